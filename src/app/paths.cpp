@@ -1,0 +1,13 @@
+#include "app/paths.h"
+
+#include <QStandardPaths>
+
+QString configFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
+}
+
+QString appConfigFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}

@@ -1,0 +1,45 @@
+#include "testmain.h"
+
+#include <QDir>
+
+namespace quvarin::test {
+
+HermeticEnvironment::HermeticEnvironment()
+{
+    const QByteArray root = m_dir.path().toLocal8Bit();
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/.config");
+    qputenv("XDG_DATA_HOME", root + "/.local/share");
+    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    const QByteArray runtime = root + "/runtime";
+    QDir().mkpath(QString::fromLocal8Bit(runtime));
+    QFile::setPermissions(QString::fromLocal8Bit(runtime),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QDir().mkpath(configDir());
+}
+
+QString HermeticEnvironment::configDir() const
+{
+    return m_dir.path() + QStringLiteral("/.config");
+}
+
+HermeticEnvironment &environment()
+{
+    static HermeticEnvironment env;
+    return env;
+}
+
+QString python()
+{
+    return QStringLiteral(QUVARIN_PYTHON);
+}
+
+QString supportFile(const QString &name)
+{
+    return QStringLiteral(QUVARIN_TEST_SUPPORT_DIR) + QLatin1Char('/') + name;
+}
+
+} // namespace quvarin::test

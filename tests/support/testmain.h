@@ -1,0 +1,42 @@
+#pragma once
+// Hermetic test entry point: every test process gets its own HOME and XDG folders
+// before the application object exists, so no test reads or writes the real configuration.
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace quvarin::test {
+
+class HermeticEnvironment
+{
+public:
+    HermeticEnvironment();
+    QString home() const { return m_dir.path(); }
+    // The configuration folder QStandardPaths::ConfigLocation resolves to.
+    QString configDir() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The hermetic environment of the running test process.
+HermeticEnvironment &environment();
+
+// Debian's interpreter, which has the python3-* packages the test peers use.
+QString python();
+// Absolute path of a file in tests/support.
+QString supportFile(const QString &name);
+
+} // namespace quvarin::test
+
+#define QUVARIN_TEST_MAIN(TestObject)                                   \
+    int main(int argc, char **argv)                                     \
+    {                                                                   \
+        quvarin::test::environment();                                   \
+        QApplication app(argc, argv);                                   \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                        \
+        TestObject tc;                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                      \
+        return QTest::qExec(&tc, argc, argv);                           \
+    }
