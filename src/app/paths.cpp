@@ -4,10 +4,5 @@
 
 QString configFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
-}
-
-QString appConfigFolder()
-{
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }

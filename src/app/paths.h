@@ -2,8 +2,7 @@
 
 #include <QString>
 
-// The user's configuration folder: settings, log files, crash report and dumps live here.
+// The program's configuration folder: settings, log files, crash report and dumps and the
+// interface-language file live here. It is the per-application folder, so that on Linux
+// nothing lands loose in ~/.config.
 QString configFolder();
-
-// The application's own configuration folder: the interface-language file lives here.
-QString appConfigFolder();
