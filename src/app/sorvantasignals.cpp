@@ -1,5 +1,7 @@
 #include "app/sorvantasignals.h"
 
+#include "app/logfile.h"
+
 CSorvantaSignals *CSorvantaSignals::m_pGlobalSorvantaSignals = nullptr;
 
 CSorvantaSignals::CSorvantaSignals(QObject *parent)
@@ -10,11 +12,13 @@ CSorvantaSignals::CSorvantaSignals(QObject *parent)
 
 void CSorvantaSignals::SignalLoggerStartDetection()
 {
+    MyOutputDebugString("SignalLoggerStartDetection", 2);
     emit LoggerStartDetection();
 }
 
 void CSorvantaSignals::SignalLoggerEndDetection(bool bLoggerDetected)
 {
+    MyOutputDebugString("SignalLoggerEndDetection", 2);
     emit LoggerEndDetection(bLoggerDetected);
 }
 
@@ -25,6 +29,7 @@ void CSorvantaSignals::SignalLoggerStatusArrived(int RequestSource)
 
 void CSorvantaSignals::SignalLoggerStartedRun()
 {
+    MyOutputDebugString("SignalLoggerStartedRun", 2);
     emit LoggerStartedRun();
 }
 
@@ -35,36 +40,43 @@ void CSorvantaSignals::SignalLoggerNewDataArrived()
 
 void CSorvantaSignals::SignalLoggerExperimentEnd()
 {
+    MyOutputDebugString("SignalLoggerExperimentEnd", 2);
     emit LoggerExperimentEnd();
 }
 
 void CSorvantaSignals::SingnalLoggerSnapShotArrived()
 {
+    MyOutputDebugString("SingnalLoggerSnapShotArrived", 2);
     emit LoggerSnapShotArrived();
 }
 
 void CSorvantaSignals::SignalLoggerDisconnected()
 {
+    MyOutputDebugString("SignalLoggerDisconnected", 2);
     emit LoggerDisconnected();
 }
 
 void CSorvantaSignals::SignalLoggerDownloadFinshed(bool offlineRun)
 {
+    MyOutputDebugString("SignalLoggerDownloadFinshed", 2);
     emit LoggerDownloadFinshed(offlineRun);
 }
 
 void CSorvantaSignals::SignalLoggerDownloadStarted()
 {
+    MyOutputDebugString("SignalLoggerDownloadStarted", 2);
     emit LoggerDownloadStarted();
 }
 
 void CSorvantaSignals::SignalLoggerShutDown()
 {
+    MyOutputDebugString("SignalLoggerShutDown", 2);
     emit LoggerShutDown();
 }
 
 void CSorvantaSignals::SignalLoggerSetRangeFinished()
 {
+    MyOutputDebugString("SignalLoggerSetRangeFinished", 2);
     emit LoggerSetRangeFinished();
 }
 
@@ -75,16 +87,19 @@ void CSorvantaSignals::SignalLoggerDownloadProgress(double percent)
 
 void CSorvantaSignals::SignalLoggerEnteredBootLoaderMode()
 {
+    MyOutputDebugString("SignalLoggerEnteredBootLoaderMode", 2);
     emit LoggerEnteredBootLoaderMode();
 }
 
 void CSorvantaSignals::SignalLoggerBootLoaderProgUpdate(int iPercentage, QString StatString)
 {
+    MyOutputDebugString("SignalLoggerBootLoaderProgUpdate", 2);
     emit LoggerBootLoaderProgUpdate(iPercentage, StatString);
 }
 
 void CSorvantaSignals::SignalLoggerBootLoaderFinished(int iBtRv)
 {
+    MyOutputDebugString("SignalLoggerBootLoaderFinished", 2);
     emit LoggerBootLoaderFinished(iBtRv);
 }
 
@@ -95,6 +110,7 @@ void CSorvantaSignals::SignalLoggerBootDetected()
 
 void CSorvantaSignals::SignalUserStartedRun()
 {
+    MyOutputDebugString("SignalUserStartedRun", 2);
     emit UserStartedRun();
 }
 
@@ -105,26 +121,31 @@ void CSorvantaSignals::SignalUserStopRun()
 
 void CSorvantaSignals::SignalUserStartedTimingRun()
 {
+    MyOutputDebugString("SignalUserStarteTimingRun", 2);
     emit UserStartedTimingRun();
 }
 
 void CSorvantaSignals::SignalUserFirmwareUpdate()
 {
+    MyOutputDebugString("SignalUserFirmwareUpdate", 2);
     emit UserFirmwareUpdate();
 }
 
 void CSorvantaSignals::SignalUserSetSensorRange()
 {
+    MyOutputDebugString("SignalUserSetSensorRange", 2);
     emit UserSetSensorRange();
 }
 
 void CSorvantaSignals::SignalUserStopKeepAlive()
 {
+    MyOutputDebugString("SignalUserStopKeepAlive", 2);
     emit UserStopKeepAlive();
 }
 
 void CSorvantaSignals::SignalUserWriteSensorId()
 {
+    MyOutputDebugString("SignalUserWriteSensorId", 2);
     emit UserWriteSensorId();
 }
 
@@ -135,31 +156,37 @@ void CSorvantaSignals::SignalExitQuvar()
 
 void CSorvantaSignals::SignalVideoPlaybackStart(int folderKey)
 {
+    MyOutputDebugString("SignalVideoPlaybackStart", 2);
     emit VideoPlaybackStart(folderKey);
 }
 
 void CSorvantaSignals::SignalVideoPlaybackSample(int sample)
 {
+    MyOutputDebugString("SignalVideoPlaybackSample", 2);
     emit VideoPlaybackSample(sample);
 }
 
 void CSorvantaSignals::SignalVideoPlaybackStop()
 {
+    MyOutputDebugString("SignalVideoPlaybackStop", 2);
     emit VideoPlaybackStop();
 }
 
 void CSorvantaSignals::SignalVideoRecordStart()
 {
+    MyOutputDebugString("SignalVideoRecordStart", 2);
     emit VideoRecordStart();
 }
 
 void CSorvantaSignals::SignalVideoRecordStop()
 {
+    MyOutputDebugString("SignalVideoRecordStop", 2);
     emit VideoRecordStop();
 }
 
 void CSorvantaSignals::SignalVideoRecordPause()
 {
+    MyOutputDebugString("SignalVideoRecordPause", 2);
     emit VideoRecordPaused();
 }
 
@@ -271,16 +298,19 @@ void CSorvantaSignals::SingalEnteredDFUMode()
 
 void CSorvantaSignals::SignalStartDFUMode()
 {
+    MyOutputDebugString("SignalEnterDFUMode", 2);
     emit UserStartDFUMode();
 }
 
 void CSorvantaSignals::SignalLaunchFirmwareUpdate()
 {
+    MyOutputDebugString("SignalLaunchFirmwareUpdate", 2);
     emit LaunchFirmwareUpdate();
 }
 
 void CSorvantaSignals::SignalWorkbooksLoginStatus(int loginStatus)
 {
+    MyOutputDebugString("SignalWorkbooksLoginStatus", 2);
     emit WorkbooksLoginStatus(loginStatus);
 }
 
