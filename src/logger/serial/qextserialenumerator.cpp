@@ -175,7 +175,7 @@ void QextSerialEnumerator::setUpNotifications()
         return;
     m_known = getPorts();
     m_timer = new QTimer(this);
-    connect(m_timer, &QTimer::timeout, this, &QextSerialEnumerator::poll);
+    connect(m_timer, &QTimer::timeout, this, &QextSerialEnumerator::checkForChanges);
     m_timer->start(m_interval);
 }
 
@@ -186,7 +186,7 @@ void QextSerialEnumerator::setPollInterval(int milliseconds)
         m_timer->setInterval(m_interval);
 }
 
-void QextSerialEnumerator::poll()
+void QextSerialEnumerator::checkForChanges()
 {
     const QList<QextPortInfo> now = getPorts();
     const QList<QextPortInfo> before = m_known;
