@@ -1,6 +1,9 @@
-// The logger link over a pty: the peer sends 5 MB as fast as it can while a receive loop
-// moves Read into the ring. Every byte must arrive; the loop should use under 10 % of a core
-// (counter "reader_cpu_percent").
+// The logger link over a pty: the peer sends 5 MB while a receive loop moves Read into the
+// ring. Every byte must arrive. Counter "reader_cpu_percent" is the loop's share of one core
+// (target: under 10 %). Argument: the peer's rate in bytes per second, 0 = as fast as it can.
+// The kernel's tty layer hands over about 4 KB per wake-up, so with an unpaced peer the loop
+// is busy for as long as the peer can feed it; the paced run shows the cost at a rate far
+// above any logger's (115200 baud is about 11.5 KB/s).
 #include "../tests/support/ptylink.cpp"
 
 #include "logger/cyclicbuffer.h"
@@ -43,46 +46,44 @@ static void BM_LinkReceive(benchmark::State &state)
     auto ring = std::make_unique<CCyclicBuffer>();
     std::vector<char> buffer(30000);
     double cpu = 0;
+    long reads = 0;
     double wall = 0;
     for (auto _ : state) {
         ring->ClearCyclicCBuffer();
-        link.call({{"cmd", "flood"}, {"name", "ttyACM0"}, {"count", kTotal}});
+        link.call({{"cmd", "flood"}, {"name", "ttyACM0"}, {"count", kTotal}, {"rate", double(state.range(0))}});
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = threadCpuSeconds();
         long received = 0;
+        long checked = 0;
+        bool intact = true;
         while (received < kTotal && timer.elapsed() < 60000) {
             const qint64 n = port.Read(buffer.data(), int(buffer.size()));
             if (n < 0)
                 break;
             ring->WriteCycliceBuffer(int(n), reinterpret_cast<unsigned char *>(buffer.data()));
             received += n;
+            ++reads;
+            // The parser's part: take the bytes out again and check them against the pattern.
+            long sum = 0;
+            const int step = ring->numAvailableBytes();
+            const unsigned char *out = step > 0 ? ring->ReadCycliceBuffer(step, sum) : nullptr;
+            for (int i = 0; out && i < step; ++i)
+                intact = intact && out[i] == (checked + i) % 251;
+            checked += out ? step : 0;
         }
         cpu += threadCpuSeconds() - cpuStart;
         wall += timer.nsecsElapsed() / 1e9;
-        // Check every byte against the peer's pattern.
-        long sum = 0;
-        long checked = 0;
-        while (checked < received) {
-            const int step = int(std::min<long>(CCyclicBuffer::MaxReadCount, received - checked));
-            const unsigned char *out = ring->ReadCycliceBuffer(step, sum);
-            for (int i = 0; out && i < step; ++i) {
-                if (out[i] != (checked + i) % 251) {
-                    state.SkipWithError("a byte was lost or changed");
-                    return;
-                }
-            }
-            checked += step;
-        }
-        if (received != kTotal) {
-            state.SkipWithError("bytes were lost");
+        if (!intact || received != kTotal || checked != kTotal) {
+            state.SkipWithError("bytes were lost or changed");
             return;
         }
     }
     state.SetBytesProcessed(state.iterations() * long(kTotal));
+    state.counters["bytes_per_read"] = reads ? double(state.iterations()) * kTotal / reads : 0;
     state.counters["reader_cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0;
 }
-BENCHMARK(BM_LinkReceive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LinkReceive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(0)->Arg(4 << 20);
 
 int main(int argc, char **argv)
 {

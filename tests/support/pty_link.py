@@ -18,8 +18,9 @@ one port exists). Every reply has "ok" (true/false) and, when false, "error".
   unplug    name. Removes the sysfs entry and the device link and closes the master.
   hangup    name. Closes the master only (the far end sees a hang-up).
   send      name, hex. Writes the bytes to the master. -> {"ok", "sent"}
-  flood     name, count. Writes count bytes of the pattern (i % 251) as fast as the pty
-            takes them, on a thread of its own; replies at once. -> {"ok"}
+  flood     name, count, rate=0. Writes count bytes of the pattern (i % 251) on a thread
+            of its own, as fast as the pty takes them or at `rate` bytes per second;
+            replies at once. -> {"ok"}
   echo      name, on=true. Received bytes are written back.
   received  name, clear=true. -> {"ok", "hex", "chunks": [{"t", "hex"}]}; every chunk
             carries the CLOCK_MONOTONIC time (seconds) at which it was read.
@@ -276,13 +277,20 @@ class Peer:
             port = self.port(req)
             count = int(req["count"])
 
+            rate = float(req.get("rate", 0))
+
             def flood():
-                block = bytes(i % 251 for i in range(251 * 64))
+                block = bytes(i % 251 for i in range(251 * 64 if not rate else 251 * 4))
                 sent = 0
+                start = time.monotonic()
                 while sent < count and port.master >= 0:
                     n = min(len(block), count - sent)
                     port.write(block[:n])
                     sent += n
+                    if rate:
+                        ahead = sent / rate - (time.monotonic() - start)
+                        if ahead > 0:
+                            time.sleep(ahead)
             threading.Thread(target=flood, daemon=True).start()
             return {}
         if cmd == "echo":
