@@ -1,6 +1,6 @@
 #include "logger/cyclicbuffer.h"
 
-#include <QtDebug>
+#include "app/logfile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,24 +30,30 @@ void CCyclicBuffer::WriteCycliceBuffer(int count, const unsigned char *bytes)
 {
     if (count < 1 || !bytes)
         return;
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    const int room = Capacity - unreadLocked();
-    if (count > room) {
-        if (!m_overflowing)
-            qWarning("Receive ring full: %d received bytes dropped", count - room);
-        m_overflowing = true;
-        count = room;
-    } else {
-        m_overflowing = false;
+    int dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const int room = Capacity - unreadLocked();
+        if (count > room) {
+            // Reported once per overflow, not once per write.
+            if (!m_overflowing)
+                dropped = count - room;
+            m_overflowing = true;
+            count = room;
+        } else {
+            m_overflowing = false;
+        }
+        int write = m_WriteIndex.load(std::memory_order_relaxed);
+        const int first = std::min(count, BufferSize - write);
+        std::memcpy(m_Buffer + write, bytes, size_t(first));
+        std::memcpy(m_Buffer, bytes + first, size_t(count - first));
+        write += count;
+        if (write >= BufferSize)
+            write -= BufferSize;
+        m_WriteIndex.store(write, std::memory_order_release);
     }
-    int write = m_WriteIndex.load(std::memory_order_relaxed);
-    const int first = std::min(count, BufferSize - write);
-    std::memcpy(m_Buffer + write, bytes, size_t(first));
-    std::memcpy(m_Buffer, bytes + first, size_t(count - first));
-    write += count;
-    if (write >= BufferSize)
-        write -= BufferSize;
-    m_WriteIndex.store(write, std::memory_order_release);
+    if (dropped > 0)
+        log_file(QString::asprintf("Receive ring full: %d received bytes dropped", dropped));
 }
 
 unsigned char *CCyclicBuffer::ReadCycliceBuffer(int count, long &sum)
