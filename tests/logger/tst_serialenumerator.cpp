@@ -8,6 +8,18 @@
 
 using quvarin::test::PtyLink;
 
+namespace QTest {
+template<>
+char *toString(const QextPortInfo &p)
+{
+    return qstrdup(qPrintable(QStringLiteral("{%1, %2, %3, %4, %5:%6, %7}")
+                                  .arg(p.portName, p.physName, p.friendName, p.enumName)
+                                  .arg(p.vendorID, 4, 16, QLatin1Char('0'))
+                                  .arg(p.productID, 4, 16, QLatin1Char('0'))
+                                  .arg(p.description)));
+}
+} // namespace QTest
+
 namespace {
 
 QStringList names(const QList<QextPortInfo> &ports)
@@ -42,8 +54,7 @@ private slots:
     void listsPortsFromSysfs()
     {
         PtyLink link;
-        QVERIFY(link.start());
-        QVERIFY(link.plug("ttyACM0", kLogger));
+        QVERIFY(link.startWith("ttyACM0", kLogger));
         QVERIFY(link.plug("ttyUSB0", {{"kind", "usbserial"}, {"vid", "0403"}, {"pid", "6001"},
                                       {"product", "FT232R USB UART"}, {"pty", false}}));
         QVERIFY(link.plug("ttyACM10", {{"kind", "usb"}, {"vid", "1a86"}, {"pid", "7523"}, {"pty", false}}));
@@ -56,37 +67,29 @@ private slots:
         const QList<QextPortInfo> ports = QextSerialEnumerator::getPorts();
         QCOMPARE(names(ports), (QStringList{"rfcomm0", "ttyACM0", "ttyACM2", "ttyACM10", "ttyS0", "ttyUSB0"}));
         const QString root = QFileInfo(link.sysRoot()).canonicalFilePath();
+        for (const QextPortInfo &port : ports)
+            QVERIFY2(port.physName.startsWith(root + "/devices/"), qPrintable(port.physName));
+        QVERIFY(find(ports, "ttyACM0").physName.endsWith(":1.0"));
 
-        const QextPortInfo acm = find(ports, "ttyACM0");
-        QCOMPARE(acm.enumName, QStringLiteral("USB"));
-        QCOMPARE(acm.vendorID, 0x0483);
-        QCOMPARE(acm.productID, 0x5740);
-        QCOMPARE(acm.friendName, QStringLiteral("Dravion Logger (ttyACM0)"));
-        QCOMPARE(acm.description, QStringLiteral("CDC Abstract Control Model"));
-        QVERIFY2(acm.physName.startsWith(root + "/devices/") && acm.physName.endsWith(":1.0"),
-                 qPrintable(acm.physName));
-        QVERIFY(!acm.isBluetooth && !acm.isLastUsed);
-
-        const QextPortInfo ftdi = find(ports, "ttyUSB0");
-        QCOMPARE(ftdi.enumName, QStringLiteral("USB"));
-        QCOMPARE(ftdi.vendorID, 0x0403);
-        QCOMPARE(ftdi.productID, 0x6001);
-        QCOMPARE(ftdi.friendName, QStringLiteral("FT232R USB UART (ttyUSB0)"));
-        QCOMPARE(ftdi.description, QStringLiteral("FT232R USB UART"));
-
-        const QextPortInfo bare = find(ports, "ttyACM2");
-        QCOMPARE(bare.friendName, QStringLiteral("ttyACM2"));
-        QCOMPARE(bare.description, QString());
-
-        const QextPortInfo bt = find(ports, "rfcomm0");
-        QCOMPARE(bt.enumName, QStringLiteral("BTHENUM"));
-        QCOMPARE(bt.vendorID, 0);
-        QVERIFY(!bt.physName.isEmpty());
-
-        const QextPortInfo uart = find(ports, "ttyS0");
-        QCOMPARE(uart.enumName, QStringLiteral("PLATFORM"));
-        QCOMPARE(uart.vendorID, 0);
-        QCOMPARE(uart.productID, 0);
+        auto record = [&](const QString &name, const QString &friendName, const QString &enumName, int vid, int pid,
+                          const QString &description) {
+            QextPortInfo info;
+            info.portName = name;
+            info.physName = find(ports, name).physName;
+            info.friendName = friendName;
+            info.enumName = enumName;
+            info.vendorID = vid;
+            info.productID = pid;
+            info.description = description;
+            return info;
+        };
+        QCOMPARE(find(ports, "ttyACM0"), record("ttyACM0", "Dravion Logger (ttyACM0)", "USB", 0x0483, 0x5740,
+                                                "CDC Abstract Control Model"));
+        QCOMPARE(find(ports, "ttyUSB0"),
+                 record("ttyUSB0", "FT232R USB UART (ttyUSB0)", "USB", 0x0403, 0x6001, "FT232R USB UART"));
+        QCOMPARE(find(ports, "ttyACM2"), record("ttyACM2", "ttyACM2", "USB", 0x0483, 0x5740, QString()));
+        QCOMPARE(find(ports, "rfcomm0"), record("rfcomm0", "rfcomm0", "BTHENUM", 0, 0, QString()));
+        QCOMPARE(find(ports, "ttyS0"), record("ttyS0", "ttyS0", "PLATFORM", 0, 0, QString()));
     }
 
     void missingTreeListsNothing()
@@ -107,8 +110,7 @@ private slots:
     void reportsChangesOnce()
     {
         PtyLink link;
-        QVERIFY(link.start());
-        QVERIFY(link.plug("ttyACM0", kLogger));
+        QVERIFY(link.startWith("ttyACM0", kLogger));
         QextSerialEnumerator enumerator;
         enumerator.setPollInterval(20);
         QSignalSpy discovered(&enumerator, &QextSerialEnumerator::deviceDiscovered);

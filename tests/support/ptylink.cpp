@@ -70,6 +70,11 @@ bool PtyLink::start()
     return call({{"cmd", "ping"}}).value(QStringLiteral("ok")).toBool();
 }
 
+bool PtyLink::startWith(const QString &name, const QJsonObject &options)
+{
+    return start() && plug(name, options);
+}
+
 QJsonObject PtyLink::call(const QJsonObject &request, int timeoutMs)
 {
     m_process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');

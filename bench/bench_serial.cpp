@@ -1,12 +1,19 @@
-// The logger link over a pty: the peer sends 5 MB while a receive loop moves Read into the
-// ring. Every byte must arrive. Counter "reader_cpu_percent" is the loop's share of one core
-// (target: under 10 %). Argument: the peer's rate in bytes per second, 0 = as fast as it can.
+// Serial layer over the pty peer.
+//
+// BM_LinkReceive: the peer sends 5 MB while a receive loop moves Read into the ring. Every
+// byte must arrive. Counter "reader_cpu_percent" is the loop's share of one core (target:
+// under 10 %). Argument: the peer's rate in bytes per second, 0 = as fast as it can.
 // The kernel's tty layer hands over about 4 KB per wake-up, so with an unpaced peer the loop
 // is busy for as long as the peer can feed it; the paced run shows the cost at a rate far
 // above any logger's (115200 baud is about 11.5 KB/s).
+//
+// BM_GetPorts200: port listing over a fake sysfs tree of 200 tty entries (target: under
+// 20 ms). BM_IdlePollTick: CPU of one idle notification tick on a desktop-like tree (target:
+// under 2 ms).
 #include "../tests/support/ptylink.cpp"
 
 #include "logger/cyclicbuffer.h"
+#include "logger/serial/qextserialenumerator.h"
 #include "logger/serialport.h"
 
 #include <benchmark/benchmark.h>
@@ -84,6 +91,55 @@ static void BM_LinkReceive(benchmark::State &state)
     state.counters["reader_cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0;
 }
 BENCHMARK(BM_LinkReceive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(0)->Arg(4 << 20);
+
+namespace {
+
+// Kinds in turn: a USB ACM logger, a USB-serial adapter, a virtual terminal, a UART.
+bool plugEntries(quvarin::test::PtyLink &link, int count, int firstVirtual = 0)
+{
+    static const char *const kinds[] = {"usb", "usbserial", "virtual", "uart"};
+    static const char *const prefixes[] = {"ttyACM", "ttyUSB", "tty", "ttyS"};
+    for (int i = 0; i < count; ++i) {
+        const int k = i < firstVirtual ? 2 : i % 4;
+        QJsonObject options{{"pty", false}, {"kind", kinds[k]}};
+        if (k == 0) {
+            options.insert("product", "Dravion Logger");
+            options.insert("interface", "CDC Abstract Control Model");
+        }
+        if (!link.plug(QString::fromLatin1(prefixes[k]) + QString::number(i), options))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+static void BM_GetPorts200(benchmark::State &state)
+{
+    quvarin::test::PtyLink link;
+    if (!link.start() || !plugEntries(link, 200)) {
+        state.SkipWithError("fake tree not built");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QextSerialEnumerator::getPorts());
+}
+BENCHMARK(BM_GetPorts200)->Unit(benchmark::kMillisecond);
+
+// A desktop's tty class: about 64 virtual terminals and a few real ports.
+static void BM_IdlePollTick(benchmark::State &state)
+{
+    quvarin::test::PtyLink link;
+    if (!link.start() || !plugEntries(link, 68, 64)) {
+        state.SkipWithError("fake tree not built");
+        return;
+    }
+    QextSerialEnumerator enumerator;
+    enumerator.setUpNotifications();
+    for (auto _ : state)
+        enumerator.checkForChanges();
+}
+BENCHMARK(BM_IdlePollTick)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 int main(int argc, char **argv)
 {
