@@ -89,7 +89,7 @@ private slots:
                  record("ttyUSB0", "FT232R USB UART (ttyUSB0)", "USB", 0x0403, 0x6001, "FT232R USB UART"));
         QCOMPARE(find(ports, "ttyACM2"), record("ttyACM2", "ttyACM2", "USB", 0x0483, 0x5740, QString()));
         QCOMPARE(find(ports, "rfcomm0"), record("rfcomm0", "rfcomm0", "BTHENUM", 0, 0, QString()));
-        QCOMPARE(find(ports, "ttyS0"), record("ttyS0", "ttyS0", "PLATFORM", 0, 0, QString()));
+        QCOMPARE(find(ports, "ttyS0"), record("ttyS0", "ttyS0", "PNP", 0, 0, QString()));
     }
 
     void missingTreeListsNothing()

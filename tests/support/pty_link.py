@@ -240,11 +240,16 @@ class Peer:
         elif kind in ("rfcomm", "virtual"):
             self._tty_node(port, os.path.join(root, "devices/virtual"), None)
         elif kind in ("uart", "nouart"):
-            dev = os.path.join(root, "devices/platform/serial8250")
-            if not os.path.isdir(dev):
-                os.makedirs(dev)
-                self._link(os.path.join(dev, "subsystem"), os.path.join(root, "bus/platform"))
-            node = self._tty_node(port, dev, dev)
+            # As newer kernels show a motherboard UART: pnp device, then serial-base devices.
+            pnp = os.path.join(root, "devices/pnp0", port.name + "-pnp")
+            base = os.path.join(pnp, "ctrl", "port")
+            os.makedirs(base)
+            port.sys_paths.append(pnp)
+            self._link(os.path.join(pnp, "subsystem"), os.path.join(root, "bus/pnp"))
+            os.makedirs(os.path.join(root, "bus/serial-base"), exist_ok=True)
+            for d in (os.path.dirname(base), base):
+                self._link(os.path.join(d, "subsystem"), os.path.join(root, "bus/serial-base"))
+            node = self._tty_node(port, base, base)
             self._write(os.path.join(node, "type"), "4" if kind == "uart" else "0")
         else:
             raise ValueError("unknown kind %r" % kind)
