@@ -1,0 +1,46 @@
+#include "shell/windowsmanager.h"
+
+#include "shell/mainwindow.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+CWindowsManager::CWindowsManager(MainWindow *parent)
+    : QMdiArea(parent)
+    , m_pMainWindow(parent)
+{
+}
+
+CWindowsManager::~CWindowsManager() = default;
+
+int CWindowsManager::openFile(const QString &path)
+{
+    m_lastOpenedFile = path;
+    return 0;
+}
+
+bool CWindowsManager::isOpenableFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    const QString suffix = info.suffix().toLower();
+    return suffix == QLatin1String("swk") || suffix == QLatin1String("qvd") || suffix == QLatin1String("qvs");
+}
+
+bool CWindowsManager::openRequestedFile(const QString &path)
+{
+    if (!isOpenableFile(path)) {
+        qWarning().noquote() << "Not opening" << path << "- not a workspace, exchange or share file";
+        return false;
+    }
+    openFile(path);
+    return true;
+}
+
+void CWindowsManager::onAlign2Grid(bool on)
+{
+    m_alignToGrid = on;
+}
