@@ -1,5 +1,7 @@
 #include "app/singleapplication.h"
 
+#include "app/logfile.h"
+
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -423,6 +425,7 @@ SingleApplication::SingleApplication(int &argc, char **argv, bool allowSecondary
         d->addAppData(userData);
     d->genBlockServerName();
     SingleApplicationPrivate::randomSleep();
+    log_file(d->blockServerName);
 
     d->memory = new QSharedMemory(SingleApplicationPrivate::sharedMemoryKey());
     if (d->memory->create(int(sizeof(InstancesInfo)))) {

@@ -2,6 +2,10 @@
 
 #include <QObject>
 
+#include <memory>
+
+class CSettings;
+
 // The experiment controller: one for the life of the process.
 class CLogicManager : public QObject
 {
@@ -14,6 +18,12 @@ public:
     void InitLogicManager();
     // Stops the loggers and their threads before the program quits.
     void ExitLogicManager();
+
+    CSettings *settings() const { return m_pSettings.get(); }
+
+private:
+    // First member: everything else may rely on CSettings::m_pSettings.
+    std::unique_ptr<CSettings> m_pSettings;
 };
 
 extern CLogicManager *p_LogicManager;

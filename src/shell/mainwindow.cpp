@@ -1,5 +1,6 @@
 #include "shell/mainwindow.h"
 
+#include "app/logfile.h"
 #include "app/multilanguage.h"
 #include "app/singleapplication.h"
 #include "core/logicmanager.h"
@@ -69,6 +70,7 @@ void MainWindow::onRreceivedMessage(quint32 instanceId, QByteArray message)
     Q_UNUSED(instanceId)
     const int zero = message.indexOf('\0');
     const QString path = QString::fromUtf8(zero >= 0 ? message.left(zero) : message);
+    log_file(QStringLiteral("onRreceivedMessage openFile: ") + path);
     openFile(path);
 }
 

@@ -2,7 +2,8 @@
 
 #include "shell/mainwindow.h"
 
-#include <QDebug>
+#include "app/logfile.h"
+
 #include <QFileInfo>
 
 CWindowsManager::CWindowsManager(MainWindow *parent)
@@ -16,6 +17,7 @@ CWindowsManager::~CWindowsManager() = default;
 int CWindowsManager::openFile(const QString &path)
 {
     m_lastOpenedFile = path;
+    log_file(QStringLiteral("openFile: ") + path);
     return 0;
 }
 
@@ -33,7 +35,7 @@ bool CWindowsManager::isOpenableFile(const QString &path)
 bool CWindowsManager::openRequestedFile(const QString &path)
 {
     if (!isOpenableFile(path)) {
-        qWarning().noquote() << "Not opening" << path << "- not a workspace, exchange or share file";
+        log_file(QStringLiteral("Not opening \"%1\": no such file, or not a workspace, exchange or share file").arg(path));
         return false;
     }
     openFile(path);
