@@ -4,6 +4,7 @@
 #include "app/multilanguage.h"
 #include "app/singleapplication.h"
 #include "core/logicmanager.h"
+#include "sensors/sensorinfo.h"
 #include "shell/windowsmanager.h"
 
 #include <QActionGroup>
@@ -49,6 +50,8 @@ void MainWindow::init()
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     if (MultiLanguage::isRTL())
         QApplication::setLayoutDirection(Qt::RightToLeft);
+    // Once, before any logger link starts; read without locks afterwards.
+    m_pLogicManager->sensorInfo()->LoadSensorInfo();
     m_pMultiLanguage->init();
     initMenus();
     m_pLogicManager->InitLogicManager();

@@ -3,6 +3,7 @@
 #include "app/keepawake.h"
 #include "app/multilanguage.h"
 #include "app/sorvantaapp.h"
+#include "sensors/sensorinfo.h"
 #include "shell/mainwindow.h"
 #include "shell/windowsmanager.h"
 
@@ -60,6 +61,8 @@ int startupChild(int argc, char **argv)
         state[QStringLiteral("title")] = window.windowTitle();
         state[QStringLiteral("visible")] = window.isVisible();
         state[QStringLiteral("primary")] = app.isPrimary();
+        state[QStringLiteral("catalogue")] =
+            CSensorInfo::p_sensorInfo ? CSensorInfo::p_sensorInfo->record(0).m_name : QString();
         state[QStringLiteral("languageMenu")] = window.languageMenu() ? window.languageMenu()->title() : QString();
         // The start-up has made its keep-awake request already: a later one goes nowhere.
         CountingKeepAwake fake;
@@ -331,6 +334,7 @@ private slots:
         QCOMPARE(state[QStringLiteral("title")].toString(), QStringLiteral("Quvarin"));
         QVERIFY(state[QStringLiteral("visible")].toBool());
         QVERIFY(state[QStringLiteral("primary")].toBool());
+        QVERIFY(!state[QStringLiteral("catalogue")].toString().isEmpty()); // loaded by init
         QCOMPARE(state[QStringLiteral("languageMenu")].toString(), QStringLiteral("Language"));
         QVERIFY(!state[QStringLiteral("keepAwakeAgain")].toBool());
         QVERIFY(state[QStringLiteral("handled")].toBool());
