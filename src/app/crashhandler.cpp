@@ -302,7 +302,9 @@ QString crashFileName()
     return crashBaseDir() + QStringLiteral("exception_info.txt");
 }
 
-void refreshCrashHandler()
+namespace {
+
+void prepare()
 {
     QDir().mkpath(configFolder());
     copyPath(g_reportPath, crashFileName());
@@ -317,11 +319,19 @@ void refreshCrashHandler()
     g_utcOffset = localtime_r(&now, &local) ? local.tm_gmtoff : 0;
 }
 
+} // namespace
+
+void refreshCrashHandler()
+{
+    if (g_installed)
+        prepare();
+}
+
 bool InstallCrashHandler(const QString &programName)
 {
     if (programName.isEmpty())
         return false;
-    refreshCrashHandler();
+    prepare();
     if (g_installed)
         return true;
 
