@@ -3,6 +3,7 @@
 #include "app/logfile.h"
 #include "app/multilanguage.h"
 #include "app/singleapplication.h"
+#include "app/sorvantasignals.h"
 #include "core/logicmanager.h"
 #include "sensors/sensorinfo.h"
 #include "shell/windowsmanager.h"
@@ -55,6 +56,7 @@ void MainWindow::init()
     m_pMultiLanguage->init();
     initMenus();
     m_pLogicManager->InitLogicManager();
+    connect(m_pWindowsManager->m_pSorvantaSignals, &CSorvantaSignals::ExitQuvar, this, &MainWindow::onExitQuvar);
 }
 
 void MainWindow::initMenus()

@@ -3,12 +3,15 @@
 #include "shell/mainwindow.h"
 
 #include "app/logfile.h"
+#include "app/sorvantasignals.h"
 
 #include <QFileInfo>
 
 CWindowsManager::CWindowsManager(MainWindow *parent)
     : QMdiArea(parent)
     , m_pMainWindow(parent)
+    , m_pSorvantaSignals(CSorvantaSignals::m_pGlobalSorvantaSignals ? CSorvantaSignals::m_pGlobalSorvantaSignals
+                                                                    : new CSorvantaSignals(nullptr))
 {
 }
 

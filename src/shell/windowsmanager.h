@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QString>
 
+class CSorvantaSignals;
 class MainWindow;
 
 // The workspace of work windows inside the main window.
@@ -26,6 +27,8 @@ public:
 
     bool m_alignToGrid = false;
     MainWindow *m_pMainWindow;
+    // The process's one hub; it outlives the workspace (worker threads raise on it to the end).
+    CSorvantaSignals *m_pSorvantaSignals;
 
 public slots:
     void onAlign2Grid(bool on);

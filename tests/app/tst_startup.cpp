@@ -1,6 +1,8 @@
 #include "testmain.h"
 
 #include "app/keepawake.h"
+#include "app/sorvantasignals.h"
+#include "core/logicmanager.h"
 #include "app/multilanguage.h"
 #include "app/sorvantaapp.h"
 #include "sensors/sensorinfo.h"
@@ -73,7 +75,12 @@ int startupChild(int argc, char **argv)
         state[QStringLiteral("opened")] = window.windowsManager()->lastOpenedFile();
         std::printf("%s\n", QJsonDocument(state).toJson(QJsonDocument::Compact).constData());
         std::fflush(stdout);
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        // Leave as the landing page does: through the hub's exit signal, which stops the controller.
+        QObject::connect(p_LogicManager, &QObject::destroyed, []() {
+            std::printf("CONTROLLER GONE\n");
+            std::fflush(stdout);
+        });
+        QTimer::singleShot(0, CSorvantaSignals::m_pGlobalSorvantaSignals, &CSorvantaSignals::SignalExitQuvar);
     });
 }
 
@@ -324,7 +331,9 @@ private slots:
         QProcess *child = start(QCoreApplication::applicationFilePath(), {QStringLiteral("--startup-child"), file});
         QVERIFY(child->waitForFinished(60000));
         QCOMPARE(child->exitCode(), 0);
-        const QJsonObject state = QJsonDocument::fromJson(child->readAllStandardOutput()).object();
+        const QList<QByteArray> output = child->readAllStandardOutput().split('\n');
+        QCOMPARE(output.value(1), QByteArray("CONTROLLER GONE")); // the exit signal ended the run
+        const QJsonObject state = QJsonDocument::fromJson(output.value(0)).object();
         QCOMPARE(state[QStringLiteral("name")].toString(), QStringLiteral("Quvarin"));
         QCOMPARE(state[QStringLiteral("version")].toString(), QStringLiteral("4.22.00"));
         QCOMPARE(state[QStringLiteral("organisation")].toString(), QStringLiteral("Ostrevan Learning"));
