@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "boxcloser.h"
+
 #include "app/multilanguage.h"
 
 #include <QAction>
@@ -8,25 +10,8 @@
 
 namespace {
 
-// Closes every message box that comes up and remembers its text.
-class BoxCloser : public QObject
-{
-public:
-    BoxCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this]() {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                m_texts << box->text();
-                box->accept();
-            }
-        });
-        m_timer.start(10);
-    }
-    QStringList m_texts;
+using quvarin::test::BoxCloser;
 
-private:
-    QTimer m_timer;
-};
 
 const QString kRestartText = QStringLiteral("Changes will take effect after restarting Quvarin.");
 

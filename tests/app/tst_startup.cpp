@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "boxcloser.h"
+
 #include "app/keepawake.h"
 #include "app/sorvantasignals.h"
 #include "core/logicmanager.h"
@@ -22,6 +24,8 @@
 #include <cstring>
 
 namespace {
+
+using quvarin::test::BoxCloser;
 
 const char *const kRunning = "is already running.";
 const char *const kOnlyEnglish = "only in the English file";
@@ -86,24 +90,6 @@ int startupChild(int argc, char **argv)
 
 // --- test side -------------------------------------------------------------------------
 
-class BoxCloser : public QObject
-{
-public:
-    BoxCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this]() {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                m_texts << box->windowTitle() + QLatin1Char('|') + box->text();
-                box->accept();
-            }
-        });
-        m_timer.start(10);
-    }
-    QStringList m_texts;
-
-private:
-    QTimer m_timer;
-};
 
 bool writeQm(const QString &folder, const QString &name, const QList<QPair<const char *, QString>> &texts)
 {
@@ -237,7 +223,8 @@ private slots:
 
             BoxCloser boxes;
             showAlreadyRunningBox();
-            QCOMPARE(boxes.m_texts, QStringList{QStringLiteral("Quvarin|Quvarin ") + running});
+            QCOMPARE(boxes.m_titles, QStringList{QStringLiteral("Quvarin")});
+            QCOMPARE(boxes.m_texts, QStringList{QStringLiteral("Quvarin ") + running});
 
             language.reset(); // its translator goes with it
             QCOMPARE(translated(kRunning), withoutLanguageObject);
@@ -287,7 +274,8 @@ private slots:
         }
         QCOMPARE(closer.m_texts.size(), boxes);
         if (boxes)
-            QCOMPARE(closer.m_texts[0], QStringLiteral("Quvarin|Quvarin is already running."));
+            QCOMPARE(closer.m_titles[0] + QLatin1Char('|') + closer.m_texts[0],
+                     QStringLiteral("Quvarin|Quvarin is already running."));
     }
 
     void onlyOurFilesAreOpened_data()
