@@ -13,10 +13,11 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 int g_argc = 1;
-char *g_argv[2] = {nullptr, nullptr};
+char *g_argv[2] = { nullptr, nullptr };
 
 // The guard's names live in the run's own folders, not beside a running program.
 void privateFolders(const QTemporaryDir &dir)
@@ -24,7 +25,7 @@ void privateFolders(const QTemporaryDir &dir)
     QDir(dir.path()).mkpath(QStringLiteral("tmp"));
     QDir(dir.path()).mkpath(QStringLiteral("run"));
     QFile::setPermissions(dir.path() + QStringLiteral("/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("TMPDIR", QFile::encodeName(dir.path() + QStringLiteral("/tmp")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path() + QStringLiteral("/run")));
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -49,14 +50,13 @@ void BM_HandOver(benchmark::State &state)
     privateFolders(dir);
     SingleApplication app(g_argc, g_argv, true, SingleApplication::Mode::User, 1000);
     int received = 0;
-    QObject::connect(&app, &SingleApplication::receivedMessage, [&received](quint32, const QByteArray &) {
-        ++received;
-    });
+    QObject::connect(
+        &app, &SingleApplication::receivedMessage, [&received](quint32, const QByteArray &) { ++received; });
     const QString self = QCoreApplication::applicationFilePath();
     for (auto _ : state) {
         const int before = received;
         QProcess secondary;
-        secondary.start(self, {QStringLiteral("--secondary"), QStringLiteral("/tmp/bench.swk")});
+        secondary.start(self, { QStringLiteral("--secondary"), QStringLiteral("/tmp/bench.swk") });
         QElapsedTimer timer;
         timer.start();
         while (received == before && timer.elapsed() < 10000)

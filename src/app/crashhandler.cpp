@@ -20,12 +20,13 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int kMaxFrames = 64;
 // Room for the handler's own frames above the faulting one.
 constexpr int kCapturedFrames = kMaxFrames + 16;
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kSignals[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT };
 
 // Prepared at install: the handlers only read these.
 char g_reportPath[PATH_MAX];
@@ -104,8 +105,7 @@ private:
     char m_buf[2048];
 };
 
-struct CivilTime
-{
+struct CivilTime {
     unsigned year, month, day, hour, minute, second;
 };
 
@@ -129,7 +129,7 @@ CivilTime localNow()
     const unsigned day = doy - (153 * mp + 2) / 5 + 1;
     const unsigned month = mp < 10 ? mp + 3 : mp - 9;
     const unsigned year = unsigned(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    return {year, month, day, unsigned(secs / 3600), unsigned(secs % 3600 / 60), unsigned(secs % 60)};
+    return { year, month, day, unsigned(secs / 3600), unsigned(secs % 3600 / 60), unsigned(secs % 60) };
 }
 
 void copyPath(char *target, const QString &path)
@@ -262,7 +262,13 @@ void onFatalSignal(int sig, siginfo_t *info, void *context)
             Writer out(fd);
             out.text(g_versionLine).text(" crash dump\n");
             out.text("Time: ").dec(now.day, 2).text("-").dec(now.month, 2).text("-").dec(now.year, 4);
-            out.text(" ").dec(now.hour, 2).text(":").dec(now.minute, 2).text(":").dec(now.second, 2).text("\n");
+            out.text(" ")
+                .dec(now.hour, 2)
+                .text(":")
+                .dec(now.minute, 2)
+                .text(":")
+                .dec(now.second, 2)
+                .text("\n");
             out.text("Process: ").dec(unsigned(::getpid())).text("\n");
             const std::type_info *type = abi::__cxa_current_exception_type();
             out.text("Reason: std::terminate");
@@ -302,7 +308,8 @@ QString crashFileName()
     return crashBaseDir() + QStringLiteral("exception_info.txt");
 }
 
-namespace {
+namespace
+{
 
 void prepare()
 {

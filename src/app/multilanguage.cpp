@@ -12,7 +12,8 @@
 MultiLanguage *MultiLanguage::m_pMultiLanguage = nullptr;
 bool MultiLanguage::rtl = false;
 
-namespace {
+namespace
+{
 
 QString languageFilePath()
 {
@@ -26,17 +27,16 @@ const QString kKey = QStringLiteral("Selected");
 
 MultiLanguage::MultiLanguage(QObject *parent)
     : QObject(parent)
-    , m_languageNames{tr("English"), tr("Russian"), tr("Deutsch"), tr("Lithuanian"), tr("French"),
-                      tr("Czech"), tr("Slovak"), tr("Polish"), tr("Japanese"), tr("Spanish"),
-                      tr("Italian"), tr("Chinese (Simplified)"), tr("Hebrew"), tr("Ukrainian"),
-                      tr("Chinese (Traditional)"), tr("Korean"), tr("Turkish"), tr("Vietnamese"),
-                      tr("Portuguese"), tr("Arabic"), tr("Hindi"), tr("Bulgarian")}
-    , m_languageCodes{QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("de"), QStringLiteral("lt"),
-                      QStringLiteral("fr"), QStringLiteral("cs"), QStringLiteral("sk"), QStringLiteral("pl"),
-                      QStringLiteral("ja"), QStringLiteral("es"), QStringLiteral("it"), QStringLiteral("zh_CN"),
-                      QStringLiteral("he"), QStringLiteral("uk"), QStringLiteral("zh_TW"), QStringLiteral("ko"),
-                      QStringLiteral("tr"), QStringLiteral("vi-VN"), QStringLiteral("pt"), QStringLiteral("ar"),
-                      QStringLiteral("hi-IN"), QStringLiteral("bg")}
+    , m_languageNames { tr("English"), tr("Russian"), tr("Deutsch"), tr("Lithuanian"), tr("French"),
+        tr("Czech"), tr("Slovak"), tr("Polish"), tr("Japanese"), tr("Spanish"), tr("Italian"),
+        tr("Chinese (Simplified)"), tr("Hebrew"), tr("Ukrainian"), tr("Chinese (Traditional)"), tr("Korean"),
+        tr("Turkish"), tr("Vietnamese"), tr("Portuguese"), tr("Arabic"), tr("Hindi"), tr("Bulgarian") }
+    , m_languageCodes { QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("de"),
+        QStringLiteral("lt"), QStringLiteral("fr"), QStringLiteral("cs"), QStringLiteral("sk"),
+        QStringLiteral("pl"), QStringLiteral("ja"), QStringLiteral("es"), QStringLiteral("it"),
+        QStringLiteral("zh_CN"), QStringLiteral("he"), QStringLiteral("uk"), QStringLiteral("zh_TW"),
+        QStringLiteral("ko"), QStringLiteral("tr"), QStringLiteral("vi-VN"), QStringLiteral("pt"),
+        QStringLiteral("ar"), QStringLiteral("hi-IN"), QStringLiteral("bg") }
     , m_languageGroup(parent)
     , m_languageMapper(new QSignalMapper(this))
     , m_languageFile(languageFilePath())
@@ -94,7 +94,7 @@ void MultiLanguage::SelectLanguage(int index)
         return;
     if (index != m_selectedLanguage)
         QMessageBox::about(p_MainWindow, QStringLiteral("Quvarin"),
-                           tr("Changes will take effect after restarting Quvarin."));
+            tr("Changes will take effect after restarting Quvarin."));
     m_selectedLanguage = index;
     rtl = isRtlIndex(index);
     SaveSelectedLanguage();

@@ -20,7 +20,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int kChecksummedBytes = int(offsetof(InstancesInfo, checksum));
 constexpr char kAck = 0x0A;
@@ -141,8 +142,9 @@ void SingleApplicationPrivate::startPrimary()
     const QString path = serverPath();
     QLocalServer::removeServer(path);
     server = new QLocalServer();
-    server->setSocketOptions(options.testFlag(SingleApplication::Mode::User) ? QLocalServer::UserAccessOption
-                                                                                : QLocalServer::WorldAccessOption);
+    server->setSocketOptions(options.testFlag(SingleApplication::Mode::User)
+            ? QLocalServer::UserAccessOption
+            : QLocalServer::WorldAccessOption);
     if (!server->listen(path))
         qWarning() << "SingleApplication: Unable to listen on" << path << server->errorString();
     connect(server, &QLocalServer::newConnection, this, &SingleApplicationPrivate::slotConnectionEstablished);
@@ -223,8 +225,8 @@ bool SingleApplicationPrivate::writeConfirmedFrame(int msecs, const QByteArray &
     return true;
 }
 
-bool SingleApplicationPrivate::writeConfirmedMessage(int msecs, const QByteArray &msg,
-                                                     SingleApplication::SendMode sendMode)
+bool SingleApplicationPrivate::writeConfirmedMessage(
+    int msecs, const QByteArray &msg, SingleApplication::SendMode sendMode)
 {
     QElapsedTimer time;
     time.start();
@@ -293,7 +295,8 @@ void SingleApplicationPrivate::slotConnectionEstablished()
                 slotClientConnectionClosed(nextConn, it->instanceId);
         });
         connect(nextConn, &QLocalSocket::disconnected, nextConn, &QLocalSocket::deleteLater);
-        connect(nextConn, &QLocalSocket::destroyed, this, [nextConn, this]() { connectionMap.remove(nextConn); });
+        connect(
+            nextConn, &QLocalSocket::destroyed, this, [nextConn, this]() { connectionMap.remove(nextConn); });
         connect(nextConn, &QLocalSocket::readyRead, this, [nextConn, this]() { onReadyRead(nextConn); });
     }
 }
@@ -324,7 +327,8 @@ void SingleApplicationPrivate::onReadyRead(QLocalSocket *sock)
             return;
         }
         const auto after = connectionMap.constFind(sock);
-        if (after == connectionMap.constEnd() || (after->stage == stageBefore && sock->bytesAvailable() == availableBefore)
+        if (after == connectionMap.constEnd()
+            || (after->stage == stageBefore && sock->bytesAvailable() == availableBefore)
             || sock->bytesAvailable() == 0)
             return;
     }
@@ -347,7 +351,8 @@ void SingleApplicationPrivate::readMessageHeader(QLocalSocket *sock, ConnectionS
     }
     it->msgLen = msgLen;
     // A zero-length body sends no bytes to act on: nothing to deliver, wait for the next header.
-    it->stage = msgLen == 0 && nextStage == StageConnectedBody ? quint8(StageConnectedHeader) : quint8(nextStage);
+    it->stage
+        = msgLen == 0 && nextStage == StageConnectedBody ? quint8(StageConnectedHeader) : quint8(nextStage);
     writeAck(sock);
 }
 
@@ -388,7 +393,8 @@ void SingleApplicationPrivate::readInitMessageBody(QLocalSocket *sock)
     it->instanceId = instanceId;
     it->stage = StageConnectedHeader;
     if (connTypeVal == NewInstance
-        || (connTypeVal == SecondaryInstance && options.testFlag(SingleApplication::Mode::SecondaryNotification)))
+        || (connTypeVal == SecondaryInstance
+            && options.testFlag(SingleApplication::Mode::SecondaryNotification)))
         emit q_ptr->instanceStarted();
     writeAck(sock);
 }
@@ -407,15 +413,16 @@ void SingleApplicationPrivate::slotDataAvailable(QLocalSocket *dataSocket, quint
 void SingleApplicationPrivate::slotClientConnectionClosed(QLocalSocket *closedSocket, quint32 instanceId)
 {
     const auto it = connectionMap.constFind(closedSocket);
-    if (closedSocket->bytesAvailable() > 0 && it != connectionMap.constEnd() && it->stage == StageConnectedBody)
+    if (closedSocket->bytesAvailable() > 0 && it != connectionMap.constEnd()
+        && it->stage == StageConnectedBody)
         slotDataAvailable(closedSocket, instanceId);
 }
 
 // ---------------------------------------------------------------------------------------
 // SingleApplication
 
-SingleApplication::SingleApplication(int &argc, char **argv, bool allowSecondary, Options options, int timeout,
-                                     const QString &userData)
+SingleApplication::SingleApplication(
+    int &argc, char **argv, bool allowSecondary, Options options, int timeout, const QString &userData)
     : QApplication(argc, argv)
     , d_ptr(new SingleApplicationPrivate(this))
 {
@@ -455,8 +462,9 @@ SingleApplication::SingleApplication(int &argc, char **argv, bool allowSecondary
         if (d->blockChecksum() == d->block()->checksum)
             break;
         if (time.elapsed() > kInconsistentLimitMs) {
-            qWarning() << "SingleApplication: Shared memory block has been in an inconsistent state from more "
-                          "than 5s. Assuming primary instance failure.";
+            qWarning()
+                << "SingleApplication: Shared memory block has been in an inconsistent state from more "
+                   "than 5s. Assuming primary instance failure.";
             d->initializeMemoryBlock();
         }
         d->memory->unlock();

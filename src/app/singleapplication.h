@@ -22,18 +22,18 @@ class SingleApplication : public QApplication
     Q_OBJECT
 public:
     enum Mode {
-        User = 1 << 0,                  // the server accepts the current user only
+        User = 1 << 0, // the server accepts the current user only
         SecondaryNotification = 1 << 2, // a secondary announces itself at start
     };
     Q_DECLARE_FLAGS(Options, Mode)
 
     enum SendMode {
-        NonBlocking = 0,           // returns once the body frame is acknowledged
+        NonBlocking = 0, // returns once the body frame is acknowledged
         BlockUntilPrimaryExit = 1, // then waits for the primary to close the connection
     };
 
     SingleApplication(int &argc, char **argv, bool allowSecondary = false, Options options = Mode::User,
-                      int timeout = 1000, const QString &userData = QString());
+        int timeout = 1000, const QString &userData = QString());
     ~SingleApplication() override;
 
     bool isPrimary() const;
@@ -62,20 +62,18 @@ private:
 Q_DECLARE_OPERATORS_FOR_FLAGS(SingleApplication::Options)
 
 // The shared instance block: 152 bytes, machine byte order.
-struct InstancesInfo
-{
-    quint8 primary;         // 1 while a primary holds the block
+struct InstancesInfo {
+    quint8 primary; // 1 while a primary holds the block
     quint8 reserved1[3];
-    quint32 secondary;      // secondaries ever started while the block existed
-    qint64 primaryPid;      // -1 without a primary
-    char primaryUser[128];  // UTF-8, zero-terminated
-    quint16 checksum;       // qChecksum of the 144 bytes before it
+    quint32 secondary; // secondaries ever started while the block existed
+    qint64 primaryPid; // -1 without a primary
+    char primaryUser[128]; // UTF-8, zero-terminated
+    quint16 checksum; // qChecksum of the 144 bytes before it
     quint8 reserved2[6];
 };
 static_assert(sizeof(InstancesInfo) == 152, "the shared block is 152 bytes");
 
-struct ConnectionInfo
-{
+struct ConnectionInfo {
     qint64 msgLen = 0;
     quint32 instanceId = 0;
     quint8 stage = 0;

@@ -12,7 +12,8 @@
 #include <QThread>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 constexpr int kGuardTimeoutMs = 1000;
 constexpr int kHandOverTimeoutMs = 100;
@@ -72,8 +73,8 @@ StartupTranslators::~StartupTranslators() = default;
 
 void enableInterfaceEffects()
 {
-    for (Qt::UIEffect effect : {Qt::UI_AnimateMenu, Qt::UI_FadeMenu, Qt::UI_AnimateCombo, Qt::UI_AnimateTooltip,
-                                Qt::UI_FadeTooltip})
+    for (Qt::UIEffect effect : { Qt::UI_AnimateMenu, Qt::UI_FadeMenu, Qt::UI_AnimateCombo,
+             Qt::UI_AnimateTooltip, Qt::UI_FadeTooltip })
         QApplication::setEffectEnabled(effect, true);
 }
 
@@ -84,13 +85,13 @@ QString fileArgument(const QStringList &arguments)
 
 void showAlreadyRunningBox()
 {
-    QMessageBox::about(nullptr, QStringLiteral("Quvarin"),
-                       QStringLiteral("Quvarin ") + QObject::tr("is already running."));
+    QMessageBox::about(
+        nullptr, QStringLiteral("Quvarin"), QStringLiteral("Quvarin ") + QObject::tr("is already running."));
 }
 
 int decideInstanceRole(bool isPrimary, const QStringList &arguments,
-                       const std::function<bool(const QByteArray &)> &sendToPrimary,
-                       const std::function<void()> &showAlreadyRunning)
+    const std::function<bool(const QByteArray &)> &sendToPrimary,
+    const std::function<void()> &showAlreadyRunning)
 {
     if (isPrimary)
         return kRunAsPrimary;
@@ -106,7 +107,8 @@ int decideInstanceRole(bool isPrimary, const QStringList &arguments,
     return 0;
 }
 
-int runQuvarin(int &argc, char **argv, const std::function<void(CSorvantaApp &, MainWindow &)> &beforeEventLoop)
+int runQuvarin(
+    int &argc, char **argv, const std::function<void(CSorvantaApp &, MainWindow &)> &beforeEventLoop)
 {
     setApplicationIdentity();
     InstallCrashHandler(QStringLiteral("Quvarin"));

@@ -57,12 +57,12 @@ QString fileArgument(const QStringList &arguments);
 // With a path it hands the path over and waits 500 ms; without one it shows the box.
 constexpr int kRunAsPrimary = -1;
 int decideInstanceRole(bool isPrimary, const QStringList &arguments,
-                       const std::function<bool(const QByteArray &)> &sendToPrimary,
-                       const std::function<void()> &showAlreadyRunning);
+    const std::function<bool(const QByteArray &)> &sendToPrimary,
+    const std::function<void()> &showAlreadyRunning);
 // "Quvarin is already running." (modal).
 void showAlreadyRunningBox();
 
 // The whole program: start-up, event loop and shutdown. `beforeEventLoop`, when given, runs
 // in the primary right before the event loop starts.
-int runQuvarin(int &argc, char **argv,
-               const std::function<void(CSorvantaApp &, MainWindow &)> &beforeEventLoop = {});
+int runQuvarin(
+    int &argc, char **argv, const std::function<void(CSorvantaApp &, MainWindow &)> &beforeEventLoop = {});

@@ -19,10 +19,6 @@ CLogicManager::~CLogicManager()
         p_LogicManager = nullptr;
 }
 
-void CLogicManager::InitLogicManager()
-{
-}
+void CLogicManager::InitLogicManager() { }
 
-void CLogicManager::ExitLogicManager()
-{
-}
+void CLogicManager::ExitLogicManager() { }

@@ -56,7 +56,8 @@ void MainWindow::init()
     m_pMultiLanguage->init();
     initMenus();
     m_pLogicManager->InitLogicManager();
-    connect(m_pWindowsManager->m_pSorvantaSignals, &CSorvantaSignals::ExitQuvar, this, &MainWindow::onExitQuvar);
+    connect(
+        m_pWindowsManager->m_pSorvantaSignals, &CSorvantaSignals::ExitQuvar, this, &MainWindow::onExitQuvar);
 }
 
 void MainWindow::initMenus()

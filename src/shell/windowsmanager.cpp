@@ -10,8 +10,9 @@
 CWindowsManager::CWindowsManager(MainWindow *parent)
     : QMdiArea(parent)
     , m_pMainWindow(parent)
-    , m_pSorvantaSignals(CSorvantaSignals::m_pGlobalSorvantaSignals ? CSorvantaSignals::m_pGlobalSorvantaSignals
-                                                                    : new CSorvantaSignals(nullptr))
+    , m_pSorvantaSignals(CSorvantaSignals::m_pGlobalSorvantaSignals
+              ? CSorvantaSignals::m_pGlobalSorvantaSignals
+              : new CSorvantaSignals(nullptr))
 {
 }
 
@@ -38,7 +39,9 @@ bool CWindowsManager::isOpenableFile(const QString &path)
 bool CWindowsManager::openRequestedFile(const QString &path)
 {
     if (!isOpenableFile(path)) {
-        log_file(QStringLiteral("Not opening \"%1\": no such file, or not a workspace, exchange or share file").arg(path));
+        log_file(
+            QStringLiteral("Not opening \"%1\": no such file, or not a workspace, exchange or share file")
+                .arg(path));
         return false;
     }
     openFile(path);

@@ -13,7 +13,8 @@
 
 #include <sys/resource.h>
 
-namespace {
+namespace
+{
 
 // --- child side: the test binary re-executed with "--crash-child <mode>" -----------------
 
@@ -41,7 +42,7 @@ __attribute__((noinline, no_sanitize("undefined", "address"))) void callNullFunc
 int crashChild(const char *mode)
 {
     // No core files from the deliberate crashes.
-    struct rlimit none = {0, 0};
+    struct rlimit none = { 0, 0 };
     setrlimit(RLIMIT_CORE, &none);
     QCoreApplication::setOrganizationName(QStringLiteral("Ostrevan Learning"));
     QCoreApplication::setApplicationName(QStringLiteral("Quvarin"));
@@ -62,8 +63,7 @@ int crashChild(const char *mode)
 
 // --- test side -------------------------------------------------------------------------
 
-struct ChildResult
-{
+struct ChildResult {
     QProcess::ExitStatus status;
     int code;
 };
@@ -76,14 +76,14 @@ ChildResult runChild(const QString &mode, const QString &home)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     // The sanitizer's own handlers would take the signals first.
     env.insert(QStringLiteral("ASAN_OPTIONS"),
-               QStringLiteral("detect_leaks=0:handle_segv=0:handle_abort=0:handle_sigbus=0:"
-                              "handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1"));
+        QStringLiteral("detect_leaks=0:handle_segv=0:handle_abort=0:handle_sigbus=0:"
+                       "handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--crash-child"), mode});
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--crash-child"), mode });
     if (!child.waitForFinished(60000))
-        return {QProcess::CrashExit, -1};
-    return {child.exitStatus(), child.exitCode()};
+        return { QProcess::CrashExit, -1 };
+    return { child.exitStatus(), child.exitCode() };
 }
 
 QString crashFolder(const QString &home)
@@ -98,10 +98,7 @@ class TestCrashHandler : public QObject
     Q_OBJECT
 private slots:
     void init() { QVERIFY(m_home.isValid()); }
-    void cleanup()
-    {
-        QDir(crashFolder(m_home.path())).removeRecursively();
-    }
+    void cleanup() { QDir(crashFolder(m_home.path())).removeRecursively(); }
 
     void fatalSignalWritesReport_data()
     {
@@ -151,8 +148,8 @@ private slots:
             const auto base = baseLine.match(lines.value(7));
             const auto rva = rvaLine.match(lines.value(8));
             QVERIFY2(base.hasMatch() && rva.hasMatch(), qPrintable(lines.mid(7, 2).join('|')));
-            QCOMPARE(rva.captured(1).toULongLong(nullptr, 16),
-                     addr - base.captured(1).toULongLong(nullptr, 16));
+            QCOMPARE(
+                rva.captured(1).toULongLong(nullptr, 16), addr - base.captured(1).toULongLong(nullptr, 16));
             next = 9;
         } else {
             QCOMPARE(addr, quint64(0));
@@ -207,10 +204,10 @@ private slots:
         QVERIFY(report.open(QIODevice::ReadOnly));
         QCOMPARE(report.readAll(), oldReport);
 
-        const QStringList dumps = QDir(folder).entryList({QStringLiteral("crash_*.dmp")}, QDir::Files);
+        const QStringList dumps = QDir(folder).entryList({ QStringLiteral("crash_*.dmp") }, QDir::Files);
         QCOMPARE(dumps.size(), 1);
         QVERIFY2(QRegularExpression(QStringLiteral("^crash_\\d{8}_\\d{6}\\.dmp$")).match(dumps[0]).hasMatch(),
-                 qPrintable(dumps[0]));
+            qPrintable(dumps[0]));
         QFile dump(folder + QLatin1Char('/') + dumps[0]);
         QVERIFY(dump.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(dump.readAll());
@@ -225,7 +222,7 @@ private slots:
     void emptyNameInstallsNothing()
     {
         struct sigaction before[5], after[5];
-        const int sigs[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+        const int sigs[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT };
         for (int i = 0; i < 5; ++i)
             sigaction(sigs[i], nullptr, &before[i]);
         const std::terminate_handler terminateBefore = std::get_terminate();

@@ -11,7 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // --- child side: "--keepawake-child": one request with the real backend, then wait --------
 
@@ -23,8 +24,7 @@ int keepAwakeChild(int argc, char **argv)
     std::printf("REQUESTED\n");
     std::fflush(stdout);
     char buf[64];
-    while (::read(STDIN_FILENO, buf, sizeof buf) > 0) {
-    }
+    while (::read(STDIN_FILENO, buf, sizeof buf) > 0) { }
     return 0;
 }
 
@@ -57,10 +57,10 @@ public:
     int readEnd = -1;
 
 public slots:
-    QDBusUnixFileDescriptor Inhibit(const QString &what, const QString &who, const QString &why,
-                                    const QString &mode)
+    QDBusUnixFileDescriptor Inhibit(
+        const QString &what, const QString &who, const QString &why, const QString &mode)
     {
-        calls << QStringList{what, who, why, mode}.join(QLatin1Char('|'));
+        calls << QStringList { what, who, why, mode }.join(QLatin1Char('|'));
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
             return {};
@@ -100,8 +100,8 @@ private slots:
         QTemporaryDir dir(QStringLiteral("/tmp/qvbus-XXXXXX"));
         QProcess bus;
         bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                   QStringLiteral("--address=unix:path=") + dir.path() + QStringLiteral("/bus")});
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                QStringLiteral("--address=unix:path=") + dir.path() + QStringLiteral("/bus") });
         if (!bus.waitForStarted(5000))
             QSKIP("dbus-daemon is not installed");
         QVERIFY(bus.waitForReadyRead(10000));
@@ -109,11 +109,12 @@ private slots:
 
         FakeLogin1 login1;
         {
-            QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("fake-login1"));
+            QDBusConnection connection
+                = QDBusConnection::connectToBus(address, QStringLiteral("fake-login1"));
             QVERIFY(connection.isConnected());
             QVERIFY(connection.registerService(QStringLiteral("org.freedesktop.login1")));
-            QVERIFY(connection.registerObject(QStringLiteral("/org/freedesktop/login1"), &login1,
-                                              QDBusConnection::ExportAllSlots));
+            QVERIFY(connection.registerObject(
+                QStringLiteral("/org/freedesktop/login1"), &login1, QDBusConnection::ExportAllSlots));
         }
 
         QProcess child;
@@ -121,12 +122,13 @@ private slots:
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--keepawake-child")});
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--keepawake-child") });
         // Our event loop must run to answer the child's call.
         QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine(), 20000);
         QCOMPARE(child.readLine().trimmed(), QByteArray("REQUESTED"));
         QCOMPARE(login1.calls.size(), 1);
-        QVERIFY2(login1.calls[0].startsWith(QLatin1String("sleep:idle|Quvarin|")), qPrintable(login1.calls[0]));
+        QVERIFY2(
+            login1.calls[0].startsWith(QLatin1String("sleep:idle|Quvarin|")), qPrintable(login1.calls[0]));
         QVERIFY(login1.calls[0].endsWith(QLatin1String("|block")));
         QVERIFY(lockHeld(login1.readEnd));
 
@@ -147,7 +149,7 @@ private slots:
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--keepawake-child")});
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--keepawake-child") });
         QVERIFY(child.waitForStarted());
         child.closeWriteChannel();
         QVERIFY(child.waitForFinished(30000));

@@ -8,10 +8,10 @@
 #include <QMessageBox>
 #include <QSettings>
 
-namespace {
+namespace
+{
 
 using quvarin::test::BoxCloser;
-
 
 const QString kRestartText = QStringLiteral("Changes will take effect after restarting Quvarin.");
 
@@ -73,7 +73,7 @@ private slots:
         BoxCloser boxes;
 
         language.SelectLanguage(index);
-        QCOMPARE(boxes.m_texts, QStringList{kRestartText});
+        QCOMPARE(boxes.m_texts, QStringList { kRestartText });
         QCOMPARE(MultiLanguage::isRTL(), rtl); // at once, before any restart
         QCOMPARE(MultiLanguage::selectedLocale(), code);
         QCOMPARE(storedIndex(language.m_languageFile), index);
@@ -131,7 +131,7 @@ private slots:
         BoxCloser boxes;
 
         actions[4]->trigger(); // French
-        QCOMPARE(boxes.m_texts, QStringList{kRestartText}); // once: unchecking English says nothing
+        QCOMPARE(boxes.m_texts, QStringList { kRestartText }); // once: unchecking English says nothing
         QVERIFY(!actions[0]->isChecked());
         QCOMPARE(language.m_selectedLanguage, 4);
         QCOMPARE(storedIndex(language.m_languageFile), 4);

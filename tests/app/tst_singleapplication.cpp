@@ -15,7 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // --- child side: "--guard-child [send:<text>]..." -------------------------------------
 
@@ -29,13 +30,15 @@ void say(const QByteArray &line)
 int guardChild(int argc, char **argv)
 {
     SingleApplication app(argc, argv, true, SingleApplication::Mode::User, 1000);
-    say("ROLE " + QByteArray(app.isPrimary() ? "primary " : "secondary ") + QByteArray::number(app.instanceId())
-        + ' ' + QByteArray::number(app.primaryPid()) + ' ' + app.primaryUser().toUtf8());
+    say("ROLE " + QByteArray(app.isPrimary() ? "primary " : "secondary ")
+        + QByteArray::number(app.instanceId()) + ' ' + QByteArray::number(app.primaryPid()) + ' '
+        + app.primaryUser().toUtf8());
     if (app.isPrimary()) {
         say("SELF " + QByteArray::number(app.sendMessage("to myself", 500)));
-        QObject::connect(&app, &SingleApplication::receivedMessage, [](quint32 id, const QByteArray &message) {
-            say("MSG " + QByteArray::number(id) + ' ' + message.toHex());
-        });
+        QObject::connect(
+            &app, &SingleApplication::receivedMessage, [](quint32 id, const QByteArray &message) {
+                say("MSG " + QByteArray::number(id) + ' ' + message.toHex());
+            });
         // The test ends the primary by closing its input, so it leaves as a normal exit would.
         QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
         QObject::connect(&input, &QSocketNotifier::activated, &app, [&input]() {
@@ -53,8 +56,7 @@ int guardChild(int argc, char **argv)
         } else if (arg == QLatin1String("hold")) {
             // Stays attached to the block until the test closes its input.
             char buf[64];
-            while (::read(STDIN_FILENO, buf, sizeof buf) > 0) {
-            }
+            while (::read(STDIN_FILENO, buf, sizeof buf) > 0) { }
         }
     }
     return 0;
@@ -68,7 +70,8 @@ public:
     explicit Guard(const QStringList &args = {})
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--guard-child")} + args);
+        m_process.start(
+            QCoreApplication::applicationFilePath(), QStringList { QStringLiteral("--guard-child") } + args);
     }
     ~Guard()
     {
@@ -89,7 +92,8 @@ public:
                 if (l.startsWith(prefix))
                     return l;
             }
-            if (timer.elapsed() > timeoutMs || (m_process.state() == QProcess::NotRunning && !m_process.canReadLine()))
+            if (timer.elapsed() > timeoutMs
+                || (m_process.state() == QProcess::NotRunning && !m_process.canReadLine()))
                 return {};
             m_process.waitForReadyRead(100);
         }
@@ -106,7 +110,7 @@ public:
     {
         m_process.closeWriteChannel();
         return m_process.waitForFinished(15000) && m_process.exitStatus() == QProcess::NormalExit
-               && m_process.exitCode() == 0;
+            && m_process.exitCode() == 0;
     }
     bool finish() { return m_process.waitForFinished(15000) && m_process.exitCode() == 0; }
     void drain() { line("\x01", 300); }
@@ -138,7 +142,7 @@ private slots:
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("tmp")));
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("run")));
         QFile::setPermissions(m_dir->path() + QStringLiteral("/run"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("TMPDIR", QFile::encodeName(m_dir->path() + QStringLiteral("/tmp")));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path() + QStringLiteral("/run")));
     }
@@ -157,14 +161,15 @@ private slots:
     {
         Guard primary;
         const QByteArray role = primary.line("ROLE");
-        QCOMPARE(role, "ROLE primary 0 " + QByteArray::number(primary.process().processId()) + ' '
-                           + systemUserName().toUtf8());
+        QCOMPARE(role,
+            "ROLE primary 0 " + QByteArray::number(primary.process().processId()) + ' '
+                + systemUserName().toUtf8());
         QCOMPARE(primary.line("SELF"), QByteArray("SELF 0")); // sendMessage in the primary
 
-        const QByteArray primaryPart = ' ' + QByteArray::number(primary.process().processId()) + ' '
-                                       + systemUserName().toUtf8();
+        const QByteArray primaryPart
+            = ' ' + QByteArray::number(primary.process().processId()) + ' ' + systemUserName().toUtf8();
         // The first secondary stays, so the block outlives the primary.
-        Guard first({QStringLiteral("hold")});
+        Guard first({ QStringLiteral("hold") });
         QCOMPARE(first.line("ROLE"), "ROLE secondary 1" + primaryPart);
         Guard second;
         QCOMPARE(second.line("ROLE"), "ROLE secondary 2" + primaryPart);
@@ -186,12 +191,13 @@ private slots:
         Guard primary;
         QVERIFY(primary.line("ROLE").startsWith("ROLE primary"));
         const QString path = QStringLiteral("/home/ünï/runs/day 1.swk");
-        Guard first({QStringLiteral("send:") + path, QStringLiteral("send:second"), QStringLiteral("send:")});
+        Guard first(
+            { QStringLiteral("send:") + path, QStringLiteral("send:second"), QStringLiteral("send:") });
         QCOMPARE(first.line("SENT"), QByteArray("SENT 1"));
         QCOMPARE(first.line("SENT"), QByteArray("SENT 1")); // same connection, no new init
         QCOMPARE(first.line("SENT"), QByteArray("SENT 0")); // an empty message is never acknowledged
         QVERIFY(first.finish());
-        Guard second({QStringLiteral("send:from two")});
+        Guard second({ QStringLiteral("send:from two") });
         QCOMPARE(second.line("SENT"), QByteArray("SENT 1"));
         QVERIFY(second.finish());
 
@@ -210,11 +216,11 @@ private slots:
         QTest::addColumn<bool>("closed");
         QTest::addColumn<int>("delivered");
         const QVariant ack = 10, none = QVariant::fromValue(nullptr);
-        QTest::newRow("good frames") << "good" << QVariantList{ack, ack, ack, ack, ack, ack} << false << 2;
-        QTest::newRow("wrong block name") << "badname" << QVariantList{ack, none} << true << 0;
-        QTest::newRow("wrong checksum") << "badsum" << QVariantList{ack, none} << true << 0;
+        QTest::newRow("good frames") << "good" << QVariantList { ack, ack, ack, ack, ack, ack } << false << 2;
+        QTest::newRow("wrong block name") << "badname" << QVariantList { ack, none } << true << 0;
+        QTest::newRow("wrong checksum") << "badsum" << QVariantList { ack, none } << true << 0;
         if (geteuid() == 0) // a child that switches its user id
-            QTest::newRow("another user") << "otheruid" << QVariantList{none} << true << 0;
+            QTest::newRow("another user") << "otheruid" << QVariantList { none } << true << 0;
     }
     void independentPeer()
     {
@@ -228,8 +234,8 @@ private slots:
         QProcess peer;
         peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         peer.start(quvarin::test::python(),
-                   {quvarin::test::supportFile(QStringLiteral("single_instance_peer.py")),
-                    SingleApplicationPrivate::serverPath(), mode, QStringLiteral("65534")});
+            { quvarin::test::supportFile(QStringLiteral("single_instance_peer.py")),
+                SingleApplicationPrivate::serverPath(), mode, QStringLiteral("65534") });
         QVERIFY(peer.waitForFinished(30000));
         QCOMPARE(peer.exitCode(), 0);
         const QJsonObject result = QJsonDocument::fromJson(peer.readAllStandardOutput()).object();
@@ -260,7 +266,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--guard-child")});
+        child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--guard-child") });
         QVERIFY(child.waitForReadyRead(30000));
         QVERIFY(timer.elapsed() >= 5000);
         QVERIFY(child.readLine().startsWith("ROLE primary 0"));
@@ -280,8 +286,9 @@ private slots:
         QVERIFY(crashed.process().waitForFinished(5000));
 
         Guard next;
-        QVERIFY(next.line("ROLE").startsWith("ROLE primary 0 " + QByteArray::number(next.process().processId())));
-        Guard secondary({QStringLiteral("send:after the take-over")});
+        QVERIFY(
+            next.line("ROLE").startsWith("ROLE primary 0 " + QByteArray::number(next.process().processId())));
+        Guard secondary({ QStringLiteral("send:after the take-over") });
         QVERIFY(secondary.line("ROLE").startsWith("ROLE secondary"));
         QCOMPARE(secondary.line("SENT"), QByteArray("SENT 1"));
         QVERIFY(next.line("MSG").endsWith(QByteArray("after the take-over").toHex()));
@@ -323,9 +330,10 @@ private slots:
 
     void systemNamesArePerUser()
     {
-        QVERIFY(SingleApplicationPrivate::sharedMemoryKey().endsWith(QLatin1Char('_') + QString::number(geteuid())));
+        QVERIFY(SingleApplicationPrivate::sharedMemoryKey().endsWith(
+            QLatin1Char('_') + QString::number(geteuid())));
         QCOMPARE(SingleApplicationPrivate::serverPath(),
-                 QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/Quvarin_APP_Share"));
+            QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/Quvarin_APP_Share"));
     }
 
 private:

@@ -3,10 +3,10 @@
 #include "boxcloser.h"
 
 #include "app/keepawake.h"
-#include "app/sorvantasignals.h"
-#include "core/logicmanager.h"
 #include "app/multilanguage.h"
 #include "app/sorvantaapp.h"
+#include "app/sorvantasignals.h"
+#include "core/logicmanager.h"
 #include "sensors/sensorinfo.h"
 #include "shell/mainwindow.h"
 #include "shell/windowsmanager.h"
@@ -23,7 +23,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 using quvarin::test::BoxCloser;
 
@@ -48,7 +49,7 @@ int startupChild(int argc, char **argv)
 {
     const QString eventPath = QString::fromLocal8Bit(argv[2]);
     int childArgc = 1; // the program alone: no path on the command line
-    char *childArgv[] = {argv[0], nullptr};
+    char *childArgv[] = { argv[0], nullptr };
     Q_UNUSED(argc)
     return runQuvarin(childArgc, childArgv, [eventPath](CSorvantaApp &app, MainWindow &window) {
         QJsonObject state;
@@ -60,16 +61,17 @@ int startupChild(int argc, char **argv)
         // The offscreen theme turns the general switch off, which hides the five flags we read.
         QApplication::setEffectEnabled(Qt::UI_General, true);
         QJsonArray effects;
-        for (Qt::UIEffect e : {Qt::UI_AnimateMenu, Qt::UI_FadeMenu, Qt::UI_AnimateCombo, Qt::UI_AnimateTooltip,
-                               Qt::UI_FadeTooltip})
+        for (Qt::UIEffect e : { Qt::UI_AnimateMenu, Qt::UI_FadeMenu, Qt::UI_AnimateCombo,
+                 Qt::UI_AnimateTooltip, Qt::UI_FadeTooltip })
             effects.append(QApplication::isEffectEnabled(e));
         state[QStringLiteral("effects")] = effects;
         state[QStringLiteral("title")] = window.windowTitle();
         state[QStringLiteral("visible")] = window.isVisible();
         state[QStringLiteral("primary")] = app.isPrimary();
-        state[QStringLiteral("catalogue")] =
-            CSensorInfo::p_sensorInfo ? CSensorInfo::p_sensorInfo->record(0).m_name : QString();
-        state[QStringLiteral("languageMenu")] = window.languageMenu() ? window.languageMenu()->title() : QString();
+        state[QStringLiteral("catalogue")]
+            = CSensorInfo::p_sensorInfo ? CSensorInfo::p_sensorInfo->record(0).m_name : QString();
+        state[QStringLiteral("languageMenu")]
+            = window.languageMenu() ? window.languageMenu()->title() : QString();
         // The start-up has made its keep-awake request already: a later one goes nowhere.
         CountingKeepAwake fake;
         state[QStringLiteral("keepAwakeAgain")] = requestKeepAwake(&fake) || fake.calls != 0;
@@ -90,7 +92,6 @@ int startupChild(int argc, char **argv)
 
 // --- test side -------------------------------------------------------------------------
 
-
 bool writeQm(const QString &folder, const QString &name, const QList<QPair<const char *, QString>> &texts)
 {
     QString ts = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
@@ -106,8 +107,8 @@ bool writeQm(const QString &folder, const QString &name, const QList<QPair<const
     file.close();
     QProcess lrelease;
     lrelease.start(QStringLiteral("lrelease"),
-                   {QStringLiteral("-silent"), tsFile, QStringLiteral("-qm"),
-                    folder + QLatin1Char('/') + name + QStringLiteral(".qm")});
+        { QStringLiteral("-silent"), tsFile, QStringLiteral("-qm"),
+            folder + QLatin1Char('/') + name + QStringLiteral(".qm") });
     return lrelease.waitForFinished(30000) && lrelease.exitCode() == 0;
 }
 
@@ -141,17 +142,18 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_qm.isValid());
-        for (const QString code : {QStringLiteral("en"), QStringLiteral("de")}) {
+        for (const QString code : { QStringLiteral("en"), QStringLiteral("de") }) {
             QVERIFY(writeQm(m_qm.path(), QStringLiteral("qt_") + code,
-                            {{kRunning, QStringLiteral("QT running")}, {kOnlyQt, QStringLiteral("from qt")}}));
+                { { kRunning, QStringLiteral("QT running") }, { kOnlyQt, QStringLiteral("from qt") } }));
             QVERIFY(writeQm(m_qm.path(), QStringLiteral("qtbase_") + code,
-                            {{kRunning, QStringLiteral("QTBASE running")},
-                             {kOnlyQt, QStringLiteral("from qtbase")},
-                             {kOnlyEnglish, QStringLiteral("from qtbase")}}));
+                { { kRunning, QStringLiteral("QTBASE running") }, { kOnlyQt, QStringLiteral("from qtbase") },
+                    { kOnlyEnglish, QStringLiteral("from qtbase") } }));
         }
         QVERIFY(writeQm(m_qm.path(), QStringLiteral("sorvanta_en"),
-                        {{kRunning, QStringLiteral("EN running")}, {kOnlyEnglish, QStringLiteral("from English")}}));
-        QVERIFY(writeQm(m_qm.path(), QStringLiteral("sorvanta_de"), {{kRunning, QStringLiteral("DE running")}}));
+            { { kRunning, QStringLiteral("EN running") },
+                { kOnlyEnglish, QStringLiteral("from English") } }));
+        QVERIFY(writeQm(
+            m_qm.path(), QStringLiteral("sorvanta_de"), { { kRunning, QStringLiteral("DE running") } }));
     }
 
     void init()
@@ -159,10 +161,10 @@ private slots:
         // Own home, runtime folder and key files per test, as the program and the guard see them.
         m_dir.reset(new QTemporaryDir(QStringLiteral("/tmp/qvstart-XXXXXX")));
         const QString root = m_dir->path();
-        for (const char *sub : {"tmp", "run", ".config/Ostrevan Learning/Quvarin"})
+        for (const char *sub : { "tmp", "run", ".config/Ostrevan Learning/Quvarin" })
             QVERIFY(QDir(root).mkpath(QString::fromLatin1(sub)));
         QFile::setPermissions(root + QStringLiteral("/run"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("HOME"), root);
         m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/.config"));
@@ -170,7 +172,7 @@ private slots:
         m_env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
         // The log file keeps writing once the settings exist.
         QSettings settings(root + QStringLiteral("/.config/Ostrevan Learning/Quvarin/SV4Settings.qsf"),
-                           QSettings::IniFormat);
+            QSettings::IniFormat);
         settings.setValue(QStringLiteral("DebugMode"), true);
     }
     void cleanup()
@@ -191,7 +193,9 @@ private slots:
             if (memory.attach())
                 memory.detach();
         }
-        { QSystemSemaphore lock(SingleApplicationPrivate::sharedMemoryKey(), 1, QSystemSemaphore::Create); }
+        {
+            QSystemSemaphore lock(SingleApplicationPrivate::sharedMemoryKey(), 1, QSystemSemaphore::Create);
+        }
         qputenv("TMPDIR", oldTmp);
     }
 
@@ -201,8 +205,10 @@ private slots:
         QTest::addColumn<QString>("running");
         QTest::addColumn<QString>("withoutLanguageObject");
         // English: the English file is the language object's own; the third translator stays out.
-        QTest::newRow("en") << 0 << "EN running" << "QTBASE running";
-        QTest::newRow("de") << 2 << "DE running" << "EN running";
+        QTest::newRow("en") << 0 << "EN running"
+                            << "QTBASE running";
+        QTest::newRow("de") << 2 << "DE running"
+                            << "EN running";
     }
     void translatorOrder()
     {
@@ -223,8 +229,8 @@ private slots:
 
             BoxCloser boxes;
             showAlreadyRunningBox();
-            QCOMPARE(boxes.m_titles, QStringList{QStringLiteral("Quvarin")});
-            QCOMPARE(boxes.m_texts, QStringList{QStringLiteral("Quvarin ") + running});
+            QCOMPARE(boxes.m_titles, QStringList { QStringLiteral("Quvarin") });
+            QCOMPARE(boxes.m_texts, QStringList { QStringLiteral("Quvarin ") + running });
 
             language.reset(); // its translator goes with it
             QCOMPARE(translated(kRunning), withoutLanguageObject);
@@ -241,12 +247,14 @@ private slots:
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<int>("boxes");
         const QString path = QStringLiteral("/home/ünï/day 2.swk");
-        QTest::newRow("primary") << true << QStringList{"quvarin"} << kRunAsPrimary << QByteArray() << 0;
-        QTest::newRow("primary, path") << true << QStringList{"quvarin", path} << kRunAsPrimary << QByteArray() << 0;
-        QTest::newRow("secondary") << false << QStringList{"quvarin"} << 0 << QByteArray() << 1;
-        QTest::newRow("secondary, path") << false << QStringList{"quvarin", path} << 0 << path.toUtf8() << 0;
+        QTest::newRow("primary") << true << QStringList { "quvarin" } << kRunAsPrimary << QByteArray() << 0;
+        QTest::newRow("primary, path")
+            << true << QStringList { "quvarin", path } << kRunAsPrimary << QByteArray() << 0;
+        QTest::newRow("secondary") << false << QStringList { "quvarin" } << 0 << QByteArray() << 1;
+        QTest::newRow("secondary, path")
+            << false << QStringList { "quvarin", path } << 0 << path.toUtf8() << 0;
         QTest::newRow("secondary, last argument counts")
-            << false << QStringList{"quvarin", "first.swk", path} << 0 << path.toUtf8() << 0;
+            << false << QStringList { "quvarin", "first.swk", path } << 0 << path.toUtf8() << 0;
     }
     void instanceRole()
     {
@@ -269,13 +277,13 @@ private slots:
         QCOMPARE(result, exitCode);
         QCOMPARE(messages.isEmpty(), sent.isEmpty());
         if (!sent.isEmpty()) {
-            QCOMPARE(messages, QList<QByteArray>{sent});
+            QCOMPARE(messages, QList<QByteArray> { sent });
             QVERIFY(timer.elapsed() >= 500);
         }
         QCOMPARE(closer.m_texts.size(), boxes);
         if (boxes)
             QCOMPARE(closer.m_titles[0] + QLatin1Char('|') + closer.m_texts[0],
-                     QStringLiteral("Quvarin|Quvarin is already running."));
+                QStringLiteral("Quvarin|Quvarin is already running."));
     }
 
     void onlyOurFilesAreOpened_data()
@@ -316,7 +324,8 @@ private slots:
     void builtProgramIdentityAndEvents()
     {
         const QString file = touch(QStringLiteral("event.QVD"));
-        QProcess *child = start(QCoreApplication::applicationFilePath(), {QStringLiteral("--startup-child"), file});
+        QProcess *child
+            = start(QCoreApplication::applicationFilePath(), { QStringLiteral("--startup-child"), file });
         QVERIFY(child->waitForFinished(60000));
         QCOMPARE(child->exitCode(), 0);
         const QList<QByteArray> output = child->readAllStandardOutput().split('\n');
@@ -327,7 +336,7 @@ private slots:
         QCOMPARE(state[QStringLiteral("organisation")].toString(), QStringLiteral("Ostrevan Learning"));
         QVERIFY(!state[QStringLiteral("domain")].toString().isEmpty());
         QCOMPARE(state[QStringLiteral("scale")].toString(), QStringLiteral("1"));
-        QCOMPARE(state[QStringLiteral("effects")].toArray(), (QJsonArray{true, true, true, true, true}));
+        QCOMPARE(state[QStringLiteral("effects")].toArray(), (QJsonArray { true, true, true, true, true }));
         QCOMPARE(state[QStringLiteral("title")].toString(), QStringLiteral("Quvarin"));
         QVERIFY(state[QStringLiteral("visible")].toBool());
         QVERIFY(state[QStringLiteral("primary")].toBool());
@@ -337,19 +346,22 @@ private slots:
         QVERIFY(state[QStringLiteral("handled")].toBool());
         QCOMPARE(state[QStringLiteral("opened")].toString(), file);
         // The configuration folder is the identity's: the language choice was saved there.
-        QVERIFY(QFile::exists(configHome() + QStringLiteral("/Ostrevan Learning/Quvarin/SorvantaLangSettings.ini")));
+        QVERIFY(QFile::exists(
+            configHome() + QStringLiteral("/Ostrevan Learning/Quvarin/SorvantaLangSettings.ini")));
     }
 
     void primaryOpensItsPathAfterASecond()
     {
         const QString first = touch(QStringLiteral("first.swk"));
         const QString last = touch(QStringLiteral("last.swk"));
-        start(quvarin(), {first, last});
+        start(quvarin(), { first, last });
         QVERIFY(waitForLog(QStringLiteral("openFile: ") + last));
         const QString log = logText(configHome());
         const QString folder = QFileInfo(quvarin()).absolutePath() + QStringLiteral("//");
-        QVERIFY2(log.contains(QStringLiteral(": APP PATH: ") + folder + QStringLiteral("\r\n")), qPrintable(log));
-        QVERIFY(log.contains(QStringLiteral(": APP TRANS PATH: ") + folder + QStringLiteral("sorvanta_en\r\n")));
+        QVERIFY2(
+            log.contains(QStringLiteral(": APP PATH: ") + folder + QStringLiteral("\r\n")), qPrintable(log));
+        QVERIFY(
+            log.contains(QStringLiteral(": APP TRANS PATH: ") + folder + QStringLiteral("sorvanta_en\r\n")));
         QVERIFY(!log.contains(QStringLiteral("openFile: ") + first));
         const qint64 delay = logTime(log, QStringLiteral("APP PATH: ") + folder)
                                  .msecsTo(logTime(log, QStringLiteral("openFile: ") + last));
@@ -364,10 +376,10 @@ private slots:
         start(quvarin(), {});
         QVERIFY(waitForLog(QStringLiteral("APP TRANS PATH")));
 
-        for (const QString &path : {workspace, text, missing}) {
+        for (const QString &path : { workspace, text, missing }) {
             QElapsedTimer timer;
             timer.start();
-            QProcess *second = start(quvarin(), {path});
+            QProcess *second = start(quvarin(), { path });
             QVERIFY(second->waitForFinished(30000));
             QCOMPARE(second->exitStatus(), QProcess::NormalExit);
             QCOMPARE(second->exitCode(), 0);

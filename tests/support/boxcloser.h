@@ -7,7 +7,8 @@
 #include <QStringList>
 #include <QTimer>
 
-namespace quvarin::test {
+namespace quvarin::test
+{
 
 class BoxCloser : public QObject
 {
