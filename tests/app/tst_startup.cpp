@@ -375,6 +375,8 @@ private slots:
         const QString missing = m_dir->path() + QStringLiteral("/missing.qvs");
         start(quvarin(), {});
         QVERIFY(waitForLog(QStringLiteral("APP TRANS PATH")));
+        // The hand-over allows 100 ms: let the primary reach its event loop first.
+        QTest::qWait(500);
 
         for (const QString &path : { workspace, text, missing }) {
             QElapsedTimer timer;
