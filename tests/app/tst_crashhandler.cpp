@@ -20,17 +20,20 @@ namespace
 
 __attribute__((noinline, no_sanitize("undefined", "address"))) void crashByNullPointer()
 {
-    volatile int *p = nullptr;
+    // A volatile pointer: the optimiser may not assume it is null and drop the store.
+    volatile int *volatile p = nullptr;
     *p = 1;
 }
 
+// Volatile locals used after the call keep one real frame per level, even when optimised.
 __attribute__((noinline)) int recurseThenCrash(int depth)
 {
-    if (depth == 0) {
+    volatile int frame[2] = {depth, 0};
+    if (depth == 0)
         crashByNullPointer();
-        return 0;
-    }
-    return recurseThenCrash(depth - 1) + 1;
+    else
+        frame[1] = recurseThenCrash(depth - 1);
+    return frame[0] + frame[1];
 }
 
 __attribute__((noinline, no_sanitize("undefined", "address"))) void callNullFunction()
