@@ -141,8 +141,11 @@ int CDataManager::CropDataBranch(int key, int first, int last)
     for (CSafeArray<double> *array : {&crop->m_X, &crop->m_Y}) {
         if (last < xs.size())
             array->RemoveAt(last + 1, array->GetSize() - 1);
+        // A first position past the data leaves nothing, not everything.
         if (first > 0 && array->GetSize() >= first)
             array->RemoveAt(0, first - 1);
+        else if (first > 0)
+            array->RemoveAll();
     }
 
     crop->m_Name = QCoreApplication::translate("CDataManager", "crop of ") + source->m_Name;
@@ -378,6 +381,12 @@ void CDataManager::deleteBranchAndLinks(int key)
     RemoveBranchFromFolderList(series->m_ParentKey, key);
     RemoveBranchFromBranchList(series->m_ParentKey, key);
     RemoveBranchFromBranchList(series->m_ErrorBarOwnerKey, key);
+    // A run from a damaged file may list a series it is not the owner of, or list it twice:
+    // no run may keep the key of a deleted series.
+    for (CDataFolder *run : foldersSnapshot()) {
+        std::lock_guard<std::mutex> lock(run->m_BranchKeys.m_mutex);
+        run->m_BranchKeys.m_list.removeAll(key);
+    }
     if (takeBranch(series))
         delete series;
 }

@@ -102,6 +102,18 @@ private:
     std::unique_ptr<CSettings> m_settings;
     std::unique_ptr<CDataManager> m_manager;
 
+    // Weather-station mode with the saving rate read from the settings file.
+    void useWeatherRate(int rateCode)
+    {
+        {
+            QSettings file(m_settings->settingsFile(), QSettings::IniFormat);
+            file.setValue(QStringLiteral("WeatherRateCode"), rateCode);
+        }
+        QVERIFY(m_settings->LoadSettings());
+        QCOMPARE(int(m_settings->m_weatherRateCode), rateCode);
+        m_settings->m_applicationMode = 3;
+    }
+
 private slots:
     void init()
     {
@@ -359,8 +371,7 @@ private slots:
         QFETCH(int, rateCode);
         QFETCH(int, count);
         QFETCH(int, step);
-        m_settings->m_applicationMode = 3;
-        m_settings->m_weatherRateCode = rateCode;
+        useWeatherRate(rateCode);
         CDataBranch series;
         series.m_RunKind = runKind;
         for (int i = 0; i < count; ++i) {
@@ -385,8 +396,7 @@ private slots:
     // A weather workspace read back and saved twice keeps all its points.
     void weatherResaveKeepsPoints()
     {
-        m_settings->m_applicationMode = 3;
-        m_settings->m_weatherRateCode = 3;
+        useWeatherRate(3);
         CDataBranch live;
         live.m_RunKind = 1;
         for (int i = 0; i < 1500; ++i)
