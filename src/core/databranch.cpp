@@ -295,7 +295,7 @@ int CDataBranch::LoadFromFile(QDataStream *stream, int keyOffset)
 {
     using namespace datarecords;
     QDataStream &s = *stream;
-    m_Color = CDataManager::nextSeriesColor();
+    m_Color = GetNextGlobalColor();
 
     auto readInt = [&s](int &field, int offset) {
         qint32 v = 0;

@@ -22,14 +22,6 @@ constexpr int SecondIseAmplifier = 131;
 
 } // namespace
 
-QColor CDataManager::nextSeriesColor()
-{
-    // The palette cycle is one global index; series may be created on two threads.
-    static std::mutex colorMutex;
-    std::lock_guard<std::mutex> lock(colorMutex);
-    return GetNextGlobalColor();
-}
-
 CDataManager::CDataManager()
     : m_pSetupInfo(CSetupInfo::m_pSetupInfo)
 {
@@ -100,7 +92,7 @@ int CDataManager::CreateDataBranch(int sensorIndex, double interval, int channel
     series->m_SetupIndex = channel;
     series->m_MeasurementIndex = measurementIndex;
     series->m_ParentKey = parentKey;
-    series->m_Color = nextSeriesColor();
+    series->m_Color = GetNextGlobalColor();
     const int key = m_NextKey.fetch_add(1);
     series->m_Key = key;
     std::lock_guard<std::mutex> lock(m_BranchMutex);

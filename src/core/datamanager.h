@@ -94,9 +94,6 @@ public:
     // Parent of the data manager's message boxes; the main window sets itself.
     void setMessageParent(QWidget *parent) { m_pMessageParent = parent; }
 
-    // The next palette colour for a new series.
-    static QColor nextSeriesColor();
-
     static CDataManager *m_pDataManager;
 
     QList<CDataBranch *> m_BranchList;
