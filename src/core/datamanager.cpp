@@ -39,16 +39,16 @@ CDataManager::~CDataManager()
         m_pDataManager = nullptr;
 }
 
-QList<CDataBranch *> CDataManager::branchesSnapshot()
+std::vector<CDataBranch *> CDataManager::branchesSnapshot()
 {
     std::lock_guard<std::mutex> lock(m_BranchMutex);
-    return QList<CDataBranch *>(m_BranchList);
+    return std::vector<CDataBranch *>(m_BranchList.cbegin(), m_BranchList.cend());
 }
 
-QList<CDataFolder *> CDataManager::foldersSnapshot()
+std::vector<CDataFolder *> CDataManager::foldersSnapshot()
 {
     std::lock_guard<std::mutex> lock(m_FolderMutex);
-    return QList<CDataFolder *>(m_FolderList);
+    return std::vector<CDataFolder *>(m_FolderList.cbegin(), m_FolderList.cend());
 }
 
 CDataFolder *CDataManager::CreateDataFolder()
@@ -303,8 +303,8 @@ int CDataManager::getNumOfShareFolders()
 
 bool CDataManager::verifyShareData(CDataFolder *run)
 {
-    const QList<CDataFolder *> runs = foldersSnapshot();
-    if (runs.isEmpty())
+    const std::vector<CDataFolder *> runs = foldersSnapshot();
+    if (runs.empty())
         return true;
     // A run without series has nothing to compare.
     if (!run || run->GetNumberBranches() == 0)

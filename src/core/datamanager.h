@@ -123,8 +123,9 @@ public:
     std::vector<qint64> m_TableTimes;
 
 private:
-    QList<CDataBranch *> branchesSnapshot();
-    QList<CDataFolder *> foldersSnapshot();
+    // Plain copies: a shared QList would be detached on one thread while another appends.
+    std::vector<CDataBranch *> branchesSnapshot();
+    std::vector<CDataFolder *> foldersSnapshot();
     bool takeBranch(CDataBranch *series);
     void collectDescendants(CDataBranch *series, QList<int> &keys, QSet<int> &visited);
     void deleteBranchAndLinks(int key);

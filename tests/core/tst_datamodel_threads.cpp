@@ -17,6 +17,15 @@
 
 using namespace quvarin::test;
 
+// The distribution's Qt is not built for ThreadSanitizer: the watchdog thread that Qt Test
+// starts and joins around every test shows up as a race between frames of Qt's own
+// libraries. Only such frames are named here.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "race:QWaitCondition::~QWaitCondition\n"
+           "race:QTest::qRun\n";
+}
+
 namespace {
 
 // True when the values of one parity (one appender's) ascend in the given order.
@@ -61,8 +70,9 @@ private slots:
                     readersOk = false;
             }
         };
+        // Stops once one appender is done, so both appenders' last values stay.
         auto remover = [&] {
-            while (appendersDone.load() < 2) {
+            while (appendersDone.load() == 0) {
                 if (array.GetSize() > 100)
                     array.RemoveAt(0, 9);
                 array.RemoveAt(5, 2); // never removes anything
