@@ -123,9 +123,11 @@ public:
         if (count <= 0 || first >= size)
             return 0;
         const int n = std::min(count, size - first);
-        out->reserve(out->size() + n);
-        for (int i = first; i < first + n; ++i)
-            out->append(m_list.at(i));
+        const int start = out->size();
+        out->resize(start + n);
+        T *dst = out->data() + start;
+        for (int i = 0; i < n; ++i)
+            dst[i] = m_list.at(first + i);
         return n;
     }
 
