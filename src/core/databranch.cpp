@@ -180,13 +180,8 @@ void CDataBranch::calcStdevErrorBar(CSafeArray<double> *deviations)
 
 CDataBranch *CDataBranch::getSubBranch(int position)
 {
-    std::unique_lock<std::mutex> lock(m_ChildKeys.m_mutex);
-    if (position < 0 || position >= m_ChildKeys.m_list.size())
-        return nullptr;
-    const int key = m_ChildKeys.m_list.at(position);
-    lock.unlock();
     CDataManager *manager = CDataManager::m_pDataManager;
-    return manager ? manager->GetDataBranch(key) : nullptr;
+    return manager ? manager->GetDataBranchAt(m_ChildKeys, position) : nullptr;
 }
 
 int CDataBranch::getTotalNumSubBranches()

@@ -54,13 +54,8 @@ void CDataFolder::RemoveBranchKey(int position)
 
 CDataBranch *CDataFolder::GetDataBranch(int position)
 {
-    std::unique_lock<std::mutex> lock(m_BranchKeys.m_mutex);
-    if (position < 0 || position >= m_BranchKeys.m_list.size())
-        return nullptr;
-    const int key = m_BranchKeys.m_list.at(position);
-    lock.unlock();
     CDataManager *manager = CDataManager::m_pDataManager;
-    return manager ? manager->GetDataBranch(key) : nullptr;
+    return manager ? manager->GetDataBranchAt(m_BranchKeys, position) : nullptr;
 }
 
 int CDataFolder::getFirstDataBranchKey()

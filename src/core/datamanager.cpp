@@ -161,6 +161,19 @@ CDataBranch *CDataManager::GetDataBranch(int key)
     return nullptr;
 }
 
+CDataBranch *CDataManager::GetDataBranchAt(CSafeArray<int> &keys, int position)
+{
+    int key = 0;
+    {
+        std::lock_guard<std::mutex> lock(keys.m_mutex);
+        if (position < 0 || position >= keys.m_list.size())
+            return nullptr;
+        key = keys.m_list.at(position);
+    }
+    // The key list's lock is never held while the series list is searched.
+    return GetDataBranch(key);
+}
+
 int CDataManager::GetBranchPostion(int key)
 {
     std::lock_guard<std::mutex> lock(m_BranchMutex);

@@ -56,6 +56,8 @@ public:
 
     // Lookups
     CDataBranch *GetDataBranch(int key);
+    // The series whose key stands at a position of a key list; null outside the list.
+    CDataBranch *GetDataBranchAt(CSafeArray<int> &keys, int position);
     int GetBranchPostion(int key);
     int GetNumDataBranches();
     int GetNumDataFolders();

@@ -53,70 +53,43 @@ QString stringField(const QJsonObject &d, const char *key)
     return v.isString() ? v.toString() : QString();
 }
 
-bool runScript(const QStringList &args)
+// Runs datarecords.py on the given input; the output file's bytes, empty on failure.
+QByteArray runScript(const QString &command, const QByteArray &input)
 {
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QFile f(in);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(input);
+    f.close();
     QProcess process;
-    process.start(python(), QStringList{supportFile(QStringLiteral("datarecords.py"))} + args);
+    process.start(python(), {supportFile(QStringLiteral("datarecords.py")), command, in, out});
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
-        qWarning() << "datarecords.py" << args << process.readAllStandardError();
-        return false;
+        qWarning() << "datarecords.py" << command << process.readAllStandardError();
+        return {};
     }
-    return true;
+    QFile result(out);
+    return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
 }
 
 } // namespace
 
 QByteArray pythonEncode(const QString &command, const QJsonObject &description)
 {
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in.json"));
-    const QString out = dir.filePath(QStringLiteral("out.bin"));
-    QFile f(in);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(QJsonDocument(description).toJson());
-    f.close();
-    if (!runScript({command, in, out}))
-        return {};
-    QFile result(out);
-    return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
+    return runScript(command, QJsonDocument(description).toJson());
 }
 
 QJsonObject pythonDecode(const QString &command, const QByteArray &bytes)
 {
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in.bin"));
-    const QString out = dir.filePath(QStringLiteral("out.json"));
-    QFile f(in);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(bytes);
-    f.close();
-    if (!runScript({command, in, out}))
-        return {};
-    QFile result(out);
-    if (!result.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(result.readAll()).object();
+    return QJsonDocument::fromJson(runScript(command, bytes)).object();
 }
 
 QJsonArray pythonVariants(const QJsonObject &series)
 {
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in.json"));
-    const QString out = dir.filePath(QStringLiteral("out.json"));
-    QFile f(in);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(QJsonDocument(series).toJson());
-    f.close();
-    if (!runScript({QStringLiteral("variants"), in, out}))
-        return {};
-    QFile result(out);
-    if (!result.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(result.readAll()).array();
+    return QJsonDocument::fromJson(runScript(QStringLiteral("variants"), QJsonDocument(series).toJson())).array();
 }
 
 void fillSeries(CDataBranch &s, const QJsonObject &d)
