@@ -38,9 +38,11 @@ QByteArray timeStamp(const QDateTime &now)
 
 void appendLine(const QString &fileName, const QByteArray &text)
 {
-    const QByteArray line = timeStamp(QDateTime::currentDateTime()) + ": " + text + "\r\n";
     const QString folder = configFolder();
     std::lock_guard<std::mutex> lock(s_logMutex);
+    // The time is taken under the lock too: lines stay in time order, and the C library's time
+    // zone set-up behind the local time is not entered by several writers at once.
+    const QByteArray line = timeStamp(QDateTime::currentDateTime()) + ": " + text + "\r\n";
     QFile file(folder + QLatin1Char('/') + fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         // On a fresh machine the per-application folder may not exist before the first save.

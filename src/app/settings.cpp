@@ -27,6 +27,14 @@ QString measurementKey(int measurement)
     return QStringLiteral("Measurement") + QString::number(measurement) + QStringLiteral("Active");
 }
 
+// A copy with its own buffer. Texts cross between QSettings' process-wide cache and the fields
+// that other threads read only as such copies, so no text buffer is shared between threads
+// behind the mutex's back.
+QString ownCopy(const QString &text)
+{
+    return text.isEmpty() ? QString() : QString(text.constData(), text.size());
+}
+
 bool validChannel(int channel)
 {
     return channel >= 0 && channel < CSettings::ChannelCount;
@@ -125,6 +133,7 @@ bool CSettings::loadLocked()
 {
     QSettings file(m_settingsFile, QSettings::IniFormat);
     restoreDefaultsLocked();
+    const auto readText = [&file](const QString &key) { return ownCopy(file.value(key).toString()); };
 
     // "Version" is read by nobody.
     for (int channel = 0; channel < ChannelCount; ++channel) {
@@ -134,20 +143,20 @@ bool CSettings::loadLocked()
             m_measurementActive[channel][m] = file.value(measurementKey(m), false).toBool();
         file.endGroup();
     }
-    m_lastPort.m_value = file.value(QStringLiteral("LastPort"), QString()).toString();
+    m_lastPort.m_value = readText(QStringLiteral("LastPort"));
     m_lastPortType = file.value(QStringLiteral("LastPortType"), 0).toInt();
     m_autoCheckForUpdates = file.value(QStringLiteral("AutoCheckForUpdates"), true).toBool();
     m_workbookServer = file.value(QStringLiteral("WorbookServer"), 0).toInt();
-    m_workbookLastUser.m_value = file.value(QStringLiteral("WorbookLastUser"), QString()).toString();
-    m_workbookLPH.m_value = file.value(QStringLiteral("WorbookLPH"), QString()).toString();
+    m_workbookLastUser.m_value = readText(QStringLiteral("WorbookLastUser"));
+    m_workbookLPH.m_value = readText(QStringLiteral("WorbookLPH"));
     m_workbookLPL = file.value(QStringLiteral("WorbookLPL"), 0).toInt();
-    m_bluetoothAdapter.m_value = file.value(QStringLiteral("BluetoothAdapter"), QString()).toString();
+    m_bluetoothAdapter.m_value = readText(QStringLiteral("BluetoothAdapter"));
     m_weatherRateCode = file.value(QStringLiteral("WeatherRateCode"), 3).toInt();
     m_debugMode = file.value(QStringLiteral("DebugMode"), false).toBool();
     m_rawMode = file.value(QStringLiteral("RawMode"), false).toBool();
-    m_shareEmailAddress.m_value = file.value(QStringLiteral("ShareEmailAddress"), QString()).toString();
-    m_workbooksLanguage.m_value = file.value(QStringLiteral("WorkbooksLanguage"), QString()).toString();
-    m_botUrl.m_value = file.value(QStringLiteral("BOT_URL"), QString()).toString();
+    m_shareEmailAddress.m_value = readText(QStringLiteral("ShareEmailAddress"));
+    m_workbooksLanguage.m_value = readText(QStringLiteral("WorkbooksLanguage"));
+    m_botUrl.m_value = readText(QStringLiteral("BOT_URL"));
     return file.status() == QSettings::NoError;
 }
 
@@ -172,20 +181,20 @@ bool CSettings::saveLocked()
             file.setValue(measurementKey(m), m_measurementActive[channel][m].load());
         file.endGroup();
     }
-    file.setValue(QStringLiteral("LastPort"), m_lastPort.m_value);
+    file.setValue(QStringLiteral("LastPort"), ownCopy(m_lastPort.m_value));
     file.setValue(QStringLiteral("LastPortType"), m_lastPortType.load());
     file.setValue(QStringLiteral("AutoCheckForUpdates"), m_autoCheckForUpdates.load());
     file.setValue(QStringLiteral("WorbookServer"), m_workbookServer.load());
-    file.setValue(QStringLiteral("WorbookLastUser"), m_workbookLastUser.m_value);
-    file.setValue(QStringLiteral("WorbookLPH"), m_workbookLPH.m_value);
+    file.setValue(QStringLiteral("WorbookLastUser"), ownCopy(m_workbookLastUser.m_value));
+    file.setValue(QStringLiteral("WorbookLPH"), ownCopy(m_workbookLPH.m_value));
     file.setValue(QStringLiteral("WorbookLPL"), m_workbookLPL.load());
-    file.setValue(QStringLiteral("BluetoothAdapter"), m_bluetoothAdapter.m_value);
+    file.setValue(QStringLiteral("BluetoothAdapter"), ownCopy(m_bluetoothAdapter.m_value));
     file.setValue(QStringLiteral("WeatherRateCode"), m_weatherRateCode.load());
     file.setValue(QStringLiteral("DebugMode"), m_debugMode.load());
     // "RawMode" is only ever set by hand in the file; a save leaves it as it is.
-    file.setValue(QStringLiteral("ShareEmailAddress"), m_shareEmailAddress.m_value);
-    file.setValue(QStringLiteral("WorkbooksLanguage"), m_workbooksLanguage.m_value);
-    file.setValue(QStringLiteral("BOT_URL"), m_botUrl.m_value);
+    file.setValue(QStringLiteral("ShareEmailAddress"), ownCopy(m_shareEmailAddress.m_value));
+    file.setValue(QStringLiteral("WorkbooksLanguage"), ownCopy(m_workbooksLanguage.m_value));
+    file.setValue(QStringLiteral("BOT_URL"), ownCopy(m_botUrl.m_value));
     file.sync();
     const bool ok = file.status() == QSettings::NoError;
 
