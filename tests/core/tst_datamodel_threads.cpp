@@ -17,15 +17,6 @@
 
 using namespace quvarin::test;
 
-// The distribution's Qt is not built for ThreadSanitizer: the watchdog thread that Qt Test
-// starts and joins around every test shows up as a race between frames of Qt's own
-// libraries. Only such frames are named here.
-extern "C" const char *__tsan_default_suppressions()
-{
-    return "race:QWaitCondition::~QWaitCondition\n"
-           "race:QTest::qRun\n";
-}
-
 namespace {
 
 // True when the values of one parity (one appender's) ascend in the given order.
