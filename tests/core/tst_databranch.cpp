@@ -76,14 +76,6 @@ int loadSeries(CDataBranch &series, const QByteArray &bytes)
     return series.LoadFromFile(&stream, 0);
 }
 
-QByteArray tag16(qint16 t)
-{
-    QByteArray b;
-    QDataStream s(&b, QIODevice::WriteOnly);
-    s << t;
-    return b;
-}
-
 template <typename... Args>
 QByteArray bytesOf(Args... values)
 {
@@ -289,7 +281,7 @@ private slots:
         QTest::addColumn<int>("rateCode");
         QTest::addColumn<int>("xCount");
 
-        const QByteArray end = tag16(13);
+        const QByteArray end = bytesOf(qint16(13));
         QTest::newRow("801 alone gives the interval's rate code")
             << bytesOf(qint16(801), 0.1) + end << 0 << 7 << 0;
         QTest::newRow("801 of one second") << bytesOf(qint16(801), 1.0) + end << 0 << 6 << 0;
