@@ -247,6 +247,12 @@ private slots:
         const QByteArray expected = pythonEncode(QStringLiteral("encode-series"), description);
         QVERIFY(!expected.isEmpty());
         QCOMPARE(saveSeries(series).toHex(), expected.toHex());
+        // And the encoder's record reads back into the fields its decoder finds in it.
+        CDataBranch loaded;
+        QCOMPARE(loadSeries(loaded, expected), 0);
+        CDataBranch stored;
+        fillSeries(stored, pythonDecode(QStringLiteral("decode-series"), expected));
+        QCOMPARE(describeSeries(loaded), describeSeries(stored));
     }
 
     // Records written by the encoder load in C++ with every stored field, and the decoder
