@@ -55,6 +55,8 @@ public:
     explicit SensorRecordLoader(CSensorInfo &catalogue);
 
     void run();
+    // Step one of run(): the load defaults in every record.
+    void defaultsPass();
 
     // The block of one record; blocks must come in rising index order, each once.
     SensorRecordBuilder block(int index);
@@ -66,12 +68,11 @@ public:
     const std::vector<int> &trace() const { return m_trace; }
 
 private:
-    void defaultsPass();
-
     CSensorInfo &m_catalogue;
     QHash<QString, QPixmap> m_icons;
     std::vector<int> m_trace;
     int m_lastBlock = -1;
+    CSensorParametersInfo m_scratch; // absorbs a block for an index outside the catalogue
 };
 
 // Writes one record. Setters read in the order of the contents tables; entry() appends the
@@ -140,5 +141,6 @@ private:
 
     SensorRecordLoader &m_loader;
     CSensorParametersInfo &m_record;
-    int m_entries = 0;   // entries written so far
+    int m_entries = 0; // entries written so far
+    CSensorMeasuremntInfo m_overflow; // absorbs a ninth entry instead of writing past the array
 };
