@@ -13,14 +13,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_THREAD__)
-// Qt and GLib are not built with ThreadSanitizer: what they allocate, free and write inside
-// themselves is guarded by locks it cannot see.
-extern "C" const char *__tsan_default_options()
-{
-    return "ignore_noninstrumented_modules=1";
-}
-#endif
 
 namespace
 {
