@@ -55,6 +55,8 @@ public:
     explicit SensorRecordLoader(CSensorInfo &catalogue);
 
     void run();
+    // Step one of run(): the load defaults in every record.
+    void defaultsPass();
 
     // The block of one record; blocks must come in rising index order, each once.
     SensorRecordBuilder block(int index);
@@ -66,8 +68,6 @@ public:
     const std::vector<int> &trace() const { return m_trace; }
 
 private:
-    void defaultsPass();
-
     CSensorInfo &m_catalogue;
     QHash<QString, QPixmap> m_icons;
     std::vector<int> m_trace;
