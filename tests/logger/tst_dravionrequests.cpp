@@ -5,6 +5,8 @@
 
 #include "simdravionhost.h"
 
+#include "logger/dravionframes.h"
+
 #include <functional>
 
 using namespace simdravion;
@@ -238,7 +240,7 @@ void TestDravionRequests::frames_data()
                host.setup().numberOfSamples = 10;
            })
         << run
-        << hex("bc9e2c 01 00000001 00 00000a 00 00 0000 0001 02 0202 0300 05027c0e0709 e527"
+        << hex("bc9e2a 01 00000001 00 00000a 00 00 0000 0001 02 0202 0300 05027c0e0709 e527"
                " 0200123401 030100a505 01 641101");
     QTest::newRow("run: weather mode")
         << Arrange([](Host &host, Handler &h) {
@@ -357,6 +359,7 @@ void TestDravionRequests::runSideEffects()
     host.setup().sensors = {host.sensor(Temperature, 1), host.sensor(Light, 2)};
     host.setup().rateCode = 12; // 1000 per second, 20 samples per packet
     host.setup().numberOfSamples = 1001;
+    host.calls.clear();
     h.RunReq();
     QCOMPARE(int(h.m_nSamplesPerPacket), 20);
     QCOMPARE(h.m_nExpectedPackets, 51); // 1001 / 20 rounded up

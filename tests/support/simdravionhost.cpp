@@ -109,7 +109,7 @@ int Host::compareSensorLists(const DravionSensorList &first, const DravionSensor
 
 void Host::guiModallessMsg(const QString &title, const QString &text, bool ok, bool close)
 {
-    record(QStringLiteral("GuiModallessMsg(%1,%2,%3,%4)").arg(title, text).arg(ok).arg(close));
+    record(QStringLiteral("GuiModallessMsg(%1,%2,%3,%4)").arg(title, text, ok ? "ok" : "-", close ? "close" : "-"));
 }
 
 double Host::experimentIntervalSeconds(int rateCode, int sensorCount)

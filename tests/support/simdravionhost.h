@@ -79,7 +79,7 @@ public:
     void loggerNameUpdate(const QString &name) override { record(QStringLiteral("LoggerNameUpdate(%1)").arg(name)); }
     void guiModallessMsg(const QString &title, const QString &text, bool ok, bool close) override;
     void hideModallessMsg() override { record(QStringLiteral("HideModallessMsg")); }
-    void startSnapshotTimer(bool start) override { record(QStringLiteral("StartSnapshotTimer(%1)").arg(start)); }
+    void startSnapshotTimer(bool start) override { record(QStringLiteral("StartSnapshotTimer(%1)").arg(start ? "true" : "false")); }
     void setRunButtonToPlay() override { record(QStringLiteral("SetRunButtonToPlay")); }
     void startWeatherKeepAlive() override { record(QStringLiteral("StartWeatherKeepAlive")); }
     void sensorListHasChanged() override { record(QStringLiteral("sensorListHasChanged")); }
@@ -112,7 +112,7 @@ public:
     bool hasWeatherRunFolder() const override { return weatherFolder; }
     void setDataManagerSnapshotFlag(bool snapshot) override
     {
-        record(QStringLiteral("SnapshotFlag(%1)").arg(snapshot));
+        record(QStringLiteral("SnapshotFlag(%1)").arg(snapshot ? "true" : "false"));
     }
     qint64 firmwareImageSize() const override { return imageSize; }
 
