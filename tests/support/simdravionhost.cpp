@@ -28,7 +28,10 @@ Catalogue::Catalogue()
         r.subIds = {0x700, 0x710};
         records[index] = r;
     }
-    records[Counter] = makeRecord("Counter", 0x3000, 0x3000);
+    // The counter is reported as a family of one: itself.
+    DravionCatalogueRecord counter = makeRecord("Counter", 0x3000, 0x3000);
+    counter.subIds = {0x3000};
+    records[Counter] = counter;
     records[Kind153] = makeRecord("Kind 153", 0x50, 153);
     DravionCatalogueRecord gate = makeRecord("Photogate", 74, 2);
     gate.firstFamilyId = 0x1234;
@@ -39,7 +42,7 @@ Catalogue::Catalogue()
     DravionCatalogueRecord cal11 = makeRecord("Cal 11", 0x61, 0);
     cal11.calibrationType = 11;
     records[CalType11] = cal11;
-    records[WeatherRange] = makeRecord("Weather range", 0x40, 0);
+    records[WeatherRange] = makeRecord("Weather range", 0x40, 0, {false});
     records[WideKind] = makeRecord("Wide", 0x62, 0x2000);
     records[Ise] = makeRecord("ISE", 0x75, 0, {true, false, false});
     records[InternalA1] = makeRecord("Internal A1", 0x1101, 0);

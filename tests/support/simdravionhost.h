@@ -20,12 +20,12 @@ enum Index : int {
     CompoundA = 73,     // id 0x0700, kind 4, sub-ids 0x700 0x710
     CompoundParent = 74, // id 0x0705, kind 4, sub-ids 0x700 0x710
     CompoundB = 75,     // id 0x0710, kind 4, sub-ids 0x700 0x710
-    Counter = 76,       // id 0x3000, kind 0x3000
+    Counter = 76,       // id 0x3000, kind 0x3000, its own only sub-id
     Kind153 = 77,       // id 0x50, kind 153
     Photogate = 78,     // id 74, kind 2, first-family id 0x1234
     CalType7 = 79,      // id 0x60, calibration type 7
     CalType11 = 80,     // id 0x61, calibration type 11
-    WeatherRange = 81,  // id 0x40
+    WeatherRange = 81,  // id 0x40, no measurement active by default
     WideKind = 82,      // id 0x62, kind 0x2000 (four-byte samples)
     Ise = 83,           // id 0x75, three measurements
     InternalA1 = 191,
