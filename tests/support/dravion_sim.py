@@ -102,7 +102,7 @@ class DravionSim(pty_link.Peer):
         if not raw:
             extra = bytes.fromhex(lg.faults["noise"])
             if lg.faults["unknown"]:
-                extra += reply(0x33, b"\x3d\xb7\x00")
+                extra += reply(0x33, b"\x01\x02\x03")
             data = extra + data
         if lg.faults["split"]:
             for i in range(len(data)):

@@ -155,11 +155,18 @@ public:
     int pump(int maxSteps = 100000);
 
     QList<QByteArray> frames;
+    // Also put the frames on the link (the port must be open).
+    bool wire = false;
     bool acceptHeaders = true;
     QByteArray lastSamples;
 
 protected:
-    void sendFrame(const QByteArray &frame) override { frames << frame; }
+    void sendFrame(const QByteArray &frame) override
+    {
+        frames << frame;
+        if (wire)
+            CDravionProtocolHandler::sendFrame(frame);
+    }
 
 public:
     void RunAckHandler() override { m_host->record(QStringLiteral("RunAckHandler")); }
