@@ -20,17 +20,18 @@ void CDravionEmbeddedCalibration::setEmbeddedSensorCalibration(int sensor, doubl
 {
     const dravion::CalibrationCodes codes = dravion::encodeGainOffset(gain, offset);
     if (codes.clamped)
-        m_pHost->log(QStringLiteral("setEmbeddedSensorCalibration gain %1 offset %2 out of range, sent as %3 %4")
-                         .arg(gain)
-                         .arg(offset)
-                         .arg(double(codes.gainCode))
-                         .arg(double(codes.offsetCode)));
-    handOver({sensor, false, codes.gainCode, codes.offsetCode});
+        m_pHost->log(
+            QStringLiteral("setEmbeddedSensorCalibration gain %1 offset %2 out of range, sent as %3 %4")
+                .arg(gain)
+                .arg(offset)
+                .arg(double(codes.gainCode))
+                .arg(double(codes.offsetCode)));
+    handOver({ sensor, false, codes.gainCode, codes.offsetCode });
 }
 
 void CDravionEmbeddedCalibration::resetEmbeddedSensorCalibration(int sensor)
 {
-    handOver({sensor, false, 128.0f, 0.0f});
+    handOver({ sensor, false, 128.0f, 0.0f });
 }
 
 void CDravionEmbeddedCalibration::setEmbeddedSensorCalibrationOffset(int sensor, double offset)
@@ -41,5 +42,5 @@ void CDravionEmbeddedCalibration::setEmbeddedSensorCalibrationOffset(int sensor,
     m_pHost->log(QStringLiteral("setEmbeddedSensorCalibrationOffset  egain %1 eofst %2")
                      .arg(double(codes.gainCode))
                      .arg(double(codes.offsetCode)));
-    handOver({sensor, false, codes.gainCode, codes.offsetCode});
+    handOver({ sensor, false, codes.gainCode, codes.offsetCode });
 }

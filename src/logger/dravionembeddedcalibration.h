@@ -17,7 +17,10 @@ public:
 class CDravionEmbeddedCalibration : public IEmbeddedSensorCalibration
 {
 public:
-    explicit CDravionEmbeddedCalibration(IDravionHost *host) : m_pHost(host) {}
+    explicit CDravionEmbeddedCalibration(IDravionHost *host)
+        : m_pHost(host)
+    {
+    }
 
     void setEmbeddedSensorCalibration(int sensor, double gain, double offset) override;
     void resetEmbeddedSensorCalibration(int sensor) override;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dravion {
+namespace dravion
+{
 
 QByteArray frame(uchar opcode, const QByteArray &payload)
 {
@@ -36,11 +37,23 @@ void appendBe32(QByteArray &out, quint32 value)
     appendBe24(out, value);
 }
 
-quint32 readBe16(const uchar *p) { return quint32(p[0]) << 8 | p[1]; }
-quint32 readBe24(const uchar *p) { return quint32(p[0]) << 16 | readBe16(p + 1); }
-quint32 readBe32(const uchar *p) { return quint32(p[0]) << 24 | readBe24(p + 1); }
+quint32 readBe16(const uchar *p)
+{
+    return quint32(p[0]) << 8 | p[1];
+}
+quint32 readBe24(const uchar *p)
+{
+    return quint32(p[0]) << 16 | readBe16(p + 1);
+}
+quint32 readBe32(const uchar *p)
+{
+    return quint32(p[0]) << 24 | readBe24(p + 1);
+}
 
-double firmwareVersionNumber(int major, int minor) { return major + minor / 100.0; }
+double firmwareVersionNumber(int major, int minor)
+{
+    return major + minor / 100.0;
+}
 
 int calcPacketSize(int uiRateCode, int sensorCount)
 {
@@ -48,18 +61,40 @@ int calcPacketSize(int uiRateCode, int sensorCount)
         return 1;
     int rate = 0;
     switch (uiRateCode) {
-    case 6: rate = 1; break;
-    case 7: rate = 10; break;
-    case 8: rate = 25; break;
-    case 9: rate = 50; break;
-    case 10: rate = 100; break;
-    case 11: rate = 500; break;
-    case 12: rate = 1000; break;
-    case 13: rate = 10000; break;
+    case 6:
+        rate = 1;
+        break;
+    case 7:
+        rate = 10;
+        break;
+    case 8:
+        rate = 25;
+        break;
+    case 9:
+        rate = 50;
+        break;
+    case 10:
+        rate = 100;
+        break;
+    case 11:
+        rate = 500;
+        break;
+    case 12:
+        rate = 1000;
+        break;
+    case 13:
+        rate = 10000;
+        break;
     case 14:
-    case 15: rate = 100000; break;
-    case 67: rate = 5000; break;
-    default: rate = 0; break;
+    case 15:
+        rate = 100000;
+        break;
+    case 67:
+        rate = 5000;
+        break;
+    default:
+        rate = 0;
+        break;
     }
     if (rate <= 25)
         return 1;
@@ -83,7 +118,10 @@ int sampleWidth(int kindWord, int catalogueIndex, bool downloadMode)
     }
 }
 
-double decodeGain(uchar b) { return (b & 0x7F) / 100.0 + (b >> 7); }
+double decodeGain(uchar b)
+{
+    return (b & 0x7F) / 100.0 + (b >> 7);
+}
 
 double decodeOffset(uchar b)
 {

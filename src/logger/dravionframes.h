@@ -6,7 +6,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-namespace dravion {
+namespace dravion
+{
 
 // Host-to-logger sync pair and logger-to-host sync pair.
 constexpr uchar kHostSync0 = 0xBC;
@@ -41,7 +42,10 @@ enum FirmwareThreshold : int {
     Fw5_4 = 5400,
     Fw5_49 = 5490,
 };
-inline int firmwareThousandths(int major, int minor) { return major * 1000 + minor * 10; }
+inline int firmwareThousandths(int major, int minor)
+{
+    return major * 1000 + minor * 10;
+}
 inline bool firmwareAbove(int major, int minor, int threshold)
 {
     return firmwareThousandths(major, minor) > threshold;
@@ -71,8 +75,7 @@ quint16 bootCrc16(quint16 crc, const char *data, int n);
 
 // Embedded-calibration coding. Codes are whole numbers; only their low byte reaches
 // the logger.
-struct CalibrationCodes
-{
+struct CalibrationCodes {
     float gainCode = 128.0f;
     float offsetCode = 0.0f;
     bool clamped = false; // an out-of-range input was limited

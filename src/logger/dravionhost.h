@@ -20,27 +20,25 @@ class CLedSequence
 public:
     CLedSequence() = default;
     CLedSequence(uchar b0, uchar b1, uchar b2, uchar b3, uchar b4, uchar b5, uchar b6, uchar b7)
-        : m_Bytes{b0, b1, b2, b3, b4, b5, b6, b7}
+        : m_Bytes { b0, b1, b2, b3, b4, b5, b6, b7 }
     {
     }
     const uchar *getLedColorSequenceBytes() const { return m_Bytes.data(); }
 
 private:
-    std::array<uchar, 8> m_Bytes{};
+    std::array<uchar, 8> m_Bytes {};
 };
 
 // One embedded calibration item for a sensor built into the logger.
-struct SensorSetCalibrationList
-{
-    int sensor = 0;          // the logger's own number of the built-in sensor
-    bool flag = false;       // always false in the items made here
+struct SensorSetCalibrationList {
+    int sensor = 0; // the logger's own number of the built-in sensor
+    bool flag = false; // always false in the items made here
     float gainCode = 128.0f; // whole number held in a float
     float offsetCode = 0.0f; // whole number held in a float
 };
 
 // One sensor as the logger reports it and the setup selects it.
-struct DravionSensor
-{
+struct DravionSensor {
     int port = 0;
     int channel = 0;
     int group = 0;
@@ -65,21 +63,19 @@ using DravionSensorPtr = std::shared_ptr<DravionSensor>;
 using DravionSensorList = QList<DravionSensorPtr>;
 
 // Port, gain and offset of one of the setup's per-sensor calibration entries.
-struct DravionCalibrationEntry
-{
+struct DravionCalibrationEntry {
     int port = 0;
     double gain = 1.0;
     double offset = 0.0;
 };
 
 // The setup fields the requests read and the replies write.
-struct DravionSetupState
-{
+struct DravionSetupState {
     static constexpr int kCalibrationEntries = 14;
 
     int rateCode = 0;
     int numberOfSamples = -1;
-    DravionSensorList sensors;       // the selected (current) sensor list
+    DravionSensorList sensors; // the selected (current) sensor list
     DravionSensorList activeSensors; // built by the host's updateActiveSensors
     DravionSensorList incomingSensors;
     DravionSensorList virtualSensors;
@@ -106,15 +102,15 @@ struct DravionSetupState
     // Written on the GUI thread, read by the transmit thread when command 26 goes out.
     QList<SensorSetCalibrationList> calibrationItems;
     mutable QMutex calibrationItemsMutex;
-    std::array<DravionCalibrationEntry, kCalibrationEntries> calibrationEntries{};
+    std::array<DravionCalibrationEntry, kCalibrationEntries> calibrationEntries {};
 
     int idWritePort = 0;
     int idWriteValue = 0;
     int setIdPort = 0;
-    std::array<quint16, 8> setIdValues{};
+    std::array<quint16, 8> setIdValues {};
 
     uchar ledMode = 0;
-    std::array<CLedSequence, 3> leds{};
+    std::array<CLedSequence, 3> leds {};
     quint32 onlinePacketNumber = 0;
     int lockValue = 0;
 
@@ -128,8 +124,7 @@ struct DravionSetupState
 };
 
 // The catalogue fields the protocol reads.
-struct DravionCatalogueRecord
-{
+struct DravionCatalogueRecord {
     QString name;
     int kindWord = 0;
     int dravionId = 0;

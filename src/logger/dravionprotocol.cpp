@@ -10,10 +10,17 @@
 
 using namespace dravion;
 
-namespace {
-QByteArray fixedFrame(uchar opcode) { return frame(opcode); }
+namespace
+{
+QByteArray fixedFrame(uchar opcode)
+{
+    return frame(opcode);
+}
 
-QString tr(const char *text) { return QCoreApplication::translate("CDravionProtocol", text); }
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("CDravionProtocol", text);
+}
 
 constexpr int kFirstDravionIndex = 71;
 constexpr int kLastDravionIndex = 231;
@@ -110,24 +117,53 @@ void CDravionProtocol::logOnce(bool &flag, const QString &line)
 
 // ---------------------------------------------------------------- fixed requests
 
-void CDravionProtocol::EnterBootloaderModeReq() { sendFrame(DravionEnterBootloaderModeString); }
-void CDravionProtocol::KeepAliveReq() { sendFrame(DravionKeepAliveString); }
-void CDravionProtocol::ShutdownReq() { sendFrame(DravionShutdownString); }
-void CDravionProtocol::SendLogReq() { sendFrame(DravionSendLogString); }
-void CDravionProtocol::ReadUartBridgeDataReq() { sendFrame(DravionReadUartBridgeDataString); }
-void CDravionProtocol::SendUartBridgeDataReq() { sendFrame(DravionSendUartBridgeDataString); }
-void CDravionProtocol::CloseUartBridgeReq() { sendFrame(DravionCloseUartBridgeString); }
-void CDravionProtocol::OpenUartBridgeReq() { sendFrame(DravionOpenUartBridgeString); }
-void CDravionProtocol::StatusReq() { sendFrame(DravionStatusString); }
-void CDravionProtocol::GoodbyeReq() { sendFrame(DravionGoodByeString); }
+void CDravionProtocol::EnterBootloaderModeReq()
+{
+    sendFrame(DravionEnterBootloaderModeString);
+}
+void CDravionProtocol::KeepAliveReq()
+{
+    sendFrame(DravionKeepAliveString);
+}
+void CDravionProtocol::ShutdownReq()
+{
+    sendFrame(DravionShutdownString);
+}
+void CDravionProtocol::SendLogReq()
+{
+    sendFrame(DravionSendLogString);
+}
+void CDravionProtocol::ReadUartBridgeDataReq()
+{
+    sendFrame(DravionReadUartBridgeDataString);
+}
+void CDravionProtocol::SendUartBridgeDataReq()
+{
+    sendFrame(DravionSendUartBridgeDataString);
+}
+void CDravionProtocol::CloseUartBridgeReq()
+{
+    sendFrame(DravionCloseUartBridgeString);
+}
+void CDravionProtocol::OpenUartBridgeReq()
+{
+    sendFrame(DravionOpenUartBridgeString);
+}
+void CDravionProtocol::StatusReq()
+{
+    sendFrame(DravionStatusString);
+}
+void CDravionProtocol::GoodbyeReq()
+{
+    sendFrame(DravionGoodByeString);
+}
 
 void CDravionProtocol::StopReq(int)
 {
     m_pHost->log(QStringLiteral("Stop Request"));
     // Stale bytes of the run must not reach the parser, and a half-read packet must not
     // swallow the stop acknowledgement: the receive machine starts its hunt afresh too.
-    requestReceiveReset();
-    ClearCyclicCBuffer();
+    resetReceive();
     sendFrame(DravionStopString);
 }
 
@@ -170,7 +206,10 @@ void CDravionProtocol::DownloadDataReq()
     sendFrame(frame(0x12, QByteArray(1, char(weatherFlag))));
 }
 
-void CDravionProtocol::EnterDFUModeModeReq() { sendFrame(frame(0xF5)); }
+void CDravionProtocol::EnterDFUModeModeReq()
+{
+    sendFrame(frame(0xF5));
+}
 
 void CDravionProtocol::WriteSensorIdReq()
 {
@@ -202,11 +241,17 @@ void CDravionProtocol::SetLedsReq()
     sendFrame(frame(0x50, payload));
 }
 
-void CDravionProtocol::SetBuzzerReq() {}
+void CDravionProtocol::SetBuzzerReq() { }
 
-void CDravionProtocol::NewRunReq() { RunReq(true); }
+void CDravionProtocol::NewRunReq()
+{
+    RunReq(true);
+}
 
-void CDravionProtocol::GetOnlineInfoReq() { sendFrame(frame(0xE3)); }
+void CDravionProtocol::GetOnlineInfoReq()
+{
+    sendFrame(frame(0xE3));
+}
 
 void CDravionProtocol::GetOnlinePacketReq()
 {
@@ -227,7 +272,10 @@ void CDravionProtocol::GetBatteryReq()
     sendFrame(battery);
 }
 
-void CDravionProtocol::OpenDigitalOutReq() { sendFrame(frame(0x05, QByteArray(2, '\0'))); }
+void CDravionProtocol::OpenDigitalOutReq()
+{
+    sendFrame(frame(0x05, QByteArray(2, '\0')));
+}
 
 // ---------------------------------------------------------------- utilities
 
@@ -253,8 +301,8 @@ void CDravionProtocol::DataPacketFormat(const uchar *p)
     m_nSamplesPerPacket = p[4];
 }
 
-QVector<int> CDravionProtocol::channelWidths(const DravionSensorList &sensors, int count,
-                                             bool downloadMode) const
+QVector<int> CDravionProtocol::channelWidths(
+    const DravionSensorList &sensors, int count, bool downloadMode) const
 {
     QVector<int> widths;
     const int n = std::min(count, int(sensors.size()));
@@ -272,8 +320,8 @@ QVector<int> CDravionProtocol::channelWidths(const DravionSensorList &sensors, i
 
 // ---------------------------------------------------------------- run and setup requests
 
-int CDravionProtocol::compoundMask(const DravionSensorList &list, int pos, int limit, bool groupTest,
-                                   int &consumed) const
+int CDravionProtocol::compoundMask(
+    const DravionSensorList &list, int pos, int limit, bool groupTest, int &consumed) const
 {
     consumed = 0;
     const DravionCatalogueRecord *first = catalogueRecord(list.at(pos)->catalogueIndex);
@@ -297,8 +345,8 @@ int CDravionProtocol::compoundMask(const DravionSensorList &list, int pos, int l
     return mask;
 }
 
-int CDravionProtocol::runEntry(const DravionSensorList &list, int pos, int limit, bool groupTest,
-                               QByteArray &out) const
+int CDravionProtocol::runEntry(
+    const DravionSensorList &list, int pos, int limit, bool groupTest, QByteArray &out) const
 {
     const DravionSensor &sensor = *list.at(pos);
     const DravionCatalogueRecord *record = catalogueRecord(sensor.catalogueIndex);
@@ -358,8 +406,8 @@ void CDravionProtocol::RunReq(bool)
     host.updateActiveSensors();
 
     if (setup.calibrationRun) {
-        const DravionCatalogueRecord *record =
-            catalogueRecord(host.catalogue().indexById(setup.calibratedSensorId));
+        const DravionCatalogueRecord *record
+            = catalogueRecord(host.catalogue().indexById(setup.calibratedSensorId));
         const int type = record ? record->calibrationType : 0;
         if (type == 7) {
             CalibrationRunReq();
@@ -526,8 +574,8 @@ void CDravionProtocol::CalibrationRunReq()
         if (sensor->port == setup.calibrationPort)
             onPort.append(sensor);
 
-    const DravionCatalogueRecord *calibrated =
-        catalogueRecord(host.catalogue().indexById(setup.calibratedSensorId));
+    const DravionCatalogueRecord *calibrated
+        = catalogueRecord(host.catalogue().indexById(setup.calibratedSensorId));
     const int kind = calibrated ? calibrated->kindWord : 0;
     QByteArray entries;
     int entryCount = 0;
@@ -650,9 +698,9 @@ void CDravionProtocol::TimingByTriggerAfterReq()
 {
     IDravionHost &host = *m_pHost;
     DravionSetupState &setup = host.setup();
-    const int gates = (setup.photogateMethod == 1 || (setup.photogateMethod == 2 && setup.photogateMeasurement == 1))
-                          ? 2
-                          : 1;
+    const int gates
+        = (setup.photogateMethod == 1 || (setup.photogateMethod == 2 && setup.photogateMeasurement == 1)) ? 2
+                                                                                                          : 1;
     QByteArray entries;
     int count = 0;
     for (const DravionSensorPtr &sensor : qAsConst(setup.sensors)) {
@@ -677,7 +725,10 @@ void CDravionProtocol::TimingByTriggerAfterReq()
 
 // ---------------------------------------------------------------- boot loader
 
-void CDravionProtocol::CalcBootloaderCRC(const char *data, int n) { m_nBootCrc = bootCrc16(m_nBootCrc, data, n); }
+void CDravionProtocol::CalcBootloaderCRC(const char *data, int n)
+{
+    m_nBootCrc = bootCrc16(m_nBootCrc, data, n);
+}
 
 void CDravionProtocol::EnterBootloaderInfoModeReq()
 {
@@ -690,7 +741,8 @@ void CDravionProtocol::EnterBootloaderInfoModeReq()
         return;
     }
     if (size > kMaxImage) {
-        m_pHost->log(QStringLiteral("Firmware image of %1 bytes too large, boot loader transfer not started").arg(size));
+        m_pHost->log(QStringLiteral("Firmware image of %1 bytes too large, boot loader transfer not started")
+                         .arg(size));
         return;
     }
     m_nBootImageSize = qint32(size);
@@ -734,7 +786,7 @@ void CDravionProtocol::HelloRes(const uchar *payload, int length)
 {
     IDravionHost &host = *m_pHost;
     // Missing bytes of a short reply read as 0; nothing past the payload is touched.
-    std::array<uchar, 33> p{};
+    std::array<uchar, 33> p {};
     const int n = std::clamp(length, 0, int(p.size()));
     if (payload && n > 0)
         std::copy(payload, payload + n, p.begin());
@@ -755,10 +807,10 @@ void CDravionProtocol::HelloRes(const uchar *payload, int length)
             host.setWeatherPhase(1);
             host.setSettingsLoggerRunning(true);
         } else {
-            host.guiModallessMsg(tr("Quvarin"),
-                                 tr("Logger is already running. You need to stop the logger and run a new "
-                                    "experiment to take samples."),
-                                 true, false);
+            host.guiModallessMsg(translated("Quvarin"),
+                translated("Logger is already running. You need to stop the logger and run a new "
+                           "experiment to take samples."),
+                true, false);
         }
     }
 
@@ -782,7 +834,7 @@ void CDravionProtocol::StatusRes(const uchar *payload, int length)
     constexpr int kHeader = 15;
     constexpr int kRecord = 6;
 
-    std::array<uchar, kHeader> h{};
+    std::array<uchar, kHeader> h {};
     const int headerBytes = std::clamp(length, 0, kHeader);
     if (payload && headerBytes > 0)
         std::copy(payload, payload + headerBytes, h.begin());
@@ -858,10 +910,11 @@ void CDravionProtocol::StatusRes(const uchar *payload, int length)
             continue;
 
         if (j < DravionSetupState::kCalibrationEntries)
-            setup.calibrationEntries[size_t(j)] = {port, sensor->gain, sensor->offset};
+            setup.calibrationEntries[size_t(j)] = { port, sensor->gain, sensor->offset };
         else
-            logOnce(entriesLogged, QStringLiteral("Status reply: calibration entries past %1 dropped")
-                                       .arg(DravionSetupState::kCalibrationEntries));
+            logOnce(entriesLogged,
+                QStringLiteral("Status reply: calibration entries past %1 dropped")
+                    .arg(DravionSetupState::kCalibrationEntries));
 
         if (id <= 0x1FF) {
             setDefaultMeasurements(*sensor);
@@ -922,7 +975,7 @@ void CDravionProtocol::StatusRes(const uchar *payload, int length)
         if (setup.incomingSensors.size() > setup.sensors.size() && !setup.sensors.isEmpty()) {
             for (const DravionSensorPtr &incoming : qAsConst(setup.incomingSensors)) {
                 const bool known = std::any_of(setup.sensors.cbegin(), setup.sensors.cend(),
-                                               [&](const DravionSensorPtr &s) { return s->sensorId == incoming->sensorId; });
+                    [&](const DravionSensorPtr &s) { return s->sensorId == incoming->sensorId; });
                 if (!known && !incoming->measurementActive.isEmpty())
                     incoming->measurementActive[0] = true;
             }
@@ -1049,11 +1102,13 @@ void CDravionProtocol::DownloadDataRes(const uchar *payload, int length)
             if (!sensor->measurementActive.isEmpty())
                 sensor->measurementActive[0] = true;
     } else if (fitting == announced && length >= kHeader + 4 * announced + 2
-               && payload[kHeader + 4 * announced] == 0xE5 && payload[kHeader + 4 * announced + 1] == 0x27) {
+        && payload[kHeader + 4 * announced] == 0xE5 && payload[kHeader + 4 * announced + 1] == 0x27) {
         const int extStart = kHeader + 4 * announced + 2;
         const int extFitting = std::clamp((length - extStart) / 5, 0, announced);
         if (extFitting < announced)
-            host.log(QStringLiteral("Download reply: %1 of %2 extension entries fit").arg(extFitting).arg(announced));
+            host.log(QStringLiteral("Download reply: %1 of %2 extension entries fit")
+                         .arg(extFitting)
+                         .arg(announced));
         for (int i = 0; i < extFitting; ++i) {
             const uchar *e = payload + extStart + 5 * i;
             DravionSensor &sensor = *setup.downloadSensors[i];
@@ -1104,13 +1159,16 @@ void CDravionProtocol::DownloadDataRes(const uchar *payload, int length)
     }
 
     if (m_nStoredSamples == 123456)
-        host.guiModallessMsg(tr("Quvarin"), QStringLiteral("Download Failed (123)"), true, false);
+        host.guiModallessMsg(translated("Quvarin"), QStringLiteral("Download Failed (123)"), true, false);
     else if (m_nStoredSamples == 0)
-        host.guiModallessMsg(tr("Quvarin"), QStringLiteral("Download Failed (0)"), true, false);
+        host.guiModallessMsg(translated("Quvarin"), QStringLiteral("Download Failed (0)"), true, false);
     host.setRunStartedInWeatherMode(host.weatherMode() ? 1 : 0);
 }
 
-void CDravionProtocol::KeepAliveRes(const uchar *, int) { m_pHost->restartKeepAliveClock(); }
+void CDravionProtocol::KeepAliveRes(const uchar *, int)
+{
+    m_pHost->restartKeepAliveClock();
+}
 
 void CDravionProtocol::GetBatteryRes(const uchar *payload, int length)
 {

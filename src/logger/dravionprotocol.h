@@ -98,7 +98,7 @@ public:
 
     IDravionHost *m_pHost = nullptr;
     bool m_bBootloaderMode = false;
-    std::array<uchar, 6> m_VersionBytes{};
+    std::array<uchar, 6> m_VersionBytes {};
     qint32 m_nSerialNumber = 0;
     uchar m_nBatteryLevel = 0;
     uchar m_nRateUnit = 0;
@@ -127,8 +127,9 @@ public:
 protected:
     // Every request leaves through here; the default hands the frame to the link.
     virtual void sendFrame(const QByteArray &frame);
-    // Called when a stop request empties the ring; the receive machine restarts its hunt.
-    virtual void requestReceiveReset() {}
+    // A stop request empties the ring; the receive machine, where there is one, restarts
+    // its hunt at the same time.
+    virtual void resetReceive() { ClearCyclicCBuffer(); }
 
     bool firmwareAbove(int threshold) const;
     const DravionCatalogueRecord *catalogueRecord(int index) const;

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <numeric>
 
-namespace {
+namespace
+{
 enum RxState : quint16 {
     HuntSync0 = 100,
     HuntSync1 = 101,
@@ -31,32 +32,57 @@ enum RxState : quint16 {
 quint16 payloadStateFor(uchar opcode)
 {
     switch (opcode) {
-    case 0x04: return StatusPayload;
+    case 0x04:
+        return StatusPayload;
     case 0x08:
-    case 0xE0: return HelloPayload;
-    case 0x0C: return TimingAckPayload;
-    case 0x0D: return TimingDataPayload;
-    case 0x12: return DownloadAckPayload;
-    case 0x18: return BatteryPayload;
-    case 0xE3: return OnlineDownloadPayload;
-    case 0xF3: return BootPacketPayload;
-    case 0xF4: return LeaveBootPayload;
-    default: return 0;
+    case 0xE0:
+        return HelloPayload;
+    case 0x0C:
+        return TimingAckPayload;
+    case 0x0D:
+        return TimingDataPayload;
+    case 0x12:
+        return DownloadAckPayload;
+    case 0x18:
+        return BatteryPayload;
+    case 0xE3:
+        return OnlineDownloadPayload;
+    case 0xF3:
+        return BootPacketPayload;
+    case 0xF4:
+        return LeaveBootPayload;
+    default:
+        return 0;
     }
 }
 
 bool isAcknowledgement(uchar opcode)
 {
     switch (opcode) {
-    case 0x01: case 0x02: case 0x06: case 0x07: case 0x0B: case 0x14: case 0x40:
-    case 0x42: case 0x70: case 0xE1: case 0xE2: case 0xF0: case 0xF2: case 0xF5:
+    case 0x01:
+    case 0x02:
+    case 0x06:
+    case 0x07:
+    case 0x0B:
+    case 0x14:
+    case 0x40:
+    case 0x42:
+    case 0x70:
+    case 0xE1:
+    case 0xE2:
+    case 0xF0:
+    case 0xF2:
+    case 0xF5:
         return true;
     default:
         return false;
     }
 }
 
-QString tr(const char *text) { return QCoreApplication::translate("CDravionProtocolHandler", text); }
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("CDravionProtocolHandler", text);
+}
 } // namespace
 
 CDravionProtocolHandler::CDravionProtocolHandler(IDravionHost *host)
@@ -69,23 +95,46 @@ CDravionProtocolHandler::~CDravionProtocolHandler() = default;
 void CDravionProtocolHandler::backToHunt()
 {
     m_RxState = HuntSync0;
+    m_StepLength = 1;
     setWantedBytes(1);
 }
 
-void CDravionProtocolHandler::ResetReceiveMachine() { backToHunt(); }
-
-void CDravionProtocolHandler::requestReceiveReset()
+void CDravionProtocolHandler::enterState(quint16 state, int length)
 {
-    // Taken by the process thread before its next step.
-    m_RxResetRequested = true;
+    m_RxState = state;
+    m_StepLength = length;
+    setWantedBytes(length);
+}
+
+void CDravionProtocolHandler::ResetReceiveMachine()
+{
+    QMutexLocker lock(&m_RxMutex);
+    backToHunt();
+    ++m_RxGeneration;
+}
+
+void CDravionProtocolHandler::resetReceive()
+{
+    QMutexLocker lock(&m_RxMutex);
+    ClearCyclicCBuffer();
+    backToHunt();
+    ++m_RxGeneration;
 }
 
 bool CDravionProtocolHandler::isPayloadState(quint16 state) const
 {
     switch (state) {
-    case StatusPayload: case KeepAlivePayload: case HelloPayload: case DownloadAckPayload:
-    case LeaveBootPayload: case BootPacketPayload: case TimingAckPayload: case TimingDataPayload:
-    case ButtonPayload: case OnlineDownloadPayload: case BatteryPayload:
+    case StatusPayload:
+    case KeepAlivePayload:
+    case HelloPayload:
+    case DownloadAckPayload:
+    case LeaveBootPayload:
+    case BootPacketPayload:
+    case TimingAckPayload:
+    case TimingDataPayload:
+    case ButtonPayload:
+    case OnlineDownloadPayload:
+    case BatteryPayload:
         return true;
     default:
         return false;
@@ -94,102 +143,151 @@ bool CDravionProtocolHandler::isPayloadState(quint16 state) const
 
 int CDravionProtocolHandler::DataReceivedHandler()
 {
-    if (m_RxResetRequested.exchange(false))
-        backToHunt();
+    Step step;
+    {
+        QMutexLocker lock(&m_RxMutex);
+        step = takeStep();
+        step.generation = m_RxGeneration;
+    }
+    // The bytes stay valid: only this thread reads the ring, and a clear leaves them be.
+    return runStep(step);
+}
 
+CDravionProtocolHandler::Step CDravionProtocolHandler::takeStep()
+{
+    Step step;
     long sum = 0;
     switch (m_RxState) {
     case HuntSync0: {
         const uchar *p = ReadCycliceBuffer(1, sum);
         if (!p)
-            return 0;
+            return step;
         if (*p == dravion::kLoggerSync0)
             m_RxState = HuntSync1;
         setWantedBytes(1);
-        return 1;
+        step.result = 1;
+        return step;
     }
     case HuntSync1: {
         const uchar *p = ReadCycliceBuffer(1, sum);
         if (!p)
-            return 0;
+            return step;
         // Anything but B7 keeps waiting for it; the hunt does not restart at 3D.
-        if (*p == dravion::kLoggerSync1) {
-            m_RxState = LengthOpcode;
-            setWantedBytes(2);
-        } else {
+        if (*p == dravion::kLoggerSync1)
+            enterState(LengthOpcode, 2);
+        else
             setWantedBytes(1);
-        }
-        return 1;
+        step.result = 1;
+        return step;
     }
     case LengthOpcode: {
         const uchar *p = ReadCycliceBuffer(2, sum);
         if (!p)
-            return 0;
+            return step;
         const int length = p[0];
         const uchar opcode = p[1];
+        step.result = 1;
+        step.opcode = opcode;
         if (const quint16 state = payloadStateFor(opcode)) {
             if (length == 0) {
-                host()->log(QStringLiteral("Frame with opcode %1 and length 0 dropped").arg(opcode, 2, 16, QLatin1Char('0')));
+                // No room for the opcode: a torn frame. Hunt for the next one.
+                step.kind = Step::Payload;
+                step.state = 0;
                 backToHunt();
-                return 1;
-            }
-            if (length == 1) {
+            } else if (length == 1) {
+                // No payload: the parser gets an empty one at once, no step waits for bytes.
+                step.kind = Step::Payload;
+                step.state = state;
                 backToHunt();
-                runPayloadState(state, nullptr, 0, 0);
-                return 1;
+            } else {
+                enterState(state, length - 1);
             }
-            m_RxState = state;
-            setWantedBytes(length - 1);
-            return 1;
+            return step;
         }
         if (isAcknowledgement(opcode)) {
+            step.kind = Step::Acknowledgement;
             backToHunt();
-            runAcknowledgement(opcode);
-            return 1;
+            return step;
         }
         switch (opcode) {
         case 0x09:
-            m_RxState = DataHeader;
-            setWantedBytes(6);
-            return 1;
+            // The header is six bytes whatever the length byte says.
+            enterState(DataHeader, 6);
+            break;
         case 0x15:
-            m_RxState = KeepAlivePayload;
-            setWantedBytes(1);
-            return 1;
         case 0x52:
-            m_RxState = ButtonPayload;
-            setWantedBytes(1);
-            return 1;
+            enterState(opcode == 0x15 ? KeepAlivePayload : ButtonPayload, 1);
+            break;
         case 0x16:
+            step.kind = Step::RunEnded;
             backToHunt();
-            runEndedInLogger();
-            return 1;
+            break;
         default:
             // Unknown (and 17): the payload bytes are scanned for sync like any others.
             backToHunt();
-            return 1;
+            break;
         }
+        return step;
     }
     case DataHeader:
-        return dataHeaderStep();
-    case DataSamples:
-        return dataPacketStep();
+    case DataSamples: {
+        const quint16 state = m_RxState;
+        const uchar *p = ReadCycliceBuffer(m_StepLength, sum);
+        step.kind = state == DataHeader ? Step::Header : Step::Packet;
+        step.bytes = p;
+        step.length = m_StepLength;
+        backToHunt();
+        return step;
+    }
     default:
         break;
     }
 
     if (!isPayloadState(m_RxState)) {
         backToHunt();
-        return 0;
+        return step;
     }
-    const int length = wantedBytes();
-    const uchar *p = ReadCycliceBuffer(length, sum);
+    const uchar *p = ReadCycliceBuffer(m_StepLength, sum);
     if (!p)
-        return 0; // retried when the rest of the payload has arrived
-    const quint16 state = m_RxState;
+        return step; // retried when the rest of the payload has arrived
+    step.kind = Step::Payload;
+    step.state = m_RxState;
+    step.bytes = p;
+    step.length = m_StepLength;
+    step.sum = sum;
+    step.result = 1;
     backToHunt();
-    runPayloadState(state, p, length, sum);
-    return 1;
+    return step;
+}
+
+int CDravionProtocolHandler::runStep(const Step &step)
+{
+    switch (step.kind) {
+    case Step::None:
+        return step.result;
+    case Step::Payload:
+        if (step.state == 0) {
+            host()->log(QStringLiteral("Frame with opcode %1 and length 0 dropped")
+                            .arg(step.opcode, 2, 16, QLatin1Char('0')));
+            return step.result;
+        }
+        runPayloadState(step.state, step.bytes, step.length, step.sum);
+        return step.result;
+    case Step::Acknowledgement:
+        runAcknowledgement(step.opcode);
+        return step.result;
+    case Step::RunEnded:
+        runEndedInLogger();
+        return step.result;
+    case Step::Header:
+        return runHeader(step);
+    case Step::Packet:
+        if (!step.bytes)
+            return 0;
+        runPacket(step);
+        return 1;
+    }
+    return step.result;
 }
 
 void CDravionProtocolHandler::runPayloadState(quint16 state, const uchar *payload, int length, long sum)
@@ -323,8 +421,8 @@ int CDravionProtocolHandler::dataPacketLength() const
         int count = h.realActiveSensorsCount();
         if (setup.calibrationRun) {
             const int index = h.catalogue().indexById(setup.calibratedSensorId);
-            const DravionCatalogueRecord *record =
-                (index >= 0 && index < h.catalogue().recordCount()) ? h.catalogue().record(index) : nullptr;
+            const DravionCatalogueRecord *record
+                = (index >= 0 && index < h.catalogue().recordCount()) ? h.catalogue().record(index) : nullptr;
             if (record && record->calibrationType == 7) {
                 DravionSensorList onPort;
                 for (const DravionSensorPtr &sensor : qAsConst(sampled))
@@ -336,44 +434,48 @@ int CDravionProtocolHandler::dataPacketLength() const
         }
         widths = channelWidths(sampled, count, false);
     }
-    const qint64 total = qint64(m_nSamplesPerPacket) * std::accumulate(widths.cbegin(), widths.cend(), qint64(0));
+    const qint64 total
+        = qint64(m_nSamplesPerPacket) * std::accumulate(widths.cbegin(), widths.cend(), qint64(0));
     return int(std::min<qint64>(total, qint64(INT_MAX)));
 }
 
-int CDravionProtocolHandler::dataHeaderStep()
+void CDravionProtocolHandler::runningLoggerCheck()
 {
     IDravionHost &h = *host();
     DravionSetupState &setup = h.setup();
-    setWantedBytes(6);
-    if (setup.loggerRunning && h.activeSensorsCount() > 0 && !setup.sensors.isEmpty()) {
-        if (h.weatherMode()) {
-            if (!h.hasWeatherRunFolder()) {
-                CreateDataEntry(0, 1);
-                h.loggerStartedWeatherRun();
-            }
-        } else if (h.numDataFolders() == 0) {
+    if (!setup.loggerRunning || h.activeSensorsCount() <= 0 || setup.sensors.isEmpty())
+        return;
+    if (h.weatherMode()) {
+        if (!h.hasWeatherRunFolder()) {
             CreateDataEntry(0, 1);
             h.loggerStartedWeatherRun();
-            h.guiModallessMsg(tr("Quvarin"), tr("Logger is already started running in Weather Station mode."), true,
-                              false);
         }
+    } else if (h.numDataFolders() == 0) {
+        CreateDataEntry(0, 1);
+        h.loggerStartedWeatherRun();
+        h.guiModallessMsg(translated("Quvarin"),
+            translated("Logger is already started running in Weather Station mode."), true, false);
     }
+}
 
-    long sum = 0;
-    const uchar *p = ReadCycliceBuffer(6, sum);
-    if (!p) {
-        backToHunt();
+int CDravionProtocolHandler::runHeader(const Step &step)
+{
+    IDravionHost &h = *host();
+    runningLoggerCheck();
+    if (!step.bytes)
         return 0;
-    }
-    std::array<uchar, 6> header{};
-    std::copy(p, p + 6, header.begin());
+    std::array<uchar, 6> header {};
+    std::copy(step.bytes, step.bytes + header.size(), header.begin());
 
     if (DataPacketHeaderHandler(header.data())) {
         std::copy(header.begin(), header.end(), m_LastHeader.begin());
         const int length = dataPacketLength();
         if (length > 0 && length <= dravion::kMaxRingRead && m_nSamplesPerPacket > 0) {
-            m_RxState = DataSamples;
-            setWantedBytes(length);
+            QMutexLocker lock(&m_RxMutex);
+            // A stop that emptied the ring meanwhile wins: the hunt goes on.
+            if (step.generation != m_RxGeneration)
+                return 0;
+            enterState(DataSamples, length);
             return 1;
         }
         // A length the ring cannot serve would stall the machine: hunt for the next frame.
@@ -383,7 +485,6 @@ int CDravionProtocolHandler::dataHeaderStep()
                       .arg(m_nSamplesPerPacket)
                       .arg(length));
         }
-        backToHunt();
         return 0;
     }
 
@@ -394,33 +495,20 @@ int CDravionProtocolHandler::dataHeaderStep()
         h.log(QStringLiteral("Former Data Packet Header:") + QString::fromLatin1(former.toHex()));
     }
     std::copy(header.begin(), header.end(), m_LastHeader.begin());
-    backToHunt();
     return 0;
 }
 
-int CDravionProtocolHandler::dataPacketStep()
+void CDravionProtocolHandler::runPacket(const Step &step)
 {
     IDravionHost &h = *host();
-    const int length = wantedBytes();
-    long sum = 0;
-    const uchar *p = ReadCycliceBuffer(length, sum);
-    if (!p) {
-        backToHunt();
-        return 0;
-    }
-    backToHunt();
     const int phase = h.weatherPhase();
-    bool take = true;
     if (phase == 3)
         h.setWeatherPhase(0);
     else if (phase != 0 && !m_bDownloadMode)
-        take = false;
-    if (!take)
-        return 1;
+        return;
     h.setDataManagerSnapshotFlag(m_bSnapshotMode);
     if (m_bSnapshotMode)
-        SnapShotHandler(p, length);
+        SnapShotHandler(step.bytes, step.length);
     else
-        DataPacketHandler(p, length);
-    return 1;
+        DataPacketHandler(step.bytes, step.length);
 }

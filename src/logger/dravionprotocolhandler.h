@@ -3,8 +3,9 @@
 
 #include "logger/dravionprotocol.h"
 
+#include <QMutex>
+
 #include <array>
-#include <atomic>
 
 class CDravionProtocolHandler : public CDravionProtocol
 {
@@ -24,50 +25,86 @@ public:
     int dataPacketLength() const;
 
     // Acknowledgement, data and boot-loader handlers, filled in by the manager.
-    virtual void RunAckHandler() {}
-    virtual void StopAckHandler() {}
-    virtual void StatusHandler() {}
-    virtual void SetRangeAckHandler() {}
-    virtual void HelloHandler() {}
-    virtual void CreateTimingData() {}
-    virtual void HandleTimingData(const uchar *payload, int length) { Q_UNUSED(payload) Q_UNUSED(length) }
-    virtual void DownloadAckHandler() {}
-    virtual void ShutDownAckHAndler() {}
-    virtual void PreRunReqHandler() {}
+    virtual void RunAckHandler() { }
+    virtual void StopAckHandler() { }
+    virtual void StatusHandler() { }
+    virtual void SetRangeAckHandler() { }
+    virtual void HelloHandler() { }
+    virtual void CreateTimingData() { }
+    virtual void HandleTimingData(const uchar *payload, int length)
+    {
+        Q_UNUSED(payload)
+        Q_UNUSED(length)
+    }
+    virtual void DownloadAckHandler() { }
+    virtual void ShutDownAckHAndler() { }
+    virtual void PreRunReqHandler() { }
     // Whether the samples after this six-byte header are taken.
     virtual bool DataPacketHeaderHandler(const uchar *header)
     {
         Q_UNUSED(header)
         return false;
     }
-    virtual void CreateDataEntry(int unused, int kind) { Q_UNUSED(unused) Q_UNUSED(kind) }
-    virtual void SnapShotHandler(const uchar *samples, int length) { Q_UNUSED(samples) Q_UNUSED(length) }
-    virtual void DataPacketHandler(const uchar *samples, int length) { Q_UNUSED(samples) Q_UNUSED(length) }
-    virtual void EnterBootLoaderModeAckHandler() {}
-    virtual void EnterBootLoaderModeInfoAckHandler() {}
-    virtual void BootLoaderInfoPacketAckHandler() {}
-    virtual void BootLoaderEndAckHandler() {}
+    virtual void CreateDataEntry(int unused, int kind)
+    {
+        Q_UNUSED(unused)
+        Q_UNUSED(kind)
+    }
+    virtual void SnapShotHandler(const uchar *samples, int length)
+    {
+        Q_UNUSED(samples)
+        Q_UNUSED(length)
+    }
+    virtual void DataPacketHandler(const uchar *samples, int length)
+    {
+        Q_UNUSED(samples)
+        Q_UNUSED(length)
+    }
+    virtual void EnterBootLoaderModeAckHandler() { }
+    virtual void EnterBootLoaderModeInfoAckHandler() { }
+    virtual void BootLoaderInfoPacketAckHandler() { }
+    virtual void BootLoaderEndAckHandler() { }
     // Releases the transmit thread's acknowledgement wait.
-    virtual void SignalCmdRecivedEvent() {}
+    virtual void SignalCmdRecivedEvent() { }
 
     bool m_bSnapshotMode = false;
     bool m_bDownloadMode = false;
     qint32 m_nSetupRefreshCountdown = -1;
-    std::array<uchar, 200> m_LastHeader{};
+    std::array<uchar, 200> m_LastHeader {};
 
 protected:
-    void requestReceiveReset() override;
+    // Empties the ring and restarts the hunt in one step under the receive lock, so a
+    // step in progress on the process thread never reads across the reset.
+    void resetReceive() override;
 
 private:
+    // What one step read, taken under the receive lock; the handlers run after it.
+    struct Step {
+        enum Kind { None, Payload, Acknowledgement, RunEnded, Header, Packet } kind = None;
+        quint16 state = 0;
+        uchar opcode = 0;
+        const uchar *bytes = nullptr;
+        int length = 0;
+        long sum = 0;
+        int result = 0;
+        quint32 generation = 0;
+    };
+
+    Step takeStep();
+    int runStep(const Step &step);
     void backToHunt();
+    void enterState(quint16 state, int length);
     bool isPayloadState(quint16 state) const;
     void runPayloadState(quint16 state, const uchar *payload, int length, long sum);
     void runAcknowledgement(uchar opcode);
     void runEndedInLogger();
-    int dataHeaderStep();
-    int dataPacketStep();
+    void runningLoggerCheck();
+    int runHeader(const Step &step);
+    void runPacket(const Step &step);
 
+    QMutex m_RxMutex;
     quint16 m_RxState = 100;
-    std::atomic<bool> m_RxResetRequested{false};
+    int m_StepLength = 1; // bytes the current state reads
+    quint32 m_RxGeneration = 0; // advanced by every reset
     bool m_HeaderRefuseLogged = false;
 };

@@ -14,14 +14,19 @@
 
 using namespace simdravion;
 
-namespace {
+namespace
+{
 const QString kPort = QStringLiteral("ttyACM0");
 
 // Drives the boot-loader transfer as the handler does on each answer.
 class BootHandler : public Handler
 {
 public:
-    BootHandler(Host *host, QByteArray image) : Handler(host), m_image(std::move(image)) {}
+    BootHandler(Host *host, QByteArray image)
+        : Handler(host)
+        , m_image(std::move(image))
+    {
+    }
 
     void EnterBootLoaderModeInfoAckHandler() override
     {
@@ -42,7 +47,8 @@ public:
 private:
     void sendPacket()
     {
-        const QByteArray chunk = m_image.mid(m_nBootPacketIndex * dravion::kBootPacketSize, dravion::kBootPacketSize);
+        const QByteArray chunk
+            = m_image.mid(m_nBootPacketIndex * dravion::kBootPacketSize, dravion::kBootPacketSize);
         SendBootloaderDataPacketReq(chunk.constData(), chunk.size());
     }
 
@@ -70,7 +76,8 @@ bool waitFor(Host &host, Handler &h, const QString &call, int count = 1, int tim
 QStringList loggedFrames(Link &link)
 {
     QStringList out;
-    const QJsonArray frames = link.call({{"cmd", "dravion_log"}}).value(QStringLiteral("frames")).toArray();
+    const QJsonArray frames
+        = link.call({ { "cmd", "dravion_log" } }).value(QStringLiteral("frames")).toArray();
     for (const QJsonValue &f : frames)
         out << f.toObject().value(QStringLiteral("hex")).toString();
     return out;
@@ -108,13 +115,11 @@ void TestDravionSim::helloStatusRunStop()
 {
     Link link;
     QVERIFY(link.start(kPort));
-    QVERIFY(link.call({{"cmd", "dravion_config"},
-                       {"fw_major", 5},
-                       {"fw_minor", 50},
-                       {"serial", 777},
-                       {"packets", 3},
-                       {"spp", 2},
-                       {"sensors", QJsonArray{QJsonObject{{"port", 1}, {"id", 1}, {"gain", 0x7B}, {"width", 2}}}}})
+    QVERIFY(link.call({ { "cmd", "dravion_config" }, { "fw_major", 5 }, { "fw_minor", 50 }, { "serial", 777 },
+                          { "packets", 3 }, { "spp", 2 },
+                          { "sensors",
+                              QJsonArray { QJsonObject {
+                                  { "port", 1 }, { "id", 1 }, { "gain", 0x7B }, { "width", 2 } } } } })
                 .value("ok")
                 .toBool());
     Host host;
@@ -138,8 +143,8 @@ void TestDravionSim::helloStatusRunStop()
     QVERIFY(waitFor(host, h, QStringLiteral("RunAckHandler")));
     QVERIFY(waitFor(host, h, QStringLiteral("DataPacketHandler(4)"), 3));
     QCOMPARE(host.calls.filter(QStringLiteral("DataPacketHeaderHandler")),
-             (QStringList{"DataPacketHeaderHandler(000000010002)", "DataPacketHeaderHandler(000000020002)",
-                          "DataPacketHeaderHandler(000000030002)"}));
+        (QStringList { "DataPacketHeaderHandler(000000010002)", "DataPacketHeaderHandler(000000020002)",
+            "DataPacketHeaderHandler(000000030002)" }));
 
     h.StopReq();
     QVERIFY(waitFor(host, h, QStringLiteral("StopAckHandler")));
@@ -173,7 +178,7 @@ void TestDravionSim::bootLoaderTransfer()
     h.EnterBootloaderInfoModeReq();
     QVERIFY(waitFor(host, h, QStringLiteral("BootLoaderEndAckHandler")));
     QVERIFY(h.m_bBootLeaveOk);
-    const QJsonObject state = link.call({{"cmd", "dravion_state"}});
+    const QJsonObject state = link.call({ { "cmd", "dravion_state" } });
     QCOMPARE(state.value("image_size").toInt(), size);
     QCOMPARE(state.value("packets").toInt(), (size + 1023) / 1024);
     QCOMPARE(state.value("image_crc").toInt(), int(h.m_nBootCrc));
@@ -186,7 +191,8 @@ void TestDravionSim::faultsAndUnsolicitedFrames()
 {
     Link link;
     QVERIFY(link.start(kPort));
-    QVERIFY(link.call({{"cmd", "dravion_fault"}, {"split", true}, {"noise", "00ff3d"}, {"unknown", true}})
+    QVERIFY(link.call({ { "cmd", "dravion_fault" }, { "split", true }, { "noise", "00ff3d" },
+                          { "unknown", true } })
                 .value("ok")
                 .toBool());
     Host host;
@@ -199,31 +205,37 @@ void TestDravionSim::faultsAndUnsolicitedFrames()
     h.KeepAliveReq();
     QVERIFY(waitFor(host, h, QStringLiteral("RestartKeepAliveClock")));
 
-    link.call({{"cmd", "dravion_fault"}, {"split", false}, {"noise", ""}, {"unknown", false}});
-    link.call({{"cmd", "dravion_emit"}, {"event", "button"}, {"value", 1}});
+    link.call({ { "cmd", "dravion_fault" }, { "split", false }, { "noise", "" }, { "unknown", false } });
+    link.call({ { "cmd", "dravion_emit" }, { "event", "button" }, { "value", 1 } });
     QVERIFY(waitFor(host, h, QStringLiteral("DravButtonPressed")));
-    link.call({{"cmd", "dravion_emit"}, {"event", "shutdown"}});
+    link.call({ { "cmd", "dravion_emit" }, { "event", "shutdown" } });
     QVERIFY(waitFor(host, h, QStringLiteral("ShutDownAckHAndler")));
 
     // The host's unknown opcode is skipped and logged; the next frame is answered.
     const QByteArray unknown = QByteArray::fromHex("bc9e02990011");
     h.SendToMulti(reinterpret_cast<const unsigned char *>(unknown.constData()), unknown.size());
     h.SetSensorRangeReq(); // nothing to send: no sensors
-    host.setup().calibrationItems = {{3, false, 153.0f, 133.0f}};
+    host.setup().calibrationItems = { { 3, false, 153.0f, 133.0f } };
+    const int acks = host.calls.count(QStringLiteral("ack"));
     h.SetCalibrationReq();
-    QVERIFY(waitFor(host, h, QStringLiteral("ack")));
-    const QJsonObject log = link.call({{"cmd", "dravion_log"}});
-    QCOMPARE(log.value("skipped").toArray().first().toObject().value("op").toInt(), 0x99);
-    QCOMPARE(link.call({{"cmd", "dravion_state"}}).value("calibration").toArray().first().toString(),
-             QStringLiteral("03009985"));
+    QVERIFY(waitFor(host, h, QStringLiteral("ack"), acks + 1));
+    QStringList skippedOps;
+    const QJsonArray skipped = link.call({ { "cmd", "dravion_log" } }).value("skipped").toArray();
+    for (const QJsonValue &entry : skipped)
+        if (entry.toObject().contains("op"))
+            skippedOps << QString::number(entry.toObject().value("op").toInt(), 16);
+    QCOMPARE(skippedOps, QStringList { QStringLiteral("99") });
+    QCOMPARE(link.call({ { "cmd", "dravion_state" } }).value("calibration").toArray().first().toString(),
+        QStringLiteral("03009985"));
 
     // A silent logger answers nothing; the monotonic stamps of the log never go back.
-    link.call({{"cmd", "dravion_fault"}, {"silent", true}});
+    link.call({ { "cmd", "dravion_fault" }, { "silent", true } });
     h.StatusReq();
     QVERIFY(!waitFor(host, h, QStringLiteral("StatusHandler"), 1, 300));
-    const QJsonArray frames = link.call({{"cmd", "dravion_log"}}).value("frames").toArray();
+    const QJsonArray frames = link.call({ { "cmd", "dravion_log" } }).value("frames").toArray();
     for (int i = 1; i < frames.size(); ++i)
-        QVERIFY(frames.at(i).toObject().value("t").toDouble() >= frames.at(i - 1).toObject().value("t").toDouble());
+        QVERIFY(frames.at(i).toObject().value("t").toDouble()
+            >= frames.at(i - 1).toObject().value("t").toDouble());
     h.ClosePort();
 }
 
@@ -235,7 +247,7 @@ void TestDravionSim::downloadReplies()
     Handler h(&host);
     h.m_bDownloadMode = true;
     QVERIFY(open(h));
-    h.m_VersionBytes = {5, 50, 1, 0, 2, 1};
+    h.m_VersionBytes = { 5, 50, 1, 0, 2, 1 };
 
     // Nothing stored.
     h.DownloadDataReq();
@@ -243,16 +255,17 @@ void TestDravionSim::downloadReplies()
     QCOMPARE(host.setup().downloadNote, QStringLiteral("DF ND"));
 
     // The failure count, then a stored run of five samples in packets of two.
-    link.call({{"cmd", "dravion_config"}, {"download_fail", 123456}});
+    link.call({ { "cmd", "dravion_config" }, { "download_fail", 123456 } });
     h.DownloadDataReq();
     QVERIFY(waitFor(host, h, QStringLiteral("GuiModallessMsg(Quvarin,Download Failed (123),ok,-)")));
-    link.call({{"cmd", "dravion_config"}, {"download_fail", QJsonValue()}, {"stored", 5}, {"spp", 2}});
+    link.call(
+        { { "cmd", "dravion_config" }, { "download_fail", QJsonValue() }, { "stored", 5 }, { "spp", 2 } });
     h.DownloadDataReq();
     QVERIFY(waitFor(host, h, QStringLiteral("DataPacketHandler(2)")));
     QVERIFY(waitFor(host, h, QStringLiteral("DataPacketHandler(4)"), 2));
     QCOMPARE(h.m_nStoredSamples, 5);
     QCOMPARE(host.calls.filter(QStringLiteral("DataPacketHeaderHandler")).last(),
-             QStringLiteral("DataPacketHeaderHandler(000000030001)"));
+        QStringLiteral("DataPacketHeaderHandler(000000030001)"));
     h.ClosePort();
 }
 

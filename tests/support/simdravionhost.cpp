@@ -1,17 +1,20 @@
 #include "simdravionhost.h"
 
-namespace simdravion {
-
-namespace {
-DravionCatalogueRecord makeRecord(const char *name, int id, int kind, QVector<bool> measurements = {true})
+namespace simdravion
 {
-    DravionCatalogueRecord r;
-    r.name = QString::fromLatin1(name);
-    r.dravionId = id;
-    r.kindWord = kind;
-    r.defaultActive = measurements;
-    return r;
-}
+
+namespace
+{
+    DravionCatalogueRecord makeRecord(
+        const char *name, int id, int kind, QVector<bool> measurements = { true })
+    {
+        DravionCatalogueRecord r;
+        r.name = QString::fromLatin1(name);
+        r.dravionId = id;
+        r.kindWord = kind;
+        r.defaultActive = measurements;
+        return r;
+    }
 } // namespace
 
 Catalogue::Catalogue()
@@ -20,17 +23,18 @@ Catalogue::Catalogue()
     early.firstFamilyId = 22;
     records[EarlyCounter] = early;
     records[Temperature] = makeRecord("Temperature", 0x01, 0);
-    DravionCatalogueRecord light = makeRecord("Light", 0x02, 0, {true, false});
+    DravionCatalogueRecord light = makeRecord("Light", 0x02, 0, { true, false });
     light.reverseTrigger = true;
     records[Light] = light;
-    for (auto [index, id] : {std::pair{CompoundA, 0x0700}, std::pair{CompoundParent, 0x0705}, std::pair{CompoundB, 0x0710}}) {
+    for (auto [index, id] : { std::pair { CompoundA, 0x0700 }, std::pair { CompoundParent, 0x0705 },
+             std::pair { CompoundB, 0x0710 } }) {
         DravionCatalogueRecord r = makeRecord("Compound", id, 4);
-        r.subIds = {0x700, 0x710};
+        r.subIds = { 0x700, 0x710 };
         records[index] = r;
     }
     // The counter is reported as a family of one: itself.
     DravionCatalogueRecord counter = makeRecord("Counter", 0x3000, 0x3000);
-    counter.subIds = {0x3000};
+    counter.subIds = { 0x3000 };
     records[Counter] = counter;
     records[Kind153] = makeRecord("Kind 153", 0x50, 153);
     DravionCatalogueRecord gate = makeRecord("Photogate", 74, 2);
@@ -42,9 +46,9 @@ Catalogue::Catalogue()
     DravionCatalogueRecord cal11 = makeRecord("Cal 11", 0x61, 0);
     cal11.calibrationType = 11;
     records[CalType11] = cal11;
-    records[WeatherRange] = makeRecord("Weather range", 0x40, 0, {false});
+    records[WeatherRange] = makeRecord("Weather range", 0x40, 0, { false });
     records[WideKind] = makeRecord("Wide", 0x62, 0x2000);
-    records[Ise] = makeRecord("ISE", 0x75, 0, {true, false, false});
+    records[Ise] = makeRecord("ISE", 0x75, 0, { true, false, false });
     records[InternalA1] = makeRecord("Internal A1", 0x1101, 0);
     records[InternalA2] = makeRecord("Internal A2", 0x1102, 0);
     records[InternalB1] = makeRecord("Internal B1", 0x0901, 0);
@@ -112,14 +116,14 @@ int Host::compareSensorLists(const DravionSensorList &first, const DravionSensor
 
 void Host::guiModallessMsg(const QString &title, const QString &text, bool ok, bool close)
 {
-    record(QStringLiteral("GuiModallessMsg(%1,%2,%3,%4)").arg(title, text, ok ? "ok" : "-", close ? "close" : "-"));
+    record(QStringLiteral("GuiModallessMsg(%1,%2,%3,%4)")
+               .arg(title, text, ok ? "ok" : "-", close ? "close" : "-"));
 }
 
 double Host::experimentIntervalSeconds(int rateCode, int sensorCount)
 {
-    static const std::map<int, double> intervals = {{6, 1.0},    {7, 0.1},     {8, 0.04},    {9, 0.02},
-                                                    {10, 0.01},  {11, 0.002},  {12, 0.001},  {13, 0.0001},
-                                                    {14, 1e-5}};
+    static const std::map<int, double> intervals = { { 6, 1.0 }, { 7, 0.1 }, { 8, 0.04 }, { 9, 0.02 },
+        { 10, 0.01 }, { 11, 0.002 }, { 12, 0.001 }, { 13, 0.0001 }, { 14, 1e-5 } };
     Q_UNUSED(sensorCount)
     const auto it = intervals.find(rateCode);
     return it == intervals.end() ? 1.0 : it->second;
@@ -160,14 +164,16 @@ int Handler::feed(const QByteArray &bytes, int maxSteps)
 
 void Handler::HandleTimingData(const uchar *payload, int length)
 {
-    m_host->record(QStringLiteral("HandleTimingData(%1)")
-                       .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(payload), length).toHex())));
+    m_host->record(
+        QStringLiteral("HandleTimingData(%1)")
+            .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(payload), length).toHex())));
 }
 
 bool Handler::DataPacketHeaderHandler(const uchar *header)
 {
-    m_host->record(QStringLiteral("DataPacketHeaderHandler(%1)")
-                       .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(header), 6).toHex())));
+    m_host->record(
+        QStringLiteral("DataPacketHeaderHandler(%1)")
+            .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(header), 6).toHex())));
     if (acceptHeaders)
         m_nSamplesPerPacket = qint16(header[4] << 8 | header[5]);
     return acceptHeaders;

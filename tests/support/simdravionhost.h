@@ -10,24 +10,25 @@
 
 #include <map>
 
-namespace simdravion {
+namespace simdravion
+{
 
 // Catalogue indices of the fixture records.
 enum Index : int {
-    EarlyCounter = 22,  // earlier family, kind 0x3000
-    Temperature = 71,   // id 0x01, kind 0, one measurement
-    Light = 72,         // id 0x02, reverse trigger, two measurements
-    CompoundA = 73,     // id 0x0700, kind 4, sub-ids 0x700 0x710
+    EarlyCounter = 22, // earlier family, kind 0x3000
+    Temperature = 71, // id 0x01, kind 0, one measurement
+    Light = 72, // id 0x02, reverse trigger, two measurements
+    CompoundA = 73, // id 0x0700, kind 4, sub-ids 0x700 0x710
     CompoundParent = 74, // id 0x0705, kind 4, sub-ids 0x700 0x710
-    CompoundB = 75,     // id 0x0710, kind 4, sub-ids 0x700 0x710
-    Counter = 76,       // id 0x3000, kind 0x3000, its own only sub-id
-    Kind153 = 77,       // id 0x50, kind 153
-    Photogate = 78,     // id 74, kind 2, first-family id 0x1234
-    CalType7 = 79,      // id 0x60, calibration type 7
-    CalType11 = 80,     // id 0x61, calibration type 11
-    WeatherRange = 81,  // id 0x40, no measurement active by default
-    WideKind = 82,      // id 0x62, kind 0x2000 (four-byte samples)
-    Ise = 83,           // id 0x75, three measurements
+    CompoundB = 75, // id 0x0710, kind 4, sub-ids 0x700 0x710
+    Counter = 76, // id 0x3000, kind 0x3000, its own only sub-id
+    Kind153 = 77, // id 0x50, kind 153
+    Photogate = 78, // id 74, kind 2, first-family id 0x1234
+    CalType7 = 79, // id 0x60, calibration type 7
+    CalType11 = 80, // id 0x61, calibration type 11
+    WeatherRange = 81, // id 0x40, no measurement active by default
+    WideKind = 82, // id 0x62, kind 0x2000 (four-byte samples)
+    Ise = 83, // id 0x75, three measurements
     InternalA1 = 191,
     InternalA2 = 192,
     InternalB1 = 193,
@@ -70,16 +71,28 @@ public:
     int numSelectedSensors() override;
     int updateActiveSensors() override;
     void activateWeatherSensors() override { record(QStringLiteral("activateWeatherSensors")); }
-    void validateTempHumiditySelectionInternal() override { record(QStringLiteral("validateTempHumiditySelectionInternal")); }
+    void validateTempHumiditySelectionInternal() override
+    {
+        record(QStringLiteral("validateTempHumiditySelectionInternal"));
+    }
     void validateTempHumiditySelection() override { record(QStringLiteral("validateTempHumiditySelection")); }
     void validateTempSelectionInternal() override { record(QStringLiteral("validateTempSelectionInternal")); }
     int compareSensorLists(const DravionSensorList &first, const DravionSensorList &second) override;
 
-    void batteryLevelUpdate(int level) override { record(QStringLiteral("BatteryLevelUpdate(%1)").arg(level)); }
-    void loggerNameUpdate(const QString &name) override { record(QStringLiteral("LoggerNameUpdate(%1)").arg(name)); }
+    void batteryLevelUpdate(int level) override
+    {
+        record(QStringLiteral("BatteryLevelUpdate(%1)").arg(level));
+    }
+    void loggerNameUpdate(const QString &name) override
+    {
+        record(QStringLiteral("LoggerNameUpdate(%1)").arg(name));
+    }
     void guiModallessMsg(const QString &title, const QString &text, bool ok, bool close) override;
     void hideModallessMsg() override { record(QStringLiteral("HideModallessMsg")); }
-    void startSnapshotTimer(bool start) override { record(QStringLiteral("StartSnapshotTimer(%1)").arg(start ? "true" : "false")); }
+    void startSnapshotTimer(bool start) override
+    {
+        record(QStringLiteral("StartSnapshotTimer(%1)").arg(start ? "true" : "false"));
+    }
     void setRunButtonToPlay() override { record(QStringLiteral("SetRunButtonToPlay")); }
     void startWeatherKeepAlive() override { record(QStringLiteral("StartWeatherKeepAlive")); }
     void sensorListHasChanged() override { record(QStringLiteral("sensorListHasChanged")); }
@@ -104,10 +117,16 @@ public:
         record(QStringLiteral("checkNeedsFirmwareUpdate(%1)").arg(version));
     }
     void loggerStartedWeatherRun() override { record(QStringLiteral("loggerStartedWeatherRun")); }
-    void sendQueuedSetupRequest(int request) override { record(QStringLiteral("SendQueuedRequest(%1)").arg(request)); }
+    void sendQueuedSetupRequest(int request) override
+    {
+        record(QStringLiteral("SendQueuedRequest(%1)").arg(request));
+    }
 
     void clearCalibrationRunValues() override { record(QStringLiteral("ClearCalibrationRunValues")); }
-    void setDownloadTimeStamp(qint64 seconds) override { record(QStringLiteral("DownloadTimeStamp(%1)").arg(seconds)); }
+    void setDownloadTimeStamp(qint64 seconds) override
+    {
+        record(QStringLiteral("DownloadTimeStamp(%1)").arg(seconds));
+    }
     int numDataFolders() const override { return dataFolders; }
     bool hasWeatherRunFolder() const override { return weatherFolder; }
     void setDataManagerSnapshotFlag(bool snapshot) override
@@ -146,7 +165,11 @@ private:
 class Handler : public CDravionProtocolHandler
 {
 public:
-    explicit Handler(Host *host) : CDravionProtocolHandler(host), m_host(host) {}
+    explicit Handler(Host *host)
+        : CDravionProtocolHandler(host)
+        , m_host(host)
+    {
+    }
 
     // Feeds bytes to the ring and runs the machine while the ring has what it needs.
     // Returns the number of steps taken; stops after `maxSteps` (a spinning machine).
@@ -180,15 +203,24 @@ public:
     void ShutDownAckHAndler() override { m_host->record(QStringLiteral("ShutDownAckHAndler")); }
     void PreRunReqHandler() override { m_host->record(QStringLiteral("PreRunReqHandler")); }
     bool DataPacketHeaderHandler(const uchar *header) override;
-    void CreateDataEntry(int, int kind) override { m_host->record(QStringLiteral("CreateDataEntry(%1)").arg(kind)); }
+    void CreateDataEntry(int, int kind) override
+    {
+        m_host->record(QStringLiteral("CreateDataEntry(%1)").arg(kind));
+    }
     void SnapShotHandler(const uchar *samples, int length) override;
     void DataPacketHandler(const uchar *samples, int length) override;
-    void EnterBootLoaderModeAckHandler() override { m_host->record(QStringLiteral("EnterBootLoaderModeAckHandler")); }
+    void EnterBootLoaderModeAckHandler() override
+    {
+        m_host->record(QStringLiteral("EnterBootLoaderModeAckHandler"));
+    }
     void EnterBootLoaderModeInfoAckHandler() override
     {
         m_host->record(QStringLiteral("EnterBootLoaderModeInfoAckHandler"));
     }
-    void BootLoaderInfoPacketAckHandler() override { m_host->record(QStringLiteral("BootLoaderInfoPacketAckHandler")); }
+    void BootLoaderInfoPacketAckHandler() override
+    {
+        m_host->record(QStringLiteral("BootLoaderInfoPacketAckHandler"));
+    }
     void BootLoaderEndAckHandler() override { m_host->record(QStringLiteral("BootLoaderEndAckHandler")); }
     void SignalCmdRecivedEvent() override { m_host->record(QStringLiteral("ack")); }
 

@@ -6,12 +6,13 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 
-namespace simdravion {
+namespace simdravion
+{
 
 Link::~Link()
 {
     if (m_process.state() == QProcess::Running) {
-        call({{"cmd", "quit"}}, 5000);
+        call({ { "cmd", "quit" } }, 5000);
         m_process.closeWriteChannel();
         if (!m_process.waitForFinished(5000)) {
             m_process.kill();
@@ -34,11 +35,12 @@ bool Link::start(const QString &name)
     qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(dev));
     qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(sys));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(quvarin::test::python(), {quvarin::test::supportFile(QStringLiteral("dravion_sim.py")),
-                                              QStringLiteral("--dev-root"), dev, QStringLiteral("--sys-root"), sys});
+    m_process.start(quvarin::test::python(),
+        { quvarin::test::supportFile(QStringLiteral("dravion_sim.py")), QStringLiteral("--dev-root"), dev,
+            QStringLiteral("--sys-root"), sys });
     if (!m_process.waitForStarted(10000))
         return false;
-    return call({{"cmd", "plug"}, {"kind", "usb"}, {"product", "STM32 Virtual ComPort"}})
+    return call({ { "cmd", "plug" }, { "kind", "usb" }, { "product", "STM32 Virtual ComPort" } })
         .value(QStringLiteral("ok"))
         .toBool();
 }
@@ -56,7 +58,7 @@ QJsonObject Link::call(QJsonObject request, int timeoutMs)
             break;
     }
     if (!m_process.canReadLine())
-        return {{"ok", false}, {"error", "no reply"}};
+        return { { "ok", false }, { "error", "no reply" } };
     const QJsonObject reply = QJsonDocument::fromJson(m_process.readLine()).object();
     if (!reply.value(QStringLiteral("ok")).toBool())
         qWarning("dravion_sim.py: %s", qPrintable(reply.value(QStringLiteral("error")).toString()));

@@ -6,7 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-namespace simdravion {
+namespace simdravion
+{
 
 class Link
 {
