@@ -1,6 +1,6 @@
 #include "logger/cyclicbuffer.h"
 
-#include <QtDebug>
+#include "app/logfile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,29 +30,35 @@ void CCyclicBuffer::WriteCycliceBuffer(int count, const unsigned char *bytes)
 {
     if (count < 1 || !bytes)
         return;
-    QMutexLocker lock(&m_Mutex);
-    const int room = Capacity - unreadLocked();
-    if (count > room) {
-        if (!m_overflowing)
-            qWarning("Receive ring full: %d received bytes dropped", count - room);
-        m_overflowing = true;
-        count = room;
-    } else {
-        m_overflowing = false;
+    int dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const int room = Capacity - unreadLocked();
+        if (count > room) {
+            // Reported once per overflow, not once per write.
+            if (!m_overflowing)
+                dropped = count - room;
+            m_overflowing = true;
+            count = room;
+        } else {
+            m_overflowing = false;
+        }
+        int write = m_WriteIndex.load(std::memory_order_relaxed);
+        const int first = std::min(count, BufferSize - write);
+        std::memcpy(m_Buffer + write, bytes, size_t(first));
+        std::memcpy(m_Buffer, bytes + first, size_t(count - first));
+        write += count;
+        if (write >= BufferSize)
+            write -= BufferSize;
+        m_WriteIndex.store(write, std::memory_order_release);
     }
-    int write = m_WriteIndex.load(std::memory_order_relaxed);
-    const int first = std::min(count, BufferSize - write);
-    std::memcpy(m_Buffer + write, bytes, size_t(first));
-    std::memcpy(m_Buffer, bytes + first, size_t(count - first));
-    write += count;
-    if (write >= BufferSize)
-        write -= BufferSize;
-    m_WriteIndex.store(write, std::memory_order_release);
+    if (dropped > 0)
+        log_file(QString::asprintf("Receive ring full: %d received bytes dropped", dropped));
 }
 
 unsigned char *CCyclicBuffer::ReadCycliceBuffer(int count, long &sum)
 {
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     sum = 0;
     if (count < 1 || count > MaxReadCount || unreadLocked() < count)
         return nullptr;
@@ -73,7 +79,7 @@ unsigned char *CCyclicBuffer::ReadCycliceBuffer(int count, long &sum)
 
 void CCyclicBuffer::MoveSerialBufferIndex(int count)
 {
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (count < 1 || unreadLocked() < count)
         return;
     int read = m_ReadIndex.load(std::memory_order_relaxed) + count;
@@ -84,7 +90,7 @@ void CCyclicBuffer::MoveSerialBufferIndex(int count)
 
 void CCyclicBuffer::ClearCyclicCBuffer()
 {
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_ReadIndex.store(0, std::memory_order_release);
     m_WriteIndex.store(0, std::memory_order_release);
     m_WantedBytes = 1;
@@ -98,14 +104,14 @@ int CCyclicBuffer::numAvailableBytes() const
 
 bool CCyclicBuffer::SomethingInCycliceBufferFunction()
 {
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     const int unread = unreadLocked();
     return unread > 0 && unread >= m_WantedBytes;
 }
 
 bool CCyclicBuffer::SomethingInCycliceBufferFunctionVeskAir()
 {
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     const int unread = unreadLocked();
     if (unread == 0)
         return m_WantedBytes <= 0;
@@ -114,7 +120,7 @@ bool CCyclicBuffer::SomethingInCycliceBufferFunctionVeskAir()
 
 QString CCyclicBuffer::DumpBuffer()
 {
-    QMutexLocker lock(&m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     QString text = QStringLiteral("BUFFER ");
     const int read = m_ReadIndex.load(std::memory_order_relaxed);
     const int write = m_WriteIndex.load(std::memory_order_relaxed);

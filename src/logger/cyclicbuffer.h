@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QMutex>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 // The receive ring between a link's receive side and its frame parser. One writer thread
 // appends what arrived; one reader thread takes bytes out in exactly the amounts the
@@ -56,6 +56,7 @@ private:
     unsigned char *m_ReadOut = nullptr;
     std::atomic<int> m_ReadIndex{0};
     std::atomic<int> m_WriteIndex{0};
-    QMutex m_Mutex;
+    // std::mutex rather than QMutex: ThreadSanitizer sees its ordering.
+    std::mutex m_Mutex;
     bool m_overflowing = false;
 };

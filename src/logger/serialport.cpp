@@ -1,5 +1,6 @@
 #include "logger/serialport.h"
 
+#include "app/logfile.h"
 #include "logger/bluetoothapi.h"
 
 #include <algorithm>
@@ -90,5 +91,6 @@ QString CSerialPort::PrintDebugByte(const unsigned char *data, int length, bool 
     QString text = isRead ? QStringLiteral(" Read <<<<<  ") : QStringLiteral(" Write >>>>>  ");
     for (int i = 0; i < std::min(length, 64); ++i)
         text += QString::asprintf(" 0x%x ", data[i]);
+    MyOutputDebugString(text.toUtf8().constData(), 3);
     return text;
 }

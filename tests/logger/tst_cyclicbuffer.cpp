@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "app/paths.h"
 #include "logger/bytes2string.h"
 #include "logger/cyclicbuffer.h"
 
@@ -15,11 +16,13 @@ std::vector<unsigned char> pattern(int count, int start = 0)
     return bytes;
 }
 
-int g_warnings = 0;
-void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &)
+// Overflow reports in the log file so far.
+int overflowReports()
 {
-    if (type == QtWarningMsg)
-        ++g_warnings;
+    QFile log(configFolder() + "/log_file.txt");
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return int(log.readAll().count("Receive ring full"));
 }
 
 } // namespace
@@ -135,12 +138,10 @@ private slots:
         CCyclicBuffer ring;
         const auto bytes = pattern(CCyclicBuffer::Capacity);
         ring.WriteCycliceBuffer(CCyclicBuffer::Capacity - 4, bytes.data());
-        g_warnings = 0;
-        const auto old = qInstallMessageHandler(countWarnings);
+        const int before = overflowReports();
         ring.WriteCycliceBuffer(10, bytes.data() + CCyclicBuffer::Capacity - 4);
         ring.WriteCycliceBuffer(10, bytes.data());
-        qInstallMessageHandler(old);
-        QCOMPARE(g_warnings, 1);
+        QCOMPARE(overflowReports(), before + 1);
         QCOMPARE(ring.numAvailableBytes(), CCyclicBuffer::Capacity);
 
         long sum = 0;
@@ -153,11 +154,9 @@ private slots:
         }
         QCOMPARE(ring.numAvailableBytes(), 0);
         // Room again: the next overflow is reported anew.
-        const auto old2 = qInstallMessageHandler(countWarnings);
         ring.WriteCycliceBuffer(CCyclicBuffer::Capacity, bytes.data());
         ring.WriteCycliceBuffer(1, bytes.data());
-        qInstallMessageHandler(old2);
-        QCOMPARE(g_warnings, 2);
+        QCOMPARE(overflowReports(), before + 2);
     }
 
     void hexText_data()

@@ -23,6 +23,27 @@ void compareInterval(const ExperimentInterval &got, double interval, double disp
                  qPrintable(QString::asprintf("display %.17g, expected %.17g", got.displayValue, display)));
 }
 
+void addIntervalColumns()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("display");
+    QTest::addColumn<int>("unit");
+}
+
+// Checks the current row of an interval table against `table(code, n)`.
+template<typename Table>
+void checkInterval(Table table)
+{
+    QFETCH(int, code);
+    QFETCH(int, n);
+    QFETCH(double, interval);
+    QFETCH(double, display);
+    QFETCH(int, unit);
+    compareInterval(table(short(code), short(n)), interval, display, unit);
+}
+
 } // namespace
 
 class TestRateTables : public QObject
@@ -46,11 +67,7 @@ private slots:
 
     void globalInterval_data()
     {
-        QTest::addColumn<int>("code");
-        QTest::addColumn<int>("n");
-        QTest::addColumn<double>("interval");
-        QTest::addColumn<double>("display");
-        QTest::addColumn<int>("unit");
+        addIntervalColumns();
         struct Row
         {
             int code;
@@ -106,12 +123,7 @@ private slots:
     }
     void globalInterval()
     {
-        QFETCH(int, code);
-        QFETCH(int, n);
-        QFETCH(double, interval);
-        QFETCH(double, display);
-        QFETCH(int, unit);
-        compareInterval(CGlobalTable().GlobalExperimentInterval(short(code), short(n)), interval, display, unit);
+        checkInterval([](short code, short n) { return CGlobalTable().GlobalExperimentInterval(code, n); });
     }
 
     // Every row of the Dravion table, in both directions.
@@ -171,11 +183,7 @@ private slots:
 
     void dravionInterval_data()
     {
-        QTest::addColumn<int>("code");
-        QTest::addColumn<int>("n");
-        QTest::addColumn<double>("interval");
-        QTest::addColumn<double>("display");
-        QTest::addColumn<int>("unit");
+        addIntervalColumns();
         QTest::newRow("12") << 12 << 4 << 0.001 << 1.0 << 0;
         QTest::newRow("13") << 13 << 4 << 0.0001 << 0.1 << 0;
         QTest::newRow("14 with 4") << 14 << 4 << 0.00004 << 0.04 << 0;
@@ -187,13 +195,8 @@ private slots:
     }
     void dravionInterval()
     {
-        QFETCH(int, code);
-        QFETCH(int, n);
-        QFETCH(double, interval);
-        QFETCH(double, display);
-        QFETCH(int, unit);
-        compareInterval(CDravionProtocolTables().GetLoggertExperimentInterval(short(code), short(n)), interval,
-                        display, unit);
+        checkInterval(
+            [](short code, short n) { return CDravionProtocolTables().GetLoggertExperimentInterval(code, n); });
     }
 
     // Every UI code of the adapter table, in both directions.
@@ -296,11 +299,7 @@ private slots:
 
     void adapterInterval_data()
     {
-        QTest::addColumn<int>("code");
-        QTest::addColumn<int>("n");
-        QTest::addColumn<double>("interval");
-        QTest::addColumn<double>("display");
-        QTest::addColumn<int>("unit");
+        addIntervalColumns();
         QTest::newRow("12") << 12 << 3 << 0.001 << 1.0 << 0;
         QTest::newRow("15 with 4") << 15 << 4 << 0.0004 << 0.4 << 0;
         QTest::newRow("15 with 3") << 15 << 3 << 1.0 / 3333 << 1000.0 / 3333 << 0;
@@ -312,13 +311,8 @@ private slots:
     }
     void adapterInterval()
     {
-        QFETCH(int, code);
-        QFETCH(int, n);
-        QFETCH(double, interval);
-        QFETCH(double, display);
-        QFETCH(int, unit);
-        compareInterval(CRivIvirProtocolTables().GetLoggertExperimentInterval(short(code), short(n)), interval,
-                        display, unit);
+        checkInterval(
+            [](short code, short n) { return CRivIvirProtocolTables().GetLoggertExperimentInterval(code, n); });
     }
 };
 

@@ -16,8 +16,7 @@ private slots:
     void portReadyLeavesPortClosed()
     {
         PtyLink link;
-        QVERIFY(link.start());
-        QVERIFY(link.plug("ttyACM0"));
+        QVERIFY(link.startWith("ttyACM0"));
         CSerialPort port;
         QString name = QStringLiteral("ttyACM0");
         QVERIFY(port.PortReady(name, 19200));
@@ -37,8 +36,7 @@ private slots:
     void openOnOpenPortAppliesNewRate()
     {
         PtyLink link;
-        QVERIFY(link.start());
-        QVERIFY(link.plug("ttyACM0"));
+        QVERIFY(link.startWith("ttyACM0"));
         CSerialPort port;
         port.m_portName = QStringLiteral("ttyACM0");
         QVERIFY(port.OpenPort(115200));
@@ -76,8 +74,7 @@ private slots:
     void closedLinkSendsNothing()
     {
         PtyLink link;
-        QVERIFY(link.start());
-        QVERIFY(link.plug("ttyACM0"));
+        QVERIFY(link.startWith("ttyACM0"));
         CSerialPort port;
         QVERIFY(port.ClosePort()); // never opened
         QVERIFY(!port.isOpen());

@@ -17,8 +17,7 @@ private slots:
     void framesFromTwoThreadsNeverInterleave()
     {
         PtyLink link;
-        QVERIFY(link.start());
-        QVERIFY(link.plug("ttyACM0"));
+        QVERIFY(link.startWith("ttyACM0"));
         CSerialPort port;
         port.m_portName = QStringLiteral("ttyACM0");
         QVERIFY(port.OpenPort(115200));

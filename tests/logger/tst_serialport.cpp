@@ -58,8 +58,7 @@ private slots:
     {
         QFETCH(int, rate);
         PtyLink link;
-        QVERIFY(link.start());
-        QVERIFY(link.plug("ttyACM0"));
+        QVERIFY(link.startWith("ttyACM0"));
         QextSerialPort port(QStringLiteral("ttyACM0"), QextSerialPort::Polling);
         port.setBaudRate(BaudRateType(rate));
         QVERIFY(port.open(QIODevice::ReadWrite));
@@ -80,8 +79,7 @@ private slots:
     void everyByteValueCrossesBothWays()
     {
         PtyLink link;
-        QVERIFY(link.start());
-        QVERIFY(link.plug("ttyACM0"));
+        QVERIFY(link.startWith("ttyACM0"));
         QextSerialPort port(QStringLiteral("ttyACM0"), QextSerialPort::Polling);
         QVERIFY(port.open(QIODevice::ReadWrite));
         const QByteArray bytes = allByteValues();
@@ -100,8 +98,7 @@ private slots:
     void baudRateOnOpenPort()
     {
         PtyLink link;
-        QVERIFY(link.start());
-        QVERIFY(link.plug("ttyACM0"));
+        QVERIFY(link.startWith("ttyACM0"));
         QextSerialPort port(QStringLiteral("ttyACM0"), QextSerialPort::Polling);
         port.setBaudRate(BAUD19200);
         QVERIFY(port.open(QIODevice::ReadWrite));
@@ -234,8 +231,7 @@ private slots:
     void openFailures()
     {
         PtyLink link;
-        QVERIFY(link.start());
-        QVERIFY(link.plug("ttyACM0"));
+        QVERIFY(link.startWith("ttyACM0"));
         QextSerialPort missing(QStringLiteral("ttyACM9"), QextSerialPort::Polling);
         QVERIFY(!missing.open(QIODevice::ReadWrite));
         QVERIFY(!missing.isOpen());
@@ -276,8 +272,7 @@ private slots:
     {
         QFETCH(QString, name);
         PtyLink link;
-        QVERIFY(link.start());
-        QVERIFY(link.plug("ttyACM0"));
+        QVERIFY(link.startWith("ttyACM0"));
         name.replace("@DEV@", link.devRoot());
         QextSerialPort port(name, QextSerialPort::Polling);
         QVERIFY(!port.open(QIODevice::ReadWrite));
@@ -288,8 +283,7 @@ private slots:
     void hangUpGivesIoError()
     {
         PtyLink link;
-        QVERIFY(link.start());
-        QVERIFY(link.plug("ttyACM0"));
+        QVERIFY(link.startWith("ttyACM0"));
         QextSerialPort port(QStringLiteral("ttyACM0"), QextSerialPort::Polling);
         QVERIFY(port.open(QIODevice::ReadWrite));
         QVERIFY(link.send("ttyACM0", "ab"));

@@ -18,8 +18,9 @@ one port exists). Every reply has "ok" (true/false) and, when false, "error".
   unplug    name. Removes the sysfs entry and the device link and closes the master.
   hangup    name. Closes the master only (the far end sees a hang-up).
   send      name, hex. Writes the bytes to the master. -> {"ok", "sent"}
-  flood     name, count. Writes count bytes of the pattern (i % 251) as fast as the pty
-            takes them, on a thread of its own; replies at once. -> {"ok"}
+  flood     name, count, rate=0. Writes count bytes of the pattern (i % 251) on a thread
+            of its own, as fast as the pty takes them or at `rate` bytes per second;
+            replies at once. -> {"ok"}
   echo      name, on=true. Received bytes are written back.
   received  name, clear=true. -> {"ok", "hex", "chunks": [{"t", "hex"}]}; every chunk
             carries the CLOCK_MONOTONIC time (seconds) at which it was read.
@@ -239,11 +240,16 @@ class Peer:
         elif kind in ("rfcomm", "virtual"):
             self._tty_node(port, os.path.join(root, "devices/virtual"), None)
         elif kind in ("uart", "nouart"):
-            dev = os.path.join(root, "devices/platform/serial8250")
-            if not os.path.isdir(dev):
-                os.makedirs(dev)
-                self._link(os.path.join(dev, "subsystem"), os.path.join(root, "bus/platform"))
-            node = self._tty_node(port, dev, dev)
+            # As newer kernels show a motherboard UART: pnp device, then serial-base devices.
+            pnp = os.path.join(root, "devices/pnp0", port.name + "-pnp")
+            base = os.path.join(pnp, "ctrl", "port")
+            os.makedirs(base)
+            port.sys_paths.append(pnp)
+            self._link(os.path.join(pnp, "subsystem"), os.path.join(root, "bus/pnp"))
+            os.makedirs(os.path.join(root, "bus/serial-base"), exist_ok=True)
+            for d in (os.path.dirname(base), base):
+                self._link(os.path.join(d, "subsystem"), os.path.join(root, "bus/serial-base"))
+            node = self._tty_node(port, base, base)
             self._write(os.path.join(node, "type"), "4" if kind == "uart" else "0")
         else:
             raise ValueError("unknown kind %r" % kind)
@@ -276,13 +282,20 @@ class Peer:
             port = self.port(req)
             count = int(req["count"])
 
+            rate = float(req.get("rate", 0))
+
             def flood():
-                block = bytes(i % 251 for i in range(251 * 64))
+                block = bytes(i % 251 for i in range(251 * 64 if not rate else 251 * 4))
                 sent = 0
+                start = time.monotonic()
                 while sent < count and port.master >= 0:
                     n = min(len(block), count - sent)
                     port.write(block[:n])
                     sent += n
+                    if rate:
+                        ahead = sent / rate - (time.monotonic() - start)
+                        if ahead > 0:
+                            time.sleep(ahead)
             threading.Thread(target=flood, daemon=True).start()
             return {}
         if cmd == "echo":

@@ -1,12 +1,30 @@
 #include "ptylink.h"
 
-#include "testmain.h"
-
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace quvarin::test {
+
+namespace {
+
+// Debian's interpreter; the peer sits next to this file, so benchmarks can use it too.
+QString peerPython()
+{
+#ifdef QUVARIN_PYTHON
+    return QStringLiteral(QUVARIN_PYTHON);
+#else
+    return QStringLiteral("/usr/bin/python3");
+#endif
+}
+
+QString peerScript()
+{
+    return QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().filePath(QStringLiteral("pty_link.py"));
+}
+
+} // namespace
 
 PtyLink::PtyLink() = default;
 
@@ -43,13 +61,18 @@ bool PtyLink::start()
     qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(devRoot()));
     qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(sysRoot()));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(python(), {supportFile(QStringLiteral("pty_link.py")), QStringLiteral("--dev-root"), devRoot(),
+    m_process.start(peerPython(), {peerScript(), QStringLiteral("--dev-root"), devRoot(),
                                QStringLiteral("--sys-root"), sysRoot()});
     if (!m_process.waitForStarted(10000)) {
         qWarning("pty_link.py did not start: %s", qPrintable(m_process.errorString()));
         return false;
     }
     return call({{"cmd", "ping"}}).value(QStringLiteral("ok")).toBool();
+}
+
+bool PtyLink::startWith(const QString &name, const QJsonObject &options)
+{
+    return start() && plug(name, options);
 }
 
 QJsonObject PtyLink::call(const QJsonObject &request, int timeoutMs)

@@ -20,6 +20,8 @@ public:
 
     // Starts the peer; false (with a warning) when it does not answer.
     bool start();
+    // Starts the peer with one port plugged in.
+    bool startWith(const QString &name, const QJsonObject &options = {});
     QString devRoot() const;
     QString sysRoot() const;
 

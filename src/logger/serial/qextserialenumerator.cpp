@@ -86,6 +86,24 @@ UsbInfo findUsbDevice(const QString &devicePath, const QString &root)
     return usb;
 }
 
+QString subsystemName(const QString &dir)
+{
+    return QFileInfo(QFileInfo(dir + QLatin1String("/subsystem")).canonicalFilePath()).fileName();
+}
+
+// The bus of the device; newer kernels put a "serial-base" device between a UART and the
+// device that holds it, which says nothing about where the port comes from.
+QString subsystemOf(const QString &devicePath, const QString &root)
+{
+    QString dir = devicePath;
+    QString name = subsystemName(dir);
+    while (name == QLatin1String("serial-base") && dir.startsWith(root) && dir.size() > root.size()) {
+        dir = QFileInfo(dir).path();
+        name = subsystemName(dir);
+    }
+    return name;
+}
+
 bool describePort(const QString &classDir, const QString &name, const QString &root, QextPortInfo &info)
 {
     const QString entry = classDir + QLatin1Char('/') + name;
@@ -116,9 +134,7 @@ bool describePort(const QString &classDir, const QString &name, const QString &r
         if (!usb.product.isEmpty())
             info.friendName = usb.product + QLatin1String(" (") + name + QLatin1Char(')');
     } else {
-        info.enumName = QFileInfo(QFileInfo(info.physName + QLatin1String("/subsystem")).canonicalFilePath())
-                            .fileName()
-                            .toUpper();
+        info.enumName = subsystemOf(info.physName, root).toUpper();
     }
     return true;
 }
@@ -175,7 +191,7 @@ void QextSerialEnumerator::setUpNotifications()
         return;
     m_known = getPorts();
     m_timer = new QTimer(this);
-    connect(m_timer, &QTimer::timeout, this, &QextSerialEnumerator::poll);
+    connect(m_timer, &QTimer::timeout, this, &QextSerialEnumerator::checkForChanges);
     m_timer->start(m_interval);
 }
 
@@ -186,7 +202,7 @@ void QextSerialEnumerator::setPollInterval(int milliseconds)
         m_timer->setInterval(m_interval);
 }
 
-void QextSerialEnumerator::poll()
+void QextSerialEnumerator::checkForChanges()
 {
     const QList<QextPortInfo> now = getPorts();
     const QList<QextPortInfo> before = m_known;

@@ -29,12 +29,14 @@ public:
     // number by that number, else by text.
     static bool portNameLess(const QString &a, const QString &b);
 
+    // One notification tick: compares the ports with the last list and reports changes.
+    void checkForChanges();
+
 signals:
     void deviceDiscovered(const QextPortInfo &info);
     void deviceRemoved(const QextPortInfo &info);
 
 private:
-    void poll();
 
     QTimer *m_timer = nullptr;
     int m_interval = 1000;
