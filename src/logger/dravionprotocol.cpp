@@ -619,7 +619,9 @@ void CDravionProtocol::SnapShotReq()
     QByteArray entries;
     int entryCount = 0;
     const DravionSensorList &list = setup.sensors;
-    for (int pos = 0; pos < list.size();) {
+    // Two bytes per entry after the 15-byte head; the length byte holds 254 payload bytes.
+    constexpr int kMaxEntries = (254 - 15) / 2;
+    for (int pos = 0; pos < list.size() && entryCount < kMaxEntries;) {
         const DravionSensor &sensor = *list.at(pos);
         if (sensor.port > 99)
             break;
@@ -873,7 +875,6 @@ void CDravionProtocol::StatusRes(const uchar *payload, int length)
     int j = 0;
     bool portLogged = false;
     bool entriesLogged = false;
-    QString trace;
     for (int i = 0; i < fitting; ++i) {
         const uchar *r = payload + kHeader + kRecord * i;
         const int port = r[0];
@@ -920,7 +921,6 @@ void CDravionProtocol::StatusRes(const uchar *payload, int length)
             setDefaultMeasurements(*sensor);
             setup.incomingSensors.append(sensor);
             ++j;
-            trace += QStringLiteral(" SensorID %1, ").arg(id);
             continue;
         }
         const DravionCatalogueRecord *parent = catalogueRecord(catalogueIndexByDravionId(id));
@@ -940,7 +940,6 @@ void CDravionProtocol::StatusRes(const uchar *payload, int length)
             ++j;
         }
     }
-    Q_UNUSED(trace)
 
     setup.virtualSensors.clear();
     int nextPort = 100;
