@@ -25,6 +25,7 @@ QString translated(const char *text)
 constexpr int kFirstDravionIndex = 71;
 constexpr int kLastDravionIndex = 231;
 constexpr int kHostPortLimit = 32; // ports 100-103 are the host's own virtual sensors
+const QByteArray kExtensionMarker = QByteArrayLiteral("\xE5\x27");
 } // namespace
 
 const QByteArray DravionEnterBootloaderModeString = fixedFrame(0xF0);
@@ -371,6 +372,14 @@ int CDravionProtocol::runEntry(
     return 1;
 }
 
+void CDravionProtocol::appendEntriesAndDate(QByteArray &payload, int count, const QByteArray &entries) const
+{
+    payload.append(char(uchar(count)));
+    payload.append(entries);
+    if (firmwareAbove(Fw4_43))
+        payload.append(dateBlock());
+}
+
 QByteArray CDravionProtocol::extensionEntry(const DravionSensor &sensor) const
 {
     QByteArray out;
@@ -513,14 +522,9 @@ void CDravionProtocol::RunReq(bool)
         passed += covered;
         ++entryCount;
     }
-    payload.append(char(uchar(entryCount)));
-    payload.append(entries);
-
-    if (firmwareAbove(Fw4_43))
-        payload.append(dateBlock());
+    appendEntriesAndDate(payload, entryCount, entries);
     if (firmwareAbove(Fw5_4)) {
-        payload.append(char(0xE5));
-        payload.append(char(0x27));
+        payload.append(kExtensionMarker);
         int written = 0;
         for (const DravionSensorPtr &sensor : active) {
             if (written >= realCount)
@@ -592,13 +596,9 @@ void CDravionProtocol::CalibrationRunReq()
         pos += covered;
         ++entryCount;
     }
-    payload.append(char(uchar(entryCount)));
-    payload.append(entries);
-    if (firmwareAbove(Fw4_43))
-        payload.append(dateBlock());
+    appendEntriesAndDate(payload, entryCount, entries);
     if (firmwareAbove(Fw5_4)) {
-        payload.append(char(0xE5));
-        payload.append(char(0x27));
+        payload.append(kExtensionMarker);
         if (!onPort.isEmpty() && onPort.last()->port <= 99)
             payload.append(extensionEntry(*onPort.last()));
         payload.append(char(0));

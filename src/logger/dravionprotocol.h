@@ -141,5 +141,7 @@ protected:
     int runEntry(const DravionSensorList &list, int pos, int limit, bool groupTest, QByteArray &out) const;
     int compoundMask(const DravionSensorList &list, int pos, int limit, bool groupTest, int &consumed) const;
     QByteArray extensionEntry(const DravionSensor &sensor) const;
+    // Entry count, entries and, above firmware 4.43, the date block of a run frame.
+    void appendEntriesAndDate(QByteArray &payload, int count, const QByteArray &entries) const;
     void logOnce(bool &flag, const QString &line);
 };
