@@ -1,0 +1,114 @@
+#pragma once
+// What the adapter stack reads and writes outside itself: the setup it builds requests from
+// and fills from replies, the sensor catalogue, the settings, the controller, the data
+// manager and the main window. The stack reaches all of it through one IRivIvirHost, so it
+// can be driven against a recording double and wired to the real objects by the controller.
+// Hub signals are raised on CSorvantaSignals directly.
+
+#include <QList>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+// One sensor of the setup's selected list or of the list the adapter reports.
+struct RivIvirSensor {
+    int channel = 0; // position in the list
+    int catalogueIndex = 0;
+    int sensorId = 0;
+    int kindWord = 0;
+    double gain = 1.0;
+    int offset = 0;
+    QString name;
+    QVector<bool> measurementActive; // one flag per measurement
+
+    bool anyActive() const { return measurementActive.contains(true); }
+};
+using RivIvirSensorPtr = std::shared_ptr<RivIvirSensor>;
+using RivIvirSensorList = QList<RivIvirSensorPtr>;
+
+// The setup fields the adapter requests read and its replies write.
+struct RivIvirSetupState {
+    bool autoDetect = false;
+    int numberOfSamples = 0;
+    int rateCode = 0;
+    int triggerType = 0;
+    int triggerChannel = 0; // position of the trigger sensor in the selected list
+    int triggerLevel = 0; // the trigger measurement field
+    int photogateMethod = -1;
+    int photogateMeasurement = -1;
+    double flagWidth = 0.0;
+    double gateDistance = 0.0;
+    bool loggerRunning = false;
+    int reportedSensorCount = 0;
+    RivIvirSensorList sensors; // the selected list
+    RivIvirSensorList loggerSensors; // as the adapter reported them
+    QList<double> snapshotValues;
+};
+
+// The catalogue fields the adapter stack reads.
+struct RivIvirCatalogueRecord {
+    QString name;
+    int kindWord = 0;
+    int idLow = 0; // first-family id range, low bound included
+    int idHigh = 0; // high bound excluded
+    bool hasZero = false;
+    int zero = 0; // default zero reading
+    QVector<bool> defaultActive;
+};
+
+class IRivIvirHost
+{
+public:
+    virtual ~IRivIvirHost() = default;
+
+    virtual RivIvirSetupState &setup() = 0;
+    // Null for an index without a record.
+    virtual const RivIvirCatalogueRecord *catalogueRecord(int index) const = 0;
+
+    virtual void log(const QString &line) = 0;
+
+    // Settings.
+    virtual int appMode() const = 0;
+    // The maker's USB vendor id that marks the adapter's port (product 0x1000).
+    virtual int adapterVendorId() const = 0;
+    virtual void setLastPort(const QString &port) = 0;
+    virtual void saveSettings() = 0;
+    // Entry `index` of the settings' value array of `channel`, under its lock; nothing when
+    // that array holds no such entry.
+    virtual void setChannelValue(int channel, int index, double value) = 0;
+
+    // Setup model.
+    // 1 when the two lists differ in their number of sensors.
+    virtual int compareSensorLists(const RivIvirSensorList &first, const RivIvirSensorList &second) = 0;
+    virtual void copyLoggerListToSelected() = 0;
+    virtual void updateActiveSensors() = 0;
+    virtual int activeSensorsCount() = 0;
+    virtual void resetSensors() = 0;
+
+    // Controller.
+    virtual bool relayFlag() const = 0;
+    virtual void setRelayFlag(bool on) = 0;
+    virtual void setTables() = 0;
+    virtual void updateSensorsInfo() = 0;
+    virtual void sendSetupCmd(bool wake) = 0;
+    virtual void sendRunCmd(bool wake) = 0;
+    virtual void sendTimingRunCmd(bool wake) = 0;
+    virtual void sendManualSampleCmd(bool wake) = 0;
+    virtual void sendUploadFirmwareCmd(bool wake) = 0;
+    // The main window's run mode: 0 normal, 1 photogate timing.
+    virtual int runMode() const = 0;
+    virtual void showToast(const QString &text, int ms) = 0;
+
+    // Data manager.
+    virtual int numberOfInputViewsEntries() = 0;
+    // Creates the run's data entry of `kind` and counts the run.
+    virtual void createDataEntries(int kind) = 0;
+    virtual void initBeforeRun() = 0;
+    virtual void convertAndStore(const double *values, int activeCount) = 0;
+    virtual int prevTriggerValue() const = 0;
+    virtual void setPrevTriggerValue(int value) = 0;
+    virtual double calculateTimingValue(int code, double t21, double t31, double t43, double t1, double t2) = 0;
+    // Appends one timing point to the first series of the last run; false without one.
+    virtual bool appendTimingPoint(double x, double y) = 0;
+};
