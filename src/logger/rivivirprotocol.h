@@ -60,6 +60,7 @@ public:
     static void timingCode(int method, int measurement, unsigned char &code, unsigned char &gates);
 
     IRivIvirHost *host() const { return m_pHost; }
+    int zeroConst(int j) const { return j >= 0 && j < Channels ? m_ZeroConst[size_t(j)].load() : 0; }
     double adcGain() const { return m_AdcGain; }
     double adcOffset() const { return m_AdcOffset; }
 
