@@ -7,9 +7,16 @@ namespace {
 constexpr int kManualChoiceKind = 153;
 }
 
+CSensorProperties::~CSensorProperties()
+{
+    qDeleteAll(m_Measurements);
+    qDeleteAll(m_RetiredMeasurements);
+}
+
 void CSensorProperties::setDeafultMeasurements()
 {
     // Old entries stay alive: another thread may still hold them (see the class comment).
+    m_RetiredMeasurements.append(m_Measurements);
     m_Measurements = QList<CMeasurementSetup *>();
 
     const CSensorInfo *catalogue = CSensorInfo::p_sensorInfo;

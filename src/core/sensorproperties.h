@@ -23,11 +23,15 @@ struct CMeasurementSetup
 // One sensor the logger reported (or one virtual sensor a port expands into).
 //
 // The setup lists are read by the process thread without a lock, so a measurement that was
-// ever in m_Measurements is never deleted: replaced entries stay alive for the process.
+// ever in m_Measurements lives as long as its sensor: a rebuild retires the old entries
+// instead of deleting them. The sensor deletes its measurements when it is destroyed.
 class CSensorProperties
 {
 public:
     CSensorProperties() = default;
+    ~CSensorProperties();
+    CSensorProperties(const CSensorProperties &) = delete;
+    CSensorProperties &operator=(const CSensorProperties &) = delete;
 
     // Rebuilds the measurement list from the catalogue record of m_SensorIndex.
     void setDeafultMeasurements();
@@ -66,4 +70,7 @@ public:
     float m_Offset2 = 0.0f;
     QList<CMeasurementSetup *> m_Measurements;
     int m_Ordinal = 0;
+
+private:
+    QList<CMeasurementSetup *> m_RetiredMeasurements;
 };
