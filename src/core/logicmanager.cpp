@@ -175,7 +175,8 @@ void CLogicManager::StartLoggersDetection()
 {
     const QTime stamp = m_Settings.m_lastDisconnectTime;
     // A stamp never set counts as a disconnection just now.
-    const int sinceDisconnect = stamp.isValid() ? msecsElapsedSince(stamp) : 0;
+    const QTime now = m_TimeOfDay ? m_TimeOfDay() : QTime::currentTime();
+    const int sinceDisconnect = stamp.isValid() ? msecsElapsedSince(stamp, now) : 0;
     if (sinceDisconnect <= QuietDetectionMs) {
         m_Settings.m_detectionAfterPause = false;
         log_file(QStringLiteral("CDravionManager::DeviceDetection hide connection dialogs"));

@@ -96,6 +96,8 @@ public:
     // Monotonic milliseconds; tests replace the source.
     qint64 monotonicMs() const;
     void setMonotonicClock(std::function<qint64()> clock) { m_MonotonicClock = std::move(clock); }
+    // The time of day the disconnection stamp is measured against; tests replace the source.
+    void setTimeOfDay(std::function<QTime()> clock) { m_TimeOfDay = std::move(clock); }
     // The ports getUSBPorts looks through; tests replace the source.
     using PortLister = std::function<QList<QextPortInfo>()>;
     void setPortLister(PortLister lister) { m_PortLister = std::move(lister); }
@@ -166,6 +168,7 @@ private:
     void stopRunTimers();
 
     std::function<qint64()> m_MonotonicClock;
+    std::function<QTime()> m_TimeOfDay;
     PortLister m_PortLister;
     std::function<void()> m_Quit;
     std::atomic<bool> m_bEnumerationCancelled{false};

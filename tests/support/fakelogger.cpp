@@ -15,7 +15,7 @@ void FakeLogger::ExecutePelorvicCmd(short id)
 void FakeLogger::SendCmd(CommandParametersStruct cmd, bool wake)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_sent.push_back({cmd, wake});
+    m_sent.push_back({cmd, wake, m_frame.m_FirstFrame.load()});
 }
 
 unsigned char FakeLogger::GetNumberOfSamplesCode(int count)

@@ -5,6 +5,7 @@
 #include "logger/rivivirmanager.h"
 
 #include <QList>
+#include <QSemaphore>
 #include <QString>
 
 #include <atomic>
@@ -20,6 +21,7 @@ public:
     {
         CommandParametersStruct cmd;
         bool wake = false;
+        int firstFrameAtSend = 0; // the frame's first-frame marker when the record arrived
     };
 
     explicit FakeLogger(double type = 70.0);
@@ -101,7 +103,11 @@ class ScriptedDravionManager : public CDravionManager
 public:
     using CDravionManager::CDravionManager;
     bool buildDeviceDetectionComSearchList() override { return search.run(); }
+    void StartDetection() override { ++startDetectionCalls; }
+    void Exit() override { ++exitCalls; }
     ScriptedSearch search;
+    std::atomic<int> startDetectionCalls{0};
+    std::atomic<int> exitCalls{0};
 };
 
 class ScriptedRivIvirManager : public CRivIvirManager
@@ -109,5 +115,35 @@ class ScriptedRivIvirManager : public CRivIvirManager
 public:
     using CRivIvirManager::CRivIvirManager;
     bool buildDeviceDetectionComSearchList() override { return search.run(); }
+    void StartDetection() override { ++startDetectionCalls; }
+    void Exit() override { ++exitCalls; }
     ScriptedSearch search;
+    std::atomic<int> startDetectionCalls{0};
+    std::atomic<int> exitCalls{0};
+};
+
+// A search answer that blocks its pool thread until the test lets it go.
+class BlockingAnswer
+{
+public:
+    explicit BlockingAnswer(bool result = false) : m_result(result) { }
+    std::function<bool()> answer()
+    {
+        return [this] {
+            m_entered.release();
+            m_gate.acquire();
+            m_returned = true;
+            return m_result;
+        };
+    }
+    // True once the pool thread waits in the answer.
+    bool waitEntered(int ms = 10000) { return m_entered.tryAcquire(1, ms); }
+    void release() { m_gate.release(); }
+    bool returned() const { return m_returned; }
+
+private:
+    bool m_result;
+    QSemaphore m_entered;
+    QSemaphore m_gate;
+    std::atomic<bool> m_returned{false};
 };
