@@ -134,7 +134,7 @@ template <typename Base>
 DravionSensorPtr FixtureHost<Base>::sensor(int catalogueIndex, int port, bool active) const
 {
     auto s = std::make_shared<DravionSensor>();
-    const DravionCatalogueRecord *r = m_catalogue.record(catalogueIndex);
+    const DravionCatalogueRecord *r = catalogue().record(catalogueIndex);
     s->catalogueIndex = catalogueIndex;
     s->port = port;
     s->channel = port;

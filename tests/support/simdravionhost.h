@@ -54,7 +54,10 @@ template <typename Base> class FixtureHost : public Base
 {
 public:
     DravionSetupState &setup() override { return m_setup; }
-    const IDravionCatalogue &catalogue() const override { return m_catalogue; }
+    const IDravionCatalogue &catalogue() const override
+    {
+        return realCatalogue ? *realCatalogue : static_cast<const IDravionCatalogue &>(m_catalogue);
+    }
 
     void resetSetup() override { record(QStringLiteral("ResetSetup")); }
     int realActiveSensorsCount() override;
@@ -109,6 +112,8 @@ public:
     DravionSensorPtr sensor(int catalogueIndex, int port, bool active = true) const;
 
     QStringList calls;
+    // Set to use another catalogue (the program's own) in place of the fixture records.
+    const IDravionCatalogue *realCatalogue = nullptr;
     bool keepAliveRunning = false;
     bool bluetooth = false;
     bool loggerIsRunning = false;
