@@ -1,9 +1,9 @@
 #include "logger/dravionprotocoltables.h"
 
-namespace
-{
+namespace {
 
-struct RateRow {
+struct RateRow
+{
     int uiCode;
     int loggerCode;
 };
@@ -13,39 +13,23 @@ constexpr int kFastDefault = 10000;
 
 // Codes 14 and 15 depend on the sensor count and are handled apart.
 constexpr RateRow kRateRows[] = {
-    { 1, CDravionProtocolTables::PerHour | 1 },
-    { 2, CDravionProtocolTables::PerHour | 2 },
-    { 3, CDravionProtocolTables::PerHour | 6 },
-    { 4, CDravionProtocolTables::PerMinute | 1 },
-    { 5, CDravionProtocolTables::PerMinute | 6 },
-    { 6, 1 },
-    { 7, 10 },
-    { 8, 25 },
-    { 9, 50 },
-    { 10, 100 },
-    { 11, 500 },
-    { 12, 1000 },
-    { 13, 10000 },
-    { 67, 5000 },
-    { 68, CDravionProtocolTables::PerHour | 3 },
-    { 69, CDravionProtocolTables::PerHour | 4 },
-    { 70, CDravionProtocolTables::PerHour | 12 },
-    { 71, CDravionProtocolTables::PerMinute | 2 },
-    { 72, CDravionProtocolTables::PerMinute | 3 },
-    { 73, CDravionProtocolTables::PerMinute | 4 },
-    { 74, CDravionProtocolTables::PerMinute | 12 },
-    { 75, 20 },
-    { 76, 30 },
-    { 77, 40 },
-    { 78, 60 },
-    { 79, 70 },
-    { 80, 80 },
-    { 81, 90 },
-    { 82, 125 },
-    { 83, 150 },
-    { 84, 200 },
-    { 85, 400 },
-    { 86, 600 },
+    {1, CDravionProtocolTables::PerHour | 1},    {2, CDravionProtocolTables::PerHour | 2},
+    {3, CDravionProtocolTables::PerHour | 6},    {4, CDravionProtocolTables::PerMinute | 1},
+    {5, CDravionProtocolTables::PerMinute | 6},  {6, 1},
+    {7, 10},                                     {8, 25},
+    {9, 50},                                     {10, 100},
+    {11, 500},                                   {12, 1000},
+    {13, 10000},                                 {67, 5000},
+    {68, CDravionProtocolTables::PerHour | 3},    {69, CDravionProtocolTables::PerHour | 4},
+    {70, CDravionProtocolTables::PerHour | 12},   {71, CDravionProtocolTables::PerMinute | 2},
+    {72, CDravionProtocolTables::PerMinute | 3},  {73, CDravionProtocolTables::PerMinute | 4},
+    {74, CDravionProtocolTables::PerMinute | 12}, {75, 20},
+    {76, 30},                                    {77, 40},
+    {78, 60},                                    {79, 70},
+    {80, 80},                                    {81, 90},
+    {82, 125},                                   {83, 150},
+    {84, 200},                                   {85, 400},
+    {86, 600},
 };
 
 } // namespace
