@@ -3,7 +3,7 @@
 #include "sensors/calibrationhost.h"
 
 #include <QMap>
-#include <QMutex>
+#include <mutex>
 #include <QStringList>
 #include <QVector>
 
@@ -35,7 +35,7 @@ public:
     void clearLogs();
 
 private:
-    mutable QMutex m_mutex; // plays the data manager's lock
+    mutable std::mutex m_mutex; // plays the data manager's lock
     QVector<double> m_runValues;
     QStringList m_rawLookups;
     QStringList m_runReads;
