@@ -12,7 +12,8 @@
 // detection worker restores the defaults, the conversion reads records, and the data manager
 // appends calibration-run values while the carbon-dioxide calibration averages them.
 
-namespace {
+namespace
+{
 
 constexpr int kForce = 38; // two-point, raw-based
 constexpr int kNdir = 185;
@@ -48,9 +49,9 @@ private slots:
 
         // (value gain, value offset) and (raw gain, raw offset) of the two calibrations.
         const QList<QPair<double, double>> valuePairs = { { 1.0, 0.0 }, { 0.005, -5.0 }, { 0.01, -10.0 } };
-        const QList<QPair<double, double>> rawPairs = { { 1.0, 0.0 },
-                                                        { 2100.0 / 1800.0, 1000.0 - 2100.0 / 1800.0 * 1100.0 },
-                                                        { 2500.0 / 1800.0, 1000.0 - 2500.0 / 1800.0 * 1100.0 } };
+        const QList<QPair<double, double>> rawPairs
+            = { { 1.0, 0.0 }, { 2100.0 / 1800.0, 1000.0 - 2100.0 / 1800.0 * 1100.0 },
+                  { 2500.0 / 1800.0, 1000.0 - 2500.0 / 1800.0 * 1100.0 } };
         std::atomic<bool> done { false };
         std::atomic<int> torn { 0 };
         std::atomic<int> reads { 0 };

@@ -12,15 +12,15 @@
 // The store of user-defined sensors: its derived scale, its file as an independent reader sees
 // it, and what hand-made files do to it.
 
-namespace {
+namespace
+{
 
 QString storePath()
 {
     return configFolder() + QStringLiteral("/Defined Sensors.ds");
 }
 
-struct Sensor
-{
+struct Sensor {
     QString name;
     QString unit;
     double voltage1;
@@ -49,7 +49,8 @@ void writeFile(const QString &header, qint16 count, const QList<Sensor> &sensors
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
-const Sensor kProbe = { QStringLiteral("Probe \u03a9"), QStringLiteral("\u00b5S"), 1.0, 4.0, 10.0, 40.0, 7, 3, 1, -12 };
+const Sensor kProbe
+    = { QStringLiteral("Probe \u03a9"), QStringLiteral("\u00b5S"), 1.0, 4.0, 10.0, 40.0, 7, 3, 1, -12 };
 
 QList<DefinedSensorInfo> entries(CSensorsDefinition &store)
 {
@@ -62,9 +63,9 @@ QList<DefinedSensorInfo> entries(CSensorsDefinition &store)
 bool sameEntry(const DefinedSensorInfo &a, const DefinedSensorInfo &b)
 {
     return a.m_name == b.m_name && a.m_unit == b.m_unit && a.m_voltage1 == b.m_voltage1
-           && a.m_voltage2 == b.m_voltage2 && a.m_value1 == b.m_value1 && a.m_value2 == b.m_value2
-           && a.m_mul == b.m_mul && a.m_div == b.m_div && a.m_decimalScale == b.m_decimalScale
-           && a.m_offset == b.m_offset;
+        && a.m_voltage2 == b.m_voltage2 && a.m_value1 == b.m_value1 && a.m_value2 == b.m_value2
+        && a.m_mul == b.m_mul && a.m_div == b.m_div && a.m_decimalScale == b.m_decimalScale
+        && a.m_offset == b.m_offset;
 }
 
 bool sameEntries(const QList<DefinedSensorInfo> &a, const QList<DefinedSensorInfo> &b)
@@ -76,7 +77,8 @@ bool sameEntries(const QList<DefinedSensorInfo> &a, const QList<DefinedSensorInf
 QJsonObject decodeFile(QString *error = nullptr)
 {
     QProcess reader;
-    reader.start(quvarin::test::python(), { quvarin::test::supportFile(QStringLiteral("ds_reader.py")), storePath() });
+    reader.start(
+        quvarin::test::python(), { quvarin::test::supportFile(QStringLiteral("ds_reader.py")), storePath() });
     if (!reader.waitForFinished(60000))
         return QJsonObject();
     if (error)
@@ -151,18 +153,28 @@ private slots:
         QTest::addColumn<int>("decimalScale");
         QTest::addColumn<int>("offset");
         // Scale 10^trunc(log10(10000 / full)) capped at 1000; offset from the value at 0 V.
-        QTest::newRow("Sound") << 0 << "Sound" << "dB" << 83 << 17 << 1 << 0;
-        QTest::newRow("CO2") << 1 << "CO2" << "ppm" << 166 << 17 << 0 << 0;
-        QTest::newRow("Charge 0.25") << 2 << "Charge \u00b10.25" << "uC" << 104 << 213 << 100 << 0;
-        QTest::newRow("Light-150K") << 3 << "Light-150K" << "klx" << 104 << 71 << 1 << 0;
-        QTest::newRow("Light-6000") << 4 << "Light-6000" << "lx" << 252 << 43 << 0 << 0;
-        QTest::newRow("Light-600") << 5 << "Light-600" << "lx" << 252 << 43 << 1 << 0;
+        QTest::newRow("Sound") << 0 << "Sound"
+                               << "dB" << 83 << 17 << 1 << 0;
+        QTest::newRow("CO2") << 1 << "CO2"
+                             << "ppm" << 166 << 17 << 0 << 0;
+        QTest::newRow("Charge 0.25") << 2 << "Charge \u00b10.25"
+                                     << "uC" << 104 << 213 << 100 << 0;
+        QTest::newRow("Light-150K") << 3 << "Light-150K"
+                                    << "klx" << 104 << 71 << 1 << 0;
+        QTest::newRow("Light-6000") << 4 << "Light-6000"
+                                    << "lx" << 252 << 43 << 0 << 0;
+        QTest::newRow("Light-600") << 5 << "Light-600"
+                                   << "lx" << 252 << 43 << 1 << 0;
         // Value -50 at 0 V: (50 x 77 / 188) x 4 x 10.
-        QTest::newRow("Turbidity") << 6 << "Turbidity" << "NTU" << 188 << 77 << 1 << 800;
-        QTest::newRow("ISE") << 7 << "ISE" << "V" << 89 << 147 << 100 << 0;
+        QTest::newRow("Turbidity") << 6 << "Turbidity"
+                                   << "NTU" << 188 << 77 << 1 << 800;
+        QTest::newRow("ISE") << 7 << "ISE"
+                             << "V" << 89 << 147 << 100 << 0;
         // Value -199 at 0 V: (199 x 41 / 166) x 4 x 10.
-        QTest::newRow("Soil") << 8 << "Soil" << "CB" << 166 << 41 << 1 << 1960;
-        QTest::newRow("Charge 0.025") << 9 << "Charge \u00b10.025" << "uC" << 2 << 41 << 100 << 0;
+        QTest::newRow("Soil") << 8 << "Soil"
+                              << "CB" << 166 << 41 << 1 << 1960;
+        QTest::newRow("Charge 0.025") << 9 << "Charge \u00b10.025"
+                                      << "uC" << 2 << 41 << 100 << 0;
     }
 
     // A fresh configuration gets the defaults, written at once.
@@ -263,9 +275,11 @@ private slots:
         QTest::newRow("other beginning") << "DefinedSensorsFile v.1.2345" << 1 << 1 << -1 << "unchanged";
         QTest::newRow("count -1") << "SensorsDefinitionFile v.1.2" << -1 << 1 << -1 << "unchanged";
         QTest::newRow("count 11") << "SensorsDefinitionFile v.1.2" << 11 << 11 << -1 << "unchanged";
-        QTest::newRow("fewer sensors than counted") << "SensorsDefinitionFile v.1.2" << 2 << 1 << -1 << "unchanged";
+        QTest::newRow("fewer sensors than counted")
+            << "SensorsDefinitionFile v.1.2" << 2 << 1 << -1 << "unchanged";
         // Header 4 + 54 bytes, count 2, then the sensor: cut inside its third double.
-        QTest::newRow("cut in a sensor") << "SensorsDefinitionFile v.1.2" << 1 << 1 << 58 + 2 + 40 << "unchanged";
+        QTest::newRow("cut in a sensor")
+            << "SensorsDefinitionFile v.1.2" << 1 << 1 << 58 + 2 + 40 << "unchanged";
         QTest::newRow("cut in the count") << "SensorsDefinitionFile v.1.2" << 1 << 1 << 59 << "unchanged";
         QTest::newRow("cut in the header") << "SensorsDefinitionFile v.1.2" << 1 << 1 << 30 << "unchanged";
         QTest::newRow("empty file") << "SensorsDefinitionFile v.1.2" << 1 << 1 << 0 << "unchanged";

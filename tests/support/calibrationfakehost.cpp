@@ -1,6 +1,7 @@
 #include "calibrationfakehost.h"
 
-namespace {
+namespace
+{
 
 QString number(double x)
 {

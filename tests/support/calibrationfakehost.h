@@ -3,9 +3,9 @@
 #include "sensors/calibrationhost.h"
 
 #include <QMap>
-#include <mutex>
 #include <QStringList>
 #include <QVector>
+#include <mutex>
 
 // A recording stand-in for the controller and the logger link: raw readings from a table,
 // calibration-run values from a list, and a log of every call.
