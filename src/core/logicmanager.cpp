@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "sensors/sensorinfo.h"
+#include "sensors/sensorscalibration.h"
 
 CLogicManager *p_LogicManager = nullptr;
 
@@ -9,6 +10,7 @@ CLogicManager::CLogicManager(QObject *parent)
     : QObject(parent)
     , m_pSettings(std::make_unique<CSettings>())
     , m_pSensorInfo(std::make_unique<CSensorInfo>())
+    , m_pSensorsCalibration(std::make_unique<CSensorsCalibration>(m_pSensorInfo.get()))
 {
     p_LogicManager = this;
 }
@@ -19,6 +21,9 @@ CLogicManager::~CLogicManager()
         p_LogicManager = nullptr;
 }
 
-void CLogicManager::InitLogicManager() { }
+void CLogicManager::InitLogicManager()
+{
+    m_pSensorsCalibration->init();
+}
 
 void CLogicManager::ExitLogicManager() { }

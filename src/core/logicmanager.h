@@ -5,6 +5,7 @@
 #include <memory>
 
 class CSensorInfo;
+class CSensorsCalibration;
 class CSettings;
 
 // The experiment controller: one for the life of the process.
@@ -22,12 +23,15 @@ public:
 
     CSettings *settings() const { return m_pSettings.get(); }
     CSensorInfo *sensorInfo() const { return m_pSensorInfo.get(); }
+    CSensorsCalibration *sensorsCalibration() const { return m_pSensorsCalibration.get(); }
 
 private:
     // First member: everything else may rely on CSettings::m_pSettings.
     std::unique_ptr<CSettings> m_pSettings;
     // Filled by the main window's init, before any logger link starts.
     std::unique_ptr<CSensorInfo> m_pSensorInfo;
+    // Reads the catalogue above; starts at its defaults.
+    std::unique_ptr<CSensorsCalibration> m_pSensorsCalibration;
 };
 
 extern CLogicManager *p_LogicManager;

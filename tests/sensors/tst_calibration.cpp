@@ -4,6 +4,7 @@
 
 #include "app/paths.h"
 #include "app/settings.h"
+#include "core/logicmanager.h"
 #include "sensors/sensorinfo.h"
 #include "sensors/sensorscalibration.h"
 
@@ -688,6 +689,19 @@ private slots:
                 "CSensorsCalibration::setCalibrationValues type 0",
                 "CSensorsCalibration::setCalibrationValues None",
             }));
+    }
+
+    // The controller owns the table, which reads the controller's own catalogue.
+    void controllerHoldsTheTable()
+    {
+        CLogicManager controller;
+        controller.sensorInfo()->LoadSensorInfo();
+        controller.InitLogicManager();
+        CSensorsCalibration *table = controller.sensorsCalibration();
+        QVERIFY(table);
+        table->setSensorCalibrationValues(points(25.0, 23.0, 1000), kCO2);
+        QCOMPARE(table->record(kCO2).m_type, CalibrationValues::OnePoint);
+        QCOMPARE(table->record(kCO2).m_valueOffset, 2.0);
     }
 
     void valuesCrossThreadsInAQueuedSignal()
