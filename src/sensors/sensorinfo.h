@@ -127,6 +127,8 @@ public:
     CSensorParametersInfo *mutableRecord(int index);
 
     int GetIndexbyID(int id) const;
+    // Built at the end of the load; until then, and after mutableRecord(), lookups scan.
+    void rebuildIdIndex();
     ISEInfo getISEInfo(int index) const;
     static QString getISEName(int index);
     int getCalibrationType(int index, int measurement) const;
@@ -158,9 +160,6 @@ private:
     friend class SensorRecordLoader;
 
     int scanIndexByID(int id) const;
-    // Rebuilt after the load; until then the lookups scan the records.
-    void rebuildIdIndex();
-
     std::array<ISEInfo, kNumISE> m_iseInfo;
     std::vector<CSensorParametersInfo> m_sensorsParams;
     QList<const CSensorParametersInfo *> m_sortedWBSensors;

@@ -70,9 +70,8 @@ SensorRecordBuilder SensorRecordLoader::block(int index)
     if (!CSensorInfo::isCatalogueIndex(index)) {
         // Never write outside the records; the scratch record absorbs a wrong block.
         qWarning() << "Sensor catalogue: block for a record that does not exist:" << index;
-        static thread_local CSensorParametersInfo scratch;
-        scratch = CSensorParametersInfo();
-        return SensorRecordBuilder(*this, scratch);
+        m_scratch = CSensorParametersInfo();
+        return SensorRecordBuilder(*this, m_scratch);
     }
     if (index <= m_lastBlock)
         qWarning() << "Sensor catalogue: block" << index << "runs after block" << m_lastBlock;
@@ -303,9 +302,8 @@ CSensorMeasuremntInfo &SensorRecordBuilder::fill(int slot, const SensorText &nam
                                                  const SensorText &rangeText, double min, double max)
 {
     Q_ASSERT(slot < CSensorParametersInfo::kMaxMeasurements);
-    static thread_local CSensorMeasuremntInfo overflow;
     CSensorMeasuremntInfo &m = slot < CSensorParametersInfo::kMaxMeasurements ? m_record.m_measurements[slot]
-                                                                              : overflow;
+                                                                              : m_overflow;
     m.m_name = name.translated();
     m.m_unit = unit.translated();
     m.m_unitPrefix = 0;

@@ -72,6 +72,7 @@ private:
     QHash<QString, QPixmap> m_icons;
     std::vector<int> m_trace;
     int m_lastBlock = -1;
+    CSensorParametersInfo m_scratch; // absorbs a block for an index outside the catalogue
 };
 
 // Writes one record. Setters read in the order of the contents tables; entry() appends the
@@ -140,5 +141,6 @@ private:
 
     SensorRecordLoader &m_loader;
     CSensorParametersInfo &m_record;
-    int m_entries = 0;   // entries written so far
+    int m_entries = 0; // entries written so far
+    CSensorMeasuremntInfo m_overflow; // absorbs a ninth entry instead of writing past the array
 };
