@@ -163,6 +163,14 @@ inline QVector<Record> records()
     r.inputType = 0x99; r.icon = "Sensor-Icon.png"; r.wbm = 0;
     list << r;
 
+    r = analog(82, "Pressure", 50);
+    r.entries = {e("Pressure", "Pa", "20 - 400kPa", 20, 400).pre(1),
+                 e("Pressure", "bar", "200 - 4000mbar", 200, 4000).pre(2),
+                 e("Pressure", "atm", "0.19 - 3.95atm", 0.19, 3.95)};
+    r.gain = 0.100908175f; r.zero = 34; r.filterCutoff = 20; r.calType = 2; r.canZero = true;
+    r.icon = "Pressure.png"; r.wbm = 36;
+    list << r;
+
     r = analog(83, "Sound 45-80db", 59);
     r.entries = {e("Sound", "dB", "45-80dB", 45, 80)};
     r.minRate = 12; r.gain = 0.1221f; r.icon = "Sound-Level.png"; r.wbm = 41;
@@ -340,6 +348,14 @@ inline QVector<Record> records()
     r.gain = 0.012210012f; r.zero = 2048; r.icon = "Voltage.png"; r.wbm = 47; r.inputType = 0; r.calType = 2;
     r.canTrigger = true; r.rawCal = true; r.filterCutoff = 150; r.channelIds = {0x100};
     r.rangeIds = {0x100, 0x101, 0x102}; r.rangeNames = QStringList{"± 25V", "± 10V", "± 1V"};
+    list << r;
+
+    r = digital(124, "Voltage", 0x101);
+    r.entries = {e("Voltage ±10", "V", "± 10V", -10, 10).plot(2)};
+    r.gain = 0.004884005f; r.zero = 2048; r.icon = "Voltage.png"; r.wbm = 47; r.inputType = 0; r.calType = 2;
+    r.canTrigger = true; r.rawCal = true; r.filterCutoff = 150; r.channelIds = {0x100};
+    r.rangeIds = {0x100, 0x101, 0x102}; r.rangeNames = QStringList{"± 25V", "± 10V", "± 1V"};
+    r.compatibleIds = {0x101, 0xb01};
     list << r;
 
     r = digital(125, "Voltage", 0x102);

@@ -286,7 +286,8 @@ private slots:
         QTest::newRow("equal ids of no record") << 4242 << 4242 << true;
         QTest::newRow("1 lists 50") << 1 << 50 << true;
         QTest::newRow("50 lists nothing") << 50 << 1 << false;
-        QTest::newRow("3 and 35 match either way") << 35 << 3 << true;
+        QTest::newRow("35 lists 3") << 35 << 3 << true;
+        QTest::newRow("3 lists 35") << 3 << 35 << true;
         QTest::newRow("68 lists 66") << 68 << 66 << true;
         QTest::newRow("66 does not list 68") << 66 << 68 << false;
         QTest::newRow("62 lists 80") << 62 << 80 << true;
@@ -346,6 +347,7 @@ private slots:
         QTest::newRow("pulley 98 distance") << 98 << int(WM_DISTANCE) << true;
         QTest::newRow("pulley 98 acceleration") << 98 << int(WM_ACCELERATION) << true;
         QTest::newRow("pulley 98 serves nothing else") << 98 << int(WM_PHOTOGATE) << false;
+        QTest::newRow("pulley 45 distance") << 45 << int(WM_DISTANCE) << true;
         QTest::newRow("distance 34 through measurements") << 34 << int(WM_VELOCITY) << true;
         QTest::newRow("ISE 33 ammonium") << 33 << int(WM_AMMONIUM) << true;
         QTest::newRow("ISE 33 bromide") << 33 << int(WM_BROMIDE) << true;
@@ -588,6 +590,11 @@ private slots:
         // and they hold.
         QCOMPARE(where([](const auto &r) { return r.m_raw16Bit; }),
             (std::set<int> { 166, 167, 168, 170, 171, 172, 176, 177, 214, 216, 225, 226, 227, 228 }));
+        // Among 152-179 only two temperature records trigger in reverse.
+        QCOMPARE(where([](const auto &r) {
+            return r.m_reverseTrigger && r.m_catalogueIndex >= 152 && r.m_catalogueIndex <= 179;
+        }),
+            (std::set<int> { 153, 179 }));
         // Data views and functions: the two channels kept out of the functions.
         QCOMPARE(where([](const auto &r) { return r.m_hidden; }), (std::set<int> { 146, 151 }));
         QCOMPARE(where([](const auto &r) { return r.m_internal; }),
