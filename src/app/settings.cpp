@@ -1,0 +1,248 @@
+#include "app/settings.h"
+
+#include "app/logfile.h"
+#include "app/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+CSettings *CSettings::m_pSettings = nullptr;
+
+namespace
+{
+
+const QString kFileName = QStringLiteral("SV4Settings.qsf");
+const QString kOldFileName = QStringLiteral("SV4Settings.ini");
+
+QString channelGroup(int channel)
+{
+    return QStringLiteral("channel_") + QString::number(channel);
+}
+
+QString measurementKey(int measurement)
+{
+    return QStringLiteral("Measurement") + QString::number(measurement) + QStringLiteral("Active");
+}
+
+// A copy with its own buffer. Texts cross between QSettings' process-wide cache and the fields
+// that other threads read only as such copies, so no text buffer is shared between threads
+// behind the mutex's back.
+QString ownCopy(const QString &text)
+{
+    return text.isEmpty() ? QString() : QString(text.constData(), text.size());
+}
+
+bool validChannel(int channel)
+{
+    return channel >= 0 && channel < CSettings::ChannelCount;
+}
+
+// The file holds a login credential: owner-only, whoever created it.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
+CSettings::CSettings()
+{
+    m_pSettings = this;
+    Initialize();
+}
+
+CSettings::~CSettings()
+{
+    // Code that runs during shutdown (the log file) must find no settings rather than a dead object.
+    if (m_pSettings == this)
+        m_pSettings = nullptr;
+}
+
+void CSettings::Initialize()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    restoreDefaultsLocked();
+
+    const QString folder = configFolder();
+    const QString oldFile = folder + QLatin1Char('/') + kOldFileName;
+    const QString newFile = folder + QLatin1Char('/') + kFileName;
+    if (QFileInfo(oldFile).isFile()) {
+        m_settingsFile = oldFile;
+        loadLocked();
+        m_settingsFile = newFile;
+        // The older file goes only once its values are safely in the new one.
+        if (saveLocked()) {
+            QFile::remove(oldFile);
+            log_file(QStringLiteral("Settings: moved %1 into %2").arg(kOldFileName, kFileName));
+        } else {
+            log_file(QStringLiteral("Settings: could not move %1 into %2; the older file stays")
+                         .arg(kOldFileName, kFileName));
+        }
+    }
+
+    m_settingsFile = newFile;
+    loadLocked();
+
+    m_detectionAfterPause = true;
+    m_lastDisconnectTime.m_value = QTime::currentTime().addMSecs(-10000);
+    m_weatherData = 0;
+    m_weatherRunning = false;
+}
+
+bool CSettings::LoadSettings()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return loadLocked();
+}
+
+bool CSettings::SaveSettings()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return saveLocked();
+}
+
+void CSettings::RestoreDefaults()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    restoreDefaultsLocked();
+}
+
+void CSettings::restoreDefaultsLocked()
+{
+    for (int channel = 0; channel < ChannelCount; ++channel) {
+        for (int m = 0; m < MeasurementCount; ++m)
+            m_measurementActive[channel][m] = (m == 0);
+        m_sensorInfoIndex[channel] = 0;
+    }
+    m_lastPort.m_value.clear();
+    m_autoCheckForUpdates = true;
+    m_workbooksLoggedIn = false;
+    m_workbookServer = 0;
+    m_workbookLastUser.m_value.clear();
+    m_workbookLPH.m_value.clear();
+    m_workbookLPL = 0;
+    m_applicationMode = 0;
+    m_weatherDownloadPhase = 0;
+    m_weatherRateCode = 3;
+    m_debugMode = false;
+    m_rawMode = false;
+    m_workbooksLanguage.m_value = QStringLiteral("en");
+}
+
+bool CSettings::loadLocked()
+{
+    QSettings file(m_settingsFile, QSettings::IniFormat);
+    restoreDefaultsLocked();
+    const auto readText = [&file](const QString &key) { return ownCopy(file.value(key).toString()); };
+
+    // "Version" is read by nobody.
+    for (int channel = 0; channel < ChannelCount; ++channel) {
+        file.beginGroup(channelGroup(channel));
+        m_sensorInfoIndex[channel] = file.value(QStringLiteral("SensorInfoIndex"), 0).toInt();
+        for (int m = 0; m < MeasurementCount; ++m)
+            m_measurementActive[channel][m] = file.value(measurementKey(m), false).toBool();
+        file.endGroup();
+    }
+    m_lastPort.m_value = readText(QStringLiteral("LastPort"));
+    m_lastPortType = file.value(QStringLiteral("LastPortType"), 0).toInt();
+    m_autoCheckForUpdates = file.value(QStringLiteral("AutoCheckForUpdates"), true).toBool();
+    m_workbookServer = file.value(QStringLiteral("WorbookServer"), 0).toInt();
+    m_workbookLastUser.m_value = readText(QStringLiteral("WorbookLastUser"));
+    m_workbookLPH.m_value = readText(QStringLiteral("WorbookLPH"));
+    m_workbookLPL = file.value(QStringLiteral("WorbookLPL"), 0).toInt();
+    m_bluetoothAdapter.m_value = readText(QStringLiteral("BluetoothAdapter"));
+    m_weatherRateCode = file.value(QStringLiteral("WeatherRateCode"), 3).toInt();
+    m_debugMode = file.value(QStringLiteral("DebugMode"), false).toBool();
+    m_rawMode = file.value(QStringLiteral("RawMode"), false).toBool();
+    m_shareEmailAddress.m_value = readText(QStringLiteral("ShareEmailAddress"));
+    m_workbooksLanguage.m_value = readText(QStringLiteral("WorkbooksLanguage"));
+    m_botUrl.m_value = readText(QStringLiteral("BOT_URL"));
+    return file.status() == QSettings::NoError;
+}
+
+bool CSettings::saveLocked()
+{
+    const QFileInfo info(m_settingsFile);
+    QDir().mkpath(info.absolutePath());
+    if (!info.exists()) {
+        // Create it owner-only before the credential is written into it; later writes replace
+        // the file with one of the same permissions.
+        QFile create(m_settingsFile);
+        if (create.open(QIODevice::WriteOnly))
+            create.setPermissions(kOwnerOnly);
+    }
+
+    QSettings file(m_settingsFile, QSettings::IniFormat);
+    file.setValue(QStringLiteral("Version"), 1);
+    for (int channel = 0; channel < ChannelCount; ++channel) {
+        file.beginGroup(channelGroup(channel));
+        file.setValue(QStringLiteral("SensorInfoIndex"), m_sensorInfoIndex[channel].load());
+        for (int m = 0; m < MeasurementCount; ++m)
+            file.setValue(measurementKey(m), m_measurementActive[channel][m].load());
+        file.endGroup();
+    }
+    file.setValue(QStringLiteral("LastPort"), ownCopy(m_lastPort.m_value));
+    file.setValue(QStringLiteral("LastPortType"), m_lastPortType.load());
+    file.setValue(QStringLiteral("AutoCheckForUpdates"), m_autoCheckForUpdates.load());
+    file.setValue(QStringLiteral("WorbookServer"), m_workbookServer.load());
+    file.setValue(QStringLiteral("WorbookLastUser"), ownCopy(m_workbookLastUser.m_value));
+    file.setValue(QStringLiteral("WorbookLPH"), ownCopy(m_workbookLPH.m_value));
+    file.setValue(QStringLiteral("WorbookLPL"), m_workbookLPL.load());
+    file.setValue(QStringLiteral("BluetoothAdapter"), ownCopy(m_bluetoothAdapter.m_value));
+    file.setValue(QStringLiteral("WeatherRateCode"), m_weatherRateCode.load());
+    file.setValue(QStringLiteral("DebugMode"), m_debugMode.load());
+    // "RawMode" is only ever set by hand in the file; a save leaves it as it is.
+    file.setValue(QStringLiteral("ShareEmailAddress"), ownCopy(m_shareEmailAddress.m_value));
+    file.setValue(QStringLiteral("WorkbooksLanguage"), ownCopy(m_workbooksLanguage.m_value));
+    file.setValue(QStringLiteral("BOT_URL"), ownCopy(m_botUrl.m_value));
+    file.sync();
+    const bool ok = file.status() == QSettings::NoError;
+
+    if (QFileInfo(m_settingsFile).isFile())
+        QFile::setPermissions(m_settingsFile, kOwnerOnly);
+    if (!ok)
+        log_file(QStringLiteral("Settings: could not write %1").arg(m_settingsFile));
+    return ok;
+}
+
+void CSettings::RestoreChannelDefaults(int channel)
+{
+    if (!validChannel(channel))
+        return;
+    for (int m = 0; m < MeasurementCount; ++m)
+        m_measurementActive[channel][m] = (m == 0);
+    m_sensorInfoIndex[channel] = 0;
+}
+
+void CSettings::ClearChannels()
+{
+    for (int channel = 0; channel < ChannelCount; ++channel) {
+        for (int m = 0; m < MeasurementCount; ++m)
+            m_measurementActive[channel][m] = false;
+        m_sensorInfoIndex[channel] = 0;
+    }
+}
+
+void CSettings::SetMeasurementActive(int channel, int measurement, bool active)
+{
+    if (!validChannel(channel) || measurement < 0 || measurement >= MeasurementCount)
+        return;
+    m_measurementActive[channel][measurement] = active;
+}
+
+bool CSettings::weatherMode()
+{
+    const CSettings *settings = m_pSettings;
+    return settings && settings->m_applicationMode == 3;
+}
+
+QString CSettings::applicationPath() const
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString CSettings::settingsFile() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_settingsFile;
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+
+#include <atomic>
+#include <mutex>
+
+class CSettings;
+
+// A value that several threads set and read: every access takes the settings mutex, the same
+// one that serialises loading and saving, so a save never copies a half-assigned text.
+template <typename T> class CLockedValue
+{
+public:
+    explicit CLockedValue(std::mutex &mutex, T value = T())
+        : m_mutex(mutex)
+        , m_value(std::move(value))
+    {
+    }
+    CLockedValue(const CLockedValue &) = delete;
+    CLockedValue &operator=(const CLockedValue &) = delete;
+
+    CLockedValue &operator=(T value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_value = std::move(value);
+        return *this;
+    }
+    T value() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_value;
+    }
+    operator T() const { return value(); }
+
+private:
+    friend class CSettings;
+    std::mutex &m_mutex;
+    T m_value; // touched directly only by CSettings while it holds the mutex
+};
+
+class CSettings
+{
+public:
+    static constexpr int ChannelCount = 14;
+    static constexpr int MeasurementCount = 20;
+
+    CSettings();
+    virtual ~CSettings();
+    CSettings(const CSettings &) = delete;
+    CSettings &operator=(const CSettings &) = delete;
+
+    // Null before the settings object exists and again after it is destroyed.
+    static CSettings *m_pSettings;
+
+    void Initialize();
+    // Both return false when the file could not be read or written; the fields stay as they are.
+    bool LoadSettings();
+    bool SaveSettings();
+    void RestoreDefaults();
+    void RestoreChannelDefaults(int channel);
+    void ClearChannels();
+    void SetMeasurementActive(int channel, int measurement, bool active);
+
+    static bool weatherMode();
+    QString applicationPath() const;
+
+    void Createm_DefaultColorArray() { }
+    void SetGraphPropertyDefaults(bool, short) { }
+
+    // Path of the settings file in use; set by Initialize.
+    QString settingsFile() const;
+
+private:
+    // Declared first: the locked fields below keep a reference to it.
+    mutable std::mutex m_mutex;
+
+    void restoreDefaultsLocked();
+    bool loadLocked();
+    bool saveLocked();
+
+public:
+    // Fields other threads read or write are atomics or locked values; plain reads and
+    // assignments on them are safe from any thread.
+    QString m_settingsFile;
+    CLockedValue<QString> m_lastPort { m_mutex };
+    std::atomic<int> m_lastPortType { 0 };
+    std::atomic<bool> m_measurementActive[ChannelCount][MeasurementCount] {};
+    std::atomic<int> m_sensorInfoIndex[ChannelCount] {};
+    CLockedValue<QString> m_loggerName { m_mutex };
+    std::atomic<bool> m_autoCheckForUpdates { true };
+    std::atomic<bool> m_workbooksLoggedIn { false };
+    std::atomic<int> m_workbookServer { 0 };
+    CLockedValue<QString> m_workbookLastUser { m_mutex };
+    // The login sends this digest as the credential: never log or show it.
+    CLockedValue<QString> m_workbookLPH { m_mutex };
+    std::atomic<int> m_workbookLPL { 0 };
+    CLockedValue<QString> m_bluetoothAdapter { m_mutex };
+    std::atomic<int> m_applicationMode { 0 };
+    std::atomic<int> m_weatherDownloadPhase { 0 };
+    std::atomic<int> m_weatherRateCode { 3 };
+    std::atomic<bool> m_debugMode { false };
+    std::atomic<bool> m_rawMode { false };
+    // Time of day only: take the time elapsed since it with msecsElapsedSince (app/helpers.h),
+    // which wraps at midnight.
+    CLockedValue<QTime> m_lastDisconnectTime { m_mutex };
+    std::atomic<bool> m_detectionAfterPause { true };
+    std::atomic<int> m_weatherData { 0 };
+    std::atomic<bool> m_weatherRunning { false };
+    CLockedValue<QString> m_shareEmailAddress { m_mutex };
+    CLockedValue<QString> m_workbooksLanguage { m_mutex };
+    CLockedValue<QString> m_botUrl { m_mutex };
+};

@@ -1,0 +1,329 @@
+#include "inireader.h"
+#include "testmain.h"
+
+#include "app/paths.h"
+#include "app/settings.h"
+
+#include <QJsonArray>
+
+#include <memory>
+
+using quvarin::test::readIniIndependently;
+using quvarin::test::writeFileByHand;
+
+namespace
+{
+
+QString newFile()
+{
+    return configFolder() + QStringLiteral("/SV4Settings.qsf");
+}
+
+QString oldFile()
+{
+    return configFolder() + QStringLiteral("/SV4Settings.ini");
+}
+
+QString logFile()
+{
+    return configFolder() + QStringLiteral("/log_file.txt");
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString text(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+    QJsonObject readIni(const QString &path)
+    {
+        QString error;
+        const QJsonObject ini = readIniIndependently(path, &error);
+        if (ini.isEmpty())
+            qWarning("INI reader failed: %s", qPrintable(error));
+        return ini;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(CSettings::m_pSettings == nullptr);
+        QDir(configFolder()).removeRecursively();
+    }
+
+    void freshStartGivesAbsentValuesAndWritesNothing()
+    {
+        {
+            CSettings settings;
+            QCOMPARE(CSettings::m_pSettings, &settings);
+            QCOMPARE(settings.settingsFile(), newFile());
+            QVERIFY(settings.m_autoCheckForUpdates);
+            QCOMPARE(settings.m_weatherRateCode.load(), 3);
+            for (int c = 0; c < CSettings::ChannelCount; ++c) {
+                QCOMPARE(settings.m_sensorInfoIndex[c].load(), 0);
+                for (int m = 0; m < CSettings::MeasurementCount; ++m)
+                    QVERIFY2(!settings.m_measurementActive[c][m],
+                        qPrintable(QStringLiteral("%1/%2").arg(c).arg(m)));
+            }
+            QCOMPARE(settings.m_workbooksLanguage.value(), QString());
+            QCOMPARE(settings.m_lastPort.value(), QString());
+            QCOMPARE(settings.m_lastPortType.load(), 0);
+            QCOMPARE(settings.m_workbookLPL.load(), 0);
+            QVERIFY(!settings.m_debugMode);
+            QVERIFY(!settings.m_rawMode);
+            QCOMPARE(settings.m_applicationMode.load(), 0);
+            QVERIFY(settings.m_detectionAfterPause);
+            QVERIFY(!settings.m_weatherRunning);
+            QCOMPARE(settings.m_weatherData.load(), 0);
+            QVERIFY(settings.m_lastDisconnectTime.value().isValid());
+            QVERIFY(!QFile::exists(newFile()));
+        }
+        QVERIFY(CSettings::m_pSettings == nullptr);
+        QVERIFY(!QFile::exists(newFile()));
+    }
+
+    // Every key of the table, with its spelling and value, and nothing else; then a fresh
+    // object reads the same values back.
+    void saveWritesEveryKeyAndReadsBack()
+    {
+        {
+            CSettings settings;
+            for (int c = 0; c < CSettings::ChannelCount; ++c) {
+                settings.m_sensorInfoIndex[c] = 100 + c;
+                for (int m = 0; m < CSettings::MeasurementCount; ++m)
+                    settings.m_measurementActive[c][m] = (c + m) % 3 == 0;
+            }
+            settings.m_lastPort = QStringLiteral("ttyACM1");
+            settings.m_lastPortType = 2;
+            settings.m_autoCheckForUpdates = false;
+            settings.m_workbookServer = 1;
+            settings.m_workbookLastUser = QStringLiteral("teacher");
+            settings.m_workbookLPH = QStringLiteral("0a1b2c3d4e5f");
+            settings.m_workbookLPL = 8;
+            settings.m_bluetoothAdapter = QStringLiteral("hci0");
+            settings.m_weatherRateCode = 5;
+            settings.m_rawMode = true;
+            settings.m_shareEmailAddress = QStringLiteral("lab@school.example");
+            settings.m_workbooksLanguage = QStringLiteral("de");
+            settings.m_botUrl = QStringLiteral("https://assistant.example/page");
+            QVERIFY(settings.SaveSettings());
+        }
+
+        const QJsonObject ini = readIni(newFile());
+        QJsonObject expected;
+        expected.insert(QStringLiteral("General"),
+            QJsonObject {
+                { QStringLiteral("Version"), QStringLiteral("1") },
+                { QStringLiteral("LastPort"), QStringLiteral("ttyACM1") },
+                { QStringLiteral("LastPortType"), QStringLiteral("2") },
+                { QStringLiteral("AutoCheckForUpdates"), QStringLiteral("false") },
+                { QStringLiteral("WorbookServer"), QStringLiteral("1") },
+                { QStringLiteral("WorbookLastUser"), QStringLiteral("teacher") },
+                { QStringLiteral("WorbookLPH"), QStringLiteral("0a1b2c3d4e5f") },
+                { QStringLiteral("WorbookLPL"), QStringLiteral("8") },
+                { QStringLiteral("BluetoothAdapter"), QStringLiteral("hci0") },
+                { QStringLiteral("WeatherRateCode"), QStringLiteral("5") },
+                { QStringLiteral("DebugMode"), QStringLiteral("false") },
+                { QStringLiteral("ShareEmailAddress"), QStringLiteral("lab@school.example") },
+                { QStringLiteral("WorkbooksLanguage"), QStringLiteral("de") },
+                { QStringLiteral("BOT_URL"), QStringLiteral("https://assistant.example/page") },
+            });
+        for (int c = 0; c < CSettings::ChannelCount; ++c) {
+            QJsonObject group { { QStringLiteral("SensorInfoIndex"), QString::number(100 + c) } };
+            for (int m = 0; m < CSettings::MeasurementCount; ++m)
+                group.insert(QStringLiteral("Measurement%1Active").arg(m), text((c + m) % 3 == 0));
+            expected.insert(QStringLiteral("channel_%1").arg(c), group);
+        }
+        QCOMPARE(ini.value(QStringLiteral("sections")).toObject(), expected);
+        QCOMPARE(ini.value(QStringLiteral("mode")).toString(), QStringLiteral("0o600"));
+
+        CSettings reread;
+        for (int c = 0; c < CSettings::ChannelCount; ++c) {
+            QCOMPARE(reread.m_sensorInfoIndex[c].load(), 100 + c);
+            for (int m = 0; m < CSettings::MeasurementCount; ++m)
+                QCOMPARE(reread.m_measurementActive[c][m].load(), (c + m) % 3 == 0);
+        }
+        QCOMPARE(reread.m_lastPort.value(), QStringLiteral("ttyACM1"));
+        QCOMPARE(reread.m_lastPortType.load(), 2);
+        QVERIFY(!reread.m_autoCheckForUpdates);
+        QCOMPARE(reread.m_workbookServer.load(), 1);
+        QCOMPARE(reread.m_workbookLastUser.value(), QStringLiteral("teacher"));
+        QCOMPARE(reread.m_workbookLPH.value(), QStringLiteral("0a1b2c3d4e5f"));
+        QCOMPARE(reread.m_workbookLPL.load(), 8);
+        QCOMPARE(reread.m_bluetoothAdapter.value(), QStringLiteral("hci0"));
+        QCOMPARE(reread.m_weatherRateCode.load(), 5);
+        QVERIFY2(!reread.m_rawMode, "raw mode is never saved");
+        QCOMPARE(reread.m_shareEmailAddress.value(), QStringLiteral("lab@school.example"));
+        QCOMPARE(reread.m_workbooksLanguage.value(), QStringLiteral("de"));
+        QCOMPARE(reread.m_botUrl.value(), QStringLiteral("https://assistant.example/page"));
+    }
+
+    void handAddedRawModeSurvivesSavesAndVersionBecomesOne()
+    {
+        QVERIFY(
+            writeFileByHand(newFile(), "[General]\nRawMode=true\nLastPort=ttyUSB0\nWeatherRateCode=oops\n"));
+        CSettings settings;
+        QVERIFY(settings.m_rawMode);
+        QCOMPARE(settings.m_lastPort.value(), QStringLiteral("ttyUSB0"));
+        QCOMPARE(settings.m_weatherRateCode.load(), 0); // unreadable number reads as 0
+
+        QVERIFY(settings.SaveSettings());
+        QVERIFY(settings.SaveSettings());
+        QJsonObject general = readIni(newFile())
+                                  .value(QStringLiteral("sections"))
+                                  .toObject()
+                                  .value(QStringLiteral("General"))
+                                  .toObject();
+        QCOMPARE(general.value(QStringLiteral("RawMode")).toString(), QStringLiteral("true"));
+        QCOMPARE(general.value(QStringLiteral("Version")).toString(), QStringLiteral("1"));
+
+        QByteArray content = readAll(newFile());
+        content.replace("Version=1", "Version=7");
+        QVERIFY(writeFileByHand(newFile(), content));
+        QVERIFY(settings.LoadSettings());
+        QVERIFY(settings.m_rawMode);
+        QVERIFY(settings.SaveSettings());
+        general = readIni(newFile())
+                      .value(QStringLiteral("sections"))
+                      .toObject()
+                      .value(QStringLiteral("General"))
+                      .toObject();
+        QCOMPARE(general.value(QStringLiteral("Version")).toString(), QStringLiteral("1"));
+        QCOMPARE(general.value(QStringLiteral("RawMode")).toString(), QStringLiteral("true"));
+    }
+
+    void migrationMovesTheOlderFile()
+    {
+        const QByteArray secret = "9f86d081884c7d659a2feaa0c55ad015";
+        QVERIFY(writeFileByHand(oldFile(),
+            "[General]\nLastPort=ttyOLD\nWeatherRateCode=7\nRawMode=true\nDebugMode=true\n"
+            "WorbookLPH="
+                + secret + "\n[channel_2]\nSensorInfoIndex=42\nMeasurement3Active=true\n"));
+        QVERIFY(writeFileByHand(newFile(),
+            "[General]\nLastPort=ttyNEW\nWeatherRateCode=5\nBOT_URL=https://new.example\nExtra=kept\n"));
+
+        CSettings settings;
+        QVERIFY(!QFile::exists(oldFile()));
+        QCOMPARE(settings.m_lastPort.value(), QStringLiteral("ttyOLD"));
+        QCOMPARE(settings.m_weatherRateCode.load(), 7);
+        QCOMPARE(settings.m_sensorInfoIndex[2].load(), 42);
+        QVERIFY(settings.m_measurementActive[2][3]);
+        QVERIFY(!settings.m_measurementActive[2][0]);
+        QCOMPARE(settings.m_botUrl.value(), QString());
+        QVERIFY2(!settings.m_rawMode, "raw mode is not carried over");
+        QVERIFY(settings.m_debugMode);
+
+        const QJsonObject ini = readIni(newFile());
+        const QJsonObject general
+            = ini.value(QStringLiteral("sections")).toObject().value(QStringLiteral("General")).toObject();
+        QCOMPARE(general.value(QStringLiteral("LastPort")).toString(), QStringLiteral("ttyOLD"));
+        QCOMPARE(general.value(QStringLiteral("WeatherRateCode")).toString(), QStringLiteral("7"));
+        QCOMPARE(general.value(QStringLiteral("BOT_URL")).toString(), QString());
+        QCOMPARE(general.value(QStringLiteral("Extra")).toString(), QStringLiteral("kept"));
+        QVERIFY(!general.contains(QStringLiteral("RawMode")));
+        QCOMPARE(ini.value(QStringLiteral("mode")).toString(), QStringLiteral("0o600"));
+
+        // Debug mode is on, so the migration left a trace; the credential is not in it.
+        QVERIFY(settings.SaveSettings());
+        const QByteArray log = readAll(logFile());
+        QVERIFY(log.contains("Settings:"));
+        QVERIFY(!log.contains(secret));
+    }
+
+    void migrationKeepsTheOlderFileWhenTheNewOneCannotBeWritten()
+    {
+        const QByteArray secret = "5e884898da28047151d0e56f8dc62927";
+        const QByteArray old = "[General]\nLastPort=ttyOLD\nDebugMode=true\nWorbookLPH=" + secret + "\n";
+        QVERIFY(writeFileByHand(oldFile(), old));
+        QVERIFY(QDir().mkpath(newFile())); // a folder where the new file should go
+
+        {
+            CSettings settings;
+            QCOMPARE(readAll(oldFile()), old);
+            QVERIFY(!settings.SaveSettings());
+        }
+        QCOMPARE(readAll(oldFile()), old);
+        const QByteArray log = readAll(logFile());
+        QVERIFY(log.contains("could not"));
+        QVERIFY(!log.contains(secret));
+    }
+
+    void fileIsOwnerOnlyAfterEverySave()
+    {
+        QVERIFY(writeFileByHand(newFile(), "[General]\nLastPort=ttyUSB0\n"));
+        QVERIFY(QFile::setPermissions(newFile(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                | QFileDevice::ReadOther));
+        CSettings settings;
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(settings.SaveSettings());
+            QCOMPARE(readIni(newFile()).value(QStringLiteral("mode")).toString(), QStringLiteral("0o600"));
+            QVERIFY(QFile::setPermissions(newFile(),
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                    | QFileDevice::WriteOther));
+        }
+    }
+
+    void weatherModeOnlyInModeThree_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("weather");
+        QTest::newRow("none") << 0 << false;
+        QTest::newRow("lab") << 1 << false;
+        QTest::newRow("workbooks") << 2 << false;
+        QTest::newRow("weather station") << 3 << true;
+        QTest::newRow("research") << 4 << false;
+    }
+
+    void weatherModeOnlyInModeThree()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, weather);
+        auto settings = std::make_unique<CSettings>();
+        settings->m_applicationMode = mode;
+        QCOMPARE(CSettings::weatherMode(), weather);
+        settings.reset();
+        QVERIFY(!CSettings::weatherMode());
+    }
+
+    // Defaults differ from absent keys; the channel helpers ignore channels out of range.
+    void defaultsAndChannelHelpers()
+    {
+        CSettings settings;
+        settings.RestoreDefaults();
+        QCOMPARE(settings.m_workbooksLanguage.value(), QStringLiteral("en"));
+        QVERIFY(settings.m_measurementActive[5][0]);
+        QVERIFY(!settings.m_measurementActive[5][1]);
+
+        settings.ClearChannels();
+        settings.m_sensorInfoIndex[13] = 9;
+        QVERIFY(!settings.m_measurementActive[5][0]);
+        settings.SetMeasurementActive(13, 19, true);
+        QVERIFY(settings.m_measurementActive[13][19]);
+        settings.RestoreChannelDefaults(13);
+        QVERIFY(settings.m_measurementActive[13][0]);
+        QVERIFY(!settings.m_measurementActive[13][19]);
+        QCOMPARE(settings.m_sensorInfoIndex[13].load(), 0);
+
+        settings.SetMeasurementActive(14, 0, true);
+        settings.SetMeasurementActive(0, 20, true);
+        settings.SetMeasurementActive(-1, 0, true);
+        settings.RestoreChannelDefaults(14);
+        settings.RestoreChannelDefaults(-1);
+        QVERIFY(!settings.m_measurementActive[0][0]);
+    }
+};
+
+QUVARIN_TEST_MAIN(TestSettings)
+#include "tst_settings.moc"

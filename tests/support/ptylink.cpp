@@ -1,0 +1,138 @@
+#include "ptylink.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+namespace quvarin::test {
+
+namespace {
+
+// Debian's interpreter; the peer sits next to this file, so benchmarks can use it too.
+QString peerPython()
+{
+#ifdef QUVARIN_PYTHON
+    return QStringLiteral(QUVARIN_PYTHON);
+#else
+    return QStringLiteral("/usr/bin/python3");
+#endif
+}
+
+QString peerScript()
+{
+    return QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().filePath(QStringLiteral("pty_link.py"));
+}
+
+} // namespace
+
+PtyLink::PtyLink() = default;
+
+PtyLink::~PtyLink()
+{
+    if (m_process.state() == QProcess::Running) {
+        call({{"cmd", "quit"}}, 5000);
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    qunsetenv("QUVARIN_DEV_ROOT");
+    qunsetenv("QUVARIN_SYSFS_ROOT");
+}
+
+QString PtyLink::devRoot() const
+{
+    return m_dir.filePath(QStringLiteral("dev"));
+}
+
+QString PtyLink::sysRoot() const
+{
+    return m_dir.filePath(QStringLiteral("sys"));
+}
+
+bool PtyLink::start()
+{
+    if (!m_dir.isValid())
+        return false;
+    QDir().mkpath(devRoot());
+    QDir().mkpath(sysRoot());
+    qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(devRoot()));
+    qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(sysRoot()));
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(peerPython(), {peerScript(), QStringLiteral("--dev-root"), devRoot(),
+                               QStringLiteral("--sys-root"), sysRoot()});
+    if (!m_process.waitForStarted(10000)) {
+        qWarning("pty_link.py did not start: %s", qPrintable(m_process.errorString()));
+        return false;
+    }
+    return call({{"cmd", "ping"}}).value(QStringLiteral("ok")).toBool();
+}
+
+bool PtyLink::startWith(const QString &name, const QJsonObject &options)
+{
+    return start() && plug(name, options);
+}
+
+QJsonObject PtyLink::call(const QJsonObject &request, int timeoutMs)
+{
+    m_process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_process.canReadLine()) {
+        const int left = timeoutMs - int(timer.elapsed());
+        if (left <= 0 || m_process.state() != QProcess::Running || !m_process.waitForReadyRead(left))
+            break;
+    }
+    if (!m_process.canReadLine())
+        return {{"ok", false}, {"error", "no reply"}};
+    const QJsonObject reply = QJsonDocument::fromJson(m_process.readLine()).object();
+    if (!reply.value(QStringLiteral("ok")).toBool())
+        qWarning("pty_link.py: %s", qPrintable(reply.value(QStringLiteral("error")).toString()));
+    return reply;
+}
+
+bool PtyLink::plug(const QString &name, const QJsonObject &options)
+{
+    QJsonObject request = options;
+    request.insert(QStringLiteral("cmd"), QStringLiteral("plug"));
+    request.insert(QStringLiteral("name"), name);
+    return call(request).value(QStringLiteral("ok")).toBool();
+}
+
+bool PtyLink::unplug(const QString &name)
+{
+    return call({{"cmd", "unplug"}, {"name", name}}).value(QStringLiteral("ok")).toBool();
+}
+
+bool PtyLink::hangup(const QString &name)
+{
+    return call({{"cmd", "hangup"}, {"name", name}}).value(QStringLiteral("ok")).toBool();
+}
+
+bool PtyLink::send(const QString &name, const QByteArray &bytes)
+{
+    const QJsonObject reply = call({{"cmd", "send"}, {"name", name}, {"hex", QString::fromLatin1(bytes.toHex())}});
+    return reply.value(QStringLiteral("sent")).toInt() == bytes.size();
+}
+
+QByteArray PtyLink::waitReceived(const QString &name, int count, double timeoutSec)
+{
+    const QJsonObject reply = call({{"cmd", "wait"}, {"name", name}, {"count", count}, {"timeout", timeoutSec}},
+                                   int(timeoutSec * 1000) + 10000);
+    return QByteArray::fromHex(reply.value(QStringLiteral("hex")).toString().toLatin1());
+}
+
+QByteArray PtyLink::takeReceived(const QString &name)
+{
+    const QJsonObject reply = call({{"cmd", "received"}, {"name", name}});
+    return QByteArray::fromHex(reply.value(QStringLiteral("hex")).toString().toLatin1());
+}
+
+QJsonObject PtyLink::termios(const QString &name)
+{
+    return call({{"cmd", "termios"}, {"name", name}});
+}
+
+} // namespace quvarin::test
