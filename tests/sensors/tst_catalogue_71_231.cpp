@@ -209,7 +209,8 @@ private slots:
         QCOMPARE(m_info->record(112).m_icon.cacheKey(), m_info->record(117).m_icon.cacheKey());
         QCOMPARE(m_info->record(176).m_icon.cacheKey(), m_info->record(187).m_icon.cacheKey());
         // No record of 0-70 carries -105, so the heart-rate id gets the default icon.
-        QCOMPARE(m_info->GetIconByID(-105).toImage(), QImage(":/images/Sensors/Sensor-Icon.png"));
+        QCOMPARE(m_info->GetIconByID(-105).toImage().convertToFormat(QImage::Format_ARGB32),
+            QImage(":/images/Sensors/Sensor-Icon.png").convertToFormat(QImage::Format_ARGB32));
     }
 
     void indexById_data()
