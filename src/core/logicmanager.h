@@ -92,6 +92,7 @@ public:
 
     CSettings *settings() { return &m_Settings; }
     CSensorInfo *sensorInfo() { return &m_SensorInfo; }
+    CSensorsCalibration *sensorsCalibration() { return &m_SensorsCalibration; }
 
     // Monotonic milliseconds; tests replace the source.
     qint64 monotonicMs() const;
