@@ -2,14 +2,12 @@
 
 #include "logger/dravionframes.h"
 
-#include <QMutexLocker>
-
 void CDravionEmbeddedCalibration::handOver(const SensorSetCalibrationList &item)
 {
     DravionSetupState &setup = m_pHost->setup();
     {
         // The transmit thread copies the list under the same lock when command 26 goes out.
-        QMutexLocker lock(&setup.calibrationItemsMutex);
+        std::lock_guard<std::mutex> lock(setup.calibrationItemsMutex);
         setup.calibrationItems.clear();
         setup.calibrationItems.append(item);
     }

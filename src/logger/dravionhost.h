@@ -7,9 +7,9 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QVector>
+#include <mutex>
 
 #include <array>
 #include <memory>
@@ -101,7 +101,7 @@ struct DravionSetupState {
 
     // Written on the GUI thread, read by the transmit thread when command 26 goes out.
     QList<SensorSetCalibrationList> calibrationItems;
-    mutable QMutex calibrationItemsMutex;
+    mutable std::mutex calibrationItemsMutex;
     std::array<DravionCalibrationEntry, kCalibrationEntries> calibrationEntries {};
 
     int idWritePort = 0;

@@ -3,7 +3,6 @@
 #include "logger/dravionframes.h"
 
 #include <QCoreApplication>
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <cmath>
@@ -676,7 +675,7 @@ void CDravionProtocol::SetCalibrationReq()
     DravionSetupState &setup = host.setup();
     QList<SensorSetCalibrationList> items;
     {
-        QMutexLocker lock(&setup.calibrationItemsMutex);
+        std::lock_guard<std::mutex> lock(setup.calibrationItemsMutex);
         items = setup.calibrationItems;
     }
     // The length byte holds at most 63 items.

@@ -108,14 +108,14 @@ void CDravionProtocolHandler::enterState(quint16 state, int length)
 
 void CDravionProtocolHandler::ResetReceiveMachine()
 {
-    QMutexLocker lock(&m_RxMutex);
+    std::lock_guard<std::mutex> lock(m_RxMutex);
     backToHunt();
     ++m_RxGeneration;
 }
 
 void CDravionProtocolHandler::resetReceive()
 {
-    QMutexLocker lock(&m_RxMutex);
+    std::lock_guard<std::mutex> lock(m_RxMutex);
     ClearCyclicCBuffer();
     backToHunt();
     ++m_RxGeneration;
@@ -145,7 +145,7 @@ int CDravionProtocolHandler::DataReceivedHandler()
 {
     Step step;
     {
-        QMutexLocker lock(&m_RxMutex);
+        std::lock_guard<std::mutex> lock(m_RxMutex);
         step = takeStep();
         step.generation = m_RxGeneration;
     }
@@ -248,8 +248,11 @@ CDravionProtocolHandler::Step CDravionProtocolHandler::takeStep()
         return step;
     }
     const uchar *p = ReadCycliceBuffer(m_StepLength, sum);
-    if (!p)
-        return step; // retried when the rest of the payload has arrived
+    if (!p) {
+        // Retried when the rest of the payload has arrived, not before.
+        setWantedBytes(m_StepLength);
+        return step;
+    }
     step.kind = Step::Payload;
     step.state = m_RxState;
     step.bytes = p;
@@ -471,7 +474,7 @@ int CDravionProtocolHandler::runHeader(const Step &step)
         std::copy(header.begin(), header.end(), m_LastHeader.begin());
         const int length = dataPacketLength();
         if (length > 0 && length <= dravion::kMaxRingRead && m_nSamplesPerPacket > 0) {
-            QMutexLocker lock(&m_RxMutex);
+            std::lock_guard<std::mutex> lock(m_RxMutex);
             // A stop that emptied the ring meanwhile wins: the hunt goes on.
             if (step.generation != m_RxGeneration)
                 return 0;

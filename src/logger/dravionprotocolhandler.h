@@ -3,7 +3,7 @@
 
 #include "logger/dravionprotocol.h"
 
-#include <QMutex>
+#include <mutex>
 
 #include <array>
 
@@ -102,7 +102,7 @@ private:
     int runHeader(const Step &step);
     void runPacket(const Step &step);
 
-    QMutex m_RxMutex;
+    std::mutex m_RxMutex;
     quint16 m_RxState = 100;
     int m_StepLength = 1; // bytes the current state reads
     quint32 m_RxGeneration = 0; // advanced by every reset

@@ -1,50 +1,14 @@
 #pragma once
-// What the adapter stack reads and writes outside itself: the setup it builds requests from
-// and fills from replies, the sensor catalogue, the settings, the controller, the data
-// manager and the main window. The stack reaches all of it through one IRivIvirHost, so it
-// can be driven against a recording double and wired to the real objects by the controller.
-// Hub signals are raised on CSorvantaSignals directly.
+// What the adapter stack reads and writes outside itself besides the setup model: the sensor
+// catalogue, the settings, the controller, the data manager and the main window. The stack
+// reaches it through one IRivIvirHost, so it can be driven against a recording double and
+// wired to the real objects by the manager. Hub signals are raised on CSorvantaSignals.
 
-#include <QList>
 #include <QString>
 #include <QVector>
 
-#include <memory>
-
-// One sensor of the setup's selected list or of the list the adapter reports.
-struct RivIvirSensor {
-    int channel = 0; // position in the list
-    int catalogueIndex = 0;
-    int sensorId = 0;
-    int kindWord = 0;
-    double gain = 1.0;
-    int offset = 0;
-    QString name;
-    QVector<bool> measurementActive; // one flag per measurement
-
-    bool anyActive() const { return measurementActive.contains(true); }
-};
-using RivIvirSensorPtr = std::shared_ptr<RivIvirSensor>;
-using RivIvirSensorList = QList<RivIvirSensorPtr>;
-
-// The setup fields the adapter requests read and its replies write.
-struct RivIvirSetupState {
-    bool autoDetect = false;
-    int numberOfSamples = 0;
-    int rateCode = 0;
-    int triggerType = 0;
-    int triggerChannel = 0; // position of the trigger sensor in the selected list
-    int triggerLevel = 0; // the trigger measurement field
-    int photogateMethod = -1;
-    int photogateMeasurement = -1;
-    double flagWidth = 0.0;
-    double gateDistance = 0.0;
-    bool loggerRunning = false;
-    int reportedSensorCount = 0;
-    RivIvirSensorList sensors; // the selected list
-    RivIvirSensorList loggerSensors; // as the adapter reported them
-    QList<double> snapshotValues;
-};
+class CSensorProperties;
+class CSetupInfo;
 
 // The catalogue fields the adapter stack reads.
 struct RivIvirCatalogueRecord {
@@ -54,7 +18,6 @@ struct RivIvirCatalogueRecord {
     int idHigh = 0; // high bound excluded
     bool hasZero = false;
     int zero = 0; // default zero reading
-    QVector<bool> defaultActive;
 };
 
 class IRivIvirHost
@@ -62,9 +25,11 @@ class IRivIvirHost
 public:
     virtual ~IRivIvirHost() = default;
 
-    virtual RivIvirSetupState &setup() = 0;
+    // The setup the requests are built from and the replies fill.
+    virtual CSetupInfo &setup() = 0;
     // Null for an index without a record.
     virtual const RivIvirCatalogueRecord *catalogueRecord(int index) const = 0;
+    virtual void setDefaultMeasurements(CSensorProperties &sensor) = 0;
 
     virtual void log(const QString &line) = 0;
 
@@ -77,14 +42,6 @@ public:
     // Entry `index` of the settings' value array of `channel`, under its lock; nothing when
     // that array holds no such entry.
     virtual void setChannelValue(int channel, int index, double value) = 0;
-
-    // Setup model.
-    // 1 when the two lists differ in their number of sensors.
-    virtual int compareSensorLists(const RivIvirSensorList &first, const RivIvirSensorList &second) = 0;
-    virtual void copyLoggerListToSelected() = 0;
-    virtual void updateActiveSensors() = 0;
-    virtual int activeSensorsCount() = 0;
-    virtual void resetSensors() = 0;
 
     // Controller.
     virtual bool relayFlag() const = 0;

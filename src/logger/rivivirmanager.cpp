@@ -1,6 +1,7 @@
 #include "logger/rivivirmanager.h"
 
 #include "app/sorvantasignals.h"
+#include "core/setupinfo.h"
 #include "logger/serial/qextserialenumerator.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,21 @@ CSorvantaSignals *hub() { return CSorvantaSignals::m_pGlobalSorvantaSignals; }
 
 } // namespace
 
+CRivIvirManager::CRivIvirManager(CLogicManager *logicManager)
+    : CRivIvirHostHolder{std::make_unique<CRivIvirControllerHost>(logicManager)}
+    , CRivIvirProtocolHandler(m_pOwnHost.get())
+    , m_pLogicManager(logicManager)
+{
+    m_pOwnHost->setLogger(this);
+    init();
+}
+
 CRivIvirManager::CRivIvirManager(IRivIvirHost *host) : CRivIvirProtocolHandler(host)
+{
+    init();
+}
+
+void CRivIvirManager::init()
 {
     m_pLogger = this;
     m_pSampleFrame = &m_SampleFrame;
@@ -91,8 +106,8 @@ void CRivIvirManager::SendCmd(CommandParametersStruct cmd, bool wake)
 void CRivIvirManager::SendStatusReq() { StatusReq(); }
 void CRivIvirManager::SendStopReq() { StopReq(7); }
 
-bool CRivIvirManager::IsAutoDetectMode() { return m_pHost->setup().autoDetect; }
-int CRivIvirManager::GetNumberOfSensors() { return m_pHost->setup().sensors.size(); }
+bool CRivIvirManager::IsAutoDetectMode() { return m_pHost->setup().m_bAutoDetect; }
+int CRivIvirManager::GetNumberOfSensors() { return m_pHost->setup().m_SelectedSensors.size(); }
 
 int CRivIvirManager::GetSetupLoggerSensorList(unsigned char *out)
 {
@@ -101,8 +116,8 @@ int CRivIvirManager::GetSetupLoggerSensorList(unsigned char *out)
     return 0;
 }
 
-int CRivIvirManager::GetNumberOfSamples() { return m_pHost->setup().numberOfSamples; }
-int CRivIvirManager::GetSampleRateCode() { return m_pHost->setup().rateCode; }
+int CRivIvirManager::GetNumberOfSamples() { return m_pHost->setup().m_NumberOfSamples; }
+int CRivIvirManager::GetSampleRateCode() { return m_pHost->setup().m_RateCode; }
 int CRivIvirManager::GetNumberOfSamples(unsigned char code) { return CGlobalTable::GetNumberOfSamples(code); }
 
 unsigned char CRivIvirManager::GetNumberOfSamplesCode(int count)
@@ -337,7 +352,7 @@ void CRivIvirManager::ExecuteRivIvirCmd(short command)
     if (m_ComInitialised && m_Connected && m_BootLoaderMode)
         return;
     if (m_Running) {
-        if (m_pHost->setup().rateCode == 0)
+        if (m_pHost->setup().m_RateCode == 0)
             m_pHost->sendManualSampleCmd(true);
         return;
     }

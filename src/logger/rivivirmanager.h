@@ -4,6 +4,7 @@
 
 #include "app/threadworker.h"
 #include "logger/ilogger.h"
+#include "logger/rivivircontrollerhost.h"
 #include "logger/rivivirprotocolhandler.h"
 #include "logger/serial/qextportinfo.h"
 
@@ -13,11 +14,21 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
-class CRivIvirManager : public CRivIvirProtocolHandler, public ILogger
+class CLogicManager;
+
+// Holds the manager's own host; a base so that it exists before the protocol is built on it.
+struct CRivIvirHostHolder {
+    std::unique_ptr<CRivIvirControllerHost> m_pOwnHost;
+};
+
+class CRivIvirManager : private CRivIvirHostHolder, public CRivIvirProtocolHandler, public ILogger
 {
 public:
+    // The program's manager: the controller, its setup, catalogue and data manager.
+    explicit CRivIvirManager(CLogicManager *logicManager);
     explicit CRivIvirManager(IRivIvirHost *host);
     // Exit() must have stopped the workers.
     ~CRivIvirManager() override;
@@ -61,7 +72,8 @@ public:
     void StartDeviceDetection();
     void DeviceDetection();
     void SearchDeviceComPorts();
-    bool buildDeviceDetectionComSearchList();
+    // Lists the adapter port; true when one was found. May run on a pool thread.
+    virtual bool buildDeviceDetectionComSearchList();
     void PoolDeviceDetection();
     void StartRxEvent();
     void StartTxEvent();
@@ -82,11 +94,13 @@ public:
     std::atomic<int> m_PendingCommand{0};
     std::atomic<int> m_StatusPolls{0};
     std::atomic<bool> m_Exit{false};
+    CLogicManager *m_pLogicManager = nullptr;
 
 protected:
     void sendFrame(const QByteArray &frame) override;
 
 private:
+    void init();
     void AddSetupCmd(const CommandParametersStruct &cmd);
     void AddSafeCommand(const CommandParametersStruct &cmd, bool wake);
     void RivIvirRx();

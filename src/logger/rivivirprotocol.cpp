@@ -1,12 +1,17 @@
 #include "logger/rivivirprotocol.h"
 
 #include "app/sorvantasignals.h"
+#include "core/sensorproperties.h"
+#include "core/setupinfo.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -29,16 +34,27 @@ CSorvantaSignals *hub() { return CSorvantaSignals::m_pGlobalSorvantaSignals; }
 
 CRivIvirProtocol::CRivIvirProtocol(IRivIvirHost *host) : m_pHost(host)
 {
-    RivIvirSetupState &setup = m_pHost->setup();
-    setup.autoDetect = false;
-    setup.numberOfSamples = 0;
-    setup.rateCode = 0;
-    setup.triggerType = 0;
-    setup.triggerChannel = 0;
-    setup.triggerLevel = 0;
+    CSetupInfo &setup = m_pHost->setup();
+    setup.m_bAutoDetect = false;
+    setup.m_NumberOfSamples = 0;
+    setup.m_RateCode = 0;
+    setup.m_TriggerType = 0;
+    setup.m_TriggerChannel = 0;
+    setup.m_TriggerMeasurement = 0;
 }
 
 CRivIvirProtocol::~CRivIvirProtocol() = default;
+
+CSensorProperties *CRivIvirProtocol::newSensor()
+{
+    // The setup's lists do not own their sensors and other threads read them without a lock:
+    // a sensor made here lives until the process ends.
+    static std::mutex poolMutex;
+    static std::vector<std::unique_ptr<CSensorProperties>> pool;
+    std::lock_guard<std::mutex> lock(poolMutex);
+    pool.push_back(std::make_unique<CSensorProperties>());
+    return pool.back().get();
+}
 
 QString CRivIvirProtocol::trText(const char *text)
 {
@@ -84,29 +100,29 @@ void CRivIvirProtocol::Setup2Req(const CommandParametersStruct &cmd) { sendFrame
 
 int CRivIvirProtocol::listedCount() const
 {
-    return std::min<int>(m_pHost->setup().sensors.size(), Channels);
+    return std::min<int>(m_pHost->setup().m_SelectedSensors.size(), Channels);
 }
 
 int CRivIvirProtocol::adapterTriggerChannel(int position) const
 {
-    const RivIvirSensorList &list = m_pHost->setup().sensors;
+    const CSetupInfo::SensorList &list = m_pHost->setup().m_SelectedSensors;
     if (position >= 0 && position < list.size() && list[position])
-        return list[position]->channel;
+        return list[position]->m_Channel;
     return position;
 }
 
 int CRivIvirProtocol::triggerPositionOf(int adapterChannel) const
 {
-    const RivIvirSensorList &list = m_pHost->setup().sensors;
+    const CSetupInfo::SensorList &list = m_pHost->setup().m_SelectedSensors;
     for (int j = 0; j < list.size(); ++j)
-        if (list[j] && list[j]->channel == adapterChannel)
+        if (list[j] && list[j]->m_Channel == adapterChannel)
             return j;
     return adapterChannel;
 }
 
 unsigned char CRivIvirProtocol::relayMask() const
 {
-    const int channel = adapterTriggerChannel(m_pHost->setup().triggerChannel);
+    const int channel = adapterTriggerChannel(m_pHost->setup().m_TriggerChannel);
     if (channel < 0 || channel > 3)
         return 0;
     return static_cast<unsigned char>(1 << (channel + 4));
@@ -130,24 +146,24 @@ int CRivIvirProtocol::catalogueIndexOfId(int id) const
 
 QByteArray CRivIvirProtocol::setup1Frame(const CommandParametersStruct &cmd)
 {
-    const RivIvirSetupState &setup = m_pHost->setup();
+    const CSetupInfo &setup = m_pHost->setup();
     const int listed = listedCount();
     const int relaySlot =
         cmd.m_TriggerType == 4 ? adapterTriggerChannel(cmd.m_TriggerChannel) : -1;
 
     QByteArray frame;
     frame.append(char(kSync0)).append(char(kSync1)).append(char(0x06));
-    frame.append(char(setup.autoDetect ? 1 : 0));
+    frame.append(char(setup.m_bAutoDetect ? 1 : 0));
     int active = 0;
     for (int i = 0; i < Channels; ++i) {
         int channelWord = 0x0FFF;
-        const RivIvirSensor *sensor = i < listed ? setup.sensors[i].get() : nullptr;
-        if (sensor && sensor->anyActive()) {
+        const CSensorProperties *sensor = i < listed ? setup.m_SelectedSensors[i] : nullptr;
+        if (sensor && sensor->IsActive()) {
             ++active;
-            if (sensor->catalogueIndex != 0) {
+            if (sensor->m_SensorIndex != 0) {
                 if (cmd.m_TimingMode) {
                     channelWord = 0x209B;
-                } else if (const RivIvirCatalogueRecord *record = m_pHost->catalogueRecord(sensor->catalogueIndex)) {
+                } else if (const RivIvirCatalogueRecord *record = m_pHost->catalogueRecord(sensor->m_SensorIndex)) {
                     channelWord = ((record->idLow + record->idHigh) / 2) | record->kindWord;
                 }
             }
@@ -166,8 +182,8 @@ QByteArray CRivIvirProtocol::setup1Frame(const CommandParametersStruct &cmd)
     // The record's field is 16-bit signed: a larger count of the setup is taken from there;
     // the adapter's field is 16-bit unsigned, so the count is clamped rather than wrapped.
     int samples = cmd.m_NumSamples;
-    if (setup.numberOfSamples > 0x7FFF)
-        samples = setup.numberOfSamples;
+    if (setup.m_NumberOfSamples > 0x7FFF)
+        samples = setup.m_NumberOfSamples;
     samples = std::min(samples, 0xFFFF);
     frame.append(char(hi(samples))).append(char(lo(samples)));
     frame.append(char(adapterRate));
@@ -185,10 +201,10 @@ void CRivIvirProtocol::timingCode(int method, int measurement, unsigned char &co
 
 QByteArray CRivIvirProtocol::setup2Frame(const CommandParametersStruct &cmd)
 {
-    const RivIvirSetupState &setup = m_pHost->setup();
-    timingCode(setup.photogateMethod, setup.photogateMeasurement, m_TimingCode, m_GateCount);
-    m_TimingWidth = lo(static_cast<int>(setup.flagWidth));
-    m_TimingDistance = lo(static_cast<int>(setup.gateDistance));
+    const CSetupInfo &setup = m_pHost->setup();
+    timingCode(setup.m_PhotogateMethod, setup.m_PhotogateMeasurement, m_TimingCode, m_GateCount);
+    m_TimingWidth = lo(static_cast<int>(setup.m_FlagWidth));
+    m_TimingDistance = lo(static_cast<int>(setup.m_GateDistance));
     const int level = cmd.m_TriggerMeasurement;
     const int trigger = cmd.m_TriggerType * 16 + adapterTriggerChannel(cmd.m_TriggerChannel);
 
@@ -217,10 +233,10 @@ void CRivIvirProtocol::HandShakeRes(const unsigned char *body)
         m_AdcOffset = (2047.0 * full - 4095.0 * mid) / (full - mid);
     }
 
-    RivIvirSetupState &setup = m_pHost->setup();
-    setup.triggerType = 0;
-    setup.rateCode = -1;
-    setup.numberOfSamples = -1;
+    CSetupInfo &setup = m_pHost->setup();
+    setup.m_TriggerType = 0;
+    setup.m_RateCode = -1;
+    setup.m_NumberOfSamples = -1;
     m_RunStartMarker = -1;
     const QString name = trText("VESKLink");
     if (CSorvantaSignals *sig = hub()) {
@@ -228,7 +244,7 @@ void CRivIvirProtocol::HandShakeRes(const unsigned char *body)
         sig->SignalLoggerConnected(name);
     }
     m_pHost->setLastPort(name);
-    setup.loggerRunning = false;
+    setup.m_bLoggerRunning = false;
     m_pHost->saveSettings();
 
     const int mode = m_pHost->appMode();
@@ -244,10 +260,10 @@ void CRivIvirProtocol::HandShakeRes(const unsigned char *body)
 
 void CRivIvirProtocol::StatusRes(const unsigned char *body)
 {
-    RivIvirSetupState &setup = m_pHost->setup();
+    CSetupInfo &setup = m_pHost->setup();
     const bool first = m_FirstStatus;
     if (first) {
-        setup.autoDetect = true;
+        setup.m_bAutoDetect = true;
         if (!(body[0] & 0x01)) {
             if (CSorvantaSignals *sig = hub())
                 emit sig->UserDetectionModeChanged();
@@ -255,8 +271,8 @@ void CRivIvirProtocol::StatusRes(const unsigned char *body)
         }
     }
 
-    setup.reportedSensorCount = 0;
-    setup.loggerSensors.clear();
+    setup.m_LoggerSensorCount = 0;
+    setup.m_IncomingSensors = CSetupInfo::SensorList();
     for (int i = 0; i < Channels; ++i) {
         int id = word(body + 1 + 2 * i) & 0x0FFF;
         if (id > 0x0FF0)
@@ -264,35 +280,39 @@ void CRivIvirProtocol::StatusRes(const unsigned char *body)
         if (id >= kTemperatureIdFirst && id <= kTemperatureIdLast)
             id = std::max(idMidpoint(kTemperatureRecord), 0);
         const int index = catalogueIndexOfId(id);
-        auto sensor = std::make_shared<RivIvirSensor>();
-        sensor->channel = i;
-        sensor->catalogueIndex = index;
-        sensor->sensorId = id;
+        CSensorProperties *sensor = newSensor();
+        sensor->m_Channel = i;
+        sensor->m_Port = i;
+        sensor->m_Ordinal = i;
+        sensor->m_SensorIndex = index;
+        sensor->m_SensorID = id;
+        sensor->m_Gain = 1.0f;
+        sensor->m_Offset = 0.0f;
         if (const RivIvirCatalogueRecord *record = m_pHost->catalogueRecord(index)) {
-            sensor->name = record->name;
-            sensor->kindWord = record->kindWord;
-            sensor->measurementActive = record->defaultActive;
+            sensor->m_Name = record->name;
+            sensor->m_KindWord = record->kindWord;
         }
-        setup.loggerSensors.append(sensor);
-        ++setup.reportedSensorCount;
+        m_pHost->setDefaultMeasurements(*sensor);
+        setup.m_IncomingSensors.append(sensor);
+        ++setup.m_LoggerSensorCount;
         if (index == 0)
             break;
     }
-    if (m_pHost->compareSensorLists(setup.loggerSensors, setup.sensors) == 1) {
-        m_pHost->copyLoggerListToSelected();
-        m_pHost->updateActiveSensors();
+    if (CSetupInfo::compareSensorLists(&setup.m_IncomingSensors, &setup.m_SelectedSensors) == 1) {
+        CSetupInfo::copySensorLists(&setup.m_SelectedSensors, &setup.m_IncomingSensors);
+        setup.updateActiveSensors();
     }
 
     UpdateRateInfo(body[17], body[18], static_cast<short>(word(body + 19)));
     if (first) {
-        setup.numberOfSamples = word(body + 22);
-        setup.rateCode = m_CurrentRateInfo.UiRateCode;
+        setup.m_NumberOfSamples = word(body + 22);
+        setup.m_RateCode = m_CurrentRateInfo.UiRateCode;
     }
 
     const int listed = listedCount();
     for (int j = 0; j < listed; ++j) {
-        const RivIvirSensor *sensor = setup.sensors[j].get();
-        const int k = sensor ? sensor->catalogueIndex : 0;
+        const CSensorProperties *sensor = setup.m_SelectedSensors[j];
+        const int k = sensor ? sensor->m_SensorIndex : 0;
         const RivIvirCatalogueRecord *record = m_pHost->catalogueRecord(k);
         int zero = record ? record->zero : 0;
         if (record && k >= 1 && k <= kLastCatalogueIndex && record->hasZero) {
@@ -311,9 +331,9 @@ void CRivIvirProtocol::StatusRes(const unsigned char *body)
     m_TimingDistance = body[pos + 3];
 
     if (first) {
-        setup.triggerLevel = word(body + pos + 4);
-        setup.triggerType = body[pos + 6] >> 4;
-        setup.triggerChannel = triggerPositionOf(body[pos + 6] & 0x0F);
+        setup.m_TriggerMeasurement = word(body + pos + 4);
+        setup.m_TriggerType = body[pos + 6] >> 4;
+        setup.m_TriggerChannel = triggerPositionOf(body[pos + 6] & 0x0F);
         m_FirstStatus = false;
     }
 }

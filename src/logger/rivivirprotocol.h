@@ -13,6 +13,8 @@
 #include <array>
 #include <atomic>
 
+class CSensorProperties;
+
 class CRivIvirProtocol : public CSerialPort, public CRivIvirProtocolTables, public CCyclicBuffer
 {
 public:
@@ -89,4 +91,5 @@ protected:
     int idMidpoint(int catalogueIndex) const;
     int catalogueIndexOfId(int id) const;
     static QString trText(const char *text);
+    static CSensorProperties *newSensor();
 };

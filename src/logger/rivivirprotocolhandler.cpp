@@ -1,6 +1,8 @@
 #include "logger/rivivirprotocolhandler.h"
 
 #include "app/sorvantasignals.h"
+#include "core/sensorproperties.h"
+#include "core/setupinfo.h"
 #include "logger/ilogger.h"
 
 #include <algorithm>
@@ -309,7 +311,7 @@ void CRivIvirProtocolHandler::handleOpcode(unsigned char opcode, CommandParamete
         break;
     case 0x0A:
         if (id == LoggerCmd::SetAutoDetect) {
-            m_pHost->setup().autoDetect = current.m_AutoDetect != 0;
+            m_pHost->setup().m_bAutoDetect = current.m_AutoDetect != 0;
             acknowledge();
         }
         break;
@@ -367,7 +369,7 @@ void CRivIvirProtocolHandler::StatusResHandler(int commandId, const unsigned cha
 {
     if (!m_StatusSeen) {
         m_StatusSeen = true;
-        if (!m_pHost->setup().autoDetect)
+        if (!m_pHost->setup().m_bAutoDetect)
             return;
     }
     CSorvantaSignals *sig = hub();
@@ -416,10 +418,10 @@ void CRivIvirProtocolHandler::failedDataRead()
 
 void CRivIvirProtocolHandler::DataPacketHandle(bool &hold, const unsigned char *body)
 {
-    const RivIvirSetupState &setup = m_pHost->setup();
+    const CSetupInfo &setup = m_pHost->setup();
     if (m_RunStartMarker == -1) {
-        const int kind = setup.triggerType;
-        const int position = setup.triggerChannel;
+        const int kind = setup.m_TriggerType;
+        const int position = setup.m_TriggerChannel;
         if (kind >= 1 && kind <= 3 && position >= 0 && position < Channels) {
             ConvertLoggerDataSample(body, true, false);
             TriggerHandler(hold);
@@ -438,10 +440,10 @@ void CRivIvirProtocolHandler::DataPacketHandle(bool &hold, const unsigned char *
 
 void CRivIvirProtocolHandler::TriggerHandler(bool &hold)
 {
-    const RivIvirSetupState &setup = m_pHost->setup();
-    const double v = m_Values[size_t(setup.triggerChannel)];
-    const double level = setup.triggerLevel;
-    switch (setup.triggerType) {
+    const CSetupInfo &setup = m_pHost->setup();
+    const double v = m_Values[size_t(setup.m_TriggerChannel)];
+    const double level = setup.m_TriggerMeasurement;
+    switch (setup.m_TriggerType) {
     case 1:
         hold = v <= level;
         break;
@@ -452,7 +454,7 @@ void CRivIvirProtocolHandler::TriggerHandler(bool &hold)
         hold = true;
         const int previous = m_pHost->prevTriggerValue();
         const bool crossing = previous >= 0 && ((previous <= level && level < v) || (v < level && level <= previous));
-        if (crossing && setup.numberOfSamples > 0) {
+        if (crossing && setup.m_NumberOfSamples > 0) {
             m_pHost->setPrevTriggerValue(int(v));
             break;
         }
@@ -469,20 +471,20 @@ void CRivIvirProtocolHandler::TriggerHandler(bool &hold)
 
 int CRivIvirProtocolHandler::setsPerPacket() const
 {
-    if (m_pHost->setup().rateCode != kFastestUiRate)
+    if (m_pHost->setup().m_RateCode != kFastestUiRate)
         return 1;
     return std::max<int>(1, m_CurrentRateInfo.PacketSampleSets);
 }
 
 bool CRivIvirProtocolHandler::samplesComplete() const
 {
-    const int wanted = m_pHost->setup().numberOfSamples;
+    const int wanted = m_pHost->setup().m_NumberOfSamples;
     return wanted > 0 && wanted != NoEndCount && m_SamplesReceived >= wanted;
 }
 
 void CRivIvirProtocolHandler::ConvertLoggerDataSample(const unsigned char *body, bool preview, bool store)
 {
-    const RivIvirSetupState &setup = m_pHost->setup();
+    const CSetupInfo &setup = m_pHost->setup();
     const int listed = listedCount();
     const int sets = preview ? 1 : setsPerPacket();
     int pos = 1;
@@ -492,8 +494,8 @@ void CRivIvirProtocolHandler::ConvertLoggerDataSample(const unsigned char *body,
             break;
         bool complete = true;
         for (int j = 0; j < listed; ++j) {
-            const RivIvirSensor *sensor = setup.sensors[j].get();
-            const RivIvirCatalogueRecord *record = sensor ? m_pHost->catalogueRecord(sensor->catalogueIndex) : nullptr;
+            const CSensorProperties *sensor = setup.m_SelectedSensors[j];
+            const RivIvirCatalogueRecord *record = sensor ? m_pHost->catalogueRecord(sensor->m_SensorIndex) : nullptr;
             const int kind = record ? record->kindWord : 0;
             const int width = kind == 0x1000 ? 2 : (kind == 0x2000 || kind == 0x3000 || kind == 0x4000) ? 4 : 0;
             if (pos + width > DataBodySize) {
@@ -524,12 +526,12 @@ void CRivIvirProtocolHandler::ConvertLoggerDataSample(const unsigned char *body,
         if (!complete)
             break;
 
-        if (setup.triggerType == 4) {
-            const int position = setup.triggerChannel;
+        if (setup.m_TriggerType == 4) {
+            const int position = setup.m_TriggerChannel;
             const int channel = adapterTriggerChannel(position);
             if (channel >= 0 && channel <= 3 && position >= 0 && position < Channels) {
                 const double v = m_Values[size_t(position)];
-                const double level = setup.triggerLevel;
+                const double level = setup.m_TriggerMeasurement;
                 if (m_pHost->relayFlag() && level > v) {
                     TurnOffControlRelayReq();
                     m_pHost->setRelayFlag(false);
@@ -540,7 +542,7 @@ void CRivIvirProtocolHandler::ConvertLoggerDataSample(const unsigned char *body,
             }
         }
         if (store) {
-            m_pHost->convertAndStore(m_Values.data(), m_pHost->activeSensorsCount());
+            m_pHost->convertAndStore(m_Values.data(), setup.GetActiveSensorsCount());
             ++m_SamplesReceived;
             stored = true;
         }
@@ -570,13 +572,13 @@ void CRivIvirProtocolHandler::SnapShotDataPackHandler(const unsigned char *body)
 {
     m_SnapshotPending = false;
     ConvertLoggerDataSample(body, true, false);
-    RivIvirSetupState &setup = m_pHost->setup();
-    setup.snapshotValues.clear();
+    CSetupInfo &setup = m_pHost->setup();
+    setup.m_SnapshotValues.clear();
     const int listed = listedCount();
     for (int j = 0; j < listed; ++j) {
         m_SnapshotValues[j] = static_cast<int>(m_Values[j]);
         m_pHost->setChannelValue(j, j, m_SnapshotValues[j]);
-        setup.snapshotValues.append(m_SnapshotValues[j]);
+        setup.m_SnapshotValues.append(m_SnapshotValues[j]);
         m_pHost->saveSettings();
     }
     if (CSorvantaSignals *sig = hub())

@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 void registerCalibrationValues()
 {
@@ -170,9 +171,11 @@ int CSensorsCalibration::rawValue(int index, int measurement, double value) cons
 
 bool CSensorsCalibration::deriveISE(SensorCalibrationInfo &r, int iseIndex) const
 {
-    log_file(QStringLiteral("CSensorsCalibration::setISECalibration 1 subSensor ") + QString::number(iseIndex));
+    log_file(
+        QStringLiteral("CSensorsCalibration::setISECalibration 1 subSensor ") + QString::number(iseIndex));
     // Outside the ten kinds the entry is empty: a zero slope the conversion would divide by.
-    if (iseIndex < CSensorInfo::kFirstISEIndex || iseIndex >= CSensorInfo::kFirstISEIndex + CSensorInfo::kNumISE)
+    if (iseIndex < CSensorInfo::kFirstISEIndex
+        || iseIndex >= CSensorInfo::kFirstISEIndex + CSensorInfo::kNumISE)
         return false;
     const CSensorInfo *catalogue = m_catalogue ? m_catalogue : CSensorInfo::p_sensorInfo;
     if (!catalogue)
@@ -219,8 +222,8 @@ void CSensorsCalibration::setSensorCalibrationValues(const CalibrationValues &va
     // Worked on a copy and stored whole, so the conversion never sees half a calibration.
     SensorCalibrationInfo r = record(index);
     r.m_type = sensor.m_calibrationType == CalibrationValues::PerMeasurement
-                   ? values.m_type
-                   : CalibrationValues::Type(sensor.m_calibrationType);
+        ? values.m_type
+        : CalibrationValues::Type(sensor.m_calibrationType);
     r.m_realValue1 = values.m_realValue1;
     r.m_measuredValue1 = values.m_measuredValue1;
     r.m_raw1 = values.m_raw1;
@@ -267,7 +270,7 @@ void CSensorsCalibration::setSensorCalibrationValues(const CalibrationValues &va
 
     case CalibrationValues::TwoPoint: {
         log_file(QStringLiteral("CSensorsCalibration::setCalibrationValues TwoPoint SensorInfoIndex ")
-                 + QString::number(index));
+            + QString::number(index));
         // Two equal points give no line: the record keeps the points but no calibration.
         const auto noLine = [&store, &r] {
             r.m_type = CalibrationValues::None;
@@ -326,7 +329,7 @@ void CSensorsCalibration::setSensorCalibrationValues(const CalibrationValues &va
         const double average = sum / kNdirAveragedValues;
         const double offset = kNdirFreshAir - average;
         log_file(QStringLiteral("setCalibrationValues NDIR_CO2 offset ") + QString::number(offset, 'g', 6)
-                 + QStringLiteral(" Avg: ") + QString::number(average, 'g', 6));
+            + QStringLiteral(" Avg: ") + QString::number(average, 'g', 6));
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_records[size_t(index)].m_rawGain = 1.0;

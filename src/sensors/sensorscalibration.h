@@ -13,8 +13,7 @@ struct CSensorParametersInfo;
 
 // The calibration values of one sensor, as a calibration dialog sends them. Passed by value in
 // queued signals (meta-type "CalibrationValues").
-struct CalibrationValues
-{
+struct CalibrationValues {
     enum Type : qint32 {
         None = 0,
         OnePoint = 1,
@@ -47,19 +46,18 @@ struct CalibrationValues
     qint32 m_port = 0;
     qint32 m_measurement = 0;
     bool m_restoreDefault = false; // a sensor that keeps its own calibration returns to it
-    bool m_valid = false;          // calibrated since the last reset
+    bool m_valid = false; // calibrated since the last reset
     qint32 m_catalogueIndex = 0;
 };
 
 Q_DECLARE_METATYPE(CalibrationValues)
 
 // The calibration record of one catalogue index.
-struct SensorCalibrationInfo : CalibrationValues
-{
-    double m_factor = 0.0;      // drop volume of a drop counter, wheel factor of a rotary sensor
-    double m_valueGain = 1.0;   // applied to the converted value; an ISE amplifier's slope
+struct SensorCalibrationInfo : CalibrationValues {
+    double m_factor = 0.0; // drop volume of a drop counter, wheel factor of a rotary sensor
+    double m_valueGain = 1.0; // applied to the converted value; an ISE amplifier's slope
     double m_valueOffset = 0.0; // applied to the converted value; an ISE amplifier's offset
-    double m_rawGain = 1.0;     // applied to the raw reading
+    double m_rawGain = 1.0; // applied to the raw reading
     double m_rawOffset = 0.0;
 };
 

@@ -12,7 +12,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 const QString kHeaderStart = QStringLiteral("SensorsDefinitionFile");
 const QString kHeader = QStringLiteral("SensorsDefinitionFile v.1.2");
@@ -20,8 +21,7 @@ constexpr int kVersionPosition = 24; // the version follows "SensorsDefinitionFi
 constexpr double kFirstVersion = 1.0;
 constexpr double kCurrentVersion = 1.2;
 
-struct DefaultSensor
-{
+struct DefaultSensor {
     const char16_t *name;
     const char *unit;
     double voltage1;
@@ -45,7 +45,8 @@ const DefaultSensor kDefaults[CSensorsDefinition::kMaxSensors] = {
 
 bool fitsInt(double x)
 {
-    return x > double(std::numeric_limits<qint32>::min()) - 1.0 && x < double(std::numeric_limits<qint32>::max()) + 1.0;
+    return x > double(std::numeric_limits<qint32>::min()) - 1.0
+        && x < double(std::numeric_limits<qint32>::max()) + 1.0;
 }
 
 } // namespace
@@ -69,12 +70,13 @@ void CSensorsDefinition::Initialize()
 
 void CSensorsDefinition::Load()
 {
+    QMutexLocker lock(&m_mutex);
     if (!QFile::exists(m_fileName)) {
+        lock.unlock();
         RestoreDefaults();
         Save();
         return;
     }
-    QMutexLocker lock(&m_mutex);
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -120,7 +122,8 @@ void CSensorsDefinition::load(QDataStream &stream)
 {
     QString header;
     stream >> header;
-    if (stream.status() != QDataStream::Ok || !header.startsWith(kHeaderStart) || header.size() <= kVersionPosition)
+    if (stream.status() != QDataStream::Ok || !header.startsWith(kHeaderStart)
+        || header.size() <= kVersionPosition)
         return;
     bool ok = false;
     const double version = header.mid(kVersionPosition).toDouble(&ok);
@@ -183,8 +186,8 @@ bool CSensorsDefinition::AddNewSensor(QString name)
     return true;
 }
 
-void CSensorsDefinition::SetSensorInfo(short i, QString &name, QString &unit, double voltage1, double voltage2,
-                                       double value1, double value2)
+void CSensorsDefinition::SetSensorInfo(
+    short i, QString &name, QString &unit, double voltage1, double voltage2, double value1, double value2)
 {
     if (!isEntry(i) || i >= m_count)
         return;

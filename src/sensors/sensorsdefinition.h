@@ -9,16 +9,15 @@ class QDataStream;
 
 // One user-defined linear sensor: two calibration points and the integer scale the logger
 // applies, derived from them.
-struct DefinedSensorInfo
-{
+struct DefinedSensorInfo {
     QString m_name;
     QString m_unit;
     double m_voltage1 = 0.0;
     double m_voltage2 = 0.0;
     double m_value1 = 0.0;
     double m_value2 = 0.0;
-    qint32 m_mul = 0;          // 1..255
-    qint32 m_div = 0;          // 1..255
+    qint32 m_mul = 0; // 1..255
+    qint32 m_div = 0; // 1..255
     qint32 m_decimalScale = 0; // decimal scale / 10
     qint32 m_offset = 0;
 };
@@ -51,7 +50,7 @@ public:
     bool HaveMoreRoom() const { return m_count < kMaxSensors; }
     bool AddNewSensor(QString name);
     void SetSensorInfo(short i, QString &name, QString &unit, double voltage1, double voltage2, double value1,
-                       double value2);
+        double value2);
     QString GetSensorName(short i) const;
     DefinedSensorInfo *GetDefinedSensorsInfo(short i);
     DefinedSensorInfo GetDefinedSensorInfo(short i) const;

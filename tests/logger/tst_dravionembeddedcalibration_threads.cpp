@@ -7,7 +7,7 @@
 
 #include "logger/dravionembeddedcalibration.h"
 
-#include <QThread>
+#include <thread>
 
 using namespace simdravion;
 
@@ -27,19 +27,18 @@ void TestDravionEmbeddedCalibrationThreads::writerAndTransmitter()
     calibration.resetEmbeddedSensorCalibration(1);
     constexpr int kRounds = 2000;
 
-    QThread *transmitter = QThread::create([&h] {
+    // std::thread: its join is a synchronisation the thread sanitizer sees.
+    std::thread transmitter([&h] {
         for (int i = 0; i < kRounds; ++i)
             h.SetCalibrationReq();
     });
-    transmitter->start();
     for (int i = 0; i < kRounds; ++i) {
         if (i % 2)
             calibration.setEmbeddedSensorCalibration(2, 1.25, -5.7);
         else
             calibration.resetEmbeddedSensorCalibration(1);
     }
-    transmitter->wait();
-    delete transmitter;
+    transmitter.join();
 
     QCOMPARE(h.frames.size(), kRounds);
     const QByteArray reset = QByteArray::fromHex("bc9e06400101008000");

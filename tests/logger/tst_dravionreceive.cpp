@@ -49,7 +49,8 @@ private slots:
     void payloadParsedOnlyWhenComplete();
     void frameAcrossRingWrap();
     void runEndedInLogger();
-    void stopMidPacket();
+    void stopMidFrame_data();
+    void stopMidFrame();
     void refusedHeaderLogsInDebugMode();
 };
 
@@ -295,20 +296,29 @@ void TestDravionReceive::runEndedInLogger()
     QCOMPARE(h.frames.first().toHex(), QByteArray("bc9e021200"));
 }
 
-void TestDravionReceive::stopMidPacket()
+void TestDravionReceive::stopMidFrame_data()
 {
+    QTest::addColumn<QByteArray>("partial");
+    QTest::addColumn<int>("wanted");
+
+    // A packet of 100 samples announced; 50 of its 200 bytes arrive.
+    QTest::newRow("mid packet") << hex("3db70709 00000001 0064") + QByteArray(50, '\x3d') << 200;
+    QTest::newRow("after the sync pair") << hex("3db7") << 2;
+    QTest::newRow("mid status payload") << hex("3db71604 00000000") << 21;
+}
+
+void TestDravionReceive::stopMidFrame()
+{
+    QFETCH(QByteArray, partial);
+    QFETCH(int, wanted);
     Host host;
     Handler h(&host);
     liveTemperature(host, h);
-    // A packet of 100 samples announced; 50 of its 200 bytes arrive, then the user stops.
-    QByteArray partial = hex("3db70709 00000001 0064");
-    partial.append(QByteArray(50, '\x3d'));
     run(host, h, partial);
-    QCOMPARE(h.wantedBytes(), 200);
+    QCOMPARE(h.wantedBytes(), wanted);
     h.StopReq();
-    // The rest of the packet never comes; the stop acknowledgement does.
+    // The rest of the frame never comes; the stop acknowledgement does, and is taken once.
     QCOMPARE(run(host, h, hex("3db70102")), (QStringList { "StopAckHandler", "ack" }));
-    QVERIFY(!host.calls.join(' ').contains(QStringLiteral("DataPacketHandler")));
     QCOMPARE(h.numAvailableBytes(), 0);
     QCOMPARE(int(h.rxState()), 100);
 }

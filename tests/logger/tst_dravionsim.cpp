@@ -109,6 +109,7 @@ private slots:
     void bootLoaderTransfer();
     void faultsAndUnsolicitedFrames();
     void downloadReplies();
+    void droppedPacketsResent();
 };
 
 void TestDravionSim::helloStatusRunStop()
@@ -266,6 +267,32 @@ void TestDravionSim::downloadReplies()
     QCOMPARE(h.m_nStoredSamples, 5);
     QCOMPARE(host.calls.filter(QStringLiteral("DataPacketHeaderHandler")).last(),
         QStringLiteral("DataPacketHeaderHandler(000000030001)"));
+    h.ClosePort();
+}
+
+void TestDravionSim::droppedPacketsResent()
+{
+    Link link;
+    QVERIFY(link.start(kPort));
+    link.call({ { "cmd", "dravion_config" }, { "packets", 4 }, { "spp", 1 } });
+    link.call({ { "cmd", "dravion_fault" }, { "drop", QJsonArray { 2 } } });
+    Host host;
+    Handler h(&host);
+    QVERIFY(open(h));
+    host.setup().sensors = { host.sensor(Temperature, 1) };
+    host.setup().rateCode = 6;
+    host.setup().numberOfSamples = 4;
+    h.RunReq();
+    QVERIFY(waitFor(host, h, QStringLiteral("DataPacketHandler(2)"), 3));
+
+    // Asked from packet 2, the logger sends 2, 3 and 4 again.
+    host.setup().onlinePacketNumber = 2;
+    h.GetOnlinePacketReq();
+    QVERIFY(waitFor(host, h, QStringLiteral("DataPacketHandler(2)"), 6));
+    QStringList indices;
+    for (const QString &call : host.calls.filter(QStringLiteral("DataPacketHeaderHandler")))
+        indices << call.mid(call.indexOf('(') + 8, 1);
+    QCOMPARE(indices, (QStringList { "1", "3", "4", "2", "3", "4" }));
     h.ClosePort();
 }
 

@@ -68,7 +68,7 @@ class TestRivIvirManager : public QObject
         rig.manager->StartDetection();
         if (!QTest::qWaitFor([&] { return rig.manager->IsConnected() && connected.size() >= 2; }, 10000))
             return false;
-        rig.host.setup().autoDetect = true;
+        rig.host.setup().m_bAutoDetect = true;
         QSignalSpy status(&m_hub, &CSorvantaSignals::LoggerStatusArrived);
         rig.manager->SendCmd(rig.host.commandOf(LoggerCmd::Status), true);
         return QTest::qWaitFor([&] { return status.size() == 1; }, 5000)
@@ -142,10 +142,10 @@ private slots:
         QVERIFY(makeRig(rig, {{"ids", QJsonArray{133}}, {"samples", 5}}));
         QVERIFY(connect(rig));
         CRivIvirManager &m = *rig.manager;
-        QCOMPARE(rig.host.setup().sensors.size(), 1);
-        QCOMPARE(rig.host.setup().numberOfSamples, 5); // the adapter's own count, first status
-        rig.host.setup().numberOfSamples = 20;
-        rig.host.setup().rateCode = 7;
+        QCOMPARE(rig.host.setup().m_SelectedSensors.size(), 1);
+        QCOMPARE(rig.host.setup().m_NumberOfSamples, 5); // the adapter's own count, first status
+        rig.host.setup().m_NumberOfSamples = 20;
+        rig.host.setup().m_RateCode = 7;
         rig.link.frames(kPort, true);
         QSignalSpy end(&m_hub, &CSorvantaSignals::LoggerExperimentEnd);
         m.ExecutePelorvicCmd(LoggerCmd::Run);
@@ -220,7 +220,7 @@ private slots:
         CRivIvirManager &m = *rig.manager;
         rig.link.frames(kPort, true);
         m.m_Running = true;
-        rig.host.setup().rateCode = 0;
+        rig.host.setup().m_RateCode = 0;
         m.ExecutePelorvicCmd(LoggerCmd::Setup);
         QVERIFY(rig.host.called(QStringLiteral("sendManualSampleCmd 1")));
         QVERIFY(rig.link.waitFrames(kPort, 0x03, 1));
@@ -266,8 +266,8 @@ private slots:
         Host host;
         CRivIvirManager m(&host);
         host.selectSensors({1, 3, 4});
-        host.setup().numberOfSamples = 77;
-        host.setup().rateCode = 9;
+        host.setup().m_NumberOfSamples = 77;
+        host.setup().m_RateCode = 9;
         QCOMPARE(m.GetNumberOfSensors(), 3);
         QCOMPARE(m.GetNumberOfVirtualSensors(), 0);
         QCOMPARE(m.GetNumberOfSamples(), 77);

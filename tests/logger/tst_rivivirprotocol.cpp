@@ -172,12 +172,12 @@ private slots:
         Capture p(&host);
         host.selectSensors(sensors);
         if (inactive >= 0)
-            host.setup().sensors[inactive]->measurementActive.fill(false);
-        host.setup().autoDetect = true;
-        host.setup().rateCode = uiRate;
-        host.setup().numberOfSamples = samples;
-        host.setup().triggerType = triggerType;
-        host.setup().triggerChannel = triggerPosition;
+            host.setActive(inactive, false);
+        host.setup().m_bAutoDetect = true;
+        host.setup().m_RateCode = uiRate;
+        host.setup().m_NumberOfSamples = samples;
+        host.setup().m_TriggerType = triggerType;
+        host.setup().m_TriggerChannel = triggerPosition;
         CommandParametersStruct cmd = host.commandOf(22);
         cmd.m_TimingMode = uchar(timingMode);
         cmd.m_LoggerRateCode = int16_t(p.GetLoggerRateCode(uiRate, 0));
@@ -217,14 +217,14 @@ private slots:
         Host host;
         Capture p(&host);
         host.selectSensors({1, 1});
-        host.setup().sensors[1]->channel = 3;
-        host.setup().photogateMethod = method;
-        host.setup().photogateMeasurement = measurement;
-        host.setup().flagWidth = 10.7;
-        host.setup().gateDistance = 30.2;
-        host.setup().triggerType = triggerType;
-        host.setup().triggerChannel = triggerPosition;
-        host.setup().triggerLevel = level;
+        host.setup().m_SelectedSensors[1]->m_Channel = 3;
+        host.setup().m_PhotogateMethod = method;
+        host.setup().m_PhotogateMeasurement = measurement;
+        host.setup().m_FlagWidth = 10.7;
+        host.setup().m_GateDistance = 30.2;
+        host.setup().m_TriggerType = triggerType;
+        host.setup().m_TriggerChannel = triggerPosition;
+        host.setup().m_TriggerMeasurement = level;
         p.Setup2Req(host.commandOf(23));
         QCOMPARE(p.sent.value(0).toHex(), frame.toHex());
         // The gate count then tells the timing run how many gates to use.
@@ -249,8 +249,8 @@ private slots:
         Host host;
         Capture p(&host);
         host.selectSensors({1});
-        host.setup().sensors[0]->channel = channel;
-        host.setup().triggerChannel = 0;
+        host.setup().m_SelectedSensors[0]->m_Channel = channel;
+        host.setup().m_TriggerChannel = 0;
         p.TurnOnControlRelayReq();
         p.TurnOffControlRelayReq();
         QCOMPARE(p.sent, (QList<QByteArray>{hex("bc9e0f") + char(mask), hex("bc9e10") + char(mask)}));
@@ -274,8 +274,8 @@ private slots:
         QSignalSpy name(&m_hub, &CSorvantaSignals::LoggerNameUpdate);
         QSignalSpy connected(&m_hub, &CSorvantaSignals::LoggerConnected);
         QSignalSpy standard(&m_hub, &CSorvantaSignals::StartStandardMode);
-        host.setup().triggerType = 2;
-        host.setup().loggerRunning = true;
+        host.setup().m_TriggerType = 2;
+        host.setup().m_bLoggerRunning = true;
         p.m_FirstStatus = false;
         const QByteArray body = identBody(2, 57, 1, 9, 3000, 1000);
         p.HandShakeRes(u(body));
@@ -286,10 +286,10 @@ private slots:
         QCOMPARE(p.adcOffset(), 1023.0);
         QCOMPARE(1000 * p.adcGain() + p.adcOffset(), 2047.0);
         QCOMPARE(3000 * p.adcGain() + p.adcOffset(), 4095.0);
-        QCOMPARE(host.setup().triggerType, 0);
-        QCOMPARE(host.setup().rateCode, -1);
-        QCOMPARE(host.setup().numberOfSamples, -1);
-        QVERIFY(!host.setup().loggerRunning);
+        QCOMPARE(host.setup().m_TriggerType, 0);
+        QCOMPARE(host.setup().m_RateCode, -1);
+        QCOMPARE(host.setup().m_NumberOfSamples, -1);
+        QVERIFY(!host.setup().m_bLoggerRunning);
         QCOMPARE(p.m_RunStartMarker.load(), -1);
         QVERIFY(p.m_FirstStatus);
         QCOMPARE(host.lastPort, QStringLiteral("VESKLink"));
@@ -324,10 +324,10 @@ private slots:
         s.ids = {133, 210};
         s.samples = 500;
         p.StatusRes(u(s.body(1)));
-        QVERIFY(host.setup().autoDetect);
+        QVERIFY(host.setup().m_bAutoDetect);
         QCOMPARE(changed.size(), 1);
-        QVERIFY(host.setup().loggerSensors.isEmpty());
-        QCOMPARE(host.setup().numberOfSamples, 0);
+        QVERIFY(host.setup().m_IncomingSensors.isEmpty());
+        QCOMPARE(host.setup().m_NumberOfSamples, 0);
         QVERIFY(p.m_FirstStatus);
     }
 
@@ -355,18 +355,18 @@ private slots:
         Status s;
         s.ids = ids;
         p.StatusRes(u(s.body(0)));
-        const RivIvirSensorList &list = host.setup().loggerSensors;
+        const CSetupInfo::SensorList &list = host.setup().m_IncomingSensors;
         QCOMPARE(list.size(), indices.size());
-        QCOMPARE(host.setup().reportedSensorCount, indices.size());
+        QCOMPARE(host.setup().m_LoggerSensorCount, indices.size());
         for (int i = 0; i < list.size(); ++i) {
-            QCOMPARE(list[i]->channel, i);
-            QCOMPARE(list[i]->catalogueIndex, indices[i]);
-            QCOMPARE(list[i]->sensorId, sensorIds[i]);
-            QCOMPARE(list[i]->gain, 1.0);
+            QCOMPARE(list[i]->m_Channel, i);
+            QCOMPARE(list[i]->m_SensorIndex, indices[i]);
+            QCOMPARE(list[i]->m_SensorID, sensorIds[i]);
+            QCOMPARE(list[i]->m_Gain, 1.0f);
         }
         // The selected list was empty: it is replaced when the counts differ.
-        QCOMPARE(host.count(QStringLiteral("copySensorLists")), indices.isEmpty() ? 0 : 1);
-        QCOMPARE(host.count(QStringLiteral("updateActiveSensors")), indices.isEmpty() ? 0 : 1);
+        QCOMPARE(host.setup().m_SelectedSensors, list);
+        QCOMPARE(host.setup().GetActiveSensorsCount(), indices.size());
     }
 
     void firstStatusFillsTheSetup()
@@ -389,9 +389,9 @@ private slots:
         s.trigger = 0x21; // kind 2 on adapter channel 1
         p.StatusRes(u(s.body(2)));
         QCOMPARE(changed.size(), 0);
-        QCOMPARE(host.setup().sensors.size(), 2);
-        QCOMPARE(host.setup().numberOfSamples, 300);
-        QCOMPARE(host.setup().rateCode, 15); // row 2 serves the fastest rate
+        QCOMPARE(host.setup().m_SelectedSensors.size(), 2);
+        QCOMPARE(host.setup().m_NumberOfSamples, 300);
+        QCOMPARE(host.setup().m_RateCode, 15); // row 2 serves the fastest rate
         QCOMPARE(p.currentRateInfo().PacketSampleSets, uchar(3));
         QCOMPARE(p.zeroConst(0), 2047);
         QCOMPARE(p.zeroConst(1), 0); // the counter record has no zero: its default, 0
@@ -399,20 +399,20 @@ private slots:
         QCOMPARE(int(p.m_GateCount), 2);
         QCOMPARE(int(p.m_TimingWidth), 7);
         QCOMPARE(int(p.m_TimingDistance), 9);
-        QCOMPARE(host.setup().triggerLevel, 0x1234);
-        QCOMPARE(host.setup().triggerType, 2);
-        QCOMPARE(host.setup().triggerChannel, 1);
+        QCOMPARE(host.setup().m_TriggerMeasurement, 0x1234);
+        QCOMPARE(host.setup().m_TriggerType, 2);
+        QCOMPARE(host.setup().m_TriggerChannel, 1);
         QVERIFY(!p.m_FirstStatus);
 
         // A later status keeps the setup's own rate, samples and trigger.
-        host.setup().numberOfSamples = 50;
-        host.setup().triggerType = 0;
+        host.setup().m_NumberOfSamples = 50;
+        host.setup().m_TriggerType = 0;
         s.samples = 999;
         s.trigger = 0x10;
         s.zeros = {1100, 0};
         p.StatusRes(u(s.body(2)));
-        QCOMPARE(host.setup().numberOfSamples, 50);
-        QCOMPARE(host.setup().triggerType, 0);
+        QCOMPARE(host.setup().m_NumberOfSamples, 50);
+        QCOMPARE(host.setup().m_TriggerType, 0);
         QCOMPARE(p.zeroConst(0), 2149); // 2149.4 truncated, within 163 of 2047
     }
 

@@ -145,7 +145,7 @@ private slots:
         Handler h(&host);
         QSignalSpy statusSpy(&m_hub, &CSorvantaSignals::LoggerStatusArrived);
         QSignalSpy end(&m_hub, &CSorvantaSignals::LoggerExperimentEnd);
-        host.setup().autoDetect = true;
+        host.setup().m_bAutoDetect = true;
         h.m_FirstStatus = false;
         h.serve(current);
         h.current.m_AutoDetect = 1;
@@ -169,14 +169,14 @@ private slots:
     {
         Host host;
         Handler h(&host);
-        host.setup().autoDetect = true;
+        host.setup().m_bAutoDetect = true;
         h.m_FirstStatus = false;
         h.serve(22);
         h.feed(reply(0x06, status()));
-        QVERIFY(host.setup().loggerSensors.isEmpty());
+        QVERIFY(host.setup().m_IncomingSensors.isEmpty());
         h.serve(23);
         h.feed(reply(0x07, status()));
-        QCOMPARE(host.setup().loggerSensors.size(), 1);
+        QCOMPARE(host.setup().m_IncomingSensors.size(), 1);
     }
 
     // The first status since the manager cleared the flag is dropped while auto-detect is off.
@@ -198,7 +198,7 @@ private slots:
         Host host;
         Handler h(&host);
         QSignalSpy statusSpy(&m_hub, &CSorvantaSignals::LoggerStatusArrived);
-        host.setup().autoDetect = true;
+        host.setup().m_bAutoDetect = true;
         h.m_StatusSeen = true;
         h.serve(0);
         const QByteArray stream = reply(0x04, status());
@@ -259,10 +259,10 @@ private slots:
         Host host;
         Handler h(&host);
         host.selectSensors({adaptersim::NoZero});
-        host.setup().triggerType = kind;
-        host.setup().triggerChannel = 0;
-        host.setup().triggerLevel = 500;
-        host.setup().numberOfSamples = kind == 3 ? 0 : 100;
+        host.setup().m_TriggerType = kind;
+        host.setup().m_TriggerChannel = 0;
+        host.setup().m_TriggerMeasurement = 500;
+        host.setup().m_NumberOfSamples = kind == 3 ? 0 : 100;
         h.serve(1);
         h.feed(reply(0x01));
         for (int v : values)
@@ -288,11 +288,11 @@ private slots:
         Host host;
         Handler h(&host);
         host.selectSensors({adaptersim::NoZero});
-        host.setup().sensors[0]->channel = 2;
-        host.setup().triggerType = 4;
-        host.setup().triggerChannel = 0;
-        host.setup().triggerLevel = 500;
-        host.setup().numberOfSamples = 100;
+        host.setup().m_SelectedSensors[0]->m_Channel = 2;
+        host.setup().m_TriggerType = 4;
+        host.setup().m_TriggerChannel = 0;
+        host.setup().m_TriggerMeasurement = 500;
+        host.setup().m_NumberOfSamples = 100;
         h.feed(reply(0x01));
         for (int v : {400, 600, 700, 450, 300})
             h.feed(reply(0x09, data({v})));
@@ -315,7 +315,7 @@ private slots:
         QVERIFY(!h.m_SnapshotPending);
         QCOMPARE(h.snapshotValue(0), 1234);
         QCOMPARE(h.snapshotValue(1), 70000);
-        QCOMPARE(host.setup().snapshotValues, (QList<double>{1234, 70000}));
+        QCOMPARE(host.setup().m_SnapshotValues, (QList<int>{1234, 70000}));
         QCOMPARE(host.channelValues[std::make_pair(1, 1)], 70000.0);
         QCOMPARE(host.count(QStringLiteral("saveSettings")), 2);
         QCOMPARE(arrived.size(), 1);
@@ -329,7 +329,7 @@ private slots:
         Host host;
         Handler h(&host);
         QSignalSpy statusSpy(&m_hub, &CSorvantaSignals::LoggerStatusArrived);
-        host.setup().autoDetect = true;
+        host.setup().m_bAutoDetect = true;
         h.m_StatusSeen = true;
         h.serve(LoggerCmd::Snapshot);
         h.feed(reply(0x03));
@@ -364,7 +364,7 @@ private slots:
         Host host;
         Handler h(&host);
         host.selectSensors({index});
-        host.setup().numberOfSamples = 10;
+        host.setup().m_NumberOfSamples = 10;
         h.feed(reply(0x01));
         QByteArray packet(29, '\0');
         packet.replace(1, bytes.size(), bytes);
@@ -383,7 +383,7 @@ private slots:
         body[10] = char(1000 >> 8);
         body[11] = char(1000 & 0xFF);
         h.feed(reply(0x08, QByteArray(1, '\0') + body));
-        host.setup().numberOfSamples = 10;
+        host.setup().m_NumberOfSamples = 10;
         h.feed(reply(0x01));
         h.feed(reply(0x09, data({1000})));
         h.feed(reply(0x09, data({1500})));
@@ -411,8 +411,8 @@ private slots:
         Host host;
         Handler h(&host);
         host.selectSensors(QVector<int>(channels, adaptersim::NoZero));
-        host.setup().rateCode = uiRate;
-        host.setup().numberOfSamples = 1000;
+        host.setup().m_RateCode = uiRate;
+        host.setup().m_NumberOfSamples = 1000;
         h.GetRateInfo(uchar(h.GetLoggerRateCode(uiRate, 0)), uchar(channels));
         h.feed(reply(0x01));
         QVector<int> values;
@@ -447,7 +447,7 @@ private slots:
         Handler h(&host);
         QSignalSpy end(&m_hub, &CSorvantaSignals::LoggerExperimentEnd);
         host.selectSensors({adaptersim::NoZero});
-        host.setup().numberOfSamples = samples;
+        host.setup().m_NumberOfSamples = samples;
         h.serve(LoggerCmd::Run);
         unsigned char out = 0;
         h.SendCommandHandler(h.current, out);
@@ -496,8 +496,8 @@ private slots:
         Host host;
         Handler h(&host);
         QSignalSpy newData(&m_hub, &CSorvantaSignals::LoggerNewDataArrived);
-        host.setup().photogateMethod = gates == 2 ? 1 : 0;
-        host.setup().photogateMeasurement = 1;
+        host.setup().m_PhotogateMethod = gates == 2 ? 1 : 0;
+        host.setup().m_PhotogateMeasurement = 1;
         h.Setup2Req(host.commandOf(23));
         h.feed(reply(0x11, be32s(times)));
         h.feed(reply(0x11, be32s(times)));

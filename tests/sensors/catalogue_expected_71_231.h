@@ -163,6 +163,14 @@ inline QVector<Record> records()
     r.inputType = 0x99; r.icon = "Sensor-Icon.png"; r.wbm = 0;
     list << r;
 
+    r = analog(82, "Pressure", 50);
+    r.entries = {e("Pressure", "Pa", "20 - 400kPa", 20, 400).pre(1),
+                 e("Pressure", "bar", "200 - 4000mbar", 200, 4000).pre(2),
+                 e("Pressure", "atm", "0.19 - 3.95atm", 0.19, 3.95)};
+    r.gain = 0.100908175f; r.zero = 34; r.filterCutoff = 20; r.calType = 2; r.canZero = true;
+    r.icon = "Pressure.png"; r.wbm = 36;
+    list << r;
+
     r = analog(83, "Sound 45-80db", 59);
     r.entries = {e("Sound", "dB", "45-80dB", 45, 80)};
     r.minRate = 12; r.gain = 0.1221f; r.icon = "Sound-Level.png"; r.wbm = 41;
@@ -245,13 +253,15 @@ inline QVector<Record> records()
     list << r;
 
     r = analog(105, "Temperature", 27);
-    r.entries = {e("Temperature", "°C", "-200 - 400°C", -200, 400), e("Temperature", "°F", "-328 - 752°F", -328, 752),
+    r.entries = {e("Temperature", "°C", "-200 - 400°C", -200, 400),
+                 e("Temperature", "°F", "-328 - 752°F", -328, 752),
                  e("Temperature", "°K", "73 - 673°K", 73, 673)};
     r.gain = 0.0056666667f; r.filterCutoff = 10; r.icon = "Temperature.png"; r.wbm = 43; r.triggerFlag = 1;
     list << r;
 
     r = analog(108, "Spirometer", 40);
-    r.entries = {e("Spirometer", "L/min", "±600L/min", -600, 600), e("Spirometer", "L/sec", "±5.25L/sec", -10, 10),
+    r.entries = {e("Spirometer", "L/min", "±600L/min", -600, 600),
+                 e("Spirometer", "L/sec", "±5.25L/sec", -10, 10),
                  e("Volume", "L", "10L", 0, 6)};
     r.minRate = 8; r.gain = 0.30357143f; r.zero = 2048; r.filterCutoff = 1; r.canZero = true; r.rawCal = true;
     r.icon = "Spirometer.png"; r.wbm = 42; r.compatibleIds = {40, 41}; r.canTrigger = false;
@@ -281,14 +291,16 @@ inline QVector<Record> records()
     r.entries = {e("UVA", "mW/cm²", "0 - 200[mW/cm²]", 0, 200)};
     r.gain = 0.04884005f; r.filterCutoff = 5; r.calType = 2; r.canZero = true; r.rawCal = true;
     r.icon = "UVA.png"; r.wbm = 45;
-    r.rangeIds = {30, 78, 77}; r.rangeNames = QStringList{"0 - 200[mW/cm²]", "0 - 10[mW/cm²]", "0 - 1[mW/cm²]"};
+    r.rangeIds = {30, 78, 77};
+    r.rangeNames = QStringList{"0 - 200[mW/cm²]", "0 - 10[mW/cm²]", "0 - 1[mW/cm²]"};
     list << r;
 
     r = analog(114, "UVA", 77);
     r.entries = {e("UVA", "mW/cm²", "0 - 1[mW/cm²]", 0, 1)};
     r.gain = 0.00024420026f; r.filterCutoff = 5; r.calType = 2; r.canZero = true; r.rawCal = true;
     r.icon = "UVA.png"; r.wbm = 45;
-    r.rangeIds = {30, 78, 77}; r.rangeNames = QStringList{"0 - 200[mW/cm²]", "0 - 10[mW/cm²]", "0 - 1[mW/cm²]"};
+    r.rangeIds = {30, 78, 77};
+    r.rangeNames = QStringList{"0 - 200[mW/cm²]", "0 - 10[mW/cm²]", "0 - 1[mW/cm²]"};
     r.compatibleIds = {77, 113};
     list << r;
 
@@ -296,7 +308,8 @@ inline QVector<Record> records()
     r.entries = {e("UVB", "mW/cm²", "0 - 0.1[mW/cm²]", 0, 0.1)};
     r.gain = 2.4420024e-05f; r.filterCutoff = 5; r.calType = 2; r.canZero = true; r.rawCal = true;
     r.icon = "UVA.png"; r.wbm = 45;
-    r.rangeIds = {28, 26, 25}; r.rangeNames = QStringList{"0 - 10[mW/cm²]", "0 - 1[mW/cm²]", "0 - 0.1[mW/cm²]"};
+    r.rangeIds = {28, 26, 25};
+    r.rangeNames = QStringList{"0 - 10[mW/cm²]", "0 - 1[mW/cm²]", "0 - 0.1[mW/cm²]"};
     list << r;
 
     r = analog(118, "Microphone", 58);
@@ -335,6 +348,14 @@ inline QVector<Record> records()
     r.gain = 0.012210012f; r.zero = 2048; r.icon = "Voltage.png"; r.wbm = 47; r.inputType = 0; r.calType = 2;
     r.canTrigger = true; r.rawCal = true; r.filterCutoff = 150; r.channelIds = {0x100};
     r.rangeIds = {0x100, 0x101, 0x102}; r.rangeNames = QStringList{"± 25V", "± 10V", "± 1V"};
+    list << r;
+
+    r = digital(124, "Voltage", 0x101);
+    r.entries = {e("Voltage ±10", "V", "± 10V", -10, 10).plot(2)};
+    r.gain = 0.004884005f; r.zero = 2048; r.icon = "Voltage.png"; r.wbm = 47; r.inputType = 0; r.calType = 2;
+    r.canTrigger = true; r.rawCal = true; r.filterCutoff = 150; r.channelIds = {0x100};
+    r.rangeIds = {0x100, 0x101, 0x102}; r.rangeNames = QStringList{"± 25V", "± 10V", "± 1V"};
+    r.compatibleIds = {0x101, 0xb01};
     list << r;
 
     r = digital(125, "Voltage", 0x102);
@@ -379,18 +400,21 @@ inline QVector<Record> records()
     r = digital(130, "ISE Amplifier", 0x700);
     r.entries = {e("ISE Amplifier", "ppm", "", 0, 4100)};
     r.gain = 1; r.zero = 2048; r.icon = "Chloride.png"; r.wbm = 2; r.calType = 2; r.canZero = false;
-    r.filterCutoff = 10; r.channelIds = {0x700}; r.rangeIds = {0x700, 0x701}; r.rangeNames = QStringList{"ISE0", "ISE1"};
+    r.filterCutoff = 10; r.channelIds = {0x700}; r.rangeIds = {0x700, 0x701};
+    r.rangeNames = QStringList{"ISE0", "ISE1"};
     list << r;
 
     r = digital(131, "ISE Amplifier", 0x701);
     r.entries = {e("ISE Amplifier", "ppm", "", 0, 4100)};
     r.gain = 1; r.zero = 2048; r.icon = "Chloride.png"; r.wbm = 2; r.calType = 2; r.canZero = false;
-    r.filterCutoff = 10; r.channelIds = {0x701}; r.rangeIds = {0x700, 0x701}; r.rangeNames = QStringList{"ISE0", "ISE1"};
+    r.filterCutoff = 10; r.channelIds = {0x701}; r.rangeIds = {0x700, 0x701};
+    r.rangeNames = QStringList{"ISE0", "ISE1"};
     list << r;
 
     r = digital(133, "Electrostatic Charge", 0x601);
     r.entries = {e("Electrostatic Charge", "nC", "", -25, 25)};
-    r.gain = 0.013064f; r.zero = 2048; r.icon = "Electrostatic-Charge.png"; r.wbm = 21; r.channelIds = {0x601};
+    r.gain = 0.013064f; r.zero = 2048; r.icon = "Electrostatic-Charge.png"; r.wbm = 21;
+    r.channelIds = {0x601};
     r.rangeIds = {0x600, 0x601}; r.rangeNames = QStringList{"±250nC", "±25nC"};
     list << r;
 
@@ -413,7 +437,8 @@ inline QVector<Record> records()
     list << r;
 
     r = digital(142, "Distance", 0x3000);
-    r.entries = {e("Distance m", "m", "0.2 - 10m", 0.2, 10).wb(18), e("Distance cm", "cm", "20 - 1000cm", 20, 1000).wb(18),
+    r.entries = {e("Distance m", "m", "0.2 - 10m", 0.2, 10).wb(18),
+                 e("Distance cm", "cm", "20 - 1000cm", 20, 1000).wb(18),
                  e("Velocity", "m/s", "-15 - 15m/s", 0, 30).wb(46),
                  e("Acceleration", "m/s²", "-24 - 24m/s²", -100, 100).wb(1)};
     r.gain = 0.0025f; r.icon = "Distance.png"; r.workbookListed = false; r.filterCutoff = 20;
@@ -422,44 +447,52 @@ inline QVector<Record> records()
 
     r = digital(145, "Salinity ", 0x800);
     r.entries = {e("Salinity", "ppm", "24 - 52000ppm", 24, 52000)};
-    r.gain = 1; r.icon = "salinity.png"; r.wbm = 39; r.calType = 2; r.filterCutoff = 6; r.channelIds = {0x800, 0x8a0};
+    r.gain = 1; r.icon = "salinity.png"; r.wbm = 39; r.calType = 2; r.filterCutoff = 6;
+    r.channelIds = {0x800, 0x8a0};
     list << r;
 
     r = digital(146, "Salinity Temperature", 0x8a0);
     r.entries = {e("Salinity Temperature", "°C", "-40 - 140°C", -40, 140)};
-    r.gain = 1; r.icon = "Temperature.png"; r.wbm = 43; r.canZero = false; r.hidden = true; r.filterCutoff = 5;
+    r.gain = 1; r.icon = "Temperature.png"; r.wbm = 43; r.canZero = false; r.hidden = true;
+    r.filterCutoff = 5;
     r.channelIds = {0x800, 0x8a0};
     list << r;
 
     r = digital(147, "Anemometer - Wind Speed", 43);
-    r.entries = {e("Wind speed", "kph", "Speed 4 - 280km/h", 0, 322), e("Wind speed", "mph", "Speed 4 - 280km/h", 0, 200),
+    r.entries = {e("Wind speed", "kph", "Speed 4 - 280km/h", 0, 322),
+                 e("Wind speed", "mph", "Speed 4 - 280km/h", 0, 200),
                  e("Wind speed", "knots", "Speed 4 - 280km/h", 0, 173)};
     r.gain = 1.1538461f; r.icon = "Anemometer.png"; r.wbm = 48; r.inputType = 2; r.canZero = false;
     r.canTrigger = true; r.noScaleMargin = true;
     list << r;
 
     r = digital(149, "GM counter", 85);
-    r.entries = {e("Total Counts", "", "0 - ∞", 0, 1000000000), e("Counts Per Minute", "CPM", "0 - 350000", 0, 350000),
+    r.entries = {e("Total Counts", "", "0 - ∞", 0, 1000000000),
+                 e("Counts Per Minute", "CPM", "0 - 350000", 0, 350000),
                  e("Counts Per Second", "CPS", "0 - 3500", 0, 3500)};
-    r.gain = 0.0048828125f; r.icon = "Geiger-Muller-Counter.png"; r.wbm = 25; r.inputType = 2; r.canZero = false;
+    r.gain = 0.0048828125f; r.icon = "Geiger-Muller-Counter.png"; r.wbm = 25; r.inputType = 2;
+    r.canZero = false;
     r.noScaleMargin = true;
     list << r;
 
     r = digital(150, "Ethanol ", 0xa00);
     r.entries = {e("Ethanol", "%", "0 - 4%", 0, 4)};
-    r.gain = 1; r.icon = "Chloride.png"; r.wbm = 22; r.calType = 2; r.rawCal = true; r.calibrateConverted = true;
+    r.gain = 1; r.icon = "Chloride.png"; r.wbm = 22; r.calType = 2; r.rawCal = true;
+    r.calibrateConverted = true;
     r.filterCutoff = 10; r.channelIds = {0xa00, 0xaa0};
     list << r;
 
     r = digital(151, "Ethanol Temperature", 0xaa0);
     r.entries = {e("Ethanol Temperature", "°C", "-40 - 125°C", -40, 125)};
-    r.gain = 1; r.icon = "Temperature.png"; r.wbm = 43; r.canZero = false; r.hidden = true; r.filterCutoff = 10;
+    r.gain = 1; r.icon = "Temperature.png"; r.wbm = 43; r.canZero = false; r.hidden = true;
+    r.filterCutoff = 10;
     r.channelIds = {0xa00, 0xaa0};
     list << r;
 
     r = digital(152, "Rain", 42);
     r.entries = {e("Rain", "mm", "0-204mm", 0, 1000000)};
-    r.gain = 0.2f; r.icon = "Rain-Collector.png"; r.wbm = 37; r.inputType = 2; r.canZero = false; r.canTrigger = true;
+    r.gain = 0.2f; r.icon = "Rain-Collector.png"; r.wbm = 37; r.inputType = 2; r.canZero = false;
+    r.canTrigger = true;
     r.noScaleMargin = true; r.firstFamilyId = -10060; r.idLow = 19; r.idHigh = 20;
     list << r;
 
@@ -473,14 +506,16 @@ inline QVector<Record> records()
     list << r;
 
     r = digital(159, "Force ±10N", 91);
-    r.entries = {e("Force, Pull - positive", "N", "± 10N", -10, 10).plot(36), e("Force, Push - positive", "N", "± 10N", -10, 10),
+    r.entries = {e("Force, Pull - positive", "N", "± 10N", -10, 10).plot(36),
+                 e("Force, Push - positive", "N", "± 10N", -10, 10),
                  e("Kg", "Kg", "0-5.1Kg", 0, 5.1).plot(37), e("gr", "gr", "0-5100gr", 0, 5100).plot(38)};
     r.gain = 0.00595f; r.zero = 2048; r.icon = "Force.png"; r.wbm = 24; r.inputType = 153; r.calType = 2;
     r.canTrigger = true; r.workbookListed = false; r.compatibleIds = {91, 51, 47};
     list << r;
 
     r = digital(160, "Force ±50N", 91);
-    r.entries = {e("Force, Push - positive", "N", "± 50N", -50, 50), e("Force, Pull - positive", "N", "± 50N", -50, 50)};
+    r.entries = {e("Force, Push - positive", "N", "± 50N", -50, 50),
+                 e("Force, Pull - positive", "N", "± 50N", -50, 50)};
     r.gain = 0.0295f; r.zero = 2048; r.icon = "Force.png"; r.wbm = 24; r.inputType = 153; r.calType = 2;
     r.canTrigger = true; r.rawCal = true; r.workbookListed = false; r.compatibleIds = {91, 51, 47};
     list << r;
@@ -510,7 +545,8 @@ inline QVector<Record> records()
     r.entries = {e("Temperature", "°C", "-30 - 50°C", -30, 50).plot(17),
                  e("Temperature", "°F", "-22 - 122°F", -22, 122).plot(18),
                  e("Temperature", "°K", "243.15 - 323.15°K", 243.1, 323.1).plot(19)};
-    r.gain = 0.04f; r.zero = 624; r.icon = "Temperature.png"; r.wbm = 43; r.canZero = false; r.canTrigger = true;
+    r.gain = 0.04f; r.zero = 624; r.icon = "Temperature.png"; r.wbm = 43; r.canZero = false;
+    r.canTrigger = true;
     r.internal = true; r.raw16Bit = true; r.fixedScale = true; r.filterCutoff = 5; r.channelIds = {0x1100};
     r.compatibleIds = kTemperatureIds; r.triggerFlag = 1;
     list << r;
@@ -519,14 +555,17 @@ inline QVector<Record> records()
     r.entries = {e("Pressure", "bar", "260 - 1260mbar", 260, 1260).pre(2).cal(1),
                  e("Pressure", "Pa", "26 - 126kPa", 26, 126).pre(1).cal(1),
                  e("Pressure", "atm", "0.26 - 1.24atm", 0.26, 1.24).cal(1)};
-    r.gain = 0.100908175f; r.zero = -34; r.icon = "Pressure.png"; r.wbm = 36; r.calType = 5; r.canTrigger = true;
+    r.gain = 0.100908175f; r.zero = -34; r.icon = "Pressure.png"; r.wbm = 36; r.calType = 5;
+    r.canTrigger = true;
     r.internal = true; r.raw16Bit = true; r.filterCutoff = 20; r.channelIds = {0x1200}; r.triggerFlag = 1;
     list << r;
 
     r = digital(169, "Temperature", 0x1300);
-    r.entries = {e("Temperature", "°C", "-40 - 125°C", -40, 125), e("Temperature", "°F", "-40 - 257°F", -40, 257),
+    r.entries = {e("Temperature", "°C", "-40 - 125°C", -40, 125),
+                 e("Temperature", "°F", "-40 - 257°F", -40, 257),
                  e("Temperature", "°K", "233.15 - 398.15°K", 233.15, 398.15)};
-    r.gain = 0.04f; r.zero = 624; r.icon = "Temperature.png"; r.wbm = 43; r.canZero = false; r.internal = true;
+    r.gain = 0.04f; r.zero = 624; r.icon = "Temperature.png"; r.wbm = 43; r.canZero = false;
+    r.internal = true;
     r.filterCutoff = 5; r.channelIds = {0x1300}; r.compatibleIds = {0x1100, 0x1300};
     list << r;
 
@@ -538,27 +577,33 @@ inline QVector<Record> records()
 
     r = digital(175, "Tripple Axis Magnetic", 0x15b0);
     r.entries = {e("Tripple Axis Magnetic Z", "mT", "±0.4mT", -16, 16)};
-    r.gain = 1; r.icon = "Conductivity.png"; r.wbm = 29; r.calType = 2; r.workbookListed = false; r.filterCutoff = 15;
+    r.gain = 1; r.icon = "Conductivity.png"; r.wbm = 29; r.calType = 2; r.workbookListed = false;
+    r.filterCutoff = 15;
     r.channelIds = {0x1500, 0x15a0, 0x15b0};
     list << r;
 
     r = digital(176, "UVI", 0x1600);
     r.entries = {e("UVI", "UVI", "0 - 13", 0, 13), e("", "W/m²", "0 - 10[W/m²]", 0, 60)};
-    r.gain = 0.0024420025f; r.icon = "UVA.png"; r.wbm = 45; r.calType = 2; r.canTrigger = true; r.rawCal = true;
+    r.gain = 0.0024420025f; r.icon = "UVA.png"; r.wbm = 45; r.calType = 2; r.canTrigger = true;
+    r.rawCal = true;
     r.internal = true; r.raw16Bit = true; r.channelIds = {0x1600}; r.triggerFlag = 1;
     list << r;
 
     r = digital(177, "Light", 0x1700);
     r.entries = {e("Light", "lx", "0-150Klx", 0, 128000),
                  e("PAR - Warm White Fluorescent", "µMol·m²·sec", "0-2770 µMol·m²·sec", 0, 2363)};
-    r.gain = 0.03663004f; r.icon = "Light.png"; r.wbm = 28; r.calType = 2; r.canZero = false; r.canTrigger = true;
-    r.internal = true; r.workbookListed = false; r.raw16Bit = true; r.noScaleMargin = true; r.filterCutoff = 150;
+    r.gain = 0.03663004f; r.icon = "Light.png"; r.wbm = 28; r.calType = 2; r.canZero = false;
+    r.canTrigger = true;
+    r.internal = true; r.workbookListed = false; r.raw16Bit = true; r.noScaleMargin = true;
+    r.filterCutoff = 150;
     r.channelIds = {0x1700}; r.compatibleIds = {63, 4, 0x1700}; r.triggerFlag = 1;
     list << r;
 
     r = digital(178, "Heart rate", 94);
-    r.entries = {e("Heart rate", "V", "0 - 200bpm", 0, 4096), e("Heart rate", "V", "0 - 5V", 0, 4096).pre(-1)};
-    r.gain = 0.0012205882f; r.icon = "Heart-Rate.png"; r.wbm = 13; r.inputType = 0; r.maxRate = 13; r.minRate = 8;
+    r.entries = {e("Heart rate", "V", "0 - 200bpm", 0, 4096),
+                 e("Heart rate", "V", "0 - 5V", 0, 4096).pre(-1)};
+    r.gain = 0.0012205882f; r.icon = "Heart-Rate.png"; r.wbm = 13; r.inputType = 0; r.maxRate = 13;
+    r.minRate = 8;
     r.canZero = false; r.internal = true; r.workbookListed = false; r.compatibleIds = kHeartRateIds;
     list << r;
 
@@ -567,7 +612,8 @@ inline QVector<Record> records()
                  e("Temperature", "°F", "-40 - 284°F", -40, 284).plot(18),
                  e("Temperature", "°K", "233.15 - 413.15°K", 233.15, 413.15).plot(19)};
     r.gain = 0.021785714f; r.icon = "Temperature.png"; r.wbm = 43; r.inputType = 0; r.canZero = false;
-    r.canTrigger = true; r.reverseTrigger = true; r.workbookListed = false; r.filterCutoff = 5; r.triggerFlag = 1;
+    r.canTrigger = true; r.reverseTrigger = true; r.workbookListed = false; r.filterCutoff = 5;
+    r.triggerFlag = 1;
     list << r;
 
     // ---- one table with group lines (180-231)
@@ -592,12 +638,14 @@ inline QVector<Record> records()
 
     r = plain(183, "pH", 112);
     r.entries = {e("pH", "pH", "0 - 14pH", 0, 14)};
-    r.gain = 0.005125f; r.wbm = 34; r.inputType = 0x1000; r.zero = 682; r.calType = 2; r.firstFamilyId = -10010;
+    r.gain = 0.005125f; r.wbm = 34; r.inputType = 0x1000; r.zero = 682; r.calType = 2;
+    r.firstFamilyId = -10010;
     r.compatibleIds = {112, 22}; r.workbookListed = false; r.icon = "pH.png";
     list << r;
 
     r = plain(184, "Pressure", 81);
-    r.entries = {e("Pressure", "Pa", "0 - 700kPa", 0, 700).pre(1), e("Pressure", "bar", "0 - 7000mbar", 0, 7000).pre(2),
+    r.entries = {e("Pressure", "Pa", "0 - 700kPa", 0, 700).pre(1),
+                 e("Pressure", "bar", "0 - 7000mbar", 0, 7000).pre(2),
                  e("Pressure", "atm", "0 - 6.9atm", 0, 6.9)};
     r.gain = 0.17857143f; r.wbm = 36; r.idLow = 2556; r.idHigh = 2613; r.inputType = 0x1000; r.zero = 208;
     r.calType = 2; r.canZero = true; r.firstFamilyId = -10032; r.icon = "Pressure.png";
@@ -614,21 +662,25 @@ inline QVector<Record> records()
     list << r;
 
     r = plain(186, "Oxygen", 117);
-    r.entries = {e("Oxygen DO2", "g/L", "0 - 12.5mg/L", 0, 12.5).pre(2).cal(2), e("Oxygen O2", "%", "0 - 25%", 0, 25).cal(1),
+    r.entries = {e("Oxygen DO2", "g/L", "0 - 12.5mg/L", 0, 12.5).pre(2).cal(2),
+                 e("Oxygen O2", "%", "0 - 25%", 0, 25).cal(1),
                  e("O2", "mg/L", "0-12.5 mg/L", 0, 12.5).cal(1)};
-    r.gain = 0.002466f; r.wbm = 31; r.rawCal = true; r.calType = 5; r.filterCutoff = 5; r.compatibleIds = {37, 117};
+    r.gain = 0.002466f; r.wbm = 31; r.rawCal = true; r.calType = 5; r.filterCutoff = 5;
+    r.compatibleIds = {37, 117};
     r.workbookListed = false; r.icon = "Oxygen.png";
     list << r;
 
     r = plain(187, "UVA", 113);
     r.entries = {e("UVA 0 - 1", "mW/cm²", "", 0, 1), e("UVA 0 - 10", "mW/cm²", "", 0, 10),
                  e("UVA 0 - 200", "mW/cm²", "", 0, 200)};
-    r.gain = 0.00244f; r.wbm = 45; r.maxRate = 14; r.minRate = 0; r.rawCal = true; r.canZero = true; r.icon = "UVA.png";
+    r.gain = 0.00244f; r.wbm = 45; r.maxRate = 14; r.minRate = 0; r.rawCal = true; r.canZero = true;
+    r.icon = "UVA.png";
     list << r;
 
     r = plain(189, "Heart rate", -105);
     r.entries = {e("Heart rate", "BPM", "0 - 200bpm", 0, 4096)};
-    r.gain = 0; r.wbm = 13; r.maxRate = 0; r.minRate = 0; r.firstFamilyId = -105; r.compatibleIds = kHeartRateIds;
+    r.gain = 0; r.wbm = 13; r.maxRate = 0; r.minRate = 0; r.firstFamilyId = -105;
+    r.compatibleIds = kHeartRateIds;
     r.workbookListed = false;
     list << r;
 
@@ -654,7 +706,8 @@ inline QVector<Record> records()
     list << r;
 
     auto magnetic = [](Record r) {
-        r.inputType = 4; r.calType = 2; r.canZero = true; r.canTrigger = false; r.filterCutoff = 15; r.wbm = 29;
+        r.inputType = 4; r.calType = 2; r.canZero = true; r.canTrigger = false; r.filterCutoff = 15;
+        r.wbm = 29;
         r.icon = "Conductivity.png"; r.rangeIds = {6144, 6145};
         r.rangeNames = QStringList{"Tripple Axis Magnetic", "Dual Axis Magnetic"};
         return r;
@@ -681,14 +734,16 @@ inline QVector<Record> records()
 
     r = plain(203, "Sound", -104);
     r.entries = {e("Sound", "dB", "45-80dB", 30, 120)};
-    r.gain = 0; r.wbm = 41; r.minRate = 13; r.canTrigger = false; r.firstFamilyId = -104; r.compatibleIds = {-104};
+    r.gain = 0; r.wbm = 41; r.minRate = 13; r.canTrigger = false; r.firstFamilyId = -104;
+    r.compatibleIds = {-104};
     r.workbookListed = false; r.icon = "Sound-Level.png";
     list << r;
 
     r = plain(204, "Acceleration", -100);
     r.entries = {e("Acceleration X", "g", "±6g", -6, 6), e("Acceleration Y", "g", "±6g", -6, 6),
                  e("Acceleration Z", "g", "±6g", -6, 6)};
-    r.gain = 0; r.wbm = 1; r.minRate = 13; r.canTrigger = false; r.firstFamilyId = -100; r.compatibleIds = {-100};
+    r.gain = 0; r.wbm = 1; r.minRate = 13; r.canTrigger = false; r.firstFamilyId = -100;
+    r.compatibleIds = {-100};
     r.workbookListed = false; r.icon = "Acceleration.png";
     list << r;
 
@@ -715,7 +770,8 @@ inline QVector<Record> records()
     list << r;
 
     auto npk = [](Record r) {
-        r.maxRate = 8; r.inputType = 4; r.calType = 2; r.canZero = true; r.canTrigger = false; r.workbookListed = false;
+        r.maxRate = 8; r.inputType = 4; r.calType = 2; r.canZero = true; r.canTrigger = false;
+        r.workbookListed = false;
         r.icon = "NPK.png"; r.channelIds = {8448, 8608, 8624};
         return r;
     };
@@ -765,9 +821,11 @@ inline QVector<Record> records()
     list << r;
 
     r = plain(217, "Spirometer", 41);
-    r.entries = {e("Spirometer", "L/min", "±600L/min", -600, 600), e("Spirometer", "L/sec", "±10L/sec", -10, 10),
+    r.entries = {e("Spirometer", "L/min", "±600L/min", -600, 600),
+                 e("Spirometer", "L/sec", "±10L/sec", -10, 10),
                  e("Volume", "L", "10L", 0, 6)};
-    r.gain = 1; r.wbm = 42; r.minRate = 8; r.rawCal = true; r.zero = 2048; r.canZero = true; r.canTrigger = false;
+    r.gain = 1; r.wbm = 42; r.minRate = 8; r.rawCal = true; r.zero = 2048; r.canZero = true;
+    r.canTrigger = false;
     r.filterCutoff = 1; r.compatibleIds = {40, 41}; r.icon = "Spirometer.png";
     list << r;
 
@@ -784,7 +842,8 @@ inline QVector<Record> records()
 
     r = plain(220, "Soil moisture", 118);
     r.entries = {e("Soil moisture", "CB", "0-200CB", 0, 200)};
-    r.gain = 0.09863f; r.wbm = 40; r.zero = 2063; r.calType = 2; r.firstFamilyId = -10046; r.icon = "Soil-Moisture.png";
+    r.gain = 0.09863f; r.wbm = 40; r.zero = 2063; r.calType = 2; r.firstFamilyId = -10046;
+    r.icon = "Soil-Moisture.png";
     list << r;
 
     r = plain(222, "Sound", 131);
@@ -793,7 +852,8 @@ inline QVector<Record> records()
     list << r;
 
     r = plain(223, "Wind Speed", 129);
-    r.entries = {e("Wind speed", "m/s", "Speed 4 - 280km/h", 0, 70), e("Wind speed", "kph", "Speed 4 - 280km/h", 0, 322),
+    r.entries = {e("Wind speed", "m/s", "Speed 4 - 280km/h", 0, 70),
+                 e("Wind speed", "kph", "Speed 4 - 280km/h", 0, 322),
                  e("Wind speed", "mph", "Speed 4 - 280km/h", 0, 200),
                  e("Wind speed", "knots", "Speed 4 - 280km/h", 0, 173)};
     r.gain = 1.1538461f; r.wbm = 48; r.filterCutoff = 0.5; r.noScaleMargin = true; r.icon = "Anemometer.png";
@@ -806,7 +866,8 @@ inline QVector<Record> records()
     list << r;
 
     auto colour = [](Record r, const QString &secondRange) {
-        r.inputType = 4; r.gain = 0; r.calType = 11; r.raw16Bit = true; r.compatibleIds = {-10029, 116}; r.wbm = 14;
+        r.inputType = 4; r.gain = 0; r.calType = 11; r.raw16Bit = true; r.compatibleIds = {-10029, 116};
+        r.wbm = 14;
         r.icon = "Colorimeter.png"; r.channelIds = {6400, 6560, 6576, 6592}; r.used = 1;
         r.entries << e(r.name, "Watt/m²", secondRange, 0, 65535);
         return r;

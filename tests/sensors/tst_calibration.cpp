@@ -4,6 +4,7 @@
 
 #include "app/paths.h"
 #include "app/settings.h"
+#include "core/logicmanager.h"
 #include "sensors/sensorinfo.h"
 #include "sensors/sensorscalibration.h"
 
@@ -14,24 +15,25 @@
 // The calibration table against the real catalogue, with a recording fake standing in for the
 // controller's raw-value search, the data manager's calibration-run values and the logger link.
 
-namespace {
+namespace
+{
 
 // Catalogue records the tests lean on, by their calibration kind.
-constexpr int kDropCounter = 33;    // type 3
-constexpr int kForce = 38;          // type 2, raw-based
-constexpr int kRotary48 = 48;       // type 4, single-precision factor
-constexpr int kPressure49 = 49;     // type 0, factor 1.0 after a reset
-constexpr int kCO2 = 52;            // type 1
+constexpr int kDropCounter = 33; // type 3
+constexpr int kForce = 38; // type 2, raw-based
+constexpr int kRotary48 = 48; // type 4, single-precision factor
+constexpr int kPressure49 = 49; // type 0, factor 1.0 after a reset
+constexpr int kCO2 = 52; // type 1
 constexpr int kPerMeasurement = 71; // type 5
 constexpr int kDropCounter109 = 109;
 constexpr int kRotary127 = 127;
 constexpr int kISE = 130;
 constexpr int kEthanol = 150; // type 2 on converted values
 constexpr int kSmartPulley = 181; // type 6
-constexpr int kNdir = 185;        // type 7, embedded, offset factor 4
+constexpr int kNdir = 185; // type 7, embedded, offset factor 4
 
-CalibrationValues points(double real1, double measured1, int raw1, double real2 = -1.0, double measured2 = -1.0,
-                         int raw2 = -1)
+CalibrationValues points(
+    double real1, double measured1, int raw1, double real2 = -1.0, double measured2 = -1.0, int raw2 = -1)
 {
     CalibrationValues v;
     v.m_realValue1 = real1;
@@ -48,15 +50,16 @@ CalibrationValues points(double real1, double measured1, int raw1, double real2 
 
 bool sameRecord(const SensorCalibrationInfo &a, const SensorCalibrationInfo &b)
 {
-    return a.m_type == b.m_type && a.m_realValue1 == b.m_realValue1 && a.m_measuredValue1 == b.m_measuredValue1
-           && a.m_raw1 == b.m_raw1 && a.m_realValue2 == b.m_realValue2 && a.m_measuredValue2 == b.m_measuredValue2
-           && a.m_raw2 == b.m_raw2 && a.m_time == b.m_time && a.m_iseIndex == b.m_iseIndex
-           && a.m_rawMeasured1 == b.m_rawMeasured1 && a.m_rawMeasured2 == b.m_rawMeasured2
-           && a.m_rawReal1 == b.m_rawReal1 && a.m_rawReal2 == b.m_rawReal2 && a.m_port == b.m_port
-           && a.m_measurement == b.m_measurement && a.m_restoreDefault == b.m_restoreDefault
-           && a.m_valid == b.m_valid && a.m_catalogueIndex == b.m_catalogueIndex && a.m_factor == b.m_factor
-           && a.m_valueGain == b.m_valueGain && a.m_valueOffset == b.m_valueOffset && a.m_rawGain == b.m_rawGain
-           && a.m_rawOffset == b.m_rawOffset;
+    return a.m_type == b.m_type && a.m_realValue1 == b.m_realValue1
+        && a.m_measuredValue1 == b.m_measuredValue1 && a.m_raw1 == b.m_raw1
+        && a.m_realValue2 == b.m_realValue2 && a.m_measuredValue2 == b.m_measuredValue2
+        && a.m_raw2 == b.m_raw2 && a.m_time == b.m_time && a.m_iseIndex == b.m_iseIndex
+        && a.m_rawMeasured1 == b.m_rawMeasured1 && a.m_rawMeasured2 == b.m_rawMeasured2
+        && a.m_rawReal1 == b.m_rawReal1 && a.m_rawReal2 == b.m_rawReal2 && a.m_port == b.m_port
+        && a.m_measurement == b.m_measurement && a.m_restoreDefault == b.m_restoreDefault
+        && a.m_valid == b.m_valid && a.m_catalogueIndex == b.m_catalogueIndex && a.m_factor == b.m_factor
+        && a.m_valueGain == b.m_valueGain && a.m_valueOffset == b.m_valueOffset && a.m_rawGain == b.m_rawGain
+        && a.m_rawOffset == b.m_rawOffset;
 }
 
 QStringList logLines()
@@ -116,11 +119,10 @@ private slots:
         m_catalogue = std::make_unique<CSensorInfo>();
         m_catalogue->LoadSensorInfo();
         // The calibration kinds the tests rely on.
-        const QList<QPair<int, int>> kinds = { { kDropCounter, 3 }, { kForce, 2 },  { kRotary48, 4 },
-                                               { kPressure49, 0 },  { kCO2, 1 },    { kPerMeasurement, 5 },
-                                               { kDropCounter109, 5 }, { kRotary127, 4 }, { kISE, 2 },
-                                               { kEthanol, 2 },     { kSmartPulley, 6 }, { kNdir, 7 },
-                                               { 225, 11 },         { 228, 11 } };
+        const QList<QPair<int, int>> kinds
+            = { { kDropCounter, 3 }, { kForce, 2 }, { kRotary48, 4 }, { kPressure49, 0 }, { kCO2, 1 },
+                  { kPerMeasurement, 5 }, { kDropCounter109, 5 }, { kRotary127, 4 }, { kISE, 2 },
+                  { kEthanol, 2 }, { kSmartPulley, 6 }, { kNdir, 7 }, { 225, 11 }, { 228, 11 } };
         for (const auto &kind : kinds)
             QCOMPARE(m_catalogue->record(kind.first).m_calibrationType, kind.second);
         QVERIFY(m_catalogue->record(kEthanol).m_calibrateConverted);
@@ -200,7 +202,8 @@ private slots:
         QCOMPARE(r.m_time, values.m_time);
         QCOMPARE(r.m_realValue1, 25.0);
         QCOMPARE(m_host->rawLookups(),
-                 QStringList({ QStringLiteral("raw %1 1 23").arg(index), QStringLiteral("raw %1 1 25").arg(index) }));
+            QStringList(
+                { QStringLiteral("raw %1 1 23").arg(index), QStringLiteral("raw %1 1 25").arg(index) }));
         QVERIFY(m_host->commands().isEmpty());
     }
 
@@ -217,11 +220,12 @@ private slots:
         // values, 1100 and measuredRaw2 for the measured ones.
         QTest::newRow("raw-based") << kForce << 0 << 2900 << 0.005 << -5.0 << 2100.0 / 1800.0
                                    << 1000.0 - 2100.0 / 1800.0 * 1100.0;
-        QTest::newRow("converted-based") << kEthanol << 0 << 2900 << 1.25 << -1.25 << 2100.0 / 1800.0
-                                         << 1000.0 - 2100.0 / 1800.0 * 1100.0;
-        QTest::newRow("equal raw equivalents") << kForce << 0 << 1100 << 0.005 << -5.0 << 1.0 << 1000.0 - 1100.0;
-        QTest::newRow("per measurement, 2") << kPerMeasurement << 2 << 2900 << 0.005 << -5.0 << 2100.0 / 1800.0
-                                            << 1000.0 - 2100.0 / 1800.0 * 1100.0;
+        QTest::newRow("converted-based")
+            << kEthanol << 0 << 2900 << 1.25 << -1.25 << 2100.0 / 1800.0 << 1000.0 - 2100.0 / 1800.0 * 1100.0;
+        QTest::newRow("equal raw equivalents")
+            << kForce << 0 << 1100 << 0.005 << -5.0 << 1.0 << 1000.0 - 1100.0;
+        QTest::newRow("per measurement, 2") << kPerMeasurement << 2 << 2900 << 0.005 << -5.0
+                                            << 2100.0 / 1800.0 << 1000.0 - 2100.0 / 1800.0 * 1100.0;
     }
 
     void twoPoint()
@@ -346,7 +350,8 @@ private slots:
         // 1000 - 1100 x 2100/1800 = -283.333...; offsets go out divided by the factor 4.
         QTest::newRow("one point") << kCO2 << false << QStringLiteral("set 3 1 25");
         QTest::newRow("one point, restore") << kCO2 << true << QStringLiteral("reset 3");
-        QTest::newRow("two points") << kForce << false << QStringLiteral("set 3 1.16666666667 -70.8333333333");
+        QTest::newRow("two points") << kForce << false
+                                    << QStringLiteral("set 3 1.16666666667 -70.8333333333");
         QTest::newRow("two points, restore") << kForce << true << QStringLiteral("reset 3");
         QTest::newRow("no calibration, restore") << kPressure49 << true << QStringLiteral("reset 3");
     }
@@ -394,7 +399,8 @@ private slots:
         QTest::newRow("worked example") << 10.0 << 100.0 << 59.1693488 << -66.1956048;
         // 0 and below count as 0.001 (log10 = -3).
         QTest::newRow("floor") << 0.0 << 0.1 << 400 * k / 2 << 2000 * k - 302.873 + 3 * 400 * k / 2;
-        QTest::newRow("below the floor") << -5.0 << 0.1 << 400 * k / 2 << 2000 * k - 302.873 + 3 * 400 * k / 2;
+        QTest::newRow("below the floor")
+            << -5.0 << 0.1 << 400 * k / 2 << 2000 * k - 302.873 + 3 * 400 * k / 2;
     }
 
     void iseAmplifier()
@@ -481,12 +487,14 @@ private slots:
             lastOf25 << QStringLiteral("value %1").arg(i);
         // Run value i is i + 1.25: the mean of the last 25 of 30 is 18.25, of 25 it is 13.25.
         // An earlier calibration left the raw offset at 400.
-        QTest::newRow("too few") << 24 << false << QStringList(QStringLiteral("count")) << QStringList() << 400.0;
-        QTest::newRow("exactly 25") << 25 << false << lastOf25 << QStringList(QStringLiteral("offset 3 406.75"))
-                                    << 406.75;
-        QTest::newRow("last 25 of 30") << 30 << false << lastOf30
-                                       << QStringList(QStringLiteral("offset 3 401.75")) << 401.75;
-        QTest::newRow("restore") << 30 << true << QStringList() << QStringList(QStringLiteral("reset 3")) << 400.0;
+        QTest::newRow("too few") << 24 << false << QStringList(QStringLiteral("count")) << QStringList()
+                                 << 400.0;
+        QTest::newRow("exactly 25") << 25 << false << lastOf25
+                                    << QStringList(QStringLiteral("offset 3 406.75")) << 406.75;
+        QTest::newRow("last 25 of 30")
+            << 30 << false << lastOf30 << QStringList(QStringLiteral("offset 3 401.75")) << 401.75;
+        QTest::newRow("restore") << 30 << true << QStringList() << QStringList(QStringLiteral("reset 3"))
+                                 << 400.0;
     }
 
     void ndirCarbonDioxide()
@@ -632,7 +640,8 @@ private slots:
         for (int i = 0; i < CSensorsCalibration::kNumRecords; ++i)
             QVERIFY(sameRecord(m_table->record(i), before[i]));
         QVERIFY(sameRecord(m_table->record(index), SensorCalibrationInfo()));
-        QCOMPARE(logLines(), QStringList(QStringLiteral("CSensorsCalibration::setCalibrationValues type 11")));
+        QCOMPARE(
+            logLines(), QStringList(QStringLiteral("CSensorsCalibration::setCalibrationValues type 11")));
         QVERIFY(m_host->rawLookups().isEmpty());
     }
 
@@ -659,26 +668,40 @@ private slots:
         m_table->setSensorCalibrationValues(points(1.0, 1.0, 5, 2.0, 2.0, 5), kForce);
         m_table->setSensorCalibrationValues(points(-1.0, -1.0, -1), kNdir);
         m_table->setSensorCalibrationValues(points(-1.0, -1.0, -1), kPressure49);
-        QCOMPARE(logLines(), QStringList({
-                                 "CSensorsCalibration::setCalibrationValues type 1",
-                                 "CSensorsCalibration::setCalibrationValues type 2",
-                                 "CSensorsCalibration::setCalibrationValues TwoPoint SensorInfoIndex 130",
-                                 "CSensorsCalibration::setISECalibration 1 subSensor 5007",
-                                 "CSensorsCalibration::setISECalibration 2",
-                                 "CSensorsCalibration::setISECalibration 3",
-                                 "CSensorsCalibration::setISECalibration 4",
-                                 "CSensorsCalibration::setISECalibration 5",
-                                 "CSensorsCalibration::setCalibrationValues type 0",
-                                 "CSensorsCalibration::setCalibrationValues type 2",
-                                 "CSensorsCalibration::setCalibrationValues TwoPoint SensorInfoIndex 38",
-                                 "CSensorsCalibration::setCalibrationValues type 0",
-                                 "CSensorsCalibration::setCalibrationValues type 7",
-                                 "setCalibrationValues NDIR_CO2",
-                                 "setCalibrationValues NDIR_CO2 offset 402.877 Avg: 17.1235",
-                                 "CSensorsCalibration::setCalibrationValues type 0",
-                                 "CSensorsCalibration::setCalibrationValues type 0",
-                                 "CSensorsCalibration::setCalibrationValues None",
-                             }));
+        QCOMPARE(logLines(),
+            QStringList({
+                "CSensorsCalibration::setCalibrationValues type 1",
+                "CSensorsCalibration::setCalibrationValues type 2",
+                "CSensorsCalibration::setCalibrationValues TwoPoint SensorInfoIndex 130",
+                "CSensorsCalibration::setISECalibration 1 subSensor 5007",
+                "CSensorsCalibration::setISECalibration 2",
+                "CSensorsCalibration::setISECalibration 3",
+                "CSensorsCalibration::setISECalibration 4",
+                "CSensorsCalibration::setISECalibration 5",
+                "CSensorsCalibration::setCalibrationValues type 0",
+                "CSensorsCalibration::setCalibrationValues type 2",
+                "CSensorsCalibration::setCalibrationValues TwoPoint SensorInfoIndex 38",
+                "CSensorsCalibration::setCalibrationValues type 0",
+                "CSensorsCalibration::setCalibrationValues type 7",
+                "setCalibrationValues NDIR_CO2",
+                "setCalibrationValues NDIR_CO2 offset 402.877 Avg: 17.1235",
+                "CSensorsCalibration::setCalibrationValues type 0",
+                "CSensorsCalibration::setCalibrationValues type 0",
+                "CSensorsCalibration::setCalibrationValues None",
+            }));
+    }
+
+    // The controller owns the table, which reads the controller's own catalogue.
+    void controllerHoldsTheTable()
+    {
+        CLogicManager controller;
+        controller.sensorInfo()->LoadSensorInfo();
+        controller.InitLogicManager();
+        CSensorsCalibration *table = controller.sensorsCalibration();
+        QVERIFY(table);
+        table->setSensorCalibrationValues(points(25.0, 23.0, 1000), kCO2);
+        QCOMPARE(table->record(kCO2).m_type, CalibrationValues::OnePoint);
+        QCOMPARE(table->record(kCO2).m_valueOffset, 2.0);
     }
 
     void valuesCrossThreadsInAQueuedSignal()
@@ -701,7 +724,7 @@ private slots:
         CalibrationReceiver receiver;
         // By name, as the hub connects, so the registered name is what carries the value.
         QVERIFY(QObject::connect(&sender, SIGNAL(calibrated(CalibrationValues)), &receiver,
-                                 SLOT(onCalibrated(CalibrationValues)), Qt::QueuedConnection));
+            SLOT(onCalibrated(CalibrationValues)), Qt::QueuedConnection));
         std::unique_ptr<QThread> thread(QThread::create([&sender, sent] { emit sender.calibrated(sent); }));
         thread->start();
         QVERIFY(thread->wait(30000));

@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -13,20 +14,21 @@
 // depend on those records, the lists other parts of the program rely on, and the sorted
 // workbook list at the end of the load.
 
-namespace {
+namespace
+{
 
 // Marks every translated text with the key it was looked up by: "[context|disambiguation]source".
 class KeyMarkingTranslator : public QTranslator
 {
 public:
     QString translate(const char *context, const char *sourceText, const char *disambiguation = nullptr,
-                      int = -1) const override
+        int = -1) const override
     {
         if (!sourceText || !*sourceText)
             return QString();
         return QStringLiteral("[%1|%2]%3")
             .arg(QString::fromUtf8(context), QString::fromUtf8(disambiguation ? disambiguation : ""),
-                 QString::fromUtf8(sourceText));
+                QString::fromUtf8(sourceText));
     }
     bool isEmpty() const override { return false; }
 };
@@ -34,8 +36,7 @@ public:
 class Differences
 {
 public:
-    template <typename A, typename E>
-    void check(const QString &field, const A &actual, const E &expected)
+    template <typename A, typename E> void check(const QString &field, const A &actual, const E &expected)
     {
         if (!(actual == expected))
             m_list << QStringLiteral("%1: got %2, expected %3").arg(field, show(actual), show(expected));
@@ -60,11 +61,7 @@ private:
             parts << QString::number(x);
         return '{' + parts.join(',') + '}';
     }
-    template <typename T>
-    static QString show(T v)
-    {
-        return QString::number(qlonglong(v));
-    }
+    template <typename T> static QString show(T v) { return QString::number(qlonglong(v)); }
 
     QStringList m_list;
 };
@@ -74,7 +71,8 @@ QVector<int> firstOf(const int *ids, int count)
     return QVector<int>(ids, ids + std::max(count, 0));
 }
 
-std::set<int> indicesWhere(const CSensorInfo &info, const std::function<bool(const CSensorParametersInfo &)> &pred)
+std::set<int> indicesWhere(
+    const CSensorInfo &info, const std::function<bool(const CSensorParametersInfo &)> &pred)
 {
     std::set<int> result;
     for (int i = 0; i < CSensorInfo::kNumSensors; ++i) {
@@ -109,6 +107,14 @@ private slots:
         m_info->LoadSensorInfo();
         qInstallMessageHandler(previous);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+
+        // A second catalogue loaded under a translator that shows each text's key.
+        KeyMarkingTranslator marker;
+        QCoreApplication::installTranslator(&marker);
+        m_markedCatalogue = std::make_unique<CSensorInfo>();
+        m_markedCatalogue->LoadSensorInfo();
+        QCoreApplication::removeTranslator(&marker);
+        CSensorInfo::p_sensorInfo = m_info.get();
     }
 
     void everyFieldMatchesTheHandTypedCopy_data()
@@ -191,7 +197,7 @@ private slots:
             const QImage icon(":/images/Sensors/" + e.icon);
             QVERIFY2(!icon.isNull(), qPrintable(e.icon));
             QCOMPARE(a.m_icon.toImage().convertToFormat(QImage::Format_ARGB32),
-                     icon.convertToFormat(QImage::Format_ARGB32));
+                icon.convertToFormat(QImage::Format_ARGB32));
         }
     }
 
@@ -203,7 +209,8 @@ private slots:
         QCOMPARE(m_info->record(112).m_icon.cacheKey(), m_info->record(117).m_icon.cacheKey());
         QCOMPARE(m_info->record(176).m_icon.cacheKey(), m_info->record(187).m_icon.cacheKey());
         // No record of 0-70 carries -105, so the heart-rate id gets the default icon.
-        QCOMPARE(m_info->GetIconByID(-105).toImage(), QImage(":/images/Sensors/Sensor-Icon.png"));
+        QCOMPARE(m_info->GetIconByID(-105).toImage().convertToFormat(QImage::Format_ARGB32),
+            QImage(":/images/Sensors/Sensor-Icon.png").convertToFormat(QImage::Format_ARGB32));
     }
 
     void indexById_data()
@@ -280,7 +287,8 @@ private slots:
         QTest::newRow("equal ids of no record") << 4242 << 4242 << true;
         QTest::newRow("1 lists 50") << 1 << 50 << true;
         QTest::newRow("50 lists nothing") << 50 << 1 << false;
-        QTest::newRow("3 and 35 match either way") << 35 << 3 << true;
+        QTest::newRow("35 lists 3") << 35 << 3 << true;
+        QTest::newRow("3 lists 35") << 3 << 35 << true;
         QTest::newRow("68 lists 66") << 68 << 66 << true;
         QTest::newRow("66 does not list 68") << 66 << 68 << false;
         QTest::newRow("62 lists 80") << 62 << 80 << true;
@@ -340,6 +348,7 @@ private slots:
         QTest::newRow("pulley 98 distance") << 98 << int(WM_DISTANCE) << true;
         QTest::newRow("pulley 98 acceleration") << 98 << int(WM_ACCELERATION) << true;
         QTest::newRow("pulley 98 serves nothing else") << 98 << int(WM_PHOTOGATE) << false;
+        QTest::newRow("pulley 45 distance") << 45 << int(WM_DISTANCE) << true;
         QTest::newRow("distance 34 through measurements") << 34 << int(WM_VELOCITY) << true;
         QTest::newRow("ISE 33 ammonium") << 33 << int(WM_AMMONIUM) << true;
         QTest::newRow("ISE 33 bromide") << 33 << int(WM_BROMIDE) << true;
@@ -390,12 +399,12 @@ private slots:
 
     void colorimeterAndInternalIds()
     {
-        for (int id : {6400, 6560, 6576, 6592, 6655})
+        for (int id : { 6400, 6560, 6576, 6592, 6655 })
             QVERIFY2(CSensorInfo::isColorimeter(id), qPrintable(QString::number(id)));
-        for (int id : {116, 6399, 6656, 0})
+        for (int id : { 116, 6399, 6656, 0 })
             QVERIFY2(!CSensorInfo::isColorimeter(id), qPrintable(QString::number(id)));
 
-        const std::set<int> internalIds{0x1000, 0x1100, 0x1200, 0x1300, 0x1600, 0x1700, 94, 0x970, 0x980};
+        const std::set<int> internalIds { 0x1000, 0x1100, 0x1200, 0x1300, 0x1600, 0x1700, 94, 0x970, 0x980 };
         for (int i = 71; i < CSensorInfo::kNumSensors; ++i) {
             const int id = m_info->record(i).m_dravionId;
             QCOMPARE(CSensorInfo::isSensorInternal(id), internalIds.count(id) == 1);
@@ -418,12 +427,12 @@ private slots:
             }
             return qMakePair(upper, lower);
         };
-        QCOMPARE(limits(121, {0}), qMakePair(15, 1));
-        QCOMPARE(limits(121, {1}), qMakePair(15, 12));
-        QCOMPARE(limits(121, {0, 1}), qMakePair(15, 12));
+        QCOMPARE(limits(121, { 0 }), qMakePair(15, 1));
+        QCOMPARE(limits(121, { 1 }), qMakePair(15, 12));
+        QCOMPARE(limits(121, { 0, 1 }), qMakePair(15, 12));
         QVERIFY(!m_info->record(121).m_measurements[0].m_defaultActive);
         QVERIFY(m_info->record(121).m_measurements[1].m_defaultActive);
-        QCOMPARE(limits(187, {0, 2}), qMakePair(14, 0));
+        QCOMPARE(limits(187, { 0, 2 }), qMakePair(14, 0));
 
         // Drop counter: no lower limit on either measurement; the counter input type keeps the
         // volume's upper limit from applying.
@@ -529,18 +538,19 @@ private slots:
     // The lists that the rest of the program relies on agree with the records.
     void lowPassCutoffs()
     {
-        const QMap<double, QVector<int>> cutoffs{
-            {0.2, {185, 200, 201, 202}},
-            {0.5, {223, 224}},
-            {1, {102, 108, 217, 231}},
-            {5, {72, 73, 77, 78, 79, 81, 91, 92, 96, 101, 112, 113, 114, 115, 116, 117, 135, 137, 143, 144,
-                 146, 153, 166, 167, 169, 179, 186, 230}},
-            {6, {136, 145}},
-            {10, {97, 104, 105, 130, 131, 132, 134, 150, 151}},
-            {15, {25, 103, 161, 162, 163, 164, 165, 173, 174, 175, 195, 196, 197, 198, 199}},
-            {20, {71, 82, 138, 142, 168}},
-            {100, {88, 90, 95, 98, 99}},
-            {150, {74, 75, 76, 84, 85, 86, 121, 123, 124, 125, 177, 207}},
+        const QMap<double, QVector<int>> cutoffs {
+            { 0.2, { 185, 200, 201, 202 } },
+            { 0.5, { 223, 224 } },
+            { 1, { 102, 108, 217, 231 } },
+            { 5,
+                { 72, 73, 77, 78, 79, 81, 91, 92, 96, 101, 112, 113, 114, 115, 116, 117, 135, 137, 143, 144,
+                    146, 153, 166, 167, 169, 179, 186, 230 } },
+            { 6, { 136, 145 } },
+            { 10, { 97, 104, 105, 130, 131, 132, 134, 150, 151 } },
+            { 15, { 25, 103, 161, 162, 163, 164, 165, 173, 174, 175, 195, 196, 197, 198, 199 } },
+            { 20, { 71, 82, 138, 142, 168 } },
+            { 100, { 88, 90, 95, 98, 99 } },
+            { 150, { 74, 75, 76, 84, 85, 86, 121, 123, 124, 125, 177, 207 } },
         };
         QMap<int, double> expected;
         for (auto it = cutoffs.begin(); it != cutoffs.end(); ++it) {
@@ -548,7 +558,8 @@ private slots:
                 expected.insert(index, it.key());
         }
         for (int i = 0; i < CSensorInfo::kNumSensors; ++i)
-            QVERIFY2(m_info->record(i).m_filterCutoff == expected.value(i, -1.0), qPrintable(QString::number(i)));
+            QVERIFY2(
+                m_info->record(i).m_filterCutoff == expected.value(i, -1.0), qPrintable(QString::number(i)));
     }
 
     void listsOfOtherParts()
@@ -556,29 +567,39 @@ private slots:
         using Pred = std::function<bool(const CSensorParametersInfo &)>;
         auto where = [this](const Pred &pred) { return indicesWhere(*m_info, pred); };
         // Counters and records without the minimum scale span (graph auto-scaling).
-        QCOMPARE(where([](const auto &r) { return r.m_inputType == 2; }), (std::set<int>{109, 147, 149, 152}));
+        QCOMPARE(
+            where([](const auto &r) { return r.m_inputType == 2; }), (std::set<int> { 109, 147, 149, 152 }));
         QCOMPARE(where([](const auto &r) { return r.m_noScaleMargin; }),
-                 (std::set<int>{109, 147, 149, 152, 177, 223}));
+            (std::set<int> { 109, 147, 149, 152, 177, 223 }));
         // The setup: kind 153, set-adapter, embedded calibration, calibration kinds 7 and 11, trigger flag.
-        QCOMPARE(where([](const auto &r) { return r.m_inputType == 153; }), (std::set<int>{80, 119, 120, 122, 159, 160}));
-        QCOMPARE(where([](const auto &r) { return r.m_canSetId; }), (std::set<int>{7, 22, 37, 59}));
+        QCOMPARE(where([](const auto &r) { return r.m_inputType == 153; }),
+            (std::set<int> { 80, 119, 120, 122, 159, 160 }));
+        QCOMPARE(where([](const auto &r) { return r.m_canSetId; }), (std::set<int> { 7, 22, 37, 59 }));
         QCOMPARE(m_info->record(7).m_setIdTarget, 115);
         QCOMPARE(m_info->record(22).m_setIdTarget, 121);
         QCOMPARE(m_info->record(37).m_setIdTarget, 116);
         QCOMPARE(m_info->record(59).m_setIdTarget, 118);
-        QCOMPARE(where([](const auto &r) { return r.m_embeddedCalibration; }), (std::set<int>{185, 200, 201, 202}));
-        QCOMPARE(where([](const auto &r) { return r.m_calibrationType == 7; }), (std::set<int>{185, 200, 201, 202}));
-        QCOMPARE(where([](const auto &r) { return r.m_calibrationType == 11; }), (std::set<int>{225, 226, 227, 228}));
+        QCOMPARE(where([](const auto &r) { return r.m_embeddedCalibration; }),
+            (std::set<int> { 185, 200, 201, 202 }));
+        QCOMPARE(where([](const auto &r) { return r.m_calibrationType == 7; }),
+            (std::set<int> { 185, 200, 201, 202 }));
+        QCOMPARE(where([](const auto &r) { return r.m_calibrationType == 11; }),
+            (std::set<int> { 225, 226, 227, 228 }));
         QCOMPARE(where([](const auto &r) { return r.m_triggerFlag == 1; }),
-                 (std::set<int>{16, 18, 101, 102, 105, 153, 166, 167, 168, 176, 177, 179}));
+            (std::set<int> { 16, 18, 101, 102, 105, 153, 166, 167, 168, 176, 177, 179 }));
         // One list calls the 16-bit flag 0 in every record; the sensor tables set it on these,
         // and they hold.
         QCOMPARE(where([](const auto &r) { return r.m_raw16Bit; }),
-                 (std::set<int>{166, 167, 168, 170, 171, 172, 176, 177, 214, 216, 225, 226, 227, 228}));
+            (std::set<int> { 166, 167, 168, 170, 171, 172, 176, 177, 214, 216, 225, 226, 227, 228 }));
+        // Among 152-179 only two temperature records trigger in reverse.
+        QCOMPARE(where([](const auto &r) {
+            return r.m_reverseTrigger && r.m_catalogueIndex >= 152 && r.m_catalogueIndex <= 179;
+        }),
+            (std::set<int> { 153, 179 }));
         // Data views and functions: the two channels kept out of the functions.
-        QCOMPARE(where([](const auto &r) { return r.m_hidden; }), (std::set<int>{146, 151}));
+        QCOMPARE(where([](const auto &r) { return r.m_hidden; }), (std::set<int> { 146, 151 }));
         QCOMPARE(where([](const auto &r) { return r.m_internal; }),
-                 (std::set<int>{166, 167, 168, 169, 176, 177, 178, 191, 192}));
+            (std::set<int> { 166, 167, 168, 169, 176, 177, 178, 191, 192 }));
         // Ids the data views test.
         QCOMPARE(CSensorInfo::getDravionSensorID(92), 22);
         QCOMPARE(CSensorInfo::getDravionSensorID(183), 112);
@@ -596,8 +617,9 @@ private slots:
     // The temperature and humidity predicates name records that measure those.
     void temperatureAndHumidityRecords()
     {
-        const std::set<int> temperature{14, 15, 17, 18, 19, 20, 72, 97, 101, 102, 144, 153, 155, 158, 167, 169, 179};
-        const std::set<int> humidity{26, 40, 73, 81, 143, 166};
+        const std::set<int> temperature { 14, 15, 17, 18, 19, 20, 72, 97, 101, 102, 144, 153, 155, 158, 167,
+            169, 179 };
+        const std::set<int> humidity { 26, 40, 73, 81, 143, 166 };
         for (int i = 0; i < CSensorInfo::kNumSensors; ++i) {
             QCOMPARE(CSensorInfo::isTemperatureSensor(i), temperature.count(i) == 1);
             QCOMPARE(CSensorInfo::isHumiditySensor(i), humidity.count(i) == 1);
@@ -625,9 +647,10 @@ private slots:
             if (l.listed && QString::fromUtf8(l.name) != QLatin1String("Empty"))
                 listed << l;
         }
-        std::stable_sort(listed.begin(), listed.end(), [](const expected::Listing &a, const expected::Listing &b) {
-            return QString::fromUtf8(a.name).toLower() < QString::fromUtf8(b.name).toLower();
-        });
+        std::stable_sort(
+            listed.begin(), listed.end(), [](const expected::Listing &a, const expected::Listing &b) {
+                return QString::fromUtf8(a.name).toLower() < QString::fromUtf8(b.name).toLower();
+            });
         QCOMPARE(expected::listings().size(), 161);
 
         QVector<int> actual;
@@ -639,22 +662,10 @@ private slots:
         QCOMPARE(actual, wanted);
         QCOMPARE(actual.size(), 122);
         QCOMPARE(actual.first(), 216); // "Accelaration"
-        QCOMPARE(actual.last(), 223);  // "Wind Speed"
-        for (int left : {180, 181, 183, 186, 189, 203, 204, 205, 206, 208, 209, 210, 213, 80, 122, 93})
+        QCOMPARE(actual.last(), 223); // "Wind Speed"
+        for (int left : { 180, 181, 183, 186, 189, 203, 204, 205, 206, 208, 209, 210, 213, 80, 122, 93 })
             QVERIFY2(!actual.contains(left), qPrintable(QString::number(left)));
         QVERIFY(CSensorInfo::getSortedWBSensor(actual.size()) == nullptr);
-    }
-
-    void init()
-    {
-        if (QByteArray(QTest::currentTestFunction()) == "translationKeys" && !m_markedCatalogue) {
-            KeyMarkingTranslator marker;
-            QCoreApplication::installTranslator(&marker);
-            m_markedCatalogue = std::make_unique<CSensorInfo>();
-            m_markedCatalogue->LoadSensorInfo();
-            QCoreApplication::removeTranslator(&marker);
-            CSensorInfo::p_sensorInfo = m_info.get();
-        }
     }
 
 private:

@@ -12,7 +12,7 @@ namespace adaptersim
 
 namespace {
 
-RivIvirCatalogueRecord makeRecord(const char *name, int kind, int low, int high, bool hasZero, int zero, int measurements)
+RivIvirCatalogueRecord makeRecord(const char *name, int kind, int low, int high, bool hasZero, int zero)
 {
     RivIvirCatalogueRecord r;
     r.name = QString::fromLatin1(name);
@@ -21,7 +21,6 @@ RivIvirCatalogueRecord makeRecord(const char *name, int kind, int low, int high,
     r.idHigh = high;
     r.hasZero = hasZero;
     r.zero = zero;
-    r.defaultActive = QVector<bool>(measurements, true);
     return r;
 }
 
@@ -29,13 +28,16 @@ RivIvirCatalogueRecord makeRecord(const char *name, int kind, int low, int high,
 
 Host::Host()
 {
-    m_records[0] = makeRecord("Unknown", 0, 0, 0, false, 0, 1);
-    m_records[Voltage] = makeRecord("Voltage", 0x1000, 86, 181, true, 2047, 1);
-    m_records[Temperature] = makeRecord("Temperature", 0x1000, 40, 60, false, 0, 1);
-    m_records[Counter] = makeRecord("Counter", 0x3000, 200, 220, false, 0, 1);
-    m_records[Distance] = makeRecord("Distance", 0x4000, 300, 320, false, 0, 2);
-    m_records[Period] = makeRecord("Period", 0x2000, 400, 420, false, 0, 1);
-    m_records[NoZero] = makeRecord("NoZero", 0x1000, 500, 520, false, 100, 1);
+    m_records[0] = makeRecord("Unknown", 0, 0, 0, false, 0);
+    m_records[Voltage] = makeRecord("Voltage", 0x1000, 86, 181, true, 2047);
+    m_records[Temperature] = makeRecord("Temperature", 0x1000, 40, 60, false, 0);
+    m_records[Counter] = makeRecord("Counter", 0x3000, 200, 220, false, 0);
+    m_records[Distance] = makeRecord("Distance", 0x4000, 300, 320, false, 0);
+    m_records[Period] = makeRecord("Period", 0x2000, 400, 420, false, 0);
+    m_records[NoZero] = makeRecord("NoZero", 0x1000, 500, 520, false, 100);
+    m_measurementCounts = {{0, 1}, {Voltage, 1}, {Temperature, 1}, {Counter, 1}, {Distance, 2}, {Period, 1}, {NoZero, 1}};
+    // The fixture's setup stays private to it.
+    CSetupInfo::m_pSetupInfo = nullptr;
 }
 
 const RivIvirCatalogueRecord *Host::catalogueRecord(int index) const
@@ -57,18 +59,17 @@ void Host::setChannelValue(int channel, int index, double value)
     channelValues[{channel, index}] = value;
 }
 
-void Host::copyLoggerListToSelected()
+void Host::setDefaultMeasurements(CSensorProperties &sensor)
 {
-    m_setup.sensors = m_setup.loggerSensors;
-    record(QStringLiteral("copySensorLists"));
-}
-
-int Host::activeSensorsCount()
-{
-    int n = 0;
-    for (const auto &s : m_setup.sensors)
-        n += s && s->anyActive() ? 1 : 0;
-    return n;
+    const auto it = m_measurementCounts.find(sensor.m_SensorIndex);
+    const int count = it == m_measurementCounts.end() ? 0 : it->second;
+    // The sensor owns its measurements.
+    for (int i = 0; i < count; ++i) {
+        auto *m = new CMeasurementSetup;
+        m->m_bActive = true;
+        sensor.m_Measurements.append(m);
+    }
+    record(QStringLiteral("setDefaultMeasurements %1").arg(sensor.m_SensorIndex));
 }
 
 CommandParametersStruct Host::commandOf(int id) const
@@ -76,11 +77,12 @@ CommandParametersStruct Host::commandOf(int id) const
     CommandParametersStruct cmd;
     cmd.m_CmdId = static_cast<uint8_t>(id);
     if (logger)
-        cmd.m_LoggerRateCode = static_cast<int16_t>(logger->GetLoggerRateCode(m_setup.rateCode, 0));
-    cmd.m_NumSamples = static_cast<int16_t>(m_setup.numberOfSamples);
-    cmd.m_TriggerType = static_cast<int16_t>(m_setup.triggerType);
-    cmd.m_TriggerChannel = static_cast<int16_t>(m_setup.triggerChannel);
-    cmd.m_TriggerMeasurement = static_cast<int16_t>(m_setup.triggerLevel);
+        cmd.m_LoggerRateCode = static_cast<int16_t>(logger->GetLoggerRateCode(m_setup.m_RateCode, 0));
+    cmd.m_NumSamples = static_cast<int16_t>(m_setup.m_NumberOfSamples);
+    cmd.m_TriggerType = static_cast<int16_t>(m_setup.m_TriggerType);
+    cmd.m_TriggerChannel = static_cast<int16_t>(m_setup.m_TriggerChannel);
+    cmd.m_TriggerMeasurement = static_cast<int16_t>(m_setup.m_TriggerMeasurement);
+    cmd.m_AutoDetect = m_setup.m_bAutoDetect ? 1 : 0;
     return cmd;
 }
 
@@ -183,18 +185,27 @@ QVector<QVector<double>> Host::storedSamples()
 
 void Host::selectSensors(const QVector<int> &indices)
 {
-    m_setup.sensors.clear();
+    m_setup.m_SelectedSensors.clear();
     for (int i = 0; i < indices.size(); ++i) {
-        auto s = std::make_shared<RivIvirSensor>();
-        s->channel = i;
-        s->catalogueIndex = indices[i];
+        m_sensors.push_back(std::make_unique<CSensorProperties>());
+        CSensorProperties *s = m_sensors.back().get();
+        s->m_Channel = i;
+        s->m_SensorIndex = indices[i];
         if (const RivIvirCatalogueRecord *r = catalogueRecord(indices[i])) {
-            s->name = r->name;
-            s->kindWord = r->kindWord;
-            s->measurementActive = r->defaultActive;
+            s->m_Name = r->name;
+            s->m_KindWord = r->kindWord;
         }
-        m_setup.sensors.append(s);
+        setDefaultMeasurements(*s);
+        m_setup.m_SelectedSensors.append(s);
     }
+    m_setup.updateActiveSensors();
+}
+
+void Host::setActive(int position, bool active)
+{
+    for (CMeasurementSetup *m : m_setup.m_SelectedSensors[position]->m_Measurements)
+        m->m_bActive = active;
+    m_setup.updateActiveSensors();
 }
 
 // ---- Link -------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // Recording doubles for the adapter stack tests: a host with a small catalogue that records
 // every outside call, and a driver of tests/support/adapter_sim.py on the pty peer.
 
+#include "core/sensorproperties.h"
+#include "core/setupinfo.h"
 #include "logger/ilogger.h"
 #include "logger/rivivirhost.h"
 
@@ -13,7 +15,9 @@
 #include <QVector>
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace adaptersim
 {
@@ -33,8 +37,9 @@ class Host : public IRivIvirHost
 public:
     Host();
 
-    RivIvirSetupState &setup() override { return m_setup; }
+    CSetupInfo &setup() override { return m_setup; }
     const RivIvirCatalogueRecord *catalogueRecord(int index) const override;
+    void setDefaultMeasurements(CSensorProperties &sensor) override;
     void log(const QString &line) override { record(QStringLiteral("log ") + line); }
 
     int appMode() const override { return mode; }
@@ -42,15 +47,6 @@ public:
     void setLastPort(const QString &port) override;
     void saveSettings() override;
     void setChannelValue(int channel, int index, double value) override;
-
-    int compareSensorLists(const RivIvirSensorList &first, const RivIvirSensorList &second) override
-    {
-        return first.size() != second.size() ? 1 : 0;
-    }
-    void copyLoggerListToSelected() override;
-    void updateActiveSensors() override { record(QStringLiteral("updateActiveSensors")); }
-    int activeSensorsCount() override;
-    void resetSensors() override { record(QStringLiteral("resetSensors")); }
 
     bool relayFlag() const override { return relay; }
     void setRelayFlag(bool on) override { relay = on; }
@@ -80,8 +76,12 @@ public:
     bool called(const QString &prefix);
     int count(const QString &prefix);
     QVector<QVector<double>> storedSamples();
-    // A selected list of sensors of these catalogue indices, all measurements active.
+    // A selected list of sensors of these catalogue indices, all measurements active, on
+    // adapter channels 0, 1, ...
     void selectSensors(const QVector<int> &indices);
+    // Turns every measurement of the sensor at `position` off or on.
+    void setActive(int position, bool active);
+    int triggerLevel() const { return m_setup.m_TriggerMeasurement; }
 
     ILogger *logger = nullptr; // where the senders queue their commands
     int mode = 1;
@@ -96,8 +96,10 @@ public:
     std::map<std::pair<int, int>, double> channelValues;
 
 private:
-    RivIvirSetupState m_setup;
+    CSetupInfo m_setup;
     std::map<int, RivIvirCatalogueRecord> m_records;
+    std::map<int, int> m_measurementCounts;
+    std::vector<std::unique_ptr<CSensorProperties>> m_sensors;
     std::mutex m_mutex;
     QStringList m_calls;
     QVector<QVector<double>> m_stored;

@@ -1,8 +1,7 @@
 #include "calibrationfakehost.h"
 
-#include <QMutexLocker>
-
-namespace {
+namespace
+{
 
 QString number(double x)
 {
@@ -13,76 +12,76 @@ QString number(double x)
 
 int CalibrationFakeHost::findRawValue(int catalogueIndex, int measurement, double value)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_rawLookups << QStringLiteral("raw %1 %2 %3").arg(catalogueIndex).arg(measurement).arg(number(value));
     return m_rawByValue.value(value, 0);
 }
 
 int CalibrationFakeHost::calibrationRunCount()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_runReads << QStringLiteral("count");
     return m_runValues.size();
 }
 
 double CalibrationFakeHost::calibrationRunValue(int position)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_runReads << QStringLiteral("value %1").arg(position);
     return m_runValues.value(position);
 }
 
 void CalibrationFakeHost::setEmbeddedSensorCalibration(int port, double gain, double offset)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_commands << QStringLiteral("set %1 %2 %3").arg(port).arg(number(gain), number(offset));
 }
 
 void CalibrationFakeHost::resetEmbeddedSensorCalibration(int port)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_commands << QStringLiteral("reset %1").arg(port);
 }
 
 void CalibrationFakeHost::setEmbeddedSensorCalibrationOffset(int port, double offset)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_commands << QStringLiteral("offset %1 %2").arg(port).arg(number(offset));
 }
 
 void CalibrationFakeHost::appendRunValue(double value)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_runValues.append(value);
 }
 
 void CalibrationFakeHost::setRunValues(const QVector<double> &values)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_runValues = values;
 }
 
 QStringList CalibrationFakeHost::rawLookups() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_rawLookups;
 }
 
 QStringList CalibrationFakeHost::runReads() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_runReads;
 }
 
 QStringList CalibrationFakeHost::commands() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_commands;
 }
 
 void CalibrationFakeHost::clearLogs()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_rawLookups.clear();
     m_runReads.clear();
     m_commands.clear();

@@ -3,9 +3,9 @@
 #include "sensors/calibrationhost.h"
 
 #include <QMap>
-#include <QMutex>
 #include <QStringList>
 #include <QVector>
+#include <mutex>
 
 // A recording stand-in for the controller and the logger link: raw readings from a table,
 // calibration-run values from a list, and a log of every call.
@@ -35,7 +35,7 @@ public:
     void clearLogs();
 
 private:
-    mutable QMutex m_mutex; // plays the data manager's lock
+    mutable std::mutex m_mutex; // plays the data manager's lock
     QVector<double> m_runValues;
     QStringList m_rawLookups;
     QStringList m_runReads;

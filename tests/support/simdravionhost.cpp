@@ -73,7 +73,7 @@ int Catalogue::indexById(int id) const
     return -1;
 }
 
-int Host::realActiveSensorsCount()
+template <typename Base> int FixtureHost<Base>::realActiveSensorsCount()
 {
     int n = 0;
     for (const DravionSensorPtr &s : qAsConst(m_setup.sensors))
@@ -82,7 +82,7 @@ int Host::realActiveSensorsCount()
     return n;
 }
 
-int Host::numSelectedSensors()
+template <typename Base> int FixtureHost<Base>::numSelectedSensors()
 {
     int n = 0;
     for (const DravionSensorPtr &s : qAsConst(m_setup.sensors))
@@ -91,7 +91,7 @@ int Host::numSelectedSensors()
     return n;
 }
 
-int Host::updateActiveSensors()
+template <typename Base> int FixtureHost<Base>::updateActiveSensors()
 {
     m_setup.activeSensors.clear();
     for (const DravionSensorPtr &s : qAsConst(m_setup.sensors))
@@ -100,7 +100,8 @@ int Host::updateActiveSensors()
     return m_setup.activeSensors.size();
 }
 
-int Host::compareSensorLists(const DravionSensorList &first, const DravionSensorList &second)
+template <typename Base>
+int FixtureHost<Base>::compareSensorLists(const DravionSensorList &first, const DravionSensorList &second)
 {
     if (first.size() != second.size())
         return 1;
@@ -120,7 +121,7 @@ void Host::guiModallessMsg(const QString &title, const QString &text, bool ok, b
                .arg(title, text, ok ? "ok" : "-", close ? "close" : "-"));
 }
 
-double Host::experimentIntervalSeconds(int rateCode, int sensorCount)
+template <typename Base> double FixtureHost<Base>::experimentIntervalSeconds(int rateCode, int sensorCount)
 {
     static const std::map<int, double> intervals = { { 6, 1.0 }, { 7, 0.1 }, { 8, 0.04 }, { 9, 0.02 },
         { 10, 0.01 }, { 11, 0.002 }, { 12, 0.001 }, { 13, 0.0001 }, { 14, 1e-5 } };
@@ -129,10 +130,11 @@ double Host::experimentIntervalSeconds(int rateCode, int sensorCount)
     return it == intervals.end() ? 1.0 : it->second;
 }
 
-DravionSensorPtr Host::sensor(int catalogueIndex, int port, bool active) const
+template <typename Base>
+DravionSensorPtr FixtureHost<Base>::sensor(int catalogueIndex, int port, bool active) const
 {
     auto s = std::make_shared<DravionSensor>();
-    const DravionCatalogueRecord *r = m_catalogue.record(catalogueIndex);
+    const DravionCatalogueRecord *r = catalogue().record(catalogueIndex);
     s->catalogueIndex = catalogueIndex;
     s->port = port;
     s->channel = port;
@@ -164,16 +166,15 @@ int Handler::feed(const QByteArray &bytes, int maxSteps)
 
 void Handler::HandleTimingData(const uchar *payload, int length)
 {
-    m_host->record(
+    record(
         QStringLiteral("HandleTimingData(%1)")
             .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(payload), length).toHex())));
 }
 
 bool Handler::DataPacketHeaderHandler(const uchar *header)
 {
-    m_host->record(
-        QStringLiteral("DataPacketHeaderHandler(%1)")
-            .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(header), 6).toHex())));
+    record(QStringLiteral("DataPacketHeaderHandler(%1)")
+               .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(header), 6).toHex())));
     if (acceptHeaders)
         m_nSamplesPerPacket = qint16(header[4] << 8 | header[5]);
     return acceptHeaders;
@@ -182,13 +183,16 @@ bool Handler::DataPacketHeaderHandler(const uchar *header)
 void Handler::SnapShotHandler(const uchar *samples, int length)
 {
     lastSamples = QByteArray(reinterpret_cast<const char *>(samples), length);
-    m_host->record(QStringLiteral("SnapShotHandler(%1)").arg(length));
+    record(QStringLiteral("SnapShotHandler(%1)").arg(length));
 }
 
 void Handler::DataPacketHandler(const uchar *samples, int length)
 {
     lastSamples = QByteArray(reinterpret_cast<const char *>(samples), length);
-    m_host->record(QStringLiteral("DataPacketHandler(%1)").arg(length));
+    record(QStringLiteral("DataPacketHandler(%1)").arg(length));
 }
+
+template class FixtureHost<IDravionHost>;
+template class FixtureHost<CDravionAppHost>;
 
 } // namespace simdravion

@@ -2,7 +2,9 @@
 // Recording doubles for the Dravion protocol tests: a host that records every outside
 // call as a line of text, a small catalogue with one record of each shape the frames
 // treat differently, and a handler that captures its frames and handler calls.
+// Host records everything; AppHost leaves the log, settings and hub to the real ones.
 
+#include "logger/dravionapphost.h"
 #include "logger/dravionhost.h"
 #include "logger/dravionprotocolhandler.h"
 
@@ -46,24 +48,16 @@ public:
     std::map<int, DravionCatalogueRecord> records;
 };
 
-class Host : public IDravionHost
+// The setup, catalogue, controller, windows and data manager of the tests, over either
+// a bare host or the application's own log, settings and hub.
+template <typename Base> class FixtureHost : public Base
 {
 public:
     DravionSetupState &setup() override { return m_setup; }
-    const IDravionCatalogue &catalogue() const override { return m_catalogue; }
-
-    void log(const QString &line) override { logLines << line; }
-    bool debugMode() const override { return debug; }
-    QDateTime now() const override { return clock; }
-
-    int appMode() const override { return mode; }
-    int weatherPhase() const override { return phase; }
-    void setWeatherPhase(int p) override { phase = p; }
-    void setSettingsLoggerRunning(bool r) override { settingsLoggerRunning = r; }
-    void setRunStartedInWeatherMode(int w) override { runStartedInWeather = w; }
-    QString portFriendlyName() const override { return friendlyName; }
-    int weatherRateCode() const override { return weatherRate; }
-    void saveSettings() override { record(QStringLiteral("SaveSettings")); }
+    const IDravionCatalogue &catalogue() const override
+    {
+        return realCatalogue ? *realCatalogue : static_cast<const IDravionCatalogue &>(m_catalogue);
+    }
 
     void resetSetup() override { record(QStringLiteral("ResetSetup")); }
     int realActiveSensorsCount() override;
@@ -78,28 +72,6 @@ public:
     void validateTempHumiditySelection() override { record(QStringLiteral("validateTempHumiditySelection")); }
     void validateTempSelectionInternal() override { record(QStringLiteral("validateTempSelectionInternal")); }
     int compareSensorLists(const DravionSensorList &first, const DravionSensorList &second) override;
-
-    void batteryLevelUpdate(int level) override
-    {
-        record(QStringLiteral("BatteryLevelUpdate(%1)").arg(level));
-    }
-    void loggerNameUpdate(const QString &name) override
-    {
-        record(QStringLiteral("LoggerNameUpdate(%1)").arg(name));
-    }
-    void guiModallessMsg(const QString &title, const QString &text, bool ok, bool close) override;
-    void hideModallessMsg() override { record(QStringLiteral("HideModallessMsg")); }
-    void startSnapshotTimer(bool start) override
-    {
-        record(QStringLiteral("StartSnapshotTimer(%1)").arg(start ? "true" : "false"));
-    }
-    void setRunButtonToPlay() override { record(QStringLiteral("SetRunButtonToPlay")); }
-    void startWeatherKeepAlive() override { record(QStringLiteral("StartWeatherKeepAlive")); }
-    void sensorListHasChanged() override { record(QStringLiteral("sensorListHasChanged")); }
-    void loggerSetRangeFinished() override { record(QStringLiteral("LoggerSetRangeFinished")); }
-    void dravButtonPressed() override { record(QStringLiteral("DravButtonPressed")); }
-    void loggerExperimentEnd() override { record(QStringLiteral("LoggerExperimentEnd")); }
-    void enteredDfuMode() override { record(QStringLiteral("EnteredDFUMode")); }
 
     void sendStopCmd() override { record(QStringLiteral("SendStopCmd")); }
     void sendDownloadCmd() override { record(QStringLiteral("SendDownloadCmd")); }
@@ -140,15 +112,8 @@ public:
     DravionSensorPtr sensor(int catalogueIndex, int port, bool active = true) const;
 
     QStringList calls;
-    QStringList logLines;
-    bool debug = false;
-    QDateTime clock = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
-    int mode = 1;
-    int phase = 0;
-    bool settingsLoggerRunning = false;
-    int runStartedInWeather = -1;
-    QString friendlyName = QStringLiteral("STM32 Virtual ComPort (ttyACM0)");
-    int weatherRate = 6;
+    // Set to use another catalogue (the program's own) in place of the fixture records.
+    const IDravionCatalogue *realCatalogue = nullptr;
     bool keepAliveRunning = false;
     bool bluetooth = false;
     bool loggerIsRunning = false;
@@ -161,13 +126,65 @@ private:
     Catalogue m_catalogue;
 };
 
+class Host : public FixtureHost<IDravionHost>
+{
+public:
+    void log(const QString &line) override { logLines << line; }
+    bool debugMode() const override { return debug; }
+    QDateTime now() const override { return clock; }
+
+    int appMode() const override { return mode; }
+    int weatherPhase() const override { return phase; }
+    void setWeatherPhase(int p) override { phase = p; }
+    void setSettingsLoggerRunning(bool r) override { settingsLoggerRunning = r; }
+    void setRunStartedInWeatherMode(int w) override { runStartedInWeather = w; }
+    QString portFriendlyName() const override { return friendlyName; }
+    int weatherRateCode() const override { return weatherRate; }
+    void saveSettings() override { record(QStringLiteral("SaveSettings")); }
+
+    void batteryLevelUpdate(int level) override
+    {
+        record(QStringLiteral("BatteryLevelUpdate(%1)").arg(level));
+    }
+    void loggerNameUpdate(const QString &name) override
+    {
+        record(QStringLiteral("LoggerNameUpdate(%1)").arg(name));
+    }
+    void guiModallessMsg(const QString &title, const QString &text, bool ok, bool close) override;
+    void hideModallessMsg() override { record(QStringLiteral("HideModallessMsg")); }
+    void startSnapshotTimer(bool start) override
+    {
+        record(QStringLiteral("StartSnapshotTimer(%1)").arg(start ? "true" : "false"));
+    }
+    void setRunButtonToPlay() override { record(QStringLiteral("SetRunButtonToPlay")); }
+    void startWeatherKeepAlive() override { record(QStringLiteral("StartWeatherKeepAlive")); }
+    void sensorListHasChanged() override { record(QStringLiteral("sensorListHasChanged")); }
+    void loggerSetRangeFinished() override { record(QStringLiteral("LoggerSetRangeFinished")); }
+    void dravButtonPressed() override { record(QStringLiteral("DravButtonPressed")); }
+    void loggerExperimentEnd() override { record(QStringLiteral("LoggerExperimentEnd")); }
+    void enteredDfuMode() override { record(QStringLiteral("EnteredDFUMode")); }
+
+    QStringList logLines;
+    bool debug = false;
+    QDateTime clock = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+    int mode = 1;
+    int phase = 0;
+    bool settingsLoggerRunning = false;
+    int runStartedInWeather = -1;
+    QString friendlyName = QStringLiteral("STM32 Virtual ComPort (ttyACM0)");
+    int weatherRate = 6;
+};
+
+using AppHost = FixtureHost<CDravionAppHost>;
+
 // The handler with its frames captured and its handler operations recorded in the host.
 class Handler : public CDravionProtocolHandler
 {
 public:
-    explicit Handler(Host *host)
+    template <typename H>
+    explicit Handler(H *host)
         : CDravionProtocolHandler(host)
-        , m_host(host)
+        , m_calls(&host->calls)
     {
     }
 
@@ -192,40 +209,36 @@ protected:
     }
 
 public:
-    void RunAckHandler() override { m_host->record(QStringLiteral("RunAckHandler")); }
-    void StopAckHandler() override { m_host->record(QStringLiteral("StopAckHandler")); }
-    void StatusHandler() override { m_host->record(QStringLiteral("StatusHandler")); }
-    void SetRangeAckHandler() override { m_host->record(QStringLiteral("SetRangeAckHandler")); }
-    void HelloHandler() override { m_host->record(QStringLiteral("HelloHandler")); }
-    void CreateTimingData() override { m_host->record(QStringLiteral("CreateTimingData")); }
+    void RunAckHandler() override { record(QStringLiteral("RunAckHandler")); }
+    void StopAckHandler() override { record(QStringLiteral("StopAckHandler")); }
+    void StatusHandler() override { record(QStringLiteral("StatusHandler")); }
+    void SetRangeAckHandler() override { record(QStringLiteral("SetRangeAckHandler")); }
+    void HelloHandler() override { record(QStringLiteral("HelloHandler")); }
+    void CreateTimingData() override { record(QStringLiteral("CreateTimingData")); }
     void HandleTimingData(const uchar *payload, int length) override;
-    void DownloadAckHandler() override { m_host->record(QStringLiteral("DownloadAckHandler")); }
-    void ShutDownAckHAndler() override { m_host->record(QStringLiteral("ShutDownAckHAndler")); }
-    void PreRunReqHandler() override { m_host->record(QStringLiteral("PreRunReqHandler")); }
+    void DownloadAckHandler() override { record(QStringLiteral("DownloadAckHandler")); }
+    void ShutDownAckHAndler() override { record(QStringLiteral("ShutDownAckHAndler")); }
+    void PreRunReqHandler() override { record(QStringLiteral("PreRunReqHandler")); }
     bool DataPacketHeaderHandler(const uchar *header) override;
-    void CreateDataEntry(int, int kind) override
-    {
-        m_host->record(QStringLiteral("CreateDataEntry(%1)").arg(kind));
-    }
+    void CreateDataEntry(int, int kind) override { record(QStringLiteral("CreateDataEntry(%1)").arg(kind)); }
     void SnapShotHandler(const uchar *samples, int length) override;
     void DataPacketHandler(const uchar *samples, int length) override;
-    void EnterBootLoaderModeAckHandler() override
-    {
-        m_host->record(QStringLiteral("EnterBootLoaderModeAckHandler"));
-    }
+    void EnterBootLoaderModeAckHandler() override { record(QStringLiteral("EnterBootLoaderModeAckHandler")); }
     void EnterBootLoaderModeInfoAckHandler() override
     {
-        m_host->record(QStringLiteral("EnterBootLoaderModeInfoAckHandler"));
+        record(QStringLiteral("EnterBootLoaderModeInfoAckHandler"));
     }
     void BootLoaderInfoPacketAckHandler() override
     {
-        m_host->record(QStringLiteral("BootLoaderInfoPacketAckHandler"));
+        record(QStringLiteral("BootLoaderInfoPacketAckHandler"));
     }
-    void BootLoaderEndAckHandler() override { m_host->record(QStringLiteral("BootLoaderEndAckHandler")); }
-    void SignalCmdRecivedEvent() override { m_host->record(QStringLiteral("ack")); }
+    void BootLoaderEndAckHandler() override { record(QStringLiteral("BootLoaderEndAckHandler")); }
+    void SignalCmdRecivedEvent() override { record(QStringLiteral("ack")); }
 
 private:
-    Host *m_host;
+    void record(const QString &call) { m_calls->append(call); }
+
+    QStringList *m_calls;
 };
 
 } // namespace simdravion
