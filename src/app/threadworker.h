@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+class ObjWorker;
+
+// A background thread with its own event loop that runs one plain work function on request:
+// once per request (m_OneShot) or pass after pass with a pause in between until stopped.
+// Owners construct it, set m_Name and m_OneShot, call InitProc, then StartWork/StopWork as
+// their link changes, and finally Exit() and wait().
+class CThreadWorker : public QThread
+{
+    Q_OBJECT
+public:
+    using WorkFunction = void (*)(void *);
+
+    CThreadWorker();
+    ~CThreadWorker() override;
+
+    void InitProc(WorkFunction function, void *argument);
+    // Asks the worker thread for work; ignored while a pass runs or while a loop is armed.
+    void StartWork(int interval);
+    // Lets a running loop end after its current pass and pause.
+    void StopWork();
+    bool IsWorking() const;
+    // Ends the event loop (a running pass is not interrupted); returns at once.
+    void Exit();
+    // Runs the work; called on the worker thread by the receiver only.
+    void WorkToDo();
+
+    bool m_OneShot = false;
+
+signals:
+    void StartWorkingSignal();
+
+protected:
+    bool event(QEvent *e) override;
+    void run() override;
+
+private:
+    WorkFunction m_pWorkFunction = nullptr;
+    void *m_pWorkArgument = nullptr;
+    // Written by StartWork on the owner's thread while a stale queued pass may already read it.
+    std::atomic<int> m_Interval { 0 };
+    std::atomic<bool> m_Loop { false };
+    std::atomic<bool> m_Busy { false };
+
+public:
+    QString m_Name;
+
+private:
+    // Lives on the worker thread; created and connected here so no early request is lost.
+    ObjWorker *m_pReceiver = nullptr;
+};
+
+// Receives the start requests on the worker thread and runs the worker's pass there.
+class ObjWorker : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ObjWorker(CThreadWorker *worker);
+
+public slots:
+    void WorkFun();
+
+private:
+    CThreadWorker *m_pWorker;
+};
