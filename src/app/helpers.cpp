@@ -1,4 +1,5 @@
 #include "app/helpers.h"
+#include "sensors/sensorinfo.h"
 
 #include <QFontMetrics>
 #include <QObject>
@@ -266,11 +267,22 @@ QPixmap GetSensorIcon(int index, int id)
         return QPixmap(QStringLiteral(":/images/Setup/watch-Icon.png"));
     case 20484:
         return QPixmap(QStringLiteral(":/images/Sensors/general_icon.png"));
+    case 20485:
+        // A function series: without a sensor id there is no record behind it.
+        if (id == -1)
+            return QPixmap(QStringLiteral(":/images/History/Function_normal.png"));
+        break;
     default:
         break;
     }
-    Q_UNUSED(id)
-    // Catalogue lookup goes here: id != -1 gives CSensorInfo::GetIconByID(id), index 0-231 the record's icon.
+    const CSensorInfo *catalogue = CSensorInfo::p_sensorInfo;
+    if (catalogue) {
+        if (id != -1)
+            return catalogue->GetIconByID(id);
+        // Only a catalogue index has a record; anything else gets the default image.
+        if (CSensorInfo::isCatalogueIndex(index))
+            return catalogue->record(index).m_icon;
+    }
     return QPixmap(QStringLiteral("://images/Sensors/Sensor-Icon.png"));
 }
 

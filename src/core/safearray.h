@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QList>
+#include <QVector>
+
+#include <algorithm>
+#include <mutex>
+
+// A growable list of values behind a mutex of its own: a logger's process thread appends
+// while the GUI thread reads. Every operation locks for its whole duration. Code that
+// needs several values in one go locks m_mutex itself and reads m_list directly; it must
+// not call the operations below until it has unlocked (the mutex is not recursive).
+//
+// std::mutex rather than QMutex: the distribution's Qt is not built for ThreadSanitizer,
+// which then misses the contended path of QMutex.
+template <typename T>
+class CSafeArray
+{
+public:
+    CSafeArray() = default;
+    CSafeArray(const CSafeArray &) = delete;
+    CSafeArray &operator=(const CSafeArray &) = delete;
+
+    bool Add(T value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_list.append(value);
+        return true;
+    }
+
+    int GetSize() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_list.size();
+    }
+
+    // Outside the array no element is read; callers range-check first, the 0 is neutral.
+    T GetAt(int index) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (index < 0 || index >= m_list.size())
+            return T(0);
+        return m_list.at(index);
+    }
+
+    T operator[](int index) const { return GetAt(index); }
+
+    void SetAt(int index, T value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (index >= 0 && index < m_list.size())
+            m_list[index] = value;
+    }
+
+    void RemoveAt(int index)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (index >= 0 && index < m_list.size())
+            m_list.removeAt(index);
+    }
+
+    // Removes start..end inclusive; anything out of range or reversed removes nothing.
+    void RemoveAt(int start, int end)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (start < 0 || end < start || end >= m_list.size())
+            return;
+        m_list.erase(m_list.begin() + start, m_list.begin() + end + 1);
+    }
+
+    void RemoveAll()
+    {
+        QList<T> old;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_list.swap(old);
+        }
+        // old contents are released here, outside the lock
+    }
+
+    // Takes only this array's lock: the caller keeps other from changing meanwhile.
+    void Copy(const CSafeArray &other)
+    {
+        if (&other == this)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        copyValues(other.m_list, 0, other.m_list.size(), m_list);
+    }
+
+    // Replaces out by the values first .. first + count - 1 (clipped to the array), under
+    // one lock: drawing and saving read many samples without locking once per sample.
+    // Returns the number of values copied.
+    int CopyRange(int first, int count, QVector<T> *out) const
+    {
+        out->clear();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return copyRangeLocked(first, count, out);
+    }
+
+    // The whole array, copied under one lock.
+    QVector<T> Snapshot() const
+    {
+        QVector<T> out;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        copyRangeLocked(0, m_list.size(), &out);
+        return out;
+    }
+
+    // Appends values under one lock.
+    void Append(const QVector<T> &values)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_list.reserve(m_list.size() + values.size());
+        for (const T &v : values)
+            m_list.append(v);
+    }
+
+    // For callers that hold m_mutex themselves.
+    int copyRangeLocked(int first, int count, QVector<T> *out) const
+    {
+        const int size = m_list.size();
+        first = std::max(first, 0);
+        if (count <= 0 || first >= size)
+            return 0;
+        const int n = std::min(count, size - first);
+        const int start = out->size();
+        out->resize(start + n);
+        T *dst = out->data() + start;
+        for (int i = 0; i < n; ++i)
+            dst[i] = m_list.at(first + i);
+        return n;
+    }
+
+    QList<T> m_list;
+    mutable std::mutex m_mutex;
+
+private:
+    // Deep copy: a shared list would let the next append detach on another thread.
+    static void copyValues(const QList<T> &from, int first, int n, QList<T> &to)
+    {
+        QList<T> fresh;
+        fresh.reserve(n);
+        for (int i = first; i < first + n; ++i)
+            fresh.append(from.at(i));
+        to.swap(fresh);
+    }
+};

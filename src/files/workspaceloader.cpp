@@ -1,0 +1,7 @@
+#include "files/workspaceloader.h"
+
+CWorkspaceLoader *CWorkspaceLoader::getInstance()
+{
+    static CWorkspaceLoader instance;
+    return &instance;
+}

@@ -1,0 +1,3 @@
+#include "video/videoanlysiswindow.h"
+
+int CVideoAnlysisWindow::trackingRunCounter = 0;
