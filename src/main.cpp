@@ -1,12 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/sorvantaapp.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quvarin"));
-    window.resize(1280, 800);
-    window.show();
-    return app.exec();
+    return runQuvarin(argc, argv);
 }

@@ -1,0 +1,11 @@
+#include "update/versions.h"
+
+CVersions::CVersions(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString CVersions::GetQuvarVersionString() const
+{
+    return QStringLiteral("%1.%2.%3 %4").arg(kMajor).arg(kMinor).arg(kBuild).arg(QString());
+}

@@ -1,0 +1,166 @@
+#include "testmain.h"
+
+#include "boxcloser.h"
+
+#include "app/multilanguage.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QSettings>
+
+namespace
+{
+
+using quvarin::test::BoxCloser;
+
+const QString kRestartText = QStringLiteral("Changes will take effect after restarting Quvarin.");
+
+int storedIndex(const QString &file)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    return settings.value(QStringLiteral("Language/Selected"), -100).toInt();
+}
+
+} // namespace
+
+class TestMultiLanguage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { QFile::remove(MultiLanguage(nullptr).m_languageFile); }
+
+    void withoutFileEnglishIsSelectedAndSaved()
+    {
+        MultiLanguage language(nullptr);
+        QVERIFY(language.m_languageFile.endsWith(QLatin1String("//SorvantaLangSettings.ini")));
+        QVERIFY(!QFile::exists(language.m_languageFile));
+        language.LoadSelectedLanguage();
+        QCOMPARE(language.m_selectedLanguage, 0);
+        QVERIFY(!MultiLanguage::isRTL());
+        QCOMPARE(MultiLanguage::selectedLocale(), QStringLiteral("en"));
+
+        BoxCloser boxes;
+        language.init();
+        const QList<QAction *> actions = language.languageGroup()->actions();
+        QCOMPARE(actions.size(), 22);
+        QVERIFY(language.languageGroup()->isExclusive());
+        QCOMPARE(language.languageGroup()->checkedAction(), actions[0]);
+        QCOMPARE(actions[0]->text(), QStringLiteral("English"));
+        QCOMPARE(actions[17]->text(), QStringLiteral("Vietnamese"));
+        QVERIFY(boxes.m_texts.isEmpty());
+        QCOMPARE(storedIndex(language.m_languageFile), 0); // init saves
+    }
+
+    void selectingALanguage_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("rtl");
+        QTest::newRow("Chinese (Simplified)") << 11 << "zh_CN" << false;
+        QTest::newRow("Hebrew") << 12 << "he" << true;
+        QTest::newRow("Vietnamese") << 17 << "vi-VN" << false;
+        QTest::newRow("Arabic") << 19 << "ar" << true;
+        QTest::newRow("Hindi") << 20 << "hi-IN" << false;
+        QTest::newRow("Bulgarian") << 21 << "bg" << false;
+    }
+    void selectingALanguage()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, code);
+        QFETCH(bool, rtl);
+        MultiLanguage language(nullptr);
+        language.LoadSelectedLanguage();
+        BoxCloser boxes;
+
+        language.SelectLanguage(index);
+        QCOMPARE(boxes.m_texts, QStringList { kRestartText });
+        QCOMPARE(MultiLanguage::isRTL(), rtl); // at once, before any restart
+        QCOMPARE(MultiLanguage::selectedLocale(), code);
+        QCOMPARE(storedIndex(language.m_languageFile), index);
+
+        // The same language again: no message, but the file is written again.
+        QVERIFY(QFile::remove(language.m_languageFile));
+        language.SelectLanguage(index);
+        QCOMPARE(boxes.m_texts.size(), 1);
+        QCOMPARE(storedIndex(language.m_languageFile), index);
+
+        // Back to a left-to-right language.
+        language.SelectLanguage(2);
+        QVERIFY(!MultiLanguage::isRTL());
+        QCOMPARE(MultiLanguage::selectedLocale(), QStringLiteral("de"));
+    }
+
+    void storedChoiceIsRead_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("rtl");
+        QTest::newRow("Hebrew") << "12" << 12 << true;
+        QTest::newRow("last entry") << "21" << 21 << false;
+        QTest::newRow("one past the table") << "22" << 0 << false;
+        QTest::newRow("negative") << "-1" << 0 << false;
+        QTest::newRow("far out") << "99999" << 0 << false;
+        QTest::newRow("not a number") << "abc" << 0 << false;
+    }
+    void storedChoiceIsRead()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, index);
+        QFETCH(bool, rtl);
+        MultiLanguage language(nullptr);
+        {
+            QSettings file(language.m_languageFile, QSettings::IniFormat);
+            file.setValue(QStringLiteral("Language/Selected"), stored);
+        }
+        language.LoadSelectedLanguage();
+        QCOMPARE(language.m_selectedLanguage, index);
+        QCOMPARE(MultiLanguage::isRTL(), rtl);
+        BoxCloser boxes;
+        language.init();
+        QCOMPARE(language.languageGroup()->checkedAction(), language.languageGroup()->actions().at(index));
+        QVERIFY(boxes.m_texts.isEmpty());
+        QCOMPARE(storedIndex(language.m_languageFile), index);
+    }
+
+    void pickingFromTheMenu()
+    {
+        MultiLanguage language(nullptr);
+        language.LoadSelectedLanguage();
+        language.init();
+        const QList<QAction *> actions = language.languageGroup()->actions();
+        BoxCloser boxes;
+
+        actions[4]->trigger(); // French
+        QCOMPARE(boxes.m_texts, QStringList { kRestartText }); // once: unchecking English says nothing
+        QVERIFY(!actions[0]->isChecked());
+        QCOMPARE(language.m_selectedLanguage, 4);
+        QCOMPARE(storedIndex(language.m_languageFile), 4);
+        QCOMPARE(MultiLanguage::selectedLocale(), QStringLiteral("fr"));
+
+        actions[19]->trigger(); // Arabic
+        QCOMPARE(boxes.m_texts.size(), 2);
+        QVERIFY(MultiLanguage::isRTL());
+        QCOMPARE(storedIndex(language.m_languageFile), 19);
+    }
+
+    void outOfTableSelectionIsIgnored()
+    {
+        MultiLanguage language(nullptr);
+        language.LoadSelectedLanguage();
+        BoxCloser boxes;
+        language.SelectLanguage(22);
+        language.SelectLanguage(-1);
+        QCOMPARE(language.m_selectedLanguage, 0);
+        QCOMPARE(MultiLanguage::selectedLocale(), QStringLiteral("en"));
+        QVERIFY(boxes.m_texts.isEmpty());
+    }
+
+    void localeWithoutLanguageObjectIsEnglish()
+    {
+        QVERIFY(!MultiLanguage::m_pMultiLanguage);
+        QCOMPARE(MultiLanguage::selectedLocale(), QStringLiteral("en"));
+    }
+};
+
+QUVARIN_TEST_MAIN(TestMultiLanguage)
+#include "tst_multilanguage.moc"
