@@ -16,7 +16,8 @@ QVector<EToastr *> EToastr::vectorToastr;
 int EToastr::COUNT_TOASTR = 0;
 int EToastr::TIMEOUT = 2000;
 
-namespace {
+namespace
+{
 
 // Distance from the parent's edge, and the gap between stacked toasts.
 constexpr int kEdgeMargin = 36;

@@ -10,7 +10,8 @@
 
 class QTimer;
 
-namespace Ui {
+namespace Ui
+{
 class Toastr;
 }
 

@@ -16,10 +16,7 @@ namespace
 class HideWatcher : public QObject
 {
 public:
-    explicit HideWatcher(QWidget *toast)
-    {
-        toast->installEventFilter(this);
-    }
+    explicit HideWatcher(QWidget *toast) { toast->installEventFilter(this); }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Hide) {
@@ -36,10 +33,7 @@ public:
 class TimerCounter : public QObject
 {
 public:
-    explicit TimerCounter(QTimer *timer)
-    {
-        timer->installEventFilter(this);
-    }
+    explicit TimerCounter(QTimer *timer) { timer->installEventFilter(this); }
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Timer)
@@ -116,7 +110,8 @@ private slots:
         QTest::addColumn<QPoint>("gone");
         QTest::newRow("right") << EToastr::RIGHT << QPoint(1036, 36) << QPoint(634, 36) << QPoint(1000, 36);
         QTest::newRow("top") << EToastr::TOP << QPoint(335, -36) << QPoint(335, 36) << QPoint(335, -86);
-        QTest::newRow("bottom") << EToastr::BOTTOM << QPoint(335, 736) << QPoint(335, 578) << QPoint(335, 700);
+        QTest::newRow("bottom") << EToastr::BOTTOM << QPoint(335, 736) << QPoint(335, 578)
+                                << QPoint(335, 700);
         QTest::newRow("left") << EToastr::LEFT << QPoint(-36, 36) << QPoint(36, 36) << QPoint(-330, 36);
     }
     void positions()
@@ -132,7 +127,7 @@ private slots:
         QCOMPARE(toast->size(), QSize(330, 86));
         QCOMPARE(toast->pos(), start);
         QCOMPARE(EToastr::COUNT_TOASTR, 1);
-        QCOMPARE(EToastr::vectorToastr, QVector<EToastr *>{ toast });
+        QCOMPARE(EToastr::vectorToastr, QVector<EToastr *> { toast });
         QTRY_COMPARE(toast->pos(), rest);
 
         // Time out: fade, then slide out of the edge it came from, then gone.
@@ -170,7 +165,7 @@ private slots:
 
         QTest::mouseClick(first, Qt::LeftButton);
         QVERIFY(first->isHidden());
-        QCOMPARE(EToastr::vectorToastr, (QVector<EToastr *>{ second, third }));
+        QCOMPARE(EToastr::vectorToastr, (QVector<EToastr *> { second, third }));
         QCOMPARE(EToastr::COUNT_TOASTR, 2);
         QTRY_COMPARE(second->pos(), QPoint(335, 578));
         QTRY_COMPARE(third->pos(), QPoint(335, 482));
@@ -197,7 +192,7 @@ private slots:
         HideWatcher watcher(second);
         startHiding(second);
         first->Quit();
-        QCOMPARE(EToastr::vectorToastr, QVector<EToastr *>{ second });
+        QCOMPARE(EToastr::vectorToastr, QVector<EToastr *> { second });
         QTRY_VERIFY(watcher.hidden);
         // Its own slide-out end, not the place the first one left.
         QCOMPARE(watcher.where, QPoint(335, 482 + 86 + 36));
@@ -235,7 +230,7 @@ private slots:
         QVERIFY(toast->isHidden());
         QCOMPARE(toast->pos(), clickedAt);
         QCOMPARE(EToastr::COUNT_TOASTR, 1);
-        QCOMPARE(EToastr::vectorToastr, QVector<EToastr *>{ other });
+        QCOMPARE(EToastr::vectorToastr, QVector<EToastr *> { other });
         // A second quit, as the end of a slide-out would give, changes nothing.
         toast->Quit();
         QCOMPARE(EToastr::COUNT_TOASTR, 1);
@@ -309,11 +304,16 @@ private slots:
         QTest::addColumn<QColor>("background");
         QTest::addColumn<QString>("textColor");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("message") << EToastr::MESSAGE << QColor(0, 0, 0) << "#EFEFEF" << "message.png";
-        QTest::newRow("check") << EToastr::CHECK << QColor(117, 182, 117) << "#121212" << "check.png";
-        QTest::newRow("warning") << EToastr::WARNING << QColor(249, 171, 53) << "#000000" << "warning.png";
-        QTest::newRow("info") << EToastr::INFO << QColor(88, 173, 196) << "#EDEDED" << "info.png";
-        QTest::newRow("shield") << EToastr::SHIELD << QColor(203, 94, 89) << "#EFEFEF" << "shield.png";
+        QTest::newRow("message") << EToastr::MESSAGE << QColor(0, 0, 0) << "#EFEFEF"
+                                 << "message.png";
+        QTest::newRow("check") << EToastr::CHECK << QColor(117, 182, 117) << "#121212"
+                               << "check.png";
+        QTest::newRow("warning") << EToastr::WARNING << QColor(249, 171, 53) << "#000000"
+                                 << "warning.png";
+        QTest::newRow("info") << EToastr::INFO << QColor(88, 173, 196) << "#EDEDED"
+                              << "info.png";
+        QTest::newRow("shield") << EToastr::SHIELD << QColor(203, 94, 89) << "#EFEFEF"
+                                << "shield.png";
     }
     void styles()
     {
@@ -331,7 +331,8 @@ private slots:
                 QStringLiteral("QLabel {font: 600 10pt 'Segoe UI Semibold'; color: %1}").arg(textColor));
             const QImage expected(QStringLiteral(":/img/") + icon);
             QVERIFY(!expected.isNull());
-            QCOMPARE(iconLabel(&toast)->pixmap(Qt::ReturnByValue).toImage().convertToFormat(expected.format()),
+            QCOMPARE(
+                iconLabel(&toast)->pixmap(Qt::ReturnByValue).toImage().convertToFormat(expected.format()),
                 expected);
             QCOMPARE(iconLabel(&toast)->isHidden(), !showIcon);
         }

@@ -213,7 +213,8 @@ private slots:
         QTest::addColumn<QRect>("geometry");
         QTest::newRow("null title") << QString() << QRect(10, 20, 300, 200);
         QTest::newRow("empty title") << QString(QLatin1String("")) << QRect(0, 0, 1, 1);
-        QTest::newRow("text and negatives") << QStringLiteral("Graph 1 \u00e9\u20ac") << QRect(-5, -70000, 65536, 7);
+        QTest::newRow("text and negatives")
+            << QStringLiteral("Graph 1 \u00e9\u20ac") << QRect(-5, -70000, 65536, 7);
     }
     void windowBlockIsByteExact()
     {
@@ -261,29 +262,30 @@ private slots:
         QTest::addColumn<QRect>("geometry");
         const QRect before(100, 100, 200, 200);
 
-        QTest::newRow("whole block") << QVector<BlockItem>{ { Item::Title, 0, "Notes" }, { Item::X, 40 },
+        QTest::newRow("whole block") << QVector<BlockItem> { { Item::Title, 0, "Notes" }, { Item::X, 40 },
             { Item::Y, 20 }, { Item::Width, 300 }, { Item::Height, 240 }, { Item::End } }
                                      << 0 << "Notes" << QRect(40, 20, 300, 240);
-        QTest::newRow("any tag order") << QVector<BlockItem>{ { Item::Height, 240 }, { Item::Width, 300 },
-            { Item::Y, 20 }, { Item::X, 40 }, { Item::End } } << 0 << "Before" << QRect(40, 20, 300, 240);
+        QTest::newRow("any tag order") << QVector<BlockItem> { { Item::Height, 240 }, { Item::Width, 300 },
+            { Item::Y, 20 }, { Item::X, 40 }, { Item::End } }
+                                       << 0 << "Before" << QRect(40, 20, 300, 240);
         // 0x044d is the x tag: after skipping the unknown tag's two bytes it is read as a tag.
         QTest::newRow("unknown tag skipped as two bytes")
-            << QVector<BlockItem>{ { Item::Unknown, 999 }, { Item::X, 60 }, { Item::Unknown, 1115 },
+            << QVector<BlockItem> { { Item::Unknown, 999 }, { Item::X, 60 }, { Item::Unknown, 1115 },
                    { Item::Y, 80 }, { Item::Width, 200 }, { Item::Height, 100 }, { Item::End } }
             << 0 << "Before" << QRect(60, 80, 200, 100);
         QTest::newRow("missing tags count as 0")
-            << QVector<BlockItem>{ { Item::X, 30 }, { Item::End } } << 0 << "Before" << QRect(30, 0, 0, 0);
-        QTest::newRow("empty stream") << QVector<BlockItem>{} << -4 << "Before" << before;
+            << QVector<BlockItem> { { Item::X, 30 }, { Item::End } } << 0 << "Before" << QRect(30, 0, 0, 0);
+        QTest::newRow("empty stream") << QVector<BlockItem> {} << -4 << "Before" << before;
         QTest::newRow("cut after title, title kept")
-            << QVector<BlockItem>{ { Item::Title, 0, "Kept" }, { Item::X, 40 } } << -4 << "Kept" << before;
+            << QVector<BlockItem> { { Item::Title, 0, "Kept" }, { Item::X, 40 } } << -4 << "Kept" << before;
         QTest::newRow("cut inside a value")
-            << QVector<BlockItem>{ { Item::X, 40 }, { Item::Raw, 0, QStringLiteral("\x04\x4e\x00") } } << -4
+            << QVector<BlockItem> { { Item::X, 40 }, { Item::Raw, 0, QStringLiteral("\x04\x4e\x00") } } << -4
             << "Before" << before;
         QTest::newRow("cut inside a tag")
-            << QVector<BlockItem>{ { Item::X, 40 }, { Item::Raw, 0, QStringLiteral("\x04") } } << -4 << "Before"
-            << before;
+            << QVector<BlockItem> { { Item::X, 40 }, { Item::Raw, 0, QStringLiteral("\x04") } } << -4
+            << "Before" << before;
         QTest::newRow("bytes after the end tag stay unread")
-            << QVector<BlockItem>{ { Item::X, 10 }, { Item::End }, { Item::Unknown, 1234 } } << 0 << "Before"
+            << QVector<BlockItem> { { Item::X, 10 }, { Item::End }, { Item::Unknown, 1234 } } << 0 << "Before"
             << QRect(10, 0, 0, 0);
     }
     void loadFromFile()
@@ -319,7 +321,8 @@ private slots:
                               << QSize(area.right() - 900, area.bottom() - 700 - kTitleBar);
         QTest::newRow("exactly at the right edge")
             << QPoint(0, 0) << QSize(area.right(), 100) << QSize(area.right(), 100);
-        QTest::newRow("position beyond the area is kept") << QPoint(2000, 10) << QSize(100, 100) << QSize(0, 100);
+        QTest::newRow("position beyond the area is kept")
+            << QPoint(2000, 10) << QSize(100, 100) << QSize(0, 100);
         QTest::newRow("extreme values do not overflow")
             << QPoint(std::numeric_limits<int>::max() - 5, std::numeric_limits<int>::min())
             << QSize(10, std::numeric_limits<int>::max()) << QSize(0, QWIDGETSIZE_MAX);
@@ -346,8 +349,8 @@ private slots:
         m_main.reset();
         CSorvantaWindow window(nullptr, Qt::WindowFlags());
         window.setMinimumSize(0, 0);
-        const QByteArray bytes = blockBody(
-            { { Item::X, 5000 }, { Item::Y, 4000 }, { Item::Width, 3000 }, { Item::Height, 2000 }, { Item::End } });
+        const QByteArray bytes = blockBody({ { Item::X, 5000 }, { Item::Y, 4000 }, { Item::Width, 3000 },
+            { Item::Height, 2000 }, { Item::End } });
         QDataStream in(bytes);
         QCOMPARE(window.loadFromFile(&in), 0);
         QCOMPARE(window.geometry(), QRect(5000, 4000, 3000, 2000));

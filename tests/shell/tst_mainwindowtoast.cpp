@@ -47,7 +47,8 @@ private slots:
         QPointer<EToastr> first = m_main->toast();
         QVERIFY(first);
         QCOMPARE(first->parentWidget(), m_main.get());
-        QCOMPARE(first->findChild<QLabel *>(QStringLiteral("textLabel"))->text(), QStringLiteral("Logger connected"));
+        QCOMPARE(first->findChild<QLabel *>(QStringLiteral("textLabel"))->text(),
+            QStringLiteral("Logger connected"));
         QCOMPARE(first->findChild<QLabel *>(QStringLiteral("textLabel"))->styleSheet(),
             QStringLiteral("QLabel {font: 600 10pt 'Segoe UI Semibold'; color: #ffffff}"));
         QVERIFY(first->findChild<QLabel *>(QStringLiteral("iconLabel"))->isHidden());
@@ -63,7 +64,7 @@ private slots:
         QVERIFY(second && second != first);
         QCOMPARE(EToastr::TIMEOUT, 60000);
         QVERIFY(!first || first->isHidden());
-        QCOMPARE(EToastr::vectorToastr, QVector<EToastr *>{ second.data() });
+        QCOMPARE(EToastr::vectorToastr, QVector<EToastr *> { second.data() });
         QCOMPARE(EToastr::COUNT_TOASTR, 1);
         QTRY_VERIFY(first.isNull());
         QTRY_COMPARE(second->pos(), QPoint(335, 700 - second->height() - 36));
