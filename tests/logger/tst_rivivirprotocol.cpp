@@ -6,24 +6,10 @@
 
 #include <QSignalSpy>
 
+using Capture = adaptersim::Handler;
 using adaptersim::Host;
 
 namespace {
-
-// The protocol with its requests captured instead of written to a port.
-class Capture : public CRivIvirProtocolHandler
-{
-public:
-    explicit Capture(IRivIvirHost *host) : CRivIvirProtocolHandler(host)
-    {
-        InitializeRateInfoArray();
-        m_StopDelayMs = 0;
-    }
-    QList<QByteArray> sent;
-
-protected:
-    void sendFrame(const QByteArray &frame) override { sent << frame; }
-};
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
 

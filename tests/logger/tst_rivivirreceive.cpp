@@ -6,41 +6,10 @@
 
 #include <QSignalSpy>
 
+using adaptersim::Handler;
 using adaptersim::Host;
 
 namespace {
-
-class Handler : public CRivIvirProtocolHandler
-{
-public:
-    explicit Handler(IRivIvirHost *host) : CRivIvirProtocolHandler(host)
-    {
-        InitializeRateInfoArray();
-        m_StopDelayMs = 0;
-    }
-
-    // Writes the bytes to the ring and runs the machine as the process worker does.
-    void feed(const QByteArray &bytes)
-    {
-        WriteCycliceBuffer(bytes.size(), reinterpret_cast<const unsigned char *>(bytes.constData()));
-        while (SomethingInCycliceBufferFunction())
-            DataReceivedHandler(current);
-    }
-    void feedHex(const char *text) { feed(QByteArray::fromHex(text)); }
-    bool acked() { return WaitforCmdRecivedEvent(0); }
-    int sentCount(const QByteArray &frame) const { return int(sent.count(frame)); }
-    void serve(int id)
-    {
-        current = CommandParametersStruct();
-        current.m_CmdId = uint8_t(id);
-    }
-
-    CommandParametersStruct current;
-    QList<QByteArray> sent;
-
-protected:
-    void sendFrame(const QByteArray &frame) override { sent << frame; }
-};
 
 QByteArray reply(int op, const QByteArray &body = {})
 {

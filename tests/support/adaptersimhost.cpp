@@ -208,6 +208,27 @@ void Host::setActive(int position, bool active)
     m_setup.updateActiveSensors();
 }
 
+// ---- Handler ----------------------------------------------------------------------------
+
+Handler::Handler(IRivIvirHost *host) : CRivIvirProtocolHandler(host)
+{
+    InitializeRateInfoArray();
+    m_StopDelayMs = 0;
+}
+
+void Handler::feed(const QByteArray &bytes)
+{
+    WriteCycliceBuffer(bytes.size(), reinterpret_cast<const unsigned char *>(bytes.constData()));
+    while (SomethingInCycliceBufferFunction())
+        DataReceivedHandler(current);
+}
+
+void Handler::serve(int id)
+{
+    current = CommandParametersStruct();
+    current.m_CmdId = uint8_t(id);
+}
+
 // ---- Link -------------------------------------------------------------------------------
 
 Link::~Link()

@@ -5,6 +5,7 @@
 #include "core/sensorproperties.h"
 #include "core/setupinfo.h"
 #include "logger/ilogger.h"
+#include "logger/rivivirprotocolhandler.h"
 #include "logger/rivivirhost.h"
 
 #include <QJsonArray>
@@ -103,6 +104,27 @@ private:
     std::mutex m_mutex;
     QStringList m_calls;
     QVector<QVector<double>> m_stored;
+};
+
+// The adapter handler with its requests captured instead of written to a port, fed as the
+// process worker feeds it.
+class Handler : public CRivIvirProtocolHandler
+{
+public:
+    explicit Handler(IRivIvirHost *host);
+
+    // Writes the bytes to the ring and runs the receive machine while it has its bytes.
+    void feed(const QByteArray &bytes);
+    bool acked() { return WaitforCmdRecivedEvent(0); }
+    int sentCount(const QByteArray &frame) const { return int(sent.count(frame)); }
+    // Makes a command holding only `id` the one being served.
+    void serve(int id);
+
+    CommandParametersStruct current;
+    QList<QByteArray> sent;
+
+protected:
+    void sendFrame(const QByteArray &frame) override { sent << frame; }
 };
 
 // adapter_sim.py on pseudo-terminals under a fake device folder and sysfs tree
