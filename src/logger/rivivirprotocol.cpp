@@ -202,7 +202,11 @@ void CRivIvirProtocol::timingCode(int method, int measurement, unsigned char &co
 QByteArray CRivIvirProtocol::setup2Frame(const CommandParametersStruct &cmd)
 {
     const CSetupInfo &setup = m_pHost->setup();
-    timingCode(setup.m_PhotogateMethod, setup.m_PhotogateMeasurement, m_TimingCode, m_GateCount);
+    unsigned char code = 0;
+    unsigned char gates = 1;
+    timingCode(setup.m_PhotogateMethod, setup.m_PhotogateMeasurement, code, gates);
+    m_TimingCode = code;
+    m_GateCount = gates;
     m_TimingWidth = lo(static_cast<int>(setup.m_FlagWidth));
     m_TimingDistance = lo(static_cast<int>(setup.m_GateDistance));
     const int level = cmd.m_TriggerMeasurement;

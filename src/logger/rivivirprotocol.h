@@ -70,10 +70,11 @@ public:
     std::atomic<int> m_RunStartMarker{0};
     std::atomic<double> m_LoggerType{0.0};
     std::atomic<int> m_ExperimentType{0};
-    unsigned char m_TimingCode = 0;
-    unsigned char m_GateCount = 0;
-    unsigned char m_TimingWidth = 0;
-    unsigned char m_TimingDistance = 0;
+    // Written by Setup2 on the transmit worker and by status replies on the process worker.
+    std::atomic<unsigned char> m_TimingCode{0};
+    std::atomic<unsigned char> m_GateCount{0};
+    std::atomic<unsigned char> m_TimingWidth{0};
+    std::atomic<unsigned char> m_TimingDistance{0};
     std::array<std::atomic<int>, Channels> m_ZeroConst{};
     std::atomic<double> m_Version1{0.0};
     std::atomic<double> m_Version2{0.0};

@@ -90,7 +90,8 @@ protected:
     // Sample sets a data packet carries at the setup's rate.
     int setsPerPacket() const;
 
-    int m_RxState = HuntSync0;
+    // Reset by the manager closing the link from another thread.
+    std::atomic<int> m_RxState{HuntSync0};
     unsigned char m_Opcode = 0;
     std::array<double, Channels> m_Values{};
     std::array<int, Channels> m_SnapshotValues{};
