@@ -175,6 +175,8 @@ class AdapterSim(pty_link.Peer):
             self.send(port, ad, op, reply(0x04, ad.status_body()))
         elif op == 0x06:
             ad.setup1 = frame
+            # From now on the adapter reports the timer settings it was given.
+            ad.cfg["rate"] = [frame[20], frame[21], frame[22] << 8 | frame[23]]
             self.send(port, ad, op, reply(0x06, ad.status_body()))
         elif op == 0x07:
             ad.setup2 = frame
