@@ -19,7 +19,8 @@ requests:
 
 Setup1 tells the simulator which channels are active (a word other than 0FFF and
 5FFF), how wide each reading is (high nibble 1: two bytes, 2-4: four bytes), the
-sample sets per packet (at least one) and the sample count (0: until stopped).
+sample sets per packet (at least one) and the sample count (0: until stopped); status
+replies then report the timer settings Setup1 carried.
 Data packets leave no faster than the link carries them at 19200 baud.
 """
 
