@@ -183,13 +183,17 @@ void CRivIvirManager::Exit()
 
 void CRivIvirManager::sendFrame(const QByteArray &frame)
 {
+    std::lock_guard<std::mutex> lock(m_PortMutex);
     if (m_ComInitialised)
         CRivIvirProtocol::sendFrame(frame);
 }
 
 void CRivIvirManager::StartRxEvent()
 {
-    m_ComInitialised = OpenPort(Baud);
+    {
+        std::lock_guard<std::mutex> lock(m_PortMutex);
+        m_ComInitialised = OpenPort(Baud);
+    }
     if (m_ComInitialised && !m_RxThread.IsWorking())
         m_RxThread.StartWork(10);
 }
@@ -223,10 +227,14 @@ void CRivIvirManager::StartTxEvent()
 
 void CRivIvirManager::RivIvirRx()
 {
-    if (!m_ComInitialised || m_Exit)
-        return;
     QByteArray chunk(kReadChunk, Qt::Uninitialized);
-    const qint64 n = Read(chunk.data(), kReadChunk);
+    qint64 n = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_PortMutex);
+        if (!m_ComInitialised || m_Exit)
+            return;
+        n = Read(chunk.data(), kReadChunk);
+    }
     if (n <= 0)
         return;
     WriteCycliceBuffer(int(n), reinterpret_cast<const unsigned char *>(chunk.constData()));
@@ -452,7 +460,12 @@ void CRivIvirManager::SearchDeviceComPorts()
                 break;
             name = m_SearchList.takeFirst().portName;
         }
-        if (PortReady(name, Baud)) {
+        bool ready = false;
+        {
+            std::lock_guard<std::mutex> lock(m_PortMutex);
+            ready = PortReady(name, Baud);
+        }
+        if (ready) {
             CheckDeviceOnComPort(name);
             return;
         }
@@ -518,8 +531,11 @@ void CRivIvirManager::CloseLogger(bool noGoodbye)
 {
     if (!noGoodbye && m_Connected)
         GoodbyeReq();
-    m_ComInitialised = false;
-    ClosePort();
+    {
+        std::lock_guard<std::mutex> lock(m_PortMutex);
+        m_ComInitialised = false;
+        ClosePort();
+    }
     setCurrent(CommandParametersStruct());
     m_Connected = false;
     m_RxState = HuntSync0;

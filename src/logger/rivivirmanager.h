@@ -125,6 +125,8 @@ private:
     CThreadWorker m_DetectionThread;
     CThreadWorker m_SendCmdExThread;
 
+    // Opening and closing the port against the workers' reads and writes.
+    std::mutex m_PortMutex;
     std::mutex m_TxMutex;
     std::condition_variable m_TxWait;
     bool m_TxWake = false;

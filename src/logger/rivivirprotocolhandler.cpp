@@ -1,6 +1,7 @@
 #include "logger/rivivirprotocolhandler.h"
 
 #include "app/sorvantasignals.h"
+#include "app/threadworker.h"
 #include "core/sensorproperties.h"
 #include "core/setupinfo.h"
 #include "logger/ilogger.h"
@@ -373,6 +374,8 @@ void CRivIvirProtocolHandler::StatusResHandler(int commandId, const unsigned cha
             return;
     }
     CSorvantaSignals *sig = hub();
+    // Receivers read the setup this reply filled on the GUI thread, reached through Qt's queue.
+    handOffRelease(&m_pHost->setup());
     if (commandId == LoggerCmd::AdapterSetup1 || commandId == LoggerCmd::Run
         || commandId == LoggerCmd::AdapterSetup2) {
         if (commandId == LoggerCmd::AdapterSetup2)
@@ -382,6 +385,7 @@ void CRivIvirProtocolHandler::StatusResHandler(int commandId, const unsigned cha
         return;
     }
     StatusRes(body);
+    handOffRelease(&m_pHost->setup());
     if (sig)
         sig->SignalLoggerStatusArrived(1);
     SignalCmdRecivedEvent();

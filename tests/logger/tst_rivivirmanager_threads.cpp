@@ -2,10 +2,10 @@
 
 #include "adaptersimhost.h"
 #include "app/sorvantasignals.h"
+#include "app/threadworker.h"
 #include "logger/rivivirmanager.h"
 
 #include <QJsonArray>
-#include <QSignalSpy>
 
 #include <atomic>
 #include <thread>
@@ -29,19 +29,24 @@ private slots:
         QVERIFY(link.call({{"cmd", "adapter_config"}, {"name", name}, {"ids", QJsonArray{133}}, {"samples", 0}})
                     .value("ok")
                     .toBool());
+        // Counted directly on the raising worker; the context outlives the manager's workers.
+        std::atomic<int> connected{0};
+        std::atomic<int> status{0};
+        QObject context;
+        connect(&m_hub, &CSorvantaSignals::LoggerConnected, &context, [&] { ++connected; }, Qt::DirectConnection);
+        connect(&m_hub, &CSorvantaSignals::LoggerStatusArrived, &context, [&] { ++status; }, Qt::DirectConnection);
         adaptersim::Host host;
         CRivIvirManager manager(&host);
         manager.m_StopDelayMs = 0;
         host.logger = &manager;
 
-        QSignalSpy connected(&m_hub, &CSorvantaSignals::LoggerConnected);
         manager.StartDetection();
-        QVERIFY(QTest::qWaitFor([&] { return manager.IsConnected() && connected.size() >= 2; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return manager.IsConnected() && connected >= 2; }, 10000));
         host.setup().m_bAutoDetect = true;
-        QSignalSpy status(&m_hub, &CSorvantaSignals::LoggerStatusArrived);
         manager.SendCmd(host.commandOf(LoggerCmd::Status), true);
-        QVERIFY(QTest::qWaitFor([&] { return status.size() >= 1; }, 5000));
-
+        QVERIFY(QTest::qWaitFor([&] { return status >= 1; }, 5000));
+        // As the setup window does on the status signal it receives queued.
+        handOffAcquire(&host.setup());
         host.setup().m_RateCode = 15;
         host.setup().m_NumberOfSamples = 0; // until stopped
         manager.ExecutePelorvicCmd(LoggerCmd::Run);

@@ -133,11 +133,9 @@ void Host::createDataEntries(int kind)
 
 void Host::convertAndStore(const double *values, int activeCount)
 {
-    QVector<double> sample(activeCount);
-    for (int i = 0; i < activeCount; ++i)
-        sample[i] = values[i];
+    std::vector<double> sample(values, values + std::max(activeCount, 0));
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_stored.append(sample);
+    m_stored.push_back(std::move(sample));
 }
 
 double Host::calculateTimingValue(int code, double t21, double t31, double t43, double t1, double t2)
@@ -180,7 +178,11 @@ int Host::count(const QString &prefix)
 QVector<QVector<double>> Host::storedSamples()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_stored;
+    QVector<QVector<double>> out;
+    out.reserve(int(m_stored.size()));
+    for (const std::vector<double> &sample : m_stored)
+        out.append(QVector<double>(sample.begin(), sample.end()));
+    return out;
 }
 
 void Host::selectSensors(const QVector<int> &indices)

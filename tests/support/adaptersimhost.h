@@ -103,7 +103,8 @@ private:
     std::vector<std::unique_ptr<CSensorProperties>> m_sensors;
     std::mutex m_mutex;
     QStringList m_calls;
-    QVector<QVector<double>> m_stored;
+    // Plain vectors: copies handed out share nothing with what the process worker appends to.
+    std::vector<std::vector<double>> m_stored;
 };
 
 // The adapter handler with its requests captured instead of written to a port, fed as the
