@@ -1,5 +1,6 @@
 #include "shell/mainwindow.h"
 
+#include "app/etoastr.h"
 #include "app/logfile.h"
 #include "app/multilanguage.h"
 #include "app/singleapplication.h"
@@ -58,6 +59,8 @@ void MainWindow::init()
     m_pLogicManager->InitLogicManager();
     connect(
         m_pWindowsManager->m_pSorvantaSignals, &CSorvantaSignals::ExitQuvar, this, &MainWindow::onExitQuvar);
+    connect(m_pWindowsManager->m_pSorvantaSignals, &CSorvantaSignals::ShowToast, this, &MainWindow::onShowToast);
+    connect(m_pWindowsManager->m_pSorvantaSignals, &CSorvantaSignals::HideToast, this, &MainWindow::onHideToast);
 }
 
 void MainWindow::initMenus()
@@ -93,4 +96,36 @@ void MainWindow::onExitQuvar()
     delete m_pLogicManager;
     m_pLogicManager = nullptr;
     QCoreApplication::exit(0);
+}
+
+QRect MainWindow::internalRect() const
+{
+    QRect area = geometry();
+    // The lower button bar's layout height is subtracted here too once the bar exists.
+    area.setBottom(area.bottom() - 10);
+    return area;
+}
+
+EToastr *MainWindow::toast() const
+{
+    return m_pToast;
+}
+
+void MainWindow::onShowToast(QString text, int ms)
+{
+    if (EToastr::COUNT_TOASTR > 0 && m_pToast)
+        m_pToast->Quit();
+    m_pToast = new EToastr(this, false);
+    m_pToast->setText(text);
+    m_pToast->setDuration(unsigned(qMax(ms, 0)));
+    m_pToast->setOpacity(200);
+    m_pToast->setBackgroundColor(QStringLiteral("#007cc2"));
+    m_pToast->setTextColor(QStringLiteral("#ffffff"));
+    m_pToast->show(EToastr::BOTTOM);
+}
+
+void MainWindow::onHideToast()
+{
+    if (EToastr::COUNT_TOASTR > 0 && m_pToast)
+        m_pToast->Quit();
 }

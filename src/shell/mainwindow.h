@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <memory>
 
 class CLogicManager;
 class CWindowsManager;
+class EToastr;
 class MultiLanguage;
 class QMenu;
 
@@ -27,6 +30,10 @@ public:
     MultiLanguage *multiLanguage() const { return m_pMultiLanguage.get(); }
     QMenu *languageMenu() const { return m_languageMenu; }
 
+    // The area work windows stay inside: the window's geometry less a band at the bottom.
+    QRect internalRect() const;
+    EToastr *toast() const;
+
     // Window title, taken before any translator is installed.
     QString m_title;
     // A path from the command line, opened by openFileDelayed().
@@ -36,6 +43,8 @@ public slots:
     void openFileDelayed();
     void onRreceivedMessage(quint32 instanceId, QByteArray message);
     void onExitQuvar();
+    void onShowToast(QString text, int ms);
+    void onHideToast();
 
 private:
     void initMenus();
@@ -45,6 +54,8 @@ private:
     CLogicManager *m_pLogicManager = nullptr;
     QMenu *m_languageMenu = nullptr;
     bool m_initialised = false;
+    // The one toast shown last; it deletes itself when it quits.
+    QPointer<EToastr> m_pToast;
 };
 
 extern MainWindow *p_MainWindow;
