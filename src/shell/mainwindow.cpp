@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -85,6 +86,9 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_pLogicManager = new CLogicManager();
 
+    // Without a window manager (a virtual X server) nobody maximises: start at the screen's size.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size());
     setWindowState(Qt::WindowMaximized);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

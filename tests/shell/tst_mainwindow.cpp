@@ -76,6 +76,10 @@ private slots:
         QCOMPARE(m_window->m_pRunButton->objectName(), QStringLiteral("m_pRunButton"));
         QCOMPARE(m_window->m_pRunButton->m_runState, 0);
 
+        // The empty workspace is white.
+        const QImage workspace = manager.grab().toImage();
+        QCOMPARE(QColor(workspace.pixel(workspace.width() / 2, workspace.height() / 2)), QColor(Qt::white));
+
         // Tool strip, tabs, menus, timers and the Exit entry.
         QCOMPARE(m_window->m_pTopBarLayout->indexOf(m_window->m_pRunButton), 0);
         QCOMPARE(m_window->m_pTopBarLayout->indexOf(m_window->m_pToolTabs), 5);
