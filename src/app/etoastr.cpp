@@ -16,7 +16,8 @@ QVector<EToastr *> EToastr::vectorToastr;
 int EToastr::COUNT_TOASTR = 0;
 int EToastr::TIMEOUT = 2000;
 
-namespace {
+namespace
+{
 
 // Distance from the parent's edge, and the gap between stacked toasts.
 constexpr int kEdgeMargin = 36;
@@ -181,42 +182,26 @@ void EToastr::setTextColor(const QString &color)
 
 void EToastr::setStyle(TOASTR_STYLE style)
 {
-    QColor background;
-    QString textColor;
-    QString iconFile;
-    switch (style) {
-    case MESSAGE:
-        background = m_messageColor;
-        textColor = QStringLiteral("#EFEFEF");
-        iconFile = QStringLiteral("message.png");
-        break;
-    case CHECK:
-        background = m_checkColor;
-        textColor = QStringLiteral("#121212");
-        iconFile = QStringLiteral("check.png");
-        break;
-    case WARNING:
-        background = m_warningColor;
-        iconFile = QStringLiteral("warning.png");
-        break;
-    case INFO:
-        background = m_infoColor;
-        textColor = QStringLiteral("#EDEDED");
-        iconFile = QStringLiteral("info.png");
-        break;
-    case SHIELD:
-        background = m_shieldColor;
-        textColor = QStringLiteral("#EFEFEF");
-        iconFile = QStringLiteral("shield.png");
-        break;
-    default:
+    struct Look {
+        QColor EToastr::*background;
+        const char *textColor; // null: the text colour stays
+        const char *iconFile;
+    };
+    static const Look looks[] = {
+        { &EToastr::m_messageColor, "#EFEFEF", "message.png" },
+        { &EToastr::m_checkColor, "#121212", "check.png" },
+        { &EToastr::m_warningColor, nullptr, "warning.png" },
+        { &EToastr::m_infoColor, "#EDEDED", "info.png" },
+        { &EToastr::m_shieldColor, "#EFEFEF", "shield.png" },
+    };
+    if (style < MESSAGE || style > SHIELD)
         return;
-    }
-    background.setAlpha(m_opacity);
-    m_backgroundColor = background;
-    if (!textColor.isEmpty())
-        setTextColor(textColor);
-    ui->iconLabel->setPixmap(QPixmap(QStringLiteral(":/img/") + iconFile));
+    const Look &look = looks[style];
+    m_backgroundColor = this->*look.background;
+    m_backgroundColor.setAlpha(m_opacity);
+    if (look.textColor)
+        setTextColor(QLatin1String(look.textColor));
+    ui->iconLabel->setPixmap(QPixmap(QStringLiteral(":/img/") + QLatin1String(look.iconFile)));
 }
 
 void EToastr::setPopupOpacity(float opacity)

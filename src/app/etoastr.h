@@ -10,7 +10,8 @@
 
 class QTimer;
 
-namespace Ui {
+namespace Ui
+{
 class Toastr;
 }
 
@@ -23,8 +24,8 @@ class EToastr : public QFrame
     Q_PROPERTY(float popupOpacity READ getPopupOpacity WRITE setPopupOpacity)
     Q_PROPERTY(float timelapse READ getTimelapse WRITE setTimelapse)
 public:
-    enum TOASTR_DIRECTION { RIGHT = 0, TOP = 1, BOTTOM = 2, LEFT = 3 };
-    enum TOASTR_STYLE { MESSAGE = 0, CHECK = 1, WARNING = 2, INFO = 3, SHIELD = 4 };
+    enum TOASTR_DIRECTION : int { RIGHT = 0, TOP = 1, BOTTOM = 2, LEFT = 3 };
+    enum TOASTR_STYLE : int { MESSAGE = 0, CHECK = 1, WARNING = 2, INFO = 3, SHIELD = 4 };
 
     // Toasts shown and not yet quit, in the order of their show calls.
     static QVector<EToastr *> vectorToastr;

@@ -2,6 +2,22 @@
 
 #include <QEvent>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
+void handOffRelease(const void *token)
+{
+    __tsan_release(const_cast<void *>(token));
+}
+void handOffAcquire(const void *token)
+{
+    __tsan_acquire(const_cast<void *>(token));
+}
+#else
+void handOffRelease(const void *) { }
+void handOffAcquire(const void *) { }
+#endif
+
 CThreadWorker::CThreadWorker()
 {
     // The receiver is made and connected before the thread starts, so a StartWork issued right
@@ -20,6 +36,7 @@ CThreadWorker::~CThreadWorker()
         Exit();
         wait();
     }
+    handOffAcquire(&m_pReceiver);
     // The thread deletes the receiver as it ends; this only covers a thread that never ran.
     delete m_pReceiver;
 }
@@ -41,6 +58,8 @@ void CThreadWorker::StartWork(int interval)
         m_Interval.store(interval);
         m_Loop.store(true);
     }
+    // What the owner set before this request is what the worker thread reads.
+    handOffRelease(this);
     emit StartWorkingSignal();
 }
 
@@ -64,6 +83,7 @@ void CThreadWorker::Exit()
 
 void CThreadWorker::WorkToDo()
 {
+    handOffAcquire(this);
     m_Busy.store(true);
     // Without a work function a request runs nothing.
     if (m_pWorkFunction) {
@@ -94,6 +114,7 @@ void CThreadWorker::run()
     // Requests that have not begun are dropped with the receiver.
     delete m_pReceiver;
     m_pReceiver = nullptr;
+    handOffRelease(&m_pReceiver);
 }
 
 ObjWorker::ObjWorker(CThreadWorker *worker)

@@ -7,6 +7,13 @@
 
 class ObjWorker;
 
+// Qt is not built with ThreadSanitizer, so the locks inside its event queue and thread join are
+// invisible to it. Code that hands data to another thread through Qt marks the hand-off with the
+// same token on both sides: release before handing over, acquire after taking over. They do
+// nothing in other builds.
+void handOffRelease(const void *token);
+void handOffAcquire(const void *token);
+
 // A background thread with its own event loop that runs one plain work function on request:
 // once per request (m_OneShot) or pass after pass with a pause in between until stopped.
 // Owners construct it, set m_Name and m_OneShot, call InitProc, then StartWork/StopWork as

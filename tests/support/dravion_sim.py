@@ -1,0 +1,354 @@
+#!/usr/bin/python3
+"""Simulated Dravion logger on a pseudo-terminal, built on pty_link.py.
+
+Run:  /usr/bin/python3 dravion_sim.py --dev-root DIR --sys-root DIR
+
+Every pty_link.py request works here too (plug a port with kind "usb" first). The
+simulator reads host frames (BC 9E L op payload) from each port and answers them as a
+Dravion logger does (3D B7 L op payload). Extra JSON-line requests:
+
+  dravion_config  name, any of the fields of Logger.DEFAULTS below. -> {"ok"}
+  dravion_log     name, clear=false. Every host frame as received:
+                  -> {"ok", "frames": [{"t": ms, "op": int, "hex": str}], "skipped": [...]}
+                  t is CLOCK_MONOTONIC in milliseconds; "skipped" lists unknown opcodes
+                  and noise the simulator passed over.
+  dravion_emit    name, event="shutdown"|"button"|"run_ended"|"timing"|"raw",
+                  value (button byte), hex (raw bytes, timing payload).
+  dravion_fault   name, any of: split (bool: replies leave one byte at a time),
+                  noise (hex put before every reply), unknown (bool: an unknown-opcode
+                  frame before every reply), silent (bool: no replies), drop (list of
+                  packet indices never sent live), stall_ms (pause before each data
+                  packet). -> {"ok"}
+  dravion_state   name. -> {"ok", "calibration": [...], "image_size", "image_crc",
+                  "packets", "running", "boot_result"}
+
+Sensors are a list of {"port", "id", "gain", "offset", "width"}; "width" (2 or 4)
+is the bytes per sample, as the host derives it from the catalogue kind.
+"""
+
+import json
+import os
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pty_link  # noqa: E402
+
+HOST_SYNC = b"\xbc\x9e"
+KNOWN = {0x01, 0x02, 0x04, 0x05, 0x06, 0x07, 0x08, 0x0B, 0x0C, 0x11, 0x12, 0x14, 0x15,
+         0x18, 0x22, 0x23, 0x24, 0x25, 0x27, 0x40, 0x41, 0x42, 0x50, 0x70, 0xE0, 0xE2,
+         0xE3, 0xF0, 0xF2, 0xF3, 0xF4, 0xF5}
+
+
+def crc16(crc, data):
+    """The boot loader's CRC-16: polynomial 0x8005, MSB first, no reflection."""
+    for byte in data:
+        for bit in range(7, -1, -1):
+            top = (crc >> 15) & 1
+            crc = (crc << 1) & 0xFFFF
+            if top != ((byte >> bit) & 1):
+                crc ^= 0x8005
+    return crc
+
+
+def reply(op, payload=b""):
+    return b"\x3d\xb7" + bytes([len(payload) + 1, op]) + bytes(payload)
+
+
+class Logger:
+    DEFAULTS = {
+        "bootloader": 0, "fw_major": 5, "fw_minor": 50, "bl_major": 1, "bl_minor": 2,
+        "model": [2, 1], "serial": 4242, "hello_len": 32, "running": False,
+        "rate_unit": 0, "rate_count": 1, "samples": 100, "battery": 87,
+        "sensors": [{"port": 1, "id": 1, "gain": 0x80, "offset": 0, "width": 2}],
+        "spp": 1, "packets": 0, "stored": 0, "download_fail": None, "timestamp": 1700000000,
+        "timing_events": [],
+    }
+
+    def __init__(self):
+        self.cfg = json.loads(json.dumps(self.DEFAULTS))
+        self.buf = b""
+        self.frames = []
+        self.skipped = []
+        self.faults = {"split": False, "noise": "", "unknown": False, "silent": False,
+                       "drop": [], "stall_ms": 0}
+        self.calibration = []
+        self.image = bytearray()
+        self.image_crc = 0
+        self.image_size = 0
+        self.image_packets = 0
+        self.boot_result = None
+        self.running = False
+        self.stream = None
+        self.lock = threading.Lock()
+
+
+class DravionSim(pty_link.Peer):
+    def __init__(self, dev_root, sys_root):
+        super().__init__(dev_root, sys_root)
+        self.loggers = {}
+
+    def logger(self, port):
+        if port.name not in self.loggers:
+            self.loggers[port.name] = Logger()
+        return self.loggers[port.name]
+
+    # ---- output -----------------------------------------------------------------
+
+    def send(self, port, lg, data, raw=False):
+        if lg.faults["silent"]:
+            return
+        if not raw:
+            extra = bytes.fromhex(lg.faults["noise"])
+            if lg.faults["unknown"]:
+                extra += reply(0x33, b"\x01\x02\x03")
+            data = extra + data
+        if lg.faults["split"]:
+            for i in range(len(data)):
+                port.write(data[i:i + 1])
+                time.sleep(0.001)
+        else:
+            port.write(data)
+
+    # ---- host frames ------------------------------------------------------------
+
+    def on_bytes(self, port, data):
+        lg = self.logger(port)
+        with lg.lock:
+            lg.buf += data
+            while True:
+                frame = self.take_frame(lg)
+                if frame is None:
+                    break
+                op = frame[3]
+                lg.frames.append({"t": int(time.clock_gettime(time.CLOCK_MONOTONIC) * 1000),
+                                  "op": op, "hex": frame.hex()})
+                if op not in KNOWN:
+                    lg.skipped.append({"op": op, "hex": frame.hex()})
+                    continue
+                try:
+                    self.answer(port, lg, op, frame)
+                except Exception as e:  # a bad frame must not end the simulator
+                    lg.skipped.append({"op": op, "hex": frame.hex(), "error": str(e)})
+
+    def take_frame(self, lg):
+        start = lg.buf.find(HOST_SYNC)
+        if start < 0:
+            keep = 1 if lg.buf.endswith(HOST_SYNC[:1]) else 0
+            if len(lg.buf) > keep:
+                lg.skipped.append({"noise": lg.buf[:len(lg.buf) - keep].hex()})
+            lg.buf = lg.buf[len(lg.buf) - keep:]
+            return None
+        if start:
+            lg.skipped.append({"noise": lg.buf[:start].hex()})
+            lg.buf = lg.buf[start:]
+        if len(lg.buf) < 4:
+            return None
+        length, op = lg.buf[2], lg.buf[3]
+        if op == 0x18:
+            total = 4  # the battery request's length byte says 2 but it is four bytes
+        elif op == 0xF3:
+            if len(lg.buf) < 8:
+                return None
+            total = 8 + (lg.buf[6] << 8 | lg.buf[7])
+        else:
+            total = 3 + length
+        if len(lg.buf) < total:
+            return None
+        frame, lg.buf = bytes(lg.buf[:total]), lg.buf[total:]
+        return frame
+
+    def hello_payload(self, lg):
+        c = lg.cfg
+        n = 33 if c["running"] else int(c["hello_len"])
+        p = bytearray(max(n, 11))
+        p[0] = c["bootloader"]
+        p[1], p[2], p[3], p[4] = c["fw_major"], c["fw_minor"], c["bl_major"], c["bl_minor"]
+        p[5], p[6] = c["model"]
+        p[7:11] = int(c["serial"]).to_bytes(4, "big")
+        if n == 33:
+            p[29] = 1
+        return bytes(p[:n])
+
+    def status_payload(self, lg):
+        c = lg.cfg
+        p = bytearray(15)
+        p[1] = c["rate_unit"]
+        p[2:5] = int(c["rate_count"]).to_bytes(3, "big")
+        p[5:9] = (int(c["samples"]) & 0xFFFFFFFF).to_bytes(4, "big")
+        p[9] = c["battery"]
+        p[14] = len(c["sensors"])
+        for s in c["sensors"]:
+            p += bytes([s["port"], (s["id"] >> 8) & 0xFF, s["id"] & 0xFF, 0,
+                        s.get("gain", 0x80) & 0xFF, s.get("offset", 0) & 0xFF])
+        return bytes(p)
+
+    def download_payload(self, lg):
+        c = lg.cfg
+        if not c["stored"] and c["download_fail"] is None:
+            return b"\xff"
+        stored = c["download_fail"] if c["download_fail"] is not None else c["stored"]
+        p = bytearray(int(c["timestamp"]).to_bytes(4, "big"))
+        p += int(stored).to_bytes(4, "big")
+        p += bytes([c["rate_unit"]]) + int(c["rate_count"]).to_bytes(3, "big")
+        p += int(c["samples"]).to_bytes(4, "big")
+        p.append(len(c["sensors"]))
+        for s in c["sensors"]:
+            p += bytes([(s["id"] >> 8) & 0xFF, s["id"] & 0xFF, s.get("gain", 0x80), s.get("offset", 0)])
+        return bytes(p)
+
+    def packet(self, lg, index, spp):
+        widths = sum(s.get("width", 2) for s in lg.cfg["sensors"])
+        header = bytes([0]) + index.to_bytes(3, "big") + spp.to_bytes(2, "big")
+        body = bytes((index + i) & 0xFF for i in range(spp * widths))
+        return reply(0x09, header) + body
+
+    def stream_packets(self, port, lg, first, count, samples, live):
+        """Packets `first`..`count`, the last one carrying the remainder of `samples`."""
+        spp = int(lg.cfg["spp"])
+
+        def run():
+            for index in range(first, count + 1):
+                if live and not lg.running:
+                    return
+                if lg.faults["stall_ms"]:
+                    time.sleep(lg.faults["stall_ms"] / 1000.0)
+                if live and index in lg.faults["drop"]:
+                    continue
+                n = spp
+                if index == count and samples % spp:
+                    n = samples % spp
+                self.send(port, lg, self.packet(lg, index, n), raw=True)
+            if live:
+                lg.running = False
+        threading.Thread(target=run, daemon=True).start()
+
+    def answer(self, port, lg, op, frame):
+        c = lg.cfg
+        if op in (0x08, 0xE0):
+            self.send(port, lg, reply(op, self.hello_payload(lg)))
+        elif op == 0x04:
+            self.send(port, lg, reply(0x04, self.status_payload(lg)))
+        elif op == 0x01:
+            self.send(port, lg, reply(0x01))
+            samples = int.from_bytes(frame[9:12], "big")
+            lg.running = True
+            count = int(c["packets"]) or 0
+            if count:
+                self.stream_packets(port, lg, 1, count, samples or count * int(c["spp"]), True)
+        elif op == 0x02:
+            lg.running = False
+            self.send(port, lg, reply(0x02))
+        elif op == 0x12:
+            payload = self.download_payload(lg)
+            self.send(port, lg, reply(0x12, payload))
+            stored = int(c["stored"])
+            if payload[0] != 0xFF and c["download_fail"] is None and stored:
+                spp = int(c["spp"])
+                self.stream_packets(port, lg, 1, (stored + spp - 1) // spp, stored, False)
+        elif op == 0xE3:
+            self.send(port, lg, reply(0xE3, self.download_payload(lg)))
+        elif op == 0xE2:
+            index = int.from_bytes(frame[4:8], "big")
+            self.send(port, lg, reply(0xE2))
+            lg.faults["drop"] = []
+            count = int(c["packets"])
+            if index <= count:
+                self.stream_packets(port, lg, index, count, count * int(c["spp"]), False)
+        elif op == 0x07:
+            self.send(port, lg, reply(0x07))
+            self.send(port, lg, self.packet(lg, 0, 1), raw=True)
+        elif op == 0x0C:
+            self.send(port, lg, reply(0x0C, b"\x00"))
+            for event in c["timing_events"]:
+                self.send(port, lg, reply(0x0D, bytes.fromhex(event)), raw=True)
+        elif op == 0x40:
+            n = frame[4]
+            for i in range(n):
+                item = frame[5 + 4 * i: 9 + 4 * i]
+                lg.calibration.append(item.hex())
+                for s in c["sensors"]:
+                    if s["port"] == item[0]:
+                        s["gain"], s["offset"] = item[2], item[3]
+            self.send(port, lg, reply(0x40))
+        elif op in (0x06, 0x0B, 0x14, 0x42, 0x70, 0xF0, 0xF5):
+            self.send(port, lg, reply(op))
+        elif op == 0x15:
+            self.send(port, lg, reply(0x15, b"\x00"))
+        elif op == 0x18:
+            self.send(port, lg, reply(0x18, bytes([c["battery"]])))
+        elif op == 0xF2:
+            lg.image_size = int.from_bytes(frame[6:10], "big")
+            lg.image = bytearray()
+            lg.image_crc = 0
+            lg.image_packets = 0
+            self.send(port, lg, reply(0xF2))
+        elif op == 0xF3:
+            index = frame[4] << 8 | frame[5]
+            data = frame[8:]
+            if index == lg.image_packets:
+                lg.image += data
+                lg.image_crc = crc16(lg.image_crc, data)
+                lg.image_packets += 1
+            self.send(port, lg, reply(0xF3, frame[4:6]))
+        elif op == 0xF4:
+            sent = frame[4] << 8 | frame[5]
+            ok = sent == lg.image_crc and len(lg.image) == lg.image_size
+            lg.boot_result = 1 if ok else 0
+            self.send(port, lg, reply(0xF4, bytes([lg.boot_result])))
+        # 05, 11, 22-27, 41, 50: taken without an answer
+
+    # ---- control ----------------------------------------------------------------
+
+    def handle(self, req):
+        cmd = req.get("cmd")
+        if cmd == "dravion_config":
+            lg = self.logger(self.port(req))
+            with lg.lock:
+                for key, value in req.items():
+                    if key in Logger.DEFAULTS:
+                        lg.cfg[key] = value
+            return {}
+        if cmd == "dravion_fault":
+            lg = self.logger(self.port(req))
+            with lg.lock:
+                for key, value in req.items():
+                    if key in lg.faults:
+                        lg.faults[key] = value
+            return {}
+        if cmd == "dravion_log":
+            lg = self.logger(self.port(req))
+            with lg.lock:
+                out = {"frames": list(lg.frames), "skipped": list(lg.skipped)}
+                if req.get("clear", False):
+                    lg.frames, lg.skipped = [], []
+            return out
+        if cmd == "dravion_state":
+            lg = self.logger(self.port(req))
+            return {"calibration": lg.calibration, "image_size": lg.image_size,
+                    "image_crc": lg.image_crc, "packets": lg.image_packets,
+                    "running": lg.running, "boot_result": lg.boot_result}
+        if cmd == "dravion_emit":
+            port = self.port(req)
+            lg = self.logger(port)
+            event = req.get("event")
+            if event == "shutdown":
+                self.send(port, lg, reply(0x14))
+            elif event == "button":
+                self.send(port, lg, reply(0x52, bytes([int(req.get("value", 1))])))
+            elif event == "run_ended":
+                lg.running = False
+                self.send(port, lg, reply(0x16))
+            elif event == "timing":
+                self.send(port, lg, reply(0x0D, bytes.fromhex(req.get("hex", ""))))
+            elif event == "raw":
+                self.send(port, lg, bytes.fromhex(req.get("hex", "")), raw=True)
+            else:
+                raise ValueError("unknown event %r" % event)
+            return {}
+        return super().handle(req)
+
+
+if __name__ == "__main__":
+    pty_link.main(DravionSim)
