@@ -6,6 +6,7 @@
 #include "app/singleapplication.h"
 #include "app/sorvantasignals.h"
 #include "core/logicmanager.h"
+#include "core/mainwindowstate.h"
 #include "logger/connectionbutton.h"
 #include "research/researchwindow.h"
 #include "sensors/sensorinfo.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_pPreventSleepTimer = new QTimer(this);
 
     m_pLogicManager = new CLogicManager();
+    CMainWindowState::setRunModeReader([this]() { return m_currentRunMode; });
 
     // Without a window manager (a virtual X server) nobody maximises: start at the screen's size.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -101,6 +103,10 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    CMainWindowState::setRunModeReader({});
+    // Normally gone through the exit signal; a window closed any other way takes it along.
+    delete m_pLogicManager;
+    m_pLogicManager = nullptr;
     delete m_pCentralLayout;
     m_pCentralLayout = nullptr;
     delete m_pTopBarLayout;

@@ -50,9 +50,8 @@ private slots:
     }
     void cleanup()
     {
-        CLogicManager *controller = m_window->m_pLogicManager;
         m_window.reset();
-        delete controller; // the exit path deletes it in the program
+        QVERIFY(!p_LogicManager);
         MultiLanguage::rtl = false;
     }
 
