@@ -40,6 +40,13 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The logger stack sees empty device folders: no real port is touched.
+        QVERIFY(m_devices.isValid());
+        qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(m_devices.path()));
+        qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(m_devices.path()));
+    }
     void init()
     {
         m_window = std::make_unique<MainWindow>();
@@ -264,6 +271,7 @@ private slots:
     }
 
 private:
+    QTemporaryDir m_devices;
     std::unique_ptr<MainWindow> m_window;
 };
 

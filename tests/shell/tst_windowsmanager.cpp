@@ -156,6 +156,8 @@ private slots:
             QCOMPARE(table->pos(), QPoint(view.width() - 1 - table->width() - shift,
                                        view.height() - 1 - table->height() - shift));
             QVERIFY(table->isVisible());
+            // Current through its own activation, which showing it in a visible workspace brings.
+            QTRY_COMPARE(m_manager->m_pCurrentTable.data(), table);
         }
     }
 
