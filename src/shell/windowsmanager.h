@@ -92,7 +92,8 @@ public:
     void CleanWorkspace();
 
     // Makes the window the current one of its kind whenever it becomes active.
-    template <typename Window> void followActivation(Window *window, QPointer<Window> CWindowsManager::*current)
+    template <typename Window>
+    void followActivation(Window *window, QPointer<Window> CWindowsManager::*current)
     {
         QMdiSubWindow *sub = window;
         connect(sub, &QMdiSubWindow::windowStateChanged, this,
@@ -278,9 +279,11 @@ public slots:
     void onDebugShowSetup();
     void setRunButtonToPlay();
     void onShareFolder(int runKey);
-    void sendEmailFile(QString recipient, QString subject, QString filePath, QString group, QString sensorName);
+    void sendEmailFile(
+        QString recipient, QString subject, QString filePath, QString group, QString sensorName);
     void onShareEmailSent();
-    void onShareEmailFail(QString recipient, QString subject, QString filePath, QString group, QString sensorName);
+    void onShareEmailFail(
+        QString recipient, QString subject, QString filePath, QString group, QString sensorName);
     void onShowComapreWindow();
     void arrangeShareToComapreView();
     void onGraphSharePressed(int seriesKey);
