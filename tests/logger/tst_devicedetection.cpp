@@ -283,6 +283,21 @@ private slots:
         QVERIFY(rig.setup.m_SelectedSensors.isEmpty());
     }
 
+    // A Bluetooth serial port appearing in the fake tree starts a Dravion search.
+    void rfcommPlugOnTheFakeTree()
+    {
+        adaptersim::Link sim;
+        QVERIFY(sim.start());
+        Rig rig;
+        rig.detector->m_PortEnumerator.setPollInterval(20);
+        QSignalSpy search(&m_hub, &CSorvantaSignals::LoggerStartDetection);
+        QVERIFY(sim.call({{"cmd", "plug"}, {"name", "rfcomm0"}, {"kind", "rfcomm"}}).value("ok").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(search.size(), 1, 5000);
+        QCOMPARE(QString(rig.lm.m_Settings.m_lastPort), QStringLiteral("rfcomm0"));
+        QCOMPARE(rig.lm.m_pActiveLogger.load(), static_cast<ILogger *>(&rig.dravion));
+        rig.lm.m_EnumerationWatcher.waitForFinished();
+    }
+
     void firmwareUpdatePlug_data()
     {
         QTest::addColumn<bool>("portOpen");
