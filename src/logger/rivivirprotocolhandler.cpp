@@ -211,7 +211,7 @@ void CRivIvirProtocolHandler::DataReceivedHandler(CommandParametersStruct &curre
     case StatusBody: size = StatusBodySize; break;
     case IdentBody: size = IdentBodySize; break;
     case DataBody: size = DataBodySize; break;
-    case TimingBody: size = m_GateCount == 2 ? 16 : 8; break;
+    case TimingBody: size = m_TimingBodySize; break;
     case TransferBody: size = 4; break;
     case SnapshotAckBody: size = DataBodySize; break;
     default:
@@ -322,7 +322,8 @@ void CRivIvirProtocolHandler::handleOpcode(unsigned char opcode, CommandParamete
             acknowledge();
         break;
     case 0x11:
-        body(TimingBody, m_GateCount == 2 ? 16 : 8);
+        m_TimingBodySize = m_GateCount == 2 ? 16 : 8;
+        body(TimingBody, m_TimingBodySize);
         break;
     case 0xF1:
         if (current.m_FirmwarePhase == 1) {
@@ -591,7 +592,7 @@ void CRivIvirProtocolHandler::SnapShotDataPackHandler(const unsigned char *body)
 
 void CRivIvirProtocolHandler::TimingPacketHandler(const unsigned char *body)
 {
-    const bool twoGates = m_GateCount == 2;
+    const bool twoGates = m_TimingBodySize == 16;
     const double t1 = be32(body);
     const double t2 = be32(body + 4);
     const double t3 = twoGates ? double(be32(body + 8)) : 0.0;

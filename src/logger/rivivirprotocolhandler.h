@@ -93,6 +93,8 @@ protected:
     // Reset by the manager closing the link from another thread.
     std::atomic<int> m_RxState{HuntSync0};
     unsigned char m_Opcode = 0;
+    // Fixed when the timing opcode arrives: Setup2 may change the gate count meanwhile.
+    int m_TimingBodySize = 8;
     std::array<double, Channels> m_Values{};
     std::array<int, Channels> m_SnapshotValues{};
     QElapsedTimer m_StopTime;
