@@ -3,6 +3,7 @@
 #include "app/helpers.h"
 #include "app/logfile.h"
 #include "app/sorvantasignals.h"
+#include "core/dataconversion.h"
 #include "core/mainwindowstate.h"
 #include "core/setupinfo.h"
 #include "logger/devicedetectionmanager.h"
@@ -19,6 +20,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <cmath>
 
 CLogicManager *p_LogicManager = nullptr;
 
@@ -517,14 +520,18 @@ void CLogicManager::UserStartedRun()
 {
     ILogger *active = m_pActiveLogger.load();
     switch (CMainWindowState::currentRunMode()) {
-    case 0:
-        ExecutePelorvicCmd(m_pDravionManager && m_pDravionManager->m_bNewFirmware ? LoggerCmd::NewRun : LoggerCmd::Run);
+    case 0: {
+        // The flag outlives its logger: an adapter connected later knows no new-run command.
+        const bool newRun = active && active->GetType() != AdapterType && m_pDravionManager
+                            && m_pDravionManager->m_bNewFirmware;
+        ExecutePelorvicCmd(newRun ? LoggerCmd::NewRun : LoggerCmd::Run);
         if (IsConnectedViaBluetooth()) {
             m_KeepAliveTimer.start(kBluetoothKeepAliveMs);
             restartLastResponse();
         }
         m_BatteryTimer.start(kBatteryPeriodMs);
         break;
+    }
     case 1:
         if (!active)
             break;
@@ -611,6 +618,37 @@ void CLogicManager::UserDetectionModeChanged()
 {
     const CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
     SendSetAutoDetectCmd(m_pActiveLogger.load(), setup ? setup->m_bAutoDetect : true, true);
+}
+
+int CLogicManager::findRawValue(int catalogueIndex, int measurement, double target)
+{
+    if (!CSensorInfo::isCatalogueIndex(catalogueIndex))
+        return 0;
+    const CSensorParametersInfo &record = m_SensorInfo.record(catalogueIndex);
+    const int highest = record.m_raw16Bit ? kHighest16BitRaw : kHighest12BitRaw;
+    // The scratch engine: a lookup during a run must not disturb the run's per-channel state.
+    CDataConversion &engine = m_DataManager.m_SnapshotConversion;
+    ILogger *active = m_pActiveLogger.load();
+    double best = 2.0 * record.m_measurements[0].m_max;
+    int result = 0;
+    short range = 0;
+    for (int raw = 0; raw <= highest; ++raw) {
+        const double value =
+            engine.ConvertDataSample(active, 0, 0, catalogueIndex, raw, 0, range, short(measurement), false, false, false);
+        // Strictly nearer only: among equal distances the lower raw reading stays.
+        if (std::abs(value - target) < std::abs(best - target)) {
+            best = value;
+            result = raw;
+        }
+    }
+    return result;
+}
+
+float CLogicManager::ConvertDataSample(int channel, int channel2, int catalogueIndex, int measurement, int raw)
+{
+    short range = 0;
+    return float(m_DataManager.ConvertDataSample(m_pActiveLogger.load(), short(channel), channel2, catalogueIndex,
+                                                 double(raw), 0, range, short(measurement), false, true));
 }
 
 void CLogicManager::UserSetupModified(int port)
