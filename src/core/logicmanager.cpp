@@ -704,8 +704,12 @@ void CLogicManager::RunSendKeepAlive()
     // Measured on the monotonic stamp: a time of day wraps at midnight and jumps with the clock.
     const qint64 silence = m_LastResponseTime.isValid() ? now - m_LastResponseTime.stamp() : 0;
     if (silence <= limit) {
+        ILogger *active = m_pActiveLogger.load();
         sendToActive(LoggerCmd::KeepAlive);
-        m_RedetectionCount = 0;
+        // A keep-alive that merely went out proves nothing: only an answer since the latest
+        // re-detection ends the re-detecting, or a silent logger would never be given up.
+        if (!active || m_LastResponseTime.restarts() != m_RedetectionRestart)
+            m_RedetectionCount = 0;
         return;
     }
 
@@ -717,7 +721,7 @@ void CLogicManager::RunSendKeepAlive()
 
     if (m_RedetectionCount < MaxRedetections) {
         ++m_RedetectionCount;
-        restartLastResponse();
+        m_RedetectionRestart = m_LastResponseTime.restart(monotonicMs(), timeOfDay());
         if (m_pDravionManager)
             m_pDravionManager->StartDeviceDetection();
         return;

@@ -27,14 +27,17 @@
 class CResponseClock
 {
 public:
-    void restart(qint64 monotonicMs, QTime timeOfDay)
+    // Returns the restart's number, which tells one restart from the next.
+    quint32 restart(qint64 monotonicMs, QTime timeOfDay)
     {
         m_TimeOfDayMs = timeOfDay.isValid() ? timeOfDay.msecsSinceStartOfDay() : -1;
         m_Stamp = monotonicMs;
+        return ++m_Restarts;
     }
     // Invalid until the first restart.
     bool isValid() const { return m_Stamp.load() >= 0; }
     qint64 stamp() const { return m_Stamp.load(); }
+    quint32 restarts() const { return m_Restarts.load(); }
     QTime timeOfDay() const
     {
         const int ms = m_TimeOfDayMs.load();
@@ -44,6 +47,7 @@ public:
 private:
     std::atomic<qint64> m_Stamp{-1};
     std::atomic<int> m_TimeOfDayMs{-1};
+    std::atomic<quint32> m_Restarts{0};
 };
 
 class CDeviceDetectionManager;
@@ -203,6 +207,8 @@ public:
     XMLRPC *m_pXmlRpc = nullptr;
     QTimer *m_pWeatherSnapshotTimer = nullptr;
     int m_RedetectionCount = 0;
+    // The last-response restart made by the latest re-detection.
+    quint32 m_RedetectionRestart = 0;
 
 private:
     // Sends a record holding only the id to the active logger, waking it.
