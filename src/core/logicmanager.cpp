@@ -25,7 +25,8 @@
 
 CLogicManager *p_LogicManager = nullptr;
 
-namespace {
+namespace
+{
 constexpr int kExitPollMs = 1000;
 constexpr int kBatteryPeriodMs = 30000;
 constexpr int kBluetoothKeepAliveMs = 2000;
@@ -64,7 +65,8 @@ CLogicManager::CLogicManager(QObject *parent)
     m_BatteryTimer.setObjectName(QStringLiteral("m_BatteryTimer"));
     m_pWeatherSnapshotTimer->setObjectName(QStringLiteral("m_pWeatherSnapshotTimer"));
 
-    connect(&m_EnumerationWatcher, &QFutureWatcher<void>::finished, this, &CLogicManager::LoggerEnumerationFinished);
+    connect(&m_EnumerationWatcher, &QFutureWatcher<void>::finished, this,
+        &CLogicManager::LoggerEnumerationFinished);
     connect(&m_KeepAliveTimer, &QTimer::timeout, this, &CLogicManager::RunSendKeepAlive);
     connect(&m_BatteryTimer, &QTimer::timeout, this, &CLogicManager::OnGetBatteryTimer);
     connect(m_pWeatherSnapshotTimer, &QTimer::timeout, this, &CLogicManager::onWeatherSnapshotTimer);
@@ -200,7 +202,8 @@ void CLogicManager::StartLoggersDetection()
         hub->SignalGuiModallessMsg(tr("Quvarin"), tr("Trying to connect..."), false, true);
 
     m_bEnumerationCancelled = false;
-    m_EnumerationWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this] { StartLoggerEnumeration(); }));
+    m_EnumerationWatcher.setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(), [this] { StartLoggerEnumeration(); }));
 }
 
 void CLogicManager::StartLoggerEnumeration()
@@ -212,7 +215,8 @@ void CLogicManager::StartLoggerEnumeration()
         return;
     }
     if (m_pDravionManager
-        && (m_pDravionManager->buildDeviceDetectionComSearchList() || m_pDravionManager->m_SerialPort.m_isBLE))
+        && (m_pDravionManager->buildDeviceDetectionComSearchList()
+            || m_pDravionManager->m_SerialPort.m_isBLE))
         m_pActiveLogger = m_pDravionManager;
 }
 
@@ -305,7 +309,7 @@ ExperimentInterval CLogicManager::GetExperimentInterval(short rateCode, short n,
         return m_pRivIvirManager->GetLoggertExperimentInterval(rateCode, n);
     if (loggerType == short(DravionType) && m_pDravionManager)
         return m_pDravionManager->GetLoggertExperimentInterval(rateCode, n);
-    return ExperimentInterval{};
+    return ExperimentInterval {};
 }
 
 void CLogicManager::CalculateOnLineFunctions()
@@ -406,7 +410,8 @@ void CLogicManager::SendStopCmd(ILogger *logger, bool wake)
     if (QThread::currentThread() == thread())
         stopRunTimers();
     else
-        QMetaObject::invokeMethod(this, [this] { stopRunTimers(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { stopRunTimers(); }, Qt::QueuedConnection);
 }
 
 void CLogicManager::stopRunTimers()
@@ -523,11 +528,10 @@ void CLogicManager::UserStartedRun()
     case 0: {
         // The flag outlives its logger: an adapter connected later knows no new-run command.
         const bool newRun = active && active->GetType() != AdapterType && m_pDravionManager
-                            && m_pDravionManager->m_bNewFirmware;
+            && m_pDravionManager->m_bNewFirmware;
         ExecutePelorvicCmd(newRun ? LoggerCmd::NewRun : LoggerCmd::Run);
         if (IsConnectedViaBluetooth()) {
-            m_KeepAliveTimer.start(kBluetoothKeepAliveMs);
-            restartLastResponse();
+            startKeepAlive(kBluetoothKeepAliveMs);
         }
         m_BatteryTimer.start(kBatteryPeriodMs);
         break;
@@ -540,8 +544,7 @@ void CLogicManager::UserStartedRun()
             break;
         }
         ExecutePelorvicCmd(LoggerCmd::TimingRun);
-        m_KeepAliveTimer.start(kTimingKeepAliveMs);
-        restartLastResponse();
+        startKeepAlive(kTimingKeepAliveMs);
         break;
     default:
         break;
@@ -633,8 +636,8 @@ int CLogicManager::findRawValue(int catalogueIndex, int measurement, double targ
     int result = 0;
     short range = 0;
     for (int raw = 0; raw <= highest; ++raw) {
-        const double value =
-            engine.ConvertDataSample(active, 0, 0, catalogueIndex, raw, 0, range, short(measurement), false, false, false);
+        const double value = engine.ConvertDataSample(
+            active, 0, 0, catalogueIndex, raw, 0, range, short(measurement), false, false, false);
         // Strictly nearer only: among equal distances the lower raw reading stays.
         if (std::abs(value - target) < std::abs(best - target)) {
             best = value;
@@ -644,11 +647,12 @@ int CLogicManager::findRawValue(int catalogueIndex, int measurement, double targ
     return result;
 }
 
-float CLogicManager::ConvertDataSample(int channel, int channel2, int catalogueIndex, int measurement, int raw)
+float CLogicManager::ConvertDataSample(
+    int channel, int channel2, int catalogueIndex, int measurement, int raw)
 {
     short range = 0;
-    return float(m_DataManager.ConvertDataSample(m_pActiveLogger.load(), short(channel), channel2, catalogueIndex,
-                                                 double(raw), 0, range, short(measurement), false, true));
+    return float(m_DataManager.ConvertDataSample(m_pActiveLogger.load(), short(channel), channel2,
+        catalogueIndex, double(raw), 0, range, short(measurement), false, true));
 }
 
 void CLogicManager::UserSetupModified(int port)
@@ -697,6 +701,14 @@ void CLogicManager::UserStartDFUMode()
     SendEnterDFUModeCmd(m_pActiveLogger.load(), true);
 }
 
+void CLogicManager::startKeepAlive(int periodMs)
+{
+    // A new watch starts with the clock running and no re-detection behind it.
+    m_KeepAliveTimer.start(periodMs);
+    restartLastResponse();
+    m_RedetectionCount = 0;
+}
+
 void CLogicManager::RunSendKeepAlive()
 {
     const qint64 now = monotonicMs();
@@ -714,8 +726,8 @@ void CLogicManager::RunSendKeepAlive()
     }
 
     log_file(QStringLiteral("CLogicManager::RunSendKeepAlive  l disconnected ")
-             + m_LastResponseTime.timeOfDay().toString() + QLatin1Char(' ') + timeOfDay().toString()
-             + (IsConnectedViaBluetooth() ? QStringLiteral("BLE") : QStringLiteral("USB")));
+        + m_LastResponseTime.timeOfDay().toString() + QLatin1Char(' ') + timeOfDay().toString()
+        + (IsConnectedViaBluetooth() ? QStringLiteral("BLE") : QStringLiteral("USB")));
     if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
         emit hub->LoggerDisconnected();
 
@@ -738,8 +750,7 @@ void CLogicManager::OnGetBatteryTimer()
 
 void CLogicManager::startWeatherKeepAliveTimer()
 {
-    m_KeepAliveTimer.start(kWeatherKeepAliveMs);
-    restartLastResponse();
+    startKeepAlive(kWeatherKeepAliveMs);
 }
 
 void CLogicManager::stopWeatherKeepAliveTimer()

@@ -13,7 +13,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 // The log lines holding `containing`, without their time stamps.
 QStringList logLines(const QString &containing)
 {
@@ -29,7 +30,7 @@ QStringList logLines(const QString &containing)
 
 const QString kLostLine = QStringLiteral("CLogicManager::RunSendKeepAlive  l disconnected ");
 
-std::atomic<int> g_keepAlivePasses{0};
+std::atomic<int> g_keepAlivePasses { 0 };
 void keepAlivePass(void *)
 {
     ++g_keepAlivePasses;
@@ -45,7 +46,7 @@ class TestControllerTimers : public QObject
     std::unique_ptr<CLogicManager> m_lm;
     std::unique_ptr<ManualClock> m_clock;
     ScriptedDravionManager *m_dravion = nullptr;
-    FakeLogger m_logger{70.0};
+    FakeLogger m_logger { 70.0 };
 
     std::vector<int> sentIds() const
     {
@@ -120,7 +121,7 @@ private slots:
 
         tickAfter(silenceMs);
 
-        QCOMPARE(sentIds(), lost ? std::vector<int>{} : std::vector<int>{31});
+        QCOMPARE(sentIds(), lost ? std::vector<int> {} : std::vector<int> { 31 });
         QCOMPARE(disconnected.count(), lost ? 1 : 0);
         QCOMPARE(detection.count(), lost ? 1 : 0);
         QCOMPARE(m_lm->m_RedetectionCount, lost ? 1 : 0);
@@ -190,6 +191,37 @@ private slots:
         QCOMPARE(logLines(kLostLine).size(), 4);
     }
 
+    // A watch that gave up leaves no count behind for the next one.
+    void newWatchStartsAfresh_data()
+    {
+        QTest::addColumn<bool>("weather");
+        QTest::newRow("Bluetooth run") << false;
+        QTest::newRow("weather run") << true;
+    }
+    void newWatchStartsAfresh()
+    {
+        QFETCH(bool, weather);
+        QSignalSpy message(m_hub.get(), &CSorvantaSignals::GuiModallessMsg);
+        startWatching(weather, 2000);
+        for (int i = 0; i < 4; ++i)
+            tickAfter(30000);
+        QVERIFY(!m_lm->m_KeepAliveTimer.isActive());
+        QCOMPARE(message.count(), 1);
+
+        m_dravion->m_bBluetoothLink = true;
+        m_clock->advance(1000);
+        if (weather)
+            emit m_hub->StartWeatherKeepAlive();
+        else
+            emit m_hub->UserStartedRun();
+        QVERIFY(m_lm->m_KeepAliveTimer.isActive());
+        QCOMPARE(m_lm->m_RedetectionCount, 0);
+        tickAfter(30000);
+        QVERIFY(m_lm->m_KeepAliveTimer.isActive());
+        QCOMPARE(m_lm->m_RedetectionCount, 1);
+        QCOMPARE(message.count(), 1);
+    }
+
     void keepAliveOnTimeResetsTheCount_data()
     {
         QTest::addColumn<bool>("withLogger");
@@ -214,7 +246,7 @@ private slots:
 
         tickAfter(1000);
         QTEST(m_lm->m_RedetectionCount, "count");
-        QCOMPARE(sentIds(), withLogger ? std::vector<int>{31} : std::vector<int>{});
+        QCOMPARE(sentIds(), withLogger ? std::vector<int> { 31 } : std::vector<int> {});
     }
 
     void disconnectionLogLine_data()
@@ -232,7 +264,7 @@ private slots:
         m_clock->advance(14 * 1000);
         startWatching(false, 2000); // last response at 09:30:14
         tickAfter(6500);
-        QCOMPARE(logLines(kLostLine), QStringList{kLostLine + QStringLiteral("09:30:14 09:30:20") + link});
+        QCOMPARE(logLines(kLostLine), QStringList { kLostLine + QStringLiteral("09:30:14 09:30:20") + link });
     }
 
     // Silence is measured on the monotonic clock, not on the time of day.
@@ -243,7 +275,7 @@ private slots:
         startWatching(false, 2000);
         tickAfter(6001); // 00:00:03 the next day
         QCOMPARE(disconnected.count(), 1);
-        QCOMPARE(logLines(kLostLine), QStringList{kLostLine + QStringLiteral("23:59:57 00:00:03USB")});
+        QCOMPARE(logLines(kLostLine), QStringList { kLostLine + QStringLiteral("23:59:57 00:00:03USB") });
 
         // The clock set back or forward by an hour fakes no silence.
         m_logger.clear();
@@ -255,7 +287,7 @@ private slots:
         wall = QTime(9, 0);
         tickAfter(1000);
         QCOMPARE(disconnected.count(), 1);
-        QCOMPARE(sentIds(), (std::vector<int>{31, 31}));
+        QCOMPARE(sentIds(), (std::vector<int> { 31, 31 }));
     }
 
     void weatherKeepAlive()
@@ -290,7 +322,7 @@ private slots:
             m_lm->m_pActiveLogger = nullptr;
         m_lm->m_BatteryTimer.start(30000);
         QMetaObject::invokeMethod(&m_lm->m_BatteryTimer, "timeout");
-        QCOMPARE(sentIds(), withLogger ? std::vector<int>{41} : std::vector<int>{});
+        QCOMPARE(sentIds(), withLogger ? std::vector<int> { 41 } : std::vector<int> {});
     }
 
     void weatherSnapshotTimer_data()
@@ -347,7 +379,7 @@ private slots:
         m_logger.m_running = loggerRunning;
         m_lm->m_pLoggers[0] = &m_logger;
         QMetaObject::invokeMethod(m_lm->m_pWeatherSnapshotTimer, "timeout");
-        QCOMPARE(sentIds(), snapshot ? std::vector<int>{18} : std::vector<int>{});
+        QCOMPARE(sentIds(), snapshot ? std::vector<int> { 18 } : std::vector<int> {});
     }
 
     // Only the Dravion handler's worker stops; the controller's own watch goes on.

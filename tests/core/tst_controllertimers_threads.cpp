@@ -34,8 +34,8 @@ private slots:
         QSignalSpy disconnected(m_hub.get(), &CSorvantaSignals::LoggerDisconnected);
 
         constexpr int kTicks = 500;
-        std::atomic<int> asked{0};
-        std::atomic<int> answered{0};
+        std::atomic<int> asked { 0 };
+        std::atomic<int> answered { 0 };
         std::thread process([&] {
             for (int i = 1; i <= kTicks; ++i) {
                 while (asked.load() < i)

@@ -13,7 +13,8 @@
 #include <memory>
 #include <type_traits>
 
-namespace {
+namespace
+{
 // An adapter manager that records how the controller asks it to poll.
 class RecordingAdapter : public ScriptedRivIvirManager
 {
@@ -68,15 +69,15 @@ class TestRunControl : public QObject
     ManualClock *m_clock = nullptr;
     ScriptedDravionManager *m_dravion = nullptr;
     RecordingAdapter *m_adapter = nullptr;
-    FakeLogger m_logger{70.0};
-    FakeLogger m_adapterLogger{12.0};
+    FakeLogger m_logger { 70.0 };
+    FakeLogger m_adapterLogger { 12.0 };
 
     // "dravion", "adapter" or "none".
     FakeLogger *activate(const QString &which)
     {
-        FakeLogger *logger = which == QLatin1String("dravion")   ? &m_logger
-                             : which == QLatin1String("adapter") ? &m_adapterLogger
-                                                                 : nullptr;
+        FakeLogger *logger = which == QLatin1String("dravion") ? &m_logger
+            : which == QLatin1String("adapter")                ? &m_adapterLogger
+                                                               : nullptr;
         m_lm->m_pActiveLogger = logger;
         return logger;
     }
@@ -91,18 +92,42 @@ class TestRunControl : public QObject
     {
         CLogicManager *lm = m_lm.get();
         switch (slot) {
-        case StopRun: lm->UserStopRun(); break;
-        case CalibrationRun: lm->OnStartCalibrationRun(); break;
-        case Snapshot: lm->UserSnapshotRequest(); break;
-        case DetectionMode: lm->UserDetectionModeChanged(); break;
-        case SensorRange: lm->UserSetSensorRange(); break;
-        case SetSensorId: lm->UserSetSensorID(); break;
-        case SetCalibration: lm->UserSetCalibration(); break;
-        case Leds: lm->UserSetDravLeds(); break;
-        case Buzzer: lm->UserSetDravBuzzer(); break;
-        case Firmware: lm->UserFirmwareUpdate(); break;
-        case Dfu: lm->UserStartDFUMode(); break;
-        case WriteSensorId: lm->UserWriteSensorId(); break;
+        case StopRun:
+            lm->UserStopRun();
+            break;
+        case CalibrationRun:
+            lm->OnStartCalibrationRun();
+            break;
+        case Snapshot:
+            lm->UserSnapshotRequest();
+            break;
+        case DetectionMode:
+            lm->UserDetectionModeChanged();
+            break;
+        case SensorRange:
+            lm->UserSetSensorRange();
+            break;
+        case SetSensorId:
+            lm->UserSetSensorID();
+            break;
+        case SetCalibration:
+            lm->UserSetCalibration();
+            break;
+        case Leds:
+            lm->UserSetDravLeds();
+            break;
+        case Buzzer:
+            lm->UserSetDravBuzzer();
+            break;
+        case Firmware:
+            lm->UserFirmwareUpdate();
+            break;
+        case Dfu:
+            lm->UserStartDFUMode();
+            break;
+        case WriteSensorId:
+            lm->UserWriteSensorId();
+            break;
         }
     }
     double convertOnScratch(int catalogueIndex, int raw)
@@ -152,13 +177,16 @@ private slots:
         QTest::newRow("normal, Dravion, USB") << 0 << false << false << "dravion" << 1 << 0 << true;
         QTest::newRow("normal, new firmware, USB") << 0 << true << false << "dravion" << 37 << 0 << true;
         QTest::newRow("normal, Bluetooth") << 0 << false << true << "dravion" << 1 << 2000 << true;
-        QTest::newRow("normal, new firmware, Bluetooth") << 0 << true << true << "dravion" << 37 << 2000 << true;
+        QTest::newRow("normal, new firmware, Bluetooth")
+            << 0 << true << true << "dravion" << 37 << 2000 << true;
         QTest::newRow("normal, adapter") << 0 << false << false << "adapter" << 1 << 0 << true;
         // The flag and link of an earlier Dravion logger neither make a new run nor a watch.
-        QTest::newRow("normal, adapter, stale Dravion flags") << 0 << true << true << "adapter" << 1 << 0 << true;
+        QTest::newRow("normal, adapter, stale Dravion flags")
+            << 0 << true << true << "adapter" << 1 << 0 << true;
         QTest::newRow("normal, no logger") << 0 << true << true << "none" << -1 << 0 << true;
         QTest::newRow("timing, Dravion, USB") << 1 << false << false << "dravion" << 15 << 1000 << false;
-        QTest::newRow("timing, Dravion, Bluetooth, new firmware") << 1 << true << true << "dravion" << 15 << 1000 << false;
+        QTest::newRow("timing, Dravion, Bluetooth, new firmware")
+            << 1 << true << true << "dravion" << 15 << 1000 << false;
         QTest::newRow("timing, adapter") << 1 << true << true << "adapter" << 1 << 0 << false;
         QTest::newRow("timing, no logger") << 1 << false << false << "none" << -1 << 0 << false;
         QTest::newRow("other mode, Dravion") << 2 << true << true << "dravion" << -1 << 0 << false;
@@ -181,8 +209,9 @@ private slots:
 
         emit m_hub->UserStartedRun();
 
-        const std::vector<short> expected = command < 0 ? std::vector<short>{} : std::vector<short>{short(command)};
-        QCOMPARE(active ? active->executed() : std::vector<short>{}, expected);
+        const std::vector<short> expected
+            = command < 0 ? std::vector<short> {} : std::vector<short> { short(command) };
+        QCOMPARE(active ? active->executed() : std::vector<short> {}, expected);
         QVERIFY(m_logger.sent().empty() && m_adapterLogger.sent().empty());
         QCOMPARE(m_lm->m_KeepAliveTimer.isActive(), keepAliveMs != 0);
         if (keepAliveMs) {
@@ -203,18 +232,16 @@ private slots:
         QTest::addColumn<QString>("logger");
         QTest::addColumn<int>("executed"); // -1: none
         QTest::addColumn<int>("sent"); // -1: none
-        const struct
-        {
+        const struct {
             Slot slot;
             const char *name;
             int executed;
             int sent;
-        } rows[] = {{StopRun, "stop", 5, -1},          {CalibrationRun, "calibration run", 1, -1},
-                     {Snapshot, "snapshot", -1, 18},    {DetectionMode, "detection mode", -1, 19},
-                     {SensorRange, "sensor range", -1, 25}, {SetSensorId, "set id", -1, 28},
-                     {SetCalibration, "calibration", -1, 26}, {Leds, "LEDs", -1, 33},
-                     {Buzzer, "buzzer", -1, 34},        {Firmware, "firmware", -1, 21},
-                     {Dfu, "DFU", -1, 35},              {WriteSensorId, "write id", -1, 27}};
+        } rows[] = { { StopRun, "stop", 5, -1 }, { CalibrationRun, "calibration run", 1, -1 },
+            { Snapshot, "snapshot", -1, 18 }, { DetectionMode, "detection mode", -1, 19 },
+            { SensorRange, "sensor range", -1, 25 }, { SetSensorId, "set id", -1, 28 },
+            { SetCalibration, "calibration", -1, 26 }, { Leds, "LEDs", -1, 33 }, { Buzzer, "buzzer", -1, 34 },
+            { Firmware, "firmware", -1, 21 }, { Dfu, "DFU", -1, 35 }, { WriteSensorId, "write id", -1, 27 } };
         for (const auto &s : rows) {
             QTest::newRow(qPrintable(QStringLiteral("%1, Dravion").arg(QLatin1String(s.name))))
                 << int(s.slot) << "dravion" << s.executed << s.sent;
@@ -248,8 +275,9 @@ private slots:
         if (!active) {
             QVERIFY(m_adapterLogger.sent().empty() && m_adapterLogger.executed().empty());
         } else {
-            QCOMPARE(active->executed(), executed < 0 ? std::vector<short>{} : std::vector<short>{short(executed)});
-            QCOMPARE(ids(*active), sent < 0 ? std::vector<int>{} : std::vector<int>{sent});
+            QCOMPARE(active->executed(),
+                executed < 0 ? std::vector<short> {} : std::vector<short> { short(executed) });
+            QCOMPARE(ids(*active), sent < 0 ? std::vector<int> {} : std::vector<int> { sent });
             for (const FakeLogger::Sent &record : active->sent())
                 QVERIFY(record.wake);
             if (slot == DetectionMode)
@@ -293,7 +321,7 @@ private slots:
 
         if (!active)
             return;
-        QCOMPARE(ids(*active), sent ? std::vector<int>{0} : std::vector<int>{});
+        QCOMPARE(ids(*active), sent ? std::vector<int> { 0 } : std::vector<int> {});
         if (sent)
             QVERIFY(active->sent().front().wake);
     }
@@ -346,7 +374,8 @@ private slots:
 
         m_lm->UserSetupModified(2);
 
-        const QList<QPair<int, int>> expected = polled ? QList<QPair<int, int>>{{3, 250}} : QList<QPair<int, int>>{};
+        const QList<QPair<int, int>> expected
+            = polled ? QList<QPair<int, int>> { { 3, 250 } } : QList<QPair<int, int>> {};
         QCOMPARE(m_adapter->calls, expected);
         QCOMPARE(m_adapter->m_PendingCommand.load(), polled ? 3 : 0);
         // The setup itself goes out only once the adapter answers its status.
@@ -360,7 +389,7 @@ private slots:
         logger.m_sampleRateCode = 7;
         logger.m_numberOfSamples = 1200;
         logger.m_autoDetect = false;
-        const int version[6] = {4, 12, 1, 2, 3, 9};
+        const int version[6] = { 4, 12, 1, 2, 3, 9 };
         std::copy(std::begin(version), std::end(version), logger.m_version);
         m_setup->m_bAutoDetect = true;
 
@@ -424,7 +453,7 @@ private slots:
         m_lm->m_SensorInfo.LoadSensorInfo();
         activate(QStringLiteral("dravion"));
         // A converted reading finds its raw reading back.
-        for (int raw : {0, 1, 777, 3000})
+        for (int raw : { 0, 1, 777, 3000 })
             QCOMPARE(m_lm->findRawValue(kLight, 0, convertOnScratch(kLight, raw)), raw);
         // Above every converted value: the first raw reading that reaches the clamped top.
         QCOMPARE(convertOnScratch(kLight, kFirstLightAtMaximum - 1) < 130.0, true);
@@ -446,7 +475,8 @@ private slots:
         m_lm->m_SensorInfo.LoadSensorInfo();
         activate(QStringLiteral("dravion"));
         short range = 0;
-        const double exact = m_lm->m_DataManager.ConvertDataSample(&m_logger, 2, 2, kLight, 1001, 0, range, 0, false, true);
+        const double exact
+            = m_lm->m_DataManager.ConvertDataSample(&m_logger, 2, 2, kLight, 1001, 0, range, 0, false, true);
         const float value = m_lm->ConvertDataSample(2, 2, kLight, 0, 1001);
         QCOMPARE(value, float(exact));
         QVERIFY(double(value) != exact);
@@ -465,7 +495,8 @@ private slots:
         const auto convert = [&](long n) {
             short range = 0;
             const double raw = n < 10 ? 1000.0 : 3000.0;
-            return run.ConvertDataSample(&m_logger, 0, 0, kFilteredPressure, raw, n, range, 0, false, false, false);
+            return run.ConvertDataSample(
+                &m_logger, 0, 0, kFilteredPressure, raw, n, range, 0, false, false, false);
         };
         std::vector<double> reference;
         for (long n = 0; n < 20; ++n)

@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 // Record 71 ("Pressure") runs through a 20 Hz low-pass filter, so its values carry state.
 constexpr int kFilteredPressure = 71;
 constexpr long kSamples = 400;
@@ -45,14 +46,15 @@ private slots:
         CDataConversion &run = lm.m_DataManager.m_DataConversion;
         const auto convert = [&](long n) {
             short range = 0;
-            return run.ConvertDataSample(&logger, 0, 0, kFilteredPressure, rawAt(n), n, range, 0, false, false, false);
+            return run.ConvertDataSample(
+                &logger, 0, 0, kFilteredPressure, rawAt(n), n, range, 0, false, false, false);
         };
         std::vector<double> reference;
         for (long n = 0; n < kSamples; ++n)
             reference.push_back(convert(n));
 
-        std::atomic<bool> started{false};
-        std::atomic<bool> lookupsDone{false};
+        std::atomic<bool> started { false };
+        std::atomic<bool> lookupsDone { false };
         std::vector<double> values;
         std::thread process([&] {
             started = true;
