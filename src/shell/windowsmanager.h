@@ -90,6 +90,9 @@ public:
     void clearWorkSpace();
     void CleanWorkspace();
 
+    // False only when a weather-station run goes on and the user declines to stop it.
+    bool confirmExitWeather();
+
     bool hasDataToSave() const { return m_hasDataToSave; }
     void setHasDataToSave(bool has) { m_hasDataToSave = has; }
 
