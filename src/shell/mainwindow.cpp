@@ -68,11 +68,14 @@ const char *const kLockButtonStyle
       "QPushButton:hover{background-image: url(%1);}"
       "QPushButton:disabled{background-image: url(%1);}";
 
+bool startDetached(const QString &program, const QStringList &arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
 MainWindow::RestartLauncher &restartLauncher()
 {
-    static MainWindow::RestartLauncher launcher = [](const QString &program, const QStringList &arguments) {
-        return QProcess::startDetached(program, arguments);
-    };
+    static MainWindow::RestartLauncher launcher = startDetached;
     return launcher;
 }
 
@@ -430,7 +433,7 @@ void MainWindow::OnRestartApp()
 
 void MainWindow::setRestartLauncher(RestartLauncher launcher)
 {
-    restartLauncher() = std::move(launcher);
+    restartLauncher() = launcher ? std::move(launcher) : RestartLauncher(startDetached);
 }
 
 void MainWindow::launchPendingRestart()
