@@ -178,8 +178,8 @@ void MainWindow::init()
     m_pLandingPage->m_pWindowsManager = &m_windowsManager;
     connect(hub, &CSorvantaSignals::ExitQuvar, this, &MainWindow::onExitQuvar);
     QTimer::singleShot(LandingPageDelayMs, this, &MainWindow::onShowLandingPageTrue);
-    qApp->setStyleSheet(QStringLiteral(
-        "QToolTip { color: #ffffff; background-color: #2a82da; border: 0px solid white; }"));
+    qApp->setStyleSheet(
+        QStringLiteral("QToolTip { color: #ffffff; background-color: #2a82da; border: 0px solid white; }"));
     connect(hub, &CSorvantaSignals::ShowToast, this, &MainWindow::onShowToast);
     connect(hub, &CSorvantaSignals::HideToast, this, &MainWindow::onHideToast);
     m_pAIBotWindow = new AIBotWindow(&m_windowsManager);
@@ -267,7 +267,8 @@ void MainWindow::CreateActions()
     m_pPreventSleepTimer->start(PreventSleepIntervalMs);
 
     connect(m_pRecordButton, &QPushButton::clicked, &m_windowsManager, &CWindowsManager::OnVideoRecordButton);
-    connect(m_pLockButton, &QPushButton::released, &m_windowsManager, qOverload<>(&CWindowsManager::OnVideoLock));
+    connect(
+        m_pLockButton, &QPushButton::released, &m_windowsManager, qOverload<>(&CWindowsManager::OnVideoLock));
     connect(hub, &CSorvantaSignals::VideoRecordStart, this, &MainWindow::OnStartRecording);
     connect(hub, &CSorvantaSignals::VideoRecordStop, this, &MainWindow::OnStopRecording);
 
@@ -314,7 +315,8 @@ void MainWindow::initTabs()
     qApp->installEventFilter(m_pFloatAboveAll);
     connect(m_pAIBotButton, &QPushButton::clicked, this, &MainWindow::onAIBotButtoncClicked);
     connect(m_pAIBotButton, &CAIBotButton::specialClicked, this, &MainWindow::onAIBotButtonCloseClicked);
-    connect(m_windowsManager.m_pSignals, &CSorvantaSignals::RepositionAIBot, this, &MainWindow::repositionAIBot);
+    connect(
+        m_windowsManager.m_pSignals, &CSorvantaSignals::RepositionAIBot, this, &MainWindow::repositionAIBot);
 }
 
 void MainWindow::initMenus()
