@@ -9,6 +9,8 @@
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
 
+#include "scriptedprompt.h"
+
 #include <QCloseEvent>
 #include <QQuickWidget>
 
@@ -18,18 +20,6 @@ Q_DECLARE_METATYPE(QMessageBox::StandardButton)
 
 namespace
 {
-class ScriptedPrompt : public CPrompt
-{
-public:
-    QMessageBox::StandardButton ask(QWidget *, const Request &request) override
-    {
-        m_texts << request.text;
-        return m_answers.isEmpty() ? QMessageBox::Ok : m_answers.takeFirst();
-    }
-    QList<QMessageBox::StandardButton> m_answers;
-    QStringList m_texts;
-};
-
 // Runs `action` inside the application's event loop; the result is the loop's exit code, or -1
 // when nothing ended it within a second. (A nested QEventLoop would return at once after the
 // first QCoreApplication::exit; exec() starts afresh.)
@@ -82,8 +72,7 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QTest::qWait(60);
-        m_prompt.m_answers.clear();
-        m_prompt.m_texts.clear();
+        m_prompt.reset();
         m_saves = m_clears = m_runToggles = 0;
         m_saveResult = 0;
         m_window->m_exitCommands.save = [this]() { ++m_saves; return m_saveResult; };
@@ -126,7 +115,7 @@ private slots:
         m_saveResult = saveResult;
         m_prompt.m_answers = { answer };
         QVERIFY(closeMainWindow());
-        QCOMPARE(m_prompt.m_texts, texts);
+        QCOMPARE(m_prompt.texts(), texts);
         QCOMPARE(m_saves, saves);
         // Leaving clears the workspace and its flag, and shows the landing page.
         QCOMPARE(m_clears, refused ? 0 : 1);
@@ -139,7 +128,7 @@ private slots:
         m_prompt.m_answers = { QMessageBox::Yes };
         m_saveResult = -1;
         QCOMPARE(m_window->exit_hasDataToSave(QStringLiteral("Open a new file?")), int(QMessageBox::Cancel));
-        QCOMPARE(m_prompt.m_texts, QStringList { QStringLiteral("Open a new file?") });
+        QCOMPARE(m_prompt.texts(), QStringList { QStringLiteral("Open a new file?") });
         m_prompt.m_answers = { QMessageBox::No };
         QCOMPARE(m_window->exit_hasDataToSave(QString()), int(QMessageBox::No));
         QCOMPARE(m_saves, 1);
@@ -150,7 +139,7 @@ private slots:
         manager().setHasDataToSave(true);
         manager().m_compareMode = true;
         QVERIFY(closeMainWindow());
-        QVERIFY(m_prompt.m_texts.isEmpty());
+        QVERIFY(m_prompt.texts().isEmpty());
         QCOMPARE(m_clears, 1);
         QVERIFY(landingShown());
         manager().m_compareMode = false;
@@ -168,7 +157,7 @@ private slots:
         m_window->m_pRunButton->Play();
         m_prompt.m_answers = { answer };
         QVERIFY(closeMainWindow());
-        QCOMPARE(m_prompt.m_texts, QStringList { kRunning });
+        QCOMPARE(m_prompt.texts(), QStringList { kRunning });
         QCOMPARE(m_runToggles, answer == QMessageBox::Yes ? 1 : 0);
         QCOMPARE(m_clears, 0);
         QVERIFY(!landingShown());
@@ -179,7 +168,7 @@ private slots:
     {
         manager().m_videoTracking = true;
         QVERIFY(closeMainWindow());
-        QCOMPARE(m_prompt.m_texts, QStringList { QStringLiteral("Video tracking is in progress.") });
+        QCOMPARE(m_prompt.texts(), QStringList { QStringLiteral("Video tracking is in progress.") });
         QVERIFY(!landingShown());
         manager().m_videoTracking = false;
     }
@@ -190,7 +179,7 @@ private slots:
         manager().setHasDataToSave(true);
         m_window->m_pRunButton->Play();
         QVERIFY(closeMainWindow());
-        QVERIFY(m_prompt.m_texts.isEmpty());
+        QVERIFY(m_prompt.texts().isEmpty());
         QVERIFY(landingShown());
         QCOMPARE(m_clears, 0);
         m_window->m_pRunButton->Stop();
@@ -216,7 +205,7 @@ private slots:
         manager().setHasDataToSave(true);
         m_prompt.m_answers = { answer };
         QVERIFY(closeMainWindow());
-        QCOMPARE(m_prompt.m_texts, QStringList { kSave });
+        QCOMPARE(m_prompt.texts(), QStringList { kSave });
         QCOMPARE(QApplication::overrideCursor() != nullptr, exits);
         // The controller quits once detection is idle.
         dravion->m_bPortOpenDone = true;

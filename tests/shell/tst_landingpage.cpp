@@ -8,6 +8,8 @@
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
 
+#include "scriptedprompt.h"
+
 #include <QDesktopServices>
 #include <QImage>
 #include <QMetaMethod>
@@ -18,21 +20,6 @@
 
 #include <memory>
 
-namespace
-{
-// Answers questions from a script and counts them.
-class ScriptedPrompt : public CPrompt
-{
-public:
-    QMessageBox::StandardButton ask(QWidget *, const Request &request) override
-    {
-        m_requests << request;
-        return m_answers.isEmpty() ? QMessageBox::Yes : m_answers.takeFirst();
-    }
-    QList<QMessageBox::StandardButton> m_answers;
-    QList<Request> m_requests;
-};
-}
 
 // Every signal of the hub in the order raised, with the application mode at that moment.
 class HubRecorder : public QObject
@@ -88,7 +75,7 @@ class TestLandingPage : public QObject
 private:
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<HubRecorder> m_hub;
-    ScriptedPrompt m_prompt;
+    ScriptedPrompt m_prompt { QMessageBox::Yes };
 
     CLandingPage *page() const { return m_window->m_pLandingPage; }
     QQuickItem *root() const { return page()->rootItem(); }
@@ -138,8 +125,7 @@ private slots:
     }
     void init()
     {
-        m_prompt.m_answers.clear();
-        m_prompt.m_requests.clear();
+        m_prompt.reset();
         settings()->m_applicationMode = 0;
         m_window->m_windowsManager.m_runInProgress = false;
         showAgain();
