@@ -9,12 +9,14 @@
 #include "logger/dravionmanager.h"
 #include "setup/runbuttons.h"
 #include "setup/setupwindow.h"
+#include "shell/aboutdialog.h"
 #include "shell/landingpage.h"
 #include "shell/mainwindow.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 
 #include <memory>
@@ -223,6 +225,20 @@ private slots:
         QCOMPARE(m_window->m_pLockButton->styleSheet().count("://images/Video/Lock_Open.png"), 4);
         QVERIFY(QFile::exists(QStringLiteral("://images/Video/Lock_Open.png")));
         QVERIFY(QFile::exists(QStringLiteral("://images/Video/Lock_Close.png")));
+    }
+
+    void aboutRunsModallyOnTheWorkspace()
+    {
+        QWidget *shown = nullptr;
+        QTimer::singleShot(0, [&shown]() {
+            if (auto *about = qobject_cast<aboutDialog *>(QApplication::activeModalWidget())) {
+                shown = about->parentWidget();
+                about->accept();
+            }
+        });
+        m_window->m_windowsManager.onAbout();
+        QCOMPARE(shown, &m_window->m_windowsManager);
+        QVERIFY(!m_window->m_windowsManager.findChild<aboutDialog *>());
     }
 
     void runModeReachesTheRunButton()
