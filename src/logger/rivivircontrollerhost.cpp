@@ -10,6 +10,8 @@
 #include "logger/usbids.h"
 #include "sensors/sensorinfo.h"
 
+#include <QElapsedTimer>
+
 CRivIvirControllerHost::CRivIvirControllerHost(CLogicManager *logicManager) : m_pLogicManager(logicManager) {}
 
 CRivIvirControllerHost::~CRivIvirControllerHost() = default;
@@ -51,6 +53,18 @@ const RivIvirCatalogueRecord *CRivIvirControllerHost::catalogueRecord(int index)
 void CRivIvirControllerHost::setDefaultMeasurements(CSensorProperties &sensor) { sensor.setDeafultMeasurements(); }
 
 void CRivIvirControllerHost::log(const QString &line) { log_file(line); }
+
+qint64 CRivIvirControllerHost::monotonicMs() const
+{
+    if (m_pLogicManager)
+        return m_pLogicManager->monotonicMs();
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
 
 int CRivIvirControllerHost::appMode() const
 {

@@ -24,6 +24,7 @@ public:
     const RivIvirCatalogueRecord *catalogueRecord(int index) const override;
     void setDefaultMeasurements(CSensorProperties &sensor) override;
     void log(const QString &line) override;
+    qint64 monotonicMs() const override;
 
     int appMode() const override;
     int adapterVendorId() const override;

@@ -32,6 +32,8 @@ public:
     virtual void setDefaultMeasurements(CSensorProperties &sensor) = 0;
 
     virtual void log(const QString &line) = 0;
+    // Steady milliseconds, the controller's clock.
+    virtual qint64 monotonicMs() const = 0;
 
     // Settings.
     virtual int appMode() const = 0;

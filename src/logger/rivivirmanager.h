@@ -66,7 +66,8 @@ public:
     void Exit() override;
     int GetExpirmentType() override { return m_ExperimentType; }
 
-    void SendCmdEx(unsigned char command, int periodMs);
+    // Polls the adapter's status every periodMs and sends `command` once it answers.
+    virtual void SendCmdEx(unsigned char command, int periodMs);
     void CloseLogger(bool noGoodbye);
     void CheckDeviceOnComPort(QString &port);
     void StartDeviceDetection();

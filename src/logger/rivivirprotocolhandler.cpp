@@ -26,10 +26,7 @@ quint32 be32(const unsigned char *p)
 
 } // namespace
 
-CRivIvirProtocolHandler::CRivIvirProtocolHandler(IRivIvirHost *host) : CRivIvirProtocol(host)
-{
-    m_StopTime.start();
-}
+CRivIvirProtocolHandler::CRivIvirProtocolHandler(IRivIvirHost *host) : CRivIvirProtocol(host) {}
 
 CRivIvirProtocolHandler::~CRivIvirProtocolHandler() = default;
 
@@ -65,8 +62,7 @@ void CRivIvirProtocolHandler::acknowledge()
 
 void CRivIvirProtocolHandler::restartStopTime()
 {
-    std::lock_guard<std::mutex> lock(m_StopTimeMutex);
-    m_StopTime.restart();
+    m_StopTime = m_pHost->monotonicMs();
 }
 
 void CRivIvirProtocolHandler::ExperimentEndHandler() { restartStopTime(); }

@@ -6,8 +6,6 @@
 #include "logger/rivivirprotocol.h"
 #include "logger/sampleframe.h"
 
-#include <QElapsedTimer>
-
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -68,6 +66,8 @@ public:
     std::atomic<int> m_DetectState{0};
     std::atomic<int> m_SamplesReceived{0};
     std::atomic<int> m_StopRequests{0};
+    // Steady milliseconds of the last stop sent or run ended; -1 before the first.
+    std::atomic<qint64> m_StopTime{-1};
     int m_TimingPoint = 0;
     ILogger *m_pLogger = nullptr;
 
@@ -97,8 +97,6 @@ protected:
     int m_TimingBodySize = 8;
     std::array<double, Channels> m_Values{};
     std::array<int, Channels> m_SnapshotValues{};
-    QElapsedTimer m_StopTime;
-    std::mutex m_StopTimeMutex;
 
     // The command-received event: a count of 0 or 1.
     std::mutex m_EventMutex;

@@ -439,8 +439,11 @@ private slots:
         h.m_SnapshotPending = true;
         h.feed(reply(0x09));
         QCOMPARE(h.rxState(), int(CRivIvirProtocolHandler::DataBody));
+        QCOMPARE(h.m_StopTime.load(), -1);
+        host.clockMs = 4321;
         h.ClearCyclicCBuffer();
         h.DataReceivedHandler(h.current);
+        QCOMPARE(h.m_StopTime.load(), 4321); // the controller's pause after a stop counts from here
         QVERIFY(!h.m_Running);
         QVERIFY(!h.m_SnapshotPending);
         QCOMPARE(end.size(), 1);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QVector>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,7 @@ public:
     const RivIvirCatalogueRecord *catalogueRecord(int index) const override;
     void setDefaultMeasurements(CSensorProperties &sensor) override;
     void log(const QString &line) override { record(QStringLiteral("log ") + line); }
+    qint64 monotonicMs() const override { return clockMs; }
 
     int appMode() const override { return mode; }
     int adapterVendorId() const override { return 0x16D0; }
@@ -86,6 +88,7 @@ public:
 
     ILogger *logger = nullptr; // where the senders queue their commands
     int mode = 1;
+    std::atomic<qint64> clockMs{1000};
     int currentRunMode = 0;
     bool relay = false;
     int prevTrigger = -1;
