@@ -114,7 +114,10 @@ private slots:
             QVERIFY2(near(y, ref.outputs[i]), qPrintable(QString("sample %1: %2 vs %3").arg(i).arg(y).arg(ref.outputs[i])));
         }
         // The first output of a run is its first input; a constant stays that constant.
-        QCOMPARE(ref.outputs.first(), xs.first());
+        if (active) {
+            filter.initButterWorthFilter(cutOff, rate);
+            QCOMPARE(filter.filter(xs.first()), xs.first());
+        }
         if (input == "constant")
             for (double y : ref.outputs)
                 QVERIFY(near(y, 2047.0));
