@@ -12,6 +12,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <array>
+
 CRivIvirControllerHost::CRivIvirControllerHost(CLogicManager *logicManager) : m_pLogicManager(logicManager) {}
 
 CRivIvirControllerHost::~CRivIvirControllerHost() = default;
@@ -146,18 +149,34 @@ void CRivIvirControllerHost::showToast(const QString &text, int ms)
         hub->SignalShowToast(text, ms);
 }
 
-// The data manager's run entries, sample storing and timing values come with the conversion
-// code; until then a run is counted and its samples go nowhere.
-int CRivIvirControllerHost::numberOfInputViewsEntries() { return 1; }
-
-void CRivIvirControllerHost::createDataEntries(int)
+int CRivIvirControllerHost::numberOfInputViewsEntries()
 {
-    if (m_pLogicManager)
-        ++m_pLogicManager->m_DataManager.m_RunCounter;
+    return m_pLogicManager ? m_pLogicManager->m_DataManager.GetNumberOfInputViewsEntries(m_pLogger) : 0;
 }
 
-void CRivIvirControllerHost::initBeforeRun() {}
-void CRivIvirControllerHost::convertAndStore(const double *, int) {}
+void CRivIvirControllerHost::createDataEntries(int kind)
+{
+    if (!m_pLogicManager)
+        return;
+    m_pLogicManager->m_DataManager.CreateDataEntries(m_pLogger, static_cast<unsigned char>(kind));
+    ++m_pLogicManager->m_DataManager.m_RunCounter;
+}
+
+void CRivIvirControllerHost::initBeforeRun()
+{
+    if (m_pLogicManager)
+        m_pLogicManager->m_DataManager.m_DataConversion.InitBeforRun(m_pLogger);
+}
+
+void CRivIvirControllerHost::convertAndStore(const double *values, int activeCount)
+{
+    if (!m_pLogicManager)
+        return;
+    std::array<double, 8> copy{};
+    const int count = std::clamp(activeCount, 0, int(copy.size()));
+    std::copy(values, values + count, copy.begin());
+    m_pLogicManager->m_DataManager.ConvertAndStore(m_pLogger, copy.data(), count, 0, true, false);
+}
 
 int CRivIvirControllerHost::prevTriggerValue() const
 {
@@ -170,5 +189,6 @@ void CRivIvirControllerHost::setPrevTriggerValue(int value)
         m_pLogicManager->m_DataManager.m_PrevTriggerValue = static_cast<short>(value);
 }
 
+// Photogate timing values come with the timing calculations; until then no point is stored.
 double CRivIvirControllerHost::calculateTimingValue(int, double, double, double, double, double) { return -1001.0; }
 bool CRivIvirControllerHost::appendTimingPoint(double, double) { return false; }
