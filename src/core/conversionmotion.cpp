@@ -11,15 +11,15 @@
 namespace {
 constexpr double kNoDistance = CDataConversion::NoValue;
 
-double distanceOf(ILogger *logger, double passedIn, bool orgDistance)
+double distanceOf(ILogger *logger, double raw, double passedIn, bool orgDistance)
 {
     const double type = logger ? logger->GetType() : 0.0;
     if (orgDistance && type == 70.0)
-        return passedIn / 400.0;
+        return raw / 400.0;
     if (type == 12.0 || type == 14.0)
-        return passedIn;
+        return raw;
     if (type == 60.0)
-        return passedIn / 10.0;
+        return raw / 10.0;
     return passedIn;
 }
 } // namespace
@@ -51,11 +51,11 @@ void CDataConversion::resetMotionSlot(ILogger *logger, int channel, int slot, lo
         logger->m_pSampleFrame->m_SampleNumbers[size_t(channel)][size_t(slot)] = -1;
 }
 
-double CDataConversion::CalcOnlyDistance(ILogger *logger, int channel, int catalogueIndex, double distance,
-                                         long sampleNumber, int slot, bool last, bool snapshot)
+double CDataConversion::CalcOnlyDistance(ILogger *logger, int channel, int catalogueIndex, double raw,
+                                         double distance, long sampleNumber, int slot, bool last, bool snapshot)
 {
     (void)catalogueIndex;
-    const double d = distanceOf(logger, distance, false);
+    const double d = distanceOf(logger, raw, distance, false);
     if (snapshot)
         return d;
     m_MotionMarker = d;
@@ -67,11 +67,14 @@ double CDataConversion::CalcOnlyDistance(ILogger *logger, int channel, int catal
     return d;
 }
 
-double CDataConversion::CalcOrgDistance(ILogger *logger, int channel, int catalogueIndex, double distance,
+double CDataConversion::CalcOrgDistance(ILogger *logger, int channel, int catalogueIndex, double raw,
                                         long sampleNumber, int measurement, bool snapshot)
 {
     (void)catalogueIndex;
-    const double d = distanceOf(logger, distance, true);
+    // The position history exists for the first twelve inputs only.
+    if (channel < 0 || channel >= kHistoryChannels)
+        return 0.0;
+    const double d = distanceOf(logger, raw, raw, true);
     if (snapshot)
         return d;
     m_MotionMarker = d;
@@ -85,6 +88,9 @@ double CDataConversion::CalcOrgDistance(ILogger *logger, int channel, int catalo
 double CDataConversion::motionSensor(ILogger *logger, int channel, int catalogueIndex, double raw, long sampleNumber,
                                      int m, bool last, bool snapshot, bool &doCapture)
 {
+    // The position history exists for the first twelve inputs only.
+    if (channel < 0 || channel >= kHistoryChannels)
+        return 0.0;
     double y = 0.0;
     if (catalogueIndex == 103) {
         int v[6] = {};
@@ -97,7 +103,8 @@ double CDataConversion::motionSensor(ILogger *logger, int channel, int catalogue
         step = MotionStep();
     const bool computes = step.sample == sampleNumber;
     if (computes) {
-        step.position = CalcOnlyDistance(logger, channel, catalogueIndex, y, sampleNumber, 0, last, snapshot);
+        step.position =
+            CalcOnlyDistance(logger, channel, catalogueIndex, raw, y, sampleNumber, 0, last, snapshot);
         y = step.position;
         const double interval = runInterval();
         if (interval > 0.0) {
@@ -105,6 +112,9 @@ double CDataConversion::motionSensor(ILogger *logger, int channel, int catalogue
             step.acceleration = (step.velocity - step.prevVelocity) / interval;
         }
     }
+    // The history advances once a sample, on the sample's last active measurement.
+    if (!computes && last && !snapshot && m_MotionMarker != kNoDistance)
+        shiftHistory(channel, step.position);
     if (m_MotionMarker == kNoDistance || (catalogueIndex == 25 && snapshot)) {
         doCapture = false;
         return computes ? y : 0.0;

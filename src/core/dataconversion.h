@@ -84,9 +84,10 @@ public:
     double heartRate(int channel, double raw, long sampleNumber);
 
     // Motion.
-    double CalcOnlyDistance(ILogger *logger, int channel, int catalogueIndex, double distance, long sampleNumber,
-                            int slot, bool last, bool snapshot);
-    double CalcOrgDistance(ILogger *logger, int channel, int catalogueIndex, double distance, long sampleNumber,
+    // distance: the case's own value, used by logger families that do not report metres.
+    double CalcOnlyDistance(ILogger *logger, int channel, int catalogueIndex, double raw, double distance,
+                            long sampleNumber, int slot, bool last, bool snapshot);
+    double CalcOrgDistance(ILogger *logger, int channel, int catalogueIndex, double raw, long sampleNumber,
                            int measurement, bool snapshot);
     double calcMedianDistance(int raw, int measurement, int channel, int sampleNumber);
     double CalcRotary2(int measurement, int channel, double raw, int zero, int catalogueIndex,
