@@ -653,8 +653,13 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
 
         // Sensors with a state of their own.
         case 130: case 131: {
+            // The ion chosen for the amplifier on the sensor's port.
             const CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
-            const int kind = setup ? setup->iseSelection(channel) : 0;
+            int port = channel;
+            if (setup && sensorIndex >= 0 && sensorIndex < setup->m_SelectedSensors.size()
+                && setup->m_SelectedSensors.at(sensorIndex))
+                port = setup->m_SelectedSensors.at(sensorIndex)->m_Port;
+            const int kind = setup ? setup->iseSelection(port) : 0;
             if (kind == 0) {
                 y = 0.0;
                 break;

@@ -177,7 +177,8 @@ private:
     void storeInto(ILogger *logger, CDataBranch *series, double value, bool download);
     bool manualSampling(ILogger *logger, bool download) const;
     const CSensorProperties *storingSensor(int i, bool download, int &catalogueIndex) const;
-    void storeManualX(ILogger *logger, bool manualSampling);
+    // waiting: manual sampling without a pending manual sample.
+    void storeManualX(ILogger *logger, bool waiting);
     CSetupInfo *setup() const;
     double runConversion(CDataConversion &engine, ILogger *logger, short channel, int sensorIndex,
                          int catalogueIndex, double raw, long sampleNumber, short &range, short measurement,

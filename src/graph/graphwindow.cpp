@@ -11,14 +11,11 @@ CGraphWindow::CGraphWindow(QWidget *parent, Qt::WindowFlags flags)
     setWindowTitle(tr("Graph"));
     // The graph sets itself up; the manager does not call initWindow for it.
     initWindow();
-    connect(this, &QMdiSubWindow::windowStateChanged, this, &CGraphWindow::onWindowStateChanged);
+    if (m_pWindowsManager)
+        m_pWindowsManager->followActivation(this, &CWindowsManager::m_pCurrentGraph);
 }
 
-CGraphWindow::~CGraphWindow()
-{
-    // The sub-window reports a last state change while it is destroyed.
-    disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
-}
+CGraphWindow::~CGraphWindow() = default;
 
 void CGraphWindow::StartRunning()
 {
@@ -30,10 +27,4 @@ void CGraphWindow::closeEvent(QCloseEvent *event)
     if (m_pWindowsManager)
         m_pWindowsManager->SetLastGraphActive(this);
     CSorvantaWindow::closeEvent(event);
-}
-
-void CGraphWindow::onWindowStateChanged(Qt::WindowStates, Qt::WindowStates newState)
-{
-    if (m_pWindowsManager && newState.testFlag(Qt::WindowActive))
-        m_pWindowsManager->m_pCurrentGraph = this;
 }

@@ -18,7 +18,4 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-
-private:
-    void onWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
 };

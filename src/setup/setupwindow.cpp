@@ -62,7 +62,8 @@ void CSetupWindow::initWindow()
     m_pFullSetupWindow->initWindow();
     m_pMinimalSetupWindow->initWindow();
     if (m_pWindowsManager)
-        connect(m_pTriggerDelayTimer, &QTimer::timeout, m_pWindowsManager, &CWindowsManager::TriggerDelayTimout);
+        connect(
+            m_pTriggerDelayTimer, &QTimer::timeout, m_pWindowsManager, &CWindowsManager::TriggerDelayTimout);
 }
 
 void CSetupWindow::show()

@@ -6,6 +6,7 @@
 #include "app/singleapplication.h"
 #include "app/sorvantasignals.h"
 #include "core/logicmanager.h"
+#include "core/mainwindowstate.h"
 #include "logger/connectionbutton.h"
 #include "research/researchwindow.h"
 #include "sensors/sensorinfo.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_pPreventSleepTimer = new QTimer(this);
 
     m_pLogicManager = new CLogicManager();
+    CMainWindowState::setRunModeReader([this]() { return m_currentRunMode; });
 
     // Without a window manager (a virtual X server) nobody maximises: start at the screen's size.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -101,6 +103,10 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    CMainWindowState::setRunModeReader({});
+    // Normally gone through the exit signal; a window closed any other way takes it along.
+    delete m_pLogicManager;
+    m_pLogicManager = nullptr;
     delete m_pCentralLayout;
     m_pCentralLayout = nullptr;
     delete m_pTopBarLayout;
@@ -139,8 +145,8 @@ void MainWindow::init()
     m_pLandingPage->m_pWindowsManager = &m_windowsManager;
     connect(hub, &CSorvantaSignals::ExitQuvar, this, &MainWindow::onExitQuvar);
     QTimer::singleShot(LandingPageDelayMs, this, &MainWindow::onShowLandingPageTrue);
-    qApp->setStyleSheet(QStringLiteral(
-        "QToolTip { color: #ffffff; background-color: #2a82da; border: 0px solid white; }"));
+    qApp->setStyleSheet(
+        QStringLiteral("QToolTip { color: #ffffff; background-color: #2a82da; border: 0px solid white; }"));
     connect(hub, &CSorvantaSignals::ShowToast, this, &MainWindow::onShowToast);
     connect(hub, &CSorvantaSignals::HideToast, this, &MainWindow::onHideToast);
     m_pAIBotWindow = new AIBotWindow(&m_windowsManager);
@@ -228,7 +234,8 @@ void MainWindow::CreateActions()
     m_pPreventSleepTimer->start(PreventSleepIntervalMs);
 
     connect(m_pRecordButton, &QPushButton::clicked, &m_windowsManager, &CWindowsManager::OnVideoRecordButton);
-    connect(m_pLockButton, &QPushButton::released, &m_windowsManager, qOverload<>(&CWindowsManager::OnVideoLock));
+    connect(
+        m_pLockButton, &QPushButton::released, &m_windowsManager, qOverload<>(&CWindowsManager::OnVideoLock));
     connect(hub, &CSorvantaSignals::VideoRecordStart, this, &MainWindow::OnStartRecording);
     connect(hub, &CSorvantaSignals::VideoRecordStop, this, &MainWindow::OnStopRecording);
 
@@ -275,7 +282,8 @@ void MainWindow::initTabs()
     qApp->installEventFilter(m_pFloatAboveAll);
     connect(m_pAIBotButton, &QPushButton::clicked, this, &MainWindow::onAIBotButtoncClicked);
     connect(m_pAIBotButton, &CAIBotButton::specialClicked, this, &MainWindow::onAIBotButtonCloseClicked);
-    connect(m_windowsManager.m_pSignals, &CSorvantaSignals::RepositionAIBot, this, &MainWindow::repositionAIBot);
+    connect(
+        m_windowsManager.m_pSignals, &CSorvantaSignals::RepositionAIBot, this, &MainWindow::repositionAIBot);
 }
 
 void MainWindow::initMenus()

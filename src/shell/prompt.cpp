@@ -10,11 +10,14 @@ QMessageBox::StandardButton CPrompt::ask(QWidget *parent, const Request &request
 {
     switch (request.kind) {
     case Information:
-        return QMessageBox::information(parent, request.title, request.text, request.buttons, request.defaultButton);
+        return QMessageBox::information(
+            parent, request.title, request.text, request.buttons, request.defaultButton);
     case Warning:
-        return QMessageBox::warning(parent, request.title, request.text, request.buttons, request.defaultButton);
+        return QMessageBox::warning(
+            parent, request.title, request.text, request.buttons, request.defaultButton);
     case Critical:
-        return QMessageBox::critical(parent, request.title, request.text, request.buttons, request.defaultButton);
+        return QMessageBox::critical(
+            parent, request.title, request.text, request.buttons, request.defaultButton);
     case Question:
         break;
     }

@@ -71,7 +71,8 @@ CWindowsManager::CWindowsManager(MainWindow *parent)
     m_pUpdateManager->m_pWindowsManager = this;
     m_applyWorkbookPending = false;
 
-    connect(m_pSignals, &CSorvantaSignals::StartWeatherStation, this, &CWindowsManager::onStartWeatherStation);
+    connect(
+        m_pSignals, &CSorvantaSignals::StartWeatherStation, this, &CWindowsManager::onStartWeatherStation);
     connect(m_pSignals, &CSorvantaSignals::StartStandardMode, this, &CWindowsManager::onStartStandardMode);
     connect(m_pSignals, &CSorvantaSignals::ShowCompare, this, &CWindowsManager::onShowComapreWindow);
     m_compareMode = false;
@@ -118,8 +119,10 @@ void CWindowsManager::init()
     connect(hub, &CSorvantaSignals::LoggerStartedRun, this, &CWindowsManager::loggerStartedRunning);
     connect(hub, &CSorvantaSignals::LoggerEnteredBootLoaderMode, this,
         &CWindowsManager::LoggerEnteredBootLoaderMode);
-    connect(hub, &CSorvantaSignals::LoggerBootLoaderProgUpdate, this, &CWindowsManager::LoggerBootLoaderProgUpdate);
-    connect(hub, &CSorvantaSignals::LoggerBootLoaderFinished, this, &CWindowsManager::LoggerBootLoaderFinished);
+    connect(hub, &CSorvantaSignals::LoggerBootLoaderProgUpdate, this,
+        &CWindowsManager::LoggerBootLoaderProgUpdate);
+    connect(
+        hub, &CSorvantaSignals::LoggerBootLoaderFinished, this, &CWindowsManager::LoggerBootLoaderFinished);
     connect(m_pLoggerProtectionTimer, &QTimer::timeout, this, &CWindowsManager::OnRun);
     if (m_pMainWindow) {
         connect(hub, &CSorvantaSignals::GuiModallessMsg, m_pMainWindow, &MainWindow::showModelessMessage);
@@ -127,7 +130,8 @@ void CWindowsManager::init()
     }
     connect(hub, &CSorvantaSignals::LoggerDownloadStarted, this, &CWindowsManager::LoggerDownloadStarted);
     connect(hub, &CSorvantaSignals::LoggerDownloadFinshed, this, &CWindowsManager::LoggerDownloadFinshed);
-    connect(hub, &CSorvantaSignals::LoggerDownloadProgress, this, &CWindowsManager::LoggerDownloadUpdateProgress);
+    connect(
+        hub, &CSorvantaSignals::LoggerDownloadProgress, this, &CWindowsManager::LoggerDownloadUpdateProgress);
     connect(hub, &CSorvantaSignals::UserStartedRun, this, &CWindowsManager::userStartedRun);
     connect(hub, &CSorvantaSignals::VideoAnalysisStart, this, &CWindowsManager::VideoTrackingOn);
     connect(hub, &CSorvantaSignals::VideoAnalysisStop, this, &CWindowsManager::VideoTrackingOff);
@@ -168,7 +172,8 @@ void CWindowsManager::init()
     if (!m_pWorkbooksManager) {
         m_pWorkbooksManager = new CWorkbooksManager(nullptr);
         m_pWorkbooksManager->m_pWindowsManager = this;
-        m_pWorkbooksManager->setServer(CSettings::m_pSettings ? int(CSettings::m_pSettings->m_workbookServer) : 0);
+        m_pWorkbooksManager->setServer(
+            CSettings::m_pSettings ? int(CSettings::m_pSettings->m_workbookServer) : 0);
     }
 
     connect(hub, &CSorvantaSignals::updateSetupWindows, this, &CWindowsManager::onUpdateSetupWindows);
@@ -678,8 +683,14 @@ void CWindowsManager::onOnlineUpload2Terranode() { }
 void CWindowsManager::OnManual() { }
 void CWindowsManager::OnNew() { }
 void CWindowsManager::OnOpen() { }
-int CWindowsManager::OnSave() { return -1; }
-int CWindowsManager::OnSaveAs() { return -1; }
+int CWindowsManager::OnSave()
+{
+    return -1;
+}
+int CWindowsManager::OnSaveAs()
+{
+    return -1;
+}
 void CWindowsManager::OnExportToMobile() { }
 void CWindowsManager::OnPrint() { }
 void CWindowsManager::OnResearch() { }

@@ -3,6 +3,7 @@
 #include "analysis/functions.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
@@ -89,6 +90,20 @@ public:
 
     void clearWorkSpace();
     void CleanWorkspace();
+
+    // Makes the window the current one of its kind whenever it becomes active.
+    template <typename Window>
+    void followActivation(Window *window, QPointer<Window> CWindowsManager::*current)
+    {
+        QMdiSubWindow *sub = window;
+        connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this, sub, current](Qt::WindowStates, Qt::WindowStates now) {
+                // Also raised while the sub-window is destroyed, when it no longer casts.
+                auto *active = qobject_cast<Window *>(sub);
+                if (active && now.testFlag(Qt::WindowActive))
+                    this->*current = active;
+            });
+    }
 
     bool hasDataToSave() const { return m_hasDataToSave; }
     void setHasDataToSave(bool has) { m_hasDataToSave = has; }
@@ -264,9 +279,11 @@ public slots:
     void onDebugShowSetup();
     void setRunButtonToPlay();
     void onShareFolder(int runKey);
-    void sendEmailFile(QString recipient, QString subject, QString filePath, QString group, QString sensorName);
+    void sendEmailFile(
+        QString recipient, QString subject, QString filePath, QString group, QString sensorName);
     void onShareEmailSent();
-    void onShareEmailFail(QString recipient, QString subject, QString filePath, QString group, QString sensorName);
+    void onShareEmailFail(
+        QString recipient, QString subject, QString filePath, QString group, QString sensorName);
     void onShowComapreWindow();
     void arrangeShareToComapreView();
     void onGraphSharePressed(int seriesKey);

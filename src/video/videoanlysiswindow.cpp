@@ -12,13 +12,12 @@ CVideoAnlysisWindow::CVideoAnlysisWindow(QWidget *parent, Qt::WindowFlags flags)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Video"));
-    connect(this, &QMdiSubWindow::windowStateChanged, this, &CVideoAnlysisWindow::onWindowStateChanged);
+    if (m_pWindowsManager)
+        m_pWindowsManager->followActivation(this, &CWindowsManager::m_pCurrentVideo);
 }
 
 CVideoAnlysisWindow::~CVideoAnlysisWindow()
 {
-    // The sub-window reports a last state change while it is destroyed.
-    disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
     if (m_counted)
         --currentVideoWindowsCounter;
 }
@@ -44,10 +43,4 @@ void CVideoAnlysisWindow::closeEvent(QCloseEvent *event)
     if (m_pWindowsManager)
         m_pWindowsManager->SetLastVideoWindowActive(this);
     CSorvantaWindow::closeEvent(event);
-}
-
-void CVideoAnlysisWindow::onWindowStateChanged(Qt::WindowStates, Qt::WindowStates newState)
-{
-    if (m_pWindowsManager && newState.testFlag(Qt::WindowActive))
-        m_pWindowsManager->m_pCurrentVideo = this;
 }

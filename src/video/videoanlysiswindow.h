@@ -39,6 +39,5 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void onWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
     bool m_counted = false;
 };

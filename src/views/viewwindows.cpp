@@ -7,13 +7,8 @@ CTableWindow::CTableWindow(QWidget *parent, Qt::WindowFlags flags)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Table"));
-    connect(this, &QMdiSubWindow::windowStateChanged, this, &CTableWindow::onWindowStateChanged);
-}
-
-CTableWindow::~CTableWindow()
-{
-    // The sub-window reports a last state change while it is destroyed.
-    disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
+    if (m_pWindowsManager)
+        m_pWindowsManager->followActivation(this, &CWindowsManager::m_pCurrentTable);
 }
 
 void CTableWindow::closeEvent(QCloseEvent *event)
@@ -21,12 +16,6 @@ void CTableWindow::closeEvent(QCloseEvent *event)
     if (m_pWindowsManager)
         m_pWindowsManager->SetLastTableActive(this);
     CSorvantaWindow::closeEvent(event);
-}
-
-void CTableWindow::onWindowStateChanged(Qt::WindowStates, Qt::WindowStates newState)
-{
-    if (m_pWindowsManager && newState.testFlag(Qt::WindowActive))
-        m_pWindowsManager->m_pCurrentTable = this;
 }
 
 CMetersWindow::CMetersWindow(QWidget *parent, Qt::WindowFlags flags)

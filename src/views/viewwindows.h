@@ -11,7 +11,6 @@ class CTableWindow : public CSorvantaWindow
     Q_OBJECT
 public:
     explicit CTableWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
-    ~CTableWindow() override;
 
     void StartRunning() { ++m_startRunningCalls; }
     void LoggerDownloadNewData(bool) { }
@@ -21,9 +20,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-
-private:
-    void onWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
 };
 
 class CMetersWindow : public CSorvantaWindow

@@ -40,6 +40,13 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The logger stack sees empty device folders: no real port is touched.
+        QVERIFY(m_devices.isValid());
+        qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(m_devices.path()));
+        qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(m_devices.path()));
+    }
     void init()
     {
         m_window = std::make_unique<MainWindow>();
@@ -50,9 +57,8 @@ private slots:
     }
     void cleanup()
     {
-        CLogicManager *controller = m_window->m_pLogicManager;
         m_window.reset();
-        delete controller; // the exit path deletes it in the program
+        QVERIFY(!p_LogicManager);
         MultiLanguage::rtl = false;
     }
 
@@ -120,57 +126,191 @@ private slots:
         using W = MainWindow;
         // Disconnecting answers whether exactly that connection was made.
         const std::vector<std::pair<const char *, std::function<bool()>>> links = {
-            { "HasNewDataToSave", [=] { return QObject::disconnect(hub, &S::HasNewDataToSave, manager, &M::onHasNewDataToSave); } },
-            { "StartWeatherStation", [=] { return QObject::disconnect(hub, &S::StartWeatherStation, manager, &M::onStartWeatherStation); } },
-            { "StartStandardMode", [=] { return QObject::disconnect(hub, &S::StartStandardMode, manager, &M::onStartStandardMode); } },
-            { "ShowCompare", [=] { return QObject::disconnect(hub, &S::ShowCompare, manager, &M::onShowComapreWindow); } },
-            { "DeleteManualSample", [=] { return QObject::disconnect(hub, &S::DeleteManualSample, manager, &M::onDeleteManualXValue); } },
-            { "StartShowResearch", [=] { return QObject::disconnect(hub, &S::StartShowResearch, manager, &M::onStartResearch); } },
-            { "LoggerEndDetection", [=] { return QObject::disconnect(hub, &S::LoggerEndDetection, manager, &M::loggerDetected); } },
-            { "LoggerDisconnected", [=] { return QObject::disconnect(hub, &S::LoggerDisconnected, manager, &M::loggerDisconnected); } },
-            { "LoggerExperimentEnd", [=] { return QObject::disconnect(hub, &S::LoggerExperimentEnd, manager, &M::loggerFinishedRunning); } },
-            { "LoggerStartedRun", [=] { return QObject::disconnect(hub, &S::LoggerStartedRun, manager, &M::loggerStartedRunning); } },
-            { "LoggerEnteredBootLoaderMode", [=] { return QObject::disconnect(hub, &S::LoggerEnteredBootLoaderMode, manager, &M::LoggerEnteredBootLoaderMode); } },
-            { "LoggerBootLoaderProgUpdate", [=] { return QObject::disconnect(hub, &S::LoggerBootLoaderProgUpdate, manager, &M::LoggerBootLoaderProgUpdate); } },
-            { "LoggerBootLoaderFinished", [=] { return QObject::disconnect(hub, &S::LoggerBootLoaderFinished, manager, &M::LoggerBootLoaderFinished); } },
-            { "protection timer", [=] { return QObject::disconnect(manager->m_pLoggerProtectionTimer, &QTimer::timeout, manager, &M::OnRun); } },
-            { "GuiModallessMsg", [=] { return QObject::disconnect(hub, &S::GuiModallessMsg, window, &W::showModelessMessage); } },
-            { "HideModallessMsg", [=] { return QObject::disconnect(hub, &S::HideModallessMsg, window, &W::HideModallesMsgBox); } },
-            { "LoggerDownloadStarted", [=] { return QObject::disconnect(hub, &S::LoggerDownloadStarted, manager, &M::LoggerDownloadStarted); } },
-            { "LoggerDownloadFinshed", [=] { return QObject::disconnect(hub, &S::LoggerDownloadFinshed, manager, &M::LoggerDownloadFinshed); } },
-            { "LoggerDownloadProgress", [=] { return QObject::disconnect(hub, &S::LoggerDownloadProgress, manager, &M::LoggerDownloadUpdateProgress); } },
-            { "UserStartedRun", [=] { return QObject::disconnect(hub, &S::UserStartedRun, manager, &M::userStartedRun); } },
-            { "VideoAnalysisStart", [=] { return QObject::disconnect(hub, &S::VideoAnalysisStart, manager, &M::VideoTrackingOn); } },
-            { "VideoAnalysisStop", [=] { return QObject::disconnect(hub, &S::VideoAnalysisStop, manager, &M::VideoTrackingOff); } },
-            { "UserAskXvalue", [=] { return QObject::disconnect(hub, &S::UserAskXvalue, manager, &M::OnUserAskXvalue); } },
-            { "DravButtonPressed", [=] { return QObject::disconnect(hub, &S::DravButtonPressed, manager, &M::DoDravButtonPressed); } },
-            { "LaunchFirmwareUpdate", [=] { return QObject::disconnect(hub, &S::LaunchFirmwareUpdate, manager, &M::onLaunchFirmwareDialog); } },
-            { "CalculateColorimter", [=] { return QObject::disconnect(hub, &S::CalculateColorimter, manager, &M::onCalculateColorimter); } },
-            { "LoggerStatusArrived", [=] { return QObject::disconnect(hub, &S::LoggerStatusArrived, manager, &M::OnLoggerStatusArrived); } },
-            { "ConnectLogger()", [=] { return QObject::disconnect(hub, qOverload<>(&S::ConnectLogger), manager, &M::onLoggerConnect); } },
-            { "newFourierFunctionData", [=] { return QObject::disconnect(hub, &S::newFourierFunctionData, manager, &M::onNewFourierFunctionData); } },
-            { "WorkbooksLoginStatus", [=] { return QObject::disconnect(hub, &S::WorkbooksLoginStatus, manager, &M::onWorkbooksLoginStatus); } },
-            { "WorkbooksStartLogin", [=] { return QObject::disconnect(hub, &S::WorkbooksStartLogin, manager, &M::onWorkbooksStartLogin); } },
-            { "WorkbooksAbortLogin", [=] { return QObject::disconnect(hub, &S::WorkbooksAbortLogin, manager, &M::onWorkbooksAbortLogin); } },
-            { "WorkgroupStartConnect", [=] { return QObject::disconnect(hub, &S::WorkgroupStartConnect, manager, &M::onWorkgroupStartConnect); } },
-            { "WorkbookOpen", [=] { return QObject::disconnect(hub, &S::WorkbookOpen, manager, &M::openWorkbook); } },
-            { "ShowWorkbooks", [=] { return QObject::disconnect(hub, &S::ShowWorkbooks, manager, &M::onShowWorkbooks); } },
-            { "updateSetupWindows", [=] { return QObject::disconnect(hub, &S::updateSetupWindows, manager, &M::onUpdateSetupWindows); } },
-            { "DebugShowSetup", [=] { return QObject::disconnect(hub, &S::DebugShowSetup, manager, &M::onDebugShowSetup); } },
-            { "InvokeSave", [=] { return QObject::disconnect(hub, &S::InvokeSave, manager, &M::OnInvokedSave); } },
-            { "SetRunButtonToPlay", [=] { return QObject::disconnect(hub, &S::SetRunButtonToPlay, manager, &M::setRunButtonToPlay); } },
-            { "InvokeDownload", [=] { return QObject::disconnect(hub, &S::InvokeDownload, manager, &M::onDownload); } },
-            { "ShareDataFolder", [=] { return QObject::disconnect(hub, &S::ShareDataFolder, manager, &M::onShareFolder); } },
-            { "SetSensorID", [=] { return QObject::disconnect(hub, &S::SetSensorID, manager, &M::CallSetSensorID); } },
-            { "ManualSample", [=] { return QObject::disconnect(hub, &S::ManualSample, manager, &M::OnManual); } },
-            { "VideoRecordStart", [=] { return QObject::disconnect(hub, &S::VideoRecordStart, window, &W::OnStartRecording); } },
-            { "VideoRecordStop", [=] { return QObject::disconnect(hub, &S::VideoRecordStop, window, &W::OnStopRecording); } },
-            { "RepositionAIBot", [=] { return QObject::disconnect(hub, &S::RepositionAIBot, window, &W::repositionAIBot); } },
-            { "RestartApp", [=] { return QObject::disconnect(hub, &S::RestartApp, window, &W::OnRestartApp); } },
+            { "HasNewDataToSave",
+                [=] {
+                    return QObject::disconnect(hub, &S::HasNewDataToSave, manager, &M::onHasNewDataToSave);
+                } },
+            { "StartWeatherStation",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::StartWeatherStation, manager, &M::onStartWeatherStation);
+                } },
+            { "StartStandardMode",
+                [=] {
+                    return QObject::disconnect(hub, &S::StartStandardMode, manager, &M::onStartStandardMode);
+                } },
+            { "ShowCompare",
+                [=] { return QObject::disconnect(hub, &S::ShowCompare, manager, &M::onShowComapreWindow); } },
+            { "DeleteManualSample",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::DeleteManualSample, manager, &M::onDeleteManualXValue);
+                } },
+            { "StartShowResearch",
+                [=] {
+                    return QObject::disconnect(hub, &S::StartShowResearch, manager, &M::onStartResearch);
+                } },
+            { "LoggerEndDetection",
+                [=] {
+                    return QObject::disconnect(hub, &S::LoggerEndDetection, manager, &M::loggerDetected);
+                } },
+            { "LoggerDisconnected",
+                [=] {
+                    return QObject::disconnect(hub, &S::LoggerDisconnected, manager, &M::loggerDisconnected);
+                } },
+            { "LoggerExperimentEnd",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::LoggerExperimentEnd, manager, &M::loggerFinishedRunning);
+                } },
+            { "LoggerStartedRun",
+                [=] {
+                    return QObject::disconnect(hub, &S::LoggerStartedRun, manager, &M::loggerStartedRunning);
+                } },
+            { "LoggerEnteredBootLoaderMode",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::LoggerEnteredBootLoaderMode, manager, &M::LoggerEnteredBootLoaderMode);
+                } },
+            { "LoggerBootLoaderProgUpdate",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::LoggerBootLoaderProgUpdate, manager, &M::LoggerBootLoaderProgUpdate);
+                } },
+            { "LoggerBootLoaderFinished",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::LoggerBootLoaderFinished, manager, &M::LoggerBootLoaderFinished);
+                } },
+            { "protection timer",
+                [=] {
+                    return QObject::disconnect(
+                        manager->m_pLoggerProtectionTimer, &QTimer::timeout, manager, &M::OnRun);
+                } },
+            { "GuiModallessMsg",
+                [=] {
+                    return QObject::disconnect(hub, &S::GuiModallessMsg, window, &W::showModelessMessage);
+                } },
+            { "HideModallessMsg",
+                [=] {
+                    return QObject::disconnect(hub, &S::HideModallessMsg, window, &W::HideModallesMsgBox);
+                } },
+            { "LoggerDownloadStarted",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::LoggerDownloadStarted, manager, &M::LoggerDownloadStarted);
+                } },
+            { "LoggerDownloadFinshed",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::LoggerDownloadFinshed, manager, &M::LoggerDownloadFinshed);
+                } },
+            { "LoggerDownloadProgress",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::LoggerDownloadProgress, manager, &M::LoggerDownloadUpdateProgress);
+                } },
+            { "UserStartedRun",
+                [=] { return QObject::disconnect(hub, &S::UserStartedRun, manager, &M::userStartedRun); } },
+            { "VideoAnalysisStart",
+                [=] {
+                    return QObject::disconnect(hub, &S::VideoAnalysisStart, manager, &M::VideoTrackingOn);
+                } },
+            { "VideoAnalysisStop",
+                [=] {
+                    return QObject::disconnect(hub, &S::VideoAnalysisStop, manager, &M::VideoTrackingOff);
+                } },
+            { "UserAskXvalue",
+                [=] { return QObject::disconnect(hub, &S::UserAskXvalue, manager, &M::OnUserAskXvalue); } },
+            { "DravButtonPressed",
+                [=] {
+                    return QObject::disconnect(hub, &S::DravButtonPressed, manager, &M::DoDravButtonPressed);
+                } },
+            { "LaunchFirmwareUpdate",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::LaunchFirmwareUpdate, manager, &M::onLaunchFirmwareDialog);
+                } },
+            { "CalculateColorimter",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::CalculateColorimter, manager, &M::onCalculateColorimter);
+                } },
+            { "LoggerStatusArrived",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::LoggerStatusArrived, manager, &M::OnLoggerStatusArrived);
+                } },
+            { "ConnectLogger()",
+                [=] {
+                    return QObject::disconnect(
+                        hub, qOverload<>(&S::ConnectLogger), manager, &M::onLoggerConnect);
+                } },
+            { "newFourierFunctionData",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::newFourierFunctionData, manager, &M::onNewFourierFunctionData);
+                } },
+            { "WorkbooksLoginStatus",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::WorkbooksLoginStatus, manager, &M::onWorkbooksLoginStatus);
+                } },
+            { "WorkbooksStartLogin",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::WorkbooksStartLogin, manager, &M::onWorkbooksStartLogin);
+                } },
+            { "WorkbooksAbortLogin",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::WorkbooksAbortLogin, manager, &M::onWorkbooksAbortLogin);
+                } },
+            { "WorkgroupStartConnect",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::WorkgroupStartConnect, manager, &M::onWorkgroupStartConnect);
+                } },
+            { "WorkbookOpen",
+                [=] { return QObject::disconnect(hub, &S::WorkbookOpen, manager, &M::openWorkbook); } },
+            { "ShowWorkbooks",
+                [=] { return QObject::disconnect(hub, &S::ShowWorkbooks, manager, &M::onShowWorkbooks); } },
+            { "updateSetupWindows",
+                [=] {
+                    return QObject::disconnect(
+                        hub, &S::updateSetupWindows, manager, &M::onUpdateSetupWindows);
+                } },
+            { "DebugShowSetup",
+                [=] { return QObject::disconnect(hub, &S::DebugShowSetup, manager, &M::onDebugShowSetup); } },
+            { "InvokeSave",
+                [=] { return QObject::disconnect(hub, &S::InvokeSave, manager, &M::OnInvokedSave); } },
+            { "SetRunButtonToPlay",
+                [=] {
+                    return QObject::disconnect(hub, &S::SetRunButtonToPlay, manager, &M::setRunButtonToPlay);
+                } },
+            { "InvokeDownload",
+                [=] { return QObject::disconnect(hub, &S::InvokeDownload, manager, &M::onDownload); } },
+            { "ShareDataFolder",
+                [=] { return QObject::disconnect(hub, &S::ShareDataFolder, manager, &M::onShareFolder); } },
+            { "SetSensorID",
+                [=] { return QObject::disconnect(hub, &S::SetSensorID, manager, &M::CallSetSensorID); } },
+            { "ManualSample",
+                [=] { return QObject::disconnect(hub, &S::ManualSample, manager, &M::OnManual); } },
+            { "VideoRecordStart",
+                [=] {
+                    return QObject::disconnect(hub, &S::VideoRecordStart, window, &W::OnStartRecording);
+                } },
+            { "VideoRecordStop",
+                [=] { return QObject::disconnect(hub, &S::VideoRecordStop, window, &W::OnStopRecording); } },
+            { "RepositionAIBot",
+                [=] { return QObject::disconnect(hub, &S::RepositionAIBot, window, &W::repositionAIBot); } },
+            { "RestartApp",
+                [=] { return QObject::disconnect(hub, &S::RestartApp, window, &W::OnRestartApp); } },
             { "ExitQuvar", [=] { return QObject::disconnect(hub, &S::ExitQuvar, window, &W::onExitQuvar); } },
             { "ShowToast", [=] { return QObject::disconnect(hub, &S::ShowToast, window, &W::onShowToast); } },
             { "HideToast", [=] { return QObject::disconnect(hub, &S::HideToast, window, &W::onHideToast); } },
-            { "BotAnswerd", [=] { return QObject::disconnect(hub, &S::BotAnswerd, window, &W::onBotAnswered); } },
+            { "BotAnswerd",
+                [=] { return QObject::disconnect(hub, &S::BotAnswerd, window, &W::onBotAnswered); } },
         };
         for (const auto &link : links)
             QVERIFY2(link.second(), link.first);
@@ -240,7 +380,8 @@ private slots:
         manual->show();
         m_window->resize(1000, 700);
         QTRY_COMPARE(m_window->width(), 1000);
-        QCOMPARE(connection->pos(), QPoint(1000 - mode->width() - 180 - connection->width() - manual->width(), 2));
+        QCOMPARE(
+            connection->pos(), QPoint(1000 - mode->width() - 180 - connection->width() - manual->width(), 2));
 
         mode->hide(); // weather-station mode
         m_window->resize(1050, 700);
@@ -265,6 +406,7 @@ private slots:
     }
 
 private:
+    QTemporaryDir m_devices;
     std::unique_ptr<MainWindow> m_window;
 };
 

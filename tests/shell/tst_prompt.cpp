@@ -53,7 +53,8 @@ private slots:
                 box->button(QMessageBox::Yes)->click();
             }
         });
-        QCOMPARE(CPrompt::question(nullptr, QStringLiteral("Quvarin"), QStringLiteral("Stop?")), QMessageBox::Yes);
+        QCOMPARE(
+            CPrompt::question(nullptr, QStringLiteral("Quvarin"), QStringLiteral("Stop?")), QMessageBox::Yes);
         QCOMPARE(seen, QStringLiteral("Quvarin|Stop?"));
     }
 };

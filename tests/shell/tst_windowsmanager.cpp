@@ -70,7 +70,8 @@ private slots:
         QVERIFY(!m_manager->m_connectionHelpText.isEmpty());
         QVERIFY(m_manager->m_pWorkbooksManager);
         QVERIFY(m_manager->m_pDownloadProgress && m_manager->m_pDownloadProgress->isHidden());
-        QCOMPARE(m_manager->m_pLoggerProtectionTimer->objectName(), QStringLiteral("m_pLoggerProtectionTimer"));
+        QCOMPARE(
+            m_manager->m_pLoggerProtectionTimer->objectName(), QStringLiteral("m_pLoggerProtectionTimer"));
     }
 
     void initialArrangement_data()
@@ -153,9 +154,12 @@ private slots:
             QVERIFY(table);
             QCOMPARE(table->height(), view.height() / 3);
             const int shift = 20 * (n - 1);
-            QCOMPARE(table->pos(), QPoint(view.width() - 1 - table->width() - shift,
-                                       view.height() - 1 - table->height() - shift));
+            QCOMPARE(table->pos(),
+                QPoint(
+                    view.width() - 1 - table->width() - shift, view.height() - 1 - table->height() - shift));
             QVERIFY(table->isVisible());
+            // Current through its own activation, which showing it in a visible workspace brings.
+            QTRY_COMPARE(m_manager->m_pCurrentTable.data(), table);
         }
     }
 
