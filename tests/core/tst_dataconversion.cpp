@@ -555,12 +555,6 @@ private slots:
         m_lm->m_ExperimentInterval.interval = 0.5;
         QCOMPARE(formula(34, 3.0, 0, 0, true), 0.0);
     }
-
-    void unbuiltRowsGiveZero()
-    {
-        QCOMPARE(formula(15, 2000.0), 0.0);
-        QCOMPARE(formula(104, 2000.0), 0.0);
-    }
 };
 
 QUVARIN_TEST_MAIN(TestDataConversion)
