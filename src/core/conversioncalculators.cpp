@@ -228,9 +228,8 @@ double CDataConversion::CalcGMCounter(int channel, long sampleNumber, double raw
     }
 }
 
-double CDataConversion::spirometer_DT(double raw, int measurement, int rate, int channel)
+double CDataConversion::spirometerResult(int channel, double flow, int measurement, double divisor, int rate)
 {
-    const double flow = SensorFormulas::spirometerDtFlow(raw);
     switch (measurement) {
     case 0:
         return flow;
@@ -238,28 +237,21 @@ double CDataConversion::spirometer_DT(double raw, int measurement, int rate, int
         return flow / 60.0;
     case 2:
         m_SpirometerVolumes[channel] =
-            SensorFormulas::nextSpirometerVolume(m_SpirometerVolumes[channel], flow, rate, 360.0);
+            SensorFormulas::nextSpirometerVolume(m_SpirometerVolumes[channel], flow, rate, divisor);
         return m_SpirometerVolumes[channel];
     default:
         return 0.0;
     }
 }
 
+double CDataConversion::spirometer_DT(double raw, int measurement, int rate, int channel)
+{
+    return spirometerResult(channel, SensorFormulas::spirometerDtFlow(raw), measurement, 360.0, rate);
+}
+
 double CDataConversion::spirometer_zephalon(int raw, int measurement, int rate, int channel)
 {
-    const double flow = SensorFormulas::spirometerZephalonFlow(raw);
-    switch (measurement) {
-    case 0:
-        return flow;
-    case 1:
-        return flow / 60.0;
-    case 2:
-        m_SpirometerVolumes[channel] =
-            SensorFormulas::nextSpirometerVolume(m_SpirometerVolumes[channel], flow, rate, 120.0);
-        return m_SpirometerVolumes[channel];
-    default:
-        return 0.0;
-    }
+    return spirometerResult(channel, SensorFormulas::spirometerZephalonFlow(raw), measurement, 120.0, rate);
 }
 
 double CDataConversion::heartRate(int channel, double raw, long sampleNumber)

@@ -176,6 +176,10 @@ private:
     double levelWindow(std::unique_ptr<CLevelWindow> &window, CLevelWindow::Kind kind, double v, double span,
                        long sampleNumber, double offsetDb);
     bool loggerRunning() const;
+    // Flow (L/min), flow (L/s) or the integrated volume of a spirometer.
+    double spirometerResult(int channel, double flow, int measurement, double divisor, int rate);
+    // Sends the pattern of a sensor's level when the level changed and no general pattern shows.
+    void updateLevel(int level, void (CDataConversion::*activate)(int));
     // The temperature of a probe on the next channel, or the run-start value where there is none.
     static double probeTemperature(const double *table, int channel, double runStart);
     void evaluateBloodPressure(int channel);

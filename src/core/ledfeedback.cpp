@@ -118,29 +118,24 @@ void CDataConversion::activateDravTemperatureLedSequence(int level)
     m_LedState = level;
 }
 
+void CDataConversion::updateLevel(int level, void (CDataConversion::*activate)(int))
+{
+    if (m_LedState == Off || m_LedState == General || level == m_LedState)
+        return;
+    (this->*activate)(level);
+}
+
 void CDataConversion::updateHeartRateLedSequence(float bpm)
 {
-    if (m_LedState == Off || m_LedState == General)
-        return;
-    const int level = calculateHeartRateLedState(bpm);
-    if (level != m_LedState)
-        activateHeartRateLedSequence(level);
+    updateLevel(calculateHeartRateLedState(bpm), &CDataConversion::activateHeartRateLedSequence);
 }
 
 void CDataConversion::updateHumidityLedSequence(float humidity)
 {
-    if (m_LedState == Off || m_LedState == General)
-        return;
-    const int level = calculateHumidityLedState(humidity);
-    if (level != m_LedState)
-        activateHumidityLedSequence(level);
+    updateLevel(calculateHumidityLedState(humidity), &CDataConversion::activateHumidityLedSequence);
 }
 
 void CDataConversion::updateDravTemperatureLedSequence(float celsius)
 {
-    if (m_LedState == Off || m_LedState == General)
-        return;
-    const int level = calculateDravTemperatureLedState(celsius);
-    if (level != m_LedState)
-        activateDravTemperatureLedSequence(level);
+    updateLevel(calculateDravTemperatureLedState(celsius), &CDataConversion::activateDravTemperatureLedSequence);
 }
