@@ -784,7 +784,8 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
             break;
         case 61: case 94: {
             const double p = catalogueIndex == 61 ? l / 1000.0 : ((raw / 4095.0) * 3.0 - 0.132) * 126.26;
-            if (!logger || logger->GetExpirmentType() != 2)
+            // A snapshot is no sample of a run: it never arms, stops or evaluates a measurement.
+            if (!snapshot && (!logger || logger->GetExpirmentType() != 2))
                 CalculateBloodPressureInfo(p, short(channel), logger, CSetupInfo::m_pSetupInfo, sampleNumber);
             y = p;
             break;

@@ -288,6 +288,26 @@ private slots:
         QVERIFY(close(z.convert(217, 2048.0, 1, 2), 2.5));
     }
 
+    // Snapshots of a cuff pumped up and let down outside a run send nothing.
+    void bloodPressureIgnoresSnapshots()
+    {
+        CalcFixture f(0.1);
+        f.addSensor(94);
+        const double raw170 = ((200.0 / 126.26 + 0.132) / 3.0) * 4095.0;
+        const double raw20 = ((20.0 / 126.26 + 0.132) / 3.0) * 4095.0;
+        QVERIFY(std::fabs(f.convert(94, raw170, 0, 0, 0, true, true) - 200.0) < 1e-9);
+        f.convert(94, raw20, 0, 0, 0, true, true);
+        QCoreApplication::processEvents();
+        QVERIFY(f.logger.sent().empty());
+        QVERIFY(!f.engine().m_BloodPressureArmed[0]);
+        // The same readings in a run arm and stop the measurement.
+        f.convert(94, raw170, 1);
+        QVERIFY(f.engine().m_BloodPressureArmed[0]);
+        f.convert(94, raw20, 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(int(f.logger.sent().size()), 1);
+    }
+
     void bloodPressureArmsOnlyAbove170()
     {
         CalcFixture f(1.0);
