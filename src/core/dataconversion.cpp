@@ -14,6 +14,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -254,8 +255,15 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
     if (!snapshot && filter.isActive())
         raw = filter.filter(raw);
 
-    const bool needCalibration = calibrate || calibrationType == 7 || record.m_embeddedCalibration;
-    const SensorCalibrationInfo cal = needCalibration ? calibration(catalogueIndex) : SensorCalibrationInfo{};
+    // The calibration record is read only where a step below uses it.
+    const bool beforeFormula = calibrate && !record.m_embeddedCalibration && !record.m_calibrateConverted
+        && (calibrationType == 1 || calibrationType == 2);
+    const bool afterFormula = (calibrate || calibrationType == 7)
+        && ((record.m_calibrateConverted && (calibrationType == 1 || calibrationType == 2))
+            || (calibrationType == 3 && measurement == 1));
+    std::optional<SensorCalibrationInfo> cal;
+    if (beforeFormula || afterFormula)
+        cal = calibration(catalogueIndex);
 
     if (record.m_embeddedCalibration) {
         double gain = 1.0, offset = 0.0;
@@ -266,9 +274,9 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
             raw = raw * gain + offset;
     } else if (calibrate && !record.m_calibrateConverted) {
         if (calibrationType == 1)
-            raw += cal.m_rawOffset;
+            raw += cal->m_rawOffset;
         else if (calibrationType == 2)
-            raw = raw * cal.m_rawGain + cal.m_rawOffset;
+            raw = raw * cal->m_rawGain + cal->m_rawOffset;
     }
 
     int zero = 0;
@@ -283,12 +291,12 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
 
     if (calibrationType == 7 || calibrate) {
         if (calibrationType == 2 && record.m_calibrateConverted) {
-            y = cal.m_valueGain * y + cal.m_valueOffset;
+            y = cal->m_valueGain * y + cal->m_valueOffset;
         } else if (calibrationType == 1 && record.m_calibrateConverted) {
-            y += cal.m_valueOffset;
+            y += cal->m_valueOffset;
         } else if (calibrationType == 3) {
             if (measurement == 1)
-                y = cal.m_factor * m_Counts[channel];
+                y = cal->m_factor * m_Counts[channel];
         } else if (calibrationType == 7 && sensor && !calibrationRunning()) {
             const int g = sensor->m_GainByte;
             const int o = sensor->m_OffsetByte;
