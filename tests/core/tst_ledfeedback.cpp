@@ -2,6 +2,7 @@
 
 #include "calcfixture.h"
 
+#include "core/datamanager.h"
 #include "logger/dravionhost.h"
 
 #include <QSignalSpy>
@@ -182,6 +183,38 @@ private slots:
         QCOMPARE(t.sent()[0], (Bytes{255, 239, 15, 15, 0, 0, 0, 0}));
         QCOMPARE(t.sent()[1], steady(0));
         QCOMPARE(t.leds.count(), 2);
+    }
+
+    // The data manager switches the pattern with a run's first stored frame.
+    void firstFrameOfARun_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<Bytes>("firstSequence");
+        QTest::addColumn<Bytes>("secondSequence");
+        QTest::newRow("voltage: the general pattern") << 1 << 2 << Bytes{} << steady(255);
+        // No rate yet: the lowest heart-rate level.
+        QTest::newRow("heart rate: its own pattern") << 178 << 3 << Bytes{255, 248, 30, 0, 8, 30, 0, 0} << Bytes{};
+    }
+    void firstFrameOfARun()
+    {
+        QFETCH(int, first);
+        QFETCH(int, state);
+        QFETCH(Bytes, firstSequence);
+        QFETCH(Bytes, secondSequence);
+        LedFixture f(first);
+        f.setup->m_RateCode = 5;
+        f.setup->m_NumberOfSamples = 100;
+        CDataManager &dm = f.lm->m_DataManager;
+        dm.CreateDataEntries(&f.logger, 1);
+        QCOMPARE(f.engine().m_LedState, 1);
+        double values[1] = {2048.0};
+        for (int n = 0; n < 3; ++n)
+            dm.ConvertAndStore(&f.logger, values, 1, 0, true, false);
+        QCOMPARE(f.leds.count(), 1);
+        QCOMPARE(f.engine().m_LedState, state);
+        QCOMPARE(f.sent()[0], firstSequence);
+        QCOMPARE(f.sent()[1], secondSequence);
     }
 
     // A reset switches the feedback off until the next run's first samples.

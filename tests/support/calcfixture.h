@@ -23,6 +23,7 @@ struct CalcFixture
 
     explicit CalcFixture(double interval = 0.001)
     {
+        lm->m_SensorInfo.LoadSensorInfo();
         logger.m_running = true;
         logger.m_pSampleFrame = &logger.m_frame;
         lm->m_pLoggers[0] = &logger;
@@ -45,6 +46,9 @@ struct CalcFixture
         sensors.push_back(std::make_unique<CSensorProperties>());
         CSensorProperties *s = sensors.back().get();
         s->m_SensorIndex = catalogueIndex;
+        s->setDeafultMeasurements();
+        for (CMeasurementSetup *m : s->m_Measurements)
+            m->m_bActive = true;
         setup->m_SelectedSensors.append(s);
         if (active)
             setup->m_ActiveSensors.append(s);
