@@ -14,7 +14,8 @@
 #include <cmath>
 #include <mutex>
 
-namespace {
+namespace
+{
 constexpr double kDissolvedOxygenStart = 20.0;
 // 25 °C: the compensation's reference, so no compensation.
 constexpr double kProbeStart = 25.0;
@@ -115,7 +116,7 @@ double CDataConversion::CalcTemp1200(double raw, int catalogueIndex)
 }
 
 double CDataConversion::levelWindow(std::unique_ptr<CLevelWindow> &window, CLevelWindow::Kind kind, double v,
-                                    double span, long sampleNumber, double offsetDb)
+    double span, long sampleNumber, double offsetDb)
 {
     const double interval = runInterval();
     if (!loggerRunning() || interval == 0.0)
@@ -123,7 +124,8 @@ double CDataConversion::levelWindow(std::unique_ptr<CLevelWindow> &window, CLeve
     const double n = std::trunc(span / interval);
     const int length = n >= 1.0 && n < 1e9 ? int(n) : 0;
     if (!window)
-        window = std::make_unique<CLevelWindow>(kind, kind == CLevelWindow::Sound ? kSoundCapacity : kTrmsCapacity);
+        window = std::make_unique<CLevelWindow>(
+            kind, kind == CLevelWindow::Sound ? kSoundCapacity : kTrmsCapacity);
     return window->add(v, length, sampleNumber, offsetDb);
 }
 
@@ -147,8 +149,8 @@ double CDataConversion::CalcDravionVoltageTRMS(int channel, float voltage, long 
 {
     if (channel < 0 || channel >= kTrmsChannels)
         return 0.0;
-    return levelWindow(m_TrmsWindows[channel], CLevelWindow::TrueRms, double(voltage), double(0.3f), sampleNumber,
-                       0.0);
+    return levelWindow(
+        m_TrmsWindows[channel], CLevelWindow::TrueRms, double(voltage), double(0.3f), sampleNumber, 0.0);
 }
 
 double CDataConversion::CalcCo2(short sensorIndex, double raw, long sampleNumber, bool snapshot)
@@ -163,7 +165,8 @@ double CDataConversion::CalcDissolvedOxygen(double raw, long sampleNumber, int c
 {
     if (sampleNumber == 0 && loggerRunning() && channel + 1 < kChannels)
         m_DOTemperatures[channel + 1] = kDissolvedOxygenStart;
-    return SensorFormulas::dissolvedOxygen(raw, probeTemperature(m_DOTemperatures, channel, kDissolvedOxygenStart));
+    return SensorFormulas::dissolvedOxygen(
+        raw, probeTemperature(m_DOTemperatures, channel, kDissolvedOxygenStart));
 }
 
 double CDataConversion::CalcConductivity(double raw, long sampleNumber, int channel)
@@ -186,13 +189,13 @@ double CDataConversion::CalcSalinity(double raw, long sampleNumber, int channel,
     }
     const double g = SensorFormulas::salinityConductance(raw);
     const double c = sampleNumber == 0
-                         ? g
-                         : SensorFormulas::compensated(g, probeTemperature(m_SalinityTemperatures, channel, kProbeStart));
+        ? g
+        : SensorFormulas::compensated(g, probeTemperature(m_SalinityTemperatures, channel, kProbeStart));
     return SensorFormulas::salinityOfConductance(c);
 }
 
-double CDataConversion::CalcEthanol(double raw, long sampleNumber, int sensorIndex, bool temperature,
-                                    int catalogueIndex)
+double CDataConversion::CalcEthanol(
+    double raw, long sampleNumber, int sensorIndex, bool temperature, int catalogueIndex)
 {
     (void)sampleNumber;
     (void)catalogueIndex;
@@ -236,8 +239,8 @@ double CDataConversion::spirometerResult(int channel, double flow, int measureme
     case 1:
         return flow / 60.0;
     case 2:
-        m_SpirometerVolumes[channel] =
-            SensorFormulas::nextSpirometerVolume(m_SpirometerVolumes[channel], flow, rate, divisor);
+        m_SpirometerVolumes[channel]
+            = SensorFormulas::nextSpirometerVolume(m_SpirometerVolumes[channel], flow, rate, divisor);
         return m_SpirometerVolumes[channel];
     default:
         return 0.0;
@@ -294,8 +297,8 @@ void CDataConversion::evaluateBloodPressure(int channel)
         Qt::AutoConnection);
 }
 
-void CDataConversion::CalculateBloodPressureInfo(double pressure, short channel, ILogger *logger, CSetupInfo *setup,
-                                                 long sampleNumber)
+void CDataConversion::CalculateBloodPressureInfo(
+    double pressure, short channel, ILogger *logger, CSetupInfo *setup, long sampleNumber)
 {
     if (!logger || channel < 0 || channel >= kChannels)
         return;
@@ -313,15 +316,15 @@ void CDataConversion::CalculateBloodPressureInfo(double pressure, short channel,
             Qt::AutoConnection);
     };
     const double t = sampleNumber * runInterval();
-    const bool lastAsked = setup && setup->m_NumberOfSamples > 0 && sampleNumber + 1 >= setup->m_NumberOfSamples;
+    const bool lastAsked
+        = setup && setup->m_NumberOfSamples > 0 && sampleNumber + 1 >= setup->m_NumberOfSamples;
     bool &armed = m_BloodPressureArmed[channel];
     if ((t > 120.0 || lastAsked) && armed && pressure > 40.0) {
         if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals) {
-            hub->SignalGuiModallessMsg(
-                QCoreApplication::translate("CDataConversion", "Blood Pressure"),
-                QCoreApplication::translate(
-                    "CDataConversion",
-                    "The measurement pressure did not drop bellow 40mmHg. Please check the air release valve.",
+            hub->SignalGuiModallessMsg(QCoreApplication::translate("CDataConversion", "Blood Pressure"),
+                QCoreApplication::translate("CDataConversion",
+                    "The measurement pressure did not drop bellow 40mmHg. Please check the air release "
+                    "valve.",
                     "blood pressure calculation error"),
                 true, false);
         }

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 constexpr double kNoDistance = CDataConversion::NoValue;
 
 double distanceOf(ILogger *logger, double raw, double passedIn, bool orgDistance)
@@ -52,7 +53,7 @@ void CDataConversion::resetMotionSlot(ILogger *logger, int channel, int slot, lo
 }
 
 double CDataConversion::CalcOnlyDistance(ILogger *logger, int channel, int catalogueIndex, double raw,
-                                         double distance, long sampleNumber, int slot, bool last, bool snapshot)
+    double distance, long sampleNumber, int slot, bool last, bool snapshot)
 {
     (void)catalogueIndex;
     const double d = distanceOf(logger, raw, distance, false);
@@ -68,7 +69,7 @@ double CDataConversion::CalcOnlyDistance(ILogger *logger, int channel, int catal
 }
 
 double CDataConversion::CalcOrgDistance(ILogger *logger, int channel, int catalogueIndex, double raw,
-                                        long sampleNumber, int measurement, bool snapshot)
+    long sampleNumber, int measurement, bool snapshot)
 {
     (void)catalogueIndex;
     // The position history exists for the first twelve inputs only.
@@ -85,8 +86,8 @@ double CDataConversion::CalcOrgDistance(ILogger *logger, int channel, int catalo
     return measurement == 1 ? d * 100.0 : d;
 }
 
-double CDataConversion::motionSensor(ILogger *logger, int channel, int catalogueIndex, double raw, long sampleNumber,
-                                     int m, bool last, bool snapshot, bool &doCapture)
+double CDataConversion::motionSensor(ILogger *logger, int channel, int catalogueIndex, double raw,
+    long sampleNumber, int m, bool last, bool snapshot, bool &doCapture)
 {
     // The position history exists for the first twelve inputs only.
     if (channel < 0 || channel >= kHistoryChannels)
@@ -103,8 +104,8 @@ double CDataConversion::motionSensor(ILogger *logger, int channel, int catalogue
         step = MotionStep();
     const bool computes = step.sample == sampleNumber;
     if (computes) {
-        step.position =
-            CalcOnlyDistance(logger, channel, catalogueIndex, raw, y, sampleNumber, 0, last, snapshot);
+        step.position
+            = CalcOnlyDistance(logger, channel, catalogueIndex, raw, y, sampleNumber, 0, last, snapshot);
         y = step.position;
         const double interval = runInterval();
         if (interval > 0.0) {
@@ -201,8 +202,8 @@ double CDataConversion::calcMedianDistance(int raw, int measurement, int channel
 }
 
 double CDataConversion::CalcRotary2(int measurement, int channel, double raw, int zero, int catalogueIndex,
-                                    const SensorCalibrationInfo *calibration, long sampleNumber, short &range,
-                                    const ExperimentInterval *interval, bool last)
+    const SensorCalibrationInfo *calibration, long sampleNumber, short &range,
+    const ExperimentInterval *interval, bool last)
 {
     (void)zero;
     (void)catalogueIndex;

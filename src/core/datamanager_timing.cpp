@@ -7,8 +7,8 @@ double CDataManager::CalculateDravionTimingValue(int gate, long time, int edge, 
     return m_Timing.CalculateDravionTimingValue(gate, time, edge, logger, ready);
 }
 
-double CDataManager::CalculateTimingValue(unsigned char mode, double a, double b, double c, double d, double e,
-                                          ILogger *logger)
+double CDataManager::CalculateTimingValue(
+    unsigned char mode, double a, double b, double c, double d, double e, ILogger *logger)
 {
     if (m_pSetupInfo)
         m_Timing.setSetup(m_pSetupInfo);

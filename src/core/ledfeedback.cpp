@@ -5,7 +5,8 @@
 #include "core/setupinfo.h"
 #include "logger/dravionhost.h"
 
-namespace {
+namespace
+{
 enum LedState { NotSent = 0, Off = 1, General = 2 };
 constexpr unsigned char kPatternMode = 2;
 
@@ -25,14 +26,14 @@ int levelOf(float value, const float *bounds, int count)
 }
 } // namespace
 
-void CDataConversion::sendLedSequenceFeedbackRequestToDrav(unsigned char mode, CLedSequence first,
-                                                           CLedSequence second, CLedSequence third)
+void CDataConversion::sendLedSequenceFeedbackRequestToDrav(
+    unsigned char mode, CLedSequence first, CLedSequence second, CLedSequence third)
 {
     CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
     if (!setup)
         return;
     setup->m_LedMode = mode;
-    setup->m_LedSequences = {first, second, third};
+    setup->m_LedSequences = { first, second, third };
     if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
         hub->SignalSetDravLeds();
 }
@@ -50,51 +51,60 @@ void CDataConversion::activateGeneralMeasuringLedSequence(bool multiple)
         if (setup->m_SelectedSensors.isEmpty() || !setup->m_SelectedSensors.first())
             return;
         switch (setup->m_SelectedSensors.first()->m_SensorIndex) {
-        case 166: case 167: case 169: case 176: case 177: case 178: case 179:
+        case 166:
+        case 167:
+        case 169:
+        case 176:
+        case 177:
+        case 178:
+        case 179:
             return;
         default:
             break;
         }
     }
     m_LedState = General;
-    sendLedSequenceFeedbackRequestToDrav(kPatternMode, CLedSequence(), CLedSequence(255, 0, 0, 1, 0, 0, 0, 0),
-                                         CLedSequence());
+    sendLedSequenceFeedbackRequestToDrav(
+        kPatternMode, CLedSequence(), CLedSequence(255, 0, 0, 1, 0, 0, 0, 0), CLedSequence());
 }
 
 int CDataConversion::calculateHeartRateLedState(float bpm)
 {
-    static const float bounds[] = {70, 110, 130, 150, 170};
+    static const float bounds[] = { 70, 110, 130, 150, 170 };
     return levelOf(bpm, bounds, 5);
 }
 
 int CDataConversion::calculateHumidityLedState(float humidity)
 {
-    static const float bounds[] = {20, 50, 60, 80};
+    static const float bounds[] = { 20, 50, 60, 80 };
     return levelOf(humidity, bounds, 4);
 }
 
 int CDataConversion::calculateDravTemperatureLedState(float celsius)
 {
-    static const float bounds[] = {10, 25, 35, 45, 55, 70};
+    static const float bounds[] = { 10, 25, 35, 45, 55, 70 };
     return levelOf(celsius, bounds, 6);
 }
 
 void CDataConversion::activateHeartRateLedSequence(int level)
 {
-    struct Beat { unsigned char c, b, a; };
-    static const Beat beats[] = {{248, 30, 8}, {246, 25, 10}, {244, 20, 12}, {239, 15, 17}, {231, 10, 25},
-                                 {205, 5, 51}};
+    struct Beat {
+        unsigned char c, b, a;
+    };
+    static const Beat beats[] = { { 248, 30, 8 }, { 246, 25, 10 }, { 244, 20, 12 }, { 239, 15, 17 },
+        { 231, 10, 25 }, { 205, 5, 51 } };
     if (level < 3 || level > 8)
         return;
     const Beat &p = beats[level - 3];
-    sendLedSequenceFeedbackRequestToDrav(kPatternMode, CLedSequence(255, p.c, p.b, 0, p.a, p.b, 0, 0),
-                                         CLedSequence(), CLedSequence());
+    sendLedSequenceFeedbackRequestToDrav(
+        kPatternMode, CLedSequence(255, p.c, p.b, 0, p.a, p.b, 0, 0), CLedSequence(), CLedSequence());
     m_LedState = level;
 }
 
 void CDataConversion::activateHumidityLedSequence(int level)
 {
-    static const unsigned char v[][3] = {{255, 255, 255}, {0, 0, 30}, {0, 0, 100}, {0, 0, 175}, {0, 0, 255}};
+    static const unsigned char v[][3]
+        = { { 255, 255, 255 }, { 0, 0, 30 }, { 0, 0, 100 }, { 0, 0, 175 }, { 0, 0, 255 } };
     if (level < 3 || level > 7)
         return;
     const unsigned char *p = v[level - 3];
@@ -104,13 +114,13 @@ void CDataConversion::activateHumidityLedSequence(int level)
 
 void CDataConversion::activateDravTemperatureLedSequence(int level)
 {
-    static const unsigned char v[][3] = {{0, 0, 255}, {0, 0, 150}, {255, 255, 255}, {100, 0, 0}, {175, 0, 0},
-                                         {255, 0, 0}};
+    static const unsigned char v[][3]
+        = { { 0, 0, 255 }, { 0, 0, 150 }, { 255, 255, 255 }, { 100, 0, 0 }, { 175, 0, 0 }, { 255, 0, 0 } };
     if (level < 3 || level > 9)
         return;
     if (level == 9) {
-        sendLedSequenceFeedbackRequestToDrav(kPatternMode, CLedSequence(255, 239, 15, 15, 0, 0, 0, 0), steady(0),
-                                             steady(0));
+        sendLedSequenceFeedbackRequestToDrav(
+            kPatternMode, CLedSequence(255, 239, 15, 15, 0, 0, 0, 0), steady(0), steady(0));
     } else {
         const unsigned char *p = v[level - 3];
         sendLedSequenceFeedbackRequestToDrav(kPatternMode, steady(p[0]), steady(p[1]), steady(p[2]));
@@ -137,5 +147,6 @@ void CDataConversion::updateHumidityLedSequence(float humidity)
 
 void CDataConversion::updateDravTemperatureLedSequence(float celsius)
 {
-    updateLevel(calculateDravTemperatureLedState(celsius), &CDataConversion::activateDravTemperatureLedSequence);
+    updateLevel(
+        calculateDravTemperatureLedState(celsius), &CDataConversion::activateDravTemperatureLedSequence);
 }

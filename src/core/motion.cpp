@@ -31,7 +31,7 @@ void CSensor_SmartPully::step(double raw, float interval, double radius)
     m_AllowedWithoutPulse = c / (double(interval) * 10.0 * m_MinimumSpeed);
     const int64_t k = int64_t(std::trunc(raw));
     const int64_t p = k & 0x3FFF;
-    static const double scales[4] = {1e-06, 1e-05, 0.0001, 0.001};
+    static const double scales[4] = { 1e-06, 1e-05, 0.0001, 0.001 };
     double t = double(p) * scales[(k >> 14) & 3];
 
     if (p != 0 && t > 0.003) {
@@ -61,8 +61,8 @@ void CSensor_SmartPully::step(double raw, float interval, double radius)
     }
 }
 
-double CSensor_SmartPully::calcVal_SmartPully(double raw, int sampleNumber, float interval, int measurement,
-                                              bool firstFamily, double radius)
+double CSensor_SmartPully::calcVal_SmartPully(
+    double raw, int sampleNumber, float interval, int measurement, bool firstFamily, double radius)
 {
     if (firstFamily)
         return raw * 0.0396;

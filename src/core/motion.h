@@ -6,8 +6,7 @@
 
 // Distance-sensor motion step of one channel: the first measurement of a sample computes it,
 // the others read it.
-struct MotionStep
-{
+struct MotionStep {
     double position = 0.0;
     double velocity = 0.0;
     double acceleration = 0.0;
@@ -18,8 +17,7 @@ struct MotionStep
 };
 
 // Angle encoder state of one channel.
-struct RotaryState
-{
+struct RotaryState {
     bool started = false;
     int lastCount = 0;
     int startCount = 0;
@@ -41,8 +39,8 @@ public:
     void init(float minimumSpeed = 0.1f);
     // One measurement of one sample. The wheel advances once per sample number; further
     // measurements of the same sample read the same step.
-    double calcVal_SmartPully(double raw, int sampleNumber, float interval, int measurement, bool firstFamily,
-                              double radius);
+    double calcVal_SmartPully(
+        double raw, int sampleNumber, float interval, int measurement, bool firstFamily, double radius);
 
     double m_Velocity = 0.0;
     double m_Distance = 0.0;

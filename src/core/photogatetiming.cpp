@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 constexpr double kMicro = 1000000.0;
 
 bool hasBoth(const CTimingData &g)
@@ -37,7 +38,7 @@ const CSetupInfo *CPhotogateTiming::setup() const
 
 int CPhotogateTiming::timingMode(int measurement, int method)
 {
-    static const int table[8] = {0, 10, 20, 1, 11, 21, 2, 12};
+    static const int table[8] = { 0, 10, 20, 1, 11, 21, 2, 12 };
     if (measurement < 0 || method < 0 || method > 2)
         return kNoMode;
     const int i = measurement * 3 + method;
@@ -56,7 +57,8 @@ void CPhotogateTiming::reset()
     m_PrevVelocity = -1.0;
 }
 
-double CPhotogateTiming::CalculateDravionTimingValue(int gate, long time, int edge, ILogger *logger, bool &ready)
+double CPhotogateTiming::CalculateDravionTimingValue(
+    int gate, long time, int edge, ILogger *logger, bool &ready)
 {
     (void)logger;
     if (gate < 0) {
@@ -114,7 +116,7 @@ double CPhotogateTiming::CalculateDravionTimingValue(int gate, long time, int ed
                 const double x = (m_PicketCount - 1) * width / 100.0;
                 double c2 = 0.0;
                 CFunctions::calcAccQuadraticFit(m_PicketTimes[0] / kMicro, m_PicketTimes[1] / kMicro,
-                                                m_PicketTimes[2] / kMicro, x - 2 * s1, x - s1, x, c2);
+                    m_PicketTimes[2] / kMicro, x - 2 * s1, x - s1, x, c2);
                 value = 2.0 * c2;
                 ready = true;
             }
@@ -176,8 +178,8 @@ double CPhotogateTiming::CalculateDravionTimingValue(int gate, long time, int ed
     return -1.0;
 }
 
-double CPhotogateTiming::CalculateTimingValue(unsigned char mode, double a, double b, double c, double d, double e,
-                                              ILogger *logger)
+double CPhotogateTiming::CalculateTimingValue(
+    unsigned char mode, double a, double b, double c, double d, double e, ILogger *logger)
 {
     if (!logger)
         return 0.0;

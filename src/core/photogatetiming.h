@@ -9,8 +9,7 @@ class ILogger;
 
 // Edge times of one light gate in microseconds; -1 when not (or no longer) present. 64 bits:
 // a run's microsecond count passes 2^31 after about 36 minutes.
-struct CTimingData
-{
+struct CTimingData {
     int64_t m_Edge0 = -1;
     int64_t m_Edge1 = -1;
 };
@@ -32,8 +31,8 @@ public:
     // Dravion logger: one edge of one gate; gate < 0 resets. Sets ready when a value is returned.
     double CalculateDravionTimingValue(int gate, long time, int edge, ILogger *logger, bool &ready);
     // Adapter logger: one whole gate event with its times in seconds; mode 255 resets.
-    double CalculateTimingValue(unsigned char mode, double a, double b, double c, double d, double e,
-                                ILogger *logger);
+    double CalculateTimingValue(
+        unsigned char mode, double a, double b, double c, double d, double e, ILogger *logger);
 
     // Where the flag width, gate distance and chosen mode come from; null: the published setup.
     void setSetup(const CSetupInfo *setup) { m_pSetup = setup; }
@@ -44,7 +43,7 @@ public:
     double m_PendulumTime = -1.0;
     int m_PendulumCount = 0;
     int m_PicketCount = 0;
-    std::array<double, 3> m_PicketTimes{};
+    std::array<double, 3> m_PicketTimes {};
     double m_PrevVelocity = -1.0;
     // Kept as a double: whole seconds would make the time difference meaningless.
     double m_PrevMidTime = -1.0;

@@ -3,37 +3,40 @@
 #include <algorithm>
 #include <cmath>
 
-namespace SensorFormulas {
-
-namespace {
-constexpr double kA = 0.00112914815977492;
-constexpr double kB = 0.000234124574152889;
-constexpr double kC = 8.76741378796317e-08;
-
-double pt100(double ohms, double tolerance)
+namespace SensorFormulas
 {
-    const double r = ohms / 100.0;
-    if (ohms >= 100.0)
-        return (std::sqrt((r - 1.0) * -2.32076e-06 + 1.5272464e-05) - 0.003908) / -1.16038e-06;
-    // Below 0 °C the cubic term matters: fixed-point iteration around 100 °C below.
-    double t = 0.0;
-    for (int i = 0; i < 1000; ++i) {
-        const double next = -(t * t * -5.8019e-07 + t * t * t * -4.2735e-12 + (1.3849981 - r)) / 0.003791962;
-        const bool done = std::fabs(next - t) <= tolerance;
-        t = next;
-        if (done)
-            break;
+
+namespace
+{
+    constexpr double kA = 0.00112914815977492;
+    constexpr double kB = 0.000234124574152889;
+    constexpr double kC = 8.76741378796317e-08;
+
+    double pt100(double ohms, double tolerance)
+    {
+        const double r = ohms / 100.0;
+        if (ohms >= 100.0)
+            return (std::sqrt((r - 1.0) * -2.32076e-06 + 1.5272464e-05) - 0.003908) / -1.16038e-06;
+        // Below 0 °C the cubic term matters: fixed-point iteration around 100 °C below.
+        double t = 0.0;
+        for (int i = 0; i < 1000; ++i) {
+            const double next
+                = -(t * t * -5.8019e-07 + t * t * t * -4.2735e-12 + (1.3849981 - r)) / 0.003791962;
+            const bool done = std::fabs(next - t) <= tolerance;
+            t = next;
+            if (done)
+                break;
+        }
+        return t + 100.0;
     }
-    return t + 100.0;
-}
 
-double poly(const double *c, int n, double x)
-{
-    double y = 0.0;
-    for (int i = n - 1; i >= 0; --i)
-        y = y * x + c[i];
-    return y;
-}
+    double poly(const double *c, int n, double x)
+    {
+        double y = 0.0;
+        for (int i = n - 1; i >= 0; --i)
+            y = y * x + c[i];
+        return y;
+    }
 } // namespace
 
 double steinhartHart(double ohms)
@@ -76,7 +79,7 @@ double tempM200P400En(double raw)
 
 double temp750(double raw)
 {
-    static const double c[] = {0.0, 19.8, -0.2, 0.0104, -0.000255, 3.59e-06, -5.34e-08, 5.1e-10};
+    static const double c[] = { 0.0, 19.8, -0.2, 0.0104, -0.000255, 3.59e-06, -5.34e-08, 5.1e-10 };
     return poly(c, 8, raw / 74.76);
 }
 
@@ -85,10 +88,10 @@ double temp1200(double raw, int catalogueIndex)
     if (catalogueIndex == 20)
         return raw * raw * raw * 6e-09 - raw * raw * 2e-05 + raw * 0.3898 - 2.4742;
     const double e = (raw * 124.825 - 17038.677) / 10000.0;
-    static const double low[] = {0.0,          25.08355,      0.07860106,  -0.2503131,  0.0831527,
-                                 -0.01228034,  0.0009804036,  -4.41303e-05, 1.057734e-06, -1.052755e-08};
-    static const double high[] = {-131.8058, 48.30222, -1.646031, 0.05464731, -0.0009650715, 8.802193e-06,
-                                  -3.11081e-08};
+    static const double low[] = { 0.0, 25.08355, 0.07860106, -0.2503131, 0.0831527, -0.01228034, 0.0009804036,
+        -4.41303e-05, 1.057734e-06, -1.052755e-08 };
+    static const double high[]
+        = { -131.8058, 48.30222, -1.646031, 0.05464731, -0.0009650715, 8.802193e-06, -3.11081e-08 };
     const double t = poly(low, 10, e);
     if (t >= 0.0 && t <= 500.0)
         return t;
@@ -110,7 +113,7 @@ double dissolvedOxygen(double raw, double probeCelsius)
     const double v = raw * 8.26 / 1.932 * 3.0 / 4095.0;
     const double t = probeCelsius + 273.15;
     const double c = std::exp(-139.344 + 157570.1 / t - 66423080.0 / (t * t) + 1.2438e10 / (t * t * t)
-                              - 8.621949e11 / (t * t * t * t));
+        - 8.621949e11 / (t * t * t * t));
     return c / 8.26 * v;
 }
 

@@ -6,7 +6,8 @@
 // The sensor formulas that need more than a line: thermistor, platinum and thermocouple curves,
 // CO2, probe compensations, salinity, ethanol and spirometer flows. Pure functions of their
 // arguments; the per-channel state lives in CDataConversion.
-namespace SensorFormulas {
+namespace SensorFormulas
+{
 
 // Steinhart-Hart curve of the probes' 10 kOhm thermistors: °C of a resistance in ohms.
 double steinhartHart(double ohms);
@@ -47,7 +48,11 @@ class CLevelWindow
 {
 public:
     enum Kind { Sound, TrueRms };
-    CLevelWindow(Kind kind, int capacity) : m_Kind(kind), m_Capacity(capacity) { }
+    CLevelWindow(Kind kind, int capacity)
+        : m_Kind(kind)
+        , m_Capacity(capacity)
+    {
+    }
 
     // One sample; 0 until the first window is complete.
     double add(double v, int length, long sampleNumber, double offsetDb);

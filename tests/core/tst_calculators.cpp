@@ -2,10 +2,10 @@
 
 #include "calcfixture.h"
 
+#include "analysis/functions.h"
 #include "core/databranch.h"
 #include "core/datamanager.h"
 #include "core/datavector.h"
-#include "analysis/functions.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -15,7 +15,8 @@
 
 using namespace SensorFormulas;
 
-namespace {
+namespace
+{
 bool close(double a, double b, double rel = 1e-9)
 {
     if (std::isinf(a) || std::isinf(b))
@@ -52,7 +53,8 @@ private slots:
     void curvesMatchReference()
     {
         QProcess python;
-        python.start(quvarin::test::python(), {quvarin::test::supportFile(QStringLiteral("calc_reference.py"))});
+        python.start(
+            quvarin::test::python(), { quvarin::test::supportFile(QStringLiteral("calc_reference.py")) });
         QVERIFY(python.waitForFinished(60000));
         QCOMPARE(python.exitCode(), 0);
         const QList<QByteArray> lines = python.readAllStandardOutput().split('\n');
@@ -100,7 +102,8 @@ private slots:
             else
                 QFAIL(line.constData());
             if (!close(got, expected))
-                QFAIL(qPrintable(QStringLiteral("%1: got %2").arg(QString::fromLatin1(line)).arg(got, 0, 'g', 17)));
+                QFAIL(qPrintable(
+                    QStringLiteral("%1: got %2").arg(QString::fromLatin1(line)).arg(got, 0, 'g', 17)));
             ++checked;
         }
         QVERIFY(checked > 2000);
@@ -116,22 +119,23 @@ private slots:
         QTest::addColumn<float>("offset");
         QTest::newRow("CO2 below 1000 outside a snapshot") << 104 << 900.0 << 0 << 0.0 << 200.0f;
         // 400 × 10^((200 × 16 + 8 − raw) × 0.002067) = 12000 ppm, out of the sensor's range.
-        QTest::newRow("CO2 above 10000 ppm") << 104 << 3208.0 - std::log10(30.0) / 0.002067 << 0 << 400.0 << 200.0f;
+        QTest::newRow("CO2 above 10000 ppm")
+            << 104 << 3208.0 - std::log10(30.0) / 0.002067 << 0 << 400.0 << 200.0f;
         QTest::newRow("CO2 2000 ppm") << 104 << 3208.0 - std::log10(5.0) / 0.002067 << 0 << 2000.0 << 200.0f;
-        QTest::newRow("CO2 negative offset") << 104 << 2072.0 << 0 << 400.0 * std::pow(10.0, 16 * 0.002067)
-                                             << -2.0f;
+        QTest::newRow("CO2 negative offset")
+            << 104 << 2072.0 << 0 << 400.0 * std::pow(10.0, 16 * 0.002067) << -2.0f;
         QTest::newRow("type K index 20 at raw 0") << 20 << 0.0 << 0 << -2.4742 << 0.0f;
         QTest::newRow("thermocouple 155 in kelvin") << 155 << 0.0 << 2 << -2.4742 + 273.15 << 0.0f;
         QTest::newRow("spirometer 217 inhaling") << 217 << 2051.0 << 0 << 19.0 << 0.0f;
         QTest::newRow("spirometer 217 exhaling") << 217 << 2045.0 << 0 << -19.0 << 0.0f;
         QTest::newRow("spirometer 217 in L/s") << 217 << 2051.0 << 1 << 19.0 / 60.0 << 0.0f;
         QTest::newRow("spirometer 31 between segments") << 31 << 1392.5 << 0 << 0.0 << 0.0f;
-        QTest::newRow("spirometer 31 second segment L/s") << 31 << 2000.0 << 1 << (2000 * 0.303 - 621) / 60.0 << 0.0f;
+        QTest::newRow("spirometer 31 second segment L/s")
+            << 31 << 2000.0 << 1 << (2000 * 0.303 - 621) / 60.0 << 0.0f;
         QTest::newRow("thermistor 15 open circuit") << 15 << 4095.0 << 0 << -273.15 << 0.0f;
-        QTest::newRow("thermistor 158 in F") << 158 << 2047.5 << 1
-                                             << (3977.0 / (std::log(0.47) + 13.338923360724468) - 273.15)
-                                                        * double(1.8f) + 32.0
-                                             << 0.0f;
+        QTest::newRow("thermistor 158 in F")
+            << 158 << 2047.5 << 1
+            << (3977.0 / (std::log(0.47) + 13.338923360724468) - 273.15) * double(1.8f) + 32.0 << 0.0f;
     }
     void tableRows()
     {
@@ -169,7 +173,7 @@ private slots:
         const double ts = f.convert(146, 1200.0, 1, 0, 6);
         QVERIFY(close(ts, salinityProbeTemperature(1200.0)));
         QVERIFY(close(f.convert(145, 200.0, 1, 0, 5),
-                      salinityOfConductance(compensated(salinityConductance(200.0), ts))));
+            salinityOfConductance(compensated(salinityConductance(200.0), ts))));
 
         // Ethanol keeps its probe under the sensor position; positions past 31 have none.
         f.addSensor(150);
@@ -256,8 +260,8 @@ private slots:
     void geigerCounter()
     {
         CalcFixture f(0.5);
-        const double counts[] = {2, 3, 4};
-        const double totals[] = {2, 5, 9};
+        const double counts[] = { 2, 3, 4 };
+        const double totals[] = { 2, 5, 9 };
         for (int i = 0; i < 3; ++i)
             QCOMPARE(f.convert(149, counts[i] + 0.7, i, 0), totals[i]);
         QCOMPARE(f.convert(149, 3.2, 3, 1), 360.0);
@@ -345,8 +349,9 @@ private slots:
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Blood Pressure"));
         QCOMPARE(messages.at(0).at(1).toString(),
-                 QStringLiteral("The measurement pressure did not drop bellow 40mmHg. Please check the air release "
-                                "valve."));
+            QStringLiteral(
+                "The measurement pressure did not drop bellow 40mmHg. Please check the air release "
+                "valve."));
         QCOMPARE(messages.at(0).at(2).toBool(), true);
         QCOMPARE(messages.at(0).at(3).toBool(), false);
         f.lm->m_pLoggers[0] = &f.logger;
@@ -385,7 +390,7 @@ private slots:
         e.CalculateBloodPressureInfo(20.0, 0, &f.logger, f.setup.get(), 4);
         QCoreApplication::processEvents();
         QCOMPARE(int(f.logger.sent().size()), stops);
-        QCOMPARE(evaluated, std::vector<CDataBranch *>{series});
+        QCOMPARE(evaluated, std::vector<CDataBranch *> { series });
 
         f.setup->m_NumberOfSamples = 10;
         e.CalculateBloodPressureInfo(20.0, 0, &f.logger, f.setup.get(), 8);
@@ -434,19 +439,19 @@ private slots:
     {
         QTest::addColumn<QVector<double>>("points");
         QTest::addColumn<double>("c2");
-        QTest::newRow("unit steps") << QVector<double>{0, 1, 2, 0, 0.5, 2} << 0.5;
+        QTest::newRow("unit steps") << QVector<double> { 0, 1, 2, 0, 0.5, 2 } << 0.5;
         // x = 3 + 2t + 1.25 t² sampled at uneven, later times.
         auto x = [](double t) { return 3 + 2 * t + 1.25 * t * t; };
-        QTest::newRow("uneven") << QVector<double>{10.1, 10.4, 10.55, x(10.1), x(10.4), x(10.55)} << 1.25;
+        QTest::newRow("uneven") << QVector<double> { 10.1, 10.4, 10.55, x(10.1), x(10.4), x(10.55) } << 1.25;
     }
     void quadraticFit()
     {
         QFETCH(QVector<double>, points);
         QFETCH(double, c2);
         double got = 0.0;
-        QCOMPARE(CFunctions::calcAccQuadraticFit(points[0], points[1], points[2], points[3], points[4], points[5],
-                                                 got),
-                 1);
+        QCOMPARE(CFunctions::calcAccQuadraticFit(
+                     points[0], points[1], points[2], points[3], points[4], points[5], got),
+            1);
         QVERIFY2(close(got, c2, 1e-6), qPrintable(QString::number(got, 'g', 17)));
     }
 };

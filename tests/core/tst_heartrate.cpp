@@ -7,7 +7,8 @@
 #include <cmath>
 #include <set>
 
-namespace {
+namespace
+{
 // 128 samples per second: sample times are exact in binary, so whole-second beat intervals
 // give whole rates.
 constexpr int kRate = 128;
@@ -15,8 +16,7 @@ constexpr double kInterval = 1.0 / kRate;
 
 // A pulse train at 128 samples per second: pulses of 5 samples of the given height starting
 // at the given sample numbers, 0 in between.
-struct PulseTrain
-{
+struct PulseTrain {
     std::set<int> starts;
     double height = 200.0;
     double at(int n) const

@@ -10,24 +10,24 @@
 #include <array>
 #include <cstring>
 
-namespace {
+namespace
+{
 using Bytes = std::array<unsigned char, 8>;
 
 Bytes bytes(const CLedSequence &s)
 {
-    Bytes b{};
+    Bytes b {};
     std::memcpy(b.data(), s.getLedColorSequenceBytes(), 8);
     return b;
 }
 
 Bytes steady(unsigned char v)
 {
-    return {v, 0, 0, 1, 0, 0, 0, 0};
+    return { v, 0, 0, 1, 0, 0, 0, 0 };
 }
 
-struct LedFixture : CalcFixture
-{
-    QSignalSpy leds{hub.get(), &CSorvantaSignals::SetDravLeds};
+struct LedFixture : CalcFixture {
+    QSignalSpy leds { hub.get(), &CSorvantaSignals::SetDravLeds };
     explicit LedFixture(int firstSensor, bool modelPair = true)
     {
         setup->m_bModelPair = modelPair;
@@ -35,7 +35,8 @@ struct LedFixture : CalcFixture
     }
     std::array<Bytes, 3> sent() const
     {
-        return {bytes(setup->m_LedSequences[0]), bytes(setup->m_LedSequences[1]), bytes(setup->m_LedSequences[2])};
+        return { bytes(setup->m_LedSequences[0]), bytes(setup->m_LedSequences[1]),
+            bytes(setup->m_LedSequences[2]) };
     }
 };
 } // namespace
@@ -71,14 +72,14 @@ private slots:
         f.engine().updateHeartRateLedSequence(72.0f);
         QCOMPARE(f.leds.count(), 1);
         QCOMPARE(f.setup->m_LedMode, (unsigned char)2);
-        QCOMPARE(f.sent()[0], (Bytes{255, 246, 25, 0, 10, 25, 0, 0}));
-        QCOMPARE(f.sent()[1], Bytes{});
-        QCOMPARE(f.sent()[2], Bytes{});
+        QCOMPARE(f.sent()[0], (Bytes { 255, 246, 25, 0, 10, 25, 0, 0 }));
+        QCOMPARE(f.sent()[1], Bytes {});
+        QCOMPARE(f.sent()[2], Bytes {});
         f.engine().updateHeartRateLedSequence(75.0f);
         QCOMPARE(f.leds.count(), 1);
         f.engine().updateHeartRateLedSequence(171.0f);
         QCOMPARE(f.leds.count(), 2);
-        QCOMPARE(f.sent()[0], (Bytes{255, 205, 5, 0, 51, 5, 0, 0}));
+        QCOMPARE(f.sent()[0], (Bytes { 255, 205, 5, 0, 51, 5, 0, 0 }));
         QCOMPARE(f.engine().m_LedState, 8);
     }
 
@@ -99,9 +100,9 @@ private slots:
         QCOMPARE(f.leds.count(), 1);
         QCOMPARE(f.engine().m_LedState, 2);
         QCOMPARE(f.setup->m_LedMode, (unsigned char)2);
-        QCOMPARE(f.sent()[0], Bytes{});
+        QCOMPARE(f.sent()[0], Bytes {});
         QCOMPARE(f.sent()[1], steady(255));
-        QCOMPARE(f.sent()[2], Bytes{});
+        QCOMPARE(f.sent()[2], Bytes {});
         f.engine().updateHeartRateLedSequence(72.0f);
         f.engine().updateHumidityLedSequence(90.0f);
         f.engine().updateDravTemperatureLedSequence(90.0f);
@@ -112,7 +113,7 @@ private slots:
     void selfDrivenSensors_data()
     {
         QTest::addColumn<int>("first");
-        for (int index : {166, 167, 169, 176, 177, 178, 179})
+        for (int index : { 166, 167, 169, 176, 177, 178, 179 })
             QTest::newRow(qPrintable(QString::number(index))) << index;
     }
     void selfDrivenSensors()
@@ -150,9 +151,9 @@ private slots:
         QFETCH(int, kind);
         QFETCH(float, value);
         QFETCH(int, level);
-        const int got = kind == 0   ? CDataConversion::calculateHeartRateLedState(value)
-                        : kind == 1 ? CDataConversion::calculateHumidityLedState(value)
-                                    : CDataConversion::calculateDravTemperatureLedState(value);
+        const int got = kind == 0 ? CDataConversion::calculateHeartRateLedState(value)
+            : kind == 1           ? CDataConversion::calculateHumidityLedState(value)
+                                  : CDataConversion::calculateDravTemperatureLedState(value);
         QCOMPARE(got, level);
     }
 
@@ -180,7 +181,7 @@ private slots:
         QCOMPARE(t.sent()[1], steady(255));
         QCOMPARE(t.sent()[2], steady(255));
         t.engine().updateDravTemperatureLedSequence(80.0f);
-        QCOMPARE(t.sent()[0], (Bytes{255, 239, 15, 15, 0, 0, 0, 0}));
+        QCOMPARE(t.sent()[0], (Bytes { 255, 239, 15, 15, 0, 0, 0, 0 }));
         QCOMPARE(t.sent()[1], steady(0));
         QCOMPARE(t.leds.count(), 2);
     }
@@ -192,9 +193,10 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<Bytes>("firstSequence");
         QTest::addColumn<Bytes>("secondSequence");
-        QTest::newRow("voltage: the general pattern") << 1 << 2 << Bytes{} << steady(255);
+        QTest::newRow("voltage: the general pattern") << 1 << 2 << Bytes {} << steady(255);
         // No rate yet: the lowest heart-rate level.
-        QTest::newRow("heart rate: its own pattern") << 178 << 3 << Bytes{255, 248, 30, 0, 8, 30, 0, 0} << Bytes{};
+        QTest::newRow("heart rate: its own pattern")
+            << 178 << 3 << Bytes { 255, 248, 30, 0, 8, 30, 0, 0 } << Bytes {};
     }
     void firstFrameOfARun()
     {
@@ -208,7 +210,7 @@ private slots:
         CDataManager &dm = f.lm->m_DataManager;
         dm.CreateDataEntries(&f.logger, 1);
         QCOMPARE(f.engine().m_LedState, 1);
-        double values[1] = {2048.0};
+        double values[1] = { 2048.0 };
         for (int n = 0; n < 3; ++n)
             dm.ConvertAndStore(&f.logger, values, 1, 0, true, false);
         QCOMPARE(f.leds.count(), 1);

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 constexpr double kDegreesPerCount = 0.06251526251526252;
 
 bool close(double a, double b, double tolerance = 1e-9)
@@ -101,7 +102,7 @@ private slots:
     void medianDistance()
     {
         CalcFixture f(0.1);
-        const double raws[] = {400, 440, 480, 520, 560, 600, 640, 680, 720, 760, 800, 40000, 880};
+        const double raws[] = { 400, 440, 480, 520, 560, 600, 640, 680, 720, 760, 800, 40000, 880 };
         std::vector<double> positions;
         for (int i = 0; i < 13; ++i) {
             positions.push_back(f.convert(142, raws[i], i, 0));

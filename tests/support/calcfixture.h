@@ -12,12 +12,11 @@
 
 // The conversion engine with the real catalogue and calibration table, a setup model and a
 // controller whose active logger is a fake one, running at the given interval.
-struct CalcFixture
-{
+struct CalcFixture {
     std::unique_ptr<CSorvantaSignals> hub = std::make_unique<CSorvantaSignals>();
     std::unique_ptr<CSetupInfo> setup = std::make_unique<CSetupInfo>();
     std::unique_ptr<CLogicManager> lm = std::make_unique<CLogicManager>();
-    FakeLogger logger{70.0};
+    FakeLogger logger { 70.0 };
     // Sensors the setup lists point at; never deleted while the setup lives.
     std::vector<std::unique_ptr<CSensorProperties>> sensors;
 
@@ -57,11 +56,11 @@ struct CalcFixture
 
     // One measurement of one sample through the sensor's formula.
     double convert(int catalogueIndex, double raw, long sample, int measurement = 0, int channel = 0,
-                   bool last = true, bool snapshot = false, int sensorIndex = 0)
+        bool last = true, bool snapshot = false, int sensorIndex = 0)
     {
         short range = 0;
         int zero = 0;
-        return engine().ConvertDefaultSample(&logger, channel, sensorIndex, catalogueIndex, raw, sample, range,
-                                             short(measurement), last, snapshot, zero);
+        return engine().ConvertDefaultSample(&logger, channel, sensorIndex, catalogueIndex, raw, sample,
+            range, short(measurement), last, snapshot, zero);
     }
 };
