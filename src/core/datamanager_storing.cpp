@@ -402,8 +402,12 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         // Every catalogue record has an averaging half-width of 0: each reading is converted in
         // its own frame, so the raw array keeps only the reading being converted.
         m_AverageWindow = 1;
-        m_RawValues[i].RemoveAll();
-        m_RawValues[i].Add(values[i]);
+        if (m_RawValues[i].GetSize() == 1) {
+            m_RawValues[i].SetAt(0, values[i]);
+        } else {
+            m_RawValues[i].RemoveAll();
+            m_RawValues[i].Add(values[i]);
+        }
         ++m_RawReceived[i];
         if (!record || !sensor) {
             frame.m_Counters[size_t(i)].fetch_add(1);

@@ -555,6 +555,42 @@ private slots:
         m_lm->m_ExperimentInterval.interval = 0.5;
         QCOMPARE(formula(34, 3.0, 0, 0, true), 0.0);
     }
+
+    // The helpers the motion formulas use.
+    void functionAverage_data()
+    {
+        QTest::addColumn<long>("position");
+        QTest::addColumn<long>("window");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("centred") << 2L << 3L << 3.0;
+        QTest::newRow("one value") << 2L << 1L << 3.0;
+        QTest::newRow("stops at the start") << 0L << 5L << 2.0;
+        QTest::newRow("stops at the end") << 4L << 5L << 4.0;
+        QTest::newRow("covers nothing") << 10L << 1L << 0.0;
+    }
+    void functionAverage()
+    {
+        QFETCH(long, position);
+        QFETCH(long, window);
+        QFETCH(double, expected);
+        CSafeArray<double> values;
+        for (double v : {1.0, 2.0, 3.0, 4.0, 5.0})
+            values.Add(v);
+        QCOMPARE(CDataConversion::FunctionAverage(&values, position, window), expected);
+    }
+
+    void tableLookups()
+    {
+        const int table[] = {10, 20, 30};
+        QCOMPARE(CDataConversion::FindArrayPosition(table, 3, 5.0), 0);
+        QCOMPARE(CDataConversion::FindArrayPosition(table, 3, 20.0), 1);
+        QCOMPARE(CDataConversion::FindArrayPosition(table, 3, 25.0), 1);
+        QCOMPARE(CDataConversion::FindArrayPosition(table, 3, 35.0), 2);
+        QCOMPARE(CDataConversion::ReverseFindArrayPosition(table, 2, 25.0), 2);
+        QCOMPARE(CDataConversion::ReverseFindArrayPosition(table, 1, 15.0), 1);
+        QCOMPARE(CDataConversion::ReverseFindArrayPosition(table, 2, 35.0), 0);
+        QVERIFY(near(engine().GetTrueVal(4095.0, 2048, 1), 2047.0 * f(0.012211)));
+    }
 };
 
 QUVARIN_TEST_MAIN(TestDataConversion)
