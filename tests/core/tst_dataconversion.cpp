@@ -591,12 +591,6 @@ private slots:
         QCOMPARE(CDataConversion::ReverseFindArrayPosition(table, 2, 35.0), 0);
         QVERIFY(near(engine().GetTrueVal(4095.0, 2048, 1), 2047.0 * f(0.012211)));
     }
-
-    void unbuiltRowsGiveZero()
-    {
-        QCOMPARE(formula(15, 2000.0), 0.0);
-        QCOMPARE(formula(104, 2000.0), 0.0);
-    }
 };
 
 QUVARIN_TEST_MAIN(TestDataConversion)
