@@ -3,6 +3,8 @@
 #include "app/logfile.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
+#include "core/databranch.h"
+#include "core/datafolder.h"
 #include "core/logicmanager.h"
 #include "core/mainwindowstate.h"
 #include "core/sensorproperties.h"
@@ -189,6 +191,26 @@ void CRivIvirControllerHost::setPrevTriggerValue(int value)
         m_pLogicManager->m_DataManager.m_PrevTriggerValue = static_cast<short>(value);
 }
 
-// Photogate timing values come with the timing calculations; until then no point is stored.
-double CRivIvirControllerHost::calculateTimingValue(int, double, double, double, double, double) { return -1001.0; }
-bool CRivIvirControllerHost::appendTimingPoint(double, double) { return false; }
+double CRivIvirControllerHost::calculateTimingValue(int code, double t21, double t31, double t43, double t1, double t2)
+{
+    if (!m_pLogicManager)
+        return -1001.0;
+    return m_pLogicManager->m_DataManager.CalculateTimingValue(static_cast<unsigned char>(code), t21, t31, t43, t1, t2,
+                                                               m_pLogger);
+}
+
+bool CRivIvirControllerHost::appendTimingPoint(double x, double y)
+{
+    if (!m_pLogicManager)
+        return false;
+    CDataManager &data = m_pLogicManager->m_DataManager;
+    CDataFolder *run = data.GetLastDataFolder();
+    if (!run || run->m_BranchKeys.GetSize() < 1)
+        return false;
+    CDataBranch *series = data.GetDataBranch(run->m_BranchKeys.GetAt(0));
+    if (!series)
+        return false;
+    series->m_X.Add(x);
+    series->m_Y.Add(y);
+    return true;
+}
