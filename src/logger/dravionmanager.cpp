@@ -236,8 +236,10 @@ void CDravionManager::ExecuteDravionCmd(short id)
 
 void CDravionManager::StartTxEvent()
 {
-    if (!m_TxWorker.IsWorking())
+    if (!m_TxWorker.IsWorking()) {
         m_TxWorker.StartWork(0);
+        CDravionProtocolHandler::WaitHere(10);
+    }
     {
         std::lock_guard<std::mutex> lock(m_TxMutex);
     }

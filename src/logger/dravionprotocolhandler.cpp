@@ -500,7 +500,7 @@ int CDravionProtocolHandler::runHeader(const Step &step)
     if (DataPacketHeaderHandler(header.data())) {
         std::copy(header.begin(), header.end(), m_LastHeader.begin());
         const int length = dataPacketLength();
-        if (length > 0 && length <= dravion::kMaxRingRead && m_nSamplesPerPacket > 0) {
+            if (length > 0 && length <= dravion::kMaxRingRead && m_nSamplesPerPacket > 0) {
             std::lock_guard<std::mutex> lock(m_RxMutex);
             // A stop that emptied the ring meanwhile wins: the hunt goes on.
             if (step.generation != m_RxGeneration)
@@ -1014,6 +1014,9 @@ void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length
     IDravionHost &h = *host();
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
     const bool download = m_bDownloadMode;
+    // Live packets after the run has ended (late re-sent copies, a stop in flight) store nothing.
+    if (!download && !m_bRunning && !h.weatherMode() && !h.setup().calibrationRun)
+        return;
     if (!download && m_bOrderedLive) {
         if (m_bDropCurrent)
             return;

@@ -29,6 +29,9 @@ void CDravionSampleStore::createDataEntries(ILogger *logger, int kind)
         return;
     }
     CDataFolder *run = m_pData->CreateDataFolder();
+    // A weather run is created once; later headers of the same run find it here.
+    if (m_pHost->weatherMode())
+        m_pData->m_pWeatherFolder = run;
     m_Channels.clear();
     m_Stored = 0;
     if (kind == 3) {
