@@ -816,13 +816,14 @@ void CDravionProtocolHandler::ExperimentStartedHandler(int kind)
     if (kind != 4) {
         if (!h.activeLoggerIsRunning() || weather) {
             h.log(QStringLiteral("CDravionProtocolHandler::ExperimentStartedHandler call CreateDataEntry"));
+            // Running before the run is announced: receivers of the notice ask for it.
+            if (!weather || !(kind == 2 && !h.setup().loggerRunning))
+                m_bRunning = true;
             CreateDataEntry(0, kind);
             if (weather) {
                 if (CSorvantaSignals *s = hub())
                     s->SignalLoggerStartedRun();
             }
-            if (!(kind == 2 && !h.setup().loggerRunning))
-                m_bRunning = true;
         }
         if (!weather)
             m_bRunning = true;
@@ -1404,7 +1405,7 @@ void CDravionProtocolHandler::BootLoaderEndAckHandler()
 {
     closeLinkAfterBootloader();
     m_bFirmwareBusy = false;
+    m_bBootloaderDone = true;
     if (CSorvantaSignals *s = hub())
         s->SignalLoggerBootLoaderFinished(m_bBootLeaveOk ? 1 : 0);
-    m_bBootloaderDone = true;
 }
