@@ -217,6 +217,13 @@ void CDravionManager::detectionWait(int ms)
 
 void CDravionManager::AddSafeCommand(CommandParametersStruct cmd, bool wake)
 {
+    // The user's choices are read where they are made, on the setup model's thread; commands
+    // the workers queue themselves (stop, download, missing packets) need none of them.
+    const CSetupInfo *model = CSetupInfo::m_pSetupInfo;
+    if (model && QThread::currentThread() == model->thread()) {
+        std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+        m_pManagerHost->takeUserSetup();
+    }
     {
         std::lock_guard<std::mutex> lock(m_CmdQueueMutex);
         if (cmd.m_CmdId == LoggerCmd::Stop)
@@ -729,11 +736,6 @@ void CDravionManager::requestMissingPackets()
         m_pLogicManager->SendGetOnlinePacketCmd(this, true);
     else
         ExecuteDravionCmd(LoggerCmd::GetOnlinePacket);
-}
-
-void CDravionManager::takeUserSetup()
-{
-    m_pManagerHost->takeUserSetup();
 }
 
 void CDravionManager::clearCalibrationRunFlag()

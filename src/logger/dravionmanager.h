@@ -140,7 +140,6 @@ protected:
     void closeLinkAfterBootloader() override;
     void reportRemovedDevice() override;
     void requestMissingPackets() override;
-    void takeUserSetup() override;
     void clearCalibrationRunFlag() override;
 
 private:

@@ -292,6 +292,12 @@ CDravionProtocolHandler::Step CDravionProtocolHandler::takeStep()
 
 int CDravionProtocolHandler::runStep(const Step &step)
 {
+    // The run after opcode 16 waits three seconds: it takes the state lock in its parts.
+    if (step.kind == Step::RunEnded) {
+        runEndedInLogger();
+        return step.result;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
     switch (step.kind) {
     case Step::None:
         return step.result;
@@ -580,6 +586,12 @@ template <typename F> void onSetupModel(F work)
 }
 } // namespace
 
+void CDravionProtocolHandler::editSetup(const std::function<void(DravionSetupState &)> &edit)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    edit(host()->setup());
+}
+
 void CDravionProtocolHandler::wakeSleepers()
 {
     {
@@ -633,7 +645,6 @@ void CDravionProtocolHandler::SendCommandHandler(CommandParametersStruct &cmd, u
     if (id > LoggerCmd::GetBattery)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
-    takeUserSetup();
     switch (id) {
     case LoggerCmd::Status:
         StatusReq();
@@ -756,11 +767,8 @@ void CDravionProtocolHandler::HelloHandler()
 
 void CDravionProtocolHandler::StatusHandler()
 {
-    if (CSetupInfo *model = CSetupInfo::m_pSetupInfo) {
-        // Taking the logger's sensors into the setup model is the controller's; the flag goes.
-        if (model->m_bRefreshFromLogger)
-            onSetupModel([](CSetupInfo *m) { m->m_bRefreshFromLogger = false; });
-    }
+    // Taking the logger's sensors into the setup model is the controller's; the flag goes.
+    onSetupModel([](CSetupInfo *model) { model->m_bRefreshFromLogger = false; });
     if (CSorvantaSignals *h = hub())
         h->SignalLoggerStatusArrived(1);
     if (m_bBluetoothLink && !m_bDownloadMode)

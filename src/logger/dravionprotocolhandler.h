@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include <array>
@@ -24,6 +25,8 @@ public:
     explicit CDravionProtocolHandler(IDravionHost *host);
     ~CDravionProtocolHandler() override;
 
+    // Changes the protocol's setup under the handler's state lock.
+    void editSetup(const std::function<void(DravionSetupState &)> &edit);
     // Wakes every WaitHere sleeper (the manager is exiting).
     void wakeSleepers();
 
@@ -138,8 +141,6 @@ protected:
     virtual void reportRemovedDevice() { }
     // Command 39 through the command queue.
     virtual void requestMissingPackets() { }
-    // The protocol's setup gets the user's choices before a request is built.
-    virtual void takeUserSetup() { }
     virtual void clearCalibrationRunFlag() { host()->setup().calibrationRun = false; }
 
     // Guards the run state between the process thread, the transmit thread, the download

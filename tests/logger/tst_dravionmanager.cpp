@@ -74,9 +74,11 @@ class TestDravionManager : public QObject
         QVERIFY(m_f->waitFrames(0x02, 1));
         QVERIFY(m_f->status());
         // The user picks the first measurement of every sensor the logger reported.
-        for (const DravionSensorPtr &sensor : m_f->manager()->managerHost()->setup().sensors)
-            if (!sensor->anyActive() && !sensor->measurementActive.isEmpty())
-                sensor->measurementActive[0] = true;
+        m_f->manager()->editSetup([](DravionSetupState &setup) {
+            for (const DravionSensorPtr &sensor : qAsConst(setup.sensors))
+                if (!sensor->anyActive() && !sensor->measurementActive.isEmpty())
+                    sensor->measurementActive[0] = true;
+        });
         m_f->frames(true);
     }
 
@@ -654,10 +656,12 @@ private slots:
         QVERIFY(m_f->status());
         CDravionManagerHost *host = m_f->manager()->managerHost();
         QVERIFY(host->setup().loggerRunning);
-        for (const DravionSensorPtr &sensor : host->setup().sensors)
-            if (!sensor->anyActive() && !sensor->measurementActive.isEmpty())
-                sensor->measurementActive[0] = true;
-        host->updateActiveSensors();
+        m_f->manager()->editSetup([host](DravionSetupState &setup) {
+            for (const DravionSensorPtr &sensor : qAsConst(setup.sensors))
+                if (!sensor->anyActive() && !sensor->measurementActive.isEmpty())
+                    sensor->measurementActive[0] = true;
+            host->updateActiveSensors();
+        });
         const int runs = m_f->runCount();
         // Two packets of the weather run going on in the logger.
         for (int index : { 7, 8 }) {

@@ -23,9 +23,11 @@ private slots:
         QVERIFY(f.start({ { "stored", 40 }, { "spp", 10 } }));
         QVERIFY(f.connectLogger());
         QVERIFY(f.status());
-        for (const DravionSensorPtr &sensor : f.manager()->managerHost()->setup().sensors)
-            if (!sensor->anyActive() && !sensor->measurementActive.isEmpty())
-                sensor->measurementActive[0] = true;
+        f.manager()->editSetup([](DravionSetupState &setup) {
+            for (const DravionSensorPtr &sensor : qAsConst(setup.sensors))
+                if (!sensor->anyActive() && !sensor->measurementActive.isEmpty())
+                    sensor->measurementActive[0] = true;
+        });
 
         const int samples = 200;
         const int spp = CDravionProtocol::CalcPacketSize(7, 1);
@@ -34,7 +36,12 @@ private slots:
         QVERIFY(f.config({ { "spp", spp }, { "packets", (samples + spp - 1) / spp } }));
         QVERIFY(f.fault({ { "stall_ms", 2 } }));
 
-        QSignalSpy ended(f.hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        // Counted on this thread: the hub's notices come from the logger's workers.
+        QObject receiver;
+        int ended = 0;
+        int finished = 0;
+        connect(f.hub(), &CSorvantaSignals::LoggerExperimentEnd, &receiver, [&] { ++ended; }, Qt::QueuedConnection);
+        connect(f.hub(), &CSorvantaSignals::LoggerDownloadFinshed, &receiver, [&] { ++finished; }, Qt::QueuedConnection);
         f.controller()->UserStartedRun();
         // Status requests from this thread and the end-of-run work from a disconnection
         // race the process thread's packet handling.
@@ -45,14 +52,13 @@ private slots:
         }
         emit f.hub()->LoggerDisconnected();
         QVERIFY(waitUntil([&] { return !f.manager()->IsRunning(); }));
-        QVERIFY(!ended.isEmpty());
+        QVERIFY(waitUntil([&] { return ended > 0; }));
         const int stored = f.lastRunValues().size();
         QVERIFY(stored <= samples);
 
-        QSignalSpy finished(f.hub(), &CSorvantaSignals::LoggerDownloadFinshed);
         QVERIFY(f.fault({ { "stall_ms", 0 } }));
         f.manager()->ExecuteDravionCmd(LoggerCmd::Download);
-        QVERIFY(finished.wait(15000) || !finished.isEmpty());
+        QVERIFY(waitUntil([&] { return finished > 0; }));
         QCOMPARE(f.lastRunValues().size(), 40);
 
         f.manager()->Exit();

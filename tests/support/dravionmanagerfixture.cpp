@@ -3,7 +3,6 @@
 #include "core/databranch.h"
 #include "core/datafolder.h"
 
-#include <QSignalSpy>
 #include <QtTest>
 
 namespace simdravion
@@ -43,11 +42,15 @@ bool ManagerFixture::start(const QJsonObject &fields)
 
 bool ManagerFixture::connectLogger(int timeoutMs)
 {
-    QSignalSpy connected(m_hub.get(), &CSorvantaSignals::LoggerConnected);
+    // Taken on this thread: the notice comes from the detection worker.
+    QObject receiver;
+    QStringList names;
+    QObject::connect(m_hub.get(), &CSorvantaSignals::LoggerConnected, &receiver,
+        [&names](const QString &name) { names << name; }, Qt::QueuedConnection);
     m_lm->StartLoggersDetection();
-    if (!connected.wait(timeoutMs) && connected.isEmpty())
+    if (!waitUntil([&] { return !names.isEmpty(); }, timeoutMs))
         return false;
-    return !connected.last().at(0).toString().isEmpty() && manager()->IsConnected();
+    return !names.last().isEmpty() && manager()->IsConnected();
 }
 
 bool ManagerFixture::config(const QJsonObject &fields)
@@ -92,9 +95,12 @@ bool ManagerFixture::waitFrames(int op, int count, int timeoutMs)
 
 bool ManagerFixture::status()
 {
-    QSignalSpy arrived(m_hub.get(), &CSorvantaSignals::LoggerStatusArrived);
+    QObject receiver;
+    int arrived = 0;
+    QObject::connect(m_hub.get(), &CSorvantaSignals::LoggerStatusArrived, &receiver, [&arrived] { ++arrived; },
+        Qt::QueuedConnection);
     manager()->ExecuteDravionCmd(LoggerCmd::Status);
-    return arrived.wait(10000) || !arrived.isEmpty();
+    return waitUntil([&] { return arrived > 0; }, 10000);
 }
 
 QVector<double> ManagerFixture::lastRunValues(int series)
