@@ -165,6 +165,10 @@ public:
     double m_ColorimeterReference[ColorimeterCount] = {-1.0, -1.0, -1.0, -1.0};
     bool m_ColorimeterSaved[ColorimeterCount] = {};
     bool m_bWeatherViewsLinked = false;
+    // Set by the workspace manager once a connected logger's status updated the setup.
+    bool m_bStatusReceived = false;
+    // Written by the calibration dialogs; nothing reads it.
+    int m_CalibrationPassValue = 0;
 
 private:
     static bool isIseAmplifier(int catalogueIndex) { return catalogueIndex == 130 || catalogueIndex == 131; }

@@ -1,44 +1,149 @@
 #include "shell/mainwindow.h"
 
+#include "app/etoastr.h"
+#include "app/settings.h"
 #include "app/logfile.h"
-#include "app/multilanguage.h"
+#include "app/multiaction.h"
 #include "app/singleapplication.h"
 #include "app/sorvantasignals.h"
+#include "app/sorvantawindow.h"
 #include "core/logicmanager.h"
+#include "core/mainwindowstate.h"
+#include "logger/dravionmanager.h"
+#include "logger/connectionbutton.h"
+#include "research/researchwindow.h"
 #include "sensors/sensorinfo.h"
-#include "shell/windowsmanager.h"
+#include "setup/runbuttons.h"
+#include "shell/landingpage.h"
+#include "shell/prompt.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QProcess>
 #include <QActionGroup>
-#include <QCoreApplication>
-#include <QMenuBar>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QTabWidget>
 #include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 MainWindow *p_MainWindow = nullptr;
 
-MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent)
-    , m_title(tr("Quvarin"))
-    , m_pMultiLanguage(std::make_unique<MultiLanguage>(nullptr))
-    , m_pWindowsManager(new CWindowsManager(this))
+namespace
 {
-    setCentralWidget(m_pWindowsManager);
-    menuBar();
-    m_pLogicManager = new CLogicManager();
+const char *const kWhiteToolBarStyle
+    = "QToolBar { background-color: rgb(255,255,255)}  QToolButton {background-color: rgb(255,255,255)} ";
+
+const char *const kToolTabsStyle
+    = "QTabWidget::pane {     top:0px;   background: rgb(255, 255, 255) }QTabBar::tab { height: 20px; "
+      "width: 160px; background-color: rgb(255,255,255); color: black}QTabBar {background-color: "
+      "rgb(255,255,255)}QTabBar::tab:selected {border-bottom-left-radius: 5px;border-bottom-right-radius: "
+      "5px;background-color: rgb(0,124,194); color: white} ";
+
+const char *const kRecordButtonStyle
+    = "QPushButton{border: none;background-image: "
+      "url(://images/VideoCaptureButton/CaptureVideo_normal3.png);}"
+      "QPushButton:pressed{background-image: url(://images/VideoCaptureButton/CaptureVideo_sampling.png);}"
+      "QPushButton:hover{background-image: url(://images/VideoCaptureButton/CaptureVideo_hover.png);}"
+      "QPushButton:disabled{background-image: url(://images/VideoCaptureButton/CaptureVideo_disable.png);}";
+
+const char *const kExperimentModeButtonStyle
+    = "QPushButton{border: none;background-repeat: no-repeat;background-image: "
+      "url(://images/RunModes/settings_normal.png);}"
+      "QPushButton:pressed{background-image: url(://images/RunModes/settings_press.png);}"
+      "QPushButton:hover{background-image: url(://images/RunModes/settings_rollover.png);}"
+      "QPushButton:disabled{background-image: url(://images/RunModes/settings_disable.png);}";
+
+constexpr int kConnectionButtonY = 2;
+
+const char *const kLockButtonStyle
+    = "QPushButton{border: none;background-repeat: no-repeat;background-image: url(%1);}"
+      "QPushButton:pressed{background-image: url(%1);}"
+      "QPushButton:hover{background-image: url(%1);}"
+      "QPushButton:disabled{background-image: url(%1);}";
+
+bool startDetached(const QString &program, const QStringList &arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+MainWindow::RestartLauncher &restartLauncher()
+{
+    static MainWindow::RestartLauncher launcher = startDetached;
+    return launcher;
+}
+
+// The program to start again once the process is gone; empty when no restart was asked for.
+QString &pendingRestart()
+{
+    static QString program;
+    return program;
+}
+}
+
+MainWindow::MainWindow(QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , m_language(nullptr)
+    , m_windowsManager(this)
+    , m_appTitle(tr("Quvarin"))
+    , m_menuBar(this)
+{
     p_MainWindow = this;
+
+    m_pMainLayout = new QVBoxLayout(this);
+    m_pCentralWidget = new QWidget(this);
+    m_pCentralLayout = new QVBoxLayout(m_pCentralWidget);
+    m_pTopBar = new QWidget(m_pCentralWidget);
+    m_pTopBarLayout = new QHBoxLayout(m_pTopBar);
+
+    m_pBasicToolBar = new QToolBar(tr("Basic Tools"), this);
+    m_pWorkSpaceToolBar = new QToolBar(tr("Work Space"), this);
+    m_pAnalysisToolBar = new QToolBar(tr("Analysis"), this);
+
+    m_pRunButton = new CustomRunButton(this);
+    m_pRunButton->setObjectName(QStringLiteral("m_pRunButton"));
+    m_pToolTabs = new QTabWidget(this);
+    m_pExitAction = new QAction(tr("Exit"), this);
+
+    m_pUpdateActionsTimer = new QTimer(this);
+    m_pModelessMsgBox = new QMessageBox(this);
+    m_pPreventSleepTimer = new QTimer(this);
+
+    m_pLogicManager = new CLogicManager();
+    m_exitCommands.save = [this]() { return m_windowsManager.OnSave(); };
+    m_exitCommands.clearWorkspace = [this]() { m_windowsManager.OnNew(); };
+    m_exitCommands.toggleRun = [this]() { m_windowsManager.OnRun(); };
+    CMainWindowState::setRunModeReader([this]() { return m_currentRunMode; });
+
+    // Without a window manager (a virtual X server) nobody maximises: start at the screen's size.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size());
     setWindowState(Qt::WindowMaximized);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_currentRunMode = 0;
     setMinimumSize(500, 500);
+
     if (auto *app = qobject_cast<SingleApplication *>(QCoreApplication::instance()))
         connect(app, &SingleApplication::receivedMessage, this, &MainWindow::onRreceivedMessage);
 }
 
 MainWindow::~MainWindow()
 {
+    CMainWindowState::setRunModeReader({});
+    // Normally gone through the exit signal; a window closed any other way takes it along.
     delete m_pLogicManager;
     m_pLogicManager = nullptr;
-    delete m_pWindowsManager;
-    m_pWindowsManager = nullptr;
-    m_pMultiLanguage.reset();
+    delete m_pCentralLayout;
+    m_pCentralLayout = nullptr;
+    delete m_pTopBarLayout;
+    m_pTopBarLayout = nullptr;
     if (p_MainWindow == this)
         p_MainWindow = nullptr;
 }
@@ -53,22 +158,239 @@ void MainWindow::init()
         QApplication::setLayoutDirection(Qt::RightToLeft);
     // Once, before any logger link starts; read without locks afterwards.
     m_pLogicManager->sensorInfo()->LoadSensorInfo();
-    m_pMultiLanguage->init();
+
+    initButtons();
+    initLayouts();
+    m_windowsManager.init();
+    m_language.init();
+    CreateActions();
+    AddWidgetsToLayouts();
     initMenus();
+    initTabs();
     m_pLogicManager->InitLogicManager();
+
+    setStyleSheet(QStringLiteral("QMainWindow { background: transparent;    }"));
+    m_isRecording = false;
+
+    CSorvantaSignals *hub = m_windowsManager.m_pSignals;
+    connect(hub, &CSorvantaSignals::RestartApp, this, &MainWindow::OnRestartApp);
+    m_pLandingPage = new CLandingPage(this);
+    m_pLandingPage->m_pWindowsManager = &m_windowsManager;
+    connect(hub, &CSorvantaSignals::ExitQuvar, this, &MainWindow::onExitQuvar);
+    QTimer::singleShot(LandingPageDelayMs, this, &MainWindow::onShowLandingPageTrue);
+    qApp->setStyleSheet(
+        QStringLiteral("QToolTip { color: #ffffff; background-color: #2a82da; border: 0px solid white; }"));
+    connect(hub, &CSorvantaSignals::ShowToast, this, &MainWindow::onShowToast);
+    connect(hub, &CSorvantaSignals::HideToast, this, &MainWindow::onHideToast);
+    m_pAIBotWindow = new AIBotWindow(&m_windowsManager);
+    m_pAIBotWindow->hide();
+    connect(hub, &CSorvantaSignals::BotAnswerd, this, &MainWindow::onBotAnswered);
+    m_aiBotButtonState = 0;
+}
+
+void MainWindow::initButtons()
+{
+    m_pRunButton->init();
+    m_pRunButton->AddManualButton();
+    m_pRunButton->ShowManualButton(false);
+
+    m_pRecordButton = new CustomRecordButton(this);
+    m_pRecordButton->init();
+    m_pRecordButton->setFixedSize(52, 52);
+    m_pRecordButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_pRecordButton->setStyleSheet(QString::fromLatin1(kRecordButtonStyle));
+    m_pRecordButton->setCheckable(true);
+    m_pRecordButton->setToolTip(tr("Video Recording"));
+
+    m_pLockButton = new QPushButton(this);
+    m_pLockButton->setFixedSize(32, 52);
+    m_pLockButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_pLockButton->setToolTip(tr("Lock Video Recording and Logger Run"));
+    OnVideoLock(m_windowsManager.m_videoLock);
+
+    m_pExperimentModeButton = new QPushButton(this);
+    m_pExperimentModeButton->setStyleSheet(QString::fromLatin1(kExperimentModeButtonStyle));
+    m_pExperimentModeButton->setToolTip(tr("Experiment Mode"));
+    m_pExperimentModeButton->setFixedSize(32, 32);
+    m_pExperimentModeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+
+    m_pConnectionButton = new CConnectionButton(m_pToolTabs);
+    m_pConnectionButton->m_pMainWindow = this;
+    m_pConnectionButton->init();
+}
+
+void MainWindow::initLayouts()
+{
+    m_pMainLayout->setContentsMargins(0, 0, 0, 0);
+    m_pCentralLayout->setMenuBar(&m_menuBar);
+    m_pCentralWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_pCentralLayout->setSpacing(0);
+    m_pCentralLayout->setContentsMargins(0, 0, 0, 0);
+    m_pTopBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_pTopBar->setStyleSheet(QString::fromLatin1(kWhiteToolBarStyle));
+    m_pTopBarLayout->setContentsMargins(0, 0, 0, 0);
+}
+
+void MainWindow::AddWidgetsToLayouts()
+{
+    m_pMainLayout->addWidget(m_pCentralWidget);
+    m_pMainLayout->setSpacing(0);
+    m_pCentralLayout->insertWidget(0, m_pTopBar);
+    m_pCentralLayout->insertWidget(1, &m_windowsManager);
+    m_pCentralLayout->setSpacing(0);
+    m_pTopBarLayout->insertWidget(0, m_pRunButton);
+    m_pTopBarLayout->insertWidget(1, m_pLockButton);
+    m_pTopBarLayout->insertWidget(2, m_pRecordButton);
+    m_pTopBarLayout->insertSpacing(3, 5);
+    m_pTopBarLayout->insertWidget(4, m_pExperimentModeButton);
+    m_pTopBarLayout->insertWidget(5, m_pToolTabs);
+}
+
+void MainWindow::CreateActions()
+{
+    CSorvantaSignals *hub = m_windowsManager.m_pSignals;
+    connect(m_pRunButton, &QPushButton::released, &m_windowsManager, &CWindowsManager::OnRun);
+    if (m_pRunButton->m_pManualButton)
+        connect(m_pRunButton->m_pManualButton, &QPushButton::released, &m_windowsManager,
+            &CWindowsManager::OnManual);
+    connect(hub, &CSorvantaSignals::ManualSample, &m_windowsManager, &CWindowsManager::OnManual);
+
+    // The full-screen sequence, not the quit one: that is what the Exit entry has always shown.
+    m_pExitAction->setShortcut(QKeySequence::FullScreen);
+    connect(m_pExitAction, &QAction::triggered, this, [this]() { onExit(); });
+
+    // The tab and menu action lists come with the tool actions.
+
+    connect(m_pUpdateActionsTimer, &QTimer::timeout, this, &MainWindow::updateActions);
+    m_pUpdateActionsTimer->start(UpdateActionsIntervalMs);
+    connect(m_pPreventSleepTimer, &QTimer::timeout, this, &MainWindow::OnPreventSleepTimer);
+    m_pPreventSleepTimer->start(PreventSleepIntervalMs);
+
+    connect(m_pRecordButton, &QPushButton::clicked, &m_windowsManager, &CWindowsManager::OnVideoRecordButton);
     connect(
-        m_pWindowsManager->m_pSorvantaSignals, &CSorvantaSignals::ExitQuvar, this, &MainWindow::onExitQuvar);
+        m_pLockButton, &QPushButton::released, &m_windowsManager, qOverload<>(&CWindowsManager::OnVideoLock));
+    connect(hub, &CSorvantaSignals::VideoRecordStart, this, &MainWindow::OnStartRecording);
+    connect(hub, &CSorvantaSignals::VideoRecordStop, this, &MainWindow::OnStopRecording);
+
+    connect(m_pExperimentModeButton, &QPushButton::released, &m_windowsManager,
+        &CWindowsManager::OnExperimentModeButton);
+    connect(m_pConnectionButton, &QPushButton::released, &m_windowsManager,
+        &CWindowsManager::OnConnectionCenterButton);
+}
+
+void MainWindow::initToolBars()
+{
+    const std::pair<QToolBar *, QList<MultiAction *> *> tabs[] = { { m_pBasicToolBar, &m_basicActions },
+        { m_pWorkSpaceToolBar, &m_workSpaceActions }, { m_pAnalysisToolBar, &m_analysisActions } };
+    for (const auto &tab : tabs) {
+        for (MultiAction *action : qAsConst(*tab.second)) {
+            tab.first->addAction(action);
+            if (QWidget *button = tab.first->widgetForAction(action)) {
+                action->setAssociatedWidget(button);
+                button->installEventFilter(action);
+            }
+        }
+    }
+}
+
+void MainWindow::initTabs()
+{
+    initToolBars();
+    for (QToolBar *bar : { m_pBasicToolBar, m_pWorkSpaceToolBar, m_pAnalysisToolBar })
+        bar->setStyleSheet(QString::fromLatin1(kWhiteToolBarStyle));
+
+    m_pToolTabs->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_pToolTabs->setDocumentMode(true);
+    m_pToolTabs->setStyleSheet(QString::fromLatin1(kToolTabsStyle));
+    m_pToolTabs->addTab(m_pBasicToolBar, tr("Basic Tools"));
+    m_pToolTabs->addTab(m_pWorkSpaceToolBar, tr("Work Space"));
+    m_pToolTabs->addTab(m_pAnalysisToolBar, tr("Analysis"));
+    QFont font = m_pToolTabs->font();
+    font.setPointSize(10);
+    m_pToolTabs->setFont(font);
+
+    m_pAIBotButton = new CAIBotButton(this);
+    m_pAIBotButton->hide();
+    m_pFloatAboveAll = new FloatAboveAll(this, m_pAIBotButton);
+    qApp->installEventFilter(m_pFloatAboveAll);
+    connect(m_pAIBotButton, &QPushButton::clicked, this, &MainWindow::onAIBotButtoncClicked);
+    connect(m_pAIBotButton, &CAIBotButton::specialClicked, this, &MainWindow::onAIBotButtonCloseClicked);
+    connect(
+        m_windowsManager.m_pSignals, &CSorvantaSignals::RepositionAIBot, this, &MainWindow::repositionAIBot);
 }
 
 void MainWindow::initMenus()
 {
-    m_languageMenu = menuBar()->addMenu(tr("Language"));
-    m_languageMenu->addActions(m_pMultiLanguage->languageGroup()->actions());
+    // The entries of each menu come with the tool actions.
+    m_pFileMenu = m_menuBar.addMenu(tr("File"));
+    m_pEditMenu = m_menuBar.addMenu(tr("Edit"));
+    m_pLoggerMenu = m_menuBar.addMenu(tr("Logger"));
+    m_pHelpMenu = m_menuBar.addMenu(tr("Help"));
+    m_pLanguageMenu = m_pFileMenu->addMenu(tr("Language"));
+    m_pLanguageMenu->addActions(m_language.languageGroup()->actions());
+    m_pFileMenu->addSeparator();
+    m_pFileMenu->addAction(m_pExitAction);
 }
+
+QRect MainWindow::internalRect() const
+{
+    QRect area = geometry();
+    const int band = m_pTopBarLayout ? m_pTopBarLayout->minimumSize().height() : 0;
+    area.setBottom(area.bottom() - band - 10);
+    return area;
+}
+
+EToastr *MainWindow::toast() const
+{
+    return m_pToast;
+}
+
+void MainWindow::SetCurrentRunMode(int mode)
+{
+    m_currentRunMode = mode;
+    m_pRunButton->SetCurrentRunMode(mode);
+    m_pRunButton->update();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (!m_pConnectionButton)
+        return;
+    const int width = this->width();
+    int x;
+    if (MultiLanguage::isRTL()) {
+        x = 5;
+    } else if (m_pExperimentModeButton && m_pExperimentModeButton->isVisibleTo(this)) {
+        const QPushButton *manual = m_pRunButton->m_pManualButton;
+        const int manualWidth = manual && manual->isVisibleTo(this) ? manual->width() : 0;
+        x = width - m_pExperimentModeButton->width() - 180 - m_pConnectionButton->width() - manualWidth;
+    } else {
+        x = width - m_pConnectionButton->width() - 100;
+    }
+    m_pConnectionButton->move(x, kConnectionButtonY);
+    repositionAIBot();
+}
+
+// --- start-up hand-over, toasts and exit ---------------------------------------------------
 
 void MainWindow::openFileDelayed()
 {
-    openFile(m_fileToOpen);
+    // A path that will not open changes no mode either.
+    if (!CWindowsManager::isOpenableFile(m_pendingOpenPath)) {
+        m_windowsManager.openRequestedFile(m_pendingOpenPath);
+        return;
+    }
+    if (m_pLandingPage && m_pLandingPage->isVisible()) {
+        if (CSettings::m_pSettings)
+            CSettings::m_pSettings->m_applicationMode = 1;
+        if (CSorvantaSignals *hub = m_windowsManager.m_pSignals) {
+            hub->SignalConnectLogger();
+            hub->SignalStartStandardMode();
+        }
+        showLandingPage(false);
+    }
+    m_windowsManager.openRequestedFile(m_pendingOpenPath);
 }
 
 void MainWindow::onRreceivedMessage(quint32 instanceId, QByteArray message)
@@ -80,17 +402,287 @@ void MainWindow::onRreceivedMessage(quint32 instanceId, QByteArray message)
     openFile(path);
 }
 
-void MainWindow::openFile(const QString &path)
+void MainWindow::openFile(QString path)
 {
-    m_pWindowsManager->openRequestedFile(path);
+    m_windowsManager.openRequestedFile(path);
+}
+
+void MainWindow::shutDownController()
+{
+    m_pUpdateActionsTimer->stop();
+    if (!m_pLogicManager)
+        return;
+    m_pLogicManager->ExitLogicManager();
+    QThread::msleep(200);
+    delete m_pLogicManager;
+    m_pLogicManager = nullptr;
 }
 
 void MainWindow::onExitQuvar()
 {
-    if (m_pLogicManager)
-        m_pLogicManager->ExitLogicManager();
-    QThread::msleep(200);
-    delete m_pLogicManager;
-    m_pLogicManager = nullptr;
+    shutDownController();
     QCoreApplication::exit(0);
 }
+
+void MainWindow::OnRestartApp()
+{
+    // The new process starts only after this one has let go of the single-instance claim and
+    // the logger ports, or it would take itself for a second instance.
+    pendingRestart() = QCoreApplication::applicationFilePath();
+    shutDownController();
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::setRestartLauncher(RestartLauncher launcher)
+{
+    restartLauncher() = launcher ? std::move(launcher) : RestartLauncher(startDetached);
+}
+
+void MainWindow::launchPendingRestart()
+{
+    const QString program = pendingRestart();
+    if (program.isEmpty())
+        return;
+    pendingRestart().clear();
+    if (!restartLauncher()(program, QStringList()))
+        log_file(QStringLiteral("Restart: could not start ") + program);
+}
+
+void MainWindow::onShowToast(QString text, int ms)
+{
+    if (EToastr::COUNT_TOASTR > 0 && m_pToast)
+        m_pToast->Quit();
+    m_pToast = new EToastr(this, false);
+    m_pToast->setText(text);
+    m_pToast->setDuration(unsigned(qMax(ms, 0)));
+    m_pToast->setOpacity(200);
+    m_pToast->setBackgroundColor(QStringLiteral("#007cc2"));
+    m_pToast->setTextColor(QStringLiteral("#ffffff"));
+    m_pToast->show(EToastr::BOTTOM);
+}
+
+void MainWindow::onHideToast()
+{
+    if (EToastr::COUNT_TOASTR > 0 && m_pToast)
+        m_pToast->Quit();
+}
+
+// --- modes, messages, recording and exit ------------------------------------------------
+
+void MainWindow::showLandingPage(bool show)
+{
+    if (!m_pLandingPage)
+        return;
+    if (show) {
+        m_pLandingPage->showPage();
+        if (m_pAIBotButton)
+            m_pAIBotButton->hide();
+        if (m_pAIBotWindow)
+            m_pAIBotWindow->hide();
+    } else {
+        m_pLandingPage->hidePage();
+    }
+}
+
+void MainWindow::onShowLandingPageTrue()
+{
+    showLandingPage(true);
+}
+
+void MainWindow::updateToolbarsByMode(int mode)
+{
+    if (mode == 3) {
+        m_pBasicToolBar->hide();
+        m_pWorkSpaceToolBar->hide();
+        m_pAnalysisToolBar->hide();
+        m_pToolTabs->removeTab(2);
+        m_pToolTabs->removeTab(1);
+        m_pToolTabs->removeTab(0);
+        m_pRecordButton->hide();
+        m_pLockButton->hide();
+        m_pExperimentModeButton->hide();
+        m_pRunButton->ShowManualButton(false);
+    } else {
+        m_pBasicToolBar->show();
+        if (m_pToolTabs->count() == 0) {
+            m_pToolTabs->addTab(m_pBasicToolBar, tr("Basic Tools"));
+            m_pToolTabs->addTab(m_pWorkSpaceToolBar, tr("Work Space"));
+            m_pToolTabs->addTab(m_pAnalysisToolBar, tr("Analysis"));
+        }
+        m_pRecordButton->show();
+        m_pLockButton->show();
+        m_pExperimentModeButton->show();
+    }
+    // Redo the layouts and the connection button's place.
+    const int w = width();
+    resize(w - 1, height());
+    resize(w, height());
+}
+
+void MainWindow::showModelessMessage(QString title, QString text, bool withOk, bool withClose)
+{
+    QMessageBox *box = m_pModelessMsgBox;
+    if (!box->isHidden() && box->text() == text)
+        return;
+    if (!box->isHidden())
+        box->hide();
+    box->setStandardButtons(QMessageBox::NoButton);
+    if (m_pModelessMsgCloseButton) {
+        box->removeButton(m_pModelessMsgCloseButton);
+        delete m_pModelessMsgCloseButton;
+    }
+    m_pModelessMsgCloseButton = nullptr;
+    if (withOk)
+        box->setStandardButtons(QMessageBox::Ok);
+    if (withClose) {
+        QAbstractButton *close = box->addButton(
+            QStringLiteral("   ") + tr("Close") + QStringLiteral("   "), QMessageBox::RejectRole);
+        m_pModelessMsgCloseButton = close;
+        connect(close, &QAbstractButton::clicked, this, &MainWindow::OnModalMessageBoxRejected);
+    }
+    box->setWindowTitle(title.isEmpty() ? m_appTitle : title);
+    box->setText(text);
+    box->setModal(false);
+    box->adjustSize();
+    const QRect area = geometry();
+    box->move(area.center() - box->rect().center());
+    CSorvantaWindow::setWindowLook(box, false);
+    box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+    box->show();
+}
+
+void MainWindow::HideModallesMsgBox()
+{
+    if (!m_pModelessMsgBox->isHidden())
+        m_pModelessMsgBox->hide();
+}
+
+void MainWindow::OnModalMessageBoxRejected()
+{
+    if (m_pLogicManager)
+        m_pLogicManager->StopLoggerDetection();
+}
+
+void MainWindow::OnVideoLock(bool locked)
+{
+    const QString image = locked ? QStringLiteral("://images/Video/Lock_Close.png")
+                                 : QStringLiteral("://images/Video/Lock_Open.png");
+    m_pLockButton->setStyleSheet(QString::fromLatin1(kLockButtonStyle).arg(image));
+}
+
+void MainWindow::OnStartRecording()
+{
+    m_pRecordButton->Play();
+    m_isRecording = true;
+}
+
+void MainWindow::OnStopRecording()
+{
+    m_pRecordButton->Stop();
+    m_isRecording = false;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The main window never closes: it gives way to the landing page.
+    event->ignore();
+    if (CSettings::weatherMode())
+        showLandingPage(true);
+    else
+        onExit(event);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMaximized())
+        m_windowsManager.InitWindowsArrangement();
+}
+
+bool MainWindow::unsavedDataAllowsLeaving()
+{
+    if (!m_windowsManager.hasDataToSave() || m_windowsManager.m_compareMode)
+        return true;
+    return exit_hasDataToSave(QString()) != QMessageBox::Cancel;
+}
+
+void MainWindow::onExit(QCloseEvent *event)
+{
+    const auto refuse = [event]() {
+        if (event)
+            event->ignore();
+    };
+    if (m_windowsManager.m_pResearchWindow && !m_windowsManager.m_pResearchWindow->CloseResearch()) {
+        refuse();
+        return;
+    }
+    if (m_pLogicManager && m_pLogicManager->m_pDravionManager
+        && m_pLogicManager->m_pDravionManager->detectionInProgress()) {
+        // The detection exit ends the program: unsaved runs get their question first.
+        if (!unsavedDataAllowsLeaving()) {
+            refuse();
+            return;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        refuse();
+        m_pLogicManager->DetectExitLogicManager();
+        return;
+    }
+    if (m_windowsManager.m_videoTracking) {
+        CPrompt::information(this, QString(), tr("Video tracking is in progress."));
+        refuse();
+        return;
+    }
+    const bool weatherRun = CSettings::m_pSettings && CSettings::m_pSettings->m_weatherRunning;
+    if (m_pRunButton->isPlaying() && !CSettings::weatherMode() && !weatherRun) {
+        exit_loggerIsRunning();
+        refuse();
+        return;
+    }
+    if (!unsavedDataAllowsLeaving()) {
+        refuse();
+        return;
+    }
+    if (!m_pLogicManager)
+        return;
+    m_windowsManager.setHasDataToSave(false);
+    if (m_exitCommands.clearWorkspace)
+        m_exitCommands.clearWorkspace();
+    showLandingPage(true);
+}
+
+int MainWindow::exit_loggerIsRunning()
+{
+    const QMessageBox::StandardButton answer = CPrompt::question(nullptr, QString(),
+        tr("Logger is running, do you want to stop?"), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes && m_pRunButton->isPlaying() && m_exitCommands.toggleRun)
+        m_exitCommands.toggleRun();
+    return answer;
+}
+
+int MainWindow::exit_hasDataToSave(QString text)
+{
+    QMessageBox::StandardButton answer = CPrompt::question(this, m_appTitle,
+        text.isEmpty() ? tr("Do you want to save your changes?") : text,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes || !m_exitCommands.save)
+        return answer;
+    const int saved = m_exitCommands.save();
+    if (saved == -1)
+        return QMessageBox::Cancel;
+    if (saved != 0) {
+        CPrompt::information(nullptr, m_appTitle, tr("Save failed"));
+        // Going on would clear the workspace with the unsaved runs in it.
+        return QMessageBox::Cancel;
+    }
+    return answer;
+}
+
+// Filled by the tool-action and assistant work.
+void MainWindow::updateActions() { }
+void MainWindow::OnPreventSleepTimer() { }
+void MainWindow::repositionAIBot() { }
+void MainWindow::onAIBotButtoncClicked(bool) { }
+void MainWindow::onAIBotButtonCloseClicked() { }
+void MainWindow::onBotAnswered() { }
+void MainWindow::showMentarixAssistant() { }

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "fakelogger.h"
+#include "manualclock.h"
 
 #include "app/paths.h"
 #include "app/sorvantasignals.h"
@@ -166,6 +167,12 @@ private slots:
         m_lm->InitLogicManager();
         QCOMPARE(m_lm->m_pDravionManager, dravion);
         QVERIFY(m_lm->m_pXmlRpc);
+
+        // The clocks later timing code reads can be moved by hand.
+        ManualClock clock;
+        m_lm->setMonotonicClock(clock.monotonic());
+        clock.advance(6001);
+        QCOMPARE(m_lm->monotonicMs(), qint64(6001));
 
         m_lm.reset();
         QCOMPARE(p_LogicManager, nullptr);
@@ -369,7 +376,8 @@ private slots:
         const QTime now = QString::fromLatin1(QTest::currentDataTag()).contains("midnight")
                               ? QTime(0, 0, 1)
                               : QTime(14, 30, 0);
-        m_lm->setTimeOfDay([now] { return now; });
+        ManualClock clock;
+        m_lm->setTimeOfDay(clock.timeOfDay(now));
         m_lm->m_Settings.m_lastDisconnectTime = stampAgoMs < 0 ? QTime() : now.addMSecs(-stampAgoMs);
         const int hideLinesBefore = countLogLines(kHideLine);
         QSignalSpy messages(m_hub.get(), &CSorvantaSignals::GuiModallessMsg);

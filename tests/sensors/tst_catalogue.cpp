@@ -39,6 +39,14 @@ class TestCatalogue : public QObject
         return *r;
     }
 
+    // Gives records 71-231 ids that no test uses, so fixtures placed among them are the only
+    // records that answer the ids a test picks.
+    void isolateSecondFamily()
+    {
+        for (int i = 71; i < CSensorInfo::kNumSensors; ++i)
+            fixture(i, qint16(20000 + i));
+    }
+
 private slots:
     void init()
     {
@@ -253,6 +261,7 @@ private slots:
     void idIndexAgreesWithTheScan()
     {
         QCOMPARE(m_info->GetIndexbyID(-10043), 54);
+        isolateSecondFamily();
         fixture(120, 38);
         fixture(95, 38);   // lower index with the same id wins
         fixture(96, -104); // second family searched before the first
@@ -366,6 +375,7 @@ private slots:
     // The workbook lookups fold the ISE kinds and see only used measurement entries.
     void workbookMeasurementLookups()
     {
+        isolateSecondFamily();
         CSensorParametersInfo &amplifier = fixture(130, 1792);
         amplifier.m_workbookMeasurement = WM_AMMONIUM;
         CSensorParametersInfo &multi = fixture(140, 4352);
@@ -406,8 +416,7 @@ private slots:
 
     void compatibleSensorByMeasurement()
     {
-        for (int i = 71; i < CSensorInfo::kNumSensors; ++i)
-            fixture(i, qint16(1000 + i));
+        isolateSecondFamily();
         fixture(90, 900).m_numMeasurements = 3;
         m_info->mutableRecord(90)->m_measurements[2].m_workbookMeasurement = WM_PRESSURE;
         m_info->mutableRecord(90)->m_measurements[3].m_workbookMeasurement = WM_LIGHT; // unused
@@ -435,6 +444,7 @@ private slots:
         QVERIFY(CSensorInfo::sensorsMatch(-10029, -10029));
         QVERIFY(!CSensorInfo::sensorsMatch(-10029, 117));
         QVERIFY(!CSensorInfo::sensorsMatch(-10007, -10003));
+        isolateSecondFamily();
         CSensorParametersInfo &r = fixture(180, 768);
         r.m_numChannels = 2;
         r.m_channelIds = {768, 928, 1088, 0};

@@ -98,10 +98,11 @@ struct ScriptedSearch
     }
 };
 
-class ScriptedDravionManager : public CDravionManager
+// A logger manager whose search list the test scripts and whose detection and exit it counts.
+template <class Manager> class Scripted : public Manager
 {
 public:
-    using CDravionManager::CDravionManager;
+    using Manager::Manager;
     bool buildDeviceDetectionComSearchList() override { return search.run(); }
     void StartDetection() override { ++startDetectionCalls; }
     void Exit() override { ++exitCalls; }
@@ -109,18 +110,8 @@ public:
     std::atomic<int> startDetectionCalls{0};
     std::atomic<int> exitCalls{0};
 };
-
-class ScriptedRivIvirManager : public CRivIvirManager
-{
-public:
-    using CRivIvirManager::CRivIvirManager;
-    bool buildDeviceDetectionComSearchList() override { return search.run(); }
-    void StartDetection() override { ++startDetectionCalls; }
-    void Exit() override { ++exitCalls; }
-    ScriptedSearch search;
-    std::atomic<int> startDetectionCalls{0};
-    std::atomic<int> exitCalls{0};
-};
+using ScriptedDravionManager = Scripted<CDravionManager>;
+using ScriptedRivIvirManager = Scripted<CRivIvirManager>;
 
 // A search answer that blocks its pool thread until the test lets it go.
 class BlockingAnswer
