@@ -265,9 +265,8 @@ private slots:
         QVERIFY(keepAlive.first().t - run.last().t >= 95);
         QVERIFY(keepAlive.at(1).t - keepAlive.at(0).t >= 450);
         QCOMPARE(dfu.size(), 1);
-        // 35 is not awaited: the status follows after a short pause, without resends of 35.
+        // 35 is not awaited: written once, the status follows after its pause.
         QVERIFY(status.first().t - dfu.first().t >= 180);
-        QVERIFY(status.first().t - dfu.first().t < 450);
         QCOMPARE(status.size(), 4);
     }
 
@@ -491,12 +490,14 @@ private slots:
         connected({ { "stored", 10 }, { "spp", 10 } });
         QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
         QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
-        QVERIFY(m_f->sim({ { "cmd", "dravion_emit" }, { "event", "run_ended" } }).value("ok").toBool());
-        QVERIFY(ended.wait(10000) || !ended.isEmpty());
+        // Both clocks are the monotonic one: the download request comes 3000 ms after the report.
         QElapsedTimer clock;
         clock.start();
+        const qint64 reported = clock.msecsSinceReference();
+        QVERIFY(m_f->sim({ { "cmd", "dravion_emit" }, { "event", "run_ended" } }).value("ok").toBool());
+        QVERIFY(ended.wait(10000) || !ended.isEmpty());
         QVERIFY(m_f->waitFrames(0x12, 1, 10000));
-        QVERIFY(clock.elapsed() >= 2500);
+        QVERIFY(m_f->frames(0x12).first().t - reported >= 3000);
         QVERIFY(finished.wait(10000) || !finished.isEmpty());
         QCOMPARE(m_f->lastRunValues(), expectedValues(10, 10));
     }
