@@ -4,6 +4,7 @@
 #include "core/logicmanager.h"
 #include "core/setupinfo.h"
 #include "logger/dravionmanager.h"
+#include "logger/dravionsetuplists.h"
 #include "logger/dravionwindows.h"
 #include "sensors/sensorinfo.h"
 
@@ -41,11 +42,7 @@ void CDravionManagerHost::resetSetup()
 
 int CDravionManagerHost::realActiveSensorsCount()
 {
-    int n = 0;
-    for (const DravionSensorPtr &s : qAsConst(m_Setup.sensors))
-        if (s->port <= 99 && s->anyActive())
-            ++n;
-    return n;
+    return DravionSetupLists::realActiveCount(m_Setup);
 }
 
 int CDravionManagerHost::activeSensorsCount()
@@ -55,20 +52,12 @@ int CDravionManagerHost::activeSensorsCount()
 
 int CDravionManagerHost::numSelectedSensors()
 {
-    int n = 0;
-    for (const DravionSensorPtr &s : qAsConst(m_Setup.sensors))
-        if (s->catalogueIndex != 0 && s->anyActive())
-            ++n;
-    return n;
+    return DravionSetupLists::selectedCount(m_Setup);
 }
 
 int CDravionManagerHost::updateActiveSensors()
 {
-    m_Setup.activeSensors.clear();
-    for (const DravionSensorPtr &s : qAsConst(m_Setup.sensors))
-        if (s->anyActive())
-            m_Setup.activeSensors.append(s);
-    return m_Setup.activeSensors.size();
+    return DravionSetupLists::rebuildActive(m_Setup);
 }
 
 void CDravionManagerHost::activateWeatherSensors()
@@ -80,16 +69,7 @@ void CDravionManagerHost::activateWeatherSensors()
 
 int CDravionManagerHost::compareSensorLists(const DravionSensorList &first, const DravionSensorList &second)
 {
-    if (first.size() != second.size())
-        return 1;
-    for (int i = 0; i < first.size(); ++i) {
-        if (first.at(i)->catalogueIndex != second.at(i)->catalogueIndex && first.at(i)->sensorId != 74
-            && first.at(i)->sensorId != 79)
-            return 2;
-        if (!(first.at(i)->gain == second.at(i)->gain) || !(first.at(i)->offset == second.at(i)->offset))
-            return 3;
-    }
-    return 0;
+    return DravionSetupLists::compare(first, second);
 }
 
 void CDravionManagerHost::sendStopCmd()
