@@ -90,10 +90,9 @@ void CDravionManagerHost::sendDownloadCmd()
 
 void CDravionManagerHost::restartKeepAliveClock()
 {
-    // The controller's time mark lives on its thread.
-    if (CLogicManager *controller = m_pController)
-        QMetaObject::invokeMethod(controller, [controller] { controller->m_LastResponseTime = QTime::currentTime(); },
-                                  Qt::QueuedConnection);
+    // The controller's time mark is made to be restarted from the process thread.
+    if (m_pController)
+        m_pController->restartLastResponse();
 }
 
 void CDravionManagerHost::stopKeepAliveTimer()
