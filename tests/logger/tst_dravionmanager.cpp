@@ -9,6 +9,7 @@
 
 #include "app/paths.h"
 #include "core/datamanager.h"
+#include "core/logicmanager.h"
 #include "logger/dravionmanagerhost.h"
 #include "logger/dravionprotocol.h"
 #include "logger/serial/qextserialenumerator.h"
@@ -611,7 +612,8 @@ private slots:
         connected();
         // The controller's search made the manager the active logger.
         QCOMPARE(m_f->controller()->m_pActiveLogger.load(), static_cast<ILogger *>(m_f->manager()));
-        IEmbeddedSensorCalibration *calibration = m_f->manager();
+        // The calibration table reaches the logger through the controller's calibration host.
+        ICalibrationHost *calibration = &m_f->controller()->m_CalibrationHost;
         if (operation == 0)
             calibration->setEmbeddedSensorCalibration(1, 1.25, -5.7);
         else if (operation == 1)
