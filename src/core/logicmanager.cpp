@@ -29,6 +29,10 @@ constexpr int kBluetoothKeepAliveMs = 2000;
 constexpr int kTimingKeepAliveMs = 1000;
 constexpr int kWeatherKeepAliveMs = 11000;
 constexpr int kWeatherSnapshotMs = 3200;
+constexpr int kAdapterStatusPollMs = 250;
+constexpr int kAdapterSendSetup = 3;
+constexpr int kHighest12BitRaw = 4095;
+constexpr int kHighest16BitRaw = 65535;
 
 CommandParametersStruct command(unsigned char id)
 {
@@ -37,12 +41,12 @@ CommandParametersStruct command(unsigned char id)
     return cmd;
 }
 
+// The monotonic clock QElapsedTimer reads, so stamps taken with QElapsedTimer elsewhere compare.
 qint64 steadyMs()
 {
-    static QElapsedTimer timer;
-    static std::once_flag started;
-    std::call_once(started, [] { timer.start(); });
-    return timer.elapsed();
+    QElapsedTimer timer;
+    timer.start();
+    return timer.msecsSinceReference();
 }
 } // namespace
 
@@ -175,7 +179,7 @@ void CLogicManager::StartLoggersDetection()
 {
     const QTime stamp = m_Settings.m_lastDisconnectTime;
     // A stamp never set counts as a disconnection just now.
-    const QTime now = m_TimeOfDay ? m_TimeOfDay() : QTime::currentTime();
+    const QTime now = timeOfDay();
     const int sinceDisconnect = stamp.isValid() ? msecsElapsedSince(stamp, now) : 0;
     if (sinceDisconnect <= QuietDetectionMs) {
         m_Settings.m_detectionAfterPause = false;
@@ -352,6 +356,16 @@ qint64 CLogicManager::monotonicMs() const
     return m_MonotonicClock ? m_MonotonicClock() : steadyMs();
 }
 
+QTime CLogicManager::timeOfDay() const
+{
+    return m_TimeOfDay ? m_TimeOfDay() : QTime::currentTime();
+}
+
+void CLogicManager::restartLastResponse()
+{
+    m_LastResponseTime.restart(monotonicMs(), timeOfDay());
+}
+
 // Command senders
 
 void CLogicManager::queue(ILogger *logger, CommandParametersStruct cmd, bool wake)
@@ -507,7 +521,7 @@ void CLogicManager::UserStartedRun()
         ExecutePelorvicCmd(m_pDravionManager && m_pDravionManager->m_bNewFirmware ? LoggerCmd::NewRun : LoggerCmd::Run);
         if (IsConnectedViaBluetooth()) {
             m_KeepAliveTimer.start(kBluetoothKeepAliveMs);
-            m_LastResponseTime = QTime::currentTime();
+            restartLastResponse();
         }
         m_BatteryTimer.start(kBatteryPeriodMs);
         break;
@@ -520,7 +534,7 @@ void CLogicManager::UserStartedRun()
         }
         ExecutePelorvicCmd(LoggerCmd::TimingRun);
         m_KeepAliveTimer.start(kTimingKeepAliveMs);
-        m_LastResponseTime = QTime::currentTime();
+        restartLastResponse();
         break;
     default:
         break;
@@ -543,9 +557,49 @@ void CLogicManager::UserStatusRequest(int source)
 {
     Q_UNUSED(source)
     ILogger *active = m_pActiveLogger.load();
-    // The adapter's run-permission window comes with its stop-time stamp.
-    if (active && active->GetType() == DravionType)
+    if (!active)
+        return;
+    const double type = active->GetType();
+    if (type == DravionType || (type == AdapterType && !active->IsRunning() && IsLoggerAllowToRun()))
         sendToActive(LoggerCmd::Status);
+}
+
+bool CLogicManager::IsLoggerAllowToRun() const
+{
+    ILogger *active = m_pActiveLogger.load();
+    if (!active || active->GetType() != AdapterType)
+        return true;
+    const CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
+    // Only the two fastest rate codes, 13 and 15, need the pause after a stop.
+    if (!setup || (setup->m_RateCode & ~2) != 13 || !m_pRivIvirManager)
+        return true;
+    const qint64 stopped = m_pRivIvirManager->m_StopTime.load();
+    if (stopped < 0)
+        return true;
+    const qint64 elapsed = monotonicMs() - stopped;
+    return elapsed < 1 || elapsed >= AdapterStopGuardMs;
+}
+
+void CLogicManager::UpdateSetupInfoToCore()
+{
+    ILogger *active = m_pActiveLogger.load();
+    if (!active || active->GetType() != AdapterType || !m_pRivIvirManager)
+        return;
+    // The adapter takes a setup only once it answers: poll its status, then send the setup.
+    m_pRivIvirManager->m_PendingCommand = kAdapterSendSetup;
+    m_pRivIvirManager->SendCmdEx(kAdapterSendSetup, kAdapterStatusPollMs);
+}
+
+void CLogicManager::UpdateSetupInfoFromCore(ILogger *logger)
+{
+    CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
+    if (!logger || !setup)
+        return;
+    setup->m_RateCode = logger->GetUiRateCode(logger->GetSampleRateCode());
+    setup->m_NumberOfSamples = logger->GetNumberOfSamples();
+    setup->m_bAutoDetect = logger->IsAutoDetectMode();
+    int *v = setup->m_LoggerVersion;
+    logger->GetVersion(v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
 void CLogicManager::UserSnapshotRequest()
@@ -561,8 +615,8 @@ void CLogicManager::UserDetectionModeChanged()
 
 void CLogicManager::UserSetupModified(int port)
 {
-    // The adapter takes its setup through its status polling, which comes with its manager.
     Q_UNUSED(port)
+    UpdateSetupInfoToCore();
 }
 
 void CLogicManager::UserSetSensorRange()
@@ -579,7 +633,10 @@ void CLogicManager::UserWriteSensorId()
 
 void CLogicManager::UserStopKeepAlive()
 {
-    // Stops the Dravion handler's keep-alive worker once the handler has one.
+    ILogger *active = m_pActiveLogger.load();
+    // Only the worker stops: the controller's own keep-alive timer goes on watching.
+    if (active && active->GetType() == DravionType && m_pDravionManager)
+        m_pDravionManager->m_KeepAliveWorker.StopWork();
 }
 
 void CLogicManager::UserSetDravLeds()
@@ -604,7 +661,32 @@ void CLogicManager::UserStartDFUMode()
 
 void CLogicManager::RunSendKeepAlive()
 {
-    // Silence detection and re-detection come with the keep-alive watch.
+    const qint64 now = monotonicMs();
+    const int limit = CSettings::weatherMode() ? WeatherSilenceLimitMs : SilenceLimitMs;
+    // Measured on the monotonic stamp: a time of day wraps at midnight and jumps with the clock.
+    const qint64 silence = m_LastResponseTime.isValid() ? now - m_LastResponseTime.stamp() : 0;
+    if (silence <= limit) {
+        sendToActive(LoggerCmd::KeepAlive);
+        m_RedetectionCount = 0;
+        return;
+    }
+
+    log_file(QStringLiteral("CLogicManager::RunSendKeepAlive  l disconnected ")
+             + m_LastResponseTime.timeOfDay().toString() + QLatin1Char(' ') + timeOfDay().toString()
+             + (IsConnectedViaBluetooth() ? QStringLiteral("BLE") : QStringLiteral("USB")));
+    if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
+        emit hub->LoggerDisconnected();
+
+    if (m_RedetectionCount < MaxRedetections) {
+        ++m_RedetectionCount;
+        restartLastResponse();
+        if (m_pDravionManager)
+            m_pDravionManager->StartDeviceDetection();
+        return;
+    }
+    m_KeepAliveTimer.stop();
+    if (m_pDeviceDetection)
+        m_pDeviceDetection->btDisconnectMessage();
 }
 
 void CLogicManager::OnGetBatteryTimer()
@@ -615,7 +697,7 @@ void CLogicManager::OnGetBatteryTimer()
 void CLogicManager::startWeatherKeepAliveTimer()
 {
     m_KeepAliveTimer.start(kWeatherKeepAliveMs);
-    m_LastResponseTime = QTime::currentTime();
+    restartLastResponse();
 }
 
 void CLogicManager::stopWeatherKeepAliveTimer()
