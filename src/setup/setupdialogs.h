@@ -34,4 +34,9 @@ public:
     int m_usableSensors = 0;
     bool m_timingEnabled = false;
     MainWindow *m_pMainWindow = nullptr;
+    // 0 normal run, 1 photogate timing run.
+    int m_runMode = 0;
+
+    // OK reports true, Cancel and close false, to the workspace manager that opened it.
+    void done(int result) override;
 };
