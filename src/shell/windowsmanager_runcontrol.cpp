@@ -117,7 +117,8 @@ int CWindowsManager::countTimingSensors(bool requireActive) const
         }
         if (requireActive && !sensor->IsActive())
             continue;
-        if (CSensorInfo::isCatalogueIndex(index) && isTimingSensor(CSensorInfo::getDravionSensorID(index), index))
+        if (CSensorInfo::isCatalogueIndex(index)
+            && isTimingSensor(CSensorInfo::getDravionSensorID(index), index))
             ++count;
     }
     return count;
@@ -177,7 +178,8 @@ void CWindowsManager::OnRun()
         }
         const bool weather = CSettings::weatherMode();
         if (setup->m_NumberOfSamples <= 1 && setup->m_RateCode != 0 && !weather) {
-            CPrompt::information(nullptr, tr("Quvarin"), tr("Please set experiment duration."), QMessageBox::Ok);
+            CPrompt::information(
+                nullptr, tr("Quvarin"), tr("Please set experiment duration."), QMessageBox::Ok);
             return;
         }
         if (weather && setup->m_LoggerVersion[0] <= kWeatherFirmwareMajor) {
@@ -213,8 +215,8 @@ void CWindowsManager::OnRun()
         m_pSetupWindow->stopTimers(false);
         log_file(QStringLiteral("RunBtnPrepare2Run Logger failed to start running"));
         m_pSignals->SignalLoggerDisconnected();
-        CPrompt::warning(
-            this, tr("Logger"), tr("Logger failed to start running. Please reconnect the logger."), QMessageBox::Ok);
+        CPrompt::warning(this, tr("Logger"),
+            tr("Logger failed to start running. Please reconnect the logger."), QMessageBox::Ok);
         return;
     case Running:
         if (p_LogicManager && p_LogicManager->m_pXmlRpc)
@@ -624,7 +626,8 @@ void CWindowsManager::OnVideoRecord()
         return;
     if (!m_pCurrentVideo->CanStartRecording()) {
         CPrompt::critical(this, QString(),
-            tr("Quvarin") + QStringLiteral(" ") + tr("cannot detect any audio input. Please check your video setup."),
+            tr("Quvarin") + QStringLiteral(" ")
+                + tr("cannot detect any audio input. Please check your video setup."),
             QMessageBox::Ok);
         return;
     }

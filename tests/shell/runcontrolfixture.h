@@ -3,6 +3,7 @@
 // a scripted prompt, shortened run timings and debug logging on.
 
 #include "fakelogger.h"
+#include "scriptedprompt.h"
 #include "testmain.h"
 
 #include "app/paths.h"
@@ -23,32 +24,25 @@
 namespace quvarin::test
 {
 
-// Answers every box with its first button and remembers it; a hook sees the program at that moment.
-class RecordingPrompt : public CPrompt
+// Also keeps each box's parent; a hook sees the program at the moment the box comes up.
+class RecordingPrompt : public ScriptedPrompt
 {
 public:
-    struct Box {
-        Kind kind;
-        QString title;
-        QString text;
-        QMessageBox::StandardButtons buttons;
-        QWidget *parent;
-    };
     QMessageBox::StandardButton ask(QWidget *parent, const Request &request) override
     {
-        m_boxes.append({request.kind, request.title, request.text, request.buttons, parent});
+        m_parents << parent;
         if (m_onAsk)
             m_onAsk();
-        return QMessageBox::Ok;
+        return ScriptedPrompt::ask(parent, request);
     }
     QStringList titles() const
     {
         QStringList out;
-        for (const Box &box : m_boxes)
-            out << box.title;
+        for (const Request &request : m_requests)
+            out << request.title;
         return out;
     }
-    QList<Box> m_boxes;
+    QList<QWidget *> m_parents;
     std::function<void()> m_onAsk;
 };
 
@@ -101,7 +95,8 @@ public:
         }
         m_window.reset();
         m_logger.reset();
-        m_prompt.m_boxes.clear();
+        m_prompt.reset();
+        m_prompt.m_parents.clear();
         m_prompt.m_onAsk = nullptr;
     }
 

@@ -14,6 +14,7 @@
 #include "workbooks/workbook.h"
 #include "workbooks/workbooksmanager.h"
 
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QSignalSpy>
 
@@ -88,14 +89,15 @@ private slots:
         f.hub()->SignalLoggerStartedRun();
         QCOMPARE(f.runButton()->m_runState, state);
         XMLRPC *upload = f.controller()->m_pXmlRpc;
-        QCOMPARE(upload->m_onlineKeys, uploaded ? QList<QList<int>> {keys} : QList<QList<int>>());
+        QCOMPARE(upload->m_onlineKeys, uploaded ? QList<QList<int>> { keys } : QList<QList<int>>());
         if (calibration) {
             QCOMPARE(RunControlFixture::logCount(QStringLiteral("loggerStartedRunning")), 0);
             return;
         }
-        QCOMPARE(RunControlFixture::logCount(QStringLiteral("CWindowsManager::loggerStartedRunning ar %1 isRunning %2")
-                                                 .arg(int(alreadyRunning))
-                                                 .arg(int(loggerRunning))),
+        QCOMPARE(RunControlFixture::logCount(
+                     QStringLiteral("CWindowsManager::loggerStartedRunning ar %1 isRunning %2")
+                         .arg(int(alreadyRunning))
+                         .arg(int(loggerRunning))),
             1);
         QVERIFY(!f.setupController()->m_pMinimalSetupWindow->isHidden());
         QVERIFY(f.setupController()->m_pFullSetupWindow->isHidden());
@@ -174,7 +176,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.runButton()->m_runState, 0, 10000);
         QVERIFY(f.runButton()->isEnabled());
         QCOMPARE(f.runButton()->m_look, CustomRunButton::Stopped);
-        QCOMPARE(f.setupController()->m_calls, (QStringList {"enable", "stopTimers 0"}));
+        QCOMPARE(f.setupController()->m_calls, (QStringList { "enable", "stopTimers 0" }));
     }
 
     void stopWhileRunningStopsUpload()
@@ -207,13 +209,24 @@ private slots:
         QCOMPARE(args.at(0).toString(), QStringLiteral("Quvarin"));
         const QString text = args.at(1).toString();
         QVERIFY(text.startsWith(QStringLiteral("No connection to the Logger.\n\n") + m.m_connectionHelpText
-            + QStringLiteral("Also,\nIf you want to work with bluetooth (and not via USB cable) you must add the "
-                             "Dravion to your bluetooth devices in:\n")));
+            + QStringLiteral(
+                "Also,\nIf you want to work with bluetooth (and not via USB cable) you must add the "
+                "Dravion to your bluetooth devices in:\n")));
         QVERIFY(text.endsWith(QStringLiteral("\n\n")));
-        QVERIFY(m.m_connectionHelpText.startsWith(QStringLiteral("Make sure that the light in the Logger blinks.\n\n")));
+        QVERIFY(m.m_connectionHelpText.startsWith(
+            QStringLiteral("Make sure that the light in the Logger blinks.\n\n")));
         QCOMPARE(args.at(2).toBool(), false);
         QCOMPARE(args.at(3).toBool(), true);
-        QCOMPARE(f.setupController()->m_calls, QStringList {"connected 0"});
+        QCOMPARE(f.setupController()->m_calls, QStringList { "connected 0" });
+        QMessageBox *box = f.m_window->m_pModelessMsgBox;
+        QVERIFY(!box->isHidden());
+        QCOMPARE(box->text(), text);
+        QVERIFY(f.m_window->m_pModelessMsgCloseButton);
+        QVERIFY(!box->button(QMessageBox::Ok));
+        // A run request hides it.
+        emit f.hub()->UserStartedRun();
+        QVERIFY(box->isHidden());
+        QVERIFY(m.m_runInProgress);
 
         // Found: setup told, type stored, failure forgotten, an opened workbook applied later.
         CWorkbook workbook;
@@ -321,8 +334,9 @@ private slots:
         QCOMPARE(dialog->value(), shown ? 42 : -1);
         f.hub()->SignalLoggerDownloadFinshed(true);
         QVERIFY(dialog->isHidden());
-        QCOMPARE(f.setupController()->m_calls, (QStringList {"stopTimers 1", "stopTimers 0"}));
-        QCOMPARE(RunControlFixture::logCount(QStringLiteral("CWindowsManager::LoggerDownloadStarted con on")), 1);
+        QCOMPARE(f.setupController()->m_calls, (QStringList { "stopTimers 1", "stopTimers 0" }));
+        QCOMPARE(
+            RunControlFixture::logCount(QStringLiteral("CWindowsManager::LoggerDownloadStarted con on")), 1);
     }
 
     void downloadWithoutLoggerSearches()
@@ -360,14 +374,14 @@ private slots:
         a.m_SensorIndex = gate76;
         b.m_SensorIndex = gate97;
         c.m_SensorIndex = 2;
-        for (CSensorProperties *s : {&a, &b, &c}) {
+        for (CSensorProperties *s : { &a, &b, &c }) {
             s->setDeafultMeasurements();
             s->activateSensor();
         }
         if (!activeGate)
             b.GetMeasurement(0)->m_bActive = false;
         const bool indexTwoCounts = CSensorInfo::getDravionSensorID(2) == 74;
-        f.setup()->m_SelectedSensors = {&a, &b, &c};
+        f.setup()->m_SelectedSensors = { &a, &b, &c };
         auto forget = qScopeGuard([&] { f.setup()->m_SelectedSensors.clear(); });
         const int expected = type == CLogicManager::AdapterType ? count : count + (indexTwoCounts ? 1 : 0);
 
@@ -381,11 +395,13 @@ private slots:
         // The experiment-mode dialog hears the count only while it is the active window.
         m.OnExperimentModeButton();
         CExperimentModeDialog *dialog = m.m_pExperimentModeDialog;
-        dialog->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->isActiveWindow(), 5000);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(dialog->isActiveWindow());
         dialog->m_statusCount = -1;
         // The button path counts without the active test.
-        QCOMPARE(dialog->m_usableSensors, type == CLogicManager::AdapterType ? 1 : 2 + (indexTwoCounts ? 1 : 0));
+        QCOMPARE(
+            dialog->m_usableSensors, type == CLogicManager::AdapterType ? 1 : 2 + (indexTwoCounts ? 1 : 0));
 
         f.m_window->SetCurrentRunMode(1);
         f.setup()->m_bStatusReceived = false;
@@ -395,7 +411,7 @@ private slots:
         QVERIFY(f.setup()->m_bStatusReceived);
         if (type == CLogicManager::DravionType) {
             QVERIFY(firmware->m_connected);
-            QCOMPARE(firmware->m_versions, (QList<int> {5, 12, 2, 1}));
+            QCOMPARE(firmware->m_versions, (QList<int> { 5, 12, 2, 1 }));
         } else {
             QVERIFY(!firmware->m_connected);
         }
@@ -427,7 +443,7 @@ private slots:
     void bootLoaderStopsPolling()
     {
         f.hub()->SignalLoggerEnteredBootLoaderMode();
-        QCOMPARE(f.setupController()->m_calls, QStringList {"stopTimers 1"});
+        QCOMPARE(f.setupController()->m_calls, QStringList { "stopTimers 1" });
     }
 };
 

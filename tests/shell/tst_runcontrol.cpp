@@ -89,25 +89,25 @@ private slots:
         const auto R = CustomRunButton::Running;
         const QString started = QStringLiteral("disable 1,stopTimers 1");
         const QString settled = started + QStringLiteral(",enable,stopTimers 0");
-        const QStringList clicked = {kRunLines[0]};
-        const QStringList playing = {kRunLines[0], kRunLines[1]};
+        const QStringList clicked = { kRunLines[0] };
+        const QStringList playing = { kRunLines[0], kRunLines[1] };
 
         // Normal run.
         QTest::newRow("click") << "click" << 0 << 0 << S << 1 << false << false << started << 1 << "x1"
                                << clicked << QStringList();
         QTest::newRow("second click waits") << "click click" << 0 << 0 << S << 1 << false << false << started
                                             << 1 << "x1" << clicked << QStringList();
-        QTest::newRow("started") << "click started" << 0 << 0 << R << 4 << true << true << started << 1 << "x1"
-                                 << playing << QStringList();
+        QTest::newRow("started") << "click started" << 0 << 0 << R << 4 << true << true << started << 1
+                                 << "x1" << playing << QStringList();
         QTest::newRow("stop") << "click started click" << 0 << 0 << R << 2 << true << true << started << 1
                               << "x1 s5" << playing << QStringList();
-        QTest::newRow("unanswered stop repeats") << "click started click click" << 0 << 0 << R << 2 << true
-                                                 << true << started << 1 << "x1 s5 s5" << playing
-                                                 << QStringList();
+        QTest::newRow("unanswered stop repeats")
+            << "click started click click" << 0 << 0 << R << 2 << true << true << started << 1 << "x1 s5 s5"
+            << playing << QStringList();
         QTest::newRow("ended settles") << "click started click ended" << 0 << 0 << R << 6 << false << false
                                        << started << 1 << "x1 s5" << playing << QStringList();
-        QTest::newRow("back to idle") << "click started click ended settle" << 0 << 0 << S << 0 << true << true
-                                      << settled << 1 << "x1 s5" << playing << QStringList();
+        QTest::newRow("back to idle") << "click started click ended settle" << 0 << 0 << S << 0 << true
+                                      << true << settled << 1 << "x1 s5" << playing << QStringList();
 
         // Level trigger: the run command goes out at once, a click while armed stops.
         QTest::newRow("armed") << "click" << 1 << 0 << W << 7 << true << true << started << 1 << "x1"
@@ -120,8 +120,8 @@ private slots:
         // Time delay: nothing is sent until the delay ends.
         QTest::newRow("delay waits") << "click" << 5 << 0 << W << 7 << true << true << "disable 1" << 0 << ""
                                      << clicked << QStringList();
-        QTest::newRow("delay stopped") << "click click" << 5 << 0 << W << 2 << true << true << "disable 1" << 0
-                                       << "s5" << clicked << QStringList();
+        QTest::newRow("delay stopped") << "click click" << 5 << 0 << W << 2 << true << true << "disable 1"
+                                       << 0 << "s5" << clicked << QStringList();
         QTest::newRow("delay over") << "click delay" << 5 << 0 << R << 1 << true << true << "disable 1" << 1
                                     << "x1" << clicked << QStringList();
         QTest::newRow("delayed start") << "click delay started" << 5 << 0 << R << 4 << true << true
@@ -137,28 +137,29 @@ private slots:
 
         // A lost logger from every state.
         const QString lost = QStringLiteral(",connected 0");
-        const QStringList lostLog = {kRunLines[3]};
+        const QStringList lostLog = { kRunLines[3] };
         QTest::newRow("lost idle") << "lost" << 0 << 0 << S << 0 << false << true << "connected 0" << 0 << ""
                                    << lostLog << QStringList();
         QTest::newRow("lost waiting") << "click lost" << 0 << 0 << S << 0 << false << false << started + lost
                                       << 1 << "x1" << (clicked + lostLog) << QStringList();
         QTest::newRow("lost running") << "click started lost" << 0 << 0 << S << 0 << false << true
                                       << started + lost << 1 << "x1" << (playing + lostLog) << QStringList();
-        QTest::newRow("lost stopping") << "click started click lost" << 0 << 0 << S << 0 << false << true
-                                       << started + lost << 1 << "x1 s5" << (playing + lostLog) << QStringList();
-        QTest::newRow("lost settling") << "click started click ended lost" << 0 << 0 << S << 0 << false
-                                       << false << started + lost << 1 << "x1 s5" << (playing + lostLog)
-                                       << QStringList();
-        QTest::newRow("lost armed") << "click lost" << 1 << 0 << S << 0 << false << true << started + lost << 1
-                                    << "x1" << (clicked + lostLog) << QStringList();
-        QTest::newRow("lost in delay") << "click lost" << 5 << 0 << S << 0 << false << true
-                                       << "disable 1" + lost << 0 << "" << (clicked + lostLog) << QStringList();
+        QTest::newRow("lost stopping")
+            << "click started click lost" << 0 << 0 << S << 0 << false << true << started + lost << 1
+            << "x1 s5" << (playing + lostLog) << QStringList();
+        QTest::newRow("lost settling")
+            << "click started click ended lost" << 0 << 0 << S << 0 << false << false << started + lost << 1
+            << "x1 s5" << (playing + lostLog) << QStringList();
+        QTest::newRow("lost armed") << "click lost" << 1 << 0 << S << 0 << false << true << started + lost
+                                    << 1 << "x1" << (clicked + lostLog) << QStringList();
+        QTest::newRow("lost in delay")
+            << "click lost" << 5 << 0 << S << 0 << false << true << "disable 1" + lost << 0 << ""
+            << (clicked + lostLog) << QStringList();
 
         // Start failure, and the timing run that waits however long it takes.
-        QTest::newRow("start failure") << "click timeout" << 0 << 0 << S << 0 << false << true
-                                       << settled + lost << 1 << "x1"
-                                       << QStringList { kRunLines[0], kRunLines[2], kRunLines[3] }
-                                       << QStringList { "Logger" };
+        QTest::newRow("start failure")
+            << "click timeout" << 0 << 0 << S << 0 << false << true << settled + lost << 1 << "x1"
+            << QStringList { kRunLines[0], kRunLines[2], kRunLines[3] } << QStringList { "Logger" };
         QTest::newRow("photogate waits") << "click timeout" << 0 << 1 << S << 1 << false << false << started
                                          << 1 << "x15" << clicked << QStringList();
     }
@@ -183,9 +184,8 @@ private slots:
         QSignalSpy userStarted(f.hub(), &CSorvantaSignals::UserStartedRun);
         // At the warning the lost logger must already have been handled.
         bool handledBeforeBox = true;
-        f.m_prompt.m_onAsk = [&] {
-            handledBeforeBox = !f.runButton()->isEnabled() && !f.manager().m_loggerConnected;
-        };
+        f.m_prompt.m_onAsk
+            = [&] { handledBeforeBox = !f.runButton()->isEnabled() && !f.manager().m_loggerConnected; };
 
         for (const QString &event : script.split(QLatin1Char(' '))) {
             step(event);
@@ -206,10 +206,10 @@ private slots:
         QCOMPARE(f.m_prompt.titles(), boxes);
         QVERIFY(handledBeforeBox);
         if (!boxes.isEmpty()) {
-            QCOMPARE(f.m_prompt.m_boxes.first().kind, CPrompt::Warning);
-            QCOMPARE(f.m_prompt.m_boxes.first().text,
+            QCOMPARE(f.m_prompt.m_requests.first().kind, CPrompt::Warning);
+            QCOMPARE(f.m_prompt.m_requests.first().text,
                 QStringLiteral("Logger failed to start running. Please reconnect the logger."));
-            QCOMPARE(f.m_prompt.m_boxes.first().parent, &f.manager());
+            QCOMPARE(f.m_prompt.m_parents.first(), &f.manager());
         }
     }
 
@@ -227,7 +227,7 @@ private slots:
         QVERIFY(!f.setupController()->m_pTriggerDelayTimer->isActive());
         QTest::qWait(200);
         QCOMPARE(f.runButton()->m_runState, 0);
-        QVERIFY(f.m_prompt.m_boxes.isEmpty());
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
     }
 
     void preStartChecks_data()
@@ -243,8 +243,10 @@ private slots:
         const QString duration = QStringLiteral("Please set experiment duration.");
         const QString weather = QStringLiteral("Weather Station works only with Dravion firmware version 5.0 "
                                                "and above. Please upgrade your dravion firmware.");
-        QTest::newRow("one sample at a rate") << 8 << 1 << 1 << 5 << 0 << int(CPrompt::Information) << duration;
-        QTest::newRow("no samples at a rate") << 8 << 0 << 1 << 5 << 0 << int(CPrompt::Information) << duration;
+        QTest::newRow("one sample at a rate")
+            << 8 << 1 << 1 << 5 << 0 << int(CPrompt::Information) << duration;
+        QTest::newRow("no samples at a rate")
+            << 8 << 0 << 1 << 5 << 0 << int(CPrompt::Information) << duration;
         QTest::newRow("manual sampling needs none") << 0 << 1 << 1 << 5 << 1 << -1 << QString();
         QTest::newRow("two samples") << 8 << 2 << 1 << 5 << 1 << -1 << QString();
         QTest::newRow("weather ignores duration") << 8 << 1 << 3 << 5 << 1 << -1 << QString();
@@ -269,15 +271,16 @@ private slots:
         QCOMPARE(userStarted.count(), starts);
         QCOMPARE(f.runButton()->m_runState, starts ? 1 : 0);
         if (kind < 0) {
-            QVERIFY(f.m_prompt.m_boxes.isEmpty());
+            QVERIFY(f.m_prompt.m_requests.isEmpty());
             return;
         }
-        QCOMPARE(f.m_prompt.m_boxes.size(), 1);
-        const RecordingPrompt::Box &box = f.m_prompt.m_boxes.first();
+        QCOMPARE(f.m_prompt.m_requests.size(), 1);
+        const CPrompt::Request &box = f.m_prompt.m_requests.first();
+        QWidget *boxParent = f.m_prompt.m_parents.first();
         QCOMPARE(int(box.kind), kind);
         QCOMPARE(box.title, QStringLiteral("Quvarin"));
         QCOMPARE(box.text, text);
-        QVERIFY(!box.parent);
+        QVERIFY(!boxParent);
         QVERIFY(f.setupController()->m_calls.isEmpty());
     }
 
@@ -294,7 +297,7 @@ private slots:
         f.manager().OnRun();
         QCOMPARE(userStarted.count(), 0);
         QCOMPARE(f.runButton()->m_runState, 0);
-        QVERIFY(f.m_prompt.m_boxes.isEmpty());
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
         QCOMPARE(RunControlFixture::logCount(kRunLines[0]), 0);
     }
 
@@ -303,8 +306,8 @@ private slots:
         QTest::addColumn<QList<int>>("measurements");
         QTest::addColumn<bool>("covered");
         QTest::newRow("no measurements") << QList<int>() << true;
-        QTest::newRow("temperature selected") << QList<int> {WM_TEMPERATURE} << true;
-        QTest::newRow("force missing") << QList<int> {WM_TEMPERATURE, WM_FORCE} << false;
+        QTest::newRow("temperature selected") << QList<int> { WM_TEMPERATURE } << true;
+        QTest::newRow("force missing") << QList<int> { WM_TEMPERATURE, WM_FORCE } << false;
     }
     void workbookSensors()
     {
@@ -337,12 +340,13 @@ private slots:
         f.manager().OnRun();
         f.manager().m_pWorkbooksManager->m_pOpenedWorkbook = nullptr;
         QCOMPARE(userStarted.count(), 1);
-        QCOMPARE(f.m_prompt.m_boxes.size(), covered ? 0 : 1);
+        QCOMPARE(f.m_prompt.m_requests.size(), covered ? 0 : 1);
         if (!covered) {
-            const RecordingPrompt::Box &box = f.m_prompt.m_boxes.first();
+            const CPrompt::Request &box = f.m_prompt.m_requests.first();
+            QWidget *boxParent = f.m_prompt.m_parents.first();
             QCOMPARE(box.kind, CPrompt::Information);
             QCOMPARE(box.title, QStringLiteral("Quvarin"));
-            QVERIFY(!box.parent);
+            QVERIFY(!boxParent);
             QCOMPARE(box.text,
                 QStringLiteral("<font size=4>The experiment is set for measuring:\r\n\r\n<br>")
                     + workbook.getRequieredSensorsString(true)
@@ -480,7 +484,7 @@ private slots:
         QSignalSpy start(f.hub(), &CSorvantaSignals::VideoRecordStart);
         f.manager().OnVideoRecord();
         QCOMPARE(start.count(), 0);
-        QVERIFY(f.m_prompt.m_boxes.isEmpty());
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
     }
 
     void recordWithoutAudioInput()
@@ -495,10 +499,10 @@ private slots:
         QCOMPARE(start.count(), 0);
         QCOMPARE(userStarted.count(), 0);
         QVERIFY(!m.m_videoRecording);
-        QCOMPARE(f.m_prompt.m_boxes.size(), 1);
-        QCOMPARE(f.m_prompt.m_boxes.first().kind, CPrompt::Critical);
-        QCOMPARE(f.m_prompt.m_boxes.first().title, QString());
-        QCOMPARE(f.m_prompt.m_boxes.first().text,
+        QCOMPARE(f.m_prompt.m_requests.size(), 1);
+        QCOMPARE(f.m_prompt.m_requests.first().kind, CPrompt::Critical);
+        QCOMPARE(f.m_prompt.m_requests.first().title, QString());
+        QCOMPARE(f.m_prompt.m_requests.first().text,
             QStringLiteral("Quvarin cannot detect any audio input. Please check your video setup."));
     }
 
@@ -550,7 +554,7 @@ private slots:
             m.OnRun();
         else
             m.OnVideoRecord();
-        QCOMPARE(order, (QStringList {"streams", "record", "run"}));
+        QCOMPARE(order, (QStringList { "streams", "record", "run" }));
         QVERIFY(m.m_videoRecording);
         QCOMPARE(f.runButton()->m_runState, 1);
 
