@@ -40,32 +40,29 @@ CSetupInfo *setup()
 }
 
 // Reported as "cpu_per_wall": CPU seconds over wall seconds (1.0 is one busy core); target < 0.05.
-void BM_WaitConnectionIdle(benchmark::State &state)
+template <typename Wait> void measureIdle(benchmark::State &state, Wait wait)
 {
-    setup()->m_bStatusReceived = false;
     double ratio = 0;
     for (auto _ : state) {
         QElapsedTimer wall;
         wall.start();
         const double cpu = processCpuSeconds();
-        g_window->m_windowsManager.WaitConnection(5000);
+        wait();
         ratio = (processCpuSeconds() - cpu) / (double(wall.nsecsElapsed()) / 1e9);
     }
     state.counters["cpu_per_wall"] = ratio;
+}
+
+void BM_WaitConnectionIdle(benchmark::State &state)
+{
+    setup()->m_bStatusReceived = false;
+    measureIdle(state, [] { g_window->m_windowsManager.WaitConnection(5000); });
 }
 BENCHMARK(BM_WaitConnectionIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_WaitHereIdle(benchmark::State &state)
 {
-    double ratio = 0;
-    for (auto _ : state) {
-        QElapsedTimer wall;
-        wall.start();
-        const double cpu = processCpuSeconds();
-        g_window->m_windowsManager.WaitHere(5000);
-        ratio = (processCpuSeconds() - cpu) / (double(wall.nsecsElapsed()) / 1e9);
-    }
-    state.counters["cpu_per_wall"] = ratio;
+    measureIdle(state, [] { g_window->m_windowsManager.WaitHere(5000); });
 }
 BENCHMARK(BM_WaitHereIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -87,7 +84,8 @@ void BM_StartedRunRoundTrip(benchmark::State &state)
         slowestMs = std::max(slowestMs, double(clock.nsecsElapsed()) / 1e6);
         worker.join();
     }
-    state.counters["round_trips"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["round_trips"]
+        = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["slowest_ms"] = slowestMs;
 }
 BENCHMARK(BM_StartedRunRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();

@@ -332,6 +332,8 @@ private:
     // Usable photogate-timing sensors among the selected ones; the status path also asks IsActive.
     int countTimingSensors(bool requireActive) const;
     void setRunButtonsEnabled(bool enabled);
+    // Setup and both buttons back to a stopped, usable look.
+    void returnToIdle();
     int runState() const;
     void setRunState(int state);
     int currentRunMode() const;

@@ -124,6 +124,17 @@ int CWindowsManager::countTimingSensors(bool requireActive) const
     return count;
 }
 
+void CWindowsManager::returnToIdle()
+{
+    m_pSetupWindow->enableSetup();
+    setRunButtonsEnabled(true);
+    if (CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr)
+        button->Stop();
+    emit runBtns_stop();
+    setRunState(Idle);
+    m_pSetupWindow->stopTimers(false);
+}
+
 // --- the run button's state machine -----------------------------------------------------------
 
 void CWindowsManager::OnRun()
@@ -207,12 +218,7 @@ void CWindowsManager::OnRun()
         // A timing run waits for the logger however long it takes.
         if (currentRunMode() == kTimingRunMode)
             return;
-        m_pSetupWindow->enableSetup();
-        setRunButtonsEnabled(true);
-        button->Stop();
-        emit runBtns_stop();
-        setRunState(Idle);
-        m_pSetupWindow->stopTimers(false);
+        returnToIdle();
         log_file(QStringLiteral("RunBtnPrepare2Run Logger failed to start running"));
         m_pSignals->SignalLoggerDisconnected();
         CPrompt::warning(this, tr("Logger"),
@@ -242,12 +248,7 @@ void CWindowsManager::OnRun()
         m_pLoggerProtectionTimer->start(m_timings.settleMs);
         return;
     case Settling:
-        m_pSetupWindow->enableSetup();
-        setRunButtonsEnabled(true);
-        button->Stop();
-        emit runBtns_stop();
-        setRunState(Idle);
-        m_pSetupWindow->stopTimers(false);
+        returnToIdle();
         if (m_videoLock && m_videoRecording) {
             WaitHere(m_timings.lockWaitMs);
             OnVideoRecord();
