@@ -230,6 +230,20 @@ private slots:
         QVERIFY(f.m_prompt.m_requests.isEmpty());
     }
 
+    // A logger found again while a start was pending: the old timeout starts nothing.
+    void redetectionIgnoresOldTimeout()
+    {
+        CWindowsManager &m = f.manager();
+        QSignalSpy userStarted(f.hub(), &CSorvantaSignals::UserStartedRun);
+        m.OnRun();
+        f.hub()->SignalLoggerEndDetection(true);
+        QCOMPARE(f.runButton()->m_runState, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.m_pLoggerProtectionTimer->isActive(), 10000);
+        QCOMPARE(userStarted.count(), 1);
+        QCOMPARE(f.runButton()->m_runState, 0);
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
+    }
+
     void preStartChecks_data()
     {
         QTest::addColumn<int>("rate");
