@@ -148,6 +148,9 @@ void CWindowsManager::OnRun()
 
     switch (button->m_runState) {
     case Idle: {
+        // A protection timeout left over from before a new detection is no request to run.
+        if (sender() == m_pLoggerProtectionTimer)
+            return;
         if (m_pCurrentVideo && m_videoLock && !m_videoRecording) {
             WaitHere(m_timings.lockStartWaitMs);
             OnVideoRecord();
