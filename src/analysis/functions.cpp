@@ -29,3 +29,35 @@ double CFunctions::CalcHeatIndex(double temperature, double humidity)
         hi = 0.5 * (t + 61.0 + (t - 68.0) * 1.2 + rh * 0.094);
     return (hi - 32.0) * 5.0 / 9.0;
 }
+
+int CFunctions::calcAccQuadraticFit(double t1, double t2, double t3, double x1, double x2, double x3, double &c2)
+{
+    const double t[3] = {t1, t2, t3};
+    const double x[3] = {x1, x2, x3};
+    double st = 0, st2 = 0, st3 = 0, st4 = 0, sx = 0, stx = 0, st2x = 0;
+    for (int i = 0; i < 3; ++i) {
+        st += t[i];
+        st2 += t[i] * t[i];
+        st3 += std::pow(t[i], 3);
+        st4 += std::pow(t[i], 4);
+        sx += x[i];
+        stx += t[i] * x[i];
+        st2x += t[i] * t[i] * x[i];
+    }
+    double m[3][4] = {{3.0, st, st2, sx}, {st, st2, st3, stx}, {st2, st3, st4, st2x}};
+    // Gauss-Jordan in row and column order; the normal matrix of distinct times is positive definite.
+    for (int col = 0; col < 3; ++col) {
+        const double pivot = m[col][col];
+        for (int k = col; k < 4; ++k)
+            m[col][k] /= pivot;
+        for (int row = 0; row < 3; ++row) {
+            if (row == col)
+                continue;
+            const double f = m[row][col];
+            for (int k = col; k < 4; ++k)
+                m[row][k] -= f * m[col][k];
+        }
+    }
+    c2 = m[2][3];
+    return 1;
+}

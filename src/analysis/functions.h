@@ -14,6 +14,8 @@ public:
     // Heat index in °C: the weather service's regression in °F with its low- and high-humidity
     // adjustments and its simple formula below 80 °F.
     static double CalcHeatIndex(double temperature, double humidity);
+    // Least-squares parabola x = c0 + c1 t + c2 t^2 through three points; stores c2, returns 1.
+    static int calcAccQuadraticFit(double t1, double t2, double t3, double x1, double x2, double x3, double &c2);
 
     CWindowsManager *m_pWindowsManager;
 };

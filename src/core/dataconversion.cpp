@@ -14,6 +14,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -75,6 +76,7 @@ bool isLinearRow(int index, bool &captureInSnapshot)
 CDataConversion::CDataConversion(CDataManager *owner)
     : m_pOwner(owner)
 {
+    initProbeTemperatures();
     ResetVar();
 }
 
@@ -141,6 +143,7 @@ void CDataConversion::ResetVar()
         series = nullptr;
     m_LedState = 1;
     m_LastTemperature = NoSample;
+    resetCalculators();
     MyOutputDebugString("Reset Variable", 5);
 }
 
@@ -252,8 +255,15 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
     if (!snapshot && filter.isActive())
         raw = filter.filter(raw);
 
-    const bool needCalibration = calibrate || calibrationType == 7 || record.m_embeddedCalibration;
-    const SensorCalibrationInfo cal = needCalibration ? calibration(catalogueIndex) : SensorCalibrationInfo{};
+    // The calibration record is read only where a step below uses it.
+    const bool beforeFormula = calibrate && !record.m_embeddedCalibration && !record.m_calibrateConverted
+        && (calibrationType == 1 || calibrationType == 2);
+    const bool afterFormula = (calibrate || calibrationType == 7)
+        && ((record.m_calibrateConverted && (calibrationType == 1 || calibrationType == 2))
+            || (calibrationType == 3 && measurement == 1));
+    std::optional<SensorCalibrationInfo> cal;
+    if (beforeFormula || afterFormula)
+        cal = calibration(catalogueIndex);
 
     if (record.m_embeddedCalibration) {
         double gain = 1.0, offset = 0.0;
@@ -264,9 +274,9 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
             raw = raw * gain + offset;
     } else if (calibrate && !record.m_calibrateConverted) {
         if (calibrationType == 1)
-            raw += cal.m_rawOffset;
+            raw += cal->m_rawOffset;
         else if (calibrationType == 2)
-            raw = raw * cal.m_rawGain + cal.m_rawOffset;
+            raw = raw * cal->m_rawGain + cal->m_rawOffset;
     }
 
     int zero = 0;
@@ -281,12 +291,12 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
 
     if (calibrationType == 7 || calibrate) {
         if (calibrationType == 2 && record.m_calibrateConverted) {
-            y = cal.m_valueGain * y + cal.m_valueOffset;
+            y = cal->m_valueGain * y + cal->m_valueOffset;
         } else if (calibrationType == 1 && record.m_calibrateConverted) {
-            y += cal.m_valueOffset;
+            y += cal->m_valueOffset;
         } else if (calibrationType == 3) {
             if (measurement == 1)
-                y = cal.m_factor * m_Counts[channel];
+                y = cal->m_factor * m_Counts[channel];
         } else if (calibrationType == 7 && sensor && !calibrationRunning()) {
             const int g = sensor->m_GainByte;
             const int o = sensor->m_OffsetByte;
@@ -352,7 +362,6 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
                                              double raw, long sampleNumber, short &range, short measurement,
                                              bool last, bool snapshot, int &zero)
 {
-    Q_UNUSED(last)
     range = 0;
     const CSensorInfo *catalogue = CSensorInfo::p_sensorInfo;
     if (!catalogue || !CSensorInfo::isCatalogueIndex(catalogueIndex) || channel < 0 || channel >= kChannels)
@@ -501,9 +510,9 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
             break;
         }
         case 166:
-            // The humidity LED feedback comes with the logger LED calls.
             y = raw / 65536.0 * 125.0 - 6.0;
             m_LastHumidity = y;
+            updateHumidityLedSequence(float(y));
             break;
         case 167: {
             const double t = raw / 65536.0 * 175.72 - 46.85;
@@ -652,8 +661,13 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
 
         // Sensors with a state of their own.
         case 130: case 131: {
+            // The ion chosen for the amplifier on the sensor's port.
             const CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
-            const int kind = setup ? setup->iseSelection(channel) : 0;
+            int port = channel;
+            if (setup && sensorIndex >= 0 && sensorIndex < setup->m_SelectedSensors.size()
+                && setup->m_SelectedSensors.at(sensorIndex))
+                port = setup->m_SelectedSensors.at(sensorIndex)->m_Port;
+            const int kind = setup ? setup->iseSelection(port) : 0;
             if (kind == 0) {
                 y = 0.0;
                 break;
@@ -715,6 +729,157 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
             }
             break;
 
+        // Temperature curves.
+        case 15: case 158:
+            y = temperatureVariant(CalcTempM40P140(catalogueIndex, raw), m);
+            break;
+        case 18:
+            y = temperatureVariant(CalcTempM200P400(raw), m);
+            break;
+        case 19:
+            y = temperatureVariant(CalcTemp750(raw), m);
+            break;
+        case 20: case 155:
+            y = temperatureVariant(CalcTemp1200(raw, 20), m);
+            break;
+        case 97:
+            y = temperatureVariant(CalcTemp1200(raw, 97), m);
+            break;
+        case 72:
+            y = temperatureVariant(CalcTempM30P50(raw, logger), m);
+            break;
+        case 105:
+            y = temperatureVariant(CalcTempM200P400_EN(raw), m);
+            break;
+        case 101: case 102: case 153: case 179: {
+            const double t = CalcDravionTempM40P140(catalogueIndex, raw);
+            if (catalogueIndex != 153 && catalogueIndex != 179)
+                m_LastTemperature = t;
+            if (catalogueIndex == 179)
+                updateDravTemperatureLedSequence(float(t));
+            y = temperatureVariant(t, m);
+            break;
+        }
+        case 135: {
+            const double t = SensorFormulas::steinhartHart(raw * 30000.0 / (13513.5 - raw * 3.0));
+            m_DOTemperatures[channel] = t;
+            y = t;
+            break;
+        }
+        case 137: {
+            const double t = SensorFormulas::steinhartHart((12285.0 / (raw * 3.0) - 1.0) * 10000.0);
+            m_ConductivityTemperatures[channel] = t;
+            y = t;
+            break;
+        }
+
+        // Sensors with calculators of their own.
+        case 21: case 29: case 128: case 129:
+            y = heartRate(channel, raw, sampleNumber);
+            break;
+        case 79: case 93: case 126:
+            if (snapshot) {
+                y = raw * 5.0 / 4095.0;
+                doCapture = false;
+            } else {
+                y = m == 0 ? heartRate(channel, raw, sampleNumber) : raw * 5.0 / 4095.0;
+            }
+            break;
+        case 178:
+            y = heartRate(channel, raw, sampleNumber);
+            if (m == 0)
+                updateHeartRateLedSequence(float(y));
+            break;
+        case 61: case 94: {
+            const double p = catalogueIndex == 61 ? l / 1000.0 : ((raw / 4095.0) * 3.0 - 0.132) * 126.26;
+            // A snapshot is no sample of a run: it never arms, stops or evaluates a measurement.
+            if (!snapshot && (!logger || logger->GetExpirmentType() != 2))
+                CalculateBloodPressureInfo(p, short(channel), logger, CSetupInfo::m_pSetupInfo, sampleNumber);
+            y = p;
+            break;
+        }
+        case 83:
+            y = CalcDravionSoundSensorRange48_80(channel, float(raw), sampleNumber);
+            break;
+        case 100: case 222:
+            y = CalcDravionSoundSensor(channel, float(raw), sampleNumber);
+            break;
+        case 121: {
+            double gain = 1.0, offset = 0.0;
+            setupGainOffset(sensorIndex, gain, offset);
+            const double v = ((raw + offset - 2047.5) / 0.04704) * gain * 3.0 / 4095.0;
+            y = m == 0 ? v : CalcDravionVoltageTRMS(channel, float(v), sampleNumber);
+            break;
+        }
+        case 104:
+            y = CalcCo2(short(sensorIndex), raw, sampleNumber, snapshot);
+            break;
+        case 134:
+            y = CalcDissolvedOxygen(raw, sampleNumber, channel);
+            break;
+        case 136:
+            y = CalcConductivity(raw, sampleNumber, channel);
+            break;
+        case 145: case 146:
+            y = CalcSalinity(raw, sampleNumber, channel, catalogueIndex == 146);
+            break;
+        case 150: case 151:
+            y = CalcEthanol(raw, sampleNumber, sensorIndex, catalogueIndex == 151, catalogueIndex);
+            break;
+        case 149:
+            y = CalcGMCounter(channel, sampleNumber, raw, m);
+            break;
+        case 31: {
+            const double flow = SensorFormulas::spirometer31Flow(raw);
+            y = m == 1 ? flow / 60.0 : flow;
+            break;
+        }
+        case 108: case 217: {
+            if (sampleNumber == 0)
+                m_SpirometerVolumes[channel] = m_SpirometerRestVolume;
+            const double interval = runInterval();
+            const int rate = interval > 0.0 ? int(std::trunc(1.0 / interval)) : 0;
+            y = catalogueIndex == 108 ? spirometer_DT(raw, m, rate, channel)
+                                      : spirometer_zephalon(int(std::trunc(raw)), m, rate, channel);
+            break;
+        }
+        case 36: case 110: case 181: {
+            CSensor_SmartPully &pulley = m_Pulleys[channel];
+            if (sampleNumber == 0 && !snapshot)
+                pulley.init();
+            const bool smallWheel =
+                (catalogueIndex == 36 || catalogueIndex == 181) && calibration(catalogueIndex).m_factor == 0.0;
+            y = pulley.calcVal_SmartPully(raw, int(sampleNumber), float(runInterval()), m, catalogueIndex == 36,
+                                          smallWheel ? 0.0238 : 0.0315);
+            break;
+        }
+        case 25: case 103:
+            y = motionSensor(logger, channel, catalogueIndex, raw, sampleNumber, m, last, snapshot, doCapture);
+            if (!doCapture)
+                return y;
+            break;
+        case 142:
+            y = calcMedianDistance(int(std::trunc(raw)), m, channel, int(sampleNumber));
+            break;
+        case 214:
+            if (version[0] + version[1] / 100.0 < 5.49) {
+                y = CalcOrgDistance(logger, channel, catalogueIndex, raw, sampleNumber, m, snapshot);
+                doCapture = false;
+            } else {
+                y = m == 1 ? raw / 10.0 : raw / 1000.0;
+            }
+            break;
+        case 48: case 127: {
+            const SensorCalibrationInfo cal = calibration(catalogueIndex);
+            const CLogicManager *lm = controller();
+            const ExperimentInterval runRate = lm ? lm->m_ExperimentInterval : ExperimentInterval{};
+            const int r = catalogueIndex == 48 && m >= 3 ? m + 1 : m;
+            y = CalcRotary2(r, channel, raw, zero, catalogueIndex, &cal, sampleNumber, range, &runRate, last);
+            if (catalogueIndex == 48)
+                doCapture = false;
+            break;
+        }
+
         // No conversion.
         case 80: case 122:
             return raw;
@@ -723,8 +888,6 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
             break;
 
         default:
-            // The formula calculators (temperature curves, heart rate, motion, blood pressure,
-            // CO2, probes, spirometers, pulleys) are not here yet.
             return 0.0;
         }
     }

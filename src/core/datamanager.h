@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dataconversion.h"
+#include "core/photogatetiming.h"
 #include "core/safearray.h"
 
 #include <QDateTime>
@@ -114,6 +115,11 @@ public:
     // own so a running conversion's per-channel state is never touched.
     double ConvertDataSample(ILogger *logger, short channel, int sensorIndex, int catalogueIndex, double raw,
                              long sampleNumber, short &range, short measurement, bool last, bool snapshot);
+    // Photogate timing runs: the value of one Dravion edge (gate < 0 resets; ready tells whether a
+    // value came) or of one adapter gate event (mode 255 resets). Process thread only.
+    double CalculateDravionTimingValue(int gate, long time, int edge, ILogger *logger, bool &ready);
+    double CalculateTimingValue(unsigned char mode, double a, double b, double c, double d, double e,
+                                ILogger *logger);
     // Key of the current run's series of a (channel, measurement); -1 for none.
     int runChannelKey(int channel, int measurement) const;
     // Key of the current run's series of a (sensor position, measurement); -1 for none.
@@ -160,6 +166,7 @@ public:
     // The process thread's engine, and the GUI thread's scratch one for snapshots.
     CDataConversion m_DataConversion{this};
     CDataConversion m_SnapshotConversion{this};
+    CPhotogateTiming m_Timing;
 
 private:
     // The series of a key in O(1); same answer as searching m_BranchList (the first series of
@@ -170,7 +177,8 @@ private:
     void storeInto(ILogger *logger, CDataBranch *series, double value, bool download);
     bool manualSampling(ILogger *logger, bool download) const;
     const CSensorProperties *storingSensor(int i, bool download, int &catalogueIndex) const;
-    void storeManualX(ILogger *logger, bool manualSampling);
+    // waiting: manual sampling without a pending manual sample.
+    void storeManualX(ILogger *logger, bool waiting);
     CSetupInfo *setup() const;
     double runConversion(CDataConversion &engine, ILogger *logger, short channel, int sensorIndex,
                          int catalogueIndex, double raw, long sampleNumber, short &range, short measurement,

@@ -353,13 +353,12 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
     const bool manual = manualSampling(logger, download);
 
     CDataFolder *run = nullptr;
-    if (CSettings::weatherMode()) {
-        const int phase = weatherPhase();
-        if (phase == kWeatherDownloadRequested || (!download && phase == kNoWeatherDownload))
-            run = m_pWeatherFolder;
-    } else {
+    const int phase = weatherPhase();
+    if (CSettings::weatherMode()
+        && (phase == kWeatherDownloadRequested || (!download && phase == kNoWeatherDownload)))
+        run = m_pWeatherFolder;
+    else
         run = GetLastDataFolder();
-    }
 
     if (!logger || !values || !info || !logger->m_pSampleFrame)
         return false;
@@ -403,8 +402,12 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         // Every catalogue record has an averaging half-width of 0: each reading is converted in
         // its own frame, so the raw array keeps only the reading being converted.
         m_AverageWindow = 1;
-        m_RawValues[i].RemoveAll();
-        m_RawValues[i].Add(values[i]);
+        if (m_RawValues[i].GetSize() == 1) {
+            m_RawValues[i].SetAt(0, values[i]);
+        } else {
+            m_RawValues[i].RemoveAll();
+            m_RawValues[i].Add(values[i]);
+        }
         ++m_RawReceived[i];
         if (!record || !sensor) {
             frame.m_Counters[size_t(i)].fetch_add(1);
@@ -435,14 +438,14 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         frame.m_Counters[size_t(i)].fetch_add(1);
     }
 
-    if (!skipStore) {
+    if (!(manual && !pending)) {
         if (m_pLogicManager)
             m_pLogicManager->CalculateOnLineFunctions();
         frame.m_Counters[SampleFrame::kXIndexCounter].fetch_add(1);
     }
 
     if (info->m_bManualX && info->m_RateCode == 0)
-        storeManualX(logger, manual);
+        storeManualX(logger, manual && !pending);
 
     m_bManualSample = false;
     for (int i = 0; i < count; ++i) {
@@ -452,10 +455,10 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
     return false;
 }
 
-void CDataManager::storeManualX(ILogger *logger, bool manualSampling)
+void CDataManager::storeManualX(ILogger *logger, bool waiting)
 {
     CDataBranch *manualX = GetXManualBranch();
-    if (!manualX || (manualSampling && !m_bManualSample.load()))
+    if (!manualX || waiting)
         return;
     SampleFrame &frame = *logger->m_pSampleFrame;
     std::atomic<int32_t> &points = frame.m_Counters[SampleFrame::kManualXCounter];

@@ -3,6 +3,7 @@
 #include "app/helpers.h"
 #include "app/logfile.h"
 #include "app/sorvantasignals.h"
+#include "core/dataconversion.h"
 #include "core/mainwindowstate.h"
 #include "core/setupinfo.h"
 #include "logger/devicedetectionmanager.h"
@@ -20,9 +21,12 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <cmath>
+
 CLogicManager *p_LogicManager = nullptr;
 
-namespace {
+namespace
+{
 constexpr int kExitPollMs = 1000;
 constexpr int kBatteryPeriodMs = 30000;
 constexpr int kBluetoothKeepAliveMs = 2000;
@@ -61,7 +65,8 @@ CLogicManager::CLogicManager(QObject *parent)
     m_BatteryTimer.setObjectName(QStringLiteral("m_BatteryTimer"));
     m_pWeatherSnapshotTimer->setObjectName(QStringLiteral("m_pWeatherSnapshotTimer"));
 
-    connect(&m_EnumerationWatcher, &QFutureWatcher<void>::finished, this, &CLogicManager::LoggerEnumerationFinished);
+    connect(&m_EnumerationWatcher, &QFutureWatcher<void>::finished, this,
+        &CLogicManager::LoggerEnumerationFinished);
     connect(&m_KeepAliveTimer, &QTimer::timeout, this, &CLogicManager::RunSendKeepAlive);
     connect(&m_BatteryTimer, &QTimer::timeout, this, &CLogicManager::OnGetBatteryTimer);
     connect(m_pWeatherSnapshotTimer, &QTimer::timeout, this, &CLogicManager::onWeatherSnapshotTimer);
@@ -197,7 +202,8 @@ void CLogicManager::StartLoggersDetection()
         hub->SignalGuiModallessMsg(tr("Quvarin"), tr("Trying to connect..."), false, true);
 
     m_bEnumerationCancelled = false;
-    m_EnumerationWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this] { StartLoggerEnumeration(); }));
+    m_EnumerationWatcher.setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(), [this] { StartLoggerEnumeration(); }));
 }
 
 void CLogicManager::StartLoggerEnumeration()
@@ -209,7 +215,8 @@ void CLogicManager::StartLoggerEnumeration()
         return;
     }
     if (m_pDravionManager
-        && (m_pDravionManager->buildDeviceDetectionComSearchList() || m_pDravionManager->m_SerialPort.m_isBLE))
+        && (m_pDravionManager->buildDeviceDetectionComSearchList()
+            || m_pDravionManager->m_SerialPort.m_isBLE))
         m_pActiveLogger = m_pDravionManager;
 }
 
@@ -302,7 +309,7 @@ ExperimentInterval CLogicManager::GetExperimentInterval(short rateCode, short n,
         return m_pRivIvirManager->GetLoggertExperimentInterval(rateCode, n);
     if (loggerType == short(DravionType) && m_pDravionManager)
         return m_pDravionManager->GetLoggertExperimentInterval(rateCode, n);
-    return ExperimentInterval{};
+    return ExperimentInterval {};
 }
 
 void CLogicManager::CalculateOnLineFunctions()
@@ -403,7 +410,8 @@ void CLogicManager::SendStopCmd(ILogger *logger, bool wake)
     if (QThread::currentThread() == thread())
         stopRunTimers();
     else
-        QMetaObject::invokeMethod(this, [this] { stopRunTimers(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { stopRunTimers(); }, Qt::QueuedConnection);
 }
 
 void CLogicManager::stopRunTimers()
@@ -517,14 +525,17 @@ void CLogicManager::UserStartedRun()
 {
     ILogger *active = m_pActiveLogger.load();
     switch (CMainWindowState::currentRunMode()) {
-    case 0:
-        ExecutePelorvicCmd(m_pDravionManager && m_pDravionManager->m_bNewFirmware ? LoggerCmd::NewRun : LoggerCmd::Run);
+    case 0: {
+        // The flag outlives its logger: an adapter connected later knows no new-run command.
+        const bool newRun = active && active->GetType() != AdapterType && m_pDravionManager
+            && m_pDravionManager->m_bNewFirmware;
+        ExecutePelorvicCmd(newRun ? LoggerCmd::NewRun : LoggerCmd::Run);
         if (IsConnectedViaBluetooth()) {
-            m_KeepAliveTimer.start(kBluetoothKeepAliveMs);
-            restartLastResponse();
+            startKeepAlive(kBluetoothKeepAliveMs);
         }
         m_BatteryTimer.start(kBatteryPeriodMs);
         break;
+    }
     case 1:
         if (!active)
             break;
@@ -533,8 +544,7 @@ void CLogicManager::UserStartedRun()
             break;
         }
         ExecutePelorvicCmd(LoggerCmd::TimingRun);
-        m_KeepAliveTimer.start(kTimingKeepAliveMs);
-        restartLastResponse();
+        startKeepAlive(kTimingKeepAliveMs);
         break;
     default:
         break;
@@ -613,6 +623,38 @@ void CLogicManager::UserDetectionModeChanged()
     SendSetAutoDetectCmd(m_pActiveLogger.load(), setup ? setup->m_bAutoDetect : true, true);
 }
 
+int CLogicManager::findRawValue(int catalogueIndex, int measurement, double target)
+{
+    if (!CSensorInfo::isCatalogueIndex(catalogueIndex))
+        return 0;
+    const CSensorParametersInfo &record = m_SensorInfo.record(catalogueIndex);
+    const int highest = record.m_raw16Bit ? kHighest16BitRaw : kHighest12BitRaw;
+    // The scratch engine: a lookup during a run must not disturb the run's per-channel state.
+    CDataConversion &engine = m_DataManager.m_SnapshotConversion;
+    ILogger *active = m_pActiveLogger.load();
+    double best = 2.0 * record.m_measurements[0].m_max;
+    int result = 0;
+    short range = 0;
+    for (int raw = 0; raw <= highest; ++raw) {
+        const double value = engine.ConvertDataSample(
+            active, 0, 0, catalogueIndex, raw, 0, range, short(measurement), false, false, false);
+        // Strictly nearer only: among equal distances the lower raw reading stays.
+        if (std::abs(value - target) < std::abs(best - target)) {
+            best = value;
+            result = raw;
+        }
+    }
+    return result;
+}
+
+float CLogicManager::ConvertDataSample(
+    int channel, int channel2, int catalogueIndex, int measurement, int raw)
+{
+    short range = 0;
+    return float(m_DataManager.ConvertDataSample(m_pActiveLogger.load(), short(channel), channel2,
+        catalogueIndex, double(raw), 0, range, short(measurement), false, true));
+}
+
 void CLogicManager::UserSetupModified(int port)
 {
     Q_UNUSED(port)
@@ -659,6 +701,14 @@ void CLogicManager::UserStartDFUMode()
     SendEnterDFUModeCmd(m_pActiveLogger.load(), true);
 }
 
+void CLogicManager::startKeepAlive(int periodMs)
+{
+    // A new watch starts with the clock running and no re-detection behind it.
+    m_KeepAliveTimer.start(periodMs);
+    restartLastResponse();
+    m_RedetectionCount = 0;
+}
+
 void CLogicManager::RunSendKeepAlive()
 {
     const qint64 now = monotonicMs();
@@ -666,20 +716,24 @@ void CLogicManager::RunSendKeepAlive()
     // Measured on the monotonic stamp: a time of day wraps at midnight and jumps with the clock.
     const qint64 silence = m_LastResponseTime.isValid() ? now - m_LastResponseTime.stamp() : 0;
     if (silence <= limit) {
+        ILogger *active = m_pActiveLogger.load();
         sendToActive(LoggerCmd::KeepAlive);
-        m_RedetectionCount = 0;
+        // A keep-alive that merely went out proves nothing: only an answer since the latest
+        // re-detection ends the re-detecting, or a silent logger would never be given up.
+        if (!active || m_LastResponseTime.restarts() != m_RedetectionRestart)
+            m_RedetectionCount = 0;
         return;
     }
 
     log_file(QStringLiteral("CLogicManager::RunSendKeepAlive  l disconnected ")
-             + m_LastResponseTime.timeOfDay().toString() + QLatin1Char(' ') + timeOfDay().toString()
-             + (IsConnectedViaBluetooth() ? QStringLiteral("BLE") : QStringLiteral("USB")));
+        + m_LastResponseTime.timeOfDay().toString() + QLatin1Char(' ') + timeOfDay().toString()
+        + (IsConnectedViaBluetooth() ? QStringLiteral("BLE") : QStringLiteral("USB")));
     if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
         emit hub->LoggerDisconnected();
 
     if (m_RedetectionCount < MaxRedetections) {
         ++m_RedetectionCount;
-        restartLastResponse();
+        m_RedetectionRestart = m_LastResponseTime.restart(monotonicMs(), timeOfDay());
         if (m_pDravionManager)
             m_pDravionManager->StartDeviceDetection();
         return;
@@ -696,8 +750,7 @@ void CLogicManager::OnGetBatteryTimer()
 
 void CLogicManager::startWeatherKeepAliveTimer()
 {
-    m_KeepAliveTimer.start(kWeatherKeepAliveMs);
-    restartLastResponse();
+    startKeepAlive(kWeatherKeepAliveMs);
 }
 
 void CLogicManager::stopWeatherKeepAliveTimer()

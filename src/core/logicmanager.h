@@ -27,14 +27,17 @@
 class CResponseClock
 {
 public:
-    void restart(qint64 monotonicMs, QTime timeOfDay)
+    // Returns the restart's number, which tells one restart from the next.
+    quint32 restart(qint64 monotonicMs, QTime timeOfDay)
     {
         m_TimeOfDayMs = timeOfDay.isValid() ? timeOfDay.msecsSinceStartOfDay() : -1;
         m_Stamp = monotonicMs;
+        return ++m_Restarts;
     }
     // Invalid until the first restart.
     bool isValid() const { return m_Stamp.load() >= 0; }
     qint64 stamp() const { return m_Stamp.load(); }
+    quint32 restarts() const { return m_Restarts.load(); }
     QTime timeOfDay() const
     {
         const int ms = m_TimeOfDayMs.load();
@@ -42,8 +45,9 @@ public:
     }
 
 private:
-    std::atomic<qint64> m_Stamp{-1};
-    std::atomic<int> m_TimeOfDayMs{-1};
+    std::atomic<qint64> m_Stamp { -1 };
+    std::atomic<int> m_TimeOfDayMs { -1 };
+    std::atomic<quint32> m_Restarts { 0 };
 };
 
 class CDeviceDetectionManager;
@@ -181,12 +185,12 @@ public:
     CSettings m_Settings;
     CDataManager m_DataManager;
     CSensorInfo m_SensorInfo;
-    CSensorsCalibration m_SensorsCalibration{&m_SensorInfo};
-    CControllerCalibrationHost m_CalibrationHost{this};
+    CSensorsCalibration m_SensorsCalibration { &m_SensorInfo };
+    CControllerCalibrationHost m_CalibrationHost { this };
     CDravionManager *m_pDravionManager = nullptr;
     CRivIvirManager *m_pRivIvirManager = nullptr;
     // Written on the enumeration's pool thread, read everywhere without a lock.
-    std::atomic<ILogger *> m_pActiveLogger{nullptr};
+    std::atomic<ILogger *> m_pActiveLogger { nullptr };
     ILogger *m_pLoggers[LoggerSlotCount] = {};
     bool m_bControlRelay = false;
     CBytes2String m_Bytes2String;
@@ -203,6 +207,8 @@ public:
     XMLRPC *m_pXmlRpc = nullptr;
     QTimer *m_pWeatherSnapshotTimer = nullptr;
     int m_RedetectionCount = 0;
+    // The last-response restart made by the latest re-detection.
+    quint32 m_RedetectionRestart = 0;
 
 private:
     // Sends a record holding only the id to the active logger, waking it.
@@ -210,13 +216,14 @@ private:
     // Queues a record on a logger; nothing for a null one.
     static void queue(ILogger *logger, CommandParametersStruct cmd, bool wake);
     void stopRunTimers();
+    void startKeepAlive(int periodMs);
     QTime timeOfDay() const;
 
     std::function<qint64()> m_MonotonicClock;
     std::function<QTime()> m_TimeOfDay;
     PortLister m_PortLister;
     std::function<void()> m_Quit;
-    std::atomic<bool> m_bEnumerationCancelled{false};
+    std::atomic<bool> m_bEnumerationCancelled { false };
 };
 
 extern CLogicManager *p_LogicManager;

@@ -33,9 +33,12 @@ void CButterWorthFilter::generateCoef(double cutOff, double sampleRate, double (
 double CButterWorthFilter::filter(double x)
 {
     if (m_bFirstSample) {
+        // Every section passes a constant unchanged: the state filled with x is already the
+        // settled state, and the run's first value comes back exactly.
         for (auto &row : m_State)
             row[0] = row[1] = row[2] = x;
         m_bFirstSample = false;
+        return x;
     } else {
         m_State[0][2] = m_State[0][1];
         m_State[0][1] = m_State[0][0];
