@@ -343,7 +343,9 @@ void CWindowsManager::loggerStartedRunning()
 void CWindowsManager::loggerFinishedRunning()
 {
     m_runInProgress = false;
-    if (p_LogicManager && p_LogicManager->IsLoggerConnected()) {
+    // The logger stack also ends the run when the logger is reported lost (a start failure
+    // reports that too): that end must not bring the button back for a logger we gave up on.
+    if (m_loggerConnected && p_LogicManager && p_LogicManager->IsLoggerConnected()) {
         setRunState(Ended);
         OnRun();
     }
