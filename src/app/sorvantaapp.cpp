@@ -142,14 +142,14 @@ int runQuvarin(
     StartupTranslators translators(*window.multiLanguage(), translationFolder);
     enableInterfaceEffects();
     requestKeepAwake();
-    window.setWindowTitle(window.m_title);
+    window.setWindowTitle(window.m_appTitle);
     window.init();
     window.show();
     app.m_pWindowsManager = window.windowsManager();
 
     const QString path = fileArgument(arguments);
     if (!path.isEmpty()) {
-        window.m_fileToOpen = path;
+        window.m_pendingOpenPath = path;
         QTimer::singleShot(kOpenDelayMs, &window, &MainWindow::openFileDelayed);
     }
     log_file(QStringLiteral("APP PATH: ") + translationFolder);

@@ -1,61 +1,156 @@
 #pragma once
 
+#include "app/multilanguage.h"
+#include "shell/windowsmanager.h"
+
+#include <QAbstractScrollArea>
 #include <QByteArray>
-#include <QMainWindow>
+#include <QList>
+#include <QMenuBar>
 #include <QPointer>
 #include <QRect>
 #include <QString>
 
-#include <memory>
-
+class AIBotWindow;
+class CAIBotButton;
+class CConnectionButton;
+class CLandingPage;
 class CLogicManager;
-class CWindowsManager;
+class CustomRecordButton;
+class CustomRunButton;
 class EToastr;
-class MultiLanguage;
+class FloatAboveAll;
+class MultiAction;
+class QAbstractButton;
+class QAction;
+class QCloseEvent;
+class QHBoxLayout;
 class QMenu;
+class QMessageBox;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QVBoxLayout;
 
-// The program's main window. Start-up builds it, installs the translators, then runs init().
-class MainWindow : public QMainWindow
+// The program's one top-level window: menu bar, tool strip with the run, lock, record and
+// experiment-mode buttons and the tool tabs, and the workspace below them. Start-up builds it,
+// installs the translators, then runs init().
+class MainWindow : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
+    static constexpr int UpdateActionsIntervalMs = 500;
+    static constexpr int PreventSleepIntervalMs = 30000;
+    static constexpr int LandingPageDelayMs = 20;
+
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Second stage, once the translators are installed.
     void init();
-    void openFile(const QString &path);
-
-    CWindowsManager *windowsManager() const { return m_pWindowsManager; }
-    MultiLanguage *multiLanguage() const { return m_pMultiLanguage.get(); }
-    QMenu *languageMenu() const { return m_languageMenu; }
-
-    // The area work windows stay inside: the window's geometry less a band at the bottom.
-    QRect internalRect() const;
-    EToastr *toast() const;
-
-    // Window title, taken before any translator is installed.
-    QString m_title;
-    // A path from the command line, opened by openFileDelayed().
-    QString m_fileToOpen;
-
-public slots:
-    void openFileDelayed();
-    void onRreceivedMessage(quint32 instanceId, QByteArray message);
-    void onExitQuvar();
-    void onShowToast(QString text, int ms);
-    void onHideToast();
-
-private:
+    void initButtons();
+    void initLayouts();
+    void AddWidgetsToLayouts();
+    void CreateActions();
+    void initTabs();
+    void initToolBars();
     void initMenus();
 
-    std::unique_ptr<MultiLanguage> m_pMultiLanguage;
-    CWindowsManager *m_pWindowsManager = nullptr;
+    // The area work windows stay inside: the window's geometry less the tool strip's band.
+    QRect internalRect() const;
+    void SetCurrentRunMode(int mode);
+
+    CWindowsManager *windowsManager() { return &m_windowsManager; }
+    MultiLanguage *multiLanguage() { return &m_language; }
+    QMenu *languageMenu() const { return m_pLanguageMenu; }
+    EToastr *toast() const;
+
     CLogicManager *m_pLogicManager = nullptr;
-    QMenu *m_languageMenu = nullptr;
-    bool m_initialised = false;
+    MultiLanguage m_language;
+    CWindowsManager m_windowsManager;
+    CustomRunButton *m_pRunButton = nullptr;
+    QString m_appTitle;
+    CustomRecordButton *m_pRecordButton = nullptr;
+    QPushButton *m_pLockButton = nullptr;
+    bool m_isRecording = false;
+    QPushButton *m_pExperimentModeButton = nullptr;
+    QPointer<QAbstractButton> m_pModelessMsgCloseButton;
+    CConnectionButton *m_pConnectionButton = nullptr;
+    // A path from the command line, opened by openFileDelayed().
+    QString m_pendingOpenPath;
+    // 0 normal run, 1 photogate timing run.
+    int m_currentRunMode = 0;
+    QMessageBox *m_pModelessMsgBox = nullptr;
+    QVBoxLayout *m_pMainLayout = nullptr;
+    QWidget *m_pTopBar = nullptr;
+    QHBoxLayout *m_pTopBarLayout = nullptr;
+    QWidget *m_pCentralWidget = nullptr;
+    QVBoxLayout *m_pCentralLayout = nullptr;
+    QMenuBar m_menuBar;
+    QMenu *m_pFileMenu = nullptr;
+    QMenu *m_pEditMenu = nullptr;
+    QMenu *m_pLoggerMenu = nullptr;
+    QMenu *m_pHelpMenu = nullptr;
+    QMenu *m_pLanguageMenu = nullptr;
+    QTabWidget *m_pToolTabs = nullptr;
+    QToolBar *m_pBasicToolBar = nullptr;
+    QToolBar *m_pWorkSpaceToolBar = nullptr;
+    QToolBar *m_pAnalysisToolBar = nullptr;
+    QTimer *m_pUpdateActionsTimer = nullptr;
+    QTimer *m_pPreventSleepTimer = nullptr;
+    QAction *m_pExitAction = nullptr;
+    MultiAction *m_pHelpAction = nullptr;
+    MultiAction *m_pCheckUpdatesAction = nullptr;
+    MultiAction *m_pAutoCheckUpdatesAction = nullptr;
+    QList<MultiAction *> m_basicActions;
+    QList<MultiAction *> m_workSpaceActions;
+    QList<MultiAction *> m_analysisActions;
+    QList<MultiAction *> m_fileMenuActions;
+    QList<MultiAction *> m_editMenuActions;
+    QList<MultiAction *> m_loggerMenuActions;
+    QList<MultiAction *> m_openMenuActions;
+    QList<MultiAction *> m_terranodeMenuActions;
+    CLandingPage *m_pLandingPage = nullptr;
+    AIBotWindow *m_pAIBotWindow = nullptr;
     // The one toast shown last; it deletes itself when it quits.
     QPointer<EToastr> m_pToast;
+    CAIBotButton *m_pAIBotButton = nullptr;
+    // 0 hidden, 1 large floating button, 2 small button.
+    int m_aiBotButtonState = 0;
+    MultiAction *m_pResearchAction = nullptr;
+
+public slots:
+    void showModelessMessage(QString title, QString text, bool withOk, bool withClose);
+    void HideModallesMsgBox();
+    void OnStartRecording();
+    void OnStopRecording();
+    void OnVideoLock(bool locked);
+    void OnModalMessageBoxRejected();
+    void openFile(QString path);
+    void openFileDelayed();
+    void showLandingPage(bool show = true);
+    void onShowLandingPageTrue();
+    void onShowToast(QString text, int ms);
+    void onHideToast();
+    void onExit(QCloseEvent *event = nullptr);
+    void updateActions();
+    void OnPreventSleepTimer();
+    void OnRestartApp();
+    void onExitQuvar();
+    void onRreceivedMessage(quint32 instanceId, QByteArray message);
+    void repositionAIBot();
+    void onAIBotButtoncClicked(bool checked);
+    void onAIBotButtonCloseClicked();
+    void onBotAnswered();
+    void showMentarixAssistant();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    FloatAboveAll *m_pFloatAboveAll = nullptr;
+    bool m_initialised = false;
 };
 
 extern MainWindow *p_MainWindow;

@@ -1,26 +1,198 @@
 #include "shell/windowsmanager.h"
 
-#include "shell/mainwindow.h"
-
+#include "analysis/calculator.h"
 #include "app/logfile.h"
+#include "app/settings.h"
 #include "app/sorvantasignals.h"
+#include "core/datamanager.h"
+#include "graph/chartwindow.h"
+#include "graph/graphwindow.h"
+#include "research/researchwindow.h"
+#include "setup/runbuttons.h"
+#include "setup/setupdialogs.h"
+#include "setup/setupwindow.h"
+#include "shell/mainwindow.h"
+#include "update/updatemanager.h"
+#include "video/videoanlysiswindow.h"
+#include "views/historywindow.h"
+#include "views/viewwindows.h"
+#include "weather/weatherwindow.h"
+#include "workbooks/ui/workbookwindow.h"
+#include "workbooks/workbooksmanager.h"
 
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <cmath>
+
+namespace
+{
+// A title bar without minimise, maximise or close buttons.
+constexpr Qt::WindowFlags kTitleBarOnly = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+constexpr int kUpdateCheckDelayMs = 20000;
+
+bool isPlaying(const MainWindow *main)
+{
+    return main && main->m_pRunButton && main->m_pRunButton->isPlaying();
+}
+}
 
 CWindowsManager::CWindowsManager(MainWindow *parent)
     : QMdiArea(parent)
     , m_pMainWindow(parent)
-    , m_pSorvantaSignals(CSorvantaSignals::m_pGlobalSorvantaSignals
-              ? CSorvantaSignals::m_pGlobalSorvantaSignals
-              : new CSorvantaSignals(nullptr))
+    , m_pSignals(nullptr)
+    , m_functions(this)
+    , m_pLoggerProtectionTimer(nullptr)
 {
+    auto *history = new CHistoryWindow(this, Qt::SubWindow);
+    m_pHistoryWindow = history;
+    history->setWindowFlags(kTitleBarOnly);
+    addSubWindow(history, kTitleBarOnly);
+
+    m_pSetupWindow = new CSetupWindow(this);
+
+    m_videoTracking = false;
+    m_alignToGrid = false;
+    m_loggerConnected = false;
+    m_runInProgress = false;
+    m_loggerType = 0;
+
+    // One hub per process: a later workspace (tests build several) takes the one that exists.
+    m_pSignals = CSorvantaSignals::m_pGlobalSorvantaSignals ? CSorvantaSignals::m_pGlobalSorvantaSignals
+                                                            : new CSorvantaSignals(nullptr);
+
+    m_pLoggerProtectionTimer = new QTimer(this);
+    m_pLoggerProtectionTimer->setObjectName(QStringLiteral("m_pLoggerProtectionTimer"));
+
+    connect(m_pSignals, &CSorvantaSignals::HasNewDataToSave, this, &CWindowsManager::onHasNewDataToSave);
+
+    m_pUpdateManager = new CUpdateManager(this);
+    m_pUpdateManager->m_pWindowsManager = this;
+    m_applyWorkbookPending = false;
+
+    connect(
+        m_pSignals, &CSorvantaSignals::StartWeatherStation, this, &CWindowsManager::onStartWeatherStation);
+    connect(m_pSignals, &CSorvantaSignals::StartStandardMode, this, &CWindowsManager::onStartStandardMode);
+    connect(m_pSignals, &CSorvantaSignals::ShowCompare, this, &CWindowsManager::onShowComapreWindow);
+    m_compareMode = false;
+    connect(m_pSignals, &CSorvantaSignals::DeleteManualSample, this, &CWindowsManager::onDeleteManualXValue);
+    connect(m_pSignals, &CSorvantaSignals::StartShowResearch, this, &CWindowsManager::onStartResearch);
 }
 
-CWindowsManager::~CWindowsManager() = default;
+CWindowsManager::~CWindowsManager()
+{
+    // The hub stays: logger threads may still raise on it while the process ends.
+    delete m_pWorkbooksManager;
+    m_pWorkbooksManager = nullptr;
+}
+
+void CWindowsManager::init()
+{
+    ShowGraphWindow();
+    setBackground(QBrush(QColor(255, 255, 255, 255)));
+    ShowSetupWindow(m_pSetupWindow->m_isVisible);
+    ShowHistoryWindow(m_pHistoryWindow->m_isVisible);
+
+    m_connectionHelpText = tr("Make sure that the light in the Logger blinks.") + QStringLiteral("\n\n")
+        + tr("If you want to work via the USB, make sure that the USB cable is connected.")
+        + QStringLiteral("\n") + tr("Otherwise (bluetooth), Make sure that the Logger is not too far.")
+        + QStringLiteral("\n\n")
+        + tr("If the light blinks and it still doesn't connect, restart the app and try again.")
+        + QStringLiteral("\n\n");
+
+    m_detectionFailed = false;
+    m_noConnectionShown = false;
+    m_pSetupWindow->hide();
+    m_pHistoryWindow->hide();
+    if (m_pCurrentGraph)
+        m_pCurrentGraph->hide();
+    m_pSetupWindow->disableSetup(false);
+    m_loggerConnected = false;
+    if (m_pMainWindow && m_pMainWindow->m_pRunButton)
+        m_pMainWindow->m_pRunButton->setEnabled(false);
+
+    CSorvantaSignals *hub = m_pSignals;
+    connect(hub, &CSorvantaSignals::LoggerEndDetection, this, &CWindowsManager::loggerDetected);
+    connect(hub, &CSorvantaSignals::LoggerDisconnected, this, &CWindowsManager::loggerDisconnected);
+    connect(hub, &CSorvantaSignals::LoggerExperimentEnd, this, &CWindowsManager::loggerFinishedRunning);
+    connect(hub, &CSorvantaSignals::LoggerStartedRun, this, &CWindowsManager::loggerStartedRunning);
+    connect(hub, &CSorvantaSignals::LoggerEnteredBootLoaderMode, this,
+        &CWindowsManager::LoggerEnteredBootLoaderMode);
+    connect(hub, &CSorvantaSignals::LoggerBootLoaderProgUpdate, this,
+        &CWindowsManager::LoggerBootLoaderProgUpdate);
+    connect(
+        hub, &CSorvantaSignals::LoggerBootLoaderFinished, this, &CWindowsManager::LoggerBootLoaderFinished);
+    connect(m_pLoggerProtectionTimer, &QTimer::timeout, this, &CWindowsManager::OnRun);
+    if (m_pMainWindow) {
+        connect(hub, &CSorvantaSignals::GuiModallessMsg, m_pMainWindow, &MainWindow::showModelessMessage);
+        connect(hub, &CSorvantaSignals::HideModallessMsg, m_pMainWindow, &MainWindow::HideModallesMsgBox);
+    }
+    connect(hub, &CSorvantaSignals::LoggerDownloadStarted, this, &CWindowsManager::LoggerDownloadStarted);
+    connect(hub, &CSorvantaSignals::LoggerDownloadFinshed, this, &CWindowsManager::LoggerDownloadFinshed);
+    connect(
+        hub, &CSorvantaSignals::LoggerDownloadProgress, this, &CWindowsManager::LoggerDownloadUpdateProgress);
+    connect(hub, &CSorvantaSignals::UserStartedRun, this, &CWindowsManager::userStartedRun);
+    connect(hub, &CSorvantaSignals::VideoAnalysisStart, this, &CWindowsManager::VideoTrackingOn);
+    connect(hub, &CSorvantaSignals::VideoAnalysisStop, this, &CWindowsManager::VideoTrackingOff);
+    connect(hub, &CSorvantaSignals::UserAskXvalue, this, &CWindowsManager::OnUserAskXvalue);
+    connect(hub, &CSorvantaSignals::DravButtonPressed, this, &CWindowsManager::DoDravButtonPressed);
+    connect(hub, &CSorvantaSignals::LaunchFirmwareUpdate, this, &CWindowsManager::onLaunchFirmwareDialog);
+    connect(hub, &CSorvantaSignals::CalculateColorimter, this, &CWindowsManager::onCalculateColorimter);
+
+    m_hasDataToSave = false;
+    m_videoRecording = false;
+    m_videoLock = false;
+    if (m_pMainWindow)
+        m_pMainWindow->OnVideoLock(false);
+    m_videoRecordButtonReady = true;
+
+    connect(hub, &CSorvantaSignals::LoggerStatusArrived, this, &CWindowsManager::OnLoggerStatusArrived);
+
+    auto *progress = new QProgressDialog(this);
+    progress->setWindowModality(Qt::WindowModal);
+    // Built now, shown only by a download: stop the dialog's own show-after-delay timer.
+    progress->reset();
+    progress->hide();
+    m_pDownloadProgress = progress;
+
+    connect(hub, qOverload<>(&CSorvantaSignals::ConnectLogger), this, &CWindowsManager::onLoggerConnect);
+    connect(hub, &CSorvantaSignals::newFourierFunctionData, this, &CWindowsManager::onNewFourierFunctionData);
+
+    if (CSettings::m_pSettings && CSettings::m_pSettings->m_autoCheckForUpdates)
+        QTimer::singleShot(kUpdateCheckDelayMs, this, &CWindowsManager::checkUpdatesOnLaunch);
+
+    connect(hub, &CSorvantaSignals::WorkbooksLoginStatus, this, &CWindowsManager::onWorkbooksLoginStatus);
+    connect(hub, &CSorvantaSignals::WorkbooksStartLogin, this, &CWindowsManager::onWorkbooksStartLogin);
+    connect(hub, &CSorvantaSignals::WorkbooksAbortLogin, this, &CWindowsManager::onWorkbooksAbortLogin);
+    connect(hub, &CSorvantaSignals::WorkgroupStartConnect, this, &CWindowsManager::onWorkgroupStartConnect);
+    connect(hub, &CSorvantaSignals::WorkbookOpen, this, &CWindowsManager::openWorkbook);
+    connect(hub, &CSorvantaSignals::ShowWorkbooks, this, &CWindowsManager::onShowWorkbooks);
+
+    if (!m_pWorkbooksManager) {
+        m_pWorkbooksManager = new CWorkbooksManager(nullptr);
+        m_pWorkbooksManager->m_pWindowsManager = this;
+        m_pWorkbooksManager->setServer(
+            CSettings::m_pSettings ? int(CSettings::m_pSettings->m_workbookServer) : 0);
+    }
+
+    connect(hub, &CSorvantaSignals::updateSetupWindows, this, &CWindowsManager::onUpdateSetupWindows);
+    connect(hub, &CSorvantaSignals::DebugShowSetup, this, &CWindowsManager::onDebugShowSetup);
+    connect(hub, &CSorvantaSignals::InvokeSave, this, &CWindowsManager::OnInvokedSave);
+    connect(hub, &CSorvantaSignals::SetRunButtonToPlay, this, &CWindowsManager::setRunButtonToPlay);
+    connect(hub, &CSorvantaSignals::InvokeDownload, this, &CWindowsManager::onDownload);
+    connect(hub, &CSorvantaSignals::ShareDataFolder, this, &CWindowsManager::onShareFolder);
+    connect(hub, &CSorvantaSignals::SetSensorID, this, &CWindowsManager::CallSetSensorID);
+
+    checkCrashLog();
+}
+
+// --- files (the commands themselves come with the file work) ---------------------------
 
 int CWindowsManager::openFile(const QString &path)
 {
     m_lastOpenedFile = path;
+    m_fileToOpen = path;
     log_file(QStringLiteral("openFile: ") + path);
     return 0;
 }
@@ -48,7 +220,543 @@ bool CWindowsManager::openRequestedFile(const QString &path)
     return true;
 }
 
+// --- creating windows ---------------------------------------------------------------------
+
+template <typename Window> Window *CWindowsManager::createWindow(Qt::WindowFlags flags, bool callInit)
+{
+    auto *window = new Window(this, flags);
+    addSubWindow(window);
+    if (callInit)
+        window->initWindow();
+    return window;
+}
+
+template <typename Window> int CWindowsManager::countWindows() const
+{
+    int count = 0;
+    for (QMdiSubWindow *sub : subWindowList(QMdiArea::CreationOrder))
+        count += qobject_cast<Window *>(sub) ? 1 : 0;
+    return count;
+}
+
+template <typename Window> Window *CWindowsManager::lastWindowOtherThan(const Window *closing) const
+{
+    Window *last = nullptr;
+    for (QMdiSubWindow *sub : subWindowList(QMdiArea::CreationOrder)) {
+        auto *window = qobject_cast<Window *>(sub);
+        if (window && window != closing)
+            last = window;
+    }
+    return last;
+}
+
+void CWindowsManager::ShowGraphWindow()
+{
+    auto *graph = createWindow<CGraphWindow>(Qt::SubWindow, false);
+    m_pGraphWindow = graph;
+    graph->show();
+    m_pCurrentGraph = graph;
+    // Only the first graph joins a run in progress.
+    if (countWindows<CGraphWindow>() == 1 && isPlaying(m_pMainWindow))
+        graph->StartRunning();
+}
+
+void CWindowsManager::ShowTableWindow()
+{
+    auto *table = createWindow<CTableWindow>(Qt::SubWindow, true);
+    m_pTableWindow = table;
+    table->show();
+    const int n = countWindows<CTableWindow>();
+    updateGeometry();
+    viewport()->updateGeometry();
+    const int viewH = viewport()->height();
+    const int viewW = viewport()->width();
+    table->resize(table->width(), viewH / 3);
+    const int shift = TableCascadeStep * (n - 1);
+    table->move(viewW - 1 - table->width() - shift, viewH - 1 - table->height() - shift);
+    if (n == 1 && isPlaying(m_pMainWindow))
+        table->StartRunning();
+}
+
+void CWindowsManager::ShowMetersWindow()
+{
+    m_pMetersWindow = createWindow<CMetersWindow>(Qt::SubWindow, true);
+    m_pMetersWindow->show();
+}
+
+void CWindowsManager::ShowCalcWindow()
+{
+    m_pCalculator = createWindow<CCalculator>(Qt::WindowFlags(), true);
+    m_pCalculator->show();
+}
+
+void CWindowsManager::ShowNotesWindow()
+{
+    m_pNotesWindow = createWindow<cnoteswindow>(Qt::WindowFlags(), true);
+    m_pNotesWindow->show();
+}
+
+void CWindowsManager::ShowNotesWindowWithText(QString &html)
+{
+    if (html.isEmpty())
+        return;
+    auto *notes = createWindow<cnoteswindow>(Qt::WindowFlags(), true);
+    m_pNotesWindow = notes;
+    notes->SetText(html);
+    notes->show();
+}
+
+void CWindowsManager::ShowWeatherWindow()
+{
+    if (!m_pWeatherWindow) {
+        auto *weather = new CWeatherWindow(this, Qt::SubWindow);
+        weather->setWindowFlags(kTitleBarOnly);
+        addSubWindow(weather, kTitleBarOnly);
+        weather->initWindow();
+        m_pWeatherWindow = weather;
+    }
+    if (m_pWorkbooksDialog)
+        m_pWorkbooksDialog->hide();
+    if (m_pResearchWindow)
+        m_pResearchWindow->hide();
+    m_pWeatherWindow->show();
+}
+
+void CWindowsManager::ShowPDFWindow()
+{
+    m_pWorkbookWindow = createWindow<CWorkbookWindow>(Qt::SubWindow, true);
+    m_pWorkbookWindow->show();
+}
+
+void CWindowsManager::ShowChartWindow()
+{
+    auto *chart = createWindow<CChartWindow>(Qt::SubWindow, true);
+    m_pChartWindow = chart;
+    chart->SetDataManager(CDataManager::m_pDataManager);
+    chart->show();
+}
+
+void CWindowsManager::ShowVideoWindow(bool noLiveStream)
+{
+    if (CVideoAnlysisWindow::currentVideoWindowsCounter >= MaxVideoWindows)
+        return;
+    auto *video = new CVideoAnlysisWindow(this, Qt::SubWindow);
+    m_pVideoWindow = video;
+    video->initWindow();
+    if (!noLiveStream)
+        video->StartActiveStreamTimer();
+    // Adding moves the window into the viewport, which hides it: show it once it is there.
+    addSubWindow(video);
+    video->show();
+}
+
+void CWindowsManager::OpenVideoWindow(QString path, int key)
+{
+    for (QMdiSubWindow *sub : subWindowList(QMdiArea::CreationOrder)) {
+        auto *video = qobject_cast<CVideoAnlysisWindow *>(sub);
+        if (video && video->m_videoPath == path && video->m_dataKey == key)
+            return;
+    }
+    ShowVideoWindow(false);
+    CVideoAnlysisWindow *video = GetLastVideoWindow();
+    if (!video)
+        return;
+    video->m_dataKey = key;
+    if (video->LoadVideoFile(path))
+        video->m_videoPath = path;
+}
+
+void CWindowsManager::ShowHistoryWindow(bool visible)
+{
+    if (!m_pHistoryWindow)
+        return;
+    m_pHistoryWindow->m_isVisible = visible;
+    if (visible) {
+        m_pHistoryWindow->initWindow();
+        m_pHistoryWindow->show();
+    } else {
+        m_pHistoryWindow->hide();
+    }
+}
+
+void CWindowsManager::ShowSetupWindow(bool visible)
+{
+    m_pSetupWindow->m_isVisible = visible;
+    if (visible) {
+        m_pSetupWindow->initWindow();
+        m_pSetupWindow->show();
+    } else {
+        m_pSetupWindow->hide();
+    }
+}
+
+// --- tracking -----------------------------------------------------------------------------
+
+CGraphWindow *CWindowsManager::GetLastGraphWindow() const
+{
+    return lastWindowOtherThan<CGraphWindow>(nullptr);
+}
+
+CVideoAnlysisWindow *CWindowsManager::GetLastVideoWindow() const
+{
+    return lastWindowOtherThan<CVideoAnlysisWindow>(nullptr);
+}
+
+void CWindowsManager::SetLastGraphActive(CGraphWindow *closing)
+{
+    m_pCurrentGraph = lastWindowOtherThan(closing);
+}
+
+void CWindowsManager::SetLastTableActive(CTableWindow *closing)
+{
+    m_pCurrentTable = lastWindowOtherThan(closing);
+}
+
+void CWindowsManager::SetLastVideoWindowActive(CVideoAnlysisWindow *closing)
+{
+    m_pCurrentVideo = lastWindowOtherThan(closing);
+}
+
+int CWindowsManager::videoWindowsCount() const
+{
+    return CVideoAnlysisWindow::currentVideoWindowsCounter;
+}
+
+bool CWindowsManager::isSmallScreen() const
+{
+    return contentsRect().width() < SmallScreenWidth;
+}
+
+// --- lab layout ---------------------------------------------------------------------------
+
+void CWindowsManager::InitWindowsArrangement()
+{
+    if (CSettings::weatherMode())
+        return;
+    const int h = height();
+    const int w = width();
+    // Thirds in floating point: for h = 101 the setup column is 67 high, the history 33.
+    const int historyHeight = int(std::floor(h / 3.0));
+    const int setupHeight = int(std::floor(2 * (h / 3.0)));
+    m_pSetupWindow->m_pMinimalSetupWindow->resize(ColumnWidth, setupHeight);
+    m_pSetupWindow->m_pMinimalSetupWindow->move(0, 0);
+    m_pSetupWindow->m_pFullSetupWindow->move(0, 0);
+    m_pSetupWindow->displaySetupWindow(SetupWindowMinimal);
+    m_pSetupWindow->show();
+    if (m_pHistoryWindow) {
+        m_pHistoryWindow->resize(ColumnWidth, historyHeight);
+        m_pHistoryWindow->move(0, setupHeight);
+        m_pHistoryWindow->show();
+    }
+    if (m_pCurrentGraph) {
+        m_pCurrentGraph->move(ColumnWidth, 0);
+        m_pCurrentGraph->resize(w - ColumnWidth, h);
+        m_pCurrentGraph->show();
+    }
+}
+
+void CWindowsManager::UpdateWindowsArrangement()
+{
+    const int h = height();
+    const int w = width();
+    const int third = h / 3;
+    CMinimalSetupWindow *setup = m_pSetupWindow->m_pMinimalSetupWindow;
+    const bool setupShown = !setup->isHidden();
+    const bool historyShown = m_pHistoryWindow && !m_pHistoryWindow->isHidden();
+    if (setupShown && historyShown) {
+        setup->resize(ColumnWidth, 2 * third);
+        setup->move(0, 0);
+        m_pHistoryWindow->resize(ColumnWidth, third);
+        m_pHistoryWindow->move(0, 2 * third);
+    } else if (setupShown) {
+        setup->resize(ColumnWidth, h);
+        setup->move(0, 0);
+    } else if (historyShown) {
+        m_pHistoryWindow->resize(ColumnWidth, h);
+        m_pHistoryWindow->move(0, 0);
+    }
+    if (!m_pCurrentGraph)
+        return;
+    if (setupShown || historyShown) {
+        if (m_pCurrentGraph->x() < ColumnWidth) {
+            m_pCurrentGraph->move(ColumnWidth, m_pCurrentGraph->y());
+            m_pCurrentGraph->resize(m_pCurrentGraph->width() - ColumnWidth, m_pCurrentGraph->height());
+        }
+    } else {
+        m_pCurrentGraph->move(0, 0);
+        m_pCurrentGraph->resize(w, h);
+    }
+}
+
+// --- clean-up -----------------------------------------------------------------------------
+
+void CWindowsManager::clearWorkSpace()
+{
+    const int h = height();
+    for (QMdiSubWindow *sub : subWindowList(QMdiArea::CreationOrder)) {
+        if (qobject_cast<CMinimalSetupWindow *>(sub) || qobject_cast<CFullSetupWindow *>(sub)
+            || qobject_cast<CHistoryWindow *>(sub) || qobject_cast<CResearchWindow *>(sub))
+            continue;
+        removeSubWindow(sub);
+        delete sub;
+    }
+    if (CDataManager::m_pDataManager)
+        CDataManager::m_pDataManager->ClearAllData();
+
+    m_pCurrentGraph = nullptr;
+    m_pCurrentTable = nullptr;
+    m_pCurrentVideo = nullptr;
+    m_pGraphWindow = nullptr;
+    m_pTableWindow = nullptr;
+    m_pMetersWindow = nullptr;
+    m_pCalculator = nullptr;
+    m_pNotesWindow = nullptr;
+    m_pWeatherWindow = nullptr;
+    m_pChartWindow = nullptr;
+    m_pVideoWindow = nullptr;
+    m_pWorkbookWindow = nullptr;
+    m_pCompareWindow = nullptr;
+    m_pStreamingVideo = nullptr;
+    m_compareMode = false;
+    if (CSettings::m_pSettings)
+        CSettings::m_pSettings->m_weatherRunning = false;
+
+    m_pSetupWindow->m_pFullSetupWindow->move(0, 0);
+    m_pSetupWindow->m_pMinimalSetupWindow->move(0, 0);
+    if (m_pHistoryWindow) {
+        m_pHistoryWindow->move(0, int(std::floor(2 * (h / 3.0))));
+        m_pHistoryWindow->Clean();
+    }
+    m_hasDataToSave = false;
+}
+
+void CWindowsManager::CleanWorkspace()
+{
+    clearWorkSpace();
+    if (m_pWorkbooksManager)
+        m_pWorkbooksManager->clearOpenedWorkbook();
+    if (CDataManager::m_pDataManager)
+        CDataManager::m_pDataManager->ClearAllData();
+    if (m_pHistoryWindow)
+        m_pHistoryWindow->Clean();
+    ShowGraphWindow();
+}
+
+// --- edit commands --------------------------------------------------------------------------
+
+void CWindowsManager::editActiveNotes(void (cnoteswindow::*command)())
+{
+    if (auto *notes = qobject_cast<cnoteswindow *>(activeSubWindow()))
+        (notes->*command)();
+}
+
+void CWindowsManager::onRedo()
+{
+    editActiveNotes(&cnoteswindow::redo);
+}
+
+void CWindowsManager::onUndo()
+{
+    editActiveNotes(&cnoteswindow::undo);
+}
+
+void CWindowsManager::onCut()
+{
+    editActiveNotes(&cnoteswindow::cut);
+}
+
+void CWindowsManager::onCopy()
+{
+    editActiveNotes(&cnoteswindow::copy);
+}
+
+void CWindowsManager::onPaste()
+{
+    editActiveNotes(&cnoteswindow::paste);
+}
+
+// --- slots of this class -----------------------------------------------------------------------
+
 void CWindowsManager::onAlign2Grid(bool on)
 {
     m_alignToGrid = on;
 }
+
+void CWindowsManager::VideoTrackingOn(int)
+{
+    m_videoTracking = true;
+}
+
+void CWindowsManager::VideoTrackingOff()
+{
+    m_videoTracking = false;
+}
+
+bool CWindowsManager::inCompareMode()
+{
+    return m_compareMode;
+}
+
+void CWindowsManager::onOpenHisoryWindow(bool visible)
+{
+    ShowHistoryWindow(visible);
+    UpdateWindowsArrangement();
+}
+
+void CWindowsManager::onOpenSetupWindow(bool visible)
+{
+    ShowSetupWindow(visible);
+    UpdateWindowsArrangement();
+}
+
+void CWindowsManager::onOpenGraphWindow()
+{
+    ShowGraphWindow();
+}
+
+void CWindowsManager::onOpenTableWindow()
+{
+    ShowTableWindow();
+}
+
+void CWindowsManager::onOpenMeterWindow()
+{
+    ShowMetersWindow();
+}
+
+void CWindowsManager::onOpenVideoWindow()
+{
+    ShowVideoWindow(false);
+}
+
+void CWindowsManager::onOpenCalcWindow()
+{
+    ShowCalcWindow();
+}
+
+void CWindowsManager::onOpenNotesWindow()
+{
+    ShowNotesWindow();
+}
+
+void CWindowsManager::onHasNewDataToSave()
+{
+    m_hasDataToSave = true;
+}
+
+void CWindowsManager::onNoMoredataToSave()
+{
+    m_hasDataToSave = false;
+}
+
+// Filled by the run control, file, analysis, workbook, sharing and service commands.
+void CWindowsManager::onAbout() { }
+void CWindowsManager::onOpenRecent() { }
+void CWindowsManager::onOpenSamples() { }
+void CWindowsManager::onLoggerConnect() { }
+void CWindowsManager::onDownload() { }
+void CWindowsManager::onFirmWareUpdate() { }
+void CWindowsManager::ShowHelp() { }
+void CWindowsManager::onCheckForUpdates() { }
+void CWindowsManager::onAutoCheckForUpdates() { }
+void CWindowsManager::OnRun() { }
+void CWindowsManager::userStartedRun() { }
+void CWindowsManager::loggerStartedRunning() { }
+void CWindowsManager::loggerStartedWeatherRun() { }
+void CWindowsManager::loggerFinishedRunning() { }
+void CWindowsManager::TriggerDelayTimout() { }
+void CWindowsManager::loggerDetected(bool) { }
+void CWindowsManager::loggerDisconnected() { }
+void CWindowsManager::LoggerEnteredBootLoaderMode() { }
+void CWindowsManager::LoggerBootLoaderProgUpdate(int, QString) { }
+void CWindowsManager::FirmwareUpdateFailed() { }
+void CWindowsManager::LoggerBootLoaderFinished(int) { }
+void CWindowsManager::LoggerDownloadStarted() { }
+void CWindowsManager::LoggerDownloadFinshed(bool) { }
+void CWindowsManager::LoggerDownloadUpdateProgress(double) { }
+void CWindowsManager::OnExperimentModeButton() { }
+void CWindowsManager::AcceptExperimentMode(bool) { }
+void CWindowsManager::onEnableTerranode() { }
+void CWindowsManager::onUpload2Terranode() { }
+void CWindowsManager::onStopUpload2Terranode() { }
+void CWindowsManager::onOnlineUpload2Terranode() { }
+void CWindowsManager::OnManual() { }
+void CWindowsManager::OnNew() { }
+void CWindowsManager::OnOpen() { }
+int CWindowsManager::OnSave()
+{
+    return -1;
+}
+int CWindowsManager::OnSaveAs()
+{
+    return -1;
+}
+void CWindowsManager::OnExportToMobile() { }
+void CWindowsManager::OnPrint() { }
+void CWindowsManager::OnResearch() { }
+void CWindowsManager::onHome() { }
+void CWindowsManager::onOpenWorkbookWindow() { }
+void CWindowsManager::onWorkbooks() { }
+void CWindowsManager::onPDF() { }
+void CWindowsManager::onCurveFitFunc() { }
+void CWindowsManager::onManualCurveFitFunc() { }
+void CWindowsManager::onLinearCurveFitFunc() { }
+void CWindowsManager::onQuadraticCurveFitFunc() { }
+void CWindowsManager::onStatisticsFunc() { }
+void CWindowsManager::onMathFunc() { }
+void CWindowsManager::onDerivativeMathFunc() { }
+void CWindowsManager::onIntegralMathFunc() { }
+void CWindowsManager::onSlopeFunc() { }
+void CWindowsManager::onAreaFunc() { }
+void CWindowsManager::onAveragingFunc() { }
+void CWindowsManager::onPhotogateFunc() { }
+void CWindowsManager::onErrorBar() { }
+void CWindowsManager::OnLoggerStatusArrived(int) { }
+void CWindowsManager::OnVideoRecordButton() { }
+void CWindowsManager::OnVideoRecord() { }
+void CWindowsManager::OnVideoLock() { }
+void CWindowsManager::OnVideoRecordButtonTimer() { }
+void CWindowsManager::OnUserAskXvalue() { }
+void CWindowsManager::onOpenFile() { }
+void CWindowsManager::on_externalUpdateToolProcExit(int, QProcess::ExitStatus) { }
+void CWindowsManager::DoDravButtonPressed() { }
+void CWindowsManager::openWorkbook() { }
+void CWindowsManager::OnConnectionCenterButton() { }
+void CWindowsManager::InitConnectionCenter() { }
+void CWindowsManager::onNewFourierFunctionData(int, int) { }
+void CWindowsManager::onLaunchFirmwareDialog() { }
+void CWindowsManager::OnInvokedSave(QString) { }
+void CWindowsManager::syncDataColors() { }
+void CWindowsManager::onCalculateColorimter() { }
+void CWindowsManager::downloadVersionXMLDone(bool, QNetworkReply::NetworkError) { }
+void CWindowsManager::downloadVersionXMLCancel() { }
+void CWindowsManager::checkUpdatesOnLaunch() { }
+void CWindowsManager::onCheckForUpdatesManual() { }
+void CWindowsManager::onWorkbooksStartLogin(int) { }
+void CWindowsManager::onWorkbooksAbortLogin() { }
+void CWindowsManager::onWorkbooksLoginStatus(int) { }
+void CWindowsManager::onWorkgroupStartConnect(int, QString) { }
+void CWindowsManager::onStartWeatherStation() { }
+void CWindowsManager::onStartStandardMode() { }
+void CWindowsManager::onStartResearch() { }
+void CWindowsManager::applyWorkbookSettings() { }
+void CWindowsManager::invokeApplyWorkbook() { }
+void CWindowsManager::onShowWorkbooks() { }
+void CWindowsManager::onWorkbooksLogin() { }
+void CWindowsManager::onUpdateSetupWindows() { }
+void CWindowsManager::onDebugShowSetup() { }
+void CWindowsManager::setRunButtonToPlay() { }
+void CWindowsManager::onShareFolder(int) { }
+void CWindowsManager::sendEmailFile(QString, QString, QString, QString, QString) { }
+void CWindowsManager::onShareEmailSent() { }
+void CWindowsManager::onShareEmailFail(QString, QString, QString, QString, QString) { }
+void CWindowsManager::onShowComapreWindow() { }
+void CWindowsManager::arrangeShareToComapreView() { }
+void CWindowsManager::onGraphSharePressed(int) { }
+void CWindowsManager::checkCrashLog() { }
+void CWindowsManager::sendCrashEmail(QString) { }
+void CWindowsManager::updateCompareGraph() { }
+void CWindowsManager::openShareFile(QString) { }
+void CWindowsManager::CallSetSensorID(int, int) { }
+void CWindowsManager::arrangeWorkbookWindows() { }
+void CWindowsManager::onDeleteManualXValue(double) { }

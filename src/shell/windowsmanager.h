@@ -1,18 +1,59 @@
 #pragma once
 
+#include "analysis/functions.h"
+
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
 #include <QString>
 
+class CCalculator;
+class CChartWindow;
+class CCompareWindow;
+class CConnectionCenterDialog;
+class CExperimentModeDialog;
+class CFirmwareDialog;
+class CGraphWindow;
+class CHistoryWindow;
+class CHTTPFileDownload;
+class CManualXValueDialog;
+class CMetersWindow;
+class CResearchWindow;
+class CSetupWindow;
 class CSorvantaSignals;
+class CTableWindow;
+class CUpdateManager;
+class CVideoAnlysisWindow;
+class CWeatherWindow;
+class CWorkbook;
+class CWorkbooksDialog;
+class CWorkbooksManager;
+class CWorkbookWindow;
 class MainWindow;
+class QProgressDialog;
+class QTimer;
+class WorkbookLoginDialog;
+class cnoteswindow;
 
-// The workspace of work windows inside the main window.
+// The workspace of work windows inside the main window: creates, tracks, arranges and clears
+// them, owns the signal hub and carries the commands that span windows.
+//
+// Pointers to windows the user can close are QPointers: a closed window reads as null.
 class CWindowsManager : public QMdiArea
 {
     Q_OBJECT
 public:
+    static constexpr int ColumnWidth = 380;
+    static constexpr int SmallScreenWidth = 1500;
+    static constexpr int MaxVideoWindows = 4;
+    static constexpr int TableCascadeStep = 20;
+
     explicit CWindowsManager(MainWindow *parent);
     ~CWindowsManager() override;
+
+    void init();
 
     // Opens a workspace, exchange or share file; the status is for the callers to ignore.
     int openFile(const QString &path);
@@ -25,14 +66,243 @@ public:
 
     QString lastOpenedFile() const { return m_lastOpenedFile; }
 
-    bool m_alignToGrid = false;
+    void ShowGraphWindow();
+    void ShowTableWindow();
+    void ShowMetersWindow();
+    void ShowCalcWindow();
+    void ShowNotesWindow();
+    void ShowNotesWindowWithText(QString &html);
+    void ShowWeatherWindow();
+    void ShowPDFWindow();
+    void ShowChartWindow();
+    void ShowVideoWindow(bool noLiveStream);
+    void OpenVideoWindow(QString path, int key);
+    void ShowHistoryWindow(bool visible);
+    void ShowSetupWindow(bool visible);
+
+    CGraphWindow *GetLastGraphWindow() const;
+    CVideoAnlysisWindow *GetLastVideoWindow() const;
+    void SetLastGraphActive(CGraphWindow *closing);
+    void SetLastTableActive(CTableWindow *closing);
+    void SetLastVideoWindowActive(CVideoAnlysisWindow *closing);
+    int videoWindowsCount() const;
+    bool isSmallScreen() const;
+
+    void clearWorkSpace();
+    void CleanWorkspace();
+
+    // Makes the window the current one of its kind whenever it becomes active.
+    template <typename Window>
+    void followActivation(Window *window, QPointer<Window> CWindowsManager::*current)
+    {
+        QMdiSubWindow *sub = window;
+        connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this, sub, current](Qt::WindowStates, Qt::WindowStates now) {
+                // Also raised while the sub-window is destroyed, when it no longer casts.
+                auto *active = qobject_cast<Window *>(sub);
+                if (active && now.testFlag(Qt::WindowActive))
+                    this->*current = active;
+            });
+    }
+
+    bool hasDataToSave() const { return m_hasDataToSave; }
+    void setHasDataToSave(bool has) { m_hasDataToSave = has; }
+
+    QPointer<CHistoryWindow> m_pHistoryWindow;
+    CSetupWindow *m_pSetupWindow = nullptr;
+    QPointer<CGraphWindow> m_pGraphWindow;
+    QPointer<CTableWindow> m_pTableWindow;
+    QPointer<CMetersWindow> m_pMetersWindow;
+    QPointer<CCalculator> m_pCalculator;
+    QPointer<cnoteswindow> m_pNotesWindow;
+    QPointer<CWeatherWindow> m_pWeatherWindow;
+    QPointer<CChartWindow> m_pChartWindow;
+    QPointer<CVideoAnlysisWindow> m_pVideoWindow;
+    QPointer<CWorkbookWindow> m_pWorkbookWindow;
+    QPointer<CCompareWindow> m_pCompareWindow;
+    QPointer<CResearchWindow> m_pResearchWindow;
     MainWindow *m_pMainWindow;
-    // The process's one hub; it outlives the workspace (worker threads raise on it to the end).
-    CSorvantaSignals *m_pSorvantaSignals;
+    // The process's one hub; never deleted, since worker threads may raise on it to the end.
+    CSorvantaSignals *m_pSignals;
+    // The hub under the name the base work window reads.
+    CSorvantaSignals *const &m_pSorvantaSignals = m_pSignals;
+    CFunctions m_functions;
+    QPointer<QProgressDialog> m_pDownloadProgress;
+    bool m_alignToGrid = false;
+    bool m_loggerConnected = false;
+    bool m_runInProgress = false;
+    bool m_videoTracking = false;
+    // 70 logger, 12 adapter, 0 none.
+    double m_loggerType = 0;
+    QString m_connectionHelpText;
+    // The first logger search failed and no logger has been found since.
+    bool m_detectionFailed = false;
+    bool m_noConnectionShown = false;
+    QPointer<CGraphWindow> m_pCurrentGraph;
+    QPointer<CTableWindow> m_pCurrentTable;
+    QPointer<CVideoAnlysisWindow> m_pCurrentVideo;
+    QPointer<CVideoAnlysisWindow> m_pStreamingVideo;
+    bool m_hasDataToSave = false;
+    bool m_videoRecording = false;
+    bool m_videoLock = false;
+    bool m_videoRecordButtonReady = false;
+    bool m_applyWorkbookPending = false;
+    QPointer<CManualXValueDialog> m_pManualXDialog;
+    QPointer<CExperimentModeDialog> m_pExperimentModeDialog;
+    QTimer *m_pLoggerProtectionTimer;
+    QPointer<CFirmwareDialog> m_pFirmwareDialog;
+    QString m_fileToOpen;
+    QPointer<CConnectionCenterDialog> m_pConnectionCenter;
+    CUpdateManager *m_pUpdateManager = nullptr;
+    QPointer<CHTTPFileDownload> m_pVersionDownload;
+    bool m_manualUpdateCheck = false;
+    CWorkbooksManager *m_pWorkbooksManager = nullptr;
+    QPointer<WorkbookLoginDialog> m_pWorkbookLoginDialog;
+    QPointer<CWorkbooksDialog> m_pWorkbooksDialog;
+    bool m_compareMode = false;
+    QString m_currentFilePath;
+
+signals:
+    void runBtns_play();
+    void runBtns_delayPlay(int);
+    void runBtns_stop();
 
 public slots:
+    void onAbout();
+    void onOpenRecent();
+    void onOpenSamples();
+    void onRedo();
+    void onUndo();
+    void onCut();
+    void onCopy();
+    void onPaste();
+    void onLoggerConnect();
+    void onDownload();
+    void onFirmWareUpdate();
+    void ShowHelp();
+    void onCheckForUpdates();
+    void onAutoCheckForUpdates();
+    void OnRun();
+    void userStartedRun();
+    void loggerStartedRunning();
+    void loggerStartedWeatherRun();
+    void VideoTrackingOn(int);
+    void VideoTrackingOff();
+    void loggerFinishedRunning();
+    void TriggerDelayTimout();
+    void loggerDetected(bool found);
+    void loggerDisconnected();
+    void LoggerEnteredBootLoaderMode();
+    void LoggerBootLoaderProgUpdate(int percent, QString status);
+    void FirmwareUpdateFailed();
+    void LoggerBootLoaderFinished(int result);
+    void LoggerDownloadStarted();
+    void LoggerDownloadFinshed(bool offlineRun);
+    void LoggerDownloadUpdateProgress(double percent);
+    void OnExperimentModeButton();
+    void AcceptExperimentMode(bool accepted);
+    void onEnableTerranode();
+    void onUpload2Terranode();
+    void onStopUpload2Terranode();
+    void onOnlineUpload2Terranode();
+    void OnManual();
+    void OnNew();
+    void OnOpen();
+    int OnSave();
+    int OnSaveAs();
+    void OnExportToMobile();
+    void OnPrint();
+    void OnResearch();
+    void onHome();
     void onAlign2Grid(bool on);
+    void onOpenHisoryWindow(bool visible);
+    void onOpenSetupWindow(bool visible);
+    void onOpenGraphWindow();
+    void onOpenTableWindow();
+    void onOpenMeterWindow();
+    void onOpenVideoWindow();
+    void onOpenCalcWindow();
+    void onOpenNotesWindow();
+    void onOpenWorkbookWindow();
+    void onWorkbooks();
+    void onPDF();
+    void onCurveFitFunc();
+    void onManualCurveFitFunc();
+    void onLinearCurveFitFunc();
+    void onQuadraticCurveFitFunc();
+    void onStatisticsFunc();
+    void onMathFunc();
+    void onDerivativeMathFunc();
+    void onIntegralMathFunc();
+    void onSlopeFunc();
+    void onAreaFunc();
+    void onAveragingFunc();
+    void onPhotogateFunc();
+    void onErrorBar();
+    void onHasNewDataToSave();
+    void onNoMoredataToSave();
+    void OnLoggerStatusArrived(int source);
+    void OnVideoRecordButton();
+    void OnVideoRecord();
+    void OnVideoLock();
+    void OnVideoRecordButtonTimer();
+    void InitWindowsArrangement();
+    void UpdateWindowsArrangement();
+    void OnUserAskXvalue();
+    void onOpenFile();
+    void on_externalUpdateToolProcExit(int exitCode, QProcess::ExitStatus status);
+    void DoDravButtonPressed();
+    void openWorkbook();
+    void OnConnectionCenterButton();
+    void InitConnectionCenter();
+    void onNewFourierFunctionData(int resultKey, int xKey);
+    void onLaunchFirmwareDialog();
+    void OnInvokedSave(QString name);
+    void syncDataColors();
+    void onCalculateColorimter();
+    void downloadVersionXMLDone(bool ok, QNetworkReply::NetworkError error);
+    void downloadVersionXMLCancel();
+    void checkUpdatesOnLaunch();
+    void onCheckForUpdatesManual();
+    void onWorkbooksStartLogin(int server);
+    void onWorkbooksAbortLogin();
+    void onWorkbooksLoginStatus(int status);
+    void onWorkgroupStartConnect(int server, QString workgroup);
+    void onStartWeatherStation();
+    void onStartStandardMode();
+    void onStartResearch();
+    void applyWorkbookSettings();
+    void invokeApplyWorkbook();
+    void onShowWorkbooks();
+    void onWorkbooksLogin();
+    void onUpdateSetupWindows();
+    void onDebugShowSetup();
+    void setRunButtonToPlay();
+    void onShareFolder(int runKey);
+    void sendEmailFile(
+        QString recipient, QString subject, QString filePath, QString group, QString sensorName);
+    void onShareEmailSent();
+    void onShareEmailFail(
+        QString recipient, QString subject, QString filePath, QString group, QString sensorName);
+    void onShowComapreWindow();
+    void arrangeShareToComapreView();
+    void onGraphSharePressed(int seriesKey);
+    void checkCrashLog();
+    void sendCrashEmail(QString filePath);
+    void updateCompareGraph();
+    bool inCompareMode();
+    void openShareFile(QString path);
+    void CallSetSensorID(int channel, int sensorId);
+    void arrangeWorkbookWindows();
+    void onDeleteManualXValue(double x);
 
 private:
+    // Adds a created window to the workspace and shows it as its kind requires.
+    template <typename Window> Window *createWindow(Qt::WindowFlags flags, bool callInit);
+    template <typename Window> int countWindows() const;
+    template <typename Window> Window *lastWindowOtherThan(const Window *closing) const;
+    // Runs an edit command on the active sub-window when it is a notes window.
+    void editActiveNotes(void (cnoteswindow::*command)());
+
     QString m_lastOpenedFile;
 };

@@ -1,9 +1,43 @@
 #pragma once
 
-// The video analysis window. For now it carries the number used in the name of the next
-// video-tracking run, which reading a workspace advances.
-class CVideoAnlysisWindow
+#include "app/sorvantawindow.h"
+
+#include <QString>
+
+// The video analysis window. Placeholder beyond its counters: the video analysis work fills it.
+// trackingRunCounter numbers the next video-tracking run (reading a workspace advances it);
+// currentVideoWindowsCounter counts the open video windows.
+class CVideoAnlysisWindow : public CSorvantaWindow
 {
+    Q_OBJECT
 public:
+    explicit CVideoAnlysisWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~CVideoAnlysisWindow() override;
+
     static int trackingRunCounter;
+    static int currentVideoWindowsCounter;
+
+    // Counts the window as open (once).
+    void initWindow() override;
+    void StartActiveStreamTimer() { ++m_streamTimerStarts; }
+    // False when the file cannot be read as a video.
+    bool LoadVideoFile(const QString &path);
+    void LoadVideoFileDeffered(const QString &path) { m_deferredPath = path; }
+    bool CanStartRecording() const { return false; }
+    bool IsPlaying() const { return false; }
+    int FitWindowToHeight(int height) const { return height; }
+    void setSimplePlayerMode() { }
+
+    int m_dataKey = -1;
+    QString m_videoPath;
+    QString m_deferredPath;
+    bool m_trackingInProgress = false;
+    bool m_videoLoaded = false;
+    int m_streamTimerStarts = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool m_counted = false;
 };

@@ -191,6 +191,8 @@ private slots:
     {
         m_style = std::make_unique<FixedTitleStyle>();
         m_main = std::make_unique<MainWindow>();
+        // An empty tool strip: the working area loses the 10 px margin alone.
+        m_main->m_pTopBarLayout->setContentsMargins(0, 0, 0, 0);
         m_main->setWindowState(Qt::WindowNoState);
         m_main->setGeometry(0, 0, 1000, 800);
         m_main->show();

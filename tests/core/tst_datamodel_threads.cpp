@@ -108,9 +108,11 @@ private slots:
                     readerOk = false;
             }
         });
+        // Saves at least once: under load the writer may finish before the saver is scheduled.
         std::thread saver([&] {
-            while (!done.load() && saved.size() < 8)
+            do
                 saved.push_back(saveSeries(series));
+            while (!done.load() && saved.size() < 8);
         });
         writer.join();
         reader.join();

@@ -37,7 +37,9 @@ private slots:
 
     void internalRectLeavesABandAtTheBottom()
     {
-        QCOMPARE(m_main->internalRect(), QRect(QPoint(0, 0), QPoint(999, 689)));
+        // The band is the tool strip's minimum height plus 10 px.
+        const int band = m_main->m_pTopBarLayout->minimumSize().height() + 10;
+        QCOMPARE(m_main->internalRect(), QRect(QPoint(0, 0), QPoint(999, 699 - band)));
     }
 
     // A new toast replaces the one shown, at once; hiding quits the kept one.

@@ -1,0 +1,8 @@
+#include "analysis/calculateonlinefunctions.h"
+
+CCalculateOnLineFunctions::CCalculateOnLineFunctions(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void CCalculateOnLineFunctions::CalculateOnLineFunctions() { }

@@ -1,0 +1,6 @@
+#include "analysis/functions.h"
+
+CFunctions::CFunctions(CWindowsManager *manager)
+    : m_pWindowsManager(manager)
+{
+}

@@ -1,0 +1,30 @@
+#include "graph/graphwindow.h"
+
+#include "shell/windowsmanager.h"
+
+#include <QCloseEvent>
+
+CGraphWindow::CGraphWindow(QWidget *parent, Qt::WindowFlags flags)
+    : CSorvantaWindow(parent, flags)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("Graph"));
+    // The graph sets itself up; the manager does not call initWindow for it.
+    initWindow();
+    if (m_pWindowsManager)
+        m_pWindowsManager->followActivation(this, &CWindowsManager::m_pCurrentGraph);
+}
+
+CGraphWindow::~CGraphWindow() = default;
+
+void CGraphWindow::StartRunning()
+{
+    ++m_startRunningCalls;
+}
+
+void CGraphWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_pWindowsManager)
+        m_pWindowsManager->SetLastGraphActive(this);
+    CSorvantaWindow::closeEvent(event);
+}

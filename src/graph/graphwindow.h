@@ -1,0 +1,21 @@
+#pragma once
+// Graph work window. Placeholder of the registry: the graph window's own work fills it.
+
+#include "app/sorvantawindow.h"
+
+class CGraphWindow : public CSorvantaWindow
+{
+    Q_OBJECT
+public:
+    explicit CGraphWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~CGraphWindow() override;
+
+    // Plots the newest run live.
+    void StartRunning();
+
+    // Calls seen so far, so the registry's behaviour can be observed.
+    int m_startRunningCalls = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+};

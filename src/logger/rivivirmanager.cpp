@@ -1,0 +1,18 @@
+#include "logger/rivivirmanager.h"
+
+CRivIvirManager::CRivIvirManager(CLogicManager *logicManager)
+    : m_pLogicManager(logicManager)
+{
+}
+
+CRivIvirManager::~CRivIvirManager() = default;
+
+bool CRivIvirManager::buildDeviceDetectionComSearchList()
+{
+    return false;
+}
+
+void CRivIvirManager::CloseLogger(bool sendGoodbye)
+{
+    Q_UNUSED(sendGoodbye)
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Table, meters, notes and share-to-compare work windows. Placeholders: the data views' work
+// fills them; here they record the calls the workspace manager makes on them.
+
+#include "app/sorvantawindow.h"
+
+#include <QStringList>
+
+class CTableWindow : public CSorvantaWindow
+{
+    Q_OBJECT
+public:
+    explicit CTableWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    void StartRunning() { ++m_startRunningCalls; }
+    void LoggerDownloadNewData(bool) { }
+    void syncColumnsColor() { }
+
+    int m_startRunningCalls = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+};
+
+class CMetersWindow : public CSorvantaWindow
+{
+    Q_OBJECT
+public:
+    explicit CMetersWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+};
+
+class cnoteswindow : public CSorvantaWindow
+{
+    Q_OBJECT
+public:
+    explicit cnoteswindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    void SetText(QString &html) { m_text = html; }
+    void redo() { m_editCalls << QStringLiteral("redo"); }
+    void undo() { m_editCalls << QStringLiteral("undo"); }
+    void cut() { m_editCalls << QStringLiteral("cut"); }
+    void copy() { m_editCalls << QStringLiteral("copy"); }
+    void paste() { m_editCalls << QStringLiteral("paste"); }
+
+    QString m_text;
+    QStringList m_editCalls;
+};
+
+class CCompareWindow : public CSorvantaWindow
+{
+    Q_OBJECT
+public:
+    explicit CCompareWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    void updateList() { }
+    void onItemVisibilityChanged(int, bool) { }
+};

@@ -1,0 +1,7 @@
+#include "weather/weatherwindow.h"
+
+CWeatherWindow::CWeatherWindow(QWidget *parent, Qt::WindowFlags flags)
+    : CSorvantaWindow(parent, flags)
+{
+    setWindowTitle(tr("Weather Station"));
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Weather-station work window. Placeholder: the weather station's work fills it.
+
+#include "app/sorvantawindow.h"
+
+class CWeatherWindow : public CSorvantaWindow
+{
+    Q_OBJECT
+public:
+    explicit CWeatherWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    void onSensorListChanged() { }
+    void linkViewsData() { }
+    void StartRunning() { }
+
+    // Run-time text shown by the window; also the name of an invoked save.
+    QString m_startTimeText;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// Workbook document window and workbooks browser. Placeholders: the workbooks interface's
+// work fills them.
+
+#include "app/sorvantawindow.h"
+
+#include <QDialog>
+#include <QPoint>
+
+class CWorkbooksManager;
+
+class CWorkbookWindow : public CSorvantaWindow
+{
+    Q_OBJECT
+public:
+    explicit CWorkbookWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    void loadPDF(const QString &path) { m_path = path; }
+
+    QString m_path;
+};
+
+class CWorkbooksDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CWorkbooksDialog(QWidget *parent = nullptr);
+
+    void init() { }
+    void initViews() { }
+    void settOffline(bool offline) { m_offline = offline; }
+    void setUserName(const QString &, const QString &) { }
+    void resetFilters() { }
+    void showTranslationView(bool, bool) { }
+    // Where the assistant button goes; (-1000, -1000) when there is no place.
+    QPoint getAIBOtButtonPoint() const { return QPoint(-1000, -1000); }
+
+    CWorkbooksManager *m_pWorkbooksManager = nullptr;
+    bool m_offline = false;
+
+public slots:
+    void updateFiltersLayoutNow() { }
+};
