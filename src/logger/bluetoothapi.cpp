@@ -141,10 +141,21 @@ bool hasUuid16(const QBluetoothUuid &uuid, std::initializer_list<quint16> values
 // The GATT side of one facade, living on the facade's link thread.
 class CBleLink : public QObject
 {
+    Q_OBJECT
 public:
     explicit CBleLink(CBluetoothAPI *owner) : m_owner(owner) {}
     ~CBleLink() override { release(); }
 
+public slots:
+    // A job may delete this link: only the owner is used after one ran.
+    void runJobs()
+    {
+        CBluetoothAPI *owner = m_owner;
+        while (std::function<void()> job = owner->takeJob())
+            job();
+    }
+
+public:
     void connectTo(const QBluetoothAddress &remote, const QBluetoothAddress &local, quint64 generation)
     {
         release();
@@ -293,7 +304,10 @@ CBluetoothAPI::~CBluetoothAPI()
         return;
     releaseLink(ReleaseTimeoutMs);
     CBleLink *link = m_link;
-    QMetaObject::invokeMethod(link, [link] { delete link; }, Qt::QueuedConnection);
+    runAndWait([this, link](quint64 generation) {
+        delete link;
+        linkFinished(generation, true);
+    }, ReleaseTimeoutMs);
     m_linkThread->quit();
     m_linkThread->wait();
     delete m_linkThread;
@@ -426,24 +440,49 @@ void CBluetoothAPI::linkFinished(quint64 generation, bool ok)
     m_waitCondition.notify_all();
 }
 
-void CBluetoothAPI::releaseLink(int timeoutMs)
+void CBluetoothAPI::postJob(std::function<void()> job)
 {
-    m_connected = false;
-    if (!m_linkThread)
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_jobMutex);
+        m_jobs.push_back(std::move(job));
+    }
+    QMetaObject::invokeMethod(m_link, "runJobs", Qt::QueuedConnection);
+}
+
+std::function<void()> CBluetoothAPI::takeJob()
+{
+    std::lock_guard<std::mutex> lock(m_jobMutex);
+    if (m_jobs.empty())
+        return {};
+    std::function<void()> job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    return job;
+}
+
+bool CBluetoothAPI::runAndWait(const std::function<void(quint64)> &job, int timeoutMs)
+{
     quint64 generation;
     {
         std::lock_guard<std::mutex> lock(m_waitMutex);
         generation = ++m_generation;
     }
+    postJob([job, generation] { job(generation); });
+    std::unique_lock<std::mutex> lock(m_waitMutex);
+    const bool done = m_waitCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                               [&] { return m_finishedGeneration == generation; });
+    return done && m_finishedOk;
+}
+
+void CBluetoothAPI::releaseLink(int timeoutMs)
+{
+    m_connected = false;
+    if (!m_linkThread)
+        return;
     CBleLink *link = m_link;
-    QMetaObject::invokeMethod(link, [this, link, generation] {
+    runAndWait([this, link](quint64 generation) {
         link->release();
         linkFinished(generation, true);
-    }, Qt::QueuedConnection);
-    std::unique_lock<std::mutex> lock(m_waitMutex);
-    m_waitCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return m_finishedGeneration == generation; });
+    }, timeoutMs);
 }
 
 bool CBluetoothAPI::connectBLEDevice(const QString &portName)
@@ -471,23 +510,12 @@ bool CBluetoothAPI::connectBLEDevice(const QString &portName)
     // A connection of a former connect goes first, also when it failed half-way.
     releaseLink(ReleaseTimeoutMs);
     startLinkThread();
-    quint64 generation;
-    {
-        std::lock_guard<std::mutex> lock(m_waitMutex);
-        generation = ++m_generation;
-    }
     const QBluetoothAddress remote(address);
     const QBluetoothAddress local(adapter.address);
     CBleLink *link = m_link;
-    QMetaObject::invokeMethod(link, [link, remote, local, generation] { link->connectTo(remote, local, generation); },
-                              Qt::QueuedConnection);
-    bool connected = false;
-    {
-        std::unique_lock<std::mutex> lock(m_waitMutex);
-        const bool done = m_waitCondition.wait_for(lock, std::chrono::milliseconds(m_connectTimeoutMs),
-                                                   [&] { return m_finishedGeneration == generation; });
-        connected = done && m_finishedOk;
-    }
+    const bool connected = runAndWait(
+        [link, remote, local](quint64 generation) { link->connectTo(remote, local, generation); },
+        m_connectTimeoutMs);
     if (!connected) {
         // A silent device: drop the half-open connection so the next connect starts clean.
         releaseLink(ReleaseTimeoutMs);
@@ -518,7 +546,7 @@ int CBluetoothAPI::writeBLEDevice(QByteArray &frame)
     if (m_linkThread && m_connected) {
         CBleLink *link = m_link;
         const QByteArray copy = frame;
-        QMetaObject::invokeMethod(link, [link, copy] { link->write(copy); }, Qt::QueuedConnection);
+        postJob([link, copy] { link->write(copy); });
     }
     return frame.size();
 }
@@ -544,3 +572,5 @@ void CBluetoothAPI::onNewBLEBytesArrived(const QByteArray &bytes)
         return;
     m_receiveRing.WriteCycliceBuffer(bytes.size(), reinterpret_cast<const unsigned char *>(bytes.constData()));
 }
+
+#include "bluetoothapi.moc"

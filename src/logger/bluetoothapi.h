@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -77,6 +79,12 @@ private:
     // Called on the link thread when a connect or a release ended.
     void linkFinished(quint64 generation, bool ok);
     void releaseLink(int timeoutMs);
+    // Work for the link thread. The jobs travel under our own mutex rather than inside Qt's
+    // queued calls, so their data is handed over visibly to the thread checker too.
+    void postJob(std::function<void()> job);
+    std::function<void()> takeJob();
+    // Posts `job`, which ends by calling linkFinished, and waits for it.
+    bool runAndWait(const std::function<void(quint64)> &job, int timeoutMs);
 
     CCyclicBuffer m_receiveRing;
     QList<QextPortInfo> m_blePorts;
@@ -87,6 +95,9 @@ private:
 
     QThread *m_linkThread = nullptr;
     CBleLink *m_link = nullptr; // lives on m_linkThread
+
+    std::mutex m_jobMutex;
+    std::deque<std::function<void()>> m_jobs;
 
     std::mutex m_waitMutex;
     std::condition_variable m_waitCondition;

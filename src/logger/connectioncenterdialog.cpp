@@ -86,7 +86,10 @@ CConnectionCenterDialog::CConnectionCenterDialog(QWidget *parent)
 CConnectionCenterDialog::~CConnectionCenterDialog()
 {
     delete m_pDiscoveryAgent;
-    releaseController();
+    if (m_pController) {
+        m_pController->disconnect(this);
+        delete m_pController; // disconnects from the device
+    }
     qDeleteAll(m_Devices);
     delete ui;
 }
