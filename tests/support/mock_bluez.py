@@ -2,6 +2,8 @@
 """A stand-in for BlueZ on a private D-Bus bus, for the Bluetooth tests.
 
 Run:  DBUS_SYSTEM_BUS_ADDRESS=... /usr/bin/python3 mock_bluez.py --config JSON
+      /usr/bin/python3 mock_bluez.py --bus CONFIG   (a private bus: prints its address,
+                                                    ends it when stdin closes)
 
 It owns org.bluez on the bus named by DBUS_SYSTEM_BUS_ADDRESS and offers the object
 manager, properties, Adapter1 (power, discovery), Device1 (connect, disconnect), and per
@@ -432,10 +434,29 @@ class Mock:
         raise ValueError("unknown request %r" % cmd)
 
 
+def run_bus(config_path):
+    """Runs a private dbus-daemon until stdin closes, so a test that dies takes it along."""
+    import subprocess
+    daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + config_path, "--nofork", "--print-address=1"],
+                              stdout=subprocess.PIPE)
+    sys.stdout.write(daemon.stdout.readline().decode())
+    sys.stdout.flush()
+    try:
+        for _ in sys.stdin:
+            pass
+    finally:
+        daemon.terminate()
+        daemon.wait()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--config", default="{}")
+    parser.add_argument("--bus", help="run a private dbus-daemon with this configuration instead")
     args = parser.parse_args()
+    if args.bus:
+        run_bus(args.bus)
+        return
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     mock = Mock(json.loads(args.config))
     loop = GLib.MainLoop()
@@ -448,8 +469,11 @@ def main():
             reply.update(mock.handle(req) or {})
         except Exception as e:  # a bad request must not end the mock
             reply = {"ok": False, "error": "%s: %s" % (type(e).__name__, e)}
-        sys.stdout.write(json.dumps(reply) + "\n")
-        sys.stdout.flush()
+        try:
+            sys.stdout.write(json.dumps(reply) + "\n")
+            sys.stdout.flush()
+        except OSError:  # the test process is gone
+            reply["quit"] = True
         if reply.get("quit"):
             loop.quit()
         return False

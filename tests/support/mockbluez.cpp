@@ -49,7 +49,7 @@ MockBluez::MockBluez() = default;
 MockBluez::~MockBluez()
 {
     stop();
-    stopProcess(m_bus, 0);
+    stopProcess(m_bus, 5000);
 }
 
 bool MockBluez::startBus()
@@ -63,8 +63,9 @@ bool MockBluez::startBus()
         return false;
     config.write(QString::fromLatin1(BusConfig).arg(m_dir.path()).toUtf8());
     config.close();
-    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    // Through the mock script, which ends the daemon when this process goes away.
+    m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_bus.start(python(), {supportFile(QStringLiteral("mock_bluez.py")), QStringLiteral("--bus"), config.fileName()});
     if (!m_bus.waitForStarted(5000)) {
         qWarning("dbus-daemon did not start: %s", qPrintable(m_bus.errorString()));
         return false;
