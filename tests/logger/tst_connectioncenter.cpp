@@ -114,14 +114,29 @@ private slots:
         QVERIFY(calls[3].startsWith("Disconnect "));
     }
 
-    void poweredOffAdapterShowsBluetoothMissing()
+    void scanFailures_data()
     {
-        QVERIFY(m_mock.start({{"adapters", QJsonArray{QJsonObject{
-                                               {"address", "00:1A:7D:DA:71:13"}, {"powered", false}, {"power_locked", true}}}},
+        QTest::addColumn<QJsonObject>("adapter");
+        QTest::addColumn<QString>("status");
+        const QJsonObject adapter{{"address", "00:1A:7D:DA:71:13"}};
+        QJsonObject off = adapter;
+        off.insert("powered", false);
+        off.insert("power_locked", true); // switching it on fails, as with a radio kill switch
+        QJsonObject failing = adapter;
+        failing.insert("discovery_fails", true);
+        QTest::newRow("powered off") << off << "Bluetooth is missing";
+        // Any other agent error moves on: with nothing found the scan ends.
+        QTest::newRow("discovery fails") << failing << "Scan Finished";
+    }
+    void scanFailures()
+    {
+        QFETCH(QJsonObject, adapter);
+        QFETCH(QString, status);
+        QVERIFY(m_mock.start({{"adapters", QJsonArray{adapter}},
                               {"devices", QJsonArray{device("11:00:00:00:00:02", "DVII-0042")}}}));
         m_mock.calls(true);
         m_dialog->showConnectionCenter(true);
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Bluetooth is missing"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(this->status(), status, 10000);
         QTest::qWait(300);
         QVERIFY(m_mock.calls().filter(QStringLiteral("Connect ")).isEmpty());
         // The list of known and USB loggers still stands.

@@ -9,7 +9,8 @@ It owns org.bluez on the bus named by DBUS_SYSTEM_BUS_ADDRESS and offers the obj
 manager, properties, Adapter1 (power, discovery), Device1 (connect, disconnect), and per
 device a GATT service with characteristics and one descriptor each. Config:
 
-  {"adapters": [{"address", "name", "powered": true, "power_locked": false}],
+  {"adapters": [{"address", "name", "powered": true, "power_locked": false,
+                 "discovery_fails": false}],
    "devices":  [{"address", "name", "adapter": 0, "variant": "ffe0"|"fff0"|"nowrite"|"other",
                  "le": true, "paired": false, "silent": false, "sim": false}]}
 
@@ -144,6 +145,7 @@ class Adapter(Obj):
             "UUIDs": dbus.Array([], signature="s"),
         }
         self.locked = cfg.get("power_locked", False)
+        self.discovery_fails = cfg.get("discovery_fails", False)
         Obj.__init__(self, mock, "/org/bluez/hci%d" % index, ADAPTER, props)
 
     @dbus.service.method(ADAPTER)
@@ -151,6 +153,8 @@ class Adapter(Obj):
         self.mock.calls.append("StartDiscovery")
         if not self.props["Powered"]:
             raise dbus.DBusException("not ready", name="org.bluez.Error.NotReady")
+        if self.discovery_fails:
+            raise Failed("discovery failed")
         self.set_prop("Discovering", dbus.Boolean(True))
         GLib.idle_add(self.mock.announce, self.path)
 
