@@ -118,27 +118,29 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("adapter");
         QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("triesDevices");
         const QJsonObject adapter{{"address", "00:1A:7D:DA:71:13"}};
         QJsonObject off = adapter;
         off.insert("powered", false);
         off.insert("power_locked", true); // switching it on fails, as with a radio kill switch
         QJsonObject failing = adapter;
         failing.insert("discovery_fails", true);
-        QTest::newRow("powered off") << off << "Bluetooth is missing";
-        // Any other agent error moves on: with nothing found the scan ends.
-        QTest::newRow("discovery fails") << failing << "Scan Finished";
+        QTest::newRow("powered off") << off << "Bluetooth is missing" << false;
+        // Any other agent error moves on to the devices BlueZ already knew.
+        QTest::newRow("discovery fails") << failing << "Scan Finished" << true;
     }
     void scanFailures()
     {
         QFETCH(QJsonObject, adapter);
         QFETCH(QString, status);
+        QFETCH(bool, triesDevices);
         QVERIFY(m_mock.start({{"adapters", QJsonArray{adapter}},
                               {"devices", QJsonArray{device("11:00:00:00:00:02", "DVII-0042")}}}));
         m_mock.calls(true);
         m_dialog->showConnectionCenter(true);
         QTRY_COMPARE_WITH_TIMEOUT(this->status(), status, 10000);
         QTest::qWait(300);
-        QVERIFY(m_mock.calls().filter(QStringLiteral("Connect ")).isEmpty());
+        QCOMPARE(!m_mock.calls().filter(QStringLiteral("Connect ")).isEmpty(), triesDevices);
         // The list of known and USB loggers still stands.
         QCOMPARE(rows().last(), (Row{"DravionII (ttyACM0)", "Connect"}));
     }
