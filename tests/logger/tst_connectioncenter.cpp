@@ -142,7 +142,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(!m_mock.calls().filter(QStringLiteral("Connect ")).isEmpty(), triesDevices);
         // The list of known and USB loggers still stands.
-        QCOMPARE(rows().last(), (Row{"DravionII (ttyACM0)", "Connect"}));
+        QCOMPARE(rows().at(1), (Row{"DravionII (ttyACM0)", "Connect"}));
     }
 
     void clicks()
