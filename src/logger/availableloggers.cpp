@@ -5,25 +5,27 @@
 
 #include <mutex>
 
-namespace AvailableLoggers {
-
-namespace {
-
-std::mutex sourceMutex;
-PortSource usbSource;
-
-QList<QextPortInfo> knownUsbLoggers()
+namespace AvailableLoggers
 {
-    QList<QextPortInfo> known;
-    const QList<QextPortInfo> ports = QextSerialEnumerator::getPorts();
-    for (const QextPortInfo &port : ports) {
-        const bool dravion = port.vendorID == 0x0483 && port.productID == 0x5740;
-        const bool adapter = port.vendorID == 0x16D0 && port.productID == 0x1000;
-        if (dravion || adapter)
-            known.append(port);
+
+namespace
+{
+
+    std::mutex sourceMutex;
+    PortSource usbSource;
+
+    QList<QextPortInfo> knownUsbLoggers()
+    {
+        QList<QextPortInfo> known;
+        const QList<QextPortInfo> ports = QextSerialEnumerator::getPorts();
+        for (const QextPortInfo &port : ports) {
+            const bool dravion = port.vendorID == 0x0483 && port.productID == 0x5740;
+            const bool adapter = port.vendorID == 0x16D0 && port.productID == 0x1000;
+            if (dravion || adapter)
+                known.append(port);
+        }
+        return known;
     }
-    return known;
-}
 
 } // namespace
 

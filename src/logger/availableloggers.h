@@ -9,7 +9,8 @@
 // The loggers reachable now, in the order the connection center lists them: Bluetooth LE
 // devices, paired Bluetooth serial ports, then USB loggers. Stands in for the workspace
 // manager's list until that one exists.
-namespace AvailableLoggers {
+namespace AvailableLoggers
+{
 
 using PortSource = std::function<QList<QextPortInfo>()>;
 

@@ -20,7 +20,8 @@
 #include <algorithm>
 #include <chrono>
 
-namespace {
+namespace
+{
 
 const QString BluezService = QStringLiteral("org.bluez");
 const QString AdapterInterface = QStringLiteral("org.bluez.Adapter1");
@@ -41,8 +42,7 @@ ManagedObjects managedObjects(bool *ok)
     if (!bus.isConnected())
         return objects;
     QDBusMessage call = QDBusMessage::createMethodCall(BluezService, QStringLiteral("/"),
-                                                       QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                                                       QStringLiteral("GetManagedObjects"));
+        QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
     const QDBusMessage reply = bus.call(call, QDBus::Block, BusCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return objects;
@@ -79,8 +79,7 @@ bool bluezOwned()
     return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(BluezService).value();
 }
 
-struct AdapterChoice
-{
+struct AdapterChoice {
     QString path;
     QString address;
 };
@@ -88,16 +87,17 @@ struct AdapterChoice
 // The adapter the "BluetoothAdapter" setting names, else the first one.
 AdapterChoice chosenAdapter(const ManagedObjects &objects)
 {
-    const QString remembered = CSettings::m_pSettings ? CSettings::m_pSettings->m_bluetoothAdapter.value() : QString();
+    const QString remembered
+        = CSettings::m_pSettings ? CSettings::m_pSettings->m_bluetoothAdapter.value() : QString();
     AdapterChoice first;
     for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
         if (!it->contains(AdapterInterface))
             continue;
         const QString address = it->value(AdapterInterface).value(QStringLiteral("Address")).toString();
         if (first.path.isEmpty())
-            first = {it.key(), address};
+            first = { it.key(), address };
         if (!remembered.isEmpty() && address.compare(remembered, Qt::CaseInsensitive) == 0)
-            return {it.key(), address};
+            return { it.key(), address };
     }
     return first;
 }
@@ -117,7 +117,8 @@ QString bareAddress(QString address)
 QString rfcommPortFor(const QString &address)
 {
     const QDir classDir(QextSerialEnumerator::sysfsRoot() + QLatin1String("/class/tty"));
-    const QStringList names = classDir.entryList({QStringLiteral("rfcomm*")}, QDir::AllEntries | QDir::System);
+    const QStringList names
+        = classDir.entryList({ QStringLiteral("rfcomm*") }, QDir::AllEntries | QDir::System);
     for (const QString &name : names) {
         QFile file(classDir.filePath(name + QLatin1String("/address")));
         if (!file.open(QIODevice::ReadOnly))
@@ -143,7 +144,10 @@ class CBleLink : public QObject
 {
     Q_OBJECT
 public:
-    explicit CBleLink(CBluetoothAPI *owner) : m_owner(owner) {}
+    explicit CBleLink(CBluetoothAPI *owner)
+        : m_owner(owner)
+    {
+    }
     ~CBleLink() override { release(); }
 
 public slots:
@@ -163,10 +167,11 @@ public:
         m_pending = true;
         m_controller = QLowEnergyController::createCentral(remote, local, this);
         m_controller->setRemoteAddressType(QLowEnergyController::PublicAddress);
-        connect(m_controller, &QLowEnergyController::connected, this, [this] { m_controller->discoverServices(); });
+        connect(m_controller, &QLowEnergyController::connected, this,
+            [this] { m_controller->discoverServices(); });
         connect(m_controller, &QLowEnergyController::discoveryFinished, this, &CBleLink::openService);
         connect(m_controller, QOverload<QLowEnergyController::Error>::of(&QLowEnergyController::error), this,
-                [this](QLowEnergyController::Error) { finish(false); });
+            [this](QLowEnergyController::Error) { finish(false); });
         connect(m_controller, &QLowEnergyController::disconnected, this, [this] {
             finish(false);
             m_owner->m_connected = false;
@@ -179,8 +184,8 @@ public:
         if (!m_service || !m_writeChar.isValid())
             return;
         const auto mode = (m_writeChar.properties() & QLowEnergyCharacteristic::WriteNoResponse)
-                              ? QLowEnergyService::WriteWithoutResponse
-                              : QLowEnergyService::WriteWithResponse;
+            ? QLowEnergyService::WriteWithoutResponse
+            : QLowEnergyService::WriteWithResponse;
         const int size = frame.size();
         int offset = 0;
         for (; offset + CBluetoothAPI::BleWriteSize <= size; offset += CBluetoothAPI::BleWriteSize)
@@ -215,7 +220,7 @@ private:
     {
         const QList<QBluetoothUuid> services = m_controller->services();
         QBluetoothUuid chosen;
-        for (quint16 wanted : {quint16(0xFFE0), quint16(0xFFF0)}) {
+        for (quint16 wanted : { quint16(0xFFE0), quint16(0xFFF0) }) {
             if (services.contains(QBluetoothUuid(wanted))) {
                 chosen = QBluetoothUuid(wanted);
                 break;
@@ -230,26 +235,27 @@ private:
             finish(false);
             return;
         }
-        connect(m_service, &QLowEnergyService::stateChanged, this, [this](QLowEnergyService::ServiceState state) {
-            if (state == QLowEnergyService::ServiceDiscovered)
-                subscribe();
-        });
+        connect(
+            m_service, &QLowEnergyService::stateChanged, this, [this](QLowEnergyService::ServiceState state) {
+                if (state == QLowEnergyService::ServiceDiscovered)
+                    subscribe();
+            });
         connect(m_service, QOverload<QLowEnergyService::ServiceError>::of(&QLowEnergyService::error), this,
-                [this](QLowEnergyService::ServiceError e) {
-                    // A failed write of a piece is not reported upwards; only a connect fails.
-                    if (e != QLowEnergyService::CharacteristicWriteError)
-                        finish(false);
-                });
+            [this](QLowEnergyService::ServiceError e) {
+                // A failed write of a piece is not reported upwards; only a connect fails.
+                if (e != QLowEnergyService::CharacteristicWriteError)
+                    finish(false);
+            });
         connect(m_service, &QLowEnergyService::characteristicChanged, this,
-                [this](const QLowEnergyCharacteristic &, const QByteArray &value) {
-                    if (!value.isEmpty())
-                        m_owner->onNewBLEBytesArrived(value);
-                });
+            [this](const QLowEnergyCharacteristic &, const QByteArray &value) {
+                if (!value.isEmpty())
+                    m_owner->onNewBLEBytesArrived(value);
+            });
         connect(m_service, &QLowEnergyService::descriptorWritten, this,
-                [this](const QLowEnergyDescriptor &descriptor, const QByteArray &) {
-                    if (descriptor.type() == QBluetoothUuid::ClientCharacteristicConfiguration)
-                        finish(m_notifyChar.isValid() && m_writeChar.isValid());
-                });
+            [this](const QLowEnergyDescriptor &descriptor, const QByteArray &) {
+                if (descriptor.type() == QBluetoothUuid::ClientCharacteristicConfiguration)
+                    finish(m_notifyChar.isValid() && m_writeChar.isValid());
+            });
         m_service->discoverDetails();
     }
 
@@ -258,17 +264,17 @@ private:
         // A later match replaces an earlier one; one FFE1 serves both ways.
         const QList<QLowEnergyCharacteristic> characteristics = m_service->characteristics();
         for (const QLowEnergyCharacteristic &c : characteristics) {
-            if (hasUuid16(c.uuid(), {0xFFF4, 0xFFE1}))
+            if (hasUuid16(c.uuid(), { 0xFFF4, 0xFFE1 }))
                 m_notifyChar = c;
-            if (hasUuid16(c.uuid(), {0xFFF3, 0xFFE1}))
+            if (hasUuid16(c.uuid(), { 0xFFF3, 0xFFE1 }))
                 m_writeChar = c;
         }
         if (!m_notifyChar.isValid() || !m_writeChar.isValid()) {
             finish(false);
             return;
         }
-        const QLowEnergyDescriptor cccd =
-            m_notifyChar.descriptor(QBluetoothUuid(QBluetoothUuid::ClientCharacteristicConfiguration));
+        const QLowEnergyDescriptor cccd
+            = m_notifyChar.descriptor(QBluetoothUuid(QBluetoothUuid::ClientCharacteristicConfiguration));
         if (!cccd.isValid()) {
             finish(false);
             return;
@@ -293,7 +299,8 @@ private:
     bool m_pending = false;
 };
 
-CBluetoothAPI::CBluetoothAPI(QObject *parent) : QObject(parent)
+CBluetoothAPI::CBluetoothAPI(QObject *parent)
+    : QObject(parent)
 {
     refreshAvailability();
 }
@@ -304,10 +311,12 @@ CBluetoothAPI::~CBluetoothAPI()
         return;
     releaseLink(ReleaseTimeoutMs);
     CBleLink *link = m_link;
-    runAndWait([this, link](quint64 generation) {
-        delete link;
-        linkFinished(generation, true);
-    }, ReleaseTimeoutMs);
+    runAndWait(
+        [this, link](quint64 generation) {
+            delete link;
+            linkFinished(generation, true);
+        },
+        ReleaseTimeoutMs);
     m_linkThread->quit();
     m_linkThread->wait();
     delete m_linkThread;
@@ -398,7 +407,8 @@ bool CBluetoothAPI::enumeratePairedDevices()
             continue;
         const QVariantMap device = it->value(DeviceInterface);
         const QString name = deviceName(device);
-        if (!device.value(QStringLiteral("Paired")).toBool() || !name.toUpper().contains(QLatin1String("DRAVION")))
+        if (!device.value(QStringLiteral("Paired")).toBool()
+            || !name.toUpper().contains(QLatin1String("DRAVION")))
             continue;
         const QString address = device.value(QStringLiteral("Address")).toString();
         const QString port = rfcommPortFor(address);
@@ -468,8 +478,8 @@ bool CBluetoothAPI::runAndWait(const std::function<void(quint64)> &job, int time
     }
     postJob([job, generation] { job(generation); });
     std::unique_lock<std::mutex> lock(m_waitMutex);
-    const bool done = m_waitCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                               [&] { return m_finishedGeneration == generation; });
+    const bool done = m_waitCondition.wait_for(
+        lock, std::chrono::milliseconds(timeoutMs), [&] { return m_finishedGeneration == generation; });
     return done && m_finishedOk;
 }
 
@@ -479,10 +489,12 @@ void CBluetoothAPI::releaseLink(int timeoutMs)
     if (!m_linkThread)
         return;
     CBleLink *link = m_link;
-    runAndWait([this, link](quint64 generation) {
-        link->release();
-        linkFinished(generation, true);
-    }, timeoutMs);
+    runAndWait(
+        [this, link](quint64 generation) {
+            link->release();
+            linkFinished(generation, true);
+        },
+        timeoutMs);
 }
 
 bool CBluetoothAPI::connectBLEDevice(const QString &portName)
@@ -555,7 +567,7 @@ int CBluetoothAPI::readBLEDevice(QByteArray &bytes, int maxBytes)
 {
     if (!m_libraryAvailable)
         return 0;
-    const int count = std::min({m_receiveRing.numAvailableBytes(), maxBytes, CCyclicBuffer::MaxReadCount});
+    const int count = std::min({ m_receiveRing.numAvailableBytes(), maxBytes, CCyclicBuffer::MaxReadCount });
     if (count <= 0)
         return 0;
     long sum = 0;
@@ -570,7 +582,8 @@ void CBluetoothAPI::onNewBLEBytesArrived(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    m_receiveRing.WriteCycliceBuffer(bytes.size(), reinterpret_cast<const unsigned char *>(bytes.constData()));
+    m_receiveRing.WriteCycliceBuffer(
+        bytes.size(), reinterpret_cast<const unsigned char *>(bytes.constData()));
 }
 
 #include "bluetoothapi.moc"

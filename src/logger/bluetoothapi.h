@@ -89,8 +89,8 @@ private:
     CCyclicBuffer m_receiveRing;
     QList<QextPortInfo> m_blePorts;
     QList<QextPortInfo> m_pairedPorts;
-    std::atomic<bool> m_libraryAvailable{false};
-    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_libraryAvailable { false };
+    std::atomic<bool> m_connected { false };
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
 
     QThread *m_linkThread = nullptr;

@@ -1,13 +1,16 @@
 #include "logger/bluetoothhelper.h"
 
-CBluetoothHelper::CBluetoothHelper(QObject *parent) : QObject(parent) {}
+CBluetoothHelper::CBluetoothHelper(QObject *parent)
+    : QObject(parent)
+{
+}
 
 bool CBluetoothHelper::IsConnected2Serial()
 {
     return false;
 }
 
-void CBluetoothHelper::release() {}
+void CBluetoothHelper::release() { }
 
 bool CBluetoothHelper::IsSerialAvailable()
 {

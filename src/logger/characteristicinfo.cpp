@@ -46,8 +46,8 @@ QString CharacteristicInfo::valueText(const QByteArray &value)
     if (value.isEmpty())
         return QStringLiteral("<none>");
     // Up to the first zero byte, as a C string reads.
-    return QString::fromUtf8(value.constData(), int(qstrnlen(value.constData(), uint(value.size())))) + QLatin1Char('\n')
-        + QString::fromLatin1(value.toHex());
+    return QString::fromUtf8(value.constData(), int(qstrnlen(value.constData(), uint(value.size()))))
+        + QLatin1Char('\n') + QString::fromLatin1(value.toHex());
 }
 
 QString CharacteristicInfo::getValue() const
@@ -68,14 +68,14 @@ QString CharacteristicInfo::getHandle() const
 QString CharacteristicInfo::permissionText(QLowEnergyCharacteristic::PropertyTypes properties)
 {
     static const std::pair<QLowEnergyCharacteristic::PropertyType, const char *> words[] = {
-        {QLowEnergyCharacteristic::Read, " Read"},
-        {QLowEnergyCharacteristic::Write, " Write"},
-        {QLowEnergyCharacteristic::Notify, " Notify"},
-        {QLowEnergyCharacteristic::Indicate, " Indicate"},
-        {QLowEnergyCharacteristic::ExtendedProperty, " ExtendedProperty"},
-        {QLowEnergyCharacteristic::Broadcasting, " Broadcast"},
-        {QLowEnergyCharacteristic::WriteNoResponse, " WriteNoResp"},
-        {QLowEnergyCharacteristic::WriteSigned, " WriteSigned"},
+        { QLowEnergyCharacteristic::Read, " Read" },
+        { QLowEnergyCharacteristic::Write, " Write" },
+        { QLowEnergyCharacteristic::Notify, " Notify" },
+        { QLowEnergyCharacteristic::Indicate, " Indicate" },
+        { QLowEnergyCharacteristic::ExtendedProperty, " ExtendedProperty" },
+        { QLowEnergyCharacteristic::Broadcasting, " Broadcast" },
+        { QLowEnergyCharacteristic::WriteNoResponse, " WriteNoResp" },
+        { QLowEnergyCharacteristic::WriteSigned, " WriteSigned" },
     };
     QString text = QStringLiteral("( ");
     for (const auto &word : words) {

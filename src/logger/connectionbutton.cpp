@@ -5,13 +5,15 @@
 
 #include <QPainter>
 
-namespace {
+namespace
+{
 constexpr int BatteryWarningMs = 10000;
 constexpr int ButtonHeight = 16;
 constexpr int NameMargin = 69; // room for the battery picture and the percentage
 } // namespace
 
-CConnectionButton::CConnectionButton(QWidget *parent) : QPushButton(parent)
+CConnectionButton::CConnectionButton(QWidget *parent)
+    : QPushButton(parent)
 {
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(9);

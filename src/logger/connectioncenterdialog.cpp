@@ -13,7 +13,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 const QColor NameColor(100, 100, 100);
 const QColor StateColor(137, 186, 99);
@@ -49,7 +50,7 @@ CConnectionCenterDialog::CConnectionCenterDialog(QWidget *parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     QPalette palette = ui->loggersTable->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
         palette.setColor(group, QPalette::Base, QColor(240, 240, 240));
     ui->loggersTable->setPalette(palette);
     ui->loggersTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -112,7 +113,8 @@ void CConnectionCenterDialog::showConnectionCenter(bool show)
     m_bShown = true;
     m_AdapterIndex = 0;
 
-    const QString remembered = CSettings::m_pSettings ? CSettings::m_pSettings->m_bluetoothAdapter.value() : QString();
+    const QString remembered
+        = CSettings::m_pSettings ? CSettings::m_pSettings->m_bluetoothAdapter.value() : QString();
     m_AdapterAddresses.clear();
     ui->adaptersComboBox->clear();
     const QList<QBluetoothHostInfo> adapters = QBluetoothLocalDevice::allDevices();
@@ -202,8 +204,8 @@ bool CConnectionCenterDialog::isScannedBLEDevice(const QString &name) const
 void CConnectionCenterDialog::displayBLEMessage()
 {
     QMessageBox::warning(nullptr, QStringLiteral("Quvarin"),
-                         tr("This computer does not support Bluetooth Low Energy (BLE) connection. ") + QLatin1Char('\n')
-                             + tr("Please connect the DravionII to your computer with a USB cable."));
+        tr("This computer does not support Bluetooth Low Energy (BLE) connection. ") + QLatin1Char('\n')
+            + tr("Please connect the DravionII to your computer with a USB cable."));
 }
 
 void CConnectionCenterDialog::startBLEScan()
@@ -215,17 +217,18 @@ void CConnectionCenterDialog::startBLEScan()
     m_pDiscoveryAgent = new QBluetoothDeviceDiscoveryAgent();
     m_pDiscoveryAgent->setLowEnergyDiscoveryTimeout(m_discoveryTimeoutMs);
     connect(m_pDiscoveryAgent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this,
-            &CConnectionCenterDialog::onBLEAddDevice);
-    connect(m_pDiscoveryAgent, QOverload<QBluetoothDeviceDiscoveryAgent::Error>::of(&QBluetoothDeviceDiscoveryAgent::error),
-            this, &CConnectionCenterDialog::onBLEDeviceScanError);
+        &CConnectionCenterDialog::onBLEAddDevice);
+    connect(m_pDiscoveryAgent,
+        QOverload<QBluetoothDeviceDiscoveryAgent::Error>::of(&QBluetoothDeviceDiscoveryAgent::error), this,
+        &CConnectionCenterDialog::onBLEDeviceScanError);
     connect(m_pDiscoveryAgent, &QBluetoothDeviceDiscoveryAgent::finished, this,
-            &CConnectionCenterDialog::onBLEDeviceScanFinished);
+        &CConnectionCenterDialog::onBLEDeviceScanFinished);
     m_pDiscoveryAgent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
     if (m_pDiscoveryAgent->isActive())
         ui->statusLabel->setText(tr("Scanning..."));
 }
 
-void CConnectionCenterDialog::onBLEAddDevice(const QBluetoothDeviceInfo &) {}
+void CConnectionCenterDialog::onBLEAddDevice(const QBluetoothDeviceInfo &) { }
 
 void CConnectionCenterDialog::onBLEDeviceScanError(QBluetoothDeviceDiscoveryAgent::Error error)
 {
@@ -284,11 +287,13 @@ void CConnectionCenterDialog::scanBLEServices(const QString &address)
     m_pController = QLowEnergyController::createCentral(m_ScanDevice.getDevice());
     connect(m_pController, &QLowEnergyController::connected, this, &CConnectionCenterDialog::deviceConnected);
     connect(m_pController, QOverload<QLowEnergyController::Error>::of(&QLowEnergyController::error), this,
-            &CConnectionCenterDialog::errorReceived);
-    connect(m_pController, &QLowEnergyController::disconnected, this, &CConnectionCenterDialog::deviceDisconnected);
+        &CConnectionCenterDialog::errorReceived);
+    connect(m_pController, &QLowEnergyController::disconnected, this,
+        &CConnectionCenterDialog::deviceDisconnected);
     connect(m_pController, &QLowEnergyController::serviceDiscovered, this,
-            &CConnectionCenterDialog::addLowEnergyService);
-    connect(m_pController, &QLowEnergyController::discoveryFinished, this, &CConnectionCenterDialog::serviceScanDone);
+        &CConnectionCenterDialog::addLowEnergyService);
+    connect(m_pController, &QLowEnergyController::discoveryFinished, this,
+        &CConnectionCenterDialog::serviceScanDone);
     m_pController->setRemoteAddressType(QLowEnergyController::PublicAddress);
     m_pController->connectToDevice();
     m_ScanAddress = address;
@@ -313,7 +318,7 @@ void CConnectionCenterDialog::deviceConnected()
     m_pController->discoverServices();
 }
 
-void CConnectionCenterDialog::deviceDisconnected() {}
+void CConnectionCenterDialog::deviceDisconnected() { }
 
 void CConnectionCenterDialog::addLowEnergyService(const QBluetoothUuid &uuid)
 {

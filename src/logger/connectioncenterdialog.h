@@ -16,7 +16,8 @@
 class QBluetoothLocalDevice;
 class QTimer;
 
-namespace Ui {
+namespace Ui
+{
 class CConnectionCenterDialog;
 }
 
@@ -46,7 +47,7 @@ public:
     int m_NextDevice = 0;
     QList<QextPortInfo> m_BleLoggers;
     QLowEnergyController *m_pController = nullptr;
-    DeviceInfo m_ScanDevice{QBluetoothDeviceInfo()};
+    DeviceInfo m_ScanDevice { QBluetoothDeviceInfo() };
     QString m_ScanAddress;
     QWidget *m_pWindowsManager = nullptr;
     QString m_ConnectedName;

@@ -2,7 +2,10 @@
 
 #include <QBluetoothAddress>
 
-DeviceInfo::DeviceInfo(const QBluetoothDeviceInfo &device) : m_device(device) {}
+DeviceInfo::DeviceInfo(const QBluetoothDeviceInfo &device)
+    : m_device(device)
+{
+}
 
 QString DeviceInfo::getName() const
 {

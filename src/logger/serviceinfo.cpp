@@ -3,7 +3,8 @@
 #include <QBluetoothUuid>
 #include <QLowEnergyService>
 
-ServiceInfo::ServiceInfo(QLowEnergyService *service) : m_service(service)
+ServiceInfo::ServiceInfo(QLowEnergyService *service)
+    : m_service(service)
 {
     if (m_service)
         m_service->setParent(this);
@@ -44,7 +45,8 @@ QString ServiceInfo::getType() const
 QString ServiceInfo::typeText(QLowEnergyService::ServiceTypes type)
 {
     QString text = QStringLiteral("<");
-    text += (type & QLowEnergyService::PrimaryService) ? QStringLiteral("primary") : QStringLiteral("secondary");
+    text += (type & QLowEnergyService::PrimaryService) ? QStringLiteral("primary")
+                                                       : QStringLiteral("secondary");
     if (type & QLowEnergyService::IncludedService)
         text += QStringLiteral(" included");
     return text + QLatin1Char('>');

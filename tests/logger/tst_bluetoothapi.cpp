@@ -14,14 +14,15 @@
 
 using quvarin::test::MockBluez;
 
-namespace {
+namespace
+{
 
 const QString Logger = QStringLiteral("E0:E2:E6:A1:B2:C3");
 const QString LoggerPort = QStringLiteral("BTHLE\\Dev_e0e2e6a1b2c3");
 
 QJsonObject config(const QJsonArray &devices, const QJsonArray &adapters = {})
 {
-    QJsonObject c{{"devices", devices}};
+    QJsonObject c { { "devices", devices } };
     if (!adapters.isEmpty())
         c.insert(QStringLiteral("adapters"), adapters);
     return c;
@@ -73,7 +74,7 @@ private slots:
     {
         QFETCH(bool, running);
         if (running)
-            QVERIFY(m_mock.start({{"adapters", QJsonArray()}, {"devices", QJsonArray()}}));
+            QVERIFY(m_mock.start({ { "adapters", QJsonArray() }, { "devices", QJsonArray() } }));
         else
             m_mock.stop();
         CBluetoothAPI api;
@@ -110,9 +111,9 @@ private slots:
         classic.insert("paired", true);
         QJsonObject other = MockBluez::device("AA:BB:CC:DD:EE:01", "DVII-other");
         other.insert("adapter", 1);
-        QVERIFY(m_mock.start(config({MockBluez::device(Logger, "DVII-0042"), classic, other},
-                                    {QJsonObject{{"address", "00:1A:7D:DA:71:13"}},
-                                     QJsonObject{{"address", "00:1A:7D:DA:71:14"}}})));
+        QVERIFY(m_mock.start(config({ MockBluez::device(Logger, "DVII-0042"), classic, other },
+            { QJsonObject { { "address", "00:1A:7D:DA:71:13" } },
+                QJsonObject { { "address", "00:1A:7D:DA:71:14" } } })));
         CBluetoothAPI api;
         QVERIFY(api.isLibraryAvailable());
         QVERIFY(api.enumerateBLEDevices());
@@ -167,24 +168,24 @@ private slots:
     {
         QFETCH(QString, variant);
         QFETCH(bool, connects);
-        QVERIFY(m_mock.start(config({MockBluez::device(Logger, "DVII-0042", variant)})));
+        QVERIFY(m_mock.start(config({ MockBluez::device(Logger, "DVII-0042", variant) })));
         CBluetoothAPI api;
         const bool got = api.connectBLEDevice(LoggerPort);
         QCOMPARE(got, connects);
         QCOMPARE(api.isConnected(), connects);
-        const QJsonObject state = m_mock.call({{"cmd", "state"}, {"address", Logger}});
+        const QJsonObject state = m_mock.call({ { "cmd", "state" }, { "address", Logger } });
         QCOMPARE(state.value("notifying").toBool(), connects);
         // A failed connect leaves no connection behind.
         QCOMPARE(state.value("connected").toBool(), connects);
         QVERIFY(api.disconnectBLEDevice());
         QVERIFY(waitUntil([&] {
-            return !m_mock.call({{"cmd", "state"}, {"address", Logger}}).value("connected").toBool();
+            return !m_mock.call({ { "cmd", "state" }, { "address", Logger } }).value("connected").toBool();
         }));
     }
 
     void notificationsReachTheRingInOrder()
     {
-        QVERIFY(m_mock.start(config({MockBluez::device(Logger, "DVII-0042")})));
+        QVERIFY(m_mock.start(config({ MockBluez::device(Logger, "DVII-0042") })));
         CBluetoothAPI api;
         QVERIFY(api.connectBLEDevice(LoggerPort));
         QByteArray expected;
@@ -202,7 +203,7 @@ private slots:
 
     void boundedReadKeepsTheRest()
     {
-        QVERIFY(m_mock.start(config({MockBluez::device(Logger, "DVII-0042")})));
+        QVERIFY(m_mock.start(config({ MockBluez::device(Logger, "DVII-0042") })));
         CBluetoothAPI api;
         QVERIFY(api.connectBLEDevice(LoggerPort));
         const QByteArray sent = QByteArray::fromHex("3db7101102030405060708090a0b0c0d0e0f101112131415");
@@ -234,10 +235,11 @@ private slots:
         QTest::addColumn<int>("length");
         QTest::addColumn<QList<int>>("pieces");
         QTest::addColumn<QString>("writeType");
-        QTest::newRow("40 bytes") << "ffe0" << 40 << QList<int>{18, 18, 4} << "command";
-        QTest::newRow("36 bytes end with an empty value") << "ffe0" << 36 << QList<int>{18, 18, 0} << "command";
-        QTest::newRow("5 bytes") << "ffe0" << 5 << QList<int>{5} << "command";
-        QTest::newRow("FFF3 takes writes with response") << "fff0" << 20 << QList<int>{18, 2} << "request";
+        QTest::newRow("40 bytes") << "ffe0" << 40 << QList<int> { 18, 18, 4 } << "command";
+        QTest::newRow("36 bytes end with an empty value")
+            << "ffe0" << 36 << QList<int> { 18, 18, 0 } << "command";
+        QTest::newRow("5 bytes") << "ffe0" << 5 << QList<int> { 5 } << "command";
+        QTest::newRow("FFF3 takes writes with response") << "fff0" << 20 << QList<int> { 18, 2 } << "request";
     }
     void writesAreCutIntoPieces()
     {
@@ -245,7 +247,7 @@ private slots:
         QFETCH(int, length);
         QFETCH(QList<int>, pieces);
         QFETCH(QString, writeType);
-        QVERIFY(m_mock.start(config({MockBluez::device(Logger, "DVII-0042", variant)})));
+        QVERIFY(m_mock.start(config({ MockBluez::device(Logger, "DVII-0042", variant) })));
         CBluetoothAPI api;
         QVERIFY(api.connectBLEDevice(LoggerPort));
         m_mock.calls(true);
@@ -279,7 +281,7 @@ private slots:
 
     void writeBeforeConnectSendsNothing()
     {
-        QVERIFY(m_mock.start(config({MockBluez::device(Logger, "DVII-0042")})));
+        QVERIFY(m_mock.start(config({ MockBluez::device(Logger, "DVII-0042") })));
         CBluetoothAPI api;
         QVERIFY(api.disconnectBLEDevice()); // before any connect
         QByteArray frame(5, 'x');
@@ -290,8 +292,8 @@ private slots:
 
     void connectByAdvertisedName()
     {
-        QVERIFY(m_mock.start(config({MockBluez::device("11:22:33:44:55:66", "Sensor"),
-                                     MockBluez::device(Logger, "DVII-0042")})));
+        QVERIFY(m_mock.start(config(
+            { MockBluez::device("11:22:33:44:55:66", "Sensor"), MockBluez::device(Logger, "DVII-0042") })));
         CBluetoothAPI api;
         QVERIFY(!api.connectBLEDeviceName(QStringLiteral("dvii-0042"))); // names match exactly
         QVERIFY(!api.connectBLEDevice(QStringLiteral("../../etc/passwd")));
@@ -306,7 +308,7 @@ private slots:
     {
         QJsonObject silent = MockBluez::device("11:22:33:44:55:66", "DVII-silent");
         silent.insert("silent", true);
-        QVERIFY(m_mock.start(config({silent, MockBluez::device(Logger, "DVII-0042")})));
+        QVERIFY(m_mock.start(config({ silent, MockBluez::device(Logger, "DVII-0042") })));
         CBluetoothAPI api;
         api.setConnectTimeout(1500);
         QVERIFY(!api.connectBLEDevice(QStringLiteral("BTHLE\\Dev_112233445566")));
@@ -321,13 +323,13 @@ private slots:
 
     void destroyingDisconnects()
     {
-        QVERIFY(m_mock.start(config({MockBluez::device(Logger, "DVII-0042")})));
+        QVERIFY(m_mock.start(config({ MockBluez::device(Logger, "DVII-0042") })));
         {
             CBluetoothAPI api;
             QVERIFY(api.connectBLEDevice(LoggerPort));
         }
         QVERIFY(waitUntil([&] {
-            return !m_mock.call({{"cmd", "state"}, {"address", Logger}}).value("connected").toBool();
+            return !m_mock.call({ { "cmd", "state" }, { "address", Logger } }).value("connected").toBool();
         }));
     }
 
@@ -352,10 +354,9 @@ private slots:
         };
         QJsonObject unpaired = MockBluez::device("00:11:22:33:44:05", "Dravion-unpaired");
         unpaired.insert("le", false);
-        QVERIFY(m_mock.start(config({paired("00:11:22:33:44:01", "Dravion-1234"),
-                                     paired("00:11:22:33:44:02", "dravion-lower"),
-                                     paired("00:11:22:33:44:03", "Speaker"),
-                                     paired("00:11:22:33:44:04", "DRAVION-noport"), unpaired})));
+        QVERIFY(m_mock.start(config({ paired("00:11:22:33:44:01", "Dravion-1234"),
+            paired("00:11:22:33:44:02", "dravion-lower"), paired("00:11:22:33:44:03", "Speaker"),
+            paired("00:11:22:33:44:04", "DRAVION-noport"), unpaired })));
         CBluetoothAPI api;
         QVERIFY(!api.enumeratePairedDevices()); // the list is read with getPorts
         const QList<QextPortInfo> ports = api.getPorts();

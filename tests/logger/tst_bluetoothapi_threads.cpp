@@ -11,7 +11,8 @@
 
 using quvarin::test::MockBluez;
 
-namespace {
+namespace
+{
 const QString Logger = QStringLiteral("E0:E2:E6:A1:B2:C3");
 const QString LoggerPort = QStringLiteral("BTHLE\\Dev_e0e2e6a1b2c3");
 } // namespace
@@ -24,7 +25,7 @@ class TestBluetoothApiThreads : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_mock.start({{"devices", QJsonArray{MockBluez::device(Logger, "DVII-0042")}}}));
+        QVERIFY(m_mock.start({ { "devices", QJsonArray { MockBluez::device(Logger, "DVII-0042") } } }));
     }
 
     void readerDrainsWhileNotificationsArrive()
@@ -34,7 +35,7 @@ private slots:
         QByteArray expected;
         for (int i = 0; i < 150; ++i)
             expected += QByteArray(1 + i % 20, char(i));
-        std::atomic<bool> stop{false};
+        std::atomic<bool> stop { false };
         QByteArray received;
         std::thread reader([&] {
             // Small reads, as a busy receive thread with a short buffer would make.
@@ -68,7 +69,7 @@ private slots:
         QVERIFY(api.connectBLEDevice(LoggerPort));
         m_mock.writes(Logger, true);
         constexpr int Frames = 40;
-        std::atomic<int> wrongCounts{0};
+        std::atomic<int> wrongCounts { 0 };
         auto writer = [&](char tag) {
             for (int i = 0; i < Frames; ++i) {
                 QByteArray frame(40, tag);
@@ -90,7 +91,7 @@ private slots:
             writes = m_mock.writes(Logger);
         }
         QCOMPARE(writes.size(), 2 * Frames * 3);
-        int next[2] = {0, 0};
+        int next[2] = { 0, 0 };
         for (int i = 0; i < writes.size(); i += 3) {
             const QByteArray frame = writes[i] + writes[i + 1] + writes[i + 2];
             QCOMPARE(writes[i + 2].size(), 4);

@@ -63,8 +63,8 @@ private slots:
         QTest::newRow("none") << C::PropertyTypes() << "(  )";
         QTest::newRow("read and notify") << (C::Read | C::Notify) << "(  Read Notify )";
         QTest::newRow("all, in their order")
-            << (C::WriteSigned | C::WriteNoResponse | C::Broadcasting | C::ExtendedProperty | C::Indicate | C::Notify
-                | C::Write | C::Read)
+            << (C::WriteSigned | C::WriteNoResponse | C::Broadcasting | C::ExtendedProperty | C::Indicate
+                   | C::Notify | C::Write | C::Read)
             << "(  Read Write Notify Indicate ExtendedProperty Broadcast WriteNoResp WriteSigned )";
     }
     void permissionAndHandleText()
@@ -79,9 +79,11 @@ private slots:
     {
         QTest::addColumn<QLowEnergyService::ServiceTypes>("type");
         QTest::addColumn<QString>("text");
-        QTest::newRow("primary") << QLowEnergyService::ServiceTypes(QLowEnergyService::PrimaryService) << "<primary>";
+        QTest::newRow("primary") << QLowEnergyService::ServiceTypes(QLowEnergyService::PrimaryService)
+                                 << "<primary>";
         QTest::newRow("primary included")
-            << (QLowEnergyService::PrimaryService | QLowEnergyService::IncludedService) << "<primary included>";
+            << (QLowEnergyService::PrimaryService | QLowEnergyService::IncludedService)
+            << "<primary included>";
         QTest::newRow("secondary") << QLowEnergyService::ServiceTypes() << "<secondary>";
         QTest::newRow("secondary included")
             << QLowEnergyService::ServiceTypes(QLowEnergyService::IncludedService) << "<secondary included>";
@@ -95,13 +97,13 @@ private slots:
 
     void deviceAndEmptyWrappers()
     {
-        DeviceInfo device(QBluetoothDeviceInfo(QBluetoothAddress(QStringLiteral("E0:E2:E6:A1:B2:C3")),
-                                               QStringLiteral("DVII-0042"), 0));
+        DeviceInfo device(QBluetoothDeviceInfo(
+            QBluetoothAddress(QStringLiteral("E0:E2:E6:A1:B2:C3")), QStringLiteral("DVII-0042"), 0));
         QCOMPARE(device.getName(), QStringLiteral("DVII-0042"));
         QCOMPARE(device.getAddress(), QStringLiteral("E0:E2:E6:A1:B2:C3"));
         QSignalSpy changed(&device, &DeviceInfo::deviceChanged);
-        device.setDevice(QBluetoothDeviceInfo(QBluetoothAddress(QStringLiteral("11:22:33:44:55:66")),
-                                              QStringLiteral("Other"), 0));
+        device.setDevice(QBluetoothDeviceInfo(
+            QBluetoothAddress(QStringLiteral("11:22:33:44:55:66")), QStringLiteral("Other"), 0));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(device.property("deviceName").toString(), QStringLiteral("Other"));
         QCOMPARE(device.getDevice().address().toString(), QStringLiteral("11:22:33:44:55:66"));
@@ -121,13 +123,14 @@ private slots:
     void liveServiceAndCharacteristic()
     {
         MockBluez mock;
-        QVERIFY(mock.start({{"devices", QJsonArray{MockBluez::device("E0:E2:E6:A1:B2:C3", "DVII-0042")}}}));
+        QVERIFY(mock.start(
+            { { "devices", QJsonArray { MockBluez::device("E0:E2:E6:A1:B2:C3", "DVII-0042") } } }));
         std::unique_ptr<QLowEnergyController> controller(
             QLowEnergyController::createCentral(QBluetoothAddress(QStringLiteral("E0:E2:E6:A1:B2:C3")),
-                                                QBluetoothAddress(QStringLiteral("00:1A:7D:DA:71:13"))));
+                QBluetoothAddress(QStringLiteral("00:1A:7D:DA:71:13"))));
         QSignalSpy discovered(controller.get(), &QLowEnergyController::discoveryFinished);
         connect(controller.get(), &QLowEnergyController::connected, controller.get(),
-                &QLowEnergyController::discoverServices);
+            &QLowEnergyController::discoverServices);
         controller->connectToDevice();
         QVERIFY(discovered.wait(10000));
         ServiceInfo service(controller->createServiceObject(QBluetoothUuid(quint16(0xFFE0))));

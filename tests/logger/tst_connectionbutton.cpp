@@ -6,7 +6,8 @@
 
 #include <QSignalSpy>
 
-namespace {
+namespace
+{
 
 class CountingButton : public CConnectionButton
 {
@@ -46,18 +47,19 @@ private slots:
     {
         QTest::addColumn<QList<int>>("levels");
         QTest::addColumn<QList<int>>("icons");
-        QTest::addColumn<QList<int>>("toasts");   // warnings so far, after each level
+        QTest::addColumn<QList<int>>("toasts"); // warnings so far, after each level
         QTest::addColumn<QList<int>>("repaints"); // repaints so far, after each level
-        QTest::newRow("full, middle, empty, none") << QList<int>{90, 80, 60, 40} << QList<int>{3, 2, 1, 0}
-                                                   << QList<int>{0, 0, 1, 2} << QList<int>{1, 2, 3, 4};
+        QTest::newRow("full, middle, empty, none")
+            << QList<int> { 90, 80, 60, 40 } << QList<int> { 3, 2, 1, 0 } << QList<int> { 0, 0, 1, 2 }
+            << QList<int> { 1, 2, 3, 4 };
         QTest::newRow("a repeated 60 neither repaints nor warns")
-            << QList<int>{60, 60} << QList<int>{1, 1} << QList<int>{1, 1} << QList<int>{1, 1};
-        QTest::newRow("bounds") << QList<int>{86, 85, 71, 70, 55, 54} << QList<int>{3, 2, 2, 1, 1, 0}
-                                << QList<int>{0, 0, 0, 1, 1, 2} << QList<int>{1, 2, 2, 3, 3, 4};
-        QTest::newRow("unplug -1 masks to 127, full") << QList<int>{60, -1} << QList<int>{1, 3} << QList<int>{1, 1}
-                                                      << QList<int>{1, 2};
-        QTest::newRow("none at first: a low level keeps none") << QList<int>{10} << QList<int>{0} << QList<int>{0}
-                                                               << QList<int>{0};
+            << QList<int> { 60, 60 } << QList<int> { 1, 1 } << QList<int> { 1, 1 } << QList<int> { 1, 1 };
+        QTest::newRow("bounds") << QList<int> { 86, 85, 71, 70, 55, 54 } << QList<int> { 3, 2, 2, 1, 1, 0 }
+                                << QList<int> { 0, 0, 0, 1, 1, 2 } << QList<int> { 1, 2, 2, 3, 3, 4 };
+        QTest::newRow("unplug -1 masks to 127, full")
+            << QList<int> { 60, -1 } << QList<int> { 1, 3 } << QList<int> { 1, 1 } << QList<int> { 1, 2 };
+        QTest::newRow("none at first: a low level keeps none")
+            << QList<int> { 10 } << QList<int> { 0 } << QList<int> { 0 } << QList<int> { 0 };
     }
     void batteryLevels()
     {
@@ -80,7 +82,7 @@ private slots:
         }
         if (!toast.isEmpty()) {
             QCOMPARE(toast[0][0].toString(),
-                     QStringLiteral("Your Dravion battery is depleting. Please plug it into a power supply."));
+                QStringLiteral("Your Dravion battery is depleting. Please plug it into a power supply."));
             QCOMPARE(toast[0][1].toInt(), 10000);
         }
     }
@@ -103,7 +105,8 @@ private slots:
         m_hub->SignalLoggerNameUpdate(QString());
         QCOMPARE(button.m_Text, QStringLiteral("Connection Center"));
         QCOMPARE(button.m_BatteryIcon, 0);
-        QCOMPARE(button.width(), button.fontMetrics().horizontalAdvance(QStringLiteral("Connection Center")) + 69);
+        QCOMPARE(
+            button.width(), button.fontMetrics().horizontalAdvance(QStringLiteral("Connection Center")) + 69);
         m_hub->SignalBatteryLevelUpdate(80);
         emit m_hub->LoggerDisconnected();
         QCOMPARE(button.m_BatteryIcon, 0);

@@ -442,7 +442,7 @@ def run_bus(config_path):
     """Runs a private dbus-daemon until stdin closes, so a test that dies takes it along."""
     import subprocess
     daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + config_path, "--nofork", "--print-address=1"],
-                              stdout=subprocess.PIPE)
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     sys.stdout.write(daemon.stdout.readline().decode())
     sys.stdout.flush()
     try:

@@ -10,12 +10,15 @@
 #include <QJsonDocument>
 #include <QThread>
 
-namespace quvarin::test {
+namespace quvarin::test
+{
 
-namespace {
+namespace
+{
 
-// Bluetooth tests of several processes must not meet on one bus: each gets its own folder.
-const char *BusConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+    // Bluetooth tests of several processes must not meet on one bus: each gets its own folder.
+    const char *BusConfig
+        = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>system</type>
@@ -30,17 +33,17 @@ const char *BusConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus
 </busconfig>
 )";
 
-bool stopProcess(QProcess &process, int graceMs)
-{
-    if (process.state() == QProcess::NotRunning)
+    bool stopProcess(QProcess &process, int graceMs)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return true;
+        process.closeWriteChannel();
+        if (!process.waitForFinished(graceMs)) {
+            process.kill(); // this process's own child, by its pid
+            return process.waitForFinished(3000);
+        }
         return true;
-    process.closeWriteChannel();
-    if (!process.waitForFinished(graceMs)) {
-        process.kill(); // this process's own child, by its pid
-        return process.waitForFinished(3000);
     }
-    return true;
-}
 
 } // namespace
 
@@ -65,7 +68,8 @@ bool MockBluez::startBus()
     config.close();
     // Through the mock script, which ends the daemon when this process goes away.
     m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_bus.start(python(), {supportFile(QStringLiteral("mock_bluez.py")), QStringLiteral("--bus"), config.fileName()});
+    m_bus.start(python(),
+        { supportFile(QStringLiteral("mock_bluez.py")), QStringLiteral("--bus"), config.fileName() });
     if (!m_bus.waitForStarted(5000)) {
         qWarning("dbus-daemon did not start: %s", qPrintable(m_bus.errorString()));
         return false;
@@ -94,7 +98,8 @@ bool MockBluez::waitOwner(bool owned)
         // Qt holds back the messages of a bus first opened on the main thread until that
         // thread's event loop turns once; the tests block the main thread in connects.
         QCoreApplication::processEvents();
-        if (bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.bluez")).value() == owned)
+        if (bus.isConnected()
+            && bus.interface()->isServiceRegistered(QStringLiteral("org.bluez")).value() == owned)
             return true;
         QThread::msleep(20);
     }
@@ -107,8 +112,9 @@ bool MockBluez::start(const QJsonObject &config)
     if (!startBus())
         return false;
     m_mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_mock.start(python(), {supportFile(QStringLiteral("mock_bluez.py")), QStringLiteral("--config"),
-                            QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))});
+    m_mock.start(python(),
+        { supportFile(QStringLiteral("mock_bluez.py")), QStringLiteral("--config"),
+            QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)) });
     if (!m_mock.waitForStarted(10000)) {
         qWarning("mock_bluez.py did not start: %s", qPrintable(m_mock.errorString()));
         return false;
@@ -128,7 +134,7 @@ void MockBluez::stop()
 {
     if (m_mock.state() != QProcess::Running)
         return;
-    call({{"cmd", "quit"}}, 5000);
+    call({ { "cmd", "quit" } }, 5000);
     stopProcess(m_mock, 5000);
     waitOwner(false);
 }
@@ -136,7 +142,7 @@ void MockBluez::stop()
 QJsonObject MockBluez::call(const QJsonObject &request, int timeoutMs)
 {
     if (m_mock.state() != QProcess::Running)
-        return {{"ok", false}, {"error", "not running"}};
+        return { { "ok", false }, { "error", "not running" } };
     m_mock.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
     QElapsedTimer timer;
     timer.start();
@@ -146,7 +152,7 @@ QJsonObject MockBluez::call(const QJsonObject &request, int timeoutMs)
             break;
     }
     if (!m_mock.canReadLine())
-        return {{"ok", false}, {"error", "no reply"}};
+        return { { "ok", false }, { "error", "no reply" } };
     const QJsonObject reply = QJsonDocument::fromJson(m_mock.readLine()).object();
     if (!reply.value(QStringLiteral("ok")).toBool())
         qWarning("mock_bluez.py: %s", qPrintable(reply.value(QStringLiteral("error")).toString()));
@@ -155,7 +161,8 @@ QJsonObject MockBluez::call(const QJsonObject &request, int timeoutMs)
 
 bool MockBluez::notify(const QString &address, const QByteArray &bytes)
 {
-    return call({{"cmd", "notify"}, {"address", address}, {"hex", QString::fromLatin1(bytes.toHex())}})
+    return call(
+        { { "cmd", "notify" }, { "address", address }, { "hex", QString::fromLatin1(bytes.toHex()) } })
         .value(QStringLiteral("ok"))
         .toBool();
 }
@@ -163,8 +170,9 @@ bool MockBluez::notify(const QString &address, const QByteArray &bytes)
 QList<QByteArray> MockBluez::writes(const QString &address, bool clear)
 {
     QList<QByteArray> out;
-    const QJsonArray list =
-        call({{"cmd", "writes"}, {"address", address}, {"clear", clear}}).value(QStringLiteral("writes")).toArray();
+    const QJsonArray list = call({ { "cmd", "writes" }, { "address", address }, { "clear", clear } })
+                                .value(QStringLiteral("writes"))
+                                .toArray();
     for (const QJsonValue &v : list)
         out.append(QByteArray::fromHex(v.toString().toLatin1()));
     return out;
@@ -173,7 +181,8 @@ QList<QByteArray> MockBluez::writes(const QString &address, bool clear)
 QStringList MockBluez::calls(bool clear)
 {
     QStringList out;
-    const QJsonArray list = call({{"cmd", "calls"}, {"clear", clear}}).value(QStringLiteral("calls")).toArray();
+    const QJsonArray list
+        = call({ { "cmd", "calls" }, { "clear", clear } }).value(QStringLiteral("calls")).toArray();
     for (const QJsonValue &v : list)
         out.append(v.toString());
     return out;
@@ -181,12 +190,12 @@ QStringList MockBluez::calls(bool clear)
 
 QJsonObject MockBluez::sim(const QString &address, const QJsonObject &request)
 {
-    return call({{"cmd", "sim"}, {"address", address}, {"request", request}});
+    return call({ { "cmd", "sim" }, { "address", address }, { "request", request } });
 }
 
 QJsonObject MockBluez::device(const QString &address, const QString &name, const QString &variant)
 {
-    return {{"address", address}, {"name", name}, {"variant", variant}};
+    return { { "address", address }, { "name", name }, { "variant", variant } };
 }
 
 } // namespace quvarin::test

@@ -1,15 +1,16 @@
 #pragma once
-// Drives tests/support/mock_bluez.py on a private dbus-daemon (run by the same script). The bus is started once and
-// DBUS_SYSTEM_BUS_ADDRESS points at it for the rest of the test process (Qt keeps its system
-// bus connection), so one MockBluez per test process; the mock itself can be restarted
-// with another configuration, or stopped to leave BlueZ's name without an owner.
+// Drives tests/support/mock_bluez.py on a private dbus-daemon (run by the same script). The bus is started
+// once and DBUS_SYSTEM_BUS_ADDRESS points at it for the rest of the test process (Qt keeps its system bus
+// connection), so one MockBluez per test process; the mock itself can be restarted with another
+// configuration, or stopped to leave BlueZ's name without an owner.
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
-namespace quvarin::test {
+namespace quvarin::test
+{
 
 class MockBluez
 {
