@@ -58,6 +58,9 @@ CSettings::~CSettings()
         m_pSettings = nullptr;
 }
 
+const char *const CSettings::kDefaultAccountSiteRoot = "https://accounts.quvarin.invalid/";
+const char *const CSettings::kDefaultPromoImageRoot = "https://www.quvarin.invalid";
+
 void CSettings::Initialize()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -127,6 +130,8 @@ void CSettings::restoreDefaultsLocked()
     m_debugMode = false;
     m_rawMode = false;
     m_workbooksLanguage.m_value = QStringLiteral("en");
+    m_accountSiteRoot.m_value = QString::fromLatin1(kDefaultAccountSiteRoot);
+    m_promoImageRoot.m_value = QString::fromLatin1(kDefaultPromoImageRoot);
 }
 
 bool CSettings::loadLocked()
@@ -157,6 +162,10 @@ bool CSettings::loadLocked()
     m_shareEmailAddress.m_value = readText(QStringLiteral("ShareEmailAddress"));
     m_workbooksLanguage.m_value = readText(QStringLiteral("WorkbooksLanguage"));
     m_botUrl.m_value = readText(QStringLiteral("BOT_URL"));
+    if (file.contains(QStringLiteral("AccountSiteRoot")))
+        m_accountSiteRoot.m_value = readText(QStringLiteral("AccountSiteRoot"));
+    if (file.contains(QStringLiteral("PromoImageRoot")))
+        m_promoImageRoot.m_value = readText(QStringLiteral("PromoImageRoot"));
     return file.status() == QSettings::NoError;
 }
 
@@ -195,6 +204,8 @@ bool CSettings::saveLocked()
     file.setValue(QStringLiteral("ShareEmailAddress"), ownCopy(m_shareEmailAddress.m_value));
     file.setValue(QStringLiteral("WorkbooksLanguage"), ownCopy(m_workbooksLanguage.m_value));
     file.setValue(QStringLiteral("BOT_URL"), ownCopy(m_botUrl.m_value));
+    file.setValue(QStringLiteral("AccountSiteRoot"), ownCopy(m_accountSiteRoot.m_value));
+    file.setValue(QStringLiteral("PromoImageRoot"), ownCopy(m_promoImageRoot.m_value));
     file.sync();
     const bool ok = file.status() == QSettings::NoError;
 

@@ -111,4 +111,10 @@ public:
     CLockedValue<QString> m_shareEmailAddress { m_mutex };
     CLockedValue<QString> m_workbooksLanguage { m_mutex };
     CLockedValue<QString> m_botUrl { m_mutex };
+    // Roots of the account site (sign-up, password retrieval) and of the landing page's
+    // promotional images. Only https roots are used, loopback ones aside.
+    CLockedValue<QString> m_accountSiteRoot { m_mutex };
+    CLockedValue<QString> m_promoImageRoot { m_mutex };
+    static const char *const kDefaultAccountSiteRoot;
+    static const char *const kDefaultPromoImageRoot;
 };

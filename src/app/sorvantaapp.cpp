@@ -114,50 +114,55 @@ int runQuvarin(
     InstallCrashHandler(QStringLiteral("Quvarin"));
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
 
-    CSorvantaApp app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    const QString translationFolder = QCoreApplication::applicationDirPath() + QStringLiteral("//");
+    int result = 0;
+    {
+        CSorvantaApp app(argc, argv);
+        const QStringList arguments = QCoreApplication::arguments();
+        const QString translationFolder = QCoreApplication::applicationDirPath() + QStringLiteral("//");
 
-    // A second instance builds no main window and no controller (they would open the
-    // logger ports beside the primary's): it hands over or says so, and leaves.
-    if (app.isSecondary()) {
-        std::unique_ptr<MultiLanguage> language;
-        std::unique_ptr<StartupTranslators> translators;
-        if (fileArgument(arguments).isEmpty()) {
-            language = std::make_unique<MultiLanguage>(nullptr);
-            language->LoadSelectedLanguage();
-            translators = std::make_unique<StartupTranslators>(*language, translationFolder);
+        // A second instance builds no main window and no controller (they would open the
+        // logger ports beside the primary's): it hands over or says so, and leaves.
+        if (app.isSecondary()) {
+            std::unique_ptr<MultiLanguage> language;
+            std::unique_ptr<StartupTranslators> translators;
+            if (fileArgument(arguments).isEmpty()) {
+                language = std::make_unique<MultiLanguage>(nullptr);
+                language->LoadSelectedLanguage();
+                translators = std::make_unique<StartupTranslators>(*language, translationFolder);
+            }
+            return decideInstanceRole(
+                false, arguments,
+                [&app](const QByteArray &message) {
+                    return app.sendMessage(message, kHandOverTimeoutMs, SingleApplication::NonBlocking);
+                },
+                showAlreadyRunningBox);
         }
-        return decideInstanceRole(
-            false, arguments,
-            [&app](const QByteArray &message) {
-                return app.sendMessage(message, kHandOverTimeoutMs, SingleApplication::NonBlocking);
-            },
-            showAlreadyRunningBox);
+
+        MainWindow window;
+        window.multiLanguage()->LoadSelectedLanguage();
+        const QString code = MultiLanguage::selectedLocale();
+        StartupTranslators translators(*window.multiLanguage(), translationFolder);
+        enableInterfaceEffects();
+        requestKeepAwake();
+        window.setWindowTitle(window.m_appTitle);
+        window.init();
+        window.show();
+        app.m_pWindowsManager = window.windowsManager();
+
+        const QString path = fileArgument(arguments);
+        if (!path.isEmpty()) {
+            window.m_pendingOpenPath = path;
+            QTimer::singleShot(kOpenDelayMs, &window, &MainWindow::openFileDelayed);
+        }
+        log_file(QStringLiteral("APP PATH: ") + translationFolder);
+        log_file(QStringLiteral("APP TRANS PATH: ") + translationFolder + QStringLiteral("sorvanta_") + code);
+
+        if (beforeEventLoop)
+            beforeEventLoop(app, window);
+        result = QApplication::exec();
+        // Shutdown runs in reverse: translators, main window, application object.
     }
-
-    MainWindow window;
-    window.multiLanguage()->LoadSelectedLanguage();
-    const QString code = MultiLanguage::selectedLocale();
-    StartupTranslators translators(*window.multiLanguage(), translationFolder);
-    enableInterfaceEffects();
-    requestKeepAwake();
-    window.setWindowTitle(window.m_appTitle);
-    window.init();
-    window.show();
-    app.m_pWindowsManager = window.windowsManager();
-
-    const QString path = fileArgument(arguments);
-    if (!path.isEmpty()) {
-        window.m_pendingOpenPath = path;
-        QTimer::singleShot(kOpenDelayMs, &window, &MainWindow::openFileDelayed);
-    }
-    log_file(QStringLiteral("APP PATH: ") + translationFolder);
-    log_file(QStringLiteral("APP TRANS PATH: ") + translationFolder + QStringLiteral("sorvanta_") + code);
-
-    if (beforeEventLoop)
-        beforeEventLoop(app, window);
-    const int result = QApplication::exec();
-    // Shutdown runs in reverse: translators, main window, application object.
+    // A restart starts the new process only now that the single-instance claim is released.
+    MainWindow::launchPendingRestart();
     return result;
 }

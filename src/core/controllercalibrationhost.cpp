@@ -4,10 +4,7 @@
 
 int CControllerCalibrationHost::findRawValue(int catalogueIndex, int measurement, double value)
 {
-    Q_UNUSED(catalogueIndex)
-    Q_UNUSED(measurement)
-    Q_UNUSED(value)
-    return 0;
+    return m_pController->findRawValue(catalogueIndex, measurement, value);
 }
 
 int CControllerCalibrationHost::calibrationRunCount()

@@ -4,8 +4,8 @@
 
 class CLogicManager;
 
-// The calibration table's view of the controller: the data manager's calibration-run values
-// now; the raw-value search and the embedded calibration of the logger once those exist.
+// The calibration table's view of the controller: the raw-value search and the data manager's
+// calibration-run values; the embedded calibration of the logger once that exists.
 class CControllerCalibrationHost : public ICalibrationHost
 {
 public:

@@ -97,6 +97,7 @@ int CDataManager::CreateDataBranch(int sensorIndex, double interval, int channel
     series->m_Key = key;
     std::lock_guard<std::mutex> lock(m_BranchMutex);
     m_BranchList.append(series);
+    indexBranchLocked(series);
     return key;
 }
 
@@ -153,12 +154,7 @@ int CDataManager::CropDataBranch(int key, int first, int last)
 
 CDataBranch *CDataManager::GetDataBranch(int key)
 {
-    std::lock_guard<std::mutex> lock(m_BranchMutex);
-    for (CDataBranch *series : std::as_const(m_BranchList)) {
-        if (series->m_Key == key)
-            return series;
-    }
-    return nullptr;
+    return findBranchByKey(key);
 }
 
 CDataBranch *CDataManager::GetDataBranchAt(CSafeArray<int> &keys, int position)
@@ -339,7 +335,10 @@ bool CDataManager::verifyShareData(CDataFolder *run)
 bool CDataManager::takeBranch(CDataBranch *series)
 {
     std::lock_guard<std::mutex> lock(m_BranchMutex);
-    return m_BranchList.removeOne(series);
+    if (!m_BranchList.removeOne(series))
+        return false;
+    unindexBranchLocked(series);
+    return true;
 }
 
 void CDataManager::RemoveBranchFromDataList(int key)
@@ -347,7 +346,7 @@ void CDataManager::RemoveBranchFromDataList(int key)
     std::lock_guard<std::mutex> lock(m_BranchMutex);
     for (int i = 0; i < m_BranchList.size(); ++i) {
         if (m_BranchList.at(i)->m_Key == key) {
-            m_BranchList.removeAt(i);
+            unindexBranchLocked(m_BranchList.takeAt(i));
             return;
         }
     }
@@ -436,6 +435,7 @@ void CDataManager::ClearAllData()
     {
         std::lock_guard<std::mutex> lock(m_BranchMutex);
         orphans.swap(m_BranchList);
+        m_BranchIndex.clear();
     }
     qDeleteAll(orphans);
     m_NextKey = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/dataconversion.h"
+#include "core/photogatetiming.h"
 #include "core/safearray.h"
 
 #include <QDateTime>
@@ -8,15 +10,19 @@
 #include <QSet>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class CDataBranch;
 class CDataFolder;
 class CLogicManager;
+class CSensorProperties;
 class CSetupInfo;
+class ILogger;
 class QDataStream;
 
 // Owns every run and series of the workspace, hands out the one key that names each of
@@ -42,6 +48,15 @@ public:
         ManualXSensor = 20484,
         SpectrumSensor = 20486,
     };
+
+    // Run kinds of CreateDataEntries; 4 is a download form handled like a live run.
+    enum RunKind : unsigned char { LiveRun = 1, DownloadRun = 2, TimingRun = 3, LiveDownloadRun = 4 };
+    static constexpr int InputViewEntries = 50;
+    static constexpr int MeasurementSlots = 8;
+    // The conversion has no value: nothing is stored.
+    static constexpr double NoValue = CDataConversion::NoValue;
+    // Asks StoreDataSample to repeat the series' last value.
+    static constexpr double RepeatValue = -888888888.0;
 
     CDataManager();
     ~CDataManager();
@@ -88,6 +103,28 @@ public:
     int LoadFolderFromFile(QDataStream *stream);
     int LoadBranchFromFile(QDataStream *stream);
 
+    // Run start and sample storing, on the process thread of the logger delivering the run.
+    void CreateDataEntries(ILogger *logger, unsigned char runKind);
+    void InitAverageRelatedArrays();
+    int GetNumberOfInputViewsEntries(ILogger *logger);
+    bool ConvertAndStore(ILogger *logger, double *values, int count, int sensorArg, bool live, bool download);
+    // position: of the series in m_BranchList; channel and range are not used.
+    void StoreDataSample(ILogger *logger, double value, int position, int channel, int range, bool download);
+    void ConvertAndStoreCalibrationRun(ILogger *logger, double *values, int count, int channel);
+    // For snapshots and trigger levels on the GUI thread: converts with a scratch engine of its
+    // own so a running conversion's per-channel state is never touched.
+    double ConvertDataSample(ILogger *logger, short channel, int sensorIndex, int catalogueIndex, double raw,
+                             long sampleNumber, short &range, short measurement, bool last, bool snapshot);
+    // Photogate timing runs: the value of one Dravion edge (gate < 0 resets; ready tells whether a
+    // value came) or of one adapter gate event (mode 255 resets). Process thread only.
+    double CalculateDravionTimingValue(int gate, long time, int edge, ILogger *logger, bool &ready);
+    double CalculateTimingValue(unsigned char mode, double a, double b, double c, double d, double e,
+                                ILogger *logger);
+    // Key of the current run's series of a (channel, measurement); -1 for none.
+    int runChannelKey(int channel, int measurement) const;
+    // Key of the current run's series of a (sensor position, measurement); -1 for none.
+    int runPositionKey(int position, int measurement) const;
+
     // The next key to hand out (the counter shared by runs and series).
     int nextKey() const { return m_NextKey.load(); }
 
@@ -123,8 +160,38 @@ public:
     CSafeArray<double> m_CalibrationRunValues;
     QDateTime m_RunStartTime;
     std::vector<qint64> m_TableTimes;
+    // Setup-list position and measurement index of each active measurement at run start.
+    short m_InputViewSensor[InputViewEntries] = {};
+    short m_InputViewMeasurement[InputViewEntries] = {};
+    // The process thread's engine, and the GUI thread's scratch one for snapshots.
+    CDataConversion m_DataConversion{this};
+    CDataConversion m_SnapshotConversion{this};
+    CPhotogateTiming m_Timing;
 
 private:
+    // The series of a key in O(1); same answer as searching m_BranchList (the first series of
+    // a key wins). Both index helpers run under m_BranchMutex.
+    CDataBranch *findBranchByKey(int key);
+    void indexBranchLocked(CDataBranch *series);
+    void unindexBranchLocked(CDataBranch *series);
+    void storeInto(ILogger *logger, CDataBranch *series, double value, bool download);
+    bool manualSampling(ILogger *logger, bool download) const;
+    const CSensorProperties *storingSensor(int i, bool download, int &catalogueIndex) const;
+    // waiting: manual sampling without a pending manual sample.
+    void storeManualX(ILogger *logger, bool waiting);
+    CSetupInfo *setup() const;
+    double runConversion(CDataConversion &engine, ILogger *logger, short channel, int sensorIndex,
+                         int catalogueIndex, double raw, long sampleNumber, short &range, short measurement,
+                         bool last, bool snapshot);
+
+    // The run being stored: series keys by (sensor position, measurement) and by (channel,
+    // measurement). Written at run start and read while storing, both on the process thread.
+    std::vector<std::array<int, MeasurementSlots>> m_RunPositionKeys;
+    std::array<std::array<int, MeasurementSlots>, ChannelCount> m_RunChannelKeys{};
+    // Readings received per channel in this run, against the frame's converted counters.
+    int m_RawReceived[ChannelCount] = {};
+    std::unordered_map<int, CDataBranch *> m_BranchIndex;
+
     // Plain copies: a shared QList would be detached on one thread while another appends.
     std::vector<CDataBranch *> branchesSnapshot();
     std::vector<CDataFolder *> foldersSnapshot();

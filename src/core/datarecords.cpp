@@ -52,6 +52,7 @@ int CDataManager::LoadBranchFromFile(QDataStream *stream)
         return result;
     raiseNextKeyPast(series->m_Key);
     std::lock_guard<std::mutex> lock(m_BranchMutex);
-    m_BranchList.append(series.release());
+    m_BranchList.append(series.get());
+    indexBranchLocked(series.release());
     return 0;
 }

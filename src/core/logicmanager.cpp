@@ -3,6 +3,7 @@
 #include "app/helpers.h"
 #include "app/logfile.h"
 #include "app/sorvantasignals.h"
+#include "core/dataconversion.h"
 #include "core/mainwindowstate.h"
 #include "core/setupinfo.h"
 #include "logger/devicedetectionmanager.h"
@@ -20,15 +21,22 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <cmath>
+
 CLogicManager *p_LogicManager = nullptr;
 
-namespace {
+namespace
+{
 constexpr int kExitPollMs = 1000;
 constexpr int kBatteryPeriodMs = 30000;
 constexpr int kBluetoothKeepAliveMs = 2000;
 constexpr int kTimingKeepAliveMs = 1000;
 constexpr int kWeatherKeepAliveMs = 11000;
 constexpr int kWeatherSnapshotMs = 3200;
+constexpr int kAdapterStatusPollMs = 250;
+constexpr int kAdapterSendSetup = 3;
+constexpr int kHighest12BitRaw = 4095;
+constexpr int kHighest16BitRaw = 65535;
 
 CommandParametersStruct command(unsigned char id)
 {
@@ -37,12 +45,12 @@ CommandParametersStruct command(unsigned char id)
     return cmd;
 }
 
+// The monotonic clock QElapsedTimer reads, so stamps taken with QElapsedTimer elsewhere compare.
 qint64 steadyMs()
 {
-    static QElapsedTimer timer;
-    static std::once_flag started;
-    std::call_once(started, [] { timer.start(); });
-    return timer.elapsed();
+    QElapsedTimer timer;
+    timer.start();
+    return timer.msecsSinceReference();
 }
 } // namespace
 
@@ -57,7 +65,8 @@ CLogicManager::CLogicManager(QObject *parent)
     m_BatteryTimer.setObjectName(QStringLiteral("m_BatteryTimer"));
     m_pWeatherSnapshotTimer->setObjectName(QStringLiteral("m_pWeatherSnapshotTimer"));
 
-    connect(&m_EnumerationWatcher, &QFutureWatcher<void>::finished, this, &CLogicManager::LoggerEnumerationFinished);
+    connect(&m_EnumerationWatcher, &QFutureWatcher<void>::finished, this,
+        &CLogicManager::LoggerEnumerationFinished);
     connect(&m_KeepAliveTimer, &QTimer::timeout, this, &CLogicManager::RunSendKeepAlive);
     connect(&m_BatteryTimer, &QTimer::timeout, this, &CLogicManager::OnGetBatteryTimer);
     connect(m_pWeatherSnapshotTimer, &QTimer::timeout, this, &CLogicManager::onWeatherSnapshotTimer);
@@ -175,7 +184,7 @@ void CLogicManager::StartLoggersDetection()
 {
     const QTime stamp = m_Settings.m_lastDisconnectTime;
     // A stamp never set counts as a disconnection just now.
-    const QTime now = m_TimeOfDay ? m_TimeOfDay() : QTime::currentTime();
+    const QTime now = timeOfDay();
     const int sinceDisconnect = stamp.isValid() ? msecsElapsedSince(stamp, now) : 0;
     if (sinceDisconnect <= QuietDetectionMs) {
         m_Settings.m_detectionAfterPause = false;
@@ -193,7 +202,8 @@ void CLogicManager::StartLoggersDetection()
         hub->SignalGuiModallessMsg(tr("Quvarin"), tr("Trying to connect..."), false, true);
 
     m_bEnumerationCancelled = false;
-    m_EnumerationWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this] { StartLoggerEnumeration(); }));
+    m_EnumerationWatcher.setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(), [this] { StartLoggerEnumeration(); }));
 }
 
 void CLogicManager::StartLoggerEnumeration()
@@ -205,7 +215,8 @@ void CLogicManager::StartLoggerEnumeration()
         return;
     }
     if (m_pDravionManager
-        && (m_pDravionManager->buildDeviceDetectionComSearchList() || m_pDravionManager->m_SerialPort.m_isBLE))
+        && (m_pDravionManager->buildDeviceDetectionComSearchList()
+            || m_pDravionManager->m_SerialPort.m_isBLE))
         m_pActiveLogger = m_pDravionManager;
 }
 
@@ -298,7 +309,7 @@ ExperimentInterval CLogicManager::GetExperimentInterval(short rateCode, short n,
         return m_pRivIvirManager->GetLoggertExperimentInterval(rateCode, n);
     if (loggerType == short(DravionType) && m_pDravionManager)
         return m_pDravionManager->GetLoggertExperimentInterval(rateCode, n);
-    return ExperimentInterval{};
+    return ExperimentInterval {};
 }
 
 void CLogicManager::CalculateOnLineFunctions()
@@ -352,6 +363,16 @@ qint64 CLogicManager::monotonicMs() const
     return m_MonotonicClock ? m_MonotonicClock() : steadyMs();
 }
 
+QTime CLogicManager::timeOfDay() const
+{
+    return m_TimeOfDay ? m_TimeOfDay() : QTime::currentTime();
+}
+
+void CLogicManager::restartLastResponse()
+{
+    m_LastResponseTime.restart(monotonicMs(), timeOfDay());
+}
+
 // Command senders
 
 void CLogicManager::queue(ILogger *logger, CommandParametersStruct cmd, bool wake)
@@ -389,7 +410,8 @@ void CLogicManager::SendStopCmd(ILogger *logger, bool wake)
     if (QThread::currentThread() == thread())
         stopRunTimers();
     else
-        QMetaObject::invokeMethod(this, [this] { stopRunTimers(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { stopRunTimers(); }, Qt::QueuedConnection);
 }
 
 void CLogicManager::stopRunTimers()
@@ -503,14 +525,17 @@ void CLogicManager::UserStartedRun()
 {
     ILogger *active = m_pActiveLogger.load();
     switch (CMainWindowState::currentRunMode()) {
-    case 0:
-        ExecutePelorvicCmd(m_pDravionManager && m_pDravionManager->m_bNewFirmware ? LoggerCmd::NewRun : LoggerCmd::Run);
+    case 0: {
+        // The flag outlives its logger: an adapter connected later knows no new-run command.
+        const bool newRun = active && active->GetType() != AdapterType && m_pDravionManager
+            && m_pDravionManager->m_bNewFirmware;
+        ExecutePelorvicCmd(newRun ? LoggerCmd::NewRun : LoggerCmd::Run);
         if (IsConnectedViaBluetooth()) {
-            m_KeepAliveTimer.start(kBluetoothKeepAliveMs);
-            m_LastResponseTime = QTime::currentTime();
+            startKeepAlive(kBluetoothKeepAliveMs);
         }
         m_BatteryTimer.start(kBatteryPeriodMs);
         break;
+    }
     case 1:
         if (!active)
             break;
@@ -519,8 +544,7 @@ void CLogicManager::UserStartedRun()
             break;
         }
         ExecutePelorvicCmd(LoggerCmd::TimingRun);
-        m_KeepAliveTimer.start(kTimingKeepAliveMs);
-        m_LastResponseTime = QTime::currentTime();
+        startKeepAlive(kTimingKeepAliveMs);
         break;
     default:
         break;
@@ -543,9 +567,49 @@ void CLogicManager::UserStatusRequest(int source)
 {
     Q_UNUSED(source)
     ILogger *active = m_pActiveLogger.load();
-    // The adapter's run-permission window comes with its stop-time stamp.
-    if (active && active->GetType() == DravionType)
+    if (!active)
+        return;
+    const double type = active->GetType();
+    if (type == DravionType || (type == AdapterType && !active->IsRunning() && IsLoggerAllowToRun()))
         sendToActive(LoggerCmd::Status);
+}
+
+bool CLogicManager::IsLoggerAllowToRun() const
+{
+    ILogger *active = m_pActiveLogger.load();
+    if (!active || active->GetType() != AdapterType)
+        return true;
+    const CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
+    // Only the two fastest rate codes, 13 and 15, need the pause after a stop.
+    if (!setup || (setup->m_RateCode & ~2) != 13 || !m_pRivIvirManager)
+        return true;
+    const qint64 stopped = m_pRivIvirManager->m_StopTime.load();
+    if (stopped < 0)
+        return true;
+    const qint64 elapsed = monotonicMs() - stopped;
+    return elapsed < 1 || elapsed >= AdapterStopGuardMs;
+}
+
+void CLogicManager::UpdateSetupInfoToCore()
+{
+    ILogger *active = m_pActiveLogger.load();
+    if (!active || active->GetType() != AdapterType || !m_pRivIvirManager)
+        return;
+    // The adapter takes a setup only once it answers: poll its status, then send the setup.
+    m_pRivIvirManager->m_PendingCommand = kAdapterSendSetup;
+    m_pRivIvirManager->SendCmdEx(kAdapterSendSetup, kAdapterStatusPollMs);
+}
+
+void CLogicManager::UpdateSetupInfoFromCore(ILogger *logger)
+{
+    CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
+    if (!logger || !setup)
+        return;
+    setup->m_RateCode = logger->GetUiRateCode(logger->GetSampleRateCode());
+    setup->m_NumberOfSamples = logger->GetNumberOfSamples();
+    setup->m_bAutoDetect = logger->IsAutoDetectMode();
+    int *v = setup->m_LoggerVersion;
+    logger->GetVersion(v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
 void CLogicManager::UserSnapshotRequest()
@@ -559,10 +623,42 @@ void CLogicManager::UserDetectionModeChanged()
     SendSetAutoDetectCmd(m_pActiveLogger.load(), setup ? setup->m_bAutoDetect : true, true);
 }
 
+int CLogicManager::findRawValue(int catalogueIndex, int measurement, double target)
+{
+    if (!CSensorInfo::isCatalogueIndex(catalogueIndex))
+        return 0;
+    const CSensorParametersInfo &record = m_SensorInfo.record(catalogueIndex);
+    const int highest = record.m_raw16Bit ? kHighest16BitRaw : kHighest12BitRaw;
+    // The scratch engine: a lookup during a run must not disturb the run's per-channel state.
+    CDataConversion &engine = m_DataManager.m_SnapshotConversion;
+    ILogger *active = m_pActiveLogger.load();
+    double best = 2.0 * record.m_measurements[0].m_max;
+    int result = 0;
+    short range = 0;
+    for (int raw = 0; raw <= highest; ++raw) {
+        const double value = engine.ConvertDataSample(
+            active, 0, 0, catalogueIndex, raw, 0, range, short(measurement), false, false, false);
+        // Strictly nearer only: among equal distances the lower raw reading stays.
+        if (std::abs(value - target) < std::abs(best - target)) {
+            best = value;
+            result = raw;
+        }
+    }
+    return result;
+}
+
+float CLogicManager::ConvertDataSample(
+    int channel, int channel2, int catalogueIndex, int measurement, int raw)
+{
+    short range = 0;
+    return float(m_DataManager.ConvertDataSample(m_pActiveLogger.load(), short(channel), channel2,
+        catalogueIndex, double(raw), 0, range, short(measurement), false, true));
+}
+
 void CLogicManager::UserSetupModified(int port)
 {
-    // The adapter takes its setup through its status polling, which comes with its manager.
     Q_UNUSED(port)
+    UpdateSetupInfoToCore();
 }
 
 void CLogicManager::UserSetSensorRange()
@@ -579,7 +675,10 @@ void CLogicManager::UserWriteSensorId()
 
 void CLogicManager::UserStopKeepAlive()
 {
-    // Stops the Dravion handler's keep-alive worker once the handler has one.
+    ILogger *active = m_pActiveLogger.load();
+    // Only the worker stops: the controller's own keep-alive timer goes on watching.
+    if (active && active->GetType() == DravionType && m_pDravionManager)
+        m_pDravionManager->m_KeepAliveWorker.StopWork();
 }
 
 void CLogicManager::UserSetDravLeds()
@@ -602,9 +701,46 @@ void CLogicManager::UserStartDFUMode()
     SendEnterDFUModeCmd(m_pActiveLogger.load(), true);
 }
 
+void CLogicManager::startKeepAlive(int periodMs)
+{
+    // A new watch starts with the clock running and no re-detection behind it.
+    m_KeepAliveTimer.start(periodMs);
+    restartLastResponse();
+    m_RedetectionCount = 0;
+}
+
 void CLogicManager::RunSendKeepAlive()
 {
-    // Silence detection and re-detection come with the keep-alive watch.
+    const qint64 now = monotonicMs();
+    const int limit = CSettings::weatherMode() ? WeatherSilenceLimitMs : SilenceLimitMs;
+    // Measured on the monotonic stamp: a time of day wraps at midnight and jumps with the clock.
+    const qint64 silence = m_LastResponseTime.isValid() ? now - m_LastResponseTime.stamp() : 0;
+    if (silence <= limit) {
+        ILogger *active = m_pActiveLogger.load();
+        sendToActive(LoggerCmd::KeepAlive);
+        // A keep-alive that merely went out proves nothing: only an answer since the latest
+        // re-detection ends the re-detecting, or a silent logger would never be given up.
+        if (!active || m_LastResponseTime.restarts() != m_RedetectionRestart)
+            m_RedetectionCount = 0;
+        return;
+    }
+
+    log_file(QStringLiteral("CLogicManager::RunSendKeepAlive  l disconnected ")
+        + m_LastResponseTime.timeOfDay().toString() + QLatin1Char(' ') + timeOfDay().toString()
+        + (IsConnectedViaBluetooth() ? QStringLiteral("BLE") : QStringLiteral("USB")));
+    if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
+        emit hub->LoggerDisconnected();
+
+    if (m_RedetectionCount < MaxRedetections) {
+        ++m_RedetectionCount;
+        m_RedetectionRestart = m_LastResponseTime.restart(monotonicMs(), timeOfDay());
+        if (m_pDravionManager)
+            m_pDravionManager->StartDeviceDetection();
+        return;
+    }
+    m_KeepAliveTimer.stop();
+    if (m_pDeviceDetection)
+        m_pDeviceDetection->btDisconnectMessage();
 }
 
 void CLogicManager::OnGetBatteryTimer()
@@ -614,8 +750,7 @@ void CLogicManager::OnGetBatteryTimer()
 
 void CLogicManager::startWeatherKeepAliveTimer()
 {
-    m_KeepAliveTimer.start(kWeatherKeepAliveMs);
-    m_LastResponseTime = QTime::currentTime();
+    startKeepAlive(kWeatherKeepAliveMs);
 }
 
 void CLogicManager::stopWeatherKeepAliveTimer()

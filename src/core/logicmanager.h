@@ -22,6 +22,34 @@
 #include <atomic>
 #include <functional>
 
+// The last sign of life from the logger: a monotonic stamp to measure the silence on and the
+// time of day for the log. The process thread restarts it while the GUI thread reads it.
+class CResponseClock
+{
+public:
+    // Returns the restart's number, which tells one restart from the next.
+    quint32 restart(qint64 monotonicMs, QTime timeOfDay)
+    {
+        m_TimeOfDayMs = timeOfDay.isValid() ? timeOfDay.msecsSinceStartOfDay() : -1;
+        m_Stamp = monotonicMs;
+        return ++m_Restarts;
+    }
+    // Invalid until the first restart.
+    bool isValid() const { return m_Stamp.load() >= 0; }
+    qint64 stamp() const { return m_Stamp.load(); }
+    quint32 restarts() const { return m_Restarts.load(); }
+    QTime timeOfDay() const
+    {
+        const int ms = m_TimeOfDayMs.load();
+        return ms < 0 ? QTime() : QTime::fromMSecsSinceStartOfDay(ms);
+    }
+
+private:
+    std::atomic<qint64> m_Stamp { -1 };
+    std::atomic<int> m_TimeOfDayMs { -1 };
+    std::atomic<quint32> m_Restarts { 0 };
+};
+
 class CDeviceDetectionManager;
 class CDravionManager;
 class CRivIvirManager;
@@ -41,6 +69,13 @@ public:
     static constexpr double DravionType = 70.0;
     // A detection this soon after a disconnection shows no connection message.
     static constexpr int QuietDetectionMs = 4999;
+    // Silence after which the keep-alive counts the logger as lost.
+    static constexpr int SilenceLimitMs = 6000;
+    static constexpr int WeatherSilenceLimitMs = 22000;
+    // Re-detections before the keep-alive gives up and tells the user.
+    static constexpr int MaxRedetections = 3;
+    // The adapter may not be asked for its status this soon after a stop at the fastest rates.
+    static constexpr int AdapterStopGuardMs = 1000;
 
     explicit CLogicManager(QObject *parent = nullptr);
     ~CLogicManager() override;
@@ -90,6 +125,18 @@ public:
     void UserSetCalibration();
     void stopKeepAliveTimer();
 
+    // Services for the setup user interface and the logger stacks.
+    bool IsLoggerAllowToRun() const;
+    void UpdateSetupInfoToCore();
+    void UpdateSetupInfoFromCore(ILogger *logger);
+    // The raw reading whose converted value lies nearest to `target`; 0 when none comes nearer
+    // than twice the record's first maximum. GUI thread.
+    int findRawValue(int catalogueIndex, int measurement, double target);
+    // One raw reading of the sensor at a snapshot position, converted; GUI thread.
+    float ConvertDataSample(int channel, int channel2, int catalogueIndex, int measurement, int raw);
+    // A sign of life from the logger; any thread.
+    void restartLastResponse();
+
     CSettings *settings() { return &m_Settings; }
     CSensorInfo *sensorInfo() { return &m_SensorInfo; }
     CSensorsCalibration *sensorsCalibration() { return &m_SensorsCalibration; }
@@ -138,12 +185,12 @@ public:
     CSettings m_Settings;
     CDataManager m_DataManager;
     CSensorInfo m_SensorInfo;
-    CSensorsCalibration m_SensorsCalibration{&m_SensorInfo};
-    CControllerCalibrationHost m_CalibrationHost{this};
+    CSensorsCalibration m_SensorsCalibration { &m_SensorInfo };
+    CControllerCalibrationHost m_CalibrationHost { this };
     CDravionManager *m_pDravionManager = nullptr;
     CRivIvirManager *m_pRivIvirManager = nullptr;
     // Written on the enumeration's pool thread, read everywhere without a lock.
-    std::atomic<ILogger *> m_pActiveLogger{nullptr};
+    std::atomic<ILogger *> m_pActiveLogger { nullptr };
     ILogger *m_pLoggers[LoggerSlotCount] = {};
     bool m_bControlRelay = false;
     CBytes2String m_Bytes2String;
@@ -153,13 +200,15 @@ public:
     short m_nOnLineFunctions = 0;
     ExperimentInterval m_ExperimentInterval;
     QTimer m_KeepAliveTimer;
-    QTime m_LastResponseTime;
+    CResponseClock m_LastResponseTime;
     QTimer m_ExitTimer;
     QTimer m_BatteryTimer;
     QFile m_FirmwareFile;
     XMLRPC *m_pXmlRpc = nullptr;
     QTimer *m_pWeatherSnapshotTimer = nullptr;
     int m_RedetectionCount = 0;
+    // The last-response restart made by the latest re-detection.
+    quint32 m_RedetectionRestart = 0;
 
 private:
     // Sends a record holding only the id to the active logger, waking it.
@@ -167,12 +216,14 @@ private:
     // Queues a record on a logger; nothing for a null one.
     static void queue(ILogger *logger, CommandParametersStruct cmd, bool wake);
     void stopRunTimers();
+    void startKeepAlive(int periodMs);
+    QTime timeOfDay() const;
 
     std::function<qint64()> m_MonotonicClock;
     std::function<QTime()> m_TimeOfDay;
     PortLister m_PortLister;
     std::function<void()> m_Quit;
-    std::atomic<bool> m_bEnumerationCancelled{false};
+    std::atomic<bool> m_bEnumerationCancelled { false };
 };
 
 extern CLogicManager *p_LogicManager;

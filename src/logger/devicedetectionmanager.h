@@ -13,6 +13,8 @@ public:
     ~CDeviceDetectionManager() override;
 
     void CloseConnection();
+    // Tells the user the logger is out of range or switched off.
+    void btDisconnectMessage();
 
     CLogicManager *m_pLogicManager = nullptr;
 };

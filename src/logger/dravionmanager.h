@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/threadworker.h"
 #include "logger/dravionprotocoltables.h"
 #include "logger/idlelogger.h"
 #include "logger/serialport.h"
@@ -24,6 +25,8 @@ public:
     virtual bool buildDeviceDetectionComSearchList();
     void CloseLogger(bool sendGoodbye);
     void connectBLELogger(const QString &name);
+    // Starts a new search for the logger; the controller's keep-alive calls it after a silence.
+    void StartDeviceDetection();
     // True while the port-opening loop retries.
     bool detectionInProgress() const { return !m_bPortOpenDone.load(); }
 
@@ -35,4 +38,6 @@ public:
     std::atomic<bool> m_bNewFirmware{false};
     // From the hello reply: firmware major, minor, then the further version bytes.
     std::array<std::atomic<int>, 6> m_VersionBytes{};
+    // Never started: the controller's keep-alive timer watches the link.
+    CThreadWorker m_KeepAliveWorker;
 };

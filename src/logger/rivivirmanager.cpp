@@ -16,3 +16,9 @@ void CRivIvirManager::CloseLogger(bool sendGoodbye)
 {
     Q_UNUSED(sendGoodbye)
 }
+
+void CRivIvirManager::SendCmdEx(unsigned char command, int periodMs)
+{
+    Q_UNUSED(periodMs)
+    m_PendingCommand = command;
+}

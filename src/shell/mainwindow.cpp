@@ -1,19 +1,25 @@
 #include "shell/mainwindow.h"
 
 #include "app/etoastr.h"
+#include "app/settings.h"
 #include "app/logfile.h"
 #include "app/multiaction.h"
 #include "app/singleapplication.h"
 #include "app/sorvantasignals.h"
+#include "app/sorvantawindow.h"
 #include "core/logicmanager.h"
 #include "core/mainwindowstate.h"
+#include "logger/dravionmanager.h"
 #include "logger/connectionbutton.h"
 #include "research/researchwindow.h"
 #include "sensors/sensorinfo.h"
 #include "setup/runbuttons.h"
 #include "shell/landingpage.h"
+#include "shell/prompt.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QProcess>
 #include <QActionGroup>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -55,6 +61,30 @@ const char *const kExperimentModeButtonStyle
       "QPushButton:disabled{background-image: url(://images/RunModes/settings_disable.png);}";
 
 constexpr int kConnectionButtonY = 2;
+
+const char *const kLockButtonStyle
+    = "QPushButton{border: none;background-repeat: no-repeat;background-image: url(%1);}"
+      "QPushButton:pressed{background-image: url(%1);}"
+      "QPushButton:hover{background-image: url(%1);}"
+      "QPushButton:disabled{background-image: url(%1);}";
+
+bool startDetached(const QString &program, const QStringList &arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+MainWindow::RestartLauncher &restartLauncher()
+{
+    static MainWindow::RestartLauncher launcher = startDetached;
+    return launcher;
+}
+
+// The program to start again once the process is gone; empty when no restart was asked for.
+QString &pendingRestart()
+{
+    static QString program;
+    return program;
+}
 }
 
 MainWindow::MainWindow(QWidget *parent)
@@ -86,6 +116,9 @@ MainWindow::MainWindow(QWidget *parent)
     m_pPreventSleepTimer = new QTimer(this);
 
     m_pLogicManager = new CLogicManager();
+    m_exitCommands.save = [this]() { return m_windowsManager.OnSave(); };
+    m_exitCommands.clearWorkspace = [this]() { m_windowsManager.OnNew(); };
+    m_exitCommands.toggleRun = [this]() { m_windowsManager.OnRun(); };
     CMainWindowState::setRunModeReader([this]() { return m_currentRunMode; });
 
     // Without a window manager (a virtual X server) nobody maximises: start at the screen's size.
@@ -343,7 +376,21 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::openFileDelayed()
 {
-    openFile(m_pendingOpenPath);
+    // A path that will not open changes no mode either.
+    if (!CWindowsManager::isOpenableFile(m_pendingOpenPath)) {
+        m_windowsManager.openRequestedFile(m_pendingOpenPath);
+        return;
+    }
+    if (m_pLandingPage && m_pLandingPage->isVisible()) {
+        if (CSettings::m_pSettings)
+            CSettings::m_pSettings->m_applicationMode = 1;
+        if (CSorvantaSignals *hub = m_windowsManager.m_pSignals) {
+            hub->SignalConnectLogger();
+            hub->SignalStartStandardMode();
+        }
+        showLandingPage(false);
+    }
+    m_windowsManager.openRequestedFile(m_pendingOpenPath);
 }
 
 void MainWindow::onRreceivedMessage(quint32 instanceId, QByteArray message)
@@ -360,15 +407,45 @@ void MainWindow::openFile(QString path)
     m_windowsManager.openRequestedFile(path);
 }
 
-void MainWindow::onExitQuvar()
+void MainWindow::shutDownController()
 {
     m_pUpdateActionsTimer->stop();
-    if (m_pLogicManager)
-        m_pLogicManager->ExitLogicManager();
+    if (!m_pLogicManager)
+        return;
+    m_pLogicManager->ExitLogicManager();
     QThread::msleep(200);
     delete m_pLogicManager;
     m_pLogicManager = nullptr;
+}
+
+void MainWindow::onExitQuvar()
+{
+    shutDownController();
     QCoreApplication::exit(0);
+}
+
+void MainWindow::OnRestartApp()
+{
+    // The new process starts only after this one has let go of the single-instance claim and
+    // the logger ports, or it would take itself for a second instance.
+    pendingRestart() = QCoreApplication::applicationFilePath();
+    shutDownController();
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::setRestartLauncher(RestartLauncher launcher)
+{
+    restartLauncher() = launcher ? std::move(launcher) : RestartLauncher(startDetached);
+}
+
+void MainWindow::launchPendingRestart()
+{
+    const QString program = pendingRestart();
+    if (program.isEmpty())
+        return;
+    pendingRestart().clear();
+    if (!restartLauncher()(program, QStringList()))
+        log_file(QStringLiteral("Restart: could not start ") + program);
 }
 
 void MainWindow::onShowToast(QString text, int ms)
@@ -390,19 +467,220 @@ void MainWindow::onHideToast()
         m_pToast->Quit();
 }
 
-// Filled by the modes, messages, recording, tool-action and assistant work.
-void MainWindow::showModelessMessage(QString, QString, bool, bool) { }
-void MainWindow::HideModallesMsgBox() { }
-void MainWindow::OnStartRecording() { }
-void MainWindow::OnStopRecording() { }
-void MainWindow::OnVideoLock(bool) { }
-void MainWindow::OnModalMessageBoxRejected() { }
-void MainWindow::showLandingPage(bool) { }
-void MainWindow::onShowLandingPageTrue() { }
-void MainWindow::onExit(QCloseEvent *) { }
+// --- modes, messages, recording and exit ------------------------------------------------
+
+void MainWindow::showLandingPage(bool show)
+{
+    if (!m_pLandingPage)
+        return;
+    if (show) {
+        m_pLandingPage->showPage();
+        if (m_pAIBotButton)
+            m_pAIBotButton->hide();
+        if (m_pAIBotWindow)
+            m_pAIBotWindow->hide();
+    } else {
+        m_pLandingPage->hidePage();
+    }
+}
+
+void MainWindow::onShowLandingPageTrue()
+{
+    showLandingPage(true);
+}
+
+void MainWindow::updateToolbarsByMode(int mode)
+{
+    if (mode == 3) {
+        m_pBasicToolBar->hide();
+        m_pWorkSpaceToolBar->hide();
+        m_pAnalysisToolBar->hide();
+        m_pToolTabs->removeTab(2);
+        m_pToolTabs->removeTab(1);
+        m_pToolTabs->removeTab(0);
+        m_pRecordButton->hide();
+        m_pLockButton->hide();
+        m_pExperimentModeButton->hide();
+        m_pRunButton->ShowManualButton(false);
+    } else {
+        m_pBasicToolBar->show();
+        if (m_pToolTabs->count() == 0) {
+            m_pToolTabs->addTab(m_pBasicToolBar, tr("Basic Tools"));
+            m_pToolTabs->addTab(m_pWorkSpaceToolBar, tr("Work Space"));
+            m_pToolTabs->addTab(m_pAnalysisToolBar, tr("Analysis"));
+        }
+        m_pRecordButton->show();
+        m_pLockButton->show();
+        m_pExperimentModeButton->show();
+    }
+    // Redo the layouts and the connection button's place.
+    const int w = width();
+    resize(w - 1, height());
+    resize(w, height());
+}
+
+void MainWindow::showModelessMessage(QString title, QString text, bool withOk, bool withClose)
+{
+    QMessageBox *box = m_pModelessMsgBox;
+    if (!box->isHidden() && box->text() == text)
+        return;
+    if (!box->isHidden())
+        box->hide();
+    box->setStandardButtons(QMessageBox::NoButton);
+    if (m_pModelessMsgCloseButton) {
+        box->removeButton(m_pModelessMsgCloseButton);
+        delete m_pModelessMsgCloseButton;
+    }
+    m_pModelessMsgCloseButton = nullptr;
+    if (withOk)
+        box->setStandardButtons(QMessageBox::Ok);
+    if (withClose) {
+        QAbstractButton *close = box->addButton(
+            QStringLiteral("   ") + tr("Close") + QStringLiteral("   "), QMessageBox::RejectRole);
+        m_pModelessMsgCloseButton = close;
+        connect(close, &QAbstractButton::clicked, this, &MainWindow::OnModalMessageBoxRejected);
+    }
+    box->setWindowTitle(title.isEmpty() ? m_appTitle : title);
+    box->setText(text);
+    box->setModal(false);
+    box->adjustSize();
+    const QRect area = geometry();
+    box->move(area.center() - box->rect().center());
+    CSorvantaWindow::setWindowLook(box, false);
+    box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+    box->show();
+}
+
+void MainWindow::HideModallesMsgBox()
+{
+    if (!m_pModelessMsgBox->isHidden())
+        m_pModelessMsgBox->hide();
+}
+
+void MainWindow::OnModalMessageBoxRejected()
+{
+    if (m_pLogicManager)
+        m_pLogicManager->StopLoggerDetection();
+}
+
+void MainWindow::OnVideoLock(bool locked)
+{
+    const QString image = locked ? QStringLiteral("://images/Video/Lock_Close.png")
+                                 : QStringLiteral("://images/Video/Lock_Open.png");
+    m_pLockButton->setStyleSheet(QString::fromLatin1(kLockButtonStyle).arg(image));
+}
+
+void MainWindow::OnStartRecording()
+{
+    m_pRecordButton->Play();
+    m_isRecording = true;
+}
+
+void MainWindow::OnStopRecording()
+{
+    m_pRecordButton->Stop();
+    m_isRecording = false;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The main window never closes: it gives way to the landing page.
+    event->ignore();
+    if (CSettings::weatherMode())
+        showLandingPage(true);
+    else
+        onExit(event);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMaximized())
+        m_windowsManager.InitWindowsArrangement();
+}
+
+bool MainWindow::unsavedDataAllowsLeaving()
+{
+    if (!m_windowsManager.hasDataToSave() || m_windowsManager.m_compareMode)
+        return true;
+    return exit_hasDataToSave(QString()) != QMessageBox::Cancel;
+}
+
+void MainWindow::onExit(QCloseEvent *event)
+{
+    const auto refuse = [event]() {
+        if (event)
+            event->ignore();
+    };
+    if (m_windowsManager.m_pResearchWindow && !m_windowsManager.m_pResearchWindow->CloseResearch()) {
+        refuse();
+        return;
+    }
+    if (m_pLogicManager && m_pLogicManager->m_pDravionManager
+        && m_pLogicManager->m_pDravionManager->detectionInProgress()) {
+        // The detection exit ends the program: unsaved runs get their question first.
+        if (!unsavedDataAllowsLeaving()) {
+            refuse();
+            return;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        refuse();
+        m_pLogicManager->DetectExitLogicManager();
+        return;
+    }
+    if (m_windowsManager.m_videoTracking) {
+        CPrompt::information(this, QString(), tr("Video tracking is in progress."));
+        refuse();
+        return;
+    }
+    const bool weatherRun = CSettings::m_pSettings && CSettings::m_pSettings->m_weatherRunning;
+    if (m_pRunButton->isPlaying() && !CSettings::weatherMode() && !weatherRun) {
+        exit_loggerIsRunning();
+        refuse();
+        return;
+    }
+    if (!unsavedDataAllowsLeaving()) {
+        refuse();
+        return;
+    }
+    if (!m_pLogicManager)
+        return;
+    m_windowsManager.setHasDataToSave(false);
+    if (m_exitCommands.clearWorkspace)
+        m_exitCommands.clearWorkspace();
+    showLandingPage(true);
+}
+
+int MainWindow::exit_loggerIsRunning()
+{
+    const QMessageBox::StandardButton answer = CPrompt::question(nullptr, QString(),
+        tr("Logger is running, do you want to stop?"), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes && m_pRunButton->isPlaying() && m_exitCommands.toggleRun)
+        m_exitCommands.toggleRun();
+    return answer;
+}
+
+int MainWindow::exit_hasDataToSave(QString text)
+{
+    QMessageBox::StandardButton answer = CPrompt::question(this, m_appTitle,
+        text.isEmpty() ? tr("Do you want to save your changes?") : text,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes || !m_exitCommands.save)
+        return answer;
+    const int saved = m_exitCommands.save();
+    if (saved == -1)
+        return QMessageBox::Cancel;
+    if (saved != 0) {
+        CPrompt::information(nullptr, m_appTitle, tr("Save failed"));
+        // Going on would clear the workspace with the unsaved runs in it.
+        return QMessageBox::Cancel;
+    }
+    return answer;
+}
+
+// Filled by the tool-action and assistant work.
 void MainWindow::updateActions() { }
 void MainWindow::OnPreventSleepTimer() { }
-void MainWindow::OnRestartApp() { }
 void MainWindow::repositionAIBot() { }
 void MainWindow::onAIBotButtoncClicked(bool) { }
 void MainWindow::onAIBotButtonCloseClicked() { }

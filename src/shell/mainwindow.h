@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class AIBotWindow;
 class CAIBotButton;
@@ -60,6 +63,26 @@ public:
     // The area work windows stay inside: the window's geometry less the tool strip's band.
     QRect internalRect() const;
     void SetCurrentRunMode(int mode);
+    void updateToolbarsByMode(int mode);
+    int exit_loggerIsRunning();
+    int exit_hasDataToSave(QString text);
+
+    // The workspace commands the exit questions run. They default to the workspace manager's
+    // OnSave (0 saved, -1 no file name chosen, other values failed), OnNew and OnRun; tests
+    // replace them.
+    struct ExitCommands {
+        std::function<int()> save;
+        std::function<void()> clearWorkspace;
+        std::function<void()> toggleRun;
+    };
+    ExitCommands m_exitCommands;
+
+    // What starts the program again once this process has let go of the single-instance claim
+    // and the logger ports; tests replace it. The default starts a detached process.
+    using RestartLauncher = std::function<bool(const QString &program, const QStringList &arguments)>;
+    static void setRestartLauncher(RestartLauncher launcher);
+    // Called by the start-up after the event loop and the application object are gone.
+    static void launchPendingRestart();
 
     CWindowsManager *windowsManager() { return &m_windowsManager; }
     MultiLanguage *multiLanguage() { return &m_language; }
@@ -147,8 +170,15 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Stops the controller's loggers and threads and deletes it.
+    void shutDownController();
+    // Runs the unsaved-data question outside share-to-compare mode; false when the user stays.
+    bool unsavedDataAllowsLeaving();
+
     FloatAboveAll *m_pFloatAboveAll = nullptr;
     bool m_initialised = false;
 };

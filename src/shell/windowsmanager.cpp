@@ -11,7 +11,9 @@
 #include "setup/runbuttons.h"
 #include "setup/setupdialogs.h"
 #include "setup/setupwindow.h"
+#include "shell/aboutdialog.h"
 #include "shell/mainwindow.h"
+#include "shell/prompt.h"
 #include "update/updatemanager.h"
 #include "video/videoanlysiswindow.h"
 #include "views/historywindow.h"
@@ -194,6 +196,7 @@ int CWindowsManager::openFile(const QString &path)
     m_lastOpenedFile = path;
     m_fileToOpen = path;
     log_file(QStringLiteral("openFile: ") + path);
+    onOpenFile();
     return 0;
 }
 
@@ -650,7 +653,21 @@ void CWindowsManager::onNoMoredataToSave()
 }
 
 // Filled by the run control, file, analysis, workbook, sharing and service commands.
-void CWindowsManager::onAbout() { }
+void CWindowsManager::onAbout()
+{
+    aboutDialog about(this);
+    about.exec();
+}
+
+bool CWindowsManager::confirmExitWeather()
+{
+    if (!CSettings::weatherMode() || !m_runInProgress)
+        return true;
+    const QString text = QStringLiteral("You have running Weather Station.") + QStringLiteral("\r\n")
+        + QStringLiteral("Starting a new experiment will stop weather station run. ") + QStringLiteral("\r\n")
+        + QStringLiteral(" Do you want to stop weather station?");
+    return CPrompt::question(this, tr("Quvarin"), text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
+}
 void CWindowsManager::onOpenRecent() { }
 void CWindowsManager::onOpenSamples() { }
 void CWindowsManager::onLoggerConnect() { }

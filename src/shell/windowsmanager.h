@@ -91,6 +91,9 @@ public:
     void clearWorkSpace();
     void CleanWorkspace();
 
+    // False only when a weather-station run goes on and the user declines to stop it.
+    bool confirmExitWeather();
+
     // Makes the window the current one of its kind whenever it becomes active.
     template <typename Window>
     void followActivation(Window *window, QPointer<Window> CWindowsManager::*current)

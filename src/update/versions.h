@@ -12,6 +12,8 @@ public:
 
     // "major.minor.build suffix"; the blank before the (empty) suffix stays.
     QString GetQuvarVersionString() const;
+    // A logger firmware version as one number: major + minor / 100.
+    static double getFWVersionNumber(int major, int minor);
 
     static constexpr int kMajor = 4;
     static constexpr int kMinor = 24;

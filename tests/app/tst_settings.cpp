@@ -77,6 +77,11 @@ private slots:
                         qPrintable(QStringLiteral("%1/%2").arg(c).arg(m)));
             }
             QCOMPARE(settings.m_workbooksLanguage.value(), QString());
+            // The two web roots default to https on a placeholder host.
+            QCOMPARE(settings.m_accountSiteRoot.value(), QString::fromLatin1(CSettings::kDefaultAccountSiteRoot));
+            QCOMPARE(settings.m_promoImageRoot.value(), QString::fromLatin1(CSettings::kDefaultPromoImageRoot));
+            QVERIFY(settings.m_accountSiteRoot.value().startsWith(QLatin1String("https://")));
+            QVERIFY(settings.m_promoImageRoot.value().startsWith(QLatin1String("https://")));
             QCOMPARE(settings.m_lastPort.value(), QString());
             QCOMPARE(settings.m_lastPortType.load(), 0);
             QCOMPARE(settings.m_workbookLPL.load(), 0);
@@ -117,6 +122,8 @@ private slots:
             settings.m_shareEmailAddress = QStringLiteral("lab@school.example");
             settings.m_workbooksLanguage = QStringLiteral("de");
             settings.m_botUrl = QStringLiteral("https://assistant.example/page");
+            settings.m_accountSiteRoot = QStringLiteral("https://accounts.example/");
+            settings.m_promoImageRoot = QStringLiteral("http://127.0.0.1:8080");
             QVERIFY(settings.SaveSettings());
         }
 
@@ -138,6 +145,8 @@ private slots:
                 { QStringLiteral("ShareEmailAddress"), QStringLiteral("lab@school.example") },
                 { QStringLiteral("WorkbooksLanguage"), QStringLiteral("de") },
                 { QStringLiteral("BOT_URL"), QStringLiteral("https://assistant.example/page") },
+                { QStringLiteral("AccountSiteRoot"), QStringLiteral("https://accounts.example/") },
+                { QStringLiteral("PromoImageRoot"), QStringLiteral("http://127.0.0.1:8080") },
             });
         for (int c = 0; c < CSettings::ChannelCount; ++c) {
             QJsonObject group { { QStringLiteral("SensorInfoIndex"), QString::number(100 + c) } };
@@ -158,6 +167,8 @@ private slots:
         QCOMPARE(reread.m_lastPortType.load(), 2);
         QVERIFY(!reread.m_autoCheckForUpdates);
         QCOMPARE(reread.m_workbookServer.load(), 1);
+        QCOMPARE(reread.m_accountSiteRoot.value(), QStringLiteral("https://accounts.example/"));
+        QCOMPARE(reread.m_promoImageRoot.value(), QStringLiteral("http://127.0.0.1:8080"));
         QCOMPARE(reread.m_workbookLastUser.value(), QStringLiteral("teacher"));
         QCOMPARE(reread.m_workbookLPH.value(), QStringLiteral("0a1b2c3d4e5f"));
         QCOMPARE(reread.m_workbookLPL.load(), 8);

@@ -110,9 +110,9 @@ private slots:
         QVERIFY(m_window->m_pAIBotButton && m_window->m_pAIBotButton->isHidden());
         QCOMPARE(m_window->m_aiBotButtonState, 0);
         QCOMPARE(m_window->m_pLandingPage->m_pWindowsManager, &manager);
-        // The landing page has no page yet: after its 20 ms the main window stays in front.
+        // 20 ms after start-up the landing page is shown over the main window.
         QTest::qWait(60);
-        QVERIFY(m_window->m_pLandingPage->isHidden());
+        QVERIFY(m_window->m_pLandingPage->isVisible());
         QVERIFY(m_window->isVisible());
     }
 

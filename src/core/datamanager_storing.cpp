@@ -1,0 +1,564 @@
+// Run start and sample storing of the data manager.
+#include "core/datamanager.h"
+
+#include "analysis/calculateonlinefunctions.h"
+#include "app/logfile.h"
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/databranch.h"
+#include "core/datafolder.h"
+#include "core/logicmanager.h"
+#include "core/sensorproperties.h"
+#include "core/setupinfo.h"
+#include "logger/ilogger.h"
+#include "sensors/sensorinfo.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kWeatherDownloadRequested = 2;
+constexpr int kNoWeatherDownload = 0;
+
+int weatherPhase()
+{
+    const CSettings *settings = CSettings::m_pSettings;
+    return settings ? settings->m_weatherDownloadPhase.load() : 0;
+}
+
+const CSensorParametersInfo *catalogueRecord(int index)
+{
+    const CSensorInfo *catalogue = CSensorInfo::p_sensorInfo;
+    if (!catalogue || !CSensorInfo::isCatalogueIndex(index))
+        return nullptr;
+    return &catalogue->record(index);
+}
+
+bool measurementActive(const CSensorProperties *sensor, int measurement)
+{
+    const CMeasurementSetup *setup = sensor ? sensor->GetMeasurement(measurement) : nullptr;
+    return setup && setup->m_bActive;
+}
+
+// The readings of these sensors are converted but never stored.
+bool storesNothing(const CSensorProperties *sensor, const CSensorParametersInfo *record)
+{
+    return !sensor || !record || record->m_hidden || sensor->m_bInternalSensor;
+}
+
+} // namespace
+
+CDataBranch *CDataManager::findBranchByKey(int key)
+{
+    std::lock_guard<std::mutex> lock(m_BranchMutex);
+    const auto it = m_BranchIndex.find(key);
+    return it == m_BranchIndex.end() ? nullptr : it->second;
+}
+
+void CDataManager::indexBranchLocked(CDataBranch *series)
+{
+    // A later series with a key already listed (read from a file) stays behind the first.
+    m_BranchIndex.emplace(series->m_Key, series);
+}
+
+void CDataManager::unindexBranchLocked(CDataBranch *series)
+{
+    const auto it = m_BranchIndex.find(series->m_Key);
+    if (it == m_BranchIndex.end() || it->second != series)
+        return;
+    m_BranchIndex.erase(it);
+    for (CDataBranch *other : std::as_const(m_BranchList)) {
+        if (other->m_Key == series->m_Key) {
+            m_BranchIndex.emplace(other->m_Key, other);
+            return;
+        }
+    }
+}
+
+CSetupInfo *CDataManager::setup() const
+{
+    return m_pSetupInfo ? m_pSetupInfo : CSetupInfo::m_pSetupInfo;
+}
+
+int CDataManager::runChannelKey(int channel, int measurement) const
+{
+    if (channel < 0 || channel >= ChannelCount || measurement < 0 || measurement >= MeasurementSlots)
+        return -1;
+    return m_RunChannelKeys[size_t(channel)][size_t(measurement)];
+}
+
+int CDataManager::runPositionKey(int position, int measurement) const
+{
+    if (position < 0 || size_t(position) >= m_RunPositionKeys.size() || measurement < 0
+        || measurement >= MeasurementSlots)
+        return -1;
+    return m_RunPositionKeys[size_t(position)][size_t(measurement)];
+}
+
+void CDataManager::InitAverageRelatedArrays()
+{
+    // The averaging arrays of the first eight inputs only; the rest keep what they hold.
+    for (int channel = 0; channel < 8; ++channel) {
+        m_RawValues[channel].RemoveAll();
+        for (int measurement = 0; measurement < MeasurementsPerChannel; ++measurement) {
+            m_AverageValues[channel][measurement].RemoveAll();
+            m_AverageCounts[channel][measurement] = 0;
+        }
+    }
+}
+
+int CDataManager::GetNumberOfInputViewsEntries(ILogger *logger)
+{
+    if (!logger)
+        return 0;
+    m_InputViewCount = 0;
+    const CSetupInfo *info = setup();
+    if (!info)
+        return 0;
+    for (int i = 0; i < info->m_ActiveSensors.size(); ++i) {
+        const CSensorProperties *sensor = info->m_ActiveSensors.at(i);
+        const CSensorParametersInfo *record = sensor ? catalogueRecord(sensor->m_SensorIndex) : nullptr;
+        if (!record)
+            continue;
+        for (int j = 0; j < record->usedMeasurements(); ++j) {
+            if (!measurementActive(sensor, j))
+                continue;
+            if (m_InputViewCount >= InputViewEntries)
+                return m_InputViewCount;
+            m_InputViewSensor[m_InputViewCount] = short(i);
+            m_InputViewMeasurement[m_InputViewCount] = short(j);
+            ++m_InputViewCount;
+        }
+    }
+    return m_InputViewCount;
+}
+
+void CDataManager::CreateDataEntries(ILogger *logger, unsigned char runKind)
+{
+    if (!logger)
+        return;
+    CSetupInfo *info = setup();
+    CLogicManager *controller = m_pLogicManager;
+    const int inputViews = GetNumberOfInputViewsEntries(logger);
+
+    // The sensors of the run.
+    const CSetupInfo::SensorList sensors =
+        info ? (runKind == DownloadRun ? info->m_DownloadSensors : info->m_ActiveSensors) : CSetupInfo::SensorList();
+    int count = sensors.size();
+    if (runKind == DownloadRun) {
+        m_InputViewCount = short(std::min(count, int(std::numeric_limits<short>::max())));
+    } else {
+        if (info && info->m_bCalibrationRun && count > 0) {
+            const CSensorParametersInfo *record = catalogueRecord(CSensorInfo::p_sensorInfo
+                                                                      ? CSensorInfo::p_sensorInfo->GetIndexbyID(
+                                                                            info->m_CalibratedSensorId)
+                                                                      : -1);
+            if (record && record->m_calibrationType == 7)
+                count = 1;
+        }
+        m_InputViewCount = short(runKind == TimingRun ? sensors.size() : inputViews);
+        if (runKind == TimingRun)
+            count = sensors.size();
+    }
+
+    InitAverageRelatedArrays();
+    for (int &received : m_RawReceived)
+        received = 0;
+    CDataFolder *run = CreateDataFolder();
+    if (CSettings::weatherMode()) {
+        const int phase = weatherPhase();
+        if (phase == kWeatherDownloadRequested || (runKind != DownloadRun && phase == kNoWeatherDownload)) {
+            m_pWeatherFolder = run;
+            run->m_Name = QCoreApplication::translate("CDataManager", "Weather");
+        }
+    }
+
+    ExperimentInterval interval;
+    if (runKind == TimingRun) {
+        interval.interval = 1.0;
+        interval.displayValue = 1.0;
+        interval.displayUnit = 0;
+    } else {
+        interval = logger->GetExperimentInterval(short(info ? info->m_RateCode : 0),
+                                                 short(info ? info->GetRealActiveSensorsCount() : 0));
+        if (runKind == DownloadRun)
+            interval = logger->GetExperimentInterval(short(logger->GetUiRateCode(logger->GetSampleRateCode())),
+                                                     short(sensors.size()));
+    }
+    if (controller)
+        controller->m_ExperimentInterval = interval;
+
+    m_RunPositionKeys.assign(size_t(std::max(count, 0)), {});
+    for (auto &keys : m_RunPositionKeys)
+        keys.fill(-1);
+    for (auto &keys : m_RunChannelKeys)
+        keys.fill(-1);
+
+    if (runKind == TimingRun) {
+        const CSensorProperties *first = sensors.isEmpty() ? nullptr : sensors.first();
+        if (first) {
+            const int key = CreateDataBranch(first->m_SensorIndex, interval.interval, 0, 0, run->m_Key);
+            run->AddBranchKey(key);
+            CDataBranch *series = GetDataBranch(key);
+            series->m_SensorIndex = TimingSensor;
+            series->m_SensorID = first->m_SensorID;
+            series->m_RunKind = runKind;
+            static const char *const names[][2] = {{"Time", "s"}, {"Velocity", "m/s"}, {"Acceleration", "m/s²"}};
+            const int kind = info ? info->m_PhotogateMeasurement : -1;
+            if (kind >= 0 && kind < 3) {
+                series->m_Name = QCoreApplication::translate("CDataManager", names[kind][0]);
+                series->m_Unit = QCoreApplication::translate("CDataManager", names[kind][1]);
+            }
+            series->m_Interval = 1.0;
+            series->m_RateCode = 0;
+            // The timing values go to the one series, whatever the first sensor measures.
+            for (int j = 0; j < MeasurementSlots && !m_RunPositionKeys.empty(); ++j) {
+                if (measurementActive(first, j)) {
+                    m_RunPositionKeys[0][size_t(j)] = key;
+                    break;
+                }
+            }
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const CSensorProperties *sensor = sensors.at(i);
+            const CSensorParametersInfo *record = sensor ? catalogueRecord(sensor->m_SensorIndex) : nullptr;
+            if (storesNothing(sensor, record))
+                continue;
+            for (int j = 0; j < record->usedMeasurements() && j < MeasurementSlots; ++j) {
+                if (!measurementActive(sensor, j))
+                    continue;
+                const int key = CreateDataBranch(sensor->m_SensorIndex, interval.interval, sensor->m_Channel, j,
+                                                 run->m_Key);
+                run->AddBranchKey(key);
+                CDataBranch *series = GetDataBranch(key);
+                series->m_RunKind = runKind;
+                series->m_SensorID = sensor->m_SensorID;
+                if (runKind == DownloadRun)
+                    series->m_RateCode = info->m_DownloadRateCode;
+                m_RunPositionKeys[size_t(i)][size_t(j)] = key;
+                if (sensor->m_Channel >= 0 && sensor->m_Channel < ChannelCount)
+                    m_RunChannelKeys[size_t(sensor->m_Channel)][size_t(j)] = key;
+            }
+        }
+    }
+
+    if (runKind == DownloadRun)
+        return;
+
+    if (controller) {
+        const int entries = std::clamp<int>(controller->m_nOnLineFunctions, 0, CCalculateOnLineFunctions::MaxFunctions);
+        for (int e = 0; e < entries; ++e) {
+            OnLineFunctionEntry &entry = controller->m_OnLineFunctions[e];
+            const int key = CreateDataBranch(NoSensor, interval.interval, -1, -1, run->m_Key);
+            run->AddBranchKey(key);
+            CDataBranch *result = GetDataBranch(key);
+            result->m_Name = entry.name;
+            result->m_Unit = entry.unit;
+            result->m_UnitPrefix = entry.unitPrefix;
+            auto bind = [&](int32_t input, int32_t measurement, int32_t &sourceKey, CDataBranch *&source,
+                            uint8_t &kindByte) {
+                if (input == -1)
+                    return;
+                const int found = runChannelKey(input, measurement);
+                CDataBranch *series = found >= 0 ? GetDataBranch(found) : nullptr;
+                sourceKey = series ? found : -1;
+                source = series;
+                if (!series)
+                    return;
+                entry.g1Index = 0;
+                entry.g2Index = 0;
+                const CSensorParametersInfo *record = catalogueRecord(series->m_SensorIndex);
+                kindByte = uint8_t(record ? record->m_inputType & 0xFF : 0);
+                result->m_MeasurementIndex = measurement;
+            };
+            bind(entry.g1Input, entry.g1Measurement, entry.g1Key, entry.g1Branch, entry.g1SensorKind);
+            bind(entry.g2Input, entry.g2Measurement, entry.g2Key, entry.g2Branch, entry.g2SensorKind);
+            entry.resultBranch = result;
+            entry.pairMatched = false;
+            result->m_SensorIndex = OnLineFunctionSensor;
+        }
+    }
+
+    if (info && info->m_bManualX && info->m_RateCode == 0) {
+        const int key = CreateDataBranch(NoSensor, interval.interval, -1, -1, run->m_Key);
+        run->AddBranchKey(key);
+        CDataBranch *series = GetDataBranch(key);
+        series->m_SensorIndex = ManualXSensor;
+        series->m_Name = info->m_ManualXName;
+        series->m_Unit = info->m_ManualXUnit;
+        series->m_UnitPrefix = 0;
+    }
+
+    if (!CSettings::weatherMode()) {
+        log_file(QStringLiteral("CDataManager::CreateDataEntries call SignalLoggerStartedRun"));
+        if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
+            hub->SignalLoggerStartedRun();
+    }
+}
+
+bool CDataManager::manualSampling(ILogger *logger, bool download) const
+{
+    if (download)
+        return logger && logger->GetSampleRateCode() == 0;
+    const CSetupInfo *info = setup();
+    return info && info->m_RateCode == 0;
+}
+
+const CSensorProperties *CDataManager::storingSensor(int i, bool download, int &catalogueIndex) const
+{
+    const CSetupInfo *info = setup();
+    catalogueIndex = 0;
+    if (!info)
+        return nullptr;
+    const CSetupInfo::SensorList &list = download ? info->m_DownloadSensors : info->m_ActiveSensors;
+    if (i < 0 || i >= list.size() || !list.at(i))
+        return nullptr;
+    const CSensorProperties *sensor = list.at(i);
+    catalogueIndex = sensor->m_SensorIndex;
+    if (download && CSettings::weatherMode() && i >= info->m_DownloadSensorCount) {
+        // Virtual sensors follow the logger's own; an entry past the list has no record.
+        const int virtualIndex = i - info->m_DownloadSensorCount;
+        const CSensorProperties *virtualSensor =
+            virtualIndex < info->m_VirtualSensors.size() ? info->m_VirtualSensors.at(virtualIndex) : nullptr;
+        catalogueIndex = virtualSensor ? virtualSensor->m_SensorIndex : 0;
+    }
+    return sensor;
+}
+
+double CDataManager::runConversion(CDataConversion &engine, ILogger *logger, short channel, int sensorIndex,
+                                   int catalogueIndex, double raw, long sampleNumber, short &range, short measurement,
+                                   bool last, bool snapshot)
+{
+    const CSensorParametersInfo *record = catalogueRecord(catalogueIndex);
+    return engine.ConvertDataSample(logger, channel, sensorIndex, catalogueIndex, raw, sampleNumber, range,
+                                    measurement, last, snapshot, record && record->m_calibrationType != 0);
+}
+
+double CDataManager::ConvertDataSample(ILogger *logger, short channel, int sensorIndex, int catalogueIndex,
+                                       double raw, long sampleNumber, short &range, short measurement, bool last,
+                                       bool snapshot)
+{
+    return runConversion(m_SnapshotConversion, logger, channel, sensorIndex, catalogueIndex, raw, sampleNumber,
+                         range, measurement, last, snapshot);
+}
+
+bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, int sensorArg, bool live,
+                                   bool download)
+{
+    Q_UNUSED(live)
+    const CSetupInfo *info = setup();
+    const bool manual = manualSampling(logger, download);
+
+    CDataFolder *run = nullptr;
+    const int phase = weatherPhase();
+    if (CSettings::weatherMode()
+        && (phase == kWeatherDownloadRequested || (!download && phase == kNoWeatherDownload)))
+        run = m_pWeatherFolder;
+    else
+        run = GetLastDataFolder();
+
+    if (!logger || !values || !info || !logger->m_pSampleFrame)
+        return false;
+    if (!download && info->m_ActiveSensors.isEmpty())
+        return false;
+    if (download && info->m_DownloadSensorCount == 0)
+        return false;
+    if (!run) {
+        MyOutputDebugString("ConvertAndStore Error No Folders", 3);
+        return false;
+    }
+    if (run->GetNumberBranches() == 0) {
+        MyOutputDebugString("ConvertAndStore Error No Branches", 3);
+        return false;
+    }
+    if (!GetDataBranch(run->getFirstDataBranchKey()))
+        return false;
+
+    SampleFrame &frame = *logger->m_pSampleFrame;
+    // The handler's count is range-checked against the frame and the run's sensors.
+    count = std::min({count, int(SampleFrame::kChannels), int(m_RunPositionKeys.size())});
+    const bool pending = m_bManualSample.load();
+    const bool skipStore = manual && !pending && !CSettings::weatherMode();
+
+    for (int i = 0; i < count; ++i) {
+        int catalogueIndex = 0;
+        const CSensorProperties *sensor = storingSensor(i, download, catalogueIndex);
+        const CSensorParametersInfo *record = catalogueRecord(catalogueIndex);
+        const int sensorArgument = download ? sensorArg : (sensor ? info->m_SelectedSensors.indexOf(
+                                                                        const_cast<CSensorProperties *>(sensor))
+                                                                  : -1);
+        if (frame.m_FirstFrame.load() == 0) {
+            frame.m_FirstFrame.store(1);
+            frame.m_Counters[0].store(0);
+            m_RawValues[0].RemoveAll();
+            m_RawReceived[0] = 0;
+            frame.m_Counters[SampleFrame::kManualXCounter].store(0);
+            frame.m_Counters[SampleFrame::kXIndexCounter].store(0);
+            m_DataConversion.activateGeneralMeasuringLedSequence(count > 1);
+        }
+        // Every catalogue record has an averaging half-width of 0: each reading is converted in
+        // its own frame, so the raw array keeps only the reading being converted.
+        m_AverageWindow = 1;
+        if (m_RawValues[i].GetSize() == 1) {
+            m_RawValues[i].SetAt(0, values[i]);
+        } else {
+            m_RawValues[i].RemoveAll();
+            m_RawValues[i].Add(values[i]);
+        }
+        ++m_RawReceived[i];
+        if (!record || !sensor) {
+            frame.m_Counters[size_t(i)].fetch_add(1);
+            continue;
+        }
+
+        const bool noSeries = storesNothing(sensor, record);
+        int lastActive = -1;
+        for (int j = 0; j < record->usedMeasurements(); ++j) {
+            if (measurementActive(sensor, j))
+                lastActive = j;
+        }
+        const long sampleNumber = frame.m_Counters[size_t(i)].load();
+        for (int j = 0; j < record->usedMeasurements() && j < MeasurementSlots; ++j) {
+            if (!measurementActive(sensor, j))
+                continue;
+            short range = 0;
+            const double value =
+                m_DataConversion.ConvertDataSample(logger, i, sensorArgument, catalogueIndex, values[i], sampleNumber,
+                                                   range, short(j), j == lastActive, false,
+                                                   record->m_calibrationType != 0);
+            if (value == NoValue || noSeries || skipStore)
+                continue;
+            const int key = m_RunPositionKeys[size_t(i)][size_t(j)];
+            if (CDataBranch *series = key >= 0 ? findBranchByKey(key) : nullptr)
+                storeInto(logger, series, value, download);
+        }
+        frame.m_Counters[size_t(i)].fetch_add(1);
+    }
+
+    if (!(manual && !pending)) {
+        if (m_pLogicManager)
+            m_pLogicManager->CalculateOnLineFunctions();
+        frame.m_Counters[SampleFrame::kXIndexCounter].fetch_add(1);
+    }
+
+    if (info->m_bManualX && info->m_RateCode == 0)
+        storeManualX(logger, manual && !pending);
+
+    m_bManualSample = false;
+    for (int i = 0; i < count; ++i) {
+        if (m_RawReceived[i] > frame.m_Counters[size_t(i)].load())
+            return true;
+    }
+    return false;
+}
+
+void CDataManager::storeManualX(ILogger *logger, bool waiting)
+{
+    CDataBranch *manualX = GetXManualBranch();
+    if (!manualX || waiting)
+        return;
+    SampleFrame &frame = *logger->m_pSampleFrame;
+    std::atomic<int32_t> &points = frame.m_Counters[SampleFrame::kManualXCounter];
+    if (points.load() == 0) {
+        manualX->m_ManualStartTime = QTime::currentTime();
+        manualX->m_ManualTimes.Add(0.0);
+    } else {
+        manualX->m_ManualTimes.Add(manualX->m_ManualStartTime.msecsTo(QTime::currentTime()) / 1000.0);
+    }
+
+    const double typed = setup()->m_ManualXValue;
+    int found = -1;
+    {
+        std::lock_guard<std::mutex> lock(manualX->m_Y.m_mutex);
+        found = manualX->m_Y.m_list.indexOf(typed);
+    }
+    if (found < 0) {
+        manualX->AddSample(double(points.load()), typed);
+        points.fetch_add(1);
+    } else if (CDataFolder *run = GetLastDataFolder()) {
+        // The same X typed again: this sample's values replace the old point's.
+        for (int key : run->m_BranchKeys.Snapshot()) {
+            CDataBranch *series = GetDataBranch(key);
+            if (!series || series == manualX)
+                continue;
+            const double lastY = series->m_Y.GetSize() > 0 ? series->GetLastYSample() : CDataBranch::NoValue;
+            const double lastX = series->m_X.GetSize() > 0 ? series->m_X.GetAt(series->m_X.GetSize() - 1)
+                                                           : CDataBranch::NoValue;
+            if (found < series->m_Y.GetSize())
+                series->m_Y.SetAt(found, lastY);
+            if (found < series->m_X.GetSize())
+                series->m_X.SetAt(found, lastX);
+            if (series->m_Y.GetSize() > 0)
+                series->m_Y.RemoveAt(series->m_Y.GetSize() - 1);
+            if (series->m_X.GetSize() > 0)
+                series->m_X.RemoveAt(series->m_X.GetSize() - 1);
+        }
+    }
+    if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
+        hub->SingalUserAskXValue();
+}
+
+void CDataManager::storeInto(ILogger *logger, CDataBranch *series, double value, bool download)
+{
+    if (!logger || !series || !logger->m_pSampleFrame)
+        return;
+    const CSetupInfo *info = setup();
+    if (CSettings::weatherMode()) {
+        if (m_bWeatherStoreBlocked.load())
+            return;
+    } else if (info && info->m_RateCode != 0) {
+        const int limit = download ? info->m_DownloadSampleCount : info->m_NumberOfSamples;
+        if (series->m_Y.GetSize() >= limit)
+            return;
+    }
+    const double x = double(logger->m_pSampleFrame->m_Counters[SampleFrame::kXIndexCounter].load());
+    if (value != RepeatValue) {
+        series->AddSample(x, value);
+    } else {
+        const double lastY = series->m_Y.GetSize() > 0 ? series->GetLastYSample() : 0.0;
+        series->AddSample(x, lastY);
+    }
+    series->addTimeStamp(m_TimeStamp);
+}
+
+void CDataManager::StoreDataSample(ILogger *logger, double value, int position, int channel, int range,
+                                   bool download)
+{
+    Q_UNUSED(channel)
+    Q_UNUSED(range)
+    CDataBranch *series = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_BranchMutex);
+        if (position >= 0 && position < m_BranchList.size())
+            series = m_BranchList.at(position);
+    }
+    storeInto(logger, series, value, download);
+}
+
+void CDataManager::ConvertAndStoreCalibrationRun(ILogger *logger, double *values, int count, int channel)
+{
+    const CSetupInfo *info = setup();
+    if (!values || !info)
+        return;
+    short range = 0;
+    if (count < 2) {
+        const int index = CSensorInfo::p_sensorInfo ? CSensorInfo::p_sensorInfo->GetIndexbyID(info->m_CalibratedSensorId)
+                                                    : -1;
+        const double value = runConversion(m_DataConversion, logger, short(channel), channel, index, values[0], 0,
+                                           range, 0, false, false);
+        m_CalibrationRunValues.Add(value);
+    } else {
+        count = std::min({count, int(SampleFrame::kChannels), int(info->m_ActiveSensors.size())});
+        for (int i = 0; i < count; ++i) {
+            const CSensorProperties *sensor = info->m_ActiveSensors.at(i);
+            runConversion(m_DataConversion, logger, short(channel), channel, sensor ? sensor->m_SensorIndex : -1,
+                          values[i], 0, range, 0, false, false);
+        }
+        m_CalibrationRunValues.Add(0.0);
+    }
+    if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
+        hub->SignalCalibrationRunDataArrived(m_CalibrationRunValues.GetSize() - 1);
+}

@@ -1,0 +1,532 @@
+// Run start and frame storing of the data manager with the real catalogue, setup model and
+// controller, and a scripted logger.
+#include "core/datamanager.h"
+
+#include "app/paths.h"
+#include "app/settings.h"
+#include "core/dataconversion.h"
+
+#include "conversionfixture.h"
+#include "testmain.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <cmath>
+
+namespace {
+
+// Record 46: m0 raw x 0.003125, m1 raw x 0.007907. Record 41: L, L x 10, L x 0.009869.
+double o2(double raw, int m)
+{
+    return m == 0 ? raw * 0.003125 : raw * 0.007907;
+}
+double pressure(double raw, int m)
+{
+    const double l = raw * double(0.178571433f) + double(-208) * double(0.178571433f);
+    return m == 0 ? l : m == 1 ? l * 10.0 : l * 0.009869;
+}
+
+QStringList logLines()
+{
+    QFile file(configFolder() + QStringLiteral("/log_file.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+QVector<double> ys(CDataBranch *series)
+{
+    return series ? series->m_Y.Snapshot() : QVector<double>();
+}
+QVector<double> xs(CDataBranch *series)
+{
+    return series ? series->m_X.Snapshot() : QVector<double>();
+}
+
+} // namespace
+
+class TestStoring : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CSorvantaSignals> m_hub;
+    std::unique_ptr<ConversionFixture> m_fx;
+
+    CDataManager &dm() { return m_fx->dm(); }
+    CSetupInfo &setup() { return *m_fx->m_setup; }
+
+    // The two sensors of the five-series example: 46 on channel 0, 41 on channel 1.
+    void twoSensors()
+    {
+        m_fx->addSensor(46, 0);
+        m_fx->addSensor(41, 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_hub = std::make_unique<CSorvantaSignals>();
+    }
+    void init()
+    {
+        m_fx = std::make_unique<ConversionFixture>();
+        m_fx->m_lm->m_Settings.m_debugMode = true;
+        QFile::remove(configFolder() + QStringLiteral("/log_file.txt"));
+    }
+    void cleanup()
+    {
+        m_fx.reset();
+    }
+
+    // ---- Run start ----
+
+    void liveRunStart_data()
+    {
+        QTest::addColumn<int>("runKind");
+        QTest::newRow("live run") << 1;
+        QTest::newRow("download form handled as live") << 4;
+    }
+    void liveRunStart()
+    {
+        QFETCH(int, runKind);
+        twoSensors();
+        // Not stored: a sensor the setup added for itself, and a record that never stores.
+        m_fx->addSensor(1, 2)->m_bInternalSensor = true;
+        m_fx->addSensor(146, 3);
+        m_fx->m_sensors[1]->GetMeasurement(1)->m_bActive = false;
+        setup().m_bManualX = true;
+        setup().m_RateCode = 0;
+        setup().m_ManualXName = QStringLiteral("Mass");
+        setup().m_ManualXUnit = QStringLiteral("g");
+        OnLineFunctionEntry &entry = m_fx->m_lm->m_OnLineFunctions[0];
+        entry.name = QStringLiteral("Twice");
+        entry.unit = QStringLiteral("kPa");
+        entry.unitPrefix = 1;
+        entry.g1Input = 1;
+        entry.g1Measurement = 2;
+        m_fx->m_lm->m_nOnLineFunctions = 1;
+        QSignalSpy started(m_hub.get(), &CSorvantaSignals::LoggerStartedRun);
+
+        dm().CreateDataEntries(&m_fx->m_logger, (unsigned char)runKind);
+
+        const std::vector<CDataBranch *> series = m_fx->runSeries();
+        QCOMPARE(series.size(), size_t(6));
+        const int sensors[] = {46, 46, 41, 41};
+        const int measurements[] = {0, 1, 0, 2};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(series[i]->m_SensorIndex, sensors[i]);
+            QCOMPARE(series[i]->m_MeasurementIndex, measurements[i]);
+            QCOMPARE(series[i]->m_SensorID, 1000 + sensors[i]);
+            QCOMPARE(series[i]->m_RunKind, runKind);
+            QCOMPARE(series[i]->m_Interval, 0.1);
+        }
+        QCOMPARE(series[4]->m_SensorIndex, int(CDataManager::OnLineFunctionSensor));
+        QCOMPARE(series[4]->m_Name, QStringLiteral("Twice"));
+        QCOMPARE(series[4]->m_UnitPrefix, short(1));
+        QCOMPARE(series[4]->m_MeasurementIndex, 2);
+        QCOMPARE(entry.g1Branch, series[3]);
+        QCOMPARE(entry.g1Key, series[3]->m_Key);
+        QCOMPARE(entry.resultBranch, series[4]);
+        QCOMPARE(series[5]->m_SensorIndex, int(CDataManager::ManualXSensor));
+        QCOMPARE(series[5]->m_Name, QStringLiteral("Mass"));
+        QCOMPARE(series[5]->m_Unit, QStringLiteral("g"));
+
+        // Input views: every active measurement of the active list, the internal sensor's too.
+        QCOMPARE(int(dm().m_InputViewCount), 4 + 1 + 1);
+        QCOMPARE(dm().m_InputViewSensor[3], short(1));
+        QCOMPARE(dm().m_InputViewMeasurement[3], short(2));
+        QCOMPARE(m_fx->m_lm->m_ExperimentInterval.interval, 0.1);
+        QCOMPARE(m_fx->m_logger.m_intervalCalls.size(), size_t(1));
+        QCOMPARE(m_fx->m_logger.m_intervalCalls[0], std::make_pair(short(0), short(4)));
+
+        QCOMPARE(started.count(), 1);
+        QVERIFY(logLines().filter("CDataManager::CreateDataEntries call SignalLoggerStartedRun").size() == 1);
+    }
+
+    void onLineBinding()
+    {
+        twoSensors();
+        CLogicManager &lm = *m_fx->m_lm;
+        // Bound to one source; the second source has no series in the run.
+        lm.m_OnLineFunctions[0].g1Input = 0;
+        lm.m_OnLineFunctions[0].g1Measurement = 1;
+        lm.m_OnLineFunctions[0].g2Input = 5;
+        lm.m_OnLineFunctions[0].g2Measurement = 0;
+        lm.m_OnLineFunctions[0].g2Key = 77;
+        lm.m_OnLineFunctions[0].pairMatched = true;
+        // Both sources bound: the result takes the second's measurement.
+        lm.m_OnLineFunctions[1].g1Input = 0;
+        lm.m_OnLineFunctions[1].g1Measurement = 0;
+        lm.m_OnLineFunctions[1].g2Input = 1;
+        lm.m_OnLineFunctions[1].g2Measurement = 1;
+        // A channel and measurement outside every table.
+        lm.m_OnLineFunctions[2].g1Input = 40;
+        lm.m_OnLineFunctions[2].g1Measurement = 9;
+        lm.m_nOnLineFunctions = 3;
+
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        const std::vector<CDataBranch *> series = m_fx->runSeries();
+        QCOMPARE(series.size(), size_t(8));
+        const OnLineFunctionEntry &a = lm.m_OnLineFunctions[0];
+        QCOMPARE(a.g1Branch, series[1]);
+        QCOMPARE(a.g1SensorKind, uint8_t(4096 & 0xFF));
+        QCOMPARE(a.g2Branch, nullptr);
+        QCOMPARE(a.g2Key, -1);
+        QCOMPARE(a.g1Index, 0);
+        QCOMPARE(a.g2Index, 0);
+        QVERIFY(!a.pairMatched);
+        QCOMPARE(a.resultBranch->m_MeasurementIndex, 1);
+        const OnLineFunctionEntry &b = lm.m_OnLineFunctions[1];
+        QCOMPARE(b.g1Branch, series[0]);
+        QCOMPARE(b.g2Branch, series[3]);
+        QCOMPARE(b.resultBranch->m_MeasurementIndex, 1);
+        const OnLineFunctionEntry &c = lm.m_OnLineFunctions[2];
+        QCOMPARE(c.g1Branch, nullptr);
+        QCOMPARE(c.g1Key, -1);
+        QCOMPARE(c.g1Index, -1);
+        QCOMPARE(c.resultBranch, series[7]);
+        QCOMPARE(c.resultBranch->m_SensorIndex, int(CDataManager::OnLineFunctionSensor));
+    }
+
+    void downloadRunStart()
+    {
+        m_fx->addSensor(46, 0, true);
+        m_fx->addSensor(41, 1, true);
+        m_fx->addSensor(8, 2); // active but not part of the download
+        setup().m_DownloadSensorCount = 2;
+        setup().m_DownloadRateCode = 9;
+        setup().m_bManualX = true;
+        setup().m_RateCode = 0;
+        m_fx->m_logger.m_sampleRateCode = 7;
+        m_fx->m_lm->m_nOnLineFunctions = 1;
+        QSignalSpy started(m_hub.get(), &CSorvantaSignals::LoggerStartedRun);
+
+        dm().CreateDataEntries(&m_fx->m_logger, 2);
+
+        const std::vector<CDataBranch *> series = m_fx->runSeries();
+        QCOMPARE(series.size(), size_t(5));
+        for (CDataBranch *s : series) {
+            QCOMPARE(s->m_RateCode, 9);
+            QCOMPARE(s->m_RunKind, 2);
+        }
+        QCOMPARE(int(dm().m_InputViewCount), 2);
+        // Last asked: the interval of the logger's rate in use, for the download's entries.
+        QCOMPARE(m_fx->m_logger.m_intervalCalls.back(), std::make_pair(short(107), short(2)));
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(m_fx->m_lm->m_OnLineFunctions[0].resultBranch, nullptr);
+    }
+
+    void timingRunStart_data()
+    {
+        QTest::addColumn<int>("measurement");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("time") << 0 << "Time" << "s";
+        QTest::newRow("velocity") << 1 << "Velocity" << "m/s";
+        QTest::newRow("acceleration") << 2 << "Acceleration" << QString::fromUtf8("m/s²");
+    }
+    void timingRunStart()
+    {
+        QFETCH(int, measurement);
+        QFETCH(QString, name);
+        QFETCH(QString, unit);
+        m_fx->addSensor(180, 0);
+        m_fx->addSensor(180, 1);
+        setup().m_PhotogateMeasurement = measurement;
+        dm().CreateDataEntries(&m_fx->m_logger, 3);
+        const std::vector<CDataBranch *> series = m_fx->runSeries();
+        QCOMPARE(series.size(), size_t(1));
+        QCOMPARE(series[0]->m_SensorIndex, int(CDataManager::TimingSensor));
+        QCOMPARE(series[0]->m_Name, name);
+        QCOMPARE(series[0]->m_Unit, unit);
+        QCOMPARE(series[0]->m_Interval, 1.0);
+        QCOMPARE(series[0]->m_RateCode, 0);
+        QCOMPARE(m_fx->m_lm->m_ExperimentInterval.interval, 1.0);
+        QCOMPARE(int(dm().m_InputViewCount), 2);
+        QVERIFY(m_fx->m_logger.m_intervalCalls.empty());
+    }
+
+    void weatherRunStart()
+    {
+        m_fx->m_lm->m_Settings.m_applicationMode = 3;
+        m_fx->m_lm->m_Settings.m_weatherDownloadPhase = 0;
+        twoSensors();
+        QSignalSpy started(m_hub.get(), &CSorvantaSignals::LoggerStartedRun);
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        CDataFolder *run = dm().GetLastDataFolder();
+        QCOMPARE(dm().m_pWeatherFolder, run);
+        QCOMPARE(run->m_Name, QStringLiteral("Weather"));
+        QCOMPARE(started.count(), 0);
+        QVERIFY(logLines().filter("SignalLoggerStartedRun").isEmpty());
+        // A weather download while none was asked for makes an ordinary run.
+        dm().CreateDataEntries(&m_fx->m_logger, 2);
+        QVERIFY(dm().GetLastDataFolder() != dm().m_pWeatherFolder);
+    }
+
+    void calibrationRunOfLoggerCorrectedSensorTakesOne()
+    {
+        m_fx->addSensor(185, 0);
+        m_fx->addSensor(46, 1);
+        setup().m_bCalibrationRun = true;
+        setup().m_CalibratedSensorId = CSensorInfo::getDravionSensorID(185);
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        QCOMPARE(m_fx->runSeries().size(), size_t(1));
+    }
+
+    void nullLogger()
+    {
+        twoSensors();
+        QCOMPARE(dm().GetNumberOfInputViewsEntries(nullptr), 0);
+        dm().CreateDataEntries(nullptr, 1);
+        QCOMPARE(dm().GetNumDataFolders(), 0);
+    }
+
+    // ---- Storing ----
+
+    void fiveSeriesExample()
+    {
+        twoSensors();
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        dm().m_TimeStamp = 41;
+        QVERIFY(!m_fx->store({1000.0, 1208.0}));
+        dm().m_TimeStamp = 42;
+        QVERIFY(!m_fx->store({2000.0, 1308.0}));
+        const std::vector<CDataBranch *> series = m_fx->runSeries();
+        QCOMPARE(series.size(), size_t(5));
+        for (int s = 0; s < 5; ++s) {
+            QCOMPARE(xs(series[s]), QVector<double>({0.0, 1.0}));
+            QCOMPARE(series[s]->getTimeStamp(0), 41);
+            QCOMPARE(series[s]->getTimeStamp(1), 42);
+        }
+        for (int m = 0; m < 2; ++m)
+            QCOMPARE(ys(series[m]), QVector<double>({o2(1000.0, m), o2(2000.0, m)}));
+        for (int m = 0; m < 3; ++m)
+            QCOMPARE(ys(series[2 + m]), QVector<double>({pressure(1208.0, m), pressure(1308.0, m)}));
+        QCOMPARE(m_fx->m_logger.m_frame.m_Counters[35].load(), 2);
+        QCOMPARE(m_fx->m_logger.m_frame.m_Counters[0].load(), 2);
+        QCOMPARE(m_fx->m_logger.m_frame.m_Counters[1].load(), 2);
+    }
+
+    void missingValueKeepsAlignment()
+    {
+        m_fx->addSensor(46, 0);
+        m_fx->addSensor(208, 1); // passes the raw value on: the no-value marker comes through
+        m_fx->addSensor(41, 2);
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        m_fx->store({1000.0, 5.0, 1208.0});
+        m_fx->store({1000.0, CDataConversion::NoValue, 1308.0});
+        m_fx->store({1000.0, 7.0, 1408.0});
+        const std::vector<CDataBranch *> series = m_fx->runSeries();
+        QCOMPARE(ys(series[2]), QVector<double>({5.0, 7.0}));
+        QCOMPARE(xs(series[2]), QVector<double>({0.0, 2.0}));
+        QCOMPARE(ys(series[3]), QVector<double>({pressure(1208.0, 0), pressure(1308.0, 0), pressure(1408.0, 0)}));
+        QCOMPARE(xs(series[5]), QVector<double>({0.0, 1.0, 2.0}));
+    }
+
+    void sampleLimit()
+    {
+        twoSensors();
+        setup().m_NumberOfSamples = 10;
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        for (int frame = 0; frame < 11; ++frame)
+            m_fx->store({1000.0 + frame, 1208.0});
+        for (CDataBranch *s : m_fx->runSeries())
+            QCOMPARE(s->m_Y.GetSize(), 10);
+        // The weather station has no limit.
+        m_fx->m_lm->m_Settings.m_applicationMode = 3;
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        for (int frame = 0; frame < 11; ++frame)
+            m_fx->store({1000.0 + frame, 1208.0});
+        for (CDataBranch *s : m_fx->runSeries())
+            QCOMPARE(s->m_Y.GetSize(), 11);
+        // Until its storing is blocked.
+        dm().m_bWeatherStoreBlocked = true;
+        m_fx->store({1000.0, 1208.0});
+        for (CDataBranch *s : m_fx->runSeries())
+            QCOMPARE(s->m_Y.GetSize(), 11);
+    }
+
+    void manualSampling()
+    {
+        twoSensors();
+        setup().m_RateCode = 0;
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        m_fx->store({1000.0, 1208.0});
+        m_fx->store({1000.0, 1208.0});
+        for (CDataBranch *s : m_fx->runSeries())
+            QCOMPARE(s->m_Y.GetSize(), 0);
+        QCOMPARE(m_fx->m_logger.m_frame.m_Counters[35].load(), 0);
+        dm().m_bManualSample = true;
+        m_fx->store({2000.0, 1308.0});
+        QVERIFY(!dm().m_bManualSample);
+        m_fx->store({3000.0, 1408.0});
+        dm().m_bManualSample = true;
+        m_fx->store({4000.0, 1508.0});
+        const std::vector<CDataBranch *> series = m_fx->runSeries();
+        QCOMPARE(ys(series[0]), QVector<double>({o2(2000.0, 0), o2(4000.0, 0)}));
+        QCOMPARE(xs(series[0]), QVector<double>({0.0, 1.0}));
+    }
+
+    void repeatMarker()
+    {
+        twoSensors();
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        const int position = dm().GetBranchPostion(m_fx->runSeries()[1]->m_Key);
+        dm().StoreDataSample(&m_fx->m_logger, CDataManager::RepeatValue, position, 0, 0, false);
+        m_fx->m_logger.m_frame.m_Counters[35] = 4;
+        dm().StoreDataSample(&m_fx->m_logger, 12.5, position, 0, 0, false);
+        m_fx->m_logger.m_frame.m_Counters[35] = 5;
+        dm().StoreDataSample(&m_fx->m_logger, CDataManager::RepeatValue, position, 0, 0, false);
+        QCOMPARE(ys(m_fx->runSeries()[1]), QVector<double>({0.0, 12.5, 12.5}));
+        QCOMPARE(xs(m_fx->runSeries()[1]), QVector<double>({0.0, 4.0, 5.0}));
+        // Positions past the list and a null logger drop the value.
+        dm().StoreDataSample(&m_fx->m_logger, 1.0, dm().GetNumDataBranches(), 0, 0, false);
+        dm().StoreDataSample(nullptr, 1.0, position, 0, 0, false);
+        QCOMPARE(m_fx->runSeries()[1]->m_Y.GetSize(), 3);
+    }
+
+    // 2.0, then 3.0, then 2.0 again: the third sample replaces the first.
+    void manualXReplacement()
+    {
+        twoSensors();
+        setup().m_RateCode = 0;
+        setup().m_bManualX = true;
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        QSignalSpy asked(m_hub.get(), &CSorvantaSignals::UserAskXvalue);
+        const double typed[] = {2.0, 3.0, 2.0};
+        const double raws[] = {1000.0, 2000.0, 3000.0};
+        for (int i = 0; i < 3; ++i) {
+            setup().m_ManualXValue = typed[i];
+            dm().m_bManualSample = true;
+            m_fx->store({raws[i], 1208.0 + i});
+        }
+        const std::vector<CDataBranch *> series = m_fx->runSeries();
+        CDataBranch *manual = series.back();
+        QCOMPARE(manual->m_SensorIndex, int(CDataManager::ManualXSensor));
+        QCOMPARE(ys(manual), QVector<double>({2.0, 3.0}));
+        QCOMPARE(xs(manual), QVector<double>({0.0, 1.0}));
+        QCOMPARE(ys(series[0]), QVector<double>({o2(3000.0, 0), o2(2000.0, 0)}));
+        QCOMPARE(xs(series[0]), QVector<double>({2.0, 1.0}));
+        QCOMPARE(ys(series[4]), QVector<double>({pressure(1210.0, 2), pressure(1209.0, 2)}));
+        QCOMPARE(manual->m_ManualTimes.GetSize(), 3);
+        QCOMPARE(manual->m_ManualTimes.GetAt(0), 0.0);
+        QCOMPARE(asked.count(), 3);
+        // No manual sample pending: no point, no question.
+        m_fx->store({4000.0, 1300.0});
+        QCOMPARE(asked.count(), 3);
+        QCOMPARE(manual->m_Y.GetSize(), 2);
+    }
+
+    void refusals()
+    {
+        double values[2] = {1000.0, 1208.0};
+        QVERIFY(!dm().ConvertAndStore(&m_fx->m_logger, values, 2, 0, true, false)); // no sensors
+        twoSensors();
+        QVERIFY(!dm().ConvertAndStore(&m_fx->m_logger, values, 2, 0, true, false)); // no run
+        dm().CreateDataFolder();
+        QVERIFY(!dm().ConvertAndStore(&m_fx->m_logger, values, 2, 0, true, false)); // no series
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        QVERIFY(!dm().ConvertAndStore(nullptr, values, 2, 0, true, false));
+        QVERIFY(!dm().ConvertAndStore(&m_fx->m_logger, nullptr, 2, 0, true, false));
+        QVERIFY(!dm().ConvertAndStore(&m_fx->m_logger, values, 2, 0, true, true)); // no download sensors
+        for (CDataBranch *s : m_fx->runSeries())
+            QCOMPARE(s->m_Y.GetSize(), 0);
+    }
+
+    // Counts from the handler beyond the frame and the run's sensors index nothing.
+    void oversizedCount()
+    {
+        twoSensors();
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        std::vector<double> values(64, 1208.0);
+        values[0] = 1000.0;
+        QVERIFY(!dm().ConvertAndStore(&m_fx->m_logger, values.data(), 64, 0, true, false));
+        QCOMPARE(m_fx->runSeries()[0]->m_Y.GetSize(), 1);
+        QCOMPARE(m_fx->m_logger.m_frame.m_Counters[2].load(), 0);
+    }
+
+    // Weather downloads: entries past the logger's own sensors take the virtual sensors'
+    // records; one past the virtual list converts as record 0.
+    void weatherDownloadVirtualSensors()
+    {
+        m_fx->m_lm->m_Settings.m_applicationMode = 3;
+        m_fx->m_lm->m_Settings.m_weatherDownloadPhase = 2;
+        m_fx->addSensor(46, 0, true);
+        m_fx->addSensor(208, 1, true);
+        m_fx->addSensor(208, 2, true);
+        auto virtualSensor = std::make_unique<CSensorProperties>();
+        virtualSensor->m_SensorIndex = 169; // raw x 2
+        setup().m_VirtualSensors.append(virtualSensor.get());
+        setup().m_DownloadSensorCount = 1;
+        setup().m_DownloadSampleCount = 100;
+        dm().CreateDataEntries(&m_fx->m_logger, 2);
+        double values[3] = {1000.0, 30.0, 40.0};
+        dm().ConvertAndStore(&m_fx->m_logger, values, 3, 0, true, true);
+        const std::vector<CDataBranch *> series = m_fx->runSeries();
+        QCOMPARE(ys(series[0]), QVector<double>({o2(1000.0, 0)}));
+        QCOMPARE(ys(series[2]), QVector<double>({60.0}));
+        QCOMPARE(ys(series[3]), QVector<double>({0.0}));
+        setup().m_VirtualSensors.clear();
+    }
+
+    // A series created and another deleted between frames move nothing into the wrong series.
+    void storesByKey()
+    {
+        twoSensors();
+        const int before = dm().CreateDataBranch(-1, 1.0, -1, -1, -1);
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        m_fx->store({1000.0, 1208.0});
+        dm().DeleteDataBranch(before);
+        const int other = dm().CreateDataBranch(-1, 1.0, -1, -1, -1);
+        m_fx->store({2000.0, 1308.0});
+        const std::vector<CDataBranch *> series = m_fx->runSeries();
+        QCOMPARE(ys(series[0]), QVector<double>({o2(1000.0, 0), o2(2000.0, 0)}));
+        QCOMPARE(ys(series[4]), QVector<double>({pressure(1208.0, 2), pressure(1308.0, 2)}));
+        QCOMPARE(dm().GetDataBranch(other)->m_Y.GetSize(), 0);
+        QCOMPARE(dm().GetDataBranch(before), nullptr);
+    }
+
+    void calibrationRunPath()
+    {
+        m_fx->addSensor(46, 0);
+        m_fx->addSensor(41, 1);
+        m_fx->addSensor(208, 2);
+        setup().m_CalibratedSensorId = CSensorInfo::getDravionSensorID(208);
+        QSignalSpy arrived(m_hub.get(), &CSorvantaSignals::CalibrationRunDataArrived);
+        double one[1] = {1000.0};
+        dm().ConvertAndStoreCalibrationRun(&m_fx->m_logger, one, 1, 0);
+        double two[2] = {1000.0, 1208.0};
+        dm().ConvertAndStoreCalibrationRun(&m_fx->m_logger, two, 2, 0);
+        dm().ConvertAndStoreCalibrationRun(&m_fx->m_logger, one, 1, 0);
+        QCOMPARE(dm().m_CalibrationRunValues.Snapshot(), QVector<double>({1000.0, 0.0, 1000.0}));
+        QCOMPARE(arrived.count(), 3);
+        QCOMPARE(arrived.at(0).at(0).toInt(), 0);
+        QCOMPARE(arrived.at(2).at(0).toInt(), 2);
+        // The calibration table reads them through the controller.
+        QCOMPARE(m_fx->m_lm->m_CalibrationHost.calibrationRunCount(), 3);
+        QCOMPARE(m_fx->m_lm->m_CalibrationHost.calibrationRunValue(0), 1000.0);
+    }
+
+    // Snapshots convert on their own engine: a running conversion's filter goes on.
+    void snapshotsLeaveTheRunAlone()
+    {
+        m_fx->addSensor(73, 0); // 5 Hz cut-off, at 100 samples per second
+        m_fx->m_logger.m_interval = 0.01;
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        m_fx->store({1000.0});
+        m_fx->store({3000.0});
+        const double filtered = m_fx->runSeries()[0]->GetLastYSample();
+        short range = 0;
+        const double snapshot = dm().ConvertDataSample(&m_fx->m_logger, 0, 0, 73, 3000.0, 0, range, 0, false, true);
+        QVERIFY(snapshot > filtered);
+        QVERIFY(dm().m_DataConversion.filterOf(0).isActive());
+        m_fx->store({3000.0});
+        // Had the snapshot re-initialised the channel, the third sample would come back unfiltered.
+        QVERIFY(m_fx->runSeries()[0]->GetLastYSample() < snapshot);
+        QVERIFY(m_fx->runSeries()[0]->GetLastYSample() > filtered);
+    }
+};
+
+QUVARIN_TEST_MAIN(TestStoring)
+#include "tst_storing.moc"

@@ -1,0 +1,276 @@
+#include "testmain.h"
+
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/logicmanager.h"
+#include "logger/dravionmanager.h"
+#include "setup/runbuttons.h"
+#include "shell/landingpage.h"
+#include "shell/mainwindow.h"
+#include "shell/prompt.h"
+
+#include "scriptedprompt.h"
+
+#include <QCloseEvent>
+#include <QQuickWidget>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+
+namespace
+{
+// Runs `action` inside the application's event loop; the result is the loop's exit code, or -1
+// when nothing ended it within a second. (A nested QEventLoop would return at once after the
+// first QCoreApplication::exit; exec() starts afresh.)
+int exitCodeOf(const std::function<void()> &action)
+{
+    QObject guard;
+    QTimer::singleShot(0, &guard, action);
+    QTimer::singleShot(1000, &guard, []() { QCoreApplication::exit(-1); });
+    return QCoreApplication::exec();
+}
+
+const QString kRunning = QStringLiteral("Logger is running, do you want to stop?");
+const QString kSave = QStringLiteral("Do you want to save your changes?");
+}
+
+// Leaving the main window (its questions and where it goes), leaving the program and restarting.
+class TestExit : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MainWindow> m_window;
+    ScriptedPrompt m_prompt;
+    int m_saves = 0;
+    int m_clears = 0;
+    int m_runToggles = 0;
+    int m_saveResult = 0;
+
+    CSettings *settings() const { return CSettings::m_pSettings; }
+    CWindowsManager &manager() const { return m_window->m_windowsManager; }
+    bool landingShown() const { return m_window->m_pLandingPage->isVisible(); }
+
+    // Closes the main window as the window system would; true when the close was refused.
+    bool closeMainWindow()
+    {
+        QCloseEvent event;
+        event.accept();
+        m_window->m_pLandingPage->hidePage();
+        QCoreApplication::sendEvent(m_window.get(), &event);
+        return !event.isAccepted();
+    }
+
+private slots:
+    void initTestCase() { CPrompt::setBackend(&m_prompt); }
+    void cleanupTestCase() { CPrompt::setBackend(nullptr); }
+
+    void init()
+    {
+        m_window = std::make_unique<MainWindow>();
+        m_window->init();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTest::qWait(60);
+        m_prompt.reset();
+        m_saves = m_clears = m_runToggles = 0;
+        m_saveResult = 0;
+        m_window->m_exitCommands.save = [this]() { ++m_saves; return m_saveResult; };
+        m_window->m_exitCommands.clearWorkspace = [this]() { ++m_clears; };
+        m_window->m_exitCommands.toggleRun = [this]() {
+            ++m_runToggles;
+            m_window->m_pRunButton->Stop();
+        };
+        settings()->m_applicationMode = 1;
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        MainWindow::setRestartLauncher({});
+    }
+
+    // The main window never closes; it gives way to the landing page or stays.
+    void unsavedDataQuestion_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<int>("saveResult");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("yes, saved") << QMessageBox::Yes << 0 << false << 1 << QStringList { kSave };
+        QTest::newRow("yes, no file chosen") << QMessageBox::Yes << -1 << true << 1 << QStringList { kSave };
+        QTest::newRow("yes, save failed")
+            << QMessageBox::Yes << -2 << true << 1 << QStringList { kSave, QStringLiteral("Save failed") };
+        QTest::newRow("no") << QMessageBox::No << 0 << false << 0 << QStringList { kSave };
+        QTest::newRow("cancel") << QMessageBox::Cancel << 0 << true << 0 << QStringList { kSave };
+    }
+    void unsavedDataQuestion()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(int, saveResult);
+        QFETCH(bool, refused);
+        QFETCH(int, saves);
+        QFETCH(QStringList, texts);
+        manager().setHasDataToSave(true);
+        m_saveResult = saveResult;
+        m_prompt.m_answers = { answer };
+        QVERIFY(closeMainWindow());
+        QCOMPARE(m_prompt.texts(), texts);
+        QCOMPARE(m_saves, saves);
+        // Leaving clears the workspace and its flag, and shows the landing page.
+        QCOMPARE(m_clears, refused ? 0 : 1);
+        QCOMPARE(manager().hasDataToSave(), refused);
+        QCOMPARE(landingShown(), !refused);
+    }
+
+    void exitQuestionReturnsTheAnswer()
+    {
+        m_prompt.m_answers = { QMessageBox::Yes };
+        m_saveResult = -1;
+        QCOMPARE(m_window->exit_hasDataToSave(QStringLiteral("Open a new file?")), int(QMessageBox::Cancel));
+        QCOMPARE(m_prompt.texts(), QStringList { QStringLiteral("Open a new file?") });
+        m_prompt.m_answers = { QMessageBox::No };
+        QCOMPARE(m_window->exit_hasDataToSave(QString()), int(QMessageBox::No));
+        QCOMPARE(m_saves, 1);
+    }
+
+    void compareModeAsksNothing()
+    {
+        manager().setHasDataToSave(true);
+        manager().m_compareMode = true;
+        QVERIFY(closeMainWindow());
+        QVERIFY(m_prompt.texts().isEmpty());
+        QCOMPARE(m_clears, 1);
+        QVERIFY(landingShown());
+        manager().m_compareMode = false;
+    }
+
+    void runningLoggerStays_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("yes") << QMessageBox::Yes;
+        QTest::newRow("no") << QMessageBox::No;
+    }
+    void runningLoggerStays()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        m_window->m_pRunButton->Play();
+        m_prompt.m_answers = { answer };
+        QVERIFY(closeMainWindow());
+        QCOMPARE(m_prompt.texts(), QStringList { kRunning });
+        QCOMPARE(m_runToggles, answer == QMessageBox::Yes ? 1 : 0);
+        QCOMPARE(m_clears, 0);
+        QVERIFY(!landingShown());
+        m_window->m_pRunButton->Stop();
+    }
+
+    void videoTrackingStays()
+    {
+        manager().m_videoTracking = true;
+        QVERIFY(closeMainWindow());
+        QCOMPARE(m_prompt.texts(), QStringList { QStringLiteral("Video tracking is in progress.") });
+        QVERIFY(!landingShown());
+        manager().m_videoTracking = false;
+    }
+
+    void weatherModeShowsTheLandingPage()
+    {
+        settings()->m_applicationMode = 3;
+        manager().setHasDataToSave(true);
+        m_window->m_pRunButton->Play();
+        QVERIFY(closeMainWindow());
+        QVERIFY(m_prompt.texts().isEmpty());
+        QVERIFY(landingShown());
+        QCOMPARE(m_clears, 0);
+        m_window->m_pRunButton->Stop();
+    }
+
+    // During a logger detection the close ends the program, once the unsaved data is dealt with.
+    void detectionAsksAboutUnsavedDataFirst_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("exits");
+        QTest::newRow("cancel stays") << QMessageBox::Cancel << false;
+        QTest::newRow("no exits") << QMessageBox::No << true;
+    }
+    void detectionAsksAboutUnsavedDataFirst()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, exits);
+        CLogicManager *logic = m_window->m_pLogicManager;
+        CDravionManager *dravion = logic->m_pDravionManager;
+        int quits = 0;
+        logic->setQuitAction([&quits]() { ++quits; });
+        dravion->m_bPortOpenDone = false;
+        manager().setHasDataToSave(true);
+        m_prompt.m_answers = { answer };
+        QVERIFY(closeMainWindow());
+        QCOMPARE(m_prompt.texts(), QStringList { kSave });
+        QCOMPARE(QApplication::overrideCursor() != nullptr, exits);
+        // The controller quits once detection is idle.
+        dravion->m_bPortOpenDone = true;
+        if (exits)
+            QTRY_VERIFY(quits > 0);
+        else
+            QTest::qWait(1200);
+        QCOMPARE(quits > 0, exits);
+        QVERIFY(!landingShown());
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+
+    void exitActionRunsWithoutEvent()
+    {
+        manager().setHasDataToSave(true);
+        m_prompt.m_answers = { QMessageBox::Cancel };
+        m_window->onExit();
+        QCOMPARE(m_clears, 0);
+        m_prompt.m_answers = { QMessageBox::No };
+        m_window->onExit();
+        QCOMPARE(m_clears, 1);
+        QVERIFY(landingShown());
+    }
+
+    // Closing the landing page ends the program, also when its page did not load.
+    void closingTheLandingPageExits_data()
+    {
+        QTest::addColumn<bool>("pageLoads");
+        QTest::newRow("page") << true;
+        QTest::newRow("no page") << false;
+    }
+    void closingTheLandingPageExits()
+    {
+        QFETCH(bool, pageLoads);
+        CLandingPage *page = m_window->m_pLandingPage;
+        if (!pageLoads) {
+            page->quickWidget()->setSource(QUrl(QStringLiteral("qrc:/QML/missing.qml")));
+            QVERIFY(!page->rootItem());
+        }
+        QSignalSpy exit(CSorvantaSignals::m_pGlobalSorvantaSignals, &CSorvantaSignals::ExitQuvar);
+        QCOMPARE(exitCodeOf([page]() { page->close(); }), 0);
+        QCOMPARE(exit.size(), 1);
+        QVERIFY(!m_window->m_pLogicManager);
+        QVERIFY(!p_LogicManager);
+    }
+
+    // The new process starts only once this one is gone, with no arguments.
+    void restartLaunchesAfterExit()
+    {
+        QStringList launched;
+        MainWindow::setRestartLauncher([&launched](const QString &program, const QStringList &arguments) {
+            launched << program << arguments;
+            return true;
+        });
+        QCOMPARE(exitCodeOf([]() { CSorvantaSignals::m_pGlobalSorvantaSignals->SignalRestartApp(); }), 0);
+        QVERIFY(launched.isEmpty());
+        QVERIFY(!m_window->m_pLogicManager);
+        MainWindow::launchPendingRestart();
+        QCOMPARE(launched, QStringList { QCoreApplication::applicationFilePath() });
+        // Only once.
+        MainWindow::launchPendingRestart();
+        QCOMPARE(launched.size(), 1);
+    }
+};
+
+QUVARIN_TEST_MAIN(TestExit)
+#include "tst_exit.moc"

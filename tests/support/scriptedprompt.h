@@ -1,0 +1,37 @@
+#pragma once
+
+#include "shell/prompt.h"
+
+#include <QList>
+#include <QStringList>
+
+// A prompt backend that answers from a script (then with a fixed answer) and keeps every request.
+class ScriptedPrompt : public CPrompt
+{
+public:
+    explicit ScriptedPrompt(QMessageBox::StandardButton whenScriptEnds = QMessageBox::Ok)
+        : m_whenScriptEnds(whenScriptEnds)
+    {
+    }
+    QMessageBox::StandardButton ask(QWidget *, const Request &request) override
+    {
+        m_requests << request;
+        return m_answers.isEmpty() ? m_whenScriptEnds : m_answers.takeFirst();
+    }
+    QStringList texts() const
+    {
+        QStringList all;
+        for (const Request &request : m_requests)
+            all << request.text;
+        return all;
+    }
+    void reset()
+    {
+        m_answers.clear();
+        m_requests.clear();
+    }
+
+    QList<QMessageBox::StandardButton> m_answers;
+    QList<Request> m_requests;
+    QMessageBox::StandardButton m_whenScriptEnds;
+};
