@@ -131,6 +131,7 @@ struct DravionCatalogueRecord {
     int firstFamilyId = 0;
     bool reverseTrigger = false;
     int calibrationType = 0;
+    bool embeddedCalibration = false; // raw values scaled by the logger's gain and offset
     QVector<int> subIds;
     QVector<bool> defaultActive; // one flag per measurement
 };

@@ -1,8 +1,19 @@
 #include "logger/dravionprotocolhandler.h"
 
+#include "app/sorvantasignals.h"
+#include "core/datamanager.h"
+#include "core/logicmanager.h"
+#include "core/setupinfo.h"
 #include "logger/dravionframes.h"
+#include "logger/dravionsamplestore.h"
+#include "logger/dravionwindows.h"
+#include "logger/ilogger.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QIODevice>
+#include <QTime>
 
 #include <algorithm>
 #include <numeric>
@@ -88,9 +99,25 @@ QString translated(const char *text)
 CDravionProtocolHandler::CDravionProtocolHandler(IDravionHost *host)
     : CDravionProtocol(host)
 {
+    m_KeepAliveWorker.m_Name = QStringLiteral("Dravion m_KeepAliveThread");
+    m_KeepAliveWorker.InitProc(&CDravionProtocolHandler::KeepAliveProc, this);
+    m_DownloadMonitorWorker.m_Name = QStringLiteral("m_downloadMonitorTimerWorker");
+    m_DownloadMonitorWorker.InitProc(&CDravionProtocolHandler::onDownloadMonitorProc, this);
+    if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
+        connect(hub, &CSorvantaSignals::LoggerDisconnected, this, [this] { loggerDisconnected(); });
 }
 
-CDravionProtocolHandler::~CDravionProtocolHandler() = default;
+CDravionProtocolHandler::~CDravionProtocolHandler()
+{
+    // The monitor's pass reaches this object: it must have ended before anything goes.
+    m_bExit = true;
+    wakeSleepers();
+    for (CThreadWorker *worker : { &m_DownloadMonitorWorker, &m_KeepAliveWorker }) {
+        worker->StopWork();
+        worker->Exit();
+        worker->wait();
+    }
+}
 
 void CDravionProtocolHandler::backToHunt()
 {
@@ -265,6 +292,12 @@ CDravionProtocolHandler::Step CDravionProtocolHandler::takeStep()
 
 int CDravionProtocolHandler::runStep(const Step &step)
 {
+    // The run after opcode 16 waits three seconds: it takes the state lock in its parts.
+    if (step.kind == Step::RunEnded) {
+        runEndedInLogger();
+        return step.result;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
     switch (step.kind) {
     case Step::None:
         return step.result;
@@ -473,7 +506,7 @@ int CDravionProtocolHandler::runHeader(const Step &step)
     if (DataPacketHeaderHandler(header.data())) {
         std::copy(header.begin(), header.end(), m_LastHeader.begin());
         const int length = dataPacketLength();
-        if (length > 0 && length <= dravion::kMaxRingRead && m_nSamplesPerPacket > 0) {
+            if (length > 0 && length <= dravion::kMaxRingRead && m_nSamplesPerPacket > 0) {
             std::lock_guard<std::mutex> lock(m_RxMutex);
             // A stop that emptied the ring meanwhile wins: the hunt goes on.
             if (step.generation != m_RxGeneration)
@@ -514,4 +547,873 @@ void CDravionProtocolHandler::runPacket(const Step &step)
         SnapShotHandler(step.bytes, step.length);
     else
         DataPacketHandler(step.bytes, step.length);
+}
+
+// ------------------------------------------------------------------ helpers
+
+namespace
+{
+CSorvantaSignals *hub()
+{
+    return CSorvantaSignals::m_pGlobalSorvantaSignals;
+}
+
+QString fwText(const char *text)
+{
+    return QCoreApplication::translate("CDravionProtocolHandler", text, "FW update");
+}
+
+qint64 steadyMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+quint32 be32(const uchar *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+// Work on the setup model belongs to the GUI thread that owns it.
+template <typename F> void onSetupModel(F work)
+{
+    if (CSetupInfo *model = CSetupInfo::m_pSetupInfo)
+        QMetaObject::invokeMethod(model, [model, work] { work(model); }, Qt::QueuedConnection);
+}
+} // namespace
+
+void CDravionProtocolHandler::editSetup(const std::function<void(DravionSetupState &)> &edit)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    edit(host()->setup());
+}
+
+void CDravionProtocolHandler::wakeSleepers()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_WaitMutex);
+    }
+    m_WaitWake.notify_all();
+}
+
+void CDravionProtocolHandler::WaitHere(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_WaitMutex);
+    m_WaitWake.wait_for(lock, std::chrono::milliseconds(std::max(0, ms)), [this] { return m_bExit.load(); });
+}
+
+// ------------------------------------------------------------------ acknowledgement event
+
+void CDravionProtocolHandler::SignalCmdRecivedEvent()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_CmdReceivedMutex);
+        // One permit at most: a second acknowledgement never pre-acknowledges the next command.
+        m_bCmdPermit = true;
+    }
+    m_CmdReceived.notify_one();
+}
+
+void CDravionProtocolHandler::ResetCmdRecivedEvent()
+{
+    std::lock_guard<std::mutex> lock(m_CmdReceivedMutex);
+    m_bCmdPermit = false;
+}
+
+bool CDravionProtocolHandler::WaitforCmdRecivedEvent(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_CmdReceivedMutex);
+    const bool got = m_CmdReceived.wait_for(lock, std::chrono::milliseconds(std::max(0, ms)),
+                                            [this] { return m_bCmdPermit || m_bExit.load(); });
+    if (got && m_bCmdPermit) {
+        m_bCmdPermit = false;
+        return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------ command side
+
+void CDravionProtocolHandler::SendCommandHandler(CommandParametersStruct &cmd, uchar &status)
+{
+    Q_UNUSED(status)
+    const int id = cmd.m_CmdId;
+    if (id > LoggerCmd::GetBattery)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    switch (id) {
+    case LoggerCmd::Status:
+        StatusReq();
+        break;
+    case LoggerCmd::Run:
+        PreRunReqHandler();
+        RunReq(false);
+        break;
+    case LoggerCmd::Download:
+        PreRunReqHandler();
+        DownloadDataReq();
+        break;
+    case LoggerCmd::Stop:
+        StopReq(1);
+        break;
+    case LoggerCmd::TimingRun:
+        PreRunReqHandler();
+        TimingByTriggerAfterReq();
+        break;
+    case LoggerCmd::ManualSample:
+        RunReq(false);
+        break;
+    case LoggerCmd::Snapshot:
+        SnapShotReq();
+        break;
+    case LoggerCmd::UploadFirmware:
+        EnterBootloaderModeReq();
+        break;
+    case LoggerCmd::SetSensorRange:
+        SetSensorRangeReq();
+        break;
+    case LoggerCmd::SetCalibration:
+        SetCalibrationReq();
+        break;
+    case LoggerCmd::WriteSensorId:
+        WriteSensorIdReq();
+        break;
+    case LoggerCmd::SetSensorId:
+        SetSensorIDReq();
+        break;
+    case LoggerCmd::Hello:
+        HelloReq();
+        break;
+    case LoggerCmd::KeepAlive:
+        KeepAliveReq();
+        break;
+    case LoggerCmd::Goodbye:
+        GoodbyeReq();
+        break;
+    case LoggerCmd::SetLeds:
+        SetLedsReq();
+        break;
+    case LoggerCmd::SetBuzzer:
+        SetBuzzerReq();
+        break;
+    case LoggerCmd::EnterDfu:
+        EnterDFUModeModeReq();
+        break;
+    // NewHello (36) has no request frame of its own: like the ids without one, nothing goes out.
+    case LoggerCmd::NewRun:
+        PreRunReqHandler();
+        NewRunReq();
+        break;
+    case LoggerCmd::GetOnlineInfo:
+        GetOnlineInfoReq();
+        break;
+    case LoggerCmd::GetOnlinePacket:
+        GetOnlinePacketReq();
+        break;
+    case LoggerCmd::Lock:
+        LockDravionReq();
+        break;
+    case LoggerCmd::GetBattery:
+        GetBatteryReq();
+        break;
+    default:
+        break; // no request: the transmit thread still waits out the acknowledgement
+    }
+}
+
+void CDravionProtocolHandler::PreRunReqHandler()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    m_bSnapshotMode = false;
+    if (m_bBluetoothLink)
+        m_KeepAliveWorker.StopWork();
+    m_nPacketIndex = 0;
+    resetLiveOrder();
+}
+
+void CDravionProtocolHandler::resetLiveOrder()
+{
+    m_PendingPackets.clear();
+    m_nNextLivePacket = 1;
+    m_nCurrentIndex = 0;
+    m_bOrderedLive = false;
+    m_bDropCurrent = false;
+}
+
+// ------------------------------------------------------------------ acknowledgements
+
+void CDravionProtocolHandler::HelloHandler()
+{
+    m_LoggerType = 70.0;
+    m_bConnected = true;
+    if (m_bBootloaderMode) {
+        m_DetectionState = 6;
+    } else {
+        m_DetectionState = 4;
+        if (CLogicManager *controller = m_pLogicManager) {
+            ILogger *logger = m_pLogger;
+            QMetaObject::invokeMethod(controller, [controller, logger] { controller->SetTables(logger); },
+                                      Qt::QueuedConnection);
+        }
+        if (CSorvantaSignals *h = hub())
+            h->SignalLoggerEndDetection(true);
+    }
+    onSetupModel([](CSetupInfo *model) { model->resetDebugInfo(); });
+}
+
+void CDravionProtocolHandler::StatusHandler()
+{
+    // Taking the logger's sensors into the setup model is the controller's; the flag goes.
+    onSetupModel([](CSetupInfo *model) { model->m_bRefreshFromLogger = false; });
+    if (CSorvantaSignals *h = hub())
+        h->SignalLoggerStatusArrived(1);
+    if (m_bBluetoothLink && !m_bDownloadMode)
+        KeepAliveStatusRecStamp();
+    int countdown = m_nSetupRefreshCountdown.load();
+    while (countdown > 0 && !m_nSetupRefreshCountdown.compare_exchange_weak(countdown, countdown - 1)) { }
+    if (countdown == 1) {
+        m_nSetupRefreshCountdown = -1;
+        onUpdateMinimalSetupWindow();
+    }
+}
+
+void CDravionProtocolHandler::onUpdateMinimalSetupWindow()
+{
+    if (IDravionWindows *windows = DravionWindows::get())
+        windows->updateMinimalSetupWindow();
+}
+
+void CDravionProtocolHandler::RunAckHandler()
+{
+    IDravionHost &h = *host();
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    h.log(QStringLiteral("CDravionProtocolHandler::RunAckHandler"));
+    m_nKeepAliveStamp = 0;
+    const DravionSetupState &setup = h.setup();
+    m_UiRateCode = setup.rateCode;
+    if (setup.rateCode != 0) {
+        m_nPacketIndex = 0;
+        resetLiveOrder();
+        if (!m_bSnapshotMode && setup.triggerType != 1 && setup.triggerType != 2)
+            ExperimentStartedHandler(1);
+    } else if (!m_bSnapshotMode && m_nPacketIndex == 0) {
+        ExperimentStartedHandler(1);
+    }
+    onSetupModel([](CSetupInfo *model) { model->resetDebugInfo(); });
+    if (h.weatherMode())
+        h.setSettingsLoggerRunning(true);
+    if (m_bLoggerRecordedRun)
+        h.guiModallessMsg(QCoreApplication::translate("CDravionProtocolHandler", "Quvarin"),
+            QCoreApplication::translate("CDravionProtocolHandler",
+                "The experiment runs in the logger. Please keep the Quvarin open.\n\nWhen the time is up, the data "
+                "will be automatically downloaded and displayed.\n\nOr else, after the experiment time is over, you "
+                "can download the data by clicking Logger > Download."),
+            false, false);
+}
+
+void CDravionProtocolHandler::ExperimentStartedHandler(int kind)
+{
+    IDravionHost &h = *host();
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    h.log(QStringLiteral("CDravionProtocolHandler::ExperimentStartedHandler"));
+    const bool weather = h.weatherMode();
+    if (kind != 4) {
+        if (!h.activeLoggerIsRunning() || weather) {
+            h.log(QStringLiteral("CDravionProtocolHandler::ExperimentStartedHandler call CreateDataEntry"));
+            // Running before the run is announced: receivers of the notice ask for it.
+            if (!weather || !(kind == 2 && !h.setup().loggerRunning))
+                m_bRunning = true;
+            CreateDataEntry(0, kind);
+            if (weather) {
+                if (CSorvantaSignals *s = hub())
+                    s->SignalLoggerStartedRun();
+            }
+        }
+        if (!weather)
+            m_bRunning = true;
+    }
+    if (CLogicManager *controller = m_pLogicManager)
+        QMetaObject::invokeMethod(controller, [controller] { controller->m_bControlRelay = false; }, Qt::QueuedConnection);
+    PreRunResetVaribles();
+}
+
+void CDravionProtocolHandler::CreateDataEntry(int unused, int kind)
+{
+    Q_UNUSED(unused)
+    m_nExperimentType = kind;
+    CSorvantaSignals *s = hub();
+    if (host()->setup().calibrationRun) {
+        if (s)
+            s->SignalLoggerStartedRun();
+        return;
+    }
+    if (m_pSampleStore)
+        m_pSampleStore->createDataEntries(m_pLogger, kind);
+    if (CLogicManager *controller = m_pLogicManager)
+        QMetaObject::invokeMethod(controller, [controller] { ++controller->m_DataManager.m_RunCounter; },
+                                  Qt::QueuedConnection);
+    // The data manager announces a new run once its series exist (weather runs announce their own).
+    if (s && !host()->weatherMode())
+        s->SignalLoggerStartedRun();
+}
+
+void CDravionProtocolHandler::PreRunResetVaribles()
+{
+    m_nTimingEvents = 0;
+    if (m_pLogger && m_pLogger->m_pSampleFrame) {
+        SampleFrame &frame = *m_pLogger->m_pSampleFrame;
+        const int first = frame.m_FirstFrame.load();
+        frame.reset();
+        // A timing run's marker is set by the controller before the request goes out.
+        if (first < 0)
+            frame.m_FirstFrame = first;
+    }
+}
+
+void CDravionProtocolHandler::ExperimentEndedHandler()
+{
+    IDravionHost &h = *host();
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    if (m_bBluetoothLink) {
+        m_KeepAliveWorker.StopWork();
+        h.stopKeepAliveTimer();
+    }
+    m_nPacketIndex = 0;
+    resetLiveOrder();
+    m_bRunning = false;
+    h.loggerExperimentEnd();
+    clearCalibrationRunFlag();
+}
+
+void CDravionProtocolHandler::StopAckHandler()
+{
+    IDravionHost &h = *host();
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    ExperimentEndedHandler();
+    if (h.weatherMode()) {
+        m_bWeatherSnapshot = true;
+        h.startSnapshotTimer(true);
+        if (CSorvantaSignals *s = hub())
+            s->SignalInvokeSave(QStringLiteral("123"));
+        h.setup().loggerRunning = false;
+    }
+    h.setSettingsLoggerRunning(false);
+    if (m_bLoggerRecordedRun)
+        h.hideModallessMsg();
+}
+
+void CDravionProtocolHandler::ShutDownAckHAndler()
+{
+    m_KeepAliveWorker.StopWork();
+    // Torn down like an unplug on every link.
+    reportRemovedDevice();
+    if (IDravionWindows *windows = DravionWindows::get())
+        windows->stopSetupTimers(true);
+    if (CSorvantaSignals *s = hub())
+        s->SignalLoggerShutDown();
+}
+
+void CDravionProtocolHandler::SetRangeAckHandler()
+{
+    host()->loggerSetRangeFinished();
+}
+
+void CDravionProtocolHandler::loggerDisconnected()
+{
+    if (CSetupInfo *model = CSetupInfo::m_pSetupInfo)
+        model->m_bRefreshFromLogger = true;
+    ExperimentEndedHandler();
+}
+
+// ------------------------------------------------------------------ data packets
+
+bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
+{
+    IDravionHost &h = *host();
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    DravionSetupState &setup = h.setup();
+    const bool snapshot = m_bSnapshotMode;
+    const bool download = m_bDownloadMode;
+    m_bDropCurrent = false;
+    m_bOrderedLive = false;
+
+    if (!snapshot && m_nPacketIndex == 0 && !download && (setup.triggerType == 1 || setup.triggerType == 2))
+        ExperimentStartedHandler(1);
+
+    h.restartKeepAliveClock();
+    const qint32 previous = m_nPacketIndex;
+    if (!snapshot)
+        ++m_nPacketIndex;
+
+    const double version = dravion::firmwareVersionNumber(m_VersionBytes[0], m_VersionBytes[1]);
+    qint64 index = 0;
+    if (version >= 4.109) {
+        const int restart = header[0];
+        index = qint64(quint32(header[1]) << 16 | quint32(header[2]) << 8 | header[3]);
+        if (restart != 0)
+            h.log(QStringLiteral("Restart code %1 at packet %2").arg(restart).arg(index));
+    } else {
+        index = qint64(be32(header));
+    }
+
+    const bool live = !snapshot && !download;
+    bool checkDownloadIndex = false;
+    if (live && m_bNewFirmware && !h.weatherMode() && !setup.calibrationRun && h.activeLoggerIsRunning()) {
+        m_bOrderedLive = true;
+        m_nCurrentIndex = qint32(std::min<qint64>(index, INT_MAX));
+        if (index < m_nNextLivePacket || m_PendingPackets.count(m_nCurrentIndex)) {
+            // A re-sent copy of a packet already stored: read past it, store nothing.
+            m_bDropCurrent = true;
+            m_nPacketIndex = previous;
+        } else if (index > previous + 1 && index > m_nNextLivePacket) {
+            // A gap: ask for everything from the first missing packet. This packet's bytes
+            // are read and kept until the gap is filled.
+            setup.onlinePacketNumber = quint32(m_nNextLivePacket);
+            m_nPacketIndex = m_nCurrentIndex;
+            requestMissingPackets();
+        } else {
+            m_nPacketIndex = std::max<qint32>(previous, m_nCurrentIndex);
+        }
+    } else if (download) {
+        checkDownloadIndex = version > 3.0;
+    }
+
+    if (checkDownloadIndex && std::llabs(index - qint64(m_nPacketIndex)) > 1) {
+        if (h.debugMode())
+            setup.downloadNote = QStringLiteral("DF BI %1/%2 ").arg(m_nPacketIndex).arg(m_nExpectedPackets);
+        h.log(QStringLiteral("Bad Index got %1 , expected %2").arg(index).arg(m_nPacketIndex));
+        endDownload();
+        return false;
+    }
+
+    if (live) {
+        if (m_pSampleStore)
+            m_pSampleStore->setTimeStamp(h.now().toSecsSinceEpoch());
+    } else if (download) {
+        const double interval
+            = h.experimentIntervalSeconds(m_nDownloadRateCode, std::max(1, int(setup.downloadSensorCount)));
+        const qint64 local = qint64(quint32(m_nPacketTimeStamp)) + qint64(double(m_nPacketIndex - 1) * interval);
+        const QDateTime stamp = QDateTime::fromSecsSinceEpoch(local, Qt::LocalTime);
+        if (m_pSampleStore)
+            m_pSampleStore->setTimeStamp(local - stamp.offsetFromUtc());
+        const int progress = m_nExpectedPackets > 0 ? int(double(m_nPacketIndex) / m_nExpectedPackets * 100.0) : 0;
+        if (CSorvantaSignals *s = hub())
+            s->SignalLoggerDownloadProgress(double(progress));
+    }
+
+    m_nSamplesPerPacket = qint16(quint16(header[4]) << 8 | header[5]);
+    if (download) {
+        m_bDownloadPacketSeen = true;
+        if (m_nPacketIndex == 1 && m_nSamplesPerPacket <= 0) {
+            // No count of packets can come from it: the download ends with what it has.
+            h.log(QStringLiteral("Download packet without samples refused"));
+            endDownload();
+            return false;
+        }
+    }
+    return true;
+}
+
+void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length)
+{
+    IDravionHost &h = *host();
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    const bool download = m_bDownloadMode;
+    // Live packets after the run has ended (late re-sent copies, a stop in flight) store nothing.
+    if (!download && !m_bRunning && !h.weatherMode() && !h.setup().calibrationRun)
+        return;
+    if (!download && m_bOrderedLive) {
+        if (m_bDropCurrent)
+            return;
+        if (m_nCurrentIndex != m_nNextLivePacket) {
+            m_PendingPackets[m_nCurrentIndex]
+                = { QByteArray(reinterpret_cast<const char *>(samples), length), m_nSamplesPerPacket };
+            return;
+        }
+        storeLivePacket(samples, length, m_nSamplesPerPacket);
+        ++m_nNextLivePacket;
+        // Packets that waited behind the gap follow in order.
+        for (auto it = m_PendingPackets.find(m_nNextLivePacket); it != m_PendingPackets.end();
+             it = m_PendingPackets.find(m_nNextLivePacket)) {
+            const PendingPacket packet = it->second;
+            m_PendingPackets.erase(it);
+            storeLivePacket(reinterpret_cast<const uchar *>(packet.bytes.constData()), packet.bytes.size(),
+                            packet.samplesPerPacket);
+            ++m_nNextLivePacket;
+        }
+        if (!h.weatherMode() && h.setup().rateCode != 0 && m_nNextLivePacket - 1 >= m_nExpectedPackets)
+            ExperimentEndedHandler();
+        return;
+    }
+
+    ConvertLoggerDataSample(samples, length, false);
+    if (!download) {
+        if (m_bBluetoothLink && m_UiRateCode != 0)
+            KeepAliveDataRecStamp();
+        if (!h.weatherMode() && m_nPacketIndex == m_nExpectedPackets && h.setup().rateCode != 0)
+            ExperimentEndedHandler();
+        return;
+    }
+    if (m_nPacketIndex == 1 && m_nSamplesPerPacket > 0) {
+        // The last packet may carry fewer samples: it counts as a packet all the same.
+        m_nExpectedPackets = m_nStoredSamples / m_nSamplesPerPacket + (m_nStoredSamples % m_nSamplesPerPacket ? 1 : 0);
+    }
+    if (m_nPacketIndex == m_nExpectedPackets) {
+        h.setup().downloadNote.clear();
+        h.log(QStringLiteral("Download OK"));
+        endDownload();
+    }
+}
+
+void CDravionProtocolHandler::storeLivePacket(const uchar *samples, int length, qint16 samplesPerPacket)
+{
+    const qint16 current = m_nSamplesPerPacket;
+    m_nSamplesPerPacket = samplesPerPacket;
+    ConvertLoggerDataSample(samples, length, false);
+    m_nSamplesPerPacket = current;
+    if (m_bBluetoothLink && m_UiRateCode != 0)
+        KeepAliveDataRecStamp();
+}
+
+bool CDravionProtocolHandler::sampleChannel(const DravionSensorPtr &sensor) const
+{
+    return sensor && sensor->port <= 99;
+}
+
+void CDravionProtocolHandler::ConvertLoggerDataSample(const uchar *samples, int length, bool bySetupList)
+{
+    IDravionHost &h = *host();
+    const DravionSetupState &setup = h.setup();
+    const IDravionCatalogue &catalogue = h.catalogue();
+    if (setup.calibrationRun) {
+        const DravionCatalogueRecord *record = catalogue.record(catalogue.indexById(setup.calibratedSensorId));
+        if (record && (record->calibrationType == 7 || record->calibrationType == 11)) {
+            ConvertCalibrationRunDataSample(samples, length);
+            return;
+        }
+    }
+    const bool snapshot = m_bSnapshotMode;
+    const bool download = m_bDownloadMode;
+    const DravionSensorList &list = snapshot ? setup.sensors : download ? setup.downloadSensors : setup.activeSensors;
+    int channels = download ? setup.downloadSensorCount : bySetupList ? setup.sensors.size() : h.realActiveSensorsCount();
+
+    // The channels that take bytes, in packet order.
+    QVector<const DravionSensor *> sampled;
+    for (const DravionSensorPtr &sensor : list) {
+        if (sampled.size() >= channels)
+            break;
+        if (sampleChannel(sensor))
+            sampled.append(sensor.get());
+    }
+    if (sampled.size() > kConvertedChannels) {
+        if (!m_bExtraChannelsLogged) {
+            m_bExtraChannelsLogged = true;
+            h.log(QStringLiteral("Data packet of %1 channels, %2 kept").arg(sampled.size()).arg(kConvertedChannels));
+        }
+        sampled.resize(kConvertedChannels);
+    }
+    channels = sampled.size();
+
+    int p = 0;
+    bool stored = false;
+    for (int s = 0; s < m_nSamplesPerPacket; ++s) {
+        for (int j = 0; j < channels; ++j) {
+            const DravionSensor &sensor = *sampled.at(j);
+            const int c = sensor.catalogueIndex;
+            const DravionCatalogueRecord *record = catalogue.record(c);
+            const int kind = record ? record->kindWord : 0;
+            const int width = dravion::sampleWidth(kind, c, download);
+            if (p + width > length)
+                return; // a short packet: nothing past its end is read
+            const uchar *b = samples + p;
+            double value = m_ConvertedSamples[size_t(j)];
+            if (width == 2) {
+                const bool sixteenBitForm = kind == 0 || kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 153
+                                            || kind == 4096 || c <= 70;
+                if (sixteenBitForm) {
+                    int v = int(b[0]) << 8 | b[1];
+                    if (c <= 70)
+                        v &= 0x0FFF;
+                    value = v;
+                    if (record && record->calibrationType != 7 && record->embeddedCalibration)
+                        value = double(qint64(float(v) * float(sensor.gain) + float(sensor.offset)));
+                }
+            } else if (kind == 8192) {
+                const quint32 v = (quint32(b[0]) << 16 | quint32(b[1]) << 8 | b[2]) * 256u + (b[3] & 0xF0u);
+                value = double(v) / 24000000.0;
+            } else if (kind == 12288) {
+                value = double(qint32(be32(b)));
+            } else if (kind == 16384) {
+                value = double(be32(b)) / 24000000.0 * 0.5 * 342.0;
+            }
+            p += width;
+            m_ConvertedSamples[size_t(j)] = value;
+        }
+        if (!snapshot && m_pSampleStore) {
+            m_pSampleStore->convertAndStore(m_pLogger, m_ConvertedSamples.data(), channels, download);
+            stored = true;
+        }
+    }
+    // One notice per packet: views redraw on their own timers.
+    if (stored && !download) {
+        if (CSorvantaSignals *s = hub())
+            s->SignalLoggerNewDataArrived();
+    }
+}
+
+void CDravionProtocolHandler::ConvertCalibrationRunDataSample(const uchar *samples, int length)
+{
+    IDravionHost &h = *host();
+    const DravionSetupState &setup = h.setup();
+    const IDravionCatalogue &catalogue = h.catalogue();
+    const DravionCatalogueRecord *record = catalogue.record(catalogue.indexById(setup.calibratedSensorId));
+    const int kind = record ? record->kindWord : -1;
+    const bool twoBytes = (kind >= 0 && kind <= 4) || kind == 153 || kind == 4096;
+    const int active = std::min(h.activeSensorsCount(), kConvertedChannels);
+    const int n = (record && record->calibrationType == 7) ? 1 : active;
+    int p = 0;
+    for (int s = 0; s < m_nSamplesPerPacket; ++s) {
+        for (int j = 0; j < n && twoBytes; ++j) {
+            if (p + 2 > length)
+                return;
+            m_ConvertedSamples[size_t(j)] = double(int(samples[p]) << 8 | samples[p + 1]);
+            p += 2;
+        }
+        if (m_pSampleStore)
+            m_pSampleStore->convertAndStoreCalibrationRun(m_pLogger, m_ConvertedSamples.data(), n);
+        if (CSorvantaSignals *sig = hub()) {
+            const int stored = m_pLogicManager ? m_pLogicManager->m_DataManager.m_CalibrationRunValues.GetSize() : s + 1;
+            sig->SignalCalibrationRunDataArrived(stored - 1);
+        }
+    }
+}
+
+void CDravionProtocolHandler::SnapShotHandler(const uchar *samples, int length)
+{
+    IDravionHost &h = *host();
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    const int count = h.setup().sensors.size();
+    h.log(QStringLiteral("SnapShotHandler sensor count ") + QString::number(double(count), 'f', 3));
+    ConvertLoggerDataSample(samples, length, true);
+    QList<int> values;
+    int j = 0;
+    for (const DravionSensorPtr &sensor : qAsConst(h.setup().sensors)) {
+        if (!sampleChannel(sensor) || j >= kSnapshotChannels)
+            continue;
+        const qint32 v = qint32(m_ConvertedSamples[size_t(j)]);
+        m_SnapshotValues[size_t(j)] = v;
+        values.append(v);
+        ++j;
+    }
+    m_bSnapshotMode = false;
+    // The model and its readers live on the GUI thread: the values arrive there before the notice.
+    if (CSetupInfo *model = CSetupInfo::m_pSetupInfo) {
+        QMetaObject::invokeMethod(model, [model, values] {
+            model->m_SnapshotValues = values;
+            if (CSorvantaSignals *s = hub())
+                s->SingnalLoggerSnapShotArrived();
+        }, Qt::QueuedConnection);
+    } else if (CSorvantaSignals *s = hub()) {
+        s->SingnalLoggerSnapShotArrived();
+    }
+}
+
+// ------------------------------------------------------------------ downloads
+
+void CDravionProtocolHandler::DownloadAckHandler()
+{
+    IDravionHost &h = *host();
+    h.log(QStringLiteral("CDravionProtocolHandler::DownloadAckHandler"));
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    if (m_nStoredSamples <= 0 || m_bDownloadMode)
+        return;
+    m_bDownloadMode = true;
+    m_nPacketIndex = 0;
+    m_nExpectedPackets = 0;
+    ExperimentStartedHandler(m_bLoggerRecordedRun ? 4 : 2);
+    if (CSorvantaSignals *s = hub())
+        s->SignalLoggerDownloadStarted();
+    m_bDownloadPacketSeen = true;
+    m_DownloadMonitorWorker.StartWork(m_isBLE ? 10000 : 2000);
+}
+
+void CDravionProtocolHandler::endDownload()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    if (!m_bDownloadMode)
+        return;
+    m_bDownloadMode = false;
+    DownloadFinshed();
+}
+
+void CDravionProtocolHandler::stopDownloadMonitor()
+{
+    m_DownloadMonitorWorker.StopWork();
+}
+
+void CDravionProtocolHandler::DownloadFinshed()
+{
+    IDravionHost &h = *host();
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    h.log(QStringLiteral("CDravionProtocolHandler Download Finished"));
+    h.restartKeepAliveClock();
+    if (h.weatherMode()) {
+        if (h.weatherPhase() == 2)
+            h.setWeatherPhase(3);
+        if (!h.activeLoggerIsRunning())
+            ExperimentEndedHandler();
+        else
+            m_KeepAliveWorker.StopWork();
+    } else {
+        ExperimentEndedHandler();
+    }
+    QString timing = QStringLiteral("f0 %1").arg(QTime::currentTime().msec());
+    stopDownloadMonitor();
+    timing += QStringLiteral(" f1 %1").arg(QTime::currentTime().msec());
+    if (CSorvantaSignals *s = hub())
+        s->SignalLoggerDownloadFinshed(m_bLoggerRecordedRun);
+    timing += QStringLiteral(" f2 %1").arg(QTime::currentTime().msec());
+    h.setup().downloadNote += timing;
+    h.log(timing);
+}
+
+void CDravionProtocolHandler::onDownloadMonitorProc(void *handler)
+{
+    static_cast<CDravionProtocolHandler *>(handler)->onDownloadMonitor();
+}
+
+void CDravionProtocolHandler::onDownloadMonitor()
+{
+    IDravionHost &h = *host();
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    if (!m_bDownloadMode) {
+        stopDownloadMonitor();
+        return;
+    }
+    if (m_bDownloadPacketSeen.exchange(false))
+        return;
+    if (h.debugMode())
+        h.setup().downloadNote = QStringLiteral("DF %1 of %2 ").arg(m_nPacketIndex).arg(m_nExpectedPackets);
+    h.log(QStringLiteral("CDravionProtocolHandler::onDownloadMonitor download fail"));
+    endDownload();
+    stopDownloadMonitor();
+}
+
+// ------------------------------------------------------------------ keep-alive
+
+void CDravionProtocolHandler::KeepAliveDataRecStamp()
+{
+    m_nKeepAliveStamp = steadyMs();
+}
+
+void CDravionProtocolHandler::KeepAliveStatusRecStamp()
+{
+    m_nKeepAliveStamp = steadyMs();
+}
+
+void CDravionProtocolHandler::KeepAliveProc(void *handler)
+{
+    // The worker is never started: the controller's keep-alive timer does the watching.
+    Q_UNUSED(handler)
+}
+
+// ------------------------------------------------------------------ photogate timing
+
+void CDravionProtocolHandler::CreateTimingData()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    m_nPacketIndex = 0;
+    m_bRunning = true;
+    CreateDataEntry(1, 3);
+    PreRunResetVaribles();
+    double unused = 0.0;
+    if (m_pSampleStore)
+        m_pSampleStore->calculateTimingValue(-1, 0, 0, unused);
+}
+
+void CDravionProtocolHandler::HandleTimingData(const uchar *payload, int length)
+{
+    if (!payload || length < 7) {
+        host()->log(QStringLiteral("Timing event of %1 bytes ignored").arg(length));
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    const int code = payload[0] & 0x3F;
+    const int second = payload[1];
+    const qint64 count = qint64(payload[2]) << 32 | qint64(payload[3]) << 24 | qint64(payload[4]) << 16
+                         | qint64(payload[5]) << 8 | qint64(payload[6]);
+    double value = 0.0;
+    if (m_pSampleStore && m_pSampleStore->calculateTimingValue(code, count, second, value)) {
+        m_pSampleStore->storeTimingPoint(m_nTimingEvents, value);
+        ++m_nTimingEvents;
+    }
+    if (CSorvantaSignals *s = hub())
+        s->SignalLoggerNewDataArrived();
+}
+
+// ------------------------------------------------------------------ boot loader
+
+void CDravionProtocolHandler::FwProgTick(int value, const QString &text)
+{
+    if (CSorvantaSignals *s = hub())
+        s->SignalLoggerBootLoaderProgUpdate(value, text);
+}
+
+void CDravionProtocolHandler::EnterBootLoaderModeAckHandler()
+{
+    m_KeepAliveWorker.StopWork();
+    m_bFirmwareBusy = true;
+    FwProgTick(4, fwText("Starting firmware update    "));
+    if (CSorvantaSignals *s = hub())
+        s->SignalLoggerEnteredBootLoaderMode();
+}
+
+void CDravionProtocolHandler::EnterBootLoaderModeInfoAckHandler()
+{
+    QIODevice *image = m_pFirmwareImage;
+    bool open = image && (image->isOpen() || image->open(QIODevice::ReadOnly));
+    if (open) {
+        image->seek(0);
+        SendBootloaderDataPacket();
+    }
+    FwProgTick(26, fwText("Updating                    "));
+}
+
+void CDravionProtocolHandler::SendBootloaderDataPacket()
+{
+    QIODevice *image = m_pFirmwareImage;
+    if (!image || !image->isOpen())
+        return;
+    char data[1024];
+    const qint64 n = image->read(data, sizeof data);
+    if (n > 0)
+        SendBootloaderDataPacketReq(data, int(n));
+}
+
+void CDravionProtocolHandler::BootLoaderInfoPacketAckHandler()
+{
+    m_bBootloaderTransfer = true;
+    if (m_nBootPacketIndex >= m_nBootPacketCount - 1) {
+        LeaveBootloaderModeReq();
+        if (m_pFirmwareImage)
+            m_pFirmwareImage->close();
+        return;
+    }
+    const int progress = m_nBootPacketCount > 0 ? int(30.0 + double(m_nBootPacketIndex) / m_nBootPacketCount * 60.0) : 30;
+    FwProgTick(progress, fwText("Firmware file transfer..."));
+    ++m_nBootPacketIndex;
+    SendBootloaderDataPacket();
+}
+
+void CDravionProtocolHandler::BootLoaderEndAckHandler()
+{
+    closeLinkAfterBootloader();
+    m_bFirmwareBusy = false;
+    m_bBootloaderDone = true;
+    if (CSorvantaSignals *s = hub())
+        s->SignalLoggerBootLoaderFinished(m_bBootLeaveOk ? 1 : 0);
 }

@@ -3,15 +3,32 @@
 
 #include "logger/dravionprotocol.h"
 
+#include "app/threadworker.h"
+#include "logger/commandparameters.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include <array>
+#include <map>
+
+class CLogicManager;
+class ILogger;
+class IDravionSampleStore;
+class QIODevice;
 
 class CDravionProtocolHandler : public CDravionProtocol
 {
 public:
     explicit CDravionProtocolHandler(IDravionHost *host);
     ~CDravionProtocolHandler() override;
+
+    // Changes the protocol's setup under the handler's state lock.
+    void editSetup(const std::function<void(DravionSetupState &)> &edit);
+    // Wakes every WaitHere sleeper (the manager is exiting).
+    void wakeSleepers();
 
     // One step of the receive machine: reads exactly the bytes the current state needs
     // from the ring and leaves the next step's need in the ring's wanted count.
@@ -24,55 +41,112 @@ public:
     // Sample bytes of the data packet that the last accepted header announces.
     int dataPacketLength() const;
 
-    // Acknowledgement, data and boot-loader handlers, filled in by the manager.
-    virtual void RunAckHandler() { }
-    virtual void StopAckHandler() { }
-    virtual void StatusHandler() { }
-    virtual void SetRangeAckHandler() { }
-    virtual void HelloHandler() { }
-    virtual void CreateTimingData() { }
-    virtual void HandleTimingData(const uchar *payload, int length)
-    {
-        Q_UNUSED(payload)
-        Q_UNUSED(length)
-    }
-    virtual void DownloadAckHandler() { }
-    virtual void ShutDownAckHAndler() { }
-    virtual void PreRunReqHandler() { }
-    // Whether the samples after this six-byte header are taken.
-    virtual bool DataPacketHeaderHandler(const uchar *header)
-    {
-        Q_UNUSED(header)
-        return false;
-    }
-    virtual void CreateDataEntry(int unused, int kind)
-    {
-        Q_UNUSED(unused)
-        Q_UNUSED(kind)
-    }
-    virtual void SnapShotHandler(const uchar *samples, int length)
-    {
-        Q_UNUSED(samples)
-        Q_UNUSED(length)
-    }
-    virtual void DataPacketHandler(const uchar *samples, int length)
-    {
-        Q_UNUSED(samples)
-        Q_UNUSED(length)
-    }
-    virtual void EnterBootLoaderModeAckHandler() { }
-    virtual void EnterBootLoaderModeInfoAckHandler() { }
-    virtual void BootLoaderInfoPacketAckHandler() { }
-    virtual void BootLoaderEndAckHandler() { }
-    // Releases the transmit thread's acknowledgement wait.
-    virtual void SignalCmdRecivedEvent() { }
+    // Command side: builds and writes the request of a queued command (transmit thread).
+    void SendCommandHandler(CommandParametersStruct &cmd, uchar &status);
+    virtual void PreRunReqHandler();
 
-    bool m_bSnapshotMode = false;
-    bool m_bDownloadMode = false;
-    qint32 m_nSetupRefreshCountdown = -1;
+    // Acknowledgement handlers (process thread).
+    virtual void RunAckHandler();
+    virtual void StopAckHandler();
+    virtual void StatusHandler();
+    virtual void SetRangeAckHandler();
+    virtual void HelloHandler();
+    virtual void ShutDownAckHAndler();
+    void SetCalibrationAckHandler() { m_nSetupRefreshCountdown = 15; }
+    void SnapShotAckHandler() { m_bSnapshotMode = true; }
+    void WriteSensorIdAckHandler() { }
+    void NewRunAckHandler() { RunAckHandler(); }
+    void GetOnlineInfoAckHandler(const uchar *payload, int length) { DownloadDataRes(payload, length); }
+    void GetOnlinePacketAckHandler(const uchar *) { }
+    void StartKeepAliveThread() { }
+    void onUpdateMinimalSetupWindow();
+    // The hub's LoggerDisconnected, on the GUI thread.
+    void loggerDisconnected();
+
+    // Runs and their data.
+    void ExperimentStartedHandler(int kind);
+    void ExperimentEndedHandler();
+    virtual void CreateDataEntry(int unused, int kind);
+    void PreRunResetVaribles();
+    virtual void CreateTimingData();
+    virtual void HandleTimingData(const uchar *payload, int length);
+    virtual void DownloadAckHandler();
+    void DownloadFinshed();
+    // Whether the samples after this six-byte header are taken.
+    virtual bool DataPacketHeaderHandler(const uchar *header);
+    virtual void DataPacketHandler(const uchar *samples, int length);
+    virtual void SnapShotHandler(const uchar *samples, int length);
+    void ConvertLoggerDataSample(const uchar *samples, int length, bool bySetupList);
+    void ConvertCalibrationRunDataSample(const uchar *samples, int length);
+
+    // Keep-alive stamps and the download monitor.
+    void KeepAliveDataRecStamp();
+    void KeepAliveStatusRecStamp();
+    void onDownloadMonitor();
+    static void onDownloadMonitorProc(void *handler);
+    static void KeepAliveProc(void *handler);
+
+    // Boot loader.
+    virtual void EnterBootLoaderModeAckHandler();
+    virtual void EnterBootLoaderModeInfoAckHandler();
+    virtual void BootLoaderInfoPacketAckHandler();
+    virtual void BootLoaderEndAckHandler();
+    void SendBootloaderDataPacket();
+    void FwProgTick(int value, const QString &text);
+
+    // The acknowledgement event: at most one permit.
+    virtual void SignalCmdRecivedEvent();
+    void ResetCmdRecivedEvent();
+    bool WaitforCmdRecivedEvent(int ms);
+
+    // A sleep that ends early when the manager exits (worker threads have no event loop work).
+    virtual void WaitHere(int ms);
+
+    std::atomic<bool> m_bSnapshotMode { false };
+    std::atomic<bool> m_bDownloadMode { false };
+    std::atomic<qint32> m_nSetupRefreshCountdown { -1 };
     std::array<uchar, 200> m_LastHeader {};
 
+    std::atomic<bool> m_bConnected { false };
+    std::atomic<bool> m_bRunning { false };
+    std::atomic<bool> m_bPortOpen { false };
+    std::atomic<bool> m_bFirmwareBusy { false };
+    std::atomic<bool> m_bBluetoothLink { false };
+    std::atomic<bool> m_bBootloaderDone { false };
+    std::atomic<bool> m_bBootloaderTransfer { false };
+    std::atomic<bool> m_bDownloadPacketSeen { false };
+    std::atomic<int> m_DetectionState { 0 };
+    std::atomic<qint64> m_nKeepAliveStamp { 0 };
+    std::atomic<int> m_UiRateCode { 0 };
+    std::atomic<bool> m_bExit { false };
+
+    static constexpr int kConvertedChannels = 256;
+    static constexpr int kSnapshotChannels = 32;
+    std::array<double, kConvertedChannels> m_ConvertedSamples {};
+    std::array<qint32, kSnapshotChannels> m_SnapshotValues {};
+    qint32 m_nTimingEvents = 0;
+
+    CThreadWorker m_KeepAliveWorker;
+    CThreadWorker m_DownloadMonitorWorker;
+
+    CLogicManager *m_pLogicManager = nullptr;
+    ILogger *m_pLogger = nullptr;
+    IDravionSampleStore *m_pSampleStore = nullptr;
+    // The firmware image of an in-protocol transfer; the controller's file when there is one.
+    QIODevice *m_pFirmwareImage = nullptr;
+
 protected:
+    // What the manager does for the handler.
+    virtual void closeLinkAfterBootloader() { }
+    virtual void reportRemovedDevice() { }
+    // Command 39 through the command queue.
+    virtual void requestMissingPackets() { }
+    virtual void clearCalibrationRunFlag() { host()->setup().calibrationRun = false; }
+
+    // Guards the run state between the process thread, the transmit thread, the download
+    // monitor and the GUI thread's disconnection; recursive because the handlers nest.
+    std::recursive_mutex m_StateMutex;
+
     // Empties the ring and restarts the hunt in one step under the receive lock, so a
     // step in progress on the process thread never reads across the reset.
     void resetReceive() override;
@@ -102,7 +176,33 @@ private:
     int runHeader(const Step &step);
     void runPacket(const Step &step);
 
+    void stopDownloadMonitor();
+    // Ends a running download once, whichever thread sees its end first.
+    void endDownload();
+    void resetLiveOrder();
+    void storeLivePacket(const uchar *samples, int length, qint16 samplesPerPacket);
+
+    // Live runs of loggers that re-send lost packets: packets are stored by index, each once
+    // and in order; those past a gap wait here until the gap is filled.
+    struct PendingPacket {
+        QByteArray bytes;
+        qint16 samplesPerPacket = 0;
+    };
+    std::map<qint32, PendingPacket> m_PendingPackets;
+    qint32 m_nNextLivePacket = 1;
+    qint32 m_nCurrentIndex = 0;
+    bool m_bOrderedLive = false;
+    bool m_bDropCurrent = false;
+    bool sampleChannel(const DravionSensorPtr &sensor) const;
+
     std::mutex m_RxMutex;
+    std::mutex m_CmdReceivedMutex;
+    std::condition_variable m_CmdReceived;
+    bool m_bCmdPermit = false;
+    std::mutex m_WaitMutex;
+    std::condition_variable m_WaitWake;
+    bool m_bDownloadEndLogged = false;
+    bool m_bExtraChannelsLogged = false;
     quint16 m_RxState = 100;
     int m_StepLength = 1; // bytes the current state reads
     quint32 m_RxGeneration = 0; // advanced by every reset

@@ -17,6 +17,7 @@ CDravionSensorCatalogue::CDravionSensorCatalogue(const CSensorInfo &catalogue)
         record.firstFamilyId = source.m_firstFamilyId;
         record.reverseTrigger = source.m_reverseTrigger;
         record.calibrationType = source.m_calibrationType;
+        record.embeddedCalibration = source.m_embeddedCalibration;
         const int subIds = std::clamp<int>(source.m_numChannels, 0, CSensorParametersInfo::kMaxChannels);
         for (int k = 0; k < subIds; ++k)
             record.subIds.append(source.m_channelIds[size_t(k)]);

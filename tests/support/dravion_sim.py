@@ -17,8 +17,9 @@ Dravion logger does (3D B7 L op payload). Extra JSON-line requests:
   dravion_fault   name, any of: split (bool: replies leave one byte at a time),
                   noise (hex put before every reply), unknown (bool: an unknown-opcode
                   frame before every reply), silent (bool: no replies), drop (list of
-                  packet indices never sent live), stall_ms (pause before each data
-                  packet). -> {"ok"}
+                  packet indices never sent live), download_drop (list: packet indices
+                  never sent in a download), stall_ms (pause before each data packet).
+                  -> {"ok"}
   dravion_state   name. -> {"ok", "calibration": [...], "image_size", "image_crc",
                   "packets", "running", "boot_result"}
 
@@ -72,7 +73,7 @@ class Logger:
         self.frames = []
         self.skipped = []
         self.faults = {"split": False, "noise": "", "unknown": False, "silent": False,
-                       "drop": [], "stall_ms": 0}
+                       "drop": [], "download_drop": [], "stall_ms": 0}
         self.calibration = []
         self.image = bytearray()
         self.image_crc = 0
@@ -215,6 +216,8 @@ class DravionSim(pty_link.Peer):
                 if lg.faults["stall_ms"]:
                     time.sleep(lg.faults["stall_ms"] / 1000.0)
                 if live and index in lg.faults["drop"]:
+                    continue
+                if not live and index in lg.faults["download_drop"]:
                     continue
                 n = spp
                 if index == count and samples % spp:

@@ -1,5 +1,7 @@
 #include "simdravionhost.h"
 
+#include "logger/dravionsetuplists.h"
+
 namespace simdravion
 {
 
@@ -75,44 +77,23 @@ int Catalogue::indexById(int id) const
 
 template <typename Base> int FixtureHost<Base>::realActiveSensorsCount()
 {
-    int n = 0;
-    for (const DravionSensorPtr &s : qAsConst(m_setup.sensors))
-        if (s->port <= 99 && s->anyActive())
-            ++n;
-    return n;
+    return DravionSetupLists::realActiveCount(m_setup);
 }
 
 template <typename Base> int FixtureHost<Base>::numSelectedSensors()
 {
-    int n = 0;
-    for (const DravionSensorPtr &s : qAsConst(m_setup.sensors))
-        if (s->catalogueIndex != 0 && s->anyActive())
-            ++n;
-    return n;
+    return DravionSetupLists::selectedCount(m_setup);
 }
 
 template <typename Base> int FixtureHost<Base>::updateActiveSensors()
 {
-    m_setup.activeSensors.clear();
-    for (const DravionSensorPtr &s : qAsConst(m_setup.sensors))
-        if (s->anyActive())
-            m_setup.activeSensors.append(s);
-    return m_setup.activeSensors.size();
+    return DravionSetupLists::rebuildActive(m_setup);
 }
 
 template <typename Base>
 int FixtureHost<Base>::compareSensorLists(const DravionSensorList &first, const DravionSensorList &second)
 {
-    if (first.size() != second.size())
-        return 1;
-    for (int i = 0; i < first.size(); ++i) {
-        if (first.at(i)->catalogueIndex != second.at(i)->catalogueIndex && first.at(i)->sensorId != 74
-            && first.at(i)->sensorId != 79)
-            return 2;
-        if (!(first.at(i)->gain == second.at(i)->gain) || !(first.at(i)->offset == second.at(i)->offset))
-            return 3;
-    }
-    return 0;
+    return DravionSetupLists::compare(first, second);
 }
 
 void Host::guiModallessMsg(const QString &title, const QString &text, bool ok, bool close)

@@ -13,6 +13,7 @@ struct QextPortInfo
     int vendorID = 0;
     int productID = 0;
     bool isBluetooth = false;
+    bool isBLE = false; // a Bluetooth LE device: portName is its advertised name
     bool isLastUsed = false;
     QString description;
 
@@ -20,7 +21,8 @@ struct QextPortInfo
     {
         return portName == o.portName && physName == o.physName && friendName == o.friendName
             && enumName == o.enumName && vendorID == o.vendorID && productID == o.productID
-            && isBluetooth == o.isBluetooth && isLastUsed == o.isLastUsed && description == o.description;
+            && isBluetooth == o.isBluetooth && isBLE == o.isBLE
+            && isLastUsed == o.isLastUsed && description == o.description;
     }
     bool operator!=(const QextPortInfo &o) const { return !(*this == o); }
 };

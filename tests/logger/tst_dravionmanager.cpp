@@ -1,0 +1,703 @@
+// The Dravion manager end to end against the simulated logger on a pseudo-terminal shown as a
+// USB port, with the real controller, setup model and data manager: detection, the command
+// queue, runs, snapshots, downloads, faults, the boot loader and embedded calibration.
+
+#include "testmain.h"
+
+#include "dravionmanagerfixture.h"
+#include "inireader.h"
+
+#include "app/paths.h"
+#include "core/datamanager.h"
+#include "logger/dravionmanagerhost.h"
+#include "logger/dravionprotocol.h"
+#include "logger/serial/qextserialenumerator.h"
+#include "logger/usbids.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+
+#include <memory>
+
+using namespace simdravion;
+
+namespace
+{
+// Values of a 16-bit one-channel run as the simulator sends them: byte k of packet i's body is
+// (i + k) mod 256, and the last packet carries what remains of `samples`.
+QVector<double> expectedValues(int samples, int spp)
+{
+    QVector<double> values;
+    const int packets = (samples + spp - 1) / spp;
+    for (int i = 1; i <= packets; ++i) {
+        const int n = (i == packets && samples % spp) ? samples % spp : spp;
+        for (int s = 0; s < n; ++s)
+            values.append(double(((i + 2 * s) & 0xFF) << 8 | ((i + 2 * s + 1) & 0xFF)));
+    }
+    return values;
+}
+
+QString iniValue(const QString &key)
+{
+    const QJsonObject sections = quvarin::test::readIniIndependently(CSettings::m_pSettings->settingsFile())
+                                     .value(QStringLiteral("sections"))
+                                     .toObject();
+    for (const QJsonValue &section : sections)
+        if (section.toObject().contains(key))
+            return section.toObject().value(key).toString();
+    return QStringLiteral("<missing>");
+}
+
+QVector<int> ops(const QVector<SimFrame> &frames)
+{
+    QVector<int> out;
+    for (const SimFrame &f : frames)
+        out << f.op;
+    return out;
+}
+} // namespace
+
+class TestDravionManager : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ManagerFixture> m_f;
+
+    // Connected, with the logger's sensors read by a status reply.
+    void connected(const QJsonObject &config = {})
+    {
+        QVERIFY(m_f->start(config));
+        QVERIFY(m_f->connectLogger());
+        // The stop that follows the hello has been answered before the test goes on.
+        QVERIFY(m_f->waitFrames(0x02, 1));
+        QVERIFY(m_f->status());
+        // The user picks the first measurement of every sensor the logger reported.
+        m_f->manager()->editSetup([](DravionSetupState &setup) {
+            for (const DravionSensorPtr &sensor : qAsConst(setup.sensors))
+                if (!sensor->anyActive() && !sensor->measurementActive.isEmpty())
+                    sensor->measurementActive[0] = true;
+        });
+        m_f->frames(true);
+    }
+
+    // A timed run of `samples` samples at rate code 7 through the controller's run button.
+    int prepareRun(int samples)
+    {
+        const int spp = CDravionProtocol::CalcPacketSize(7, 1);
+        m_f->setupModel()->m_RateCode = 7;
+        m_f->setupModel()->m_NumberOfSamples = samples;
+        m_f->config({ { "spp", spp }, { "packets", (samples + spp - 1) / spp } });
+        return spp;
+    }
+
+private slots:
+    void init() { m_f = std::make_unique<ManagerFixture>(); }
+    void cleanup() { m_f.reset(); }
+
+    // ---- detection
+
+    void detectionConnects_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("plain") << QString();
+        QTest::newRow("byte by byte") << QStringLiteral("split");
+        QTest::newRow("noise between replies") << QStringLiteral("noise");
+        QTest::newRow("unknown opcodes") << QStringLiteral("unknown");
+    }
+    void detectionConnects()
+    {
+        QFETCH(QString, fault);
+        QVERIFY(m_f->start());
+        if (fault == QLatin1String("split"))
+            QVERIFY(m_f->fault({ { "split", true } }));
+        else if (fault == QLatin1String("noise"))
+            QVERIFY(m_f->fault({ { "noise", "003d00b7ff3d" } }));
+        else if (fault == QLatin1String("unknown"))
+            QVERIFY(m_f->fault({ { "unknown", true } }));
+        QSignalSpy end(m_f->hub(), &CSorvantaSignals::LoggerEndDetection);
+        QSignalSpy connected(m_f->hub(), &CSorvantaSignals::LoggerConnected);
+        m_f->controller()->StartLoggersDetection();
+        QVERIFY(connected.wait(20000) || !connected.isEmpty());
+        QCOMPARE(connected.last().at(0).toString(), QStringLiteral("Dravion (USB)"));
+        QVERIFY(waitUntil([&] { return !end.isEmpty(); }));
+        QCOMPARE(end.first().at(0).toBool(), true);
+        CDravionManager *m = m_f->manager();
+        QVERIFY(m->IsConnected() && m->IsComInitilazied());
+        QCOMPARE(m->GetType(), 70.0);
+        QCOMPARE(m->m_DetectionState.load(), 4);
+        QCOMPARE(iniValue(QStringLiteral("LastPort")), QStringLiteral("Dravion (USB)"));
+        QCOMPARE(iniValue(QStringLiteral("LastPortType")), QStringLiteral("1"));
+        // Outside weather mode a stop follows the hello.
+        QVERIFY(m_f->waitFrames(0x02, 1));
+        const QVector<int> sent = ops(m_f->frames());
+        QVERIFY(sent.indexOf(0x08) >= 0);
+        QVERIFY(sent.indexOf(0x02) > sent.indexOf(0x08));
+        // The status reply still parses after the fault.
+        QVERIFY(m_f->status());
+        QCOMPARE(m->managerHost()->setup().sensors.size(), 1);
+    }
+
+    void bootLoaderHello()
+    {
+        QVERIFY(m_f->start({ { "bootloader", 1 } }));
+        QSignalSpy boot(m_f->hub(), &CSorvantaSignals::LoggerEnteredBootLoaderMode);
+        QSignalSpy end(m_f->hub(), &CSorvantaSignals::LoggerEndDetection);
+        m_f->controller()->StartLoggersDetection();
+        QVERIFY(boot.wait(20000) || !boot.isEmpty());
+        QCOMPARE(m_f->manager()->m_DetectionState.load(), 6);
+        QVERIFY(m_f->manager()->IsFirmwareBusy());
+        QTest::qWait(500);
+        QVERIFY(end.isEmpty());
+    }
+
+    void silentLoggerGivesUp()
+    {
+        QVERIFY(m_f->start());
+        QVERIFY(m_f->fault({ { "silent", true } }));
+        CSettings::m_pSettings->m_lastPort = QStringLiteral("Dravion (USB)");
+        CSettings::m_pSettings->m_lastPortType = 1;
+        m_f->manager()->setDetectionTimeScale(0.05);
+        QSignalSpy end(m_f->hub(), &CSorvantaSignals::LoggerEndDetection);
+        QSignalSpy connected(m_f->hub(), &CSorvantaSignals::LoggerConnected);
+        m_f->controller()->StartLoggersDetection();
+        QVERIFY(waitUntil([&] { return !connected.isEmpty(); }, 30000));
+        QCOMPARE(connected.last().at(0).toString(), QString());
+        QVERIFY(waitUntil([&] { return !end.isEmpty(); }));
+        QCOMPARE(end.last().at(0).toBool(), false);
+        // 30 attempts are waited out; the 31st hello ends the search.
+        QCOMPARE(m_f->frames(0x08).size(), 31);
+        QCOMPARE(CSettings::m_pSettings->m_lastPort.value(), QString());
+        QCOMPARE(iniValue(QStringLiteral("LastPort")), QString());
+        QCOMPARE(iniValue(QStringLiteral("LastPortType")), QStringLiteral("0"));
+        QVERIFY(!m_f->manager()->IsComInitilazied());
+    }
+
+    void helloSpacingAndStop()
+    {
+        // The real timings: hellos about 1250 ms apart until the search is stopped.
+        QVERIFY(m_f->start());
+        QVERIFY(m_f->fault({ { "silent", true } }));
+        m_f->controller()->StartLoggersDetection();
+        QVERIFY(m_f->waitFrames(0x08, 3, 20000));
+        QSignalSpy end(m_f->hub(), &CSorvantaSignals::LoggerEndDetection);
+        m_f->manager()->StopDetection();
+        QCOMPARE(end.size(), 1);
+        QCOMPARE(end.first().at(0).toBool(), false);
+        const QVector<SimFrame> hellos = m_f->frames(0x08);
+        for (int i = 1; i < hellos.size(); ++i) {
+            const qint64 gap = hellos.at(i).t - hellos.at(i - 1).t;
+            QVERIFY2(gap >= 1000, qPrintable(QString::number(gap)));
+        }
+        const int count = m_f->frames(0x08).size();
+        QTest::qWait(2000);
+        QVERIFY(m_f->frames(0x08).size() <= count + 1);
+    }
+
+    void candidateList()
+    {
+        QVERIFY(m_f->start());
+        CLogicManager *lm = m_f->controller();
+        QextPortInfo adapter;
+        adapter.portName = QStringLiteral("ttyADAPTER");
+        adapter.vendorID = UsbIds::AdapterVendorId;
+        adapter.productID = UsbIds::AdapterProductId;
+        const QList<QextPortInfo> present = QextSerialEnumerator::getPorts();
+        lm->setPortLister([adapter, present] { return QList<QextPortInfo>{ adapter } + present; });
+        CSettings::m_pSettings->m_lastPort = QStringLiteral("Dravion BLE 7");
+        CSettings::m_pSettings->m_lastPortType = 3;
+
+        CDravionManager *m = m_f->manager();
+        QVERIFY(m->buildDeviceDetectionComSearchList());
+        QCOMPARE(m->m_SearchList.size(), 3);
+        QCOMPARE(m->m_SearchList.at(0).portName, QStringLiteral("ttyADAPTER"));
+        QCOMPARE(m->m_SearchList.at(1).portName, ManagerFixture::kPort);
+        const QextPortInfo remembered = m->m_SearchList.at(2);
+        QCOMPARE(remembered.portName, QStringLiteral("Dravion BLE 7"));
+        QVERIFY(remembered.isBLE && remembered.isBluetooth);
+
+        // The adapter's port is skipped unopened; the USB logger answers.
+        QSignalSpy connected(m_f->hub(), &CSorvantaSignals::LoggerConnected);
+        m->StartDetection();
+        QVERIFY(connected.wait(20000) || !connected.isEmpty());
+        QCOMPARE(connected.last().at(0).toString(), QStringLiteral("Dravion (USB)"));
+        QCOMPARE(m->m_portName, ManagerFixture::kPort);
+        QVERIFY(!m->m_isBLE);
+    }
+
+    void physNameEven_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("even");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("modem 4") << QStringLiteral("\\Device\\BthModem4") << true;
+        QTest::newRow("modem 3") << QStringLiteral("\\Device\\BthModem3") << false;
+        QTest::newRow("not a number") << QStringLiteral("rfcomm") << true;
+    }
+    void physNameEven()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, even);
+        QCOMPARE(CDravionManager::IsPhysNameEven(name), even);
+    }
+
+    // ---- command queue
+
+    void unansweredCommandsResend()
+    {
+        connected();
+        QVERIFY(m_f->fault({ { "silent", true } }));
+        CDravionManager *m = m_f->manager();
+        m->ExecuteDravionCmd(LoggerCmd::Run);
+        m->ExecuteDravionCmd(LoggerCmd::KeepAlive);
+        m->ExecuteDravionCmd(LoggerCmd::EnterDfu);
+        m->ExecuteDravionCmd(LoggerCmd::Status);
+        QVERIFY(m_f->waitFrames(0x04, 4, 30000));
+        const QVector<SimFrame> sent = m_f->frames();
+        QVector<SimFrame> run, keepAlive, dfu, status;
+        for (const SimFrame &f : sent)
+            (f.op == 0x01 ? run : f.op == 0x15 ? keepAlive : f.op == 0xF5 ? dfu : status).append(f);
+        QCOMPARE(run.size(), 4);
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(run.at(i).t - run.at(i - 1).t >= 1750);
+        QCOMPARE(keepAlive.size(), 2);
+        QVERIFY(keepAlive.first().t - run.last().t >= 95);
+        QVERIFY(keepAlive.at(1).t - keepAlive.at(0).t >= 450);
+        QCOMPARE(dfu.size(), 1);
+        // 35 is not awaited: written once, the status follows after its pause.
+        QVERIFY(status.first().t - dfu.first().t >= 180);
+        QCOMPARE(status.size(), 4);
+    }
+
+    void stopEmptiesQueue()
+    {
+        connected();
+        QVERIFY(m_f->fault({ { "silent", true } }));
+        CDravionManager *m = m_f->manager();
+        m->ExecuteDravionCmd(LoggerCmd::KeepAlive);
+        // Queued while the keep-alive is awaited.
+        QVERIFY(m_f->waitFrames(0x15, 1));
+        m->ExecuteDravionCmd(LoggerCmd::Setup);
+        m->ExecuteDravionCmd(LoggerCmd::Status);
+        m->ExecuteDravionCmd(LoggerCmd::Stop);
+        QVERIFY(m_f->waitFrames(0x02, 4));
+        QTest::qWait(300);
+        const QVector<int> sent = ops(m_f->frames());
+        QCOMPARE(sent, (QVector<int>{ 0x15, 0x15, 0x02, 0x02, 0x02, 0x02 }));
+    }
+
+    void acknowledgementPermits()
+    {
+        QVERIFY(m_f->start());
+        CDravionManager *m = m_f->manager();
+        m->SignalCmdRecivedEvent();
+        m->SignalCmdRecivedEvent();
+        QVERIFY(m->WaitforCmdRecivedEvent(0));
+        QVERIFY(!m->WaitforCmdRecivedEvent(0));
+        m->SignalCmdRecivedEvent();
+        m->ResetCmdRecivedEvent();
+        QVERIFY(!m->WaitforCmdRecivedEvent(10));
+    }
+
+    // ---- runs
+
+    void runStoresValues_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("trigger");
+        QTest::newRow("timed") << 40 << 0;
+        QTest::newRow("triggered") << 25 << 1;
+    }
+    void runStoresValues()
+    {
+        QFETCH(int, samples);
+        QFETCH(int, trigger);
+        connected();
+        const int spp = prepareRun(samples);
+        m_f->setupModel()->m_TriggerType = trigger;
+        m_f->setupModel()->m_TriggerChannel = 0;
+        QSignalSpy started(m_f->hub(), &CSorvantaSignals::LoggerStartedRun);
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        const int runs = m_f->runCount();
+        m_f->controller()->UserStartedRun();
+        QVERIFY(ended.wait(20000) || !ended.isEmpty());
+        QCOMPARE(m_f->runCount(), runs + 1);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(m_f->lastRunValues(), expectedValues(samples, spp));
+        QVERIFY(!m_f->manager()->IsRunning());
+        QCOMPARE(m_f->manager()->GetExpirmentType(), 1);
+    }
+
+    void packetGapIsFilled()
+    {
+        connected();
+        const int samples = 60;
+        const int spp = prepareRun(samples);
+        const int packets = (samples + spp - 1) / spp;
+        QVERIFY(packets >= 6);
+        QVERIFY(m_f->fault({ { "drop", QJsonArray{ 3, 4 } } }));
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        m_f->controller()->UserStartedRun();
+        QVERIFY(ended.wait(20000) || !ended.isEmpty());
+        const QVector<SimFrame> asks = m_f->frames(0xE2);
+        QCOMPARE(asks.size(), 1);
+        QCOMPARE(int(quint8(asks.first().bytes.at(7))), 3);
+        QCOMPARE(m_f->lastRunValues(), expectedValues(samples, spp));
+        // Re-sent copies that arrive after the end store nothing.
+        QTest::qWait(300);
+        QCOMPARE(m_f->lastRunValues().size(), samples);
+        QCOMPARE(ended.size(), 1);
+    }
+
+    void manualRunAndStop()
+    {
+        connected();
+        m_f->setupModel()->m_RateCode = 0;
+        QSignalSpy started(m_f->hub(), &CSorvantaSignals::LoggerStartedRun);
+        const int runs = m_f->runCount();
+        m_f->controller()->UserStartedRun();
+        QVERIFY(started.wait(10000) || !started.isEmpty());
+        QCOMPARE(m_f->runCount(), runs + 1);
+        QVERIFY(m_f->manager()->IsRunning());
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        m_f->controller()->UserStopRun();
+        QVERIFY(ended.wait(10000) || !ended.isEmpty());
+        QVERIFY(!m_f->manager()->IsRunning());
+    }
+
+    void stopMidRunLeavesNoStraySample()
+    {
+        connected();
+        prepareRun(200);
+        QVERIFY(m_f->fault({ { "stall_ms", 30 } }));
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        m_f->controller()->UserStartedRun();
+        QVERIFY(waitUntil([&] { return m_f->lastRunValues().size() >= 10; }));
+        m_f->controller()->UserStopRun();
+        QVERIFY(ended.wait(10000) || !ended.isEmpty());
+        QTest::qWait(200);
+        const int stored = m_f->lastRunValues().size();
+        QTest::qWait(500);
+        QCOMPARE(m_f->lastRunValues().size(), stored);
+        QVERIFY(stored < 200);
+    }
+
+    void snapshotValues()
+    {
+        connected();
+        QSignalSpy snapshot(m_f->hub(), &CSorvantaSignals::LoggerSnapShotArrived);
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::Snapshot);
+        QVERIFY(snapshot.wait(10000) || !snapshot.isEmpty());
+        // Packet 0 with one sample: bytes 00 01.
+        QCOMPARE(m_f->setupModel()->m_SnapshotValues, (QList<int>{ 1 }));
+        QVERIFY(!m_f->manager()->m_bSnapshotMode);
+    }
+
+    void timingRunStoresEvents()
+    {
+        connected({ { "timing_events", QJsonArray{ "01000000000018", "02000000000030" } } });
+        QSignalSpy newData(m_f->hub(), &CSorvantaSignals::LoggerNewDataArrived);
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::TimingRun);
+        QVERIFY(waitUntil([&] { return newData.size() >= 2; }));
+        QCOMPARE(m_f->manager()->GetExpirmentType(), 3);
+        // Time counts of a 24 MHz clock: 0x18 and 0x30 counts.
+        QCOMPARE(m_f->lastRunValues(), (QVector<double>{ 24 / 24e6, 48 / 24e6 }));
+    }
+
+    void batteryAndKeepAlive()
+    {
+        connected();
+        QSignalSpy battery(m_f->hub(), &CSorvantaSignals::BatteryLevelUpdate);
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::GetBattery);
+        QVERIFY(battery.wait(10000) || !battery.isEmpty());
+        QCOMPARE(battery.last().at(0).toInt(), 87);
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::KeepAlive);
+        // Its reply raises no acknowledgement: written twice.
+        QVERIFY(m_f->waitFrames(0x15, 2));
+        QTest::qWait(700);
+        QCOMPARE(m_f->frames(0x15).size(), 2);
+        QCOMPARE(m_f->frames(0x18).size(), 1);
+    }
+
+    // ---- downloads
+
+    void downloadStoresRun()
+    {
+        connected({ { "stored", 25 }, { "spp", 10 } });
+        QSignalSpy startedDownload(m_f->hub(), &CSorvantaSignals::LoggerDownloadStarted);
+        QSignalSpy progress(m_f->hub(), &CSorvantaSignals::LoggerDownloadProgress);
+        QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        const int runs = m_f->runCount();
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::Download);
+        QVERIFY(finished.wait(10000) || !finished.isEmpty());
+        QCOMPARE(startedDownload.size(), 1);
+        QCOMPARE(finished.first().at(0).toBool(), false);
+        QCOMPARE(m_f->runCount(), runs + 1);
+        // The last, partial packet belongs to the download.
+        QCOMPARE(m_f->lastRunValues(), expectedValues(25, 10));
+        QCOMPARE(progress.size(), 3);
+        QCOMPARE(progress.last().at(0).toDouble(), 100.0);
+        QVERIFY(!m_f->manager()->m_bDownloadMode);
+        QVERIFY(!m_f->manager()->m_DownloadMonitorWorker.IsWorking() || waitUntil([&] {
+            return !m_f->manager()->m_DownloadMonitorWorker.IsWorking();
+        }, 5000));
+    }
+
+    void downloadNothingStored()
+    {
+        connected({ { "stored", 10 }, { "spp", 10 } });
+        QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::Download);
+        QVERIFY(finished.wait(10000) || !finished.isEmpty());
+        const int runs = m_f->runCount();
+        QVERIFY(m_f->config({ { "stored", 0 } }));
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::Download);
+        QVERIFY(m_f->waitFrames(0x12, 2));
+        QTest::qWait(2500);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(m_f->runCount(), runs);
+    }
+
+    void downloadBadIndexEnds()
+    {
+        connected({ { "stored", 50 }, { "spp", 10 } });
+        QVERIFY(m_f->fault({ { "download_drop", QJsonArray{ 2, 3 } } }));
+        QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::Download);
+        QVERIFY(finished.wait(10000) || !finished.isEmpty());
+        QTest::qWait(2500);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(m_f->lastRunValues(), expectedValues(10, 10));
+        QVERIFY(!m_f->manager()->m_DownloadMonitorWorker.IsWorking());
+    }
+
+    void stalledDownloadEndsOnce()
+    {
+        connected({ { "stored", 30 }, { "spp", 10 } });
+        // Packets come slower than the monitor allows: it ends the download with what came.
+        QVERIFY(m_f->fault({ { "stall_ms", 4500 } }));
+        QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::Download);
+        QVERIFY(finished.wait(15000) || !finished.isEmpty());
+        QTest::qWait(6000);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!m_f->manager()->m_bDownloadMode);
+    }
+
+    void runEndedInLoggerDownloads()
+    {
+        connected({ { "stored", 10 }, { "spp", 10 } });
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        // Both clocks are the monotonic one: the download request comes 3000 ms after the report.
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 reported = clock.msecsSinceReference();
+        QVERIFY(m_f->sim({ { "cmd", "dravion_emit" }, { "event", "run_ended" } }).value("ok").toBool());
+        QVERIFY(ended.wait(10000) || !ended.isEmpty());
+        QVERIFY(m_f->waitFrames(0x12, 1, 10000));
+        QVERIFY(m_f->frames(0x12).first().t - reported >= 3000);
+        QVERIFY(finished.wait(10000) || !finished.isEmpty());
+        QCOMPARE(m_f->lastRunValues(), expectedValues(10, 10));
+    }
+
+    // ---- faults of the link
+
+    void hangupMidRunKeepsData()
+    {
+        connected();
+        prepareRun(400);
+        QVERIFY(m_f->fault({ { "stall_ms", 30 } }));
+        m_f->controller()->UserStartedRun();
+        QVERIFY(waitUntil([&] { return m_f->lastRunValues().size() >= 5; }));
+        QVERIFY(m_f->sim({ { "cmd", "hangup" } }).value("ok").toBool());
+        CDravionManager *m = m_f->manager();
+        // The failed read stops the receive loop rather than spinning on it.
+        QVERIFY(waitUntil([&] { return !m->m_RxWorker.IsWorking(); }, 5000));
+        const int kept = m_f->lastRunValues().size();
+        m->CloseLogger(true);
+        QVERIFY(!m->IsComInitilazied() && !m->IsConnected());
+        QCOMPARE(m_f->lastRunValues().size(), kept);
+
+        // A logger plugged in again is found by a new search.
+        QVERIFY(m_f->sim({ { "cmd", "unplug" } }).value("ok").toBool());
+        QVERIFY(m_f->sim({ { "cmd", "plug" }, { "name", "ttyACM1" }, { "kind", "usb" } }).value("ok").toBool());
+        QSignalSpy connected(m_f->hub(), &CSorvantaSignals::LoggerConnected);
+        m_f->controller()->StartLoggersDetection();
+        QVERIFY(connected.wait(20000) || !connected.isEmpty());
+        QVERIFY(m->IsConnected());
+        QCOMPARE(m->m_portName, QStringLiteral("ttyACM1"));
+    }
+
+    void shutdownReportsRemoval()
+    {
+        connected();
+        QSignalSpy removed(m_f->manager(), &CDravionManager::deviceRemoved);
+        QSignalSpy shutDown(m_f->hub(), &CSorvantaSignals::LoggerShutDown);
+        QVERIFY(m_f->sim({ { "cmd", "dravion_emit" }, { "event", "shutdown" } }).value("ok").toBool());
+        QVERIFY(shutDown.wait(10000) || !shutDown.isEmpty());
+        QCOMPARE(removed.size(), 1);
+        const QextPortInfo port = removed.first().at(0).value<QextPortInfo>();
+        QCOMPARE(port.vendorID, 0x0483);
+        QCOMPARE(port.productID, 0x5740);
+        QVERIFY(port.portName.isEmpty() && port.friendName.isEmpty());
+        QCOMPARE(m_f->windows().count(QStringLiteral("stopTimers(true)")), 1);
+    }
+
+    // ---- boot loader
+
+    void firmwareTransfer()
+    {
+        connected();
+        QTemporaryFile image;
+        QVERIFY(image.open());
+        QByteArray bytes;
+        for (int i = 0; i < 3000; ++i)
+            bytes.append(char((i * 7) & 0xFF));
+        image.write(bytes);
+        image.close();
+        CLogicManager *lm = m_f->controller();
+        lm->m_FirmwareFile.setFileName(image.fileName());
+        QVERIFY(lm->m_FirmwareFile.open(QIODevice::ReadOnly));
+
+        QSignalSpy entered(m_f->hub(), &CSorvantaSignals::LoggerEnteredBootLoaderMode);
+        QSignalSpy ticks(m_f->hub(), &CSorvantaSignals::LoggerBootLoaderProgUpdate);
+        QSignalSpy done(m_f->hub(), &CSorvantaSignals::LoggerBootLoaderFinished);
+        CDravionManager *m = m_f->manager();
+        m->ExecuteDravionCmd(LoggerCmd::UploadFirmware);
+        QVERIFY(entered.wait(10000) || !entered.isEmpty());
+        QVERIFY(m->IsFirmwareBusy());
+        // What the plug detection does when the logger shows up in its boot loader.
+        m->EnterBootloaderInfoModeReq();
+        QVERIFY(done.wait(15000) || !done.isEmpty());
+        QCOMPARE(done.first().at(0).toInt(), 1);
+        QVector<int> values;
+        for (const QList<QVariant> &tick : qAsConst(ticks))
+            values << tick.at(0).toInt();
+        QCOMPARE(values, (QVector<int>{ 4, 26, 30, 50 }));
+        QVERIFY(!m->IsComInitilazied() && !m->IsFirmwareBusy());
+        QVERIFY(m->m_bBootloaderDone && m->m_bBootloaderTransfer);
+        const QJsonObject state = m_f->sim({ { "cmd", "dravion_state" } });
+        QCOMPARE(state.value("image_size").toInt(), 3000);
+        QCOMPARE(state.value("packets").toInt(), 3);
+        QCOMPARE(state.value("boot_result").toInt(), 1);
+    }
+
+    void dfuMode()
+    {
+        connected();
+        QSignalSpy dfu(m_f->hub(), &CSorvantaSignals::EnteredDFUMode);
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::EnterDfu);
+        QVERIFY(dfu.wait(10000) || !dfu.isEmpty());
+        QTest::qWait(600);
+        QCOMPARE(m_f->frames(0xF5).size(), 1);
+    }
+
+    // ---- embedded calibration
+
+    void embeddedCalibration_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("gain and offset") << 0 << QStringLiteral("01009985");
+        QTest::newRow("reset") << 1 << QStringLiteral("01008000");
+        QTest::newRow("offset only") << 2 << QStringLiteral("0100c12c");
+    }
+    void embeddedCalibration()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, item);
+        connected();
+        // The controller's search made the manager the active logger.
+        QCOMPARE(m_f->controller()->m_pActiveLogger.load(), static_cast<ILogger *>(m_f->manager()));
+        IEmbeddedSensorCalibration *calibration = m_f->manager();
+        if (operation == 0)
+            calibration->setEmbeddedSensorCalibration(1, 1.25, -5.7);
+        else if (operation == 1)
+            calibration->resetEmbeddedSensorCalibration(1);
+        else
+            calibration->setEmbeddedSensorCalibrationOffset(1, -300.7);
+        QVERIFY(m_f->waitFrames(0x40, 1));
+        QVERIFY(waitUntil([&] {
+            return m_f->sim({ { "cmd", "dravion_state" } }).value("calibration").toArray().size() == 1;
+        }));
+        QCOMPARE(m_f->sim({ { "cmd", "dravion_state" } }).value("calibration").toArray().first().toString(), item);
+        QVERIFY(waitUntil([&] { return m_f->manager()->m_nSetupRefreshCountdown.load() == 15; }));
+        for (int i = 1; i <= 16; ++i) {
+            QVERIFY(m_f->status());
+            // The hub's notice comes before the countdown moves: wait for the countdown.
+            const int left = i >= 15 ? -1 : 15 - i;
+            QVERIFY(waitUntil([&] { return m_f->manager()->m_nSetupRefreshCountdown.load() == left; }, 5000));
+            QCOMPARE(m_f->windows().count(QStringLiteral("updateMinimalSetupWindow")), i >= 15 ? 1 : 0);
+        }
+    }
+
+    // ---- weather station
+
+    void weatherStopStartsSnapshots()
+    {
+        connected();
+        CSettings::m_pSettings->m_applicationMode = 3;
+        QSignalSpy snapshotTimer(m_f->hub(), &CSorvantaSignals::StartSnapshotTimer);
+        QSignalSpy save(m_f->hub(), &CSorvantaSignals::InvokeSave);
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::Stop);
+        QVERIFY(save.wait(10000) || !save.isEmpty());
+        QCOMPARE(save.first().at(0).toString(), QStringLiteral("123"));
+        QCOMPARE(snapshotTimer.size(), 1);
+        QCOMPARE(snapshotTimer.first().at(0).toBool(), true);
+        QVERIFY(m_f->manager()->m_bWeatherSnapshot);
+    }
+
+    void weatherRunAlreadyRunning()
+    {
+        QVERIFY(m_f->start({ { "running", true } }));
+        CSettings::m_pSettings->m_applicationMode = 3;
+        QVERIFY(m_f->connectLogger());
+        QVERIFY(m_f->status());
+        CDravionManagerHost *host = m_f->manager()->managerHost();
+        QVERIFY(host->setup().loggerRunning);
+        m_f->manager()->editSetup([host](DravionSetupState &setup) {
+            for (const DravionSensorPtr &sensor : qAsConst(setup.sensors))
+                if (!sensor->anyActive() && !sensor->measurementActive.isEmpty())
+                    sensor->measurementActive[0] = true;
+            host->updateActiveSensors();
+        });
+        const int runs = m_f->runCount();
+        // Two packets of the weather run going on in the logger.
+        for (int index : { 7, 8 }) {
+            QByteArray packet = QByteArray::fromHex("3db70709") + QByteArray::fromHex("00");
+            packet += char(0);
+            packet += char(0);
+            packet += char(index);
+            packet += QByteArray::fromHex("000100") + char(index);
+            QVERIFY(m_f->sim({ { "cmd", "dravion_emit" }, { "event", "raw" }, { "hex", QString::fromLatin1(packet.toHex()) } })
+                        .value("ok")
+                        .toBool());
+        }
+        QVERIFY(waitUntil([&] { return m_f->windows().count(QStringLiteral("loggerStartedWeatherRun")) >= 1; }));
+        QTest::qWait(300);
+        QCOMPARE(m_f->windows().count(QStringLiteral("loggerStartedWeatherRun")), 1);
+        QCOMPARE(m_f->runCount(), runs + 1);
+    }
+
+    // ---- exit
+
+    void exitEndsEveryWorker()
+    {
+        connected();
+        CDravionManager *m = m_f->manager();
+        QElapsedTimer clock;
+        clock.start();
+        m->Exit();
+        QVERIFY(clock.elapsed() < 8000);
+        for (CThreadWorker *worker : { &m->m_RxWorker, &m->m_TxWorker, &m->m_ProcessDataWorker, &m->m_DetectionWorker,
+                 &m->m_KeepAliveWorker, &m->m_DownloadMonitorWorker })
+            QVERIFY2(worker->isFinished() || worker->wait(1000), qPrintable(worker->m_Name));
+        QVERIFY(!m->IsComInitilazied());
+        QCOMPARE(m_f->frames(0x0B).size(), 1);
+    }
+};
+
+QUVARIN_TEST_MAIN(TestDravionManager)
+#include "tst_dravionmanager.moc"
