@@ -384,7 +384,7 @@ bool CBluetoothAPI::enumerateBLEDevices()
         info.physName = portName;
         info.friendName = deviceName(device);
         info.enumName = it.key();
-        info.isLastUsed = true; // the BLE flag of a search-list record
+        info.isBLE = true;
         m_blePorts.append(info);
     }
     return !m_blePorts.isEmpty();

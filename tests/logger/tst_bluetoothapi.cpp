@@ -123,7 +123,8 @@ private slots:
         QCOMPARE(ports[0].physName, LoggerPort);
         QCOMPARE(ports[0].friendName, QStringLiteral("DVII-0042"));
         QCOMPARE(ports[0].enumName, QStringLiteral("/org/bluez/hci0/dev_E0_E2_E6_A1_B2_C3"));
-        QVERIFY(ports[0].isLastUsed); // the BLE flag
+        QVERIFY(ports[0].isBLE);
+        QVERIFY(!ports[0].isLastUsed);
         QVERIFY(!ports[0].isBluetooth);
 
         // The remembered adapter decides whose devices are listed.
