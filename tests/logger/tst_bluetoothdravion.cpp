@@ -19,7 +19,8 @@ using quvarin::test::MockBluez;
 using simdravion::RecordingWindows;
 using simdravion::waitUntil;
 
-namespace {
+namespace
+{
 const QString Logger = QStringLiteral("E0:E2:E6:A1:B2:C3");
 const QString LoggerName = QStringLiteral("DVII-0042");
 } // namespace
@@ -32,7 +33,7 @@ class TestBluetoothDravion : public QObject
     QVector<int> receivedOps()
     {
         QVector<int> ops;
-        const QJsonArray frames = m_mock.sim(Logger, {{"cmd", "dravion_log"}}).value("frames").toArray();
+        const QJsonArray frames = m_mock.sim(Logger, { { "cmd", "dravion_log" } }).value("frames").toArray();
         for (const QJsonValue &f : frames)
             ops << f.toObject().value("op").toInt();
         return ops;
@@ -79,7 +80,7 @@ private slots:
     {
         QJsonObject device = MockBluez::device(Logger, LoggerName);
         device.insert("sim", true);
-        QVERIFY(m_mock.start({{"devices", QJsonArray{device}}}));
+        QVERIFY(m_mock.start({ { "devices", QJsonArray { device } } }));
         m_hub = std::make_unique<CSorvantaSignals>();
         DravionWindows::install(&m_windows);
         m_setup = std::make_unique<CSetupInfo>();
@@ -111,7 +112,7 @@ private slots:
         QVERIFY(receivedOps().contains(0x08)); // the hello came over GATT writes
         QCOMPARE(CSettings::m_pSettings->m_lastPortType.load(), 3);
         QCOMPARE(CSettings::m_pSettings->m_lastPort.value(), LoggerName);
-        QVERIFY(m_mock.call({{"cmd", "state"}, {"address", Logger}}).value("notifying").toBool());
+        QVERIFY(m_mock.call({ { "cmd", "state" }, { "address", Logger } }).value("notifying").toBool());
     }
 
     void recordedRunAndItsDownload()
@@ -127,7 +128,7 @@ private slots:
         QVERIFY(code);
         m_setup->m_RateCode = code;
         m_setup->m_NumberOfSamples = 200;
-        QVERIFY(simConfig({{"stored", 10}, {"spp", 10}, {"packets", 0}}));
+        QVERIFY(simConfig({ { "stored", 10 }, { "spp", 10 }, { "packets", 0 } }));
         QSignalSpy message(m_hub.get(), &CSorvantaSignals::GuiModallessMsg);
         QSignalSpy finished(m_hub.get(), &CSorvantaSignals::LoggerDownloadFinshed);
         m_lm->UserStartedRun();
@@ -139,14 +140,15 @@ private slots:
         }));
         // The run request (BC 9E L op, four rate bytes, the record byte ...) asked for a record.
         QByteArray run;
-        const QJsonArray frames = m_mock.sim(Logger, {{"cmd", "dravion_log"}}).value("frames").toArray();
+        const QJsonArray frames = m_mock.sim(Logger, { { "cmd", "dravion_log" } }).value("frames").toArray();
         for (const QJsonValue &f : frames)
             if (f.toObject().value("op").toInt() == 0x01 || f.toObject().value("op").toInt() == 0x25)
                 run = QByteArray::fromHex(f.toObject().value("hex").toString().toLatin1());
         QVERIFY(run.size() > 8);
         QCOMPARE(int(run.at(8)), 1);
 
-        QVERIFY(m_mock.sim(Logger, {{"cmd", "dravion_emit"}, {"event", "run_ended"}}).value("ok").toBool());
+        QVERIFY(
+            m_mock.sim(Logger, { { "cmd", "dravion_emit" }, { "event", "run_ended" } }).value("ok").toBool());
         QVERIFY(waitUntil([&] { return !finished.isEmpty(); }, 30000));
         QCOMPARE(finished.first().at(0).toBool(), true);
         QVERIFY(receivedOps().contains(0x12));
