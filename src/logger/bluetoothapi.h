@@ -6,24 +6,52 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QString>
 
-// Bluetooth link of the loggers: device lists and the GATT connection through which the
-// logger protocol runs. Without a Bluetooth LE library it answers as "not available":
-// no devices, connect false, read 0, write 0.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThread;
+class CBleLink;
+
+// Bluetooth link of the loggers, on BlueZ: the Bluetooth LE devices BlueZ knows, the paired
+// classic loggers with their rfcomm ports, and the GATT connection through which the logger
+// protocol runs. Without BlueZ on the system bus, or without an adapter, every operation
+// answers "not available": no devices, connect false, read 0, write 0, disconnect false.
+//
+// The GATT connection lives on a thread of its own with an event loop: connect waits for it
+// with a time-out, writes are queued to it, and notifications land in the receive ring that
+// the logger's receive thread drains with readBLEDevice.
 class CBluetoothAPI : public QObject
 {
     Q_OBJECT
 public:
-    explicit CBluetoothAPI(QObject *parent = nullptr);
+    static constexpr int BleWriteSize = 18;
+    static constexpr int DefaultConnectTimeoutMs = 10000;
 
+    explicit CBluetoothAPI(QObject *parent = nullptr);
+    // Disconnects an open connection first: the notification path refers to this object.
+    ~CBluetoothAPI() override;
+
+    // Rebuilds the list of LE devices of the chosen adapter; true when it holds one.
     bool enumerateBLEDevices();
     QList<QextPortInfo> getBLEPorts() const;
+    // Rebuilds the list of paired loggers that have an rfcomm port; always false.
     bool enumeratePairedDevices();
     QList<QextPortInfo> getPorts() const;
 
+    // `portName` is "BTHLE\Dev_" and the 12 hex digits of the address, or an advertised name.
+    // True only when the notify and the write characteristic were found and notifications
+    // are on.
     bool connectBLEDevice(const QString &portName);
+    bool connectBLEDeviceName(const QString &name);
+    bool connectFirstBLEDevice() { return false; }
     bool disconnectBLEDevice();
-    // Bytes written, or 0 when the library is not available.
+    // Queues the frame in pieces of 18 bytes; the frame length, or 0 when not available.
     int writeBLEDevice(QByteArray &frame);
     // Takes at most `maxBytes` received bytes into `bytes`; the rest stays for the next
     // read. Returns the count (0 when nothing is buffered or the library is missing).
@@ -31,11 +59,49 @@ public:
     // Called with every notification's bytes.
     void onNewBLEBytesArrived(const QByteArray &bytes);
 
+    // From the last check: BlueZ owns its bus name and has an adapter.
     bool isLibraryAvailable() const { return m_libraryAvailable; }
+    bool isConnected() const { return m_connected; }
+    // Received bytes not read yet.
+    int availableBytes() const { return m_receiveRing.numAvailableBytes(); }
+    void setConnectTimeout(int milliseconds) { m_connectTimeoutMs = milliseconds; }
+
+    // "BTHLE\Dev_" and the address as 12 lower-case hex digits; empty for a bad address.
+    static QString blePortName(const QString &address);
+    // The address "AA:BB:..." of a BLE port name; empty when it is not one.
+    static QString addressOfPortName(const QString &portName);
 
 private:
+    friend class CBleLink;
+
+    bool refreshAvailability();
+    void startLinkThread();
+    // Called on the link thread when a connect or a release ended.
+    void linkFinished(quint64 generation, bool ok);
+    void releaseLink(int timeoutMs);
+    // Work for the link thread. The jobs travel under our own mutex rather than inside Qt's
+    // queued calls, so their data is handed over visibly to the thread checker too.
+    void postJob(std::function<void()> job);
+    std::function<void()> takeJob();
+    // Posts `job`, which ends by calling linkFinished, and waits for it.
+    bool runAndWait(const std::function<void(quint64)> &job, int timeoutMs);
+
     CCyclicBuffer m_receiveRing;
     QList<QextPortInfo> m_blePorts;
     QList<QextPortInfo> m_pairedPorts;
-    bool m_libraryAvailable = false;
+    std::atomic<bool> m_libraryAvailable { false };
+    std::atomic<bool> m_connected { false };
+    int m_connectTimeoutMs = DefaultConnectTimeoutMs;
+
+    QThread *m_linkThread = nullptr;
+    CBleLink *m_link = nullptr; // lives on m_linkThread
+
+    std::mutex m_jobMutex;
+    std::deque<std::function<void()>> m_jobs;
+
+    std::mutex m_waitMutex;
+    std::condition_variable m_waitCondition;
+    quint64 m_generation = 0;
+    quint64 m_finishedGeneration = 0;
+    bool m_finishedOk = false;
 };

@@ -32,16 +32,19 @@ void CustomRunButton::SetCurrentRunMode(int mode)
 void CustomRunButton::Play()
 {
     m_playing = true;
+    m_look = Running;
 }
 
 void CustomRunButton::Stop()
 {
     m_playing = false;
+    m_look = Stopped;
 }
 
 void CustomRunButton::DelayPlay(int)
 {
     m_playing = true;
+    m_look = Waiting;
 }
 
 void CustomRunButton::setEnabled(bool enabled)

@@ -27,6 +27,8 @@ public:
     // 7 armed for a trigger or a delay. Written only by the run control.
     int m_runState = 0;
     int m_runMode = 0;
+    enum Look { Stopped, Waiting, Running };
+    Look m_look = Stopped;
 
 private:
     bool m_playing = false;

@@ -25,7 +25,11 @@ class CExperimentModeDialog : public QDialog
 public:
     explicit CExperimentModeDialog(QWidget *parent = nullptr);
     void Init(MainWindow *mainWindow) { m_pMainWindow = mainWindow; }
-    void UpdateStatus(int count) { m_timingEnabled = count > 0; }
+    void UpdateStatus(int count)
+    {
+        m_statusCount = count;
+        m_timingEnabled = count > 0;
+    }
 
     int m_measurement = 0;
     int m_method = 0;
@@ -33,5 +37,11 @@ public:
     float m_width = 0;
     int m_usableSensors = 0;
     bool m_timingEnabled = false;
+    int m_statusCount = 0;
     MainWindow *m_pMainWindow = nullptr;
+    // 0 normal run, 1 photogate timing run.
+    int m_runMode = 0;
+
+    // OK reports true, Cancel and close false, to the workspace manager that opened it.
+    void done(int result) override;
 };

@@ -91,22 +91,28 @@ void CSetupWindow::displaySetupWindow(SetupWindowType type)
 
 void CSetupWindow::disableSetup(bool disable)
 {
-    stopTimers(disable);
+    m_calls << QStringLiteral("disable %1").arg(int(disable));
+    if (disable)
+        m_pStatusTimer->stop();
     m_runPending = disable;
 }
 
-void CSetupWindow::enableSetup() { }
+void CSetupWindow::enableSetup()
+{
+    m_calls << QStringLiteral("enable");
+}
 
 void CSetupWindow::loggerConnected(bool connected)
 {
-    if (connected)
-        stopTimers(false);
-    else
+    m_calls << QStringLiteral("connected %1").arg(int(connected));
+    // The status polling restarts with the setup's own work; a lost logger stops it.
+    if (!connected)
         m_pStatusTimer->stop();
 }
 
 void CSetupWindow::stopTimers(bool stop)
 {
+    m_calls << QStringLiteral("stopTimers %1").arg(int(stop));
     if (stop)
         m_pStatusTimer->stop();
 }

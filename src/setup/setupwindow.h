@@ -60,6 +60,8 @@ public:
     bool m_runPending = false;
     QStringList m_rateTexts;
     QList<int> m_rateCodes;
+    // The run control's calls, in order ("disable 1", "enable", "connected 0", "stopTimers 1").
+    QStringList m_calls;
 
 private:
     CWindowsManager *m_pWindowsManager;

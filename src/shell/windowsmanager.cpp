@@ -151,10 +151,17 @@ void CWindowsManager::init()
 
     connect(hub, &CSorvantaSignals::LoggerStatusArrived, this, &CWindowsManager::OnLoggerStatusArrived);
 
-    auto *progress = new QProgressDialog(this);
+    auto *progress = new QProgressDialog(tr("Downloading...", "Download"), QString(), 0, 0, this);
+    progress->hide();
+    progress->setFixedHeight(100);
+    progress->setFixedWidth(600);
+    progress->setModal(false);
+    progress->setWindowFlags(
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    progress->setWindowTitle(QStringLiteral("Quvarin"));
     progress->setWindowModality(Qt::WindowModal);
     // Built now, shown only by a download: stop the dialog's own show-after-delay timer.
-    progress->reset();
+    progress->cancel();
     progress->hide();
     m_pDownloadProgress = progress;
 
@@ -652,7 +659,7 @@ void CWindowsManager::onNoMoredataToSave()
     m_hasDataToSave = false;
 }
 
-// Filled by the run control, file, analysis, workbook, sharing and service commands.
+// Filled by the file, analysis, workbook, sharing and service commands.
 void CWindowsManager::onAbout()
 {
     aboutDialog about(this);
@@ -670,34 +677,15 @@ bool CWindowsManager::confirmExitWeather()
 }
 void CWindowsManager::onOpenRecent() { }
 void CWindowsManager::onOpenSamples() { }
-void CWindowsManager::onLoggerConnect() { }
-void CWindowsManager::onDownload() { }
 void CWindowsManager::onFirmWareUpdate() { }
 void CWindowsManager::ShowHelp() { }
 void CWindowsManager::onCheckForUpdates() { }
 void CWindowsManager::onAutoCheckForUpdates() { }
-void CWindowsManager::OnRun() { }
-void CWindowsManager::userStartedRun() { }
-void CWindowsManager::loggerStartedRunning() { }
 void CWindowsManager::loggerStartedWeatherRun() { }
-void CWindowsManager::loggerFinishedRunning() { }
-void CWindowsManager::TriggerDelayTimout() { }
-void CWindowsManager::loggerDetected(bool) { }
-void CWindowsManager::loggerDisconnected() { }
-void CWindowsManager::LoggerEnteredBootLoaderMode() { }
-void CWindowsManager::LoggerBootLoaderProgUpdate(int, QString) { }
-void CWindowsManager::FirmwareUpdateFailed() { }
-void CWindowsManager::LoggerBootLoaderFinished(int) { }
-void CWindowsManager::LoggerDownloadStarted() { }
-void CWindowsManager::LoggerDownloadFinshed(bool) { }
-void CWindowsManager::LoggerDownloadUpdateProgress(double) { }
-void CWindowsManager::OnExperimentModeButton() { }
-void CWindowsManager::AcceptExperimentMode(bool) { }
 void CWindowsManager::onEnableTerranode() { }
 void CWindowsManager::onUpload2Terranode() { }
 void CWindowsManager::onStopUpload2Terranode() { }
 void CWindowsManager::onOnlineUpload2Terranode() { }
-void CWindowsManager::OnManual() { }
 void CWindowsManager::OnNew() { }
 void CWindowsManager::OnOpen() { }
 int CWindowsManager::OnSave()
@@ -728,15 +716,8 @@ void CWindowsManager::onAreaFunc() { }
 void CWindowsManager::onAveragingFunc() { }
 void CWindowsManager::onPhotogateFunc() { }
 void CWindowsManager::onErrorBar() { }
-void CWindowsManager::OnLoggerStatusArrived(int) { }
-void CWindowsManager::OnVideoRecordButton() { }
-void CWindowsManager::OnVideoRecord() { }
-void CWindowsManager::OnVideoLock() { }
-void CWindowsManager::OnVideoRecordButtonTimer() { }
-void CWindowsManager::OnUserAskXvalue() { }
 void CWindowsManager::onOpenFile() { }
 void CWindowsManager::on_externalUpdateToolProcExit(int, QProcess::ExitStatus) { }
-void CWindowsManager::DoDravButtonPressed() { }
 void CWindowsManager::openWorkbook() { }
 void CWindowsManager::OnConnectionCenterButton() { }
 void CWindowsManager::InitConnectionCenter() { }
@@ -762,7 +743,6 @@ void CWindowsManager::onShowWorkbooks() { }
 void CWindowsManager::onWorkbooksLogin() { }
 void CWindowsManager::onUpdateSetupWindows() { }
 void CWindowsManager::onDebugShowSetup() { }
-void CWindowsManager::setRunButtonToPlay() { }
 void CWindowsManager::onShareFolder(int) { }
 void CWindowsManager::sendEmailFile(QString, QString, QString, QString, QString) { }
 void CWindowsManager::onShareEmailSent() { }
@@ -776,4 +756,3 @@ void CWindowsManager::updateCompareGraph() { }
 void CWindowsManager::openShareFile(QString) { }
 void CWindowsManager::CallSetSensorID(int, int) { }
 void CWindowsManager::arrangeWorkbookWindows() { }
-void CWindowsManager::onDeleteManualXValue(double) { }

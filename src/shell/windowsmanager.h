@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <functional>
+
 class CCalculator;
 class CChartWindow;
 class CCompareWindow;
@@ -107,6 +109,27 @@ public:
                     this->*current = active;
             });
     }
+
+    // The run control's waits and timeouts; tests shorten them.
+    struct RunTimings {
+        int protectionMs = 20000;
+        int settleMs = 500;
+        int lockStartWaitMs = 1000;
+        int lockWaitMs = 2000;
+        int recordDebounceMs = 5000;
+        int applyWorkbookMs = 2000;
+    };
+    RunTimings m_timings;
+    // Read when a logger search is asked for: Ctrl forces one. Tests replace it.
+    std::function<Qt::KeyboardModifiers()> m_keyboardModifiers;
+
+    // Local event loops: queued events and timers keep running, slots may re-enter.
+    void WaitHere(int ms);
+    void WaitConnection(int ms);
+    void WaitSaveData(int ms);
+    // Whether the selected sensors serve every measurement the workbook asks for.
+    bool verifyWorkbookSensors(CWorkbook *workbook);
+    bool showXManualDialog();
 
     bool hasDataToSave() const { return m_hasDataToSave; }
     void setHasDataToSave(bool has) { m_hasDataToSave = has; }
@@ -306,6 +329,14 @@ private:
     template <typename Window> Window *lastWindowOtherThan(const Window *closing) const;
     // Runs an edit command on the active sub-window when it is a notes window.
     void editActiveNotes(void (cnoteswindow::*command)());
+    // Usable photogate-timing sensors among the selected ones; the status path also asks IsActive.
+    int countTimingSensors(bool requireActive) const;
+    void setRunButtonsEnabled(bool enabled);
+    // Setup and both buttons back to a stopped, usable look.
+    void returnToIdle();
+    int runState() const;
+    void setRunState(int state);
+    int currentRunMode() const;
 
     QString m_lastOpenedFile;
 };

@@ -3,6 +3,7 @@
 // work fills them.
 
 #include <QDialog>
+#include <QList>
 #include <QNetworkReply>
 #include <QUrl>
 #include <QWidget>
@@ -39,7 +40,14 @@ class CFirmwareDialog : public QDialog
 public:
     explicit CFirmwareDialog(QWidget *parent = nullptr);
     void init() { }
-    void updateConnectionStatus(bool, int, int, int, int) { }
+    void updateConnectionStatus(bool connected, int fwMajor, int fwMinor, int blMajor, int blMinor)
+    {
+        m_connected = connected;
+        m_versions = {fwMajor, fwMinor, blMajor, blMinor};
+    }
+
+    bool m_connected = false;
+    QList<int> m_versions;
 
     MainWindow *m_pMainWindow = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 // The outside-platform upload client.
@@ -14,6 +15,16 @@ public:
     void Exit();
 
     bool isExited() const { return m_bExited; }
+
+    // Live upload of the running experiment, its end, and stopping an upload. Placeholders:
+    // they only keep what they were asked.
+    void StartUploadOnLineExp(QList<int> &keys) { m_onlineKeys.append(keys); }
+    void FinishUploadOnLineExp() { ++m_finishCount; }
+    void StopUploading() { ++m_stopCount; }
+
+    QList<QList<int>> m_onlineKeys;
+    int m_finishCount = 0;
+    int m_stopCount = 0;
 
 private:
     bool m_bExited = false;

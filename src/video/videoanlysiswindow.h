@@ -23,7 +23,8 @@ public:
     // False when the file cannot be read as a video.
     bool LoadVideoFile(const QString &path);
     void LoadVideoFileDeffered(const QString &path) { m_deferredPath = path; }
-    bool CanStartRecording() const { return false; }
+    // Whether an audio input exists.
+    bool CanStartRecording() const { return m_canStartRecording; }
     bool IsPlaying() const { return false; }
     int FitWindowToHeight(int height) const { return height; }
     void setSimplePlayerMode() { }
@@ -34,6 +35,7 @@ public:
     bool m_trackingInProgress = false;
     bool m_videoLoaded = false;
     int m_streamTimerStarts = 0;
+    bool m_canStartRecording = false;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -9,10 +9,12 @@ class CWeatherWindow : public CSorvantaWindow
 public:
     explicit CWeatherWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
-    void onSensorListChanged() { }
-    void linkViewsData() { }
+    void onSensorListChanged() { ++m_sensorListChanges; }
+    void linkViewsData() { ++m_viewLinks; }
     void StartRunning() { }
 
     // Run-time text shown by the window; also the name of an invoked save.
     QString m_startTimeText;
+    int m_sensorListChanges = 0;
+    int m_viewLinks = 0;
 };

@@ -1,10 +1,14 @@
 #pragma once
 // One workbook record. Placeholder: the workbooks service's work fills it.
 
+#include "sensors/sensorsmeasurements.h"
 #include "sensors/workbookmeasurement.h"
+
+#include <algorithm>
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class CWorkbook
 {
@@ -20,4 +24,15 @@ public:
     QList<WorkbookMeasurement> m_measurements;
     QString m_docFile;
     QString m_assetsFolder;
+
+    // The names of the required measurements, sorted and joined with ", ".
+    QString getRequieredSensorsString(bool) const
+    {
+        CSensorsMeasurements catalogue;
+        QStringList names;
+        for (WorkbookMeasurement m : m_measurements)
+            names << catalogue.getMeasurementItem(m).m_name;
+        std::sort(names.begin(), names.end());
+        return names.join(QStringLiteral(", "));
+    }
 };

@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -41,8 +42,15 @@ public:
 public slots:
     void record()
     {
-        m_names << QString::fromLatin1(senderSignalIndex() >= 0 ? sender()->metaObject()->method(senderSignalIndex()).name()
-                                                                 : QByteArray());
+        const QString name = QString::fromLatin1(
+            senderSignalIndex() >= 0 ? sender()->metaObject()->method(senderSignalIndex()).name() : QByteArray());
+        // The logger search that ConnectLogger starts raises its own notices, some of them later.
+        static const QStringList search = {QStringLiteral("LoggerStartDetection"),
+            QStringLiteral("LoggerEndDetection"), QStringLiteral("GuiModallessMsg"),
+            QStringLiteral("HideModallessMsg")};
+        if (search.contains(name))
+            return;
+        m_names << name;
         m_modes << CSettings::m_pSettings->m_applicationMode;
     }
 };
@@ -107,6 +115,10 @@ private:
 private slots:
     void initTestCase()
     {
+        // The logger search that ConnectLogger starts sees empty device folders: no real port.
+        static QTemporaryDir devices;
+        qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(devices.path()));
+        qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(devices.path()));
         CPrompt::setBackend(&m_prompt);
         m_window = std::make_unique<MainWindow>();
         m_window->init();

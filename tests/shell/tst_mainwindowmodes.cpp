@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
@@ -45,6 +46,13 @@ class TestMainWindowModes : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The logger search that ConnectLogger starts sees empty device folders: no real port.
+        static QTemporaryDir devices;
+        qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(devices.path()));
+        qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(devices.path()));
+    }
     void init()
     {
         m_window = std::make_unique<MainWindow>();

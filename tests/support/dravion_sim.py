@@ -18,7 +18,8 @@ Dravion logger does (3D B7 L op payload). Extra JSON-line requests:
                   noise (hex put before every reply), unknown (bool: an unknown-opcode
                   frame before every reply), silent (bool: no replies), drop (list of
                   packet indices never sent live), download_drop (list: packet indices
-                  never sent in a download), stall_ms (pause before each data packet).
+                  never sent in a download), stall_ms (pause before each data packet),
+                  ignore_run (bool: run commands get neither an answer nor data).
                   -> {"ok"}
   dravion_state   name. -> {"ok", "calibration": [...], "image_size", "image_crc",
                   "packets", "running", "boot_result"}
@@ -73,7 +74,8 @@ class Logger:
         self.frames = []
         self.skipped = []
         self.faults = {"split": False, "noise": "", "unknown": False, "silent": False,
-                       "drop": [], "download_drop": [], "stall_ms": 0}
+                       "drop": [], "download_drop": [], "stall_ms": 0,
+                       "ignore_run": False}
         self.calibration = []
         self.image = bytearray()
         self.image_crc = 0
@@ -233,6 +235,8 @@ class DravionSim(pty_link.Peer):
             self.send(port, lg, reply(op, self.hello_payload(lg)))
         elif op == 0x04:
             self.send(port, lg, reply(0x04, self.status_payload(lg)))
+        elif op == 0x01 and lg.faults["ignore_run"]:
+            pass
         elif op == 0x01:
             self.send(port, lg, reply(0x01))
             samples = int.from_bytes(frame[9:12], "big")

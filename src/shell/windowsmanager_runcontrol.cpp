@@ -1,0 +1,730 @@
+// Run control and the reactions to the logger's events.
+
+#include "app/logfile.h"
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/databranch.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
+#include "core/logicmanager.h"
+#include "core/sensorproperties.h"
+#include "core/setupinfo.h"
+#include "logger/ilogger.h"
+#include "sensors/sensorinfo.h"
+#include "setup/runbuttons.h"
+#include "setup/setupdialogs.h"
+#include "setup/setupwindow.h"
+#include "shell/mainwindow.h"
+#include "shell/prompt.h"
+#include "shell/windowsmanager.h"
+#include "update/updatemanager.h"
+#include "upload/xmlrpc.h"
+#include "video/videoanlysiswindow.h"
+#include "views/historywindow.h"
+#include "views/viewwindows.h"
+#include "weather/weatherwindow.h"
+#include "workbooks/workbook.h"
+#include "workbooks/workbooksmanager.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+enum RunState {
+    Idle = 0,
+    StartRequested = 1,
+    StopRequested = 2,
+    Started = 3,
+    Running = 4,
+    Ended = 5,
+    Settling = 6,
+    Armed = 7,
+};
+
+enum TriggerMode { LevelAbove = 1, LevelBelow = 2, TimeDelay = 5 };
+
+constexpr int kTimingRunMode = 1;
+constexpr int kWeatherFirmwareMajor = 4;
+constexpr int kPhotogateIndex = 2;
+constexpr int kWaitSliceMs = 10;
+
+CSorvantaSignals *hub()
+{
+    return CSorvantaSignals::m_pGlobalSorvantaSignals;
+}
+
+ILogger *activeLogger()
+{
+    return p_LogicManager ? p_LogicManager->m_pActiveLogger.load() : nullptr;
+}
+
+// A logger sensor id that serves a photogate timing run.
+bool isTimingSensor(int loggerId, int catalogueIndex)
+{
+    return loggerId == 76 || loggerId == 97 || (loggerId == 74 && catalogueIndex == kPhotogateIndex);
+}
+}
+
+// --- helpers --------------------------------------------------------------------------------
+
+int CWindowsManager::runState() const
+{
+    return m_pMainWindow && m_pMainWindow->m_pRunButton ? m_pMainWindow->m_pRunButton->m_runState : Idle;
+}
+
+void CWindowsManager::setRunState(int state)
+{
+    if (m_pMainWindow && m_pMainWindow->m_pRunButton)
+        m_pMainWindow->m_pRunButton->m_runState = state;
+}
+
+int CWindowsManager::currentRunMode() const
+{
+    return m_pMainWindow ? m_pMainWindow->m_currentRunMode : 0;
+}
+
+void CWindowsManager::setRunButtonsEnabled(bool enabled)
+{
+    CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr;
+    if (!button)
+        return;
+    button->setEnabled(enabled);
+    if (button->m_pManualButton)
+        button->m_pManualButton->setDisabled(!enabled);
+}
+
+int CWindowsManager::countTimingSensors(bool requireActive) const
+{
+    const CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+    if (!setup)
+        return 0;
+    int count = 0;
+    for (const CSensorProperties *sensor : setup->m_SelectedSensors) {
+        if (!sensor)
+            continue;
+        const int index = sensor->m_SensorIndex;
+        if (m_loggerType == CLogicManager::AdapterType) {
+            count += index == kPhotogateIndex ? 1 : 0;
+            continue;
+        }
+        if (requireActive && !sensor->IsActive())
+            continue;
+        if (CSensorInfo::isCatalogueIndex(index)
+            && isTimingSensor(CSensorInfo::getDravionSensorID(index), index))
+            ++count;
+    }
+    return count;
+}
+
+void CWindowsManager::returnToIdle()
+{
+    m_pSetupWindow->enableSetup();
+    setRunButtonsEnabled(true);
+    if (CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr)
+        button->Stop();
+    emit runBtns_stop();
+    setRunState(Idle);
+    m_pSetupWindow->stopTimers(false);
+}
+
+// --- the run button's state machine -----------------------------------------------------------
+
+void CWindowsManager::OnRun()
+{
+    if (CSorvantaSignals *signalHub = hub())
+        signalHub->SignalHideToast();
+    CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr;
+    CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+    if (!button || !setup)
+        return;
+
+    switch (button->m_runState) {
+    case Idle: {
+        // A protection timeout left over from before a new detection is no request to run.
+        if (sender() == m_pLoggerProtectionTimer)
+            return;
+        if (m_pCurrentVideo && m_videoLock && !m_videoRecording) {
+            WaitHere(m_timings.lockStartWaitMs);
+            OnVideoRecord();
+            return;
+        }
+        const int trigger = setup->m_TriggerType;
+        if (trigger == TimeDelay) {
+            setRunState(Armed);
+            button->DelayPlay(0);
+            emit runBtns_delayPlay(0);
+            m_pSetupWindow->disableSetup(true);
+            emit m_pSignals->UserStopKeepAlive();
+            m_pSetupWindow->m_pTriggerDelayTimer->start(setup->m_TriggerDelay);
+            log_file(QStringLiteral("User clicked Run"));
+            return;
+        }
+        if (trigger == LevelAbove || trigger == LevelBelow) {
+            setRunState(Armed);
+            button->DelayPlay(0);
+            emit runBtns_delayPlay(0);
+            m_pSetupWindow->disableSetup(true);
+            m_pSetupWindow->stopTimers(true);
+            m_pSignals->SignalUserStartedRun();
+            log_file(QStringLiteral("User clicked Run"));
+            return;
+        }
+        if (p_LogicManager && !p_LogicManager->IsLoggerAllowToRun())
+            return;
+        CWorkbook *workbook = m_pWorkbooksManager ? m_pWorkbooksManager->m_pOpenedWorkbook : nullptr;
+        if (workbook && !verifyWorkbookSensors(workbook)) {
+            QString text = QStringLiteral("<font size=4>") + tr("The experiment is set for measuring:")
+                + QStringLiteral("\r\n\r\n<br>");
+            if (!workbook->m_measurements.isEmpty())
+                text += workbook->getRequieredSensorsString(true);
+            text += QStringLiteral("\r\n\r\n<br>")
+                + tr("It is recommended to connect the required sensors that are listed in the activity. ")
+                + QStringLiteral("</font>");
+            CPrompt::information(nullptr, tr("Quvarin"), text, QMessageBox::Ok);
+        }
+        const bool weather = CSettings::weatherMode();
+        if (setup->m_NumberOfSamples <= 1 && setup->m_RateCode != 0 && !weather) {
+            CPrompt::information(
+                nullptr, tr("Quvarin"), tr("Please set experiment duration."), QMessageBox::Ok);
+            return;
+        }
+        if (weather && setup->m_LoggerVersion[0] <= kWeatherFirmwareMajor) {
+            CPrompt::critical(nullptr, tr("Quvarin"),
+                tr("Weather Station works only with Dravion firmware version 5.0 and above. Please upgrade "
+                   "your dravion firmware."),
+                QMessageBox::Ok);
+            return;
+        }
+        if (setup->xManualRunEnabled() && setup->m_bManualX && setup->m_RateCode == 0)
+            showXManualDialog();
+        m_pSetupWindow->disableSetup(true);
+        m_pSetupWindow->stopTimers(true);
+        m_pSignals->SignalUserStartedRun();
+        setRunButtonsEnabled(false);
+        setRunState(StartRequested);
+        m_pLoggerProtectionTimer->setSingleShot(true);
+        m_pLoggerProtectionTimer->start(m_timings.protectionMs);
+        log_file(QStringLiteral("User clicked Run"));
+        return;
+    }
+    case StartRequested:
+        if (sender() != m_pLoggerProtectionTimer)
+            return;
+        // A timing run waits for the logger however long it takes.
+        if (currentRunMode() == kTimingRunMode)
+            return;
+        returnToIdle();
+        log_file(QStringLiteral("RunBtnPrepare2Run Logger failed to start running"));
+        m_pSignals->SignalLoggerDisconnected();
+        CPrompt::warning(this, tr("Logger"),
+            tr("Logger failed to start running. Please reconnect the logger."), QMessageBox::Ok);
+        return;
+    case Running:
+        if (p_LogicManager && p_LogicManager->m_pXmlRpc)
+            p_LogicManager->m_pXmlRpc->StopUploading();
+        Q_FALLTHROUGH();
+    case StopRequested:
+        if (p_LogicManager)
+            p_LogicManager->SendStopCmd(activeLogger(), true);
+        setRunState(StopRequested);
+        return;
+    case Started:
+        log_file(QStringLiteral("OnRun RunBtnStartPlaying"));
+        m_pLoggerProtectionTimer->stop();
+        setRunButtonsEnabled(true);
+        button->Play();
+        emit runBtns_play();
+        setRunState(Running);
+        return;
+    case Ended:
+        setRunButtonsEnabled(false);
+        setRunState(Settling);
+        m_pLoggerProtectionTimer->setSingleShot(true);
+        m_pLoggerProtectionTimer->start(m_timings.settleMs);
+        return;
+    case Settling:
+        returnToIdle();
+        if (m_videoLock && m_videoRecording) {
+            WaitHere(m_timings.lockWaitMs);
+            OnVideoRecord();
+        }
+        return;
+    case Armed:
+        setRunState(StopRequested);
+        if (setup->m_TriggerType == TimeDelay)
+            m_pSetupWindow->m_pTriggerDelayTimer->stop();
+        if (p_LogicManager)
+            p_LogicManager->SendStopCmd(activeLogger(), true);
+        return;
+    default:
+        return;
+    }
+}
+
+void CWindowsManager::TriggerDelayTimout()
+{
+    CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr;
+    if (!button)
+        return;
+    button->Play();
+    emit runBtns_play();
+    setRunState(StartRequested);
+    m_pSignals->SignalUserStartedRun();
+    // A logger that never confirms the delayed start must not leave the button stuck.
+    m_pLoggerProtectionTimer->setSingleShot(true);
+    m_pLoggerProtectionTimer->start(m_timings.protectionMs);
+}
+
+void CWindowsManager::setRunButtonToPlay()
+{
+    m_pLoggerProtectionTimer->stop();
+    m_pSetupWindow->stopTimers(true);
+    setRunButtonsEnabled(true);
+    if (CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr)
+        button->Play();
+    emit runBtns_play();
+    setRunState(Running);
+}
+
+void CWindowsManager::userStartedRun()
+{
+    if (m_pMainWindow)
+        m_pMainWindow->HideModallesMsgBox();
+    m_runInProgress = true;
+}
+
+void CWindowsManager::loggerStartedRunning()
+{
+    CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+    if (!setup || setup->m_bCalibrationRun)
+        return;
+    ILogger *logger = activeLogger();
+    const bool loggerRunning = logger && logger->IsRunning();
+    log_file(QStringLiteral("CWindowsManager::loggerStartedRunning ar %1 isRunning %2")
+                 .arg(int(setup->m_bLoggerRunning))
+                 .arg(int(loggerRunning)));
+
+    if (CDataManager *data = CDataManager::m_pDataManager) {
+        if (CDataFolder *run = data->GetLastDataFolder()) {
+            QList<int> keys;
+            {
+                std::lock_guard<std::mutex> lock(run->m_BranchKeys.m_mutex);
+                keys = run->m_BranchKeys.m_list;
+            }
+            if (currentRunMode() != kTimingRunMode && p_LogicManager && p_LogicManager->m_pXmlRpc)
+                p_LogicManager->m_pXmlRpc->StartUploadOnLineExp(keys);
+        }
+    }
+    if (setup->m_bLoggerRunning || loggerRunning) {
+        setRunState(Started);
+        OnRun();
+    }
+    m_pSetupWindow->displaySetupWindow(SetupWindowMinimal);
+    if (m_compareMode) {
+        m_compareMode = false;
+        if (m_pCompareWindow)
+            m_pCompareWindow->close();
+        m_pCompareWindow = nullptr;
+        if (m_pHistoryWindow)
+            m_pHistoryWindow->show();
+        if (!CSettings::weatherMode())
+            InitWindowsArrangement();
+    }
+}
+
+void CWindowsManager::loggerFinishedRunning()
+{
+    m_runInProgress = false;
+    // The logger stack also ends the run when the logger is reported lost (a start failure
+    // reports that too): that end must not bring the button back for a logger we gave up on.
+    if (m_loggerConnected && p_LogicManager && p_LogicManager->IsLoggerConnected()) {
+        setRunState(Ended);
+        OnRun();
+    }
+    if (currentRunMode() != kTimingRunMode && p_LogicManager && p_LogicManager->m_pXmlRpc)
+        p_LogicManager->m_pXmlRpc->FinishUploadOnLineExp();
+}
+
+// --- logger found, lost, searched for ------------------------------------------------------------
+
+void CWindowsManager::loggerDetected(bool found)
+{
+    m_loggerConnected = found;
+    setRunState(Idle);
+    if (CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr)
+        button->Stop();
+    if (m_pMainWindow)
+        m_pMainWindow->HideModallesMsgBox();
+    m_pSetupWindow->loggerConnected(found);
+
+    if (found) {
+        m_loggerType = p_LogicManager ? p_LogicManager->GetConnectedLoggerType() : 0;
+        if (m_pMainWindow)
+            m_pMainWindow->HideModallesMsgBox();
+        m_detectionFailed = false;
+        if (m_pWorkbooksManager && m_pWorkbooksManager->m_pOpenedWorkbook)
+            QTimer::singleShot(m_timings.applyWorkbookMs, this, &CWindowsManager::invokeApplyWorkbook);
+        return;
+    }
+    if (m_noConnectionShown)
+        return;
+    m_loggerType = 0;
+    if (m_pMainWindow)
+        m_pMainWindow->HideModallesMsgBox();
+    m_detectionFailed = true;
+    m_noConnectionShown = true;
+    // The original wording named another system's Bluetooth settings; this names the desktop's.
+    const QString text = tr("No connection to the Logger.") + QStringLiteral("\n\n") + m_connectionHelpText
+        + tr("Also,") + QStringLiteral("\n")
+        + tr("If you want to work with bluetooth (and not via USB cable) you must add the Dravion to your "
+             "bluetooth devices in:")
+        + QStringLiteral("\n") + tr("the desktop's Bluetooth settings: pair the Dravion as a new device")
+        + QStringLiteral("\n\n");
+    m_pSignals->SignalGuiModallessMsg(tr("Quvarin"), text, false, true);
+}
+
+void CWindowsManager::loggerDisconnected()
+{
+    log_file(QStringLiteral("Logger disconected"));
+    m_loggerConnected = false;
+    m_runInProgress = false;
+    m_loggerType = 0;
+    // A pending start or delay must not act on the next logger.
+    m_pLoggerProtectionTimer->stop();
+    m_pSetupWindow->m_pTriggerDelayTimer->stop();
+    setRunState(Idle);
+    if (CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr) {
+        button->Stop();
+        button->setEnabled(false);
+    }
+    m_pSetupWindow->loggerConnected(false);
+    if (p_LogicManager)
+        p_LogicManager->m_nOnLineFunctions = 0;
+    m_pSignals->SignalLoggerConnected(QString());
+    if (CSetupInfo *setup = m_pSetupWindow->getSetupInfo())
+        setup->m_bStatusReceived = false;
+    if (CSettings *settings = CSettings::m_pSettings) {
+        settings->m_lastDisconnectTime = QTime::currentTime();
+        settings->m_detectionAfterPause = true;
+    }
+}
+
+void CWindowsManager::onLoggerConnect()
+{
+    if (!p_LogicManager)
+        return;
+    const Qt::KeyboardModifiers modifiers
+        = m_keyboardModifiers ? m_keyboardModifiers() : QGuiApplication::queryKeyboardModifiers();
+    if (!p_LogicManager->IsLoggerConnected() || modifiers.testFlag(Qt::ControlModifier))
+        p_LogicManager->StartLoggersDetection();
+}
+
+// --- downloads and the boot loader ----------------------------------------------------------------
+
+void CWindowsManager::onDownload()
+{
+    if (p_LogicManager)
+        p_LogicManager->SendDownloadCmd(activeLogger(), true);
+}
+
+void CWindowsManager::LoggerDownloadStarted()
+{
+    m_pSetupWindow->stopTimers(true);
+    log_file(QStringLiteral("CWindowsManager::LoggerDownloadStarted con on"));
+    if (!m_pDownloadProgress)
+        return;
+    m_pDownloadProgress->setRange(0, 100);
+    m_pDownloadProgress->setLabelText(tr("Downloading...", "Download"));
+    const CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+    if (setup && setup->m_DownloadSampleCount > 2)
+        m_pDownloadProgress->show();
+    else
+        m_pDownloadProgress->hide();
+}
+
+void CWindowsManager::LoggerDownloadUpdateProgress(double percent)
+{
+    if (m_pDownloadProgress && m_pDownloadProgress->isVisible())
+        m_pDownloadProgress->setValue(int(percent));
+}
+
+void CWindowsManager::LoggerDownloadFinshed(bool)
+{
+    if (!m_loggerConnected && p_LogicManager)
+        p_LogicManager->StartLoggersDetection();
+    if (m_pDownloadProgress)
+        m_pDownloadProgress->hide();
+    m_pSetupWindow->stopTimers(false);
+}
+
+void CWindowsManager::LoggerEnteredBootLoaderMode()
+{
+    m_pSetupWindow->stopTimers(true);
+}
+
+void CWindowsManager::LoggerBootLoaderProgUpdate(int, QString) { }
+
+void CWindowsManager::LoggerBootLoaderFinished(int) { }
+
+void CWindowsManager::FirmwareUpdateFailed()
+{
+    if (m_pDownloadProgress)
+        m_pDownloadProgress->hide();
+}
+
+// --- logger status and experiment mode --------------------------------------------------------------
+
+void CWindowsManager::OnLoggerStatusArrived(int)
+{
+    CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+    if (!setup)
+        return;
+    int count = 0;
+    if (m_loggerType == CLogicManager::AdapterType) {
+        count = countTimingSensors(false);
+    } else if (m_loggerType == CLogicManager::DravionType) {
+        count = countTimingSensors(true);
+        if (m_pFirmwareDialog) {
+            const int *v = setup->m_LoggerVersion;
+            m_pFirmwareDialog->updateConnectionStatus(true, v[0], v[1], v[2], v[3]);
+        }
+    }
+    if (m_pExperimentModeDialog && m_pExperimentModeDialog->isActiveWindow())
+        m_pExperimentModeDialog->UpdateStatus(count);
+    if (count == 0 && m_pMainWindow && m_pMainWindow->m_currentRunMode == kTimingRunMode)
+        m_pMainWindow->SetCurrentRunMode(0);
+    if (m_applyWorkbookPending) {
+        m_applyWorkbookPending = false;
+        applyWorkbookSettings();
+    }
+    if (!setup->m_bStatusReceived && CSettings::weatherMode() && m_pWeatherWindow) {
+        m_pWeatherWindow->onSensorListChanged();
+        m_pWeatherWindow->linkViewsData();
+    }
+    setup->m_bStatusReceived = true;
+}
+
+void CWindowsManager::OnExperimentModeButton()
+{
+    const CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+    if (!setup)
+        return;
+    const int count = countTimingSensors(false);
+    auto *dialog = new CExperimentModeDialog(this);
+    m_pExperimentModeDialog = dialog;
+    dialog->setModal(true);
+    dialog->m_measurement = setup->m_PhotogateMeasurement;
+    dialog->m_method = setup->m_PhotogateMethod;
+    dialog->m_width = float(setup->m_FlagWidth);
+    dialog->m_distance = float(setup->m_GateDistance);
+    dialog->m_usableSensors = count;
+    dialog->Init(m_pMainWindow);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->UpdateStatus(count);
+    dialog->show();
+}
+
+void CWindowsManager::AcceptExperimentMode(bool accepted)
+{
+    CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+    if (accepted && m_pExperimentModeDialog && setup) {
+        setup->m_PhotogateMeasurement = m_pExperimentModeDialog->m_measurement;
+        setup->m_PhotogateMethod = m_pExperimentModeDialog->m_method;
+        setup->m_FlagWidth = m_pExperimentModeDialog->m_width;
+        setup->m_GateDistance = m_pExperimentModeDialog->m_distance;
+    }
+    m_pExperimentModeDialog = nullptr;
+}
+
+// --- manual sampling ---------------------------------------------------------------------------------
+
+bool CWindowsManager::showXManualDialog()
+{
+    bool created = false;
+    if (!m_pManualXDialog || !m_pManualXDialog->isVisible()) {
+        m_pManualXDialog = new CManualXValueDialog(m_pMainWindow);
+        created = true;
+    }
+    CManualXValueDialog *dialog = m_pManualXDialog;
+    int samples = 0;
+    if (CDataManager *data = CDataManager::m_pDataManager) {
+        if (CDataFolder *run = data->GetLastDataFolder()) {
+            if (CDataBranch *first = run->GetDataBranch(0))
+                samples = first->m_Y.GetSize();
+        }
+    }
+    const CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+    dialog->updateNumSamples(samples);
+    dialog->setValueTitle(setup ? setup->m_ManualXName : QString());
+    dialog->setModal(false);
+    dialog->show();
+    return created;
+}
+
+void CWindowsManager::OnManual()
+{
+    const CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr;
+    if ((button && button->isPlaying()) || runState() != Idle) {
+        if (CDataManager *data = CDataManager::m_pDataManager)
+            data->m_bManualSample = true;
+        if (m_loggerType == CLogicManager::AdapterType && p_LogicManager)
+            p_LogicManager->SendManualSampleCmd(activeLogger(), true);
+        return;
+    }
+    if (!showXManualDialog())
+        OnRun();
+}
+
+void CWindowsManager::DoDravButtonPressed()
+{
+    const CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+    if (setup && setup->m_RateCode != 0)
+        OnRun();
+    else
+        OnManual();
+}
+
+void CWindowsManager::OnUserAskXvalue()
+{
+    showXManualDialog();
+}
+
+void CWindowsManager::onDeleteManualXValue(double x)
+{
+    if (CDataManager *data = CDataManager::m_pDataManager)
+        data->deleteManualXValue(x);
+}
+
+// --- video recording locked to the run -------------------------------------------------------------
+
+void CWindowsManager::OnVideoLock()
+{
+    m_videoLock = !m_videoLock;
+    if (m_pMainWindow)
+        m_pMainWindow->OnVideoLock(m_videoLock);
+}
+
+void CWindowsManager::OnVideoRecordButton()
+{
+    if (!m_videoRecordButtonReady)
+        return;
+    OnVideoRecord();
+    m_videoRecordButtonReady = false;
+    QTimer::singleShot(m_timings.recordDebounceMs, this, &CWindowsManager::OnVideoRecordButtonTimer);
+}
+
+void CWindowsManager::OnVideoRecordButtonTimer()
+{
+    m_videoRecordButtonReady = true;
+}
+
+void CWindowsManager::OnVideoRecord()
+{
+    if (!m_pCurrentVideo)
+        return;
+    if (!m_pCurrentVideo->CanStartRecording()) {
+        CPrompt::critical(this, QString(),
+            tr("Quvarin") + QStringLiteral(" ")
+                + tr("cannot detect any audio input. Please check your video setup."),
+            QMessageBox::Ok);
+        return;
+    }
+    if (m_pMainWindow && m_pMainWindow->m_pRecordButton)
+        m_pMainWindow->m_pRecordButton->setChecked(!m_videoRecording);
+    if (!m_videoRecording) {
+        m_pSignals->SignalVideoStopAllStreams();
+        m_pSignals->SignalVideoRecordStart();
+        m_videoRecording = true;
+        if (m_videoLock && !m_runInProgress) {
+            WaitHere(m_timings.lockWaitMs);
+            OnRun();
+        }
+        return;
+    }
+    m_videoRecording = false;
+    m_pSignals->SignalVideoRecordStop();
+    if (m_videoLock && m_runInProgress)
+        OnRun();
+}
+
+// --- waits ----------------------------------------------------------------------------------------
+
+void CWindowsManager::WaitHere(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+namespace
+{
+// Runs local event loops while the condition holds and less than ms has passed.
+template <typename Condition> void waitWhile(int ms, Condition condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (condition()) {
+        const qint64 remaining = ms - clock.elapsed();
+        if (remaining <= 0)
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(int(std::min<qint64>(remaining, kWaitSliceMs)), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+}
+
+void CWindowsManager::WaitConnection(int ms)
+{
+    waitWhile(ms, [this] {
+        const CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+        return setup && !setup->m_bStatusReceived;
+    });
+}
+
+void CWindowsManager::WaitSaveData(int ms)
+{
+    if (!m_hasDataToSave)
+        return;
+    waitWhile(ms, [this] { return m_hasDataToSave; });
+}
+
+// --- workbook check -------------------------------------------------------------------------------
+
+bool CWindowsManager::verifyWorkbookSensors(CWorkbook *workbook)
+{
+    if (!workbook)
+        return true;
+    const CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+    const CSensorInfo *catalogue = CSensorInfo::p_sensorInfo;
+    if (!setup || !catalogue)
+        return workbook->m_measurements.isEmpty();
+    // Positions of the selected sensors with active measurements, after a 4-byte header.
+    std::vector<unsigned char> positions(4 + std::max(4, int(setup->m_SelectedSensors.size())), 0);
+    const int listed = setup->GetSensorListIndex(positions.data());
+    for (WorkbookMeasurement measurement : workbook->m_measurements) {
+        bool covered = false;
+        for (int i = 0; i < listed && !covered; ++i) {
+            const int position = positions[4 + i];
+            if (position >= setup->m_SelectedSensors.size())
+                continue;
+            const CSensorProperties *sensor = setup->m_SelectedSensors.at(position);
+            if (!sensor || !CSensorInfo::isCatalogueIndex(sensor->m_SensorIndex))
+                continue;
+            const CSensorParametersInfo &record = catalogue->record(sensor->m_SensorIndex);
+            covered = CSensorInfo::workbookMeasurementMatch(record.m_dravionId, measurement)
+                || CSensorInfo::workbookMeasurementMatch(record.m_firstFamilyId, measurement);
+        }
+        if (!covered)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,167 @@
+// The Dravion stack over Bluetooth LE: the real controller, setup model, data manager and
+// Dravion manager against the simulated logger behind the mock BlueZ (its frames travel as
+// GATT writes and notifications).
+
+#include "testmain.h"
+
+#include "dravionmanagerfixture.h"
+#include "mockbluez.h"
+
+#include "app/settings.h"
+#include "core/logicmanager.h"
+#include "core/setupinfo.h"
+#include "logger/dravionmanager.h"
+#include "logger/dravionwindows.h"
+
+#include <QSignalSpy>
+
+using quvarin::test::MockBluez;
+using simdravion::RecordingWindows;
+using simdravion::waitUntil;
+
+namespace
+{
+const QString Logger = QStringLiteral("E0:E2:E6:A1:B2:C3");
+const QString LoggerName = QStringLiteral("DVII-0042");
+} // namespace
+
+class TestBluetoothDravion : public QObject
+{
+    Q_OBJECT
+
+    // Host frames the simulated logger received.
+    QVector<int> receivedOps()
+    {
+        QVector<int> ops;
+        const QJsonArray frames = m_mock.sim(Logger, { { "cmd", "dravion_log" } }).value("frames").toArray();
+        for (const QJsonValue &f : frames)
+            ops << f.toObject().value("op").toInt();
+        return ops;
+    }
+
+    bool simConfig(const QJsonObject &fields)
+    {
+        QJsonObject request = fields;
+        request.insert("cmd", "dravion_config");
+        return m_mock.sim(Logger, request).value("ok").toBool();
+    }
+
+    void connected()
+    {
+        QSignalSpy connectedSpy(m_hub.get(), &CSorvantaSignals::LoggerConnected);
+        m_lm->StartLoggersDetection();
+        QVERIFY(waitUntil([&] { return !connectedSpy.isEmpty(); }, 30000));
+        QCOMPARE(connectedSpy.last().at(0).toString(), LoggerName);
+        QVERIFY(manager()->IsConnected());
+        // The stop after the hello, then a status: the logger's sensors are in the setup.
+        QVERIFY(waitUntil([&] { return receivedOps().contains(0x02); }));
+        QSignalSpy status(m_hub.get(), &CSorvantaSignals::LoggerStatusArrived);
+        manager()->ExecuteDravionCmd(LoggerCmd::Status);
+        QVERIFY(waitUntil([&] { return !status.isEmpty(); }, 10000));
+        manager()->editSetup([](DravionSetupState &setup) {
+            for (const DravionSensorPtr &sensor : qAsConst(setup.sensors))
+                if (!sensor->anyActive() && !sensor->measurementActive.isEmpty())
+                    sensor->measurementActive[0] = true;
+        });
+    }
+
+    CDravionManager *manager() const { return m_lm->m_pDravionManager; }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<QextPortInfo>();
+        // No serial ports: the BLE logger is the only candidate.
+        qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(m_sys.path()));
+        qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(m_sys.path()));
+    }
+
+    void init()
+    {
+        QJsonObject device = MockBluez::device(Logger, LoggerName);
+        device.insert("sim", true);
+        QVERIFY(m_mock.start({ { "devices", QJsonArray { device } } }));
+        m_hub = std::make_unique<CSorvantaSignals>();
+        DravionWindows::install(&m_windows);
+        m_setup = std::make_unique<CSetupInfo>();
+        m_lm = std::make_unique<CLogicManager>();
+        m_lm->m_SensorInfo.LoadSensorInfo();
+        m_lm->InitLogicManager();
+        QVERIFY(manager());
+    }
+
+    void cleanup()
+    {
+        if (m_lm)
+            m_lm->ExitLogicManager();
+        m_lm.reset();
+        m_setup.reset();
+        DravionWindows::install(nullptr);
+        m_hub.reset();
+        m_mock.stop();
+    }
+
+    void detectionFindsTheBleLogger()
+    {
+        connected();
+        // The BLE record was tried, as a BLE link with its timings.
+        QVERIFY(manager()->m_SerialPort.m_isBLE);
+        QCOMPARE(manager()->m_SerialPort.m_portName, QStringLiteral("BTHLE\\Dev_e0e2e6a1b2c3"));
+        QCOMPARE(manager()->GetBTRetryInterval(), 200);
+        QCOMPARE(manager()->autoDetectRetries(), 10);
+        QVERIFY(receivedOps().contains(0x08)); // the hello came over GATT writes
+        QCOMPARE(CSettings::m_pSettings->m_lastPortType.load(), 3);
+        QCOMPARE(CSettings::m_pSettings->m_lastPort.value(), LoggerName);
+        QVERIFY(m_mock.call({ { "cmd", "state" }, { "address", Logger } }).value("notifying").toBool());
+    }
+
+    void recordedRunAndItsDownload()
+    {
+        connected();
+        // A rate above the BLE limit of 100 samples a second: the logger records the run.
+        int code = 0;
+        for (int c = 1; c <= 14 && !code; ++c) {
+            const double interval = manager()->GetExperimentInterval(short(c), 1).interval;
+            if (interval > 0 && 1.0 / interval > 100)
+                code = c;
+        }
+        QVERIFY(code);
+        m_setup->m_RateCode = code;
+        m_setup->m_NumberOfSamples = 200;
+        QVERIFY(simConfig({ { "stored", 10 }, { "spp", 10 }, { "packets", 0 } }));
+        QSignalSpy message(m_hub.get(), &CSorvantaSignals::GuiModallessMsg);
+        QSignalSpy finished(m_hub.get(), &CSorvantaSignals::LoggerDownloadFinshed);
+        m_lm->UserStartedRun();
+        QVERIFY(waitUntil([&] {
+            for (const QList<QVariant> &m : qAsConst(message))
+                if (m.at(1).toString().startsWith(QStringLiteral("The experiment runs in the logger.")))
+                    return true;
+            return false;
+        }));
+        // The run request (BC 9E L op, four rate bytes, the record byte ...) asked for a record.
+        QByteArray run;
+        const QJsonArray frames = m_mock.sim(Logger, { { "cmd", "dravion_log" } }).value("frames").toArray();
+        for (const QJsonValue &f : frames)
+            if (f.toObject().value("op").toInt() == 0x01 || f.toObject().value("op").toInt() == 0x25)
+                run = QByteArray::fromHex(f.toObject().value("hex").toString().toLatin1());
+        QVERIFY(run.size() > 8);
+        QCOMPARE(int(run.at(8)), 1);
+
+        QVERIFY(
+            m_mock.sim(Logger, { { "cmd", "dravion_emit" }, { "event", "run_ended" } }).value("ok").toBool());
+        QVERIFY(waitUntil([&] { return !finished.isEmpty(); }, 30000));
+        QCOMPARE(finished.first().at(0).toBool(), true);
+        QVERIFY(receivedOps().contains(0x12));
+    }
+
+private:
+    QTemporaryDir m_sys;
+    MockBluez m_mock;
+    RecordingWindows m_windows;
+    std::unique_ptr<CSorvantaSignals> m_hub;
+    std::unique_ptr<CSetupInfo> m_setup;
+    std::unique_ptr<CLogicManager> m_lm;
+};
+
+QUVARIN_TEST_MAIN(TestBluetoothDravion)
+#include "tst_bluetoothdravion.moc"

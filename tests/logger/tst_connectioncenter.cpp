@@ -1,0 +1,238 @@
+#include "testmain.h"
+
+#include "mockbluez.h"
+#include "ptylink.h"
+
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "logger/availableloggers.h"
+#include "logger/connectioncenterdialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+using quvarin::test::MockBluez;
+using quvarin::test::PtyLink;
+
+namespace
+{
+
+QJsonObject device(
+    const QString &address, const QString &name, const QString &variant = "ffe0", bool silent = false)
+{
+    QJsonObject d = MockBluez::device(address, name, variant);
+    d.insert("silent", silent);
+    return d;
+}
+
+struct Row {
+    QString name;
+    QString state;
+    bool operator==(const Row &o) const { return name == o.name && state == o.state; }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Row)
+
+namespace QTest
+{
+template <> char *toString(const Row &row)
+{
+    return qstrdup(qPrintable(row.name + " / " + row.state));
+}
+} // namespace QTest
+
+class TestConnectionCenter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_hub = std::make_unique<CSorvantaSignals>();
+        m_settings = std::make_unique<CSettings>();
+        // A USB logger in the fake sysfs tree.
+        QVERIFY(m_usb.startWith("ttyACM0",
+            { { "kind", "usb" }, { "vid", "0483" }, { "pid", "5740" }, { "product", "DravionII" } }));
+    }
+
+    void init()
+    {
+        m_settings->m_bluetoothAdapter = QString();
+        m_dialog = std::make_unique<CConnectionCenterDialog>();
+        m_dialog->setScanTimings(1500, 50, 3000);
+    }
+    void cleanup() { m_dialog.reset(); }
+
+    void listsReachableLoggersAndScans()
+    {
+        QVERIFY(m_mock.start({ { "devices",
+            QJsonArray { device("11:00:00:00:00:01", "DVII-silent", "ffe0", true),
+                device("11:00:00:00:00:02", "DVII-0042"), device("11:00:00:00:00:03", "dvii-0044"),
+                device("11:00:00:00:00:04", "Sensor"), device("11:00:00:00:00:05", "DVII-0043", "fff0"),
+                device("11:00:00:00:00:06", "DVII-battery", "other") } } }));
+        m_dialog->m_ConnectedName = QStringLiteral("DravionII (ttyACM0)");
+        m_dialog->showConnectionCenter(true);
+        QCOMPARE(status(), QStringLiteral("Scanning..."));
+        // Known BLE devices first, then the USB logger, which is the connected one.
+        QList<Row> expected { { "DVII-silent", "Connect" }, { "DVII-0042", "Connect" },
+            { "dvii-0044", "Connect" }, { "Sensor", "Connect" }, { "DVII-0043", "Connect" },
+            { "DVII-battery", "Connect" }, { "DravionII (ttyACM0)", "Connected" } };
+        QCOMPARE(rows(), expected);
+        m_mock.calls(true);
+
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Scan Finished"), 60000);
+        // Matching names only, one device at a time: each Connect after the former one ended.
+        const QStringList connects = m_mock.calls().filter(QStringLiteral("Connect "));
+        QCOMPARE(connects.size(), 4);
+        for (const QString &name : { "01", "02", "05", "06" })
+            QVERIFY2(connects.contains(QStringLiteral("Connect 11:00:00:00:00:") + name), qPrintable(name));
+        QCOMPARE(m_dialog->m_Devices.size(), 4);
+        // The silent device timed out and the scan went on to the devices after it.
+        expected << Row { "DVII-0042", "Connect" } << Row { "DVII-0043", "Connect" };
+        QCOMPARE(rows(), expected);
+        QVERIFY(m_dialog->isScannedBLEDevice(QStringLiteral("DVII-0043")));
+        QVERIFY(!m_dialog->isScannedBLEDevice(QStringLiteral("DVII-battery")));
+    }
+
+    void oneDeviceAtATime()
+    {
+        QVERIFY(m_mock.start({ { "devices",
+            QJsonArray { device("11:00:00:00:00:02", "DVII-0042"),
+                device("11:00:00:00:00:05", "DVII-0043", "fff0") } } }));
+        m_dialog->showConnectionCenter(true);
+        m_mock.calls(true);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Scan Finished"), 60000);
+        QStringList calls = m_mock.calls().filter(QRegularExpression("^(Connect|Disconnect) "));
+        // The second device is connected only after the first one was let go.
+        QCOMPARE(calls.size(), 4);
+        QVERIFY(calls[0].startsWith("Connect "));
+        QVERIFY(calls[1].startsWith("Disconnect "));
+        QCOMPARE(calls[0].mid(8), calls[1].mid(11));
+        QVERIFY(calls[2].startsWith("Connect "));
+        QVERIFY(calls[3].startsWith("Disconnect "));
+    }
+
+    void scanFailures_data()
+    {
+        QTest::addColumn<QJsonObject>("adapter");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("triesDevices");
+        const QJsonObject adapter { { "address", "00:1A:7D:DA:71:13" } };
+        QJsonObject off = adapter;
+        off.insert("powered", false);
+        off.insert("power_locked", true); // switching it on fails, as with a radio kill switch
+        QJsonObject failing = adapter;
+        failing.insert("discovery_fails", true);
+        QTest::newRow("powered off") << off << "Bluetooth is missing" << false;
+        // Any other agent error moves on to the devices BlueZ already knew.
+        QTest::newRow("discovery fails") << failing << "Scan Finished" << true;
+    }
+    void scanFailures()
+    {
+        QFETCH(QJsonObject, adapter);
+        QFETCH(QString, status);
+        QFETCH(bool, triesDevices);
+        QVERIFY(m_mock.start({ { "adapters", QJsonArray { adapter } },
+            { "devices", QJsonArray { device("11:00:00:00:00:02", "DVII-0042") } } }));
+        m_mock.calls(true);
+        m_dialog->showConnectionCenter(true);
+        QTRY_COMPARE_WITH_TIMEOUT(this->status(), status, 10000);
+        QTest::qWait(300);
+        QCOMPARE(!m_mock.calls().filter(QStringLiteral("Connect ")).isEmpty(), triesDevices);
+        // The list of known and USB loggers still stands.
+        QCOMPARE(rows().at(1), (Row { "DravionII (ttyACM0)", "Connect" }));
+    }
+
+    void clicks()
+    {
+        QVERIFY(m_mock.start({ { "devices", QJsonArray { device("11:00:00:00:00:02", "DVII-0042") } } }));
+        m_dialog->m_ConnectedName = QStringLiteral("DravionII (ttyACM0)");
+        m_dialog->showConnectionCenter(true);
+        QSignalSpy connectLogger(m_hub.get(), QOverload<QString>::of(&CSorvantaSignals::ConnectLogger));
+        QTableWidget *table = m_dialog->findChild<QTableWidget *>("loggersTable");
+        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Connected"));
+        QCOMPARE(table->item(1, 0)->flags(), Qt::NoItemFlags);
+        for (int column : { 0, 1 }) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                table->visualItemRect(table->item(1, column)).center());
+        }
+        QCOMPARE(connectLogger.count(), 0);
+        QVERIFY(m_dialog->isVisible());
+        QTest::mouseClick(
+            table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(0, 0)).center());
+        QCOMPARE(connectLogger.count(), 1);
+        QCOMPARE(connectLogger[0][0].toString(), QStringLiteral("DVII-0042"));
+        QVERIFY(!m_dialog->isVisible());
+    }
+
+    void loggerConnectedRebuildsTheList()
+    {
+        QVERIFY(m_mock.start({ { "devices", QJsonArray { device("11:00:00:00:00:02", "DVII-0042") } } }));
+        m_dialog->showConnectionCenter(true);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Scan Finished"), 60000);
+        QCOMPARE(rows().size(), 3); // BLE, USB and the scanned row
+        m_hub->SignalLoggerConnected(QStringLiteral("DVII-0042"));
+        const QList<Row> expected { { "DVII-0042", "Connected" }, { "DravionII (ttyACM0)", "Connect" } };
+        QCOMPARE(rows(), expected);
+    }
+
+    void adapterChoice_data()
+    {
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<int>("index");
+        QTest::newRow("none remembered: the first") << "" << 0;
+        QTest::newRow("unknown remembered: the first") << "00:00:00:00:00:09" << 0;
+        QTest::newRow("the remembered one") << "00:1a:7d:da:71:14" << 1;
+    }
+    void adapterChoice()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(int, index);
+        QVERIFY(m_mock.start(
+            { { "adapters",
+                  QJsonArray { QJsonObject { { "address", "00:1A:7D:DA:71:13" }, { "name", "one" } },
+                      QJsonObject { { "address", "00:1A:7D:DA:71:14" }, { "name", "two" } } } },
+                { "devices", QJsonArray() } }));
+        m_settings->m_bluetoothAdapter = remembered;
+        m_dialog->showConnectionCenter(true);
+        QComboBox *combo = m_dialog->findChild<QComboBox *>("adaptersComboBox");
+        QVERIFY(combo->isHidden());
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->currentIndex(), index);
+        QCOMPARE(m_dialog->m_AdapterIndex, index);
+        const QString stored = index == 0 ? "00:1A:7D:DA:71:13" : "00:1A:7D:DA:71:14";
+        QCOMPARE(m_settings->m_bluetoothAdapter.value(), stored);
+        QCOMPARE(
+            QSettings(m_settings->settingsFile(), QSettings::IniFormat).value("BluetoothAdapter").toString(),
+            stored);
+        // An emptied combo box reports -1: nothing changes.
+        combo->clear();
+        QCOMPARE(m_settings->m_bluetoothAdapter.value(), stored);
+    }
+
+    void cleanupTestCase() { m_mock.stop(); }
+
+private:
+    QString status() const { return m_dialog->findChild<QLabel *>("statusLabel")->text(); }
+    QList<Row> rows() const
+    {
+        QList<Row> out;
+        QTableWidget *table = m_dialog->findChild<QTableWidget *>("loggersTable");
+        for (int r = 0; r < table->rowCount(); ++r)
+            out.append({ table->item(r, 0)->text(), table->item(r, 1)->text() });
+        return out;
+    }
+
+    MockBluez m_mock;
+    PtyLink m_usb;
+    std::unique_ptr<CSorvantaSignals> m_hub;
+    std::unique_ptr<CSettings> m_settings;
+    std::unique_ptr<CConnectionCenterDialog> m_dialog;
+};
+
+QUVARIN_TEST_MAIN(TestConnectionCenter)
+#include "tst_connectioncenter.moc"

@@ -1,0 +1,136 @@
+#pragma once
+// The main window as start-up builds it, with a fake logger as the controller's active logger,
+// a scripted prompt, shortened run timings and debug logging on.
+
+#include "fakelogger.h"
+#include "scriptedprompt.h"
+#include "testmain.h"
+
+#include "app/paths.h"
+#include "app/sorvantasignals.h"
+#include "core/logicmanager.h"
+#include "core/setupinfo.h"
+#include "setup/runbuttons.h"
+#include "setup/setupwindow.h"
+#include "shell/mainwindow.h"
+#include "shell/prompt.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace quvarin::test
+{
+
+// Also keeps each box's parent; a hook sees the program at the moment the box comes up.
+class RecordingPrompt : public ScriptedPrompt
+{
+public:
+    QMessageBox::StandardButton ask(QWidget *parent, const Request &request) override
+    {
+        m_parents << parent;
+        if (m_onAsk)
+            m_onAsk();
+        return ScriptedPrompt::ask(parent, request);
+    }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const Request &request : m_requests)
+            out << request.title;
+        return out;
+    }
+    QList<QWidget *> m_parents;
+    std::function<void()> m_onAsk;
+};
+
+class RunControlFixture
+{
+public:
+    void setUpDevices()
+    {
+        // The logger stack sees empty device folders: no real port is touched.
+        qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(m_devices.path()));
+        qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(m_devices.path()));
+    }
+
+    // connect: the fake logger is found as the search would find it.
+    void setUp(double loggerType = CLogicManager::DravionType, bool connect = true)
+    {
+        m_logger = std::make_unique<FakeLogger>(loggerType);
+        m_window = std::make_unique<MainWindow>();
+        m_window->init();
+        m_window->show();
+        controller()->m_Settings.m_debugMode = true;
+        QFile::remove(logPath());
+        CPrompt::setBackend(&m_prompt);
+        CWindowsManager::RunTimings &t = manager().m_timings;
+        t.protectionMs = 150;
+        t.settleMs = 30;
+        t.lockStartWaitMs = 20;
+        t.lockWaitMs = 40;
+        t.recordDebounceMs = 200;
+        t.applyWorkbookMs = 20;
+        CSetupInfo *info = setup();
+        info->m_RateCode = 8;
+        info->m_NumberOfSamples = 100;
+        info->m_TriggerType = 0;
+        if (connect) {
+            controller()->m_pLoggers[2] = m_logger.get();
+            controller()->m_pActiveLogger = m_logger.get();
+            hub()->SignalLoggerEndDetection(true);
+            // The action updater enables the button once a logger is there.
+            m_window->m_pRunButton->setEnabled(true);
+        }
+        m_window->m_windowsManager.m_pSetupWindow->m_calls.clear();
+    }
+    void tearDown()
+    {
+        CPrompt::setBackend(nullptr);
+        if (CLogicManager *lm = controller()) {
+            lm->m_pActiveLogger = nullptr;
+            lm->m_pLoggers[2] = nullptr;
+        }
+        m_window.reset();
+        m_logger.reset();
+        m_prompt.reset();
+        m_prompt.m_parents.clear();
+        m_prompt.m_onAsk = nullptr;
+    }
+
+    static QString logPath() { return configFolder() + QStringLiteral("/log_file.txt"); }
+    static int logCount(const QString &line)
+    {
+        QFile file(logPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        return QString::fromUtf8(file.readAll()).count(line);
+    }
+
+    CLogicManager *controller() const { return p_LogicManager; }
+    CSorvantaSignals *hub() const { return CSorvantaSignals::m_pGlobalSorvantaSignals; }
+    CWindowsManager &manager() const { return m_window->m_windowsManager; }
+    CustomRunButton *runButton() const { return m_window->m_pRunButton; }
+    CSetupWindow *setupController() const { return manager().m_pSetupWindow; }
+    CSetupInfo *setup() const { return setupController()->getSetupInfo(); }
+
+    // What the logger received: "x<id>" for a run-control record, "s<id>" for a queued command.
+    QString commands() const
+    {
+        QStringList out;
+        for (short id : m_logger->executed())
+            out << QStringLiteral("x%1").arg(id);
+        for (const FakeLogger::Sent &sent : m_logger->sent())
+            out << QStringLiteral("s%1").arg(sent.cmd.m_CmdId);
+        return out.join(QLatin1Char(' '));
+    }
+
+    QTemporaryDir m_devices;
+    std::unique_ptr<FakeLogger> m_logger;
+    std::unique_ptr<MainWindow> m_window;
+    RecordingPrompt m_prompt;
+};
+
+} // namespace quvarin::test

@@ -1,0 +1,451 @@
+#include "runcontrolfixture.h"
+
+#include "core/datafolder.h"
+#include "core/datamanager.h"
+#include "core/sensorproperties.h"
+#include "graph/graphwindow.h"
+#include "sensors/sensorinfo.h"
+#include "setup/setupdialogs.h"
+#include "update/updatemanager.h"
+#include "upload/xmlrpc.h"
+#include "views/historywindow.h"
+#include "views/viewwindows.h"
+#include "weather/weatherwindow.h"
+#include "workbooks/workbook.h"
+#include "workbooks/workbooksmanager.h"
+
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSignalSpy>
+
+using quvarin::test::RunControlFixture;
+
+namespace
+{
+int catalogueIndexWithLoggerId(int id)
+{
+    for (int i = 0; i < CSensorInfo::kNumSensors; ++i)
+        if (CSensorInfo::getDravionSensorID(i) == id)
+            return i;
+    return -1;
+}
+}
+
+class TestLoggerEvents : public QObject
+{
+    Q_OBJECT
+
+    RunControlFixture f;
+
+    CDataFolder *runWithSeries(int count)
+    {
+        CDataManager *data = CDataManager::m_pDataManager;
+        CDataFolder *run = data->CreateDataFolder();
+        for (int i = 0; i < count; ++i)
+            run->AddBranchKey(data->CreateDataBranch(20480, 1.0, 0, 0, -1));
+        return run;
+    }
+
+private slots:
+    void initTestCase() { f.setUpDevices(); }
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    // --- run started ---------------------------------------------------------------------------
+
+    void startedRun_data()
+    {
+        QTest::addColumn<bool>("alreadyRunning");
+        QTest::addColumn<bool>("loggerRunning");
+        QTest::addColumn<bool>("calibration");
+        QTest::addColumn<int>("runMode");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("uploaded");
+        QTest::newRow("logger running") << false << true << false << 0 << 4 << true;
+        QTest::newRow("answered hello while running") << true << false << false << 0 << 4 << true;
+        QTest::newRow("neither") << false << false << false << 0 << 1 << true;
+        QTest::newRow("calibration run") << false << true << true << 0 << 1 << false;
+        QTest::newRow("photogate run") << false << true << false << 1 << 4 << false;
+    }
+    void startedRun()
+    {
+        QFETCH(bool, alreadyRunning);
+        QFETCH(bool, loggerRunning);
+        QFETCH(bool, calibration);
+        QFETCH(int, runMode);
+        QFETCH(int, state);
+        QFETCH(bool, uploaded);
+        f.m_window->SetCurrentRunMode(runMode);
+        f.manager().OnRun();
+        QCOMPARE(f.runButton()->m_runState, 1);
+        CDataFolder *run = runWithSeries(3);
+        QList<int> keys;
+        for (int i = 0; i < 3; ++i)
+            keys << run->m_BranchKeys.GetAt(i);
+        f.setup()->m_bLoggerRunning = alreadyRunning;
+        f.setup()->m_bCalibrationRun = calibration;
+        f.m_logger->m_running = loggerRunning;
+
+        f.hub()->SignalLoggerStartedRun();
+        QCOMPARE(f.runButton()->m_runState, state);
+        XMLRPC *upload = f.controller()->m_pXmlRpc;
+        QCOMPARE(upload->m_onlineKeys, uploaded ? QList<QList<int>> { keys } : QList<QList<int>>());
+        if (calibration) {
+            QCOMPARE(RunControlFixture::logCount(QStringLiteral("loggerStartedRunning")), 0);
+            return;
+        }
+        QCOMPARE(RunControlFixture::logCount(
+                     QStringLiteral("CWindowsManager::loggerStartedRunning ar %1 isRunning %2")
+                         .arg(int(alreadyRunning))
+                         .arg(int(loggerRunning))),
+            1);
+        QVERIFY(!f.setupController()->m_pMinimalSetupWindow->isHidden());
+        QVERIFY(f.setupController()->m_pFullSetupWindow->isHidden());
+        if (state == 4)
+            QVERIFY(!f.manager().m_pLoggerProtectionTimer->isActive());
+    }
+
+    void startedRunEndsCompareView_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("lab") << 1;
+        QTest::newRow("weather station") << 3;
+    }
+    void startedRunEndsCompareView()
+    {
+        QFETCH(int, mode);
+        CWindowsManager &m = f.manager();
+        f.controller()->m_Settings.m_applicationMode = mode;
+        m.resize(1200, 900);
+        auto *compare = new CCompareWindow(&m, Qt::SubWindow);
+        compare->setAttribute(Qt::WA_DeleteOnClose);
+        m.addSubWindow(compare);
+        compare->show();
+        m.m_pCompareWindow = compare;
+        m.m_compareMode = true;
+        m.m_pHistoryWindow->hide();
+        m.m_pCurrentGraph->setGeometry(0, 0, 100, 100);
+        f.m_logger->m_running = true;
+        f.hub()->SignalLoggerStartedRun();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m.m_compareMode);
+        QVERIFY(!m.m_pCompareWindow);
+        QVERIFY(!m.m_pHistoryWindow->isHidden());
+        // Only the lab layout is arranged again.
+        QCOMPARE(m.m_pCurrentGraph->geometry() == QRect(380, 0, 820, 900), mode != 3);
+    }
+
+    // --- run ended -------------------------------------------------------------------------------
+
+    void endedRun_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<int>("runMode");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("finishes");
+        QTest::newRow("connected") << true << 0 << 6 << 1;
+        QTest::newRow("logger gone") << false << 0 << 2 << 1;
+        QTest::newRow("photogate") << true << 1 << 6 << 0;
+    }
+    void endedRun()
+    {
+        QFETCH(bool, connected);
+        QFETCH(int, runMode);
+        QFETCH(int, state);
+        QFETCH(int, finishes);
+        CWindowsManager &m = f.manager();
+        f.m_window->SetCurrentRunMode(runMode);
+        m.OnRun();
+        f.m_logger->m_running = true;
+        f.hub()->SignalLoggerStartedRun();
+        m.OnRun();
+        QVERIFY(m.m_runInProgress);
+        f.m_logger->m_running = false;
+        f.m_logger->m_connected = connected;
+        f.setupController()->m_calls.clear();
+        f.hub()->SignalLoggerExperimentEnd();
+        QVERIFY(!m.m_runInProgress);
+        QCOMPARE(f.runButton()->m_runState, state);
+        QCOMPARE(f.controller()->m_pXmlRpc->m_finishCount, finishes);
+        if (!connected)
+            return;
+        // Disabled for the settling time, then stopped with the setup enabled.
+        QVERIFY(!f.runButton()->isEnabled());
+        QVERIFY(!f.runButton()->m_pManualButton->isEnabled());
+        QCOMPARE(f.manager().m_pLoggerProtectionTimer->interval(), m.m_timings.settleMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.runButton()->m_runState, 0, 10000);
+        QVERIFY(f.runButton()->isEnabled());
+        QCOMPARE(f.runButton()->m_look, CustomRunButton::Stopped);
+        QCOMPARE(f.setupController()->m_calls, (QStringList { "enable", "stopTimers 0" }));
+    }
+
+    void stopWhileRunningStopsUpload()
+    {
+        f.manager().OnRun();
+        f.m_logger->m_running = true;
+        f.hub()->SignalLoggerStartedRun();
+        f.manager().OnRun();
+        QCOMPARE(f.controller()->m_pXmlRpc->m_stopCount, 1);
+        f.manager().OnRun();
+        QCOMPARE(f.controller()->m_pXmlRpc->m_stopCount, 1);
+        QCOMPARE(f.commands(), QStringLiteral("x1 s5 s5"));
+    }
+
+    // --- logger found or not ---------------------------------------------------------------------
+
+    void detection()
+    {
+        f.tearDown();
+        f.setUp(CLogicManager::DravionType, false);
+        CWindowsManager &m = f.manager();
+        QSignalSpy messages(f.hub(), &CSorvantaSignals::GuiModallessMsg);
+
+        // First failure since start-up: the composed message, with a Close button and no OK.
+        f.hub()->SignalLoggerEndDetection(false);
+        QVERIFY(m.m_detectionFailed);
+        QCOMPARE(m.m_loggerType, 0.0);
+        QCOMPARE(messages.count(), 1);
+        const QList<QVariant> args = messages.first();
+        QCOMPARE(args.at(0).toString(), QStringLiteral("Quvarin"));
+        const QString text = args.at(1).toString();
+        QVERIFY(text.startsWith(QStringLiteral("No connection to the Logger.\n\n") + m.m_connectionHelpText
+            + QStringLiteral(
+                "Also,\nIf you want to work with bluetooth (and not via USB cable) you must add the "
+                "Dravion to your bluetooth devices in:\n")));
+        QVERIFY(text.endsWith(QStringLiteral("\n\n")));
+        QVERIFY(m.m_connectionHelpText.startsWith(
+            QStringLiteral("Make sure that the light in the Logger blinks.\n\n")));
+        QCOMPARE(args.at(2).toBool(), false);
+        QCOMPARE(args.at(3).toBool(), true);
+        QCOMPARE(f.setupController()->m_calls, QStringList { "connected 0" });
+        QMessageBox *box = f.m_window->m_pModelessMsgBox;
+        QVERIFY(!box->isHidden());
+        QCOMPARE(box->text(), text);
+        QVERIFY(f.m_window->m_pModelessMsgCloseButton);
+        QVERIFY(!box->button(QMessageBox::Ok));
+        // A run request hides it.
+        emit f.hub()->UserStartedRun();
+        QVERIFY(box->isHidden());
+        QVERIFY(m.m_runInProgress);
+
+        // Found: setup told, type stored, failure forgotten, an opened workbook applied later.
+        CWorkbook workbook;
+        m.m_pWorkbooksManager->m_pOpenedWorkbook = &workbook;
+        f.controller()->m_pLoggers[2] = f.m_logger.get();
+        f.controller()->m_pActiveLogger = f.m_logger.get();
+        f.runButton()->m_runState = 4;
+        f.runButton()->Play();
+        f.hub()->SignalLoggerEndDetection(true);
+        m.m_pWorkbooksManager->m_pOpenedWorkbook = nullptr;
+        QVERIFY(m.m_loggerConnected);
+        QCOMPARE(m.m_loggerType, CLogicManager::DravionType);
+        QVERIFY(!m.m_detectionFailed);
+        QCOMPARE(f.runButton()->m_runState, 0);
+        QCOMPARE(f.runButton()->m_look, CustomRunButton::Stopped);
+        QCOMPARE(f.setupController()->m_calls.last(), QStringLiteral("connected 1"));
+
+        // Later failures are silent.
+        f.hub()->SignalLoggerEndDetection(false);
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(!m.m_loggerConnected);
+    }
+
+    // --- logger lost ---------------------------------------------------------------------------------
+
+    void disconnection()
+    {
+        CWindowsManager &m = f.manager();
+        QVERIFY(m.m_loggerConnected);
+        f.controller()->m_nOnLineFunctions = 3;
+        f.setup()->m_bStatusReceived = true;
+        f.controller()->m_Settings.m_detectionAfterPause = false;
+        f.controller()->m_Settings.m_lastDisconnectTime = QTime(0, 0);
+        m.m_runInProgress = true;
+        QSignalSpy connected(f.hub(), &CSorvantaSignals::LoggerConnected);
+        const QTime before = QTime::currentTime();
+
+        f.hub()->SignalLoggerDisconnected();
+        QVERIFY(!m.m_loggerConnected);
+        QVERIFY(!m.m_runInProgress);
+        QCOMPARE(m.m_loggerType, 0.0);
+        QVERIFY(!f.runButton()->isEnabled());
+        QCOMPARE(f.controller()->m_nOnLineFunctions, short(0));
+        QCOMPARE(connected.count(), 1);
+        QCOMPARE(connected.first().first().toString(), QString());
+        QVERIFY(!f.setup()->m_bStatusReceived);
+        QVERIFY(f.controller()->m_Settings.m_detectionAfterPause.load());
+        const QTime stamp = f.controller()->m_Settings.m_lastDisconnectTime;
+        QVERIFY(qAbs(before.msecsTo(stamp)) < 60000);
+        QCOMPARE(RunControlFixture::logCount(QStringLiteral("Logger disconected")), 1);
+    }
+
+    void connectRequest_data()
+    {
+        QTest::addColumn<bool>("loggerConnected");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<bool>("searches");
+        QTest::newRow("no logger") << false << false << true;
+        QTest::newRow("logger connected") << true << false << false;
+        QTest::newRow("Ctrl forces") << true << true << true;
+    }
+    void connectRequest()
+    {
+        QFETCH(bool, loggerConnected);
+        QFETCH(bool, ctrl);
+        QFETCH(bool, searches);
+        f.m_logger->m_connected = loggerConnected;
+        f.manager().m_keyboardModifiers = [ctrl] { return ctrl ? Qt::ControlModifier : Qt::NoModifier; };
+        QSignalSpy search(f.hub(), &CSorvantaSignals::LoggerStartDetection);
+        emit f.hub()->ConnectLogger();
+        QCOMPARE(search.count(), searches ? 1 : 0);
+        f.controller()->StopLoggerDetection();
+        f.controller()->m_EnumerationWatcher.waitForFinished();
+    }
+
+    // --- downloads -------------------------------------------------------------------------------
+
+    void download_data()
+    {
+        QTest::addColumn<int>("announced");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("two samples") << 2 << false;
+        QTest::newRow("three samples") << 3 << true;
+    }
+    void download()
+    {
+        QFETCH(int, announced);
+        QFETCH(bool, shown);
+        CWindowsManager &m = f.manager();
+        QProgressDialog *dialog = m.m_pDownloadProgress;
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Quvarin"));
+        QCOMPARE(dialog->width(), 600);
+        QCOMPARE(dialog->height(), 100);
+        QVERIFY(dialog->isHidden());
+
+        emit f.hub()->InvokeDownload();
+        QCOMPARE(f.commands(), QStringLiteral("s4"));
+
+        f.setup()->m_DownloadSampleCount = announced;
+        f.hub()->SignalLoggerDownloadStarted();
+        QCOMPARE(dialog->isVisible(), shown);
+        QCOMPARE(dialog->maximum(), 100);
+        QCOMPARE(dialog->labelText(), QStringLiteral("Downloading..."));
+        f.hub()->SignalLoggerDownloadProgress(42.9);
+        QCOMPARE(dialog->value(), shown ? 42 : -1);
+        f.hub()->SignalLoggerDownloadFinshed(true);
+        QVERIFY(dialog->isHidden());
+        QCOMPARE(f.setupController()->m_calls, (QStringList { "stopTimers 1", "stopTimers 0" }));
+        QCOMPARE(
+            RunControlFixture::logCount(QStringLiteral("CWindowsManager::LoggerDownloadStarted con on")), 1);
+    }
+
+    void downloadWithoutLoggerSearches()
+    {
+        f.hub()->SignalLoggerDisconnected();
+        QSignalSpy search(f.hub(), &CSorvantaSignals::LoggerStartDetection);
+        f.hub()->SignalLoggerDownloadFinshed(false);
+        QCOMPARE(search.count(), 1);
+        f.controller()->StopLoggerDetection();
+        f.controller()->m_EnumerationWatcher.waitForFinished();
+    }
+
+    // --- status ------------------------------------------------------------------------------------
+
+    void statusCountsTimingSensors_data()
+    {
+        QTest::addColumn<double>("type");
+        QTest::addColumn<bool>("activeGate");
+        QTest::addColumn<int>("count");
+        QTest::newRow("logger, active gates") << CLogicManager::DravionType << true << 2;
+        QTest::newRow("logger, inactive gate") << CLogicManager::DravionType << false << 1;
+        QTest::newRow("adapter counts index 2") << CLogicManager::AdapterType << false << 1;
+    }
+    void statusCountsTimingSensors()
+    {
+        QFETCH(double, type);
+        QFETCH(bool, activeGate);
+        QFETCH(int, count);
+        f.tearDown();
+        f.setUp(type);
+        const int gate76 = catalogueIndexWithLoggerId(76);
+        const int gate97 = catalogueIndexWithLoggerId(97);
+        QVERIFY(gate76 >= 0 && gate97 >= 0);
+        CSensorProperties a, b, c;
+        a.m_SensorIndex = gate76;
+        b.m_SensorIndex = gate97;
+        c.m_SensorIndex = 2;
+        for (CSensorProperties *s : { &a, &b, &c }) {
+            s->setDeafultMeasurements();
+            s->activateSensor();
+        }
+        if (!activeGate)
+            b.GetMeasurement(0)->m_bActive = false;
+        const bool indexTwoCounts = CSensorInfo::getDravionSensorID(2) == 74;
+        f.setup()->m_SelectedSensors = { &a, &b, &c };
+        auto forget = qScopeGuard([&] { f.setup()->m_SelectedSensors.clear(); });
+        const int expected = type == CLogicManager::AdapterType ? count : count + (indexTwoCounts ? 1 : 0);
+
+        CWindowsManager &m = f.manager();
+        auto *firmware = new CFirmwareDialog(&m);
+        m.m_pFirmwareDialog = firmware;
+        f.setup()->m_LoggerVersion[0] = 5;
+        f.setup()->m_LoggerVersion[1] = 12;
+        f.setup()->m_LoggerVersion[2] = 2;
+        f.setup()->m_LoggerVersion[3] = 1;
+        // The experiment-mode dialog hears the count only while it is the active window.
+        m.OnExperimentModeButton();
+        CExperimentModeDialog *dialog = m.m_pExperimentModeDialog;
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(dialog->isActiveWindow());
+        dialog->m_statusCount = -1;
+        // The button path counts without the active test.
+        QCOMPARE(
+            dialog->m_usableSensors, type == CLogicManager::AdapterType ? 1 : 2 + (indexTwoCounts ? 1 : 0));
+
+        f.m_window->SetCurrentRunMode(1);
+        f.setup()->m_bStatusReceived = false;
+        f.hub()->SignalLoggerStatusArrived(1);
+        QCOMPARE(dialog->m_statusCount, expected);
+        QCOMPARE(f.m_window->m_currentRunMode, 1);
+        QVERIFY(f.setup()->m_bStatusReceived);
+        if (type == CLogicManager::DravionType) {
+            QVERIFY(firmware->m_connected);
+            QCOMPARE(firmware->m_versions, (QList<int> { 5, 12, 2, 1 }));
+        } else {
+            QVERIFY(!firmware->m_connected);
+        }
+        dialog->reject();
+    }
+
+    void statusWithoutTimingSensorEndsTimingRun()
+    {
+        f.m_window->SetCurrentRunMode(1);
+        f.hub()->SignalLoggerStatusArrived(1);
+        QCOMPARE(f.m_window->m_currentRunMode, 0);
+    }
+
+    void statusOnceInWeatherMode()
+    {
+        CWindowsManager &m = f.manager();
+        f.controller()->m_Settings.m_applicationMode = 3;
+        m.ShowWeatherWindow();
+        f.setup()->m_bStatusReceived = false;
+        m.m_applyWorkbookPending = true;
+        f.hub()->SignalLoggerStatusArrived(1);
+        f.hub()->SignalLoggerStatusArrived(1);
+        QVERIFY(!m.m_applyWorkbookPending);
+        QCOMPARE(m.m_pWeatherWindow->m_sensorListChanges, 1);
+        QCOMPARE(m.m_pWeatherWindow->m_viewLinks, 1);
+        QVERIFY(f.setup()->m_bStatusReceived);
+    }
+
+    void bootLoaderStopsPolling()
+    {
+        f.hub()->SignalLoggerEnteredBootLoaderMode();
+        QCOMPARE(f.setupController()->m_calls, QStringList { "stopTimers 1" });
+    }
+};
+
+QUVARIN_TEST_MAIN(TestLoggerEvents)
+#include "tst_loggerevents.moc"

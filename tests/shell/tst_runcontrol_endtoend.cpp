@@ -1,0 +1,147 @@
+// The run control over the real logger stack: the main window, the controller and the Dravion
+// manager against the simulated logger on a pseudo-terminal shown as a USB port.
+
+#include "simdravionlink.h"
+#include "testmain.h"
+
+#include "scriptedprompt.h"
+
+#include "app/sorvantasignals.h"
+#include "core/logicmanager.h"
+#include "core/setupinfo.h"
+#include "logger/dravionmanager.h"
+#include "setup/runbuttons.h"
+#include "setup/setupwindow.h"
+#include "shell/mainwindow.h"
+
+#include <QProgressDialog>
+#include <QSignalSpy>
+
+#include <memory>
+
+class TestRunControlEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<simdravion::Link> m_link;
+    std::unique_ptr<MainWindow> m_window;
+    ScriptedPrompt m_prompt;
+
+    CWindowsManager &manager() { return m_window->m_windowsManager; }
+    CustomRunButton *button() { return m_window->m_pRunButton; }
+    CSetupInfo *setup() { return manager().m_pSetupWindow->getSetupInfo(); }
+    CSorvantaSignals *hub() { return CSorvantaSignals::m_pGlobalSorvantaSignals; }
+
+    bool sim(const QJsonObject &request)
+    {
+        return m_link->call(request).value(QStringLiteral("ok")).toBool();
+    }
+
+    // Searches and waits until the workspace manager has the logger.
+    bool connectLogger()
+    {
+        p_LogicManager->StartLoggersDetection();
+        return QTest::qWaitFor([&] { return manager().m_loggerConnected; }, 30000);
+    }
+    void prepareRun(int samples)
+    {
+        setup()->m_RateCode = 8;
+        setup()->m_NumberOfSamples = samples;
+        setup()->m_TriggerType = 0;
+        // The action updater enables the button once a logger is there.
+        button()->setEnabled(true);
+    }
+
+private slots:
+    void init()
+    {
+        m_link = std::make_unique<simdravion::Link>();
+        QVERIFY(m_link->start(QStringLiteral("ttyACM0")));
+        CPrompt::setBackend(&m_prompt);
+        m_window = std::make_unique<MainWindow>();
+        m_window->init();
+        m_window->show();
+        CWindowsManager::RunTimings &t = manager().m_timings;
+        t.protectionMs = 3000;
+        t.settleMs = 30;
+        QVERIFY(connectLogger());
+        QCOMPARE(manager().m_loggerType, CLogicManager::DravionType);
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_link.reset();
+        CPrompt::setBackend(nullptr);
+        m_prompt.reset();
+    }
+
+    void runStartsAndStops()
+    {
+        prepareRun(2000);
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 400 } }));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "stall_ms", 20 } }));
+        manager().OnRun();
+        QCOMPARE(button()->m_runState, 1);
+        QVERIFY(!button()->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
+        QCOMPARE(button()->m_look, CustomRunButton::Running);
+        QVERIFY(button()->isEnabled());
+
+        QSignalSpy ended(hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        manager().OnRun();
+        QCOMPARE(button()->m_runState, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
+        QVERIFY(!ended.isEmpty());
+        QCOMPARE(button()->m_look, CustomRunButton::Stopped);
+        QVERIFY(button()->isEnabled());
+        QVERIFY(manager().m_pSetupWindow->m_calls.contains(QStringLiteral("enable")));
+        QCOMPARE(manager().m_pSetupWindow->m_calls.last(), QStringLiteral("stopTimers 0"));
+        QVERIFY(m_prompt.m_requests.isEmpty());
+    }
+
+    void downloadStopsPollingAndHidesProgress()
+    {
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "stored", 25 }, { "spp", 10 } }));
+        QProgressDialog *dialog = manager().m_pDownloadProgress;
+        QSignalSpy started(hub(), &CSorvantaSignals::LoggerDownloadStarted);
+        QSignalSpy finished(hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        manager().m_pSetupWindow->m_calls.clear();
+        manager().onDownload();
+        QVERIFY(finished.wait(20000) || !finished.isEmpty());
+        QCOMPARE(started.count(), 1);
+        QVERIFY(dialog->isHidden());
+        const QStringList calls = manager().m_pSetupWindow->m_calls;
+        QVERIFY(calls.contains(QStringLiteral("stopTimers 1")));
+        QCOMPARE(calls.last(), QStringLiteral("stopTimers 0"));
+    }
+
+    // The stack reports the end of a run the logger never started: the button does not stay stuck.
+    void ignoredRunCommandEndsIdle()
+    {
+        prepareRun(200);
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "ignore_run", true } }));
+        manager().OnRun();
+        QCOMPARE(button()->m_runState, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
+        QCOMPARE(button()->m_look, CustomRunButton::Stopped);
+        QVERIFY(button()->isEnabled());
+        QVERIFY(!manager().m_runInProgress);
+        QVERIFY(!m_link->call({ { "cmd", "dravion_state" } }).value(QStringLiteral("running")).toBool());
+    }
+
+    void unpluggedLoggerDisablesRun()
+    {
+        prepareRun(200);
+        QVERIFY(button()->isEnabled());
+        QSignalSpy lost(hub(), &CSorvantaSignals::LoggerDisconnected);
+        QVERIFY(sim({ { "cmd", "unplug" } }));
+        QTRY_VERIFY_WITH_TIMEOUT(!manager().m_loggerConnected, 20000);
+        QVERIFY(!lost.isEmpty());
+        QVERIFY(!button()->isEnabled());
+        QCOMPARE(button()->m_runState, 0);
+        QCOMPARE(manager().m_loggerType, 0.0);
+    }
+};
+
+QUVARIN_TEST_MAIN(TestRunControlEndToEnd)
+#include "tst_runcontrol_endtoend.moc"
