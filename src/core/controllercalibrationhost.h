@@ -5,7 +5,7 @@
 class CLogicManager;
 
 // The calibration table's view of the controller: the raw-value search and the data manager's
-// calibration-run values; the embedded calibration of the logger once that exists.
+// calibration-run values; the embedded calibration goes to the Dravion manager.
 class CControllerCalibrationHost : public ICalibrationHost
 {
 public:

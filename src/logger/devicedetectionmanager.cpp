@@ -25,20 +25,48 @@ public:
         if (CDravionManager *m = manager())
             m->CloseLogger(noGoodbye);
     }
-    void StartRxEvent() override {}
-    void CheckDeviceOnComPort(QString &, bool) override {}
-    void stopLoggerAutoDetectAttempt() override {}
+    void StartRxEvent() override
+    {
+        if (CDravionManager *m = manager())
+            m->StartRxEvent();
+    }
+    void CheckDeviceOnComPort(QString &port, bool) override
+    {
+        // A replugged port is a USB port: the manager takes BLE from the name itself.
+        if (CDravionManager *m = manager())
+            m->CheckDeviceOnComPort(port, false);
+    }
+    void stopLoggerAutoDetectAttempt() override
+    {
+        if (CDravionManager *m = manager())
+            m->stopLoggerAutoDetectAttempt();
+    }
     bool isBleMode() const override { return manager() && manager()->m_bBluetoothLink; }
     bool isPortOpen() const override { return manager() && manager()->IsComInitilazied(); }
     QString connectedPortName() const override
     {
         return manager() ? manager()->m_SerialPort.m_portName : QString();
     }
-    void HelloReq() override {}
-    void EnterBootloaderInfoModeReq() override {}
-    bool firmwareBurned() const override { return false; }
-    bool bootLoaderInfoAcked() const override { return false; }
-    void clearFirmwareFlags() override {}
+    void HelloReq() override
+    {
+        if (CDravionManager *m = manager())
+            m->HelloReq();
+    }
+    void EnterBootloaderInfoModeReq() override
+    {
+        if (CDravionManager *m = manager())
+            m->EnterBootloaderInfoModeReq();
+    }
+    bool firmwareBurned() const override { return manager() && manager()->m_bBootloaderDone; }
+    bool bootLoaderInfoAcked() const override { return manager() && manager()->m_bBootloaderTransfer; }
+    void clearFirmwareFlags() override
+    {
+        if (CDravionManager *m = manager()) {
+            m->m_bBootloaderDone = false;
+            m->m_bBootloaderTransfer = false;
+            m->m_bFirmwareBusy = false;
+        }
+    }
     void FwProgTick(int percent, const QString &text) override
     {
         if (CSorvantaSignals *h = hub())
@@ -65,6 +93,10 @@ CDeviceDetectionManager::CDeviceDetectionManager(CLogicManager *logicManager, QO
     connect(&m_ConnectionTimer, &QTimer::timeout, this, &CDeviceDetectionManager::ConnectionTimeOut);
     if (CSorvantaSignals *h = hub())
         connect(h, &CSorvantaSignals::LoggerEndDetection, this, &CDeviceDetectionManager::LoggerEndDetection);
+    // The logger's own shutdown report is handled as an unplug (queued: it comes from the process thread).
+    if (CDravionManager *dravion = logicManager ? logicManager->m_pDravionManager : nullptr)
+        connect(dravion, &CDravionManager::deviceRemoved, this, &CDeviceDetectionManager::DeviceUnPluged,
+                Qt::QueuedConnection);
     m_ConnectionTimer.setInterval(ConnectionTimeoutMs);
     m_ConnectionTimer.setSingleShot(true);
 }

@@ -9,6 +9,7 @@
 
 #include "app/paths.h"
 #include "core/datamanager.h"
+#include "core/logicmanager.h"
 #include "logger/dravionmanagerhost.h"
 #include "logger/dravionprotocol.h"
 #include "logger/serial/qextserialenumerator.h"
@@ -521,7 +522,10 @@ private slots:
         QCOMPARE(m_f->lastRunValues().size(), kept);
 
         // A logger plugged in again is found by a new search.
+        // Plug detection closes the link on the unplug: let that happen before the new search.
+        QSignalSpy unplugged(m_f->hub(), &CSorvantaSignals::LoggerDisconnected);
         QVERIFY(m_f->sim({ { "cmd", "unplug" } }).value("ok").toBool());
+        QVERIFY(unplugged.wait(10000) || !unplugged.isEmpty());
         QVERIFY(m_f->sim({ { "cmd", "plug" }, { "name", "ttyACM1" }, { "kind", "usb" } }).value("ok").toBool());
         QSignalSpy connected(m_f->hub(), &CSorvantaSignals::LoggerConnected);
         m_f->controller()->StartLoggersDetection();
@@ -535,6 +539,7 @@ private slots:
         connected();
         QSignalSpy removed(m_f->manager(), &CDravionManager::deviceRemoved);
         QSignalSpy shutDown(m_f->hub(), &CSorvantaSignals::LoggerShutDown);
+        QSignalSpy disconnected(m_f->hub(), &CSorvantaSignals::LoggerDisconnected);
         QVERIFY(m_f->sim({ { "cmd", "dravion_emit" }, { "event", "shutdown" } }).value("ok").toBool());
         QVERIFY(shutDown.wait(10000) || !shutDown.isEmpty());
         QCOMPARE(removed.size(), 1);
@@ -543,6 +548,9 @@ private slots:
         QCOMPARE(port.productID, 0x5740);
         QVERIFY(port.portName.isEmpty() && port.friendName.isEmpty());
         QCOMPARE(m_f->windows().count(QStringLiteral("stopTimers(true)")), 1);
+        // Plug detection handles the report as an unplug: the link is closed.
+        QVERIFY(disconnected.wait(10000) || !disconnected.isEmpty());
+        QVERIFY(waitUntil([&] { return !m_f->manager()->IsComInitilazied(); }));
     }
 
     // ---- boot loader
@@ -611,7 +619,8 @@ private slots:
         connected();
         // The controller's search made the manager the active logger.
         QCOMPARE(m_f->controller()->m_pActiveLogger.load(), static_cast<ILogger *>(m_f->manager()));
-        IEmbeddedSensorCalibration *calibration = m_f->manager();
+        // The calibration table reaches the logger through the controller's calibration host.
+        ICalibrationHost *calibration = &m_f->controller()->m_CalibrationHost;
         if (operation == 0)
             calibration->setEmbeddedSensorCalibration(1, 1.25, -5.7);
         else if (operation == 1)
