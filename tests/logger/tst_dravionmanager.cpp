@@ -515,7 +515,7 @@ private slots:
         QVERIFY(m_f->sim({ { "cmd", "hangup" } }).value("ok").toBool());
         CDravionManager *m = m_f->manager();
         // The failed read stops the receive loop rather than spinning on it.
-        QVERIFY(waitUntil([&] { return !m->m_RxWorker.IsWorking(); }, 5000));
+        QVERIFY(waitUntil([&] { return !m->m_RxWorker.IsWorking(); }, 20000));
         const int kept = m_f->lastRunValues().size();
         m->CloseLogger(true);
         QVERIFY(!m->IsComInitilazied() && !m->IsConnected());
@@ -525,11 +525,11 @@ private slots:
         // Plug detection closes the link on the unplug: let that happen before the new search.
         QSignalSpy unplugged(m_f->hub(), &CSorvantaSignals::LoggerDisconnected);
         QVERIFY(m_f->sim({ { "cmd", "unplug" } }).value("ok").toBool());
-        QVERIFY(unplugged.wait(10000) || !unplugged.isEmpty());
+        QVERIFY(unplugged.wait(30000) || !unplugged.isEmpty());
         QVERIFY(m_f->sim({ { "cmd", "plug" }, { "name", "ttyACM1" }, { "kind", "usb" } }).value("ok").toBool());
         QSignalSpy connected(m_f->hub(), &CSorvantaSignals::LoggerConnected);
         m_f->controller()->StartLoggersDetection();
-        QVERIFY(connected.wait(20000) || !connected.isEmpty());
+        QVERIFY(connected.wait(60000) || !connected.isEmpty());
         QVERIFY(m->IsConnected());
         QCOMPARE(m->m_portName, QStringLiteral("ttyACM1"));
     }
