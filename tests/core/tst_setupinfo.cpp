@@ -12,15 +12,15 @@
 #include <vector>
 
 // One entry of a sensor list in a table row.
-struct SensorSpec
+struct SensorRow
 {
     int index = 0;
     int id = 0;
     float gain = 1.0f;
     float offset = 0.0f;
 };
-using SensorSpecs = QVector<SensorSpec>;
-Q_DECLARE_METATYPE(SensorSpecs)
+using SensorRows = QVector<SensorRow>;
+Q_DECLARE_METATYPE(SensorRows)
 
 class TestSetupInfo : public QObject
 {
@@ -73,13 +73,13 @@ class TestSetupInfo : public QObject
         return sensor->GetMeasurement(0) && sensor->GetMeasurement(0)->m_bActive;
     }
     using SensorList = CSetupInfo::SensorList;
-    SensorList fromSpecs(const SensorSpecs &specs)
+    SensorList fromRows(const SensorRows &rows)
     {
         SensorList list;
-        for (const SensorSpec &spec : specs) {
-            CSensorProperties *sensor = make(spec.index, 0, spec.id);
-            sensor->m_Gain = spec.gain;
-            sensor->m_Offset = spec.offset;
+        for (const SensorRow &row : rows) {
+            CSensorProperties *sensor = make(row.index, 0, row.id);
+            sensor->m_Gain = row.gain;
+            sensor->m_Offset = row.offset;
             list.append(sensor);
         }
         return list;
@@ -157,40 +157,40 @@ private slots:
 
     void compareSensorLists_data()
     {
-        QTest::addColumn<SensorSpecs>("first");
-        QTest::addColumn<SensorSpecs>("second");
+        QTest::addColumn<SensorRows>("first");
+        QTest::addColumn<SensorRows>("second");
         QTest::addColumn<int>("result");
         const float nan = std::numeric_limits<float>::quiet_NaN();
-        QTest::newRow("both empty") << SensorSpecs{} << SensorSpecs{} << 0;
-        QTest::newRow("equal") << SensorSpecs{{80, 5}, {90, 6, 1.2f, -3}} << SensorSpecs{{80, 5}, {90, 6, 1.2f, -3}} << 0;
+        QTest::newRow("both empty") << SensorRows{} << SensorRows{} << 0;
+        QTest::newRow("equal") << SensorRows{{80, 5}, {90, 6, 1.2f, -3}} << SensorRows{{80, 5}, {90, 6, 1.2f, -3}} << 0;
         QTest::newRow("length first, though the common part differs")
-            << SensorSpecs{{80, 5}} << SensorSpecs{{81, 5, 2.0f}, {90, 6}} << 1;
-        QTest::newRow("index") << SensorSpecs{{80, 5}} << SensorSpecs{{81, 5}} << 2;
-        QTest::newRow("index of id 74 is no change") << SensorSpecs{{80, 74}} << SensorSpecs{{81, 74}} << 0;
-        QTest::newRow("index of id 79 is no change") << SensorSpecs{{80, 79}} << SensorSpecs{{81, 79}} << 0;
-        QTest::newRow("only the first list's id counts") << SensorSpecs{{80, 5}} << SensorSpecs{{81, 74}} << 2;
-        QTest::newRow("id 79, gain changed") << SensorSpecs{{80, 79, 1.5f}} << SensorSpecs{{81, 79, 1.0f}} << 3;
-        QTest::newRow("gain") << SensorSpecs{{80, 5, 1.5f}} << SensorSpecs{{80, 5, 1.25f}} << 3;
-        QTest::newRow("offset") << SensorSpecs{{80, 5, 1.0f, 2}} << SensorSpecs{{80, 5, 1.0f, -2}} << 3;
-        QTest::newRow("NaN gain on both sides") << SensorSpecs{{80, 5, nan}} << SensorSpecs{{80, 5, nan}} << 3;
-        QTest::newRow("NaN offset on one side") << SensorSpecs{{80, 5}} << SensorSpecs{{80, 5, 1.0f, nan}} << 3;
+            << SensorRows{{80, 5}} << SensorRows{{81, 5, 2.0f}, {90, 6}} << 1;
+        QTest::newRow("index") << SensorRows{{80, 5}} << SensorRows{{81, 5}} << 2;
+        QTest::newRow("index of id 74 is no change") << SensorRows{{80, 74}} << SensorRows{{81, 74}} << 0;
+        QTest::newRow("index of id 79 is no change") << SensorRows{{80, 79}} << SensorRows{{81, 79}} << 0;
+        QTest::newRow("only the first list's id counts") << SensorRows{{80, 5}} << SensorRows{{81, 74}} << 2;
+        QTest::newRow("id 79, gain changed") << SensorRows{{80, 79, 1.5f}} << SensorRows{{81, 79, 1.0f}} << 3;
+        QTest::newRow("gain") << SensorRows{{80, 5, 1.5f}} << SensorRows{{80, 5, 1.25f}} << 3;
+        QTest::newRow("offset") << SensorRows{{80, 5, 1.0f, 2}} << SensorRows{{80, 5, 1.0f, -2}} << 3;
+        QTest::newRow("NaN gain on both sides") << SensorRows{{80, 5, nan}} << SensorRows{{80, 5, nan}} << 3;
+        QTest::newRow("NaN offset on one side") << SensorRows{{80, 5}} << SensorRows{{80, 5, 1.0f, nan}} << 3;
         QTest::newRow("first difference decides")
-            << SensorSpecs{{80, 5, 1.5f}, {90, 6}} << SensorSpecs{{80, 5}, {91, 6}} << 3;
+            << SensorRows{{80, 5, 1.5f}, {90, 6}} << SensorRows{{80, 5}, {91, 6}} << 3;
     }
     void compareSensorLists()
     {
-        QFETCH(SensorSpecs, first);
-        QFETCH(SensorSpecs, second);
+        QFETCH(SensorRows, first);
+        QFETCH(SensorRows, second);
         QFETCH(int, result);
-        SensorList a = fromSpecs(first);
-        SensorList b = fromSpecs(second);
+        SensorList a = fromRows(first);
+        SensorList b = fromRows(second);
         QCOMPARE(CSetupInfo::compareSensorLists(&a, &b), result);
     }
 
     void copyAndBackupShareTheEntries()
     {
         CSensorProperties *sensor = select(80);
-        SensorList target = fromSpecs({{90, 1}, {91, 2}});
+        SensorList target = fromRows({{90, 1}, {91, 2}});
         QVERIFY(CSetupInfo::copySensorLists(&target, &m_setup->m_SelectedSensors));
         QCOMPARE(target, SensorList{sensor});
         m_setup->BackupSensorsToPrev();
