@@ -176,8 +176,13 @@ private slots:
         QCOMPARE(api.isConnected(), connects);
         const QJsonObject state = m_mock.call({ { "cmd", "state" }, { "address", Logger } });
         QCOMPARE(state.value("notifying").toBool(), connects);
-        // A failed connect leaves no connection behind.
-        QCOMPARE(state.value("connected").toBool(), connects);
+        // A failed connect leaves no connection behind; BlueZ hears the disconnect a moment later.
+        if (connects)
+            QVERIFY(state.value("connected").toBool());
+        else
+            QVERIFY(waitUntil([&] {
+                return !m_mock.call({ { "cmd", "state" }, { "address", Logger } }).value("connected").toBool();
+            }));
         QVERIFY(api.disconnectBLEDevice());
         QVERIFY(waitUntil([&] {
             return !m_mock.call({ { "cmd", "state" }, { "address", Logger } }).value("connected").toBool();
