@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLowEnergyController>
@@ -71,6 +72,20 @@ ManagedObjects managedObjects(bool *ok)
     arg.endMap();
     *ok = true;
     return objects;
+}
+
+// BlueZ's "Connected" for the device of `address`; false when it cannot be read.
+bool deviceConnected(const QString &address)
+{
+    bool ok = false;
+    const ManagedObjects objects = managedObjects(&ok);
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+        const QVariantMap device = it->value(DeviceInterface);
+        if (it->contains(DeviceInterface)
+            && device.value(QStringLiteral("Address")).toString().compare(address, Qt::CaseInsensitive) == 0)
+            return device.value(QStringLiteral("Connected")).toBool();
+    }
+    return false;
 }
 
 bool bluezOwned()
@@ -521,6 +536,14 @@ bool CBluetoothAPI::connectBLEDevice(const QString &portName)
 
     // A connection of a former connect goes first, also when it failed half-way.
     releaseLink(ReleaseTimeoutMs);
+    if (m_linkAddress.compare(address, Qt::CaseInsensitive) == 0) {
+        // BlueZ reports the release of that device a moment later; a new controller that
+        // heard it would take it for the end of its own connection.
+        QDeadlineTimer deadline(ReleaseTimeoutMs);
+        while (deviceConnected(address) && !deadline.hasExpired())
+            QThread::msleep(10);
+    }
+    m_linkAddress = address;
     startLinkThread();
     const QBluetoothAddress remote(address);
     const QBluetoothAddress local(adapter.address);

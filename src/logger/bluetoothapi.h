@@ -92,6 +92,7 @@ private:
     std::atomic<bool> m_libraryAvailable { false };
     std::atomic<bool> m_connected { false };
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
+    QString m_linkAddress; // of the last connect
 
     QThread *m_linkThread = nullptr;
     CBleLink *m_link = nullptr; // lives on m_linkThread
