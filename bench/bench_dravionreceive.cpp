@@ -4,10 +4,12 @@
 // store, and the slowest packet ("max_packet_ms") under 2 ms.
 
 #include "core/datamanager.h"
+#include "core/setupinfo.h"
 #include "logger/dravionmanager.h"
 #include "logger/dravionmanagerhost.h"
 #include "logger/dravionprotocol.h"
-#include "logger/dravionsamplestore.h"
+#include "logger/dravionrunstore.h"
+#include "sensors/sensorinfo.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -63,6 +65,10 @@ std::vector<QByteArray> buildPackets(int spp)
 
 void run(benchmark::State &state, bool realStore)
 {
+    CSensorInfo catalogue;
+    catalogue.LoadSensorInfo();
+    CSetupInfo model;
+    model.m_RateCode = kRateCode;
     CDravionManager manager(nullptr);
     CDravionManagerHost *host = manager.managerHost();
     const int spp = CDravionProtocol::CalcPacketSize(kRateCode, 1);
@@ -80,7 +86,7 @@ void run(benchmark::State &state, bool realStore)
     const std::vector<QByteArray> packets = buildPackets(spp);
 
     CDataManager data;
-    CDravionSampleStore store(&data, host);
+    CDravionRunStore store(&data, host);
     StubStore stub;
     manager.m_pSampleStore = realStore ? static_cast<IDravionSampleStore *>(&store) : &stub;
 

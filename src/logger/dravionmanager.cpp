@@ -7,7 +7,7 @@
 #include "core/setupinfo.h"
 #include "logger/bluetoothapi.h"
 #include "logger/dravionmanagerhost.h"
-#include "logger/dravionsamplestore.h"
+#include "logger/dravionrunstore.h"
 #include "logger/dravionwindows.h"
 #include "logger/usbids.h"
 
@@ -44,8 +44,8 @@ CDravionManager::CDravionManager(CLogicManager *logicManager)
     m_pLogicManager = logicManager;
     m_pLogger = this;
     m_pSampleFrame = &m_SampleFrame;
-    m_pStore = std::make_unique<CDravionSampleStore>(logicManager ? &logicManager->m_DataManager : nullptr,
-                                                      m_pManagerHost.get());
+    m_pStore = std::make_unique<CDravionRunStore>(logicManager ? &logicManager->m_DataManager : nullptr,
+                                                   m_pManagerHost.get());
     m_pSampleStore = m_pStore.get();
     m_pEmbeddedCalibration = std::make_unique<CDravionEmbeddedCalibration>(m_pManagerHost.get());
     if (logicManager)

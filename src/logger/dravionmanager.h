@@ -21,7 +21,7 @@
 
 class CBluetoothAPI;
 class CDravionManagerHost;
-class CDravionSampleStore;
+class CDravionRunStore;
 class CLogicManager;
 
 class CDravionManager : public CDravionProtocolHandler, public ILogger, public IEmbeddedSensorCalibration
@@ -155,7 +155,7 @@ private:
     bool stopWorkerAndWait(CThreadWorker &worker, int ms);
 
     std::unique_ptr<CDravionManagerHost> m_pManagerHost;
-    std::unique_ptr<CDravionSampleStore> m_pStore;
+    std::unique_ptr<CDravionRunStore> m_pStore;
     std::unique_ptr<CDravionEmbeddedCalibration> m_pEmbeddedCalibration;
     std::unique_ptr<CBluetoothAPI> m_pOwnBluetooth;
     std::unique_ptr<CBluetoothAPI> m_pLinkBluetooth;

@@ -2,6 +2,7 @@
 
 #include "core/datamanager.h"
 #include "core/logicmanager.h"
+#include "core/sensorproperties.h"
 #include "core/setupinfo.h"
 #include "logger/dravionmanager.h"
 #include "logger/dravionsetuplists.h"
@@ -23,7 +24,118 @@ CDravionManagerHost::CDravionManagerHost(CDravionManager *manager, CLogicManager
     m_pCatalogue = std::make_unique<CDravionSensorCatalogue>(*catalogue);
 }
 
-CDravionManagerHost::~CDravionManagerHost() = default;
+CDravionManagerHost::~CDravionManagerHost()
+{
+    // The model outlives the manager: take out the entries that go with this host.
+    CSetupInfo *setup = model();
+    if (!setup)
+        return;
+    for (CSetupInfo::SensorList *list : { &setup->m_SelectedSensors, &setup->m_PrevSensors, &setup->m_IncomingSensors,
+             &setup->m_VirtualSensors, &setup->m_ActiveSensors, &setup->m_DownloadSensors }) {
+        for (const auto &entry : m_Properties)
+            list->removeAll(entry.second.get());
+    }
+}
+
+CSetupInfo *CDravionManagerHost::model() const
+{
+    return CSetupInfo::m_pSetupInfo;
+}
+
+CSensorProperties *CDravionManagerHost::properties(const DravionSensor &sensor, bool download, bool *created)
+{
+    std::unique_ptr<CSensorProperties> &entry
+        = m_Properties[PropertiesKey(download, sensor.port, sensor.channel, sensor.subIndex, sensor.catalogueIndex)];
+    const bool fresh = !entry;
+    if (fresh) {
+        entry = std::make_unique<CSensorProperties>();
+        entry->m_SensorIndex = sensor.catalogueIndex;
+        entry->setDeafultMeasurements();
+    }
+    CSensorProperties &p = *entry;
+    p.m_Name = sensor.name;
+    p.m_Port = sensor.port;
+    p.m_SubIndex = sensor.subIndex;
+    p.m_Channel = sensor.channel;
+    p.m_Group = sensor.group;
+    p.m_bInternalSensor = sensor.internalSensor;
+    p.m_SensorID = sensor.sensorId;
+    p.m_KindWord = sensor.kindCode;
+    p.m_Gain = float(sensor.gain);
+    p.m_Offset = float(sensor.offset);
+    p.m_GainByte = sensor.rawGain;
+    p.m_OffsetByte = sensor.rawOffset;
+    p.m_Gain2 = float(sensor.gain2);
+    p.m_Offset2 = float(sensor.offset2);
+    p.m_Ordinal = sensor.ordinal;
+    // A new entry and every download entry take the logger's choices; a known sensor keeps the
+    // user's, which readChoices hands back to the protocol.
+    if (fresh || download) {
+        for (int j = 0; j < p.m_Measurements.size(); ++j)
+            p.m_Measurements.at(j)->m_bActive = j < sensor.measurementActive.size() && sensor.measurementActive.at(j);
+    }
+    if (created)
+        *created = fresh;
+    return &p;
+}
+
+QList<CSensorProperties *> CDravionManagerHost::propertiesOf(const DravionSensorList &sensors, bool download)
+{
+    QList<CSensorProperties *> list;
+    list.reserve(sensors.size());
+    for (const DravionSensorPtr &sensor : sensors)
+        if (sensor)
+            list.append(properties(*sensor, download));
+    return list;
+}
+
+void CDravionManagerHost::readChoices()
+{
+    for (const DravionSensorPtr &sensor : qAsConst(m_Setup.sensors)) {
+        if (!sensor)
+            continue;
+        bool created = false;
+        const CSensorProperties *p = properties(*sensor, false, &created);
+        if (created)
+            continue;
+        for (int j = 0; j < sensor->measurementActive.size() && j < p->m_Measurements.size(); ++j)
+            sensor->measurementActive[j] = p->m_Measurements.at(j)->m_bActive;
+    }
+}
+
+void CDravionManagerHost::publishSensors()
+{
+    readChoices();
+    CSetupInfo *setup = model();
+    if (!setup)
+        return;
+    setup->m_SelectedSensors = propertiesOf(m_Setup.sensors, false);
+    setup->m_IncomingSensors = propertiesOf(m_Setup.incomingSensors, false);
+    setup->m_VirtualSensors = propertiesOf(m_Setup.virtualSensors, false);
+    setup->m_ActiveSensors = propertiesOf(m_Setup.activeSensors, false);
+    setup->m_LoggerSensorCount = m_Setup.sensorCount;
+    setup->m_VirtualSensorCount = m_Setup.virtualSensorCount;
+    setup->m_SnapshotSensorCount = m_Setup.snapshotSensorCount;
+    setup->m_TimingGateCount = m_Setup.numTimingGates;
+}
+
+void CDravionManagerHost::publishRunSensors()
+{
+    publishSensors();
+    CSetupInfo *setup = model();
+    if (!setup)
+        return;
+    setup->m_DownloadSensors = propertiesOf(m_Setup.downloadSensors, true);
+    setup->m_DownloadSensorCount = m_Setup.downloadSensorCount;
+    setup->m_DownloadRateCode = m_Setup.downloadRateCode;
+    setup->m_DownloadSampleCount = m_Setup.downloadSampleCount;
+}
+
+void CDravionManagerHost::sensorListHasChanged()
+{
+    publishSensors();
+    CDravionAppHost::sensorListHasChanged();
+}
 
 void CDravionManagerHost::resetSetup()
 {
@@ -57,14 +169,22 @@ int CDravionManagerHost::numSelectedSensors()
 
 int CDravionManagerHost::updateActiveSensors()
 {
-    return DravionSetupLists::rebuildActive(m_Setup);
+    readChoices();
+    const int count = DravionSetupLists::rebuildActive(m_Setup);
+    publishSensors();
+    return count;
 }
 
 void CDravionManagerHost::activateWeatherSensors()
 {
-    for (const DravionSensorPtr &s : qAsConst(m_Setup.sensors))
-        if (!s->anyActive() && !s->measurementActive.isEmpty())
-            s->measurementActive[0] = true;
+    readChoices();
+    for (const DravionSensorPtr &s : qAsConst(m_Setup.sensors)) {
+        if (s->anyActive() || s->measurementActive.isEmpty())
+            continue;
+        s->measurementActive[0] = true;
+        if (CMeasurementSetup *first = properties(*s, false)->GetMeasurement(0))
+            first->m_bActive = true;
+    }
 }
 
 int CDravionManagerHost::compareSensorLists(const DravionSensorList &first, const DravionSensorList &second)
@@ -191,6 +311,10 @@ qint64 CDravionManagerHost::firmwareImageSize() const
 
 void CDravionManagerHost::takeUserSetup()
 {
+    readChoices();
+    // Between runs the active list follows the user's choices, as a timing run takes it as it is.
+    if (!m_pManager->m_bRunning.load() && !m_Setup.sensors.isEmpty())
+        updateActiveSensors();
     const CSetupInfo *model = CSetupInfo::m_pSetupInfo;
     if (!model)
         return;

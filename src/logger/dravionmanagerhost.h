@@ -6,11 +6,15 @@
 #include "logger/dravionapphost.h"
 #include "logger/dravionsensorcatalogue.h"
 
+#include <map>
 #include <memory>
+#include <tuple>
 
 class CDravionManager;
 class CLogicManager;
 class CSensorInfo;
+class CSensorProperties;
+class CSetupInfo;
 
 class CDravionManagerHost : public CDravionAppHost
 {
@@ -28,6 +32,7 @@ public:
     int numSelectedSensors() override;
     int updateActiveSensors() override;
     void activateWeatherSensors() override;
+    void sensorListHasChanged() override;
     void validateTempHumiditySelectionInternal() override { }
     void validateTempHumiditySelection() override { }
     void validateTempSelectionInternal() override { }
@@ -60,11 +65,28 @@ public:
     void takeUserSetup();
     // The other way: the calibration-run flag that the end of a run clears.
     void clearCalibrationRunFlag();
+    // Puts the logger's sensors into the setup model: the sensor, incoming and virtual lists with
+    // their counts. Measurement choices the user made in the model are kept and read back.
+    void publishSensors();
+    // Before a run's entries are made: also the active and download lists, the download's rate
+    // code, sample count and sensor count.
+    void publishRunSensors();
 
 private:
+    // The model's entry of a sensor: one per port, channel, sub-index and catalogue index (the
+    // download list has its own), kept for the host's life since the process thread reads the
+    // model's lists without a lock. `created` tells a new entry.
+    CSensorProperties *properties(const DravionSensor &sensor, bool download, bool *created = nullptr);
+    QList<CSensorProperties *> propertiesOf(const DravionSensorList &sensors, bool download);
+    // The user's measurement choices of the known sensors, from the model to the protocol.
+    void readChoices();
+    CSetupInfo *model() const;
+
     CDravionManager *m_pManager;
     CLogicManager *m_pController;
     DravionSetupState m_Setup;
     std::unique_ptr<CSensorInfo> m_pOwnCatalogue; // without a controller
     std::unique_ptr<CDravionSensorCatalogue> m_pCatalogue;
+    using PropertiesKey = std::tuple<bool, int, int, int, int>;
+    std::map<PropertiesKey, std::unique_ptr<CSensorProperties>> m_Properties;
 };

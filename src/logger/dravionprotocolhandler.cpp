@@ -5,7 +5,7 @@
 #include "core/logicmanager.h"
 #include "core/setupinfo.h"
 #include "logger/dravionframes.h"
-#include "logger/dravionsamplestore.h"
+#include "logger/dravionrunstore.h"
 #include "logger/dravionwindows.h"
 #include "logger/ilogger.h"
 
@@ -482,7 +482,9 @@ void CDravionProtocolHandler::runningLoggerCheck()
     if (!setup.loggerRunning || h.activeSensorsCount() <= 0 || setup.sensors.isEmpty())
         return;
     if (h.weatherMode()) {
-        if (!h.hasWeatherRunFolder()) {
+        // While the download that the hello asked for is pending, the packets are dropped and a
+        // run made now would not be the weather run: every header would make another.
+        if (!h.hasWeatherRunFolder() && h.weatherPhase() != 1) {
             CreateDataEntry(0, 1);
             h.loggerStartedWeatherRun();
         }
@@ -851,14 +853,12 @@ void CDravionProtocolHandler::CreateDataEntry(int unused, int kind)
             s->SignalLoggerStartedRun();
         return;
     }
+    // The data manager announces the new run once its series exist (not in weather mode).
     if (m_pSampleStore)
         m_pSampleStore->createDataEntries(m_pLogger, kind);
     if (CLogicManager *controller = m_pLogicManager)
         QMetaObject::invokeMethod(controller, [controller] { ++controller->m_DataManager.m_RunCounter; },
                                   Qt::QueuedConnection);
-    // The data manager announces a new run once its series exist (weather runs announce their own).
-    if (s && !host()->weatherMode())
-        s->SignalLoggerStartedRun();
 }
 
 void CDravionProtocolHandler::PreRunResetVaribles()

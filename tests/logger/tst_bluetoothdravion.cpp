@@ -9,6 +9,7 @@
 
 #include "app/settings.h"
 #include "core/logicmanager.h"
+#include "core/sensorproperties.h"
 #include "core/setupinfo.h"
 #include "logger/dravionmanager.h"
 #include "logger/dravionwindows.h"
@@ -58,11 +59,9 @@ class TestBluetoothDravion : public QObject
         QSignalSpy status(m_hub.get(), &CSorvantaSignals::LoggerStatusArrived);
         manager()->ExecuteDravionCmd(LoggerCmd::Status);
         QVERIFY(waitUntil([&] { return !status.isEmpty(); }, 10000));
-        manager()->editSetup([](DravionSetupState &setup) {
-            for (const DravionSensorPtr &sensor : qAsConst(setup.sensors))
-                if (!sensor->anyActive() && !sensor->measurementActive.isEmpty())
-                    sensor->measurementActive[0] = true;
-        });
+        for (CSensorProperties *sensor : qAsConst(m_setup->m_SelectedSensors))
+            if (sensor && !sensor->IsActive())
+                sensor->activateSensor();
     }
 
     CDravionManager *manager() const { return m_lm->m_pDravionManager; }

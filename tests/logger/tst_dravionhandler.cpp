@@ -7,7 +7,7 @@
 
 #include "app/sorvantasignals.h"
 #include "logger/dravionprotocolhandler.h"
-#include "logger/dravionsamplestore.h"
+#include "logger/dravionrunstore.h"
 
 #include <QSignalSpy>
 
@@ -218,6 +218,30 @@ private slots:
         QVERIFY(m_store.runs.isEmpty());
         QVERIFY(m_handler->DataPacketHeaderHandler(u(header(1, 1))));
         QCOMPARE(m_store.runs, (QVector<int>{ 1 }));
+    }
+
+    void weatherRunOfRunningLogger_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("download pending") << 1 << false;
+        QTest::newRow("no download") << 0 << true;
+    }
+    void weatherRunOfRunningLogger()
+    {
+        QFETCH(int, phase);
+        QFETCH(bool, created);
+        useSensor(Temperature);
+        m_host->mode = 3;
+        m_host->phase = phase;
+        m_host->weatherFolder = false;
+        m_host->setup().loggerRunning = true;
+        const QByteArray frame = QByteArray::fromHex("3db70709") + header(7, 1) + QByteArray::fromHex("0100");
+        m_handler->WriteCycliceBuffer(frame.size(), u(frame));
+        while (m_handler->SomethingInCycliceBufferFunction())
+            m_handler->DataReceivedHandler();
+        QCOMPARE(m_store.runs, created ? QVector<int>{ 1 } : QVector<int>{});
+        QCOMPARE(m_host->calls.count(QStringLiteral("loggerStartedWeatherRun")), created ? 1 : 0);
     }
 
     void manualRunStartsOnlyBeforePackets()

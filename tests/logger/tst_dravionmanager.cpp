@@ -8,7 +8,9 @@
 #include "inireader.h"
 
 #include "app/paths.h"
+#include "core/datafolder.h"
 #include "core/datamanager.h"
+#include "core/sensorproperties.h"
 #include "core/logicmanager.h"
 #include "logger/dravionmanagerhost.h"
 #include "logger/dravionprotocol.h"
@@ -20,14 +22,23 @@
 #include <QSignalSpy>
 #include <QTemporaryFile>
 
+#include <cmath>
 #include <memory>
 
 using namespace simdravion;
 
 namespace
 {
-// Values of a 16-bit one-channel run as the simulator sends them: byte k of packet i's body is
-// (i + k) mod 256, and the last packet carries what remains of `samples`.
+// The simulator's sensor is the pressure sensor (logger id 1): kPa from its 16-bit reading.
+double kiloPascal(int raw)
+{
+    const double resolution = double(0.100908175f);
+    // The sensor's range ends at 400 kPa.
+    return std::min(400.0, raw * resolution + 34 * resolution);
+}
+
+// Readings of a 16-bit one-channel run as the simulator sends them: byte k of packet i's body
+// is (i + k) mod 256, and the last packet carries what remains of `samples`.
 QVector<double> expectedValues(int samples, int spp)
 {
     QVector<double> values;
@@ -35,10 +46,28 @@ QVector<double> expectedValues(int samples, int spp)
     for (int i = 1; i <= packets; ++i) {
         const int n = (i == packets && samples % spp) ? samples % spp : spp;
         for (int s = 0; s < n; ++s)
-            values.append(double(((i + 2 * s) & 0xFF) << 8 | ((i + 2 * s + 1) & 0xFF)));
+            values.append(kiloPascal(((i + 2 * s) & 0xFF) << 8 | ((i + 2 * s + 1) & 0xFF)));
     }
     return values;
 }
+
+// Readings in order, each within the single precision of the conversion's constants; the
+// first difference otherwise.
+QString readingsDiffer(const QVector<double> &actual, const QVector<double> &expected)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("%1 readings, %2 expected").arg(actual.size()).arg(expected.size());
+    for (int i = 0; i < actual.size(); ++i)
+        if (std::abs(actual.at(i) - expected.at(i)) > 1e-5 * std::max(1.0, std::abs(expected.at(i))))
+            return QStringLiteral("reading %1 is %2, %3 expected").arg(i).arg(actual.at(i)).arg(expected.at(i));
+    return QString();
+}
+
+#define COMPARE_READINGS(actual, expected)                                                               \
+    do {                                                                                                 \
+        const QString difference = readingsDiffer(actual, expected);                                     \
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                          \
+    } while (false)
 
 QString iniValue(const QString &key)
 {
@@ -74,12 +103,7 @@ class TestDravionManager : public QObject
         // The stop that follows the hello has been answered before the test goes on.
         QVERIFY(m_f->waitFrames(0x02, 1));
         QVERIFY(m_f->status());
-        // The user picks the first measurement of every sensor the logger reported.
-        m_f->manager()->editSetup([](DravionSetupState &setup) {
-            for (const DravionSensorPtr &sensor : qAsConst(setup.sensors))
-                if (!sensor->anyActive() && !sensor->measurementActive.isEmpty())
-                    sensor->measurementActive[0] = true;
-        });
+        m_f->chooseFirstMeasurements();
         m_f->frames(true);
     }
 
@@ -325,7 +349,7 @@ private slots:
         QVERIFY(ended.wait(20000) || !ended.isEmpty());
         QCOMPARE(m_f->runCount(), runs + 1);
         QCOMPARE(started.size(), 1);
-        QCOMPARE(m_f->lastRunValues(), expectedValues(samples, spp));
+        COMPARE_READINGS(m_f->lastRunValues(), expectedValues(samples, spp));
         QVERIFY(!m_f->manager()->IsRunning());
         QCOMPARE(m_f->manager()->GetExpirmentType(), 1);
     }
@@ -344,7 +368,7 @@ private slots:
         const QVector<SimFrame> asks = m_f->frames(0xE2);
         QCOMPARE(asks.size(), 1);
         QCOMPARE(int(quint8(asks.first().bytes.at(7))), 3);
-        QCOMPARE(m_f->lastRunValues(), expectedValues(samples, spp));
+        COMPARE_READINGS(m_f->lastRunValues(), expectedValues(samples, spp));
         // Re-sent copies that arrive after the end store nothing.
         QTest::qWait(300);
         QCOMPARE(m_f->lastRunValues().size(), samples);
@@ -397,13 +421,17 @@ private slots:
 
     void timingRunStoresEvents()
     {
-        connected({ { "timing_events", QJsonArray{ "01000000000018", "02000000000030" } } });
+        // Gate 1 blocked and cleared twice (gate, edge, then the time in microseconds).
+        connected({ { "timing_events",
+            QJsonArray{ "010000000003e8", "0101000003d478", "010000001e8480", "010100002625a0" } } });
+        // Time at one gate.
+        m_f->setupModel()->m_PhotogateMeasurement = 0;
+        m_f->setupModel()->m_PhotogateMethod = 0;
         QSignalSpy newData(m_f->hub(), &CSorvantaSignals::LoggerNewDataArrived);
         m_f->manager()->ExecuteDravionCmd(LoggerCmd::TimingRun);
-        QVERIFY(waitUntil([&] { return newData.size() >= 2; }));
+        QVERIFY(waitUntil([&] { return newData.size() >= 4; }));
         QCOMPARE(m_f->manager()->GetExpirmentType(), 3);
-        // Time counts of a 24 MHz clock: 0x18 and 0x30 counts.
-        QCOMPARE(m_f->lastRunValues(), (QVector<double>{ 24 / 24e6, 48 / 24e6 }));
+        QCOMPARE(m_f->lastRunValues(), (QVector<double>{ double(0.25f), double(0.5f) }));
     }
 
     void batteryAndKeepAlive()
@@ -436,7 +464,7 @@ private slots:
         QCOMPARE(finished.first().at(0).toBool(), false);
         QCOMPARE(m_f->runCount(), runs + 1);
         // The last, partial packet belongs to the download.
-        QCOMPARE(m_f->lastRunValues(), expectedValues(25, 10));
+        COMPARE_READINGS(m_f->lastRunValues(), expectedValues(25, 10));
         QCOMPARE(progress.size(), 3);
         QCOMPARE(progress.last().at(0).toDouble(), 100.0);
         QVERIFY(!m_f->manager()->m_bDownloadMode);
@@ -469,7 +497,7 @@ private slots:
         QVERIFY(finished.wait(10000) || !finished.isEmpty());
         QTest::qWait(2500);
         QCOMPARE(finished.size(), 1);
-        QCOMPARE(m_f->lastRunValues(), expectedValues(10, 10));
+        COMPARE_READINGS(m_f->lastRunValues(), expectedValues(10, 10));
         QVERIFY(!m_f->manager()->m_DownloadMonitorWorker.IsWorking());
     }
 
@@ -500,7 +528,7 @@ private slots:
         QVERIFY(m_f->waitFrames(0x12, 1, 10000));
         QVERIFY(m_f->frames(0x12).first().t - reported >= 3000);
         QVERIFY(finished.wait(10000) || !finished.isEmpty());
-        QCOMPARE(m_f->lastRunValues(), expectedValues(10, 10));
+        COMPARE_READINGS(m_f->lastRunValues(), expectedValues(10, 10));
     }
 
     // ---- faults of the link
@@ -660,18 +688,16 @@ private slots:
 
     void weatherRunAlreadyRunning()
     {
-        QVERIFY(m_f->start({ { "running", true } }));
+        QVERIFY(m_f->start({ { "running", true }, { "stored", 0 }, { "empty_download", "00" } }));
         CSettings::m_pSettings->m_applicationMode = 3;
         QVERIFY(m_f->connectLogger());
         QVERIFY(m_f->status());
+        // The download the hello asks for finds nothing stored.
+        QVERIFY(waitUntil([] { return CSettings::m_pSettings->m_weatherDownloadPhase.load() == 0; }));
         CDravionManagerHost *host = m_f->manager()->managerHost();
         QVERIFY(host->setup().loggerRunning);
-        m_f->manager()->editSetup([host](DravionSetupState &setup) {
-            for (const DravionSensorPtr &sensor : qAsConst(setup.sensors))
-                if (!sensor->anyActive() && !sensor->measurementActive.isEmpty())
-                    sensor->measurementActive[0] = true;
-            host->updateActiveSensors();
-        });
+        m_f->chooseFirstMeasurements();
+        m_f->manager()->editSetup([host](DravionSetupState &) { host->updateActiveSensors(); });
         const int runs = m_f->runCount();
         // Two packets of the weather run going on in the logger.
         for (int index : { 7, 8 }) {

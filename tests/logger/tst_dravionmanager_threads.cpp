@@ -23,11 +23,7 @@ private slots:
         QVERIFY(f.start({ { "stored", 40 }, { "spp", 10 } }));
         QVERIFY(f.connectLogger());
         QVERIFY(f.status());
-        f.manager()->editSetup([](DravionSetupState &setup) {
-            for (const DravionSensorPtr &sensor : qAsConst(setup.sensors))
-                if (!sensor->anyActive() && !sensor->measurementActive.isEmpty())
-                    sensor->measurementActive[0] = true;
-        });
+        f.chooseFirstMeasurements();
 
         const int samples = 200;
         const int spp = CDravionProtocol::CalcPacketSize(7, 1);

@@ -24,8 +24,10 @@ Dravion logger does (3D B7 L op payload). Extra JSON-line requests:
   dravion_state   name. -> {"ok", "calibration": [...], "image_size", "image_crc",
                   "packets", "running", "boot_result"}
 
-Sensors are a list of {"port", "id", "gain", "offset", "width"}; "width" (2 or 4)
-is the bytes per sample, as the host derives it from the catalogue kind.
+Sensors are a list of {"port", "id", "gain", "offset", "width", "mask"}; "width" (2 or 4)
+is the bytes per sample, as the host derives it from the catalogue kind; "mask" (default 1)
+the measurements a stored run recorded, as firmware above 5.4 reports them.
+"empty_download" is the download reply (hex) when nothing is stored.
 """
 
 import json
@@ -64,7 +66,7 @@ class Logger:
         "model": [2, 1], "serial": 4242, "hello_len": 32, "running": False,
         "rate_unit": 0, "rate_count": 1, "samples": 100, "battery": 87,
         "sensors": [{"port": 1, "id": 1, "gain": 0x80, "offset": 0, "width": 2}],
-        "spp": 1, "packets": 0, "stored": 0, "download_fail": None, "timestamp": 1700000000,
+        "spp": 1, "packets": 0, "stored": 0, "download_fail": None, "empty_download": "ff", "timestamp": 1700000000,
         "timing_events": [],
     }
 
@@ -190,7 +192,7 @@ class DravionSim(pty_link.Peer):
     def download_payload(self, lg):
         c = lg.cfg
         if not c["stored"] and c["download_fail"] is None:
-            return b"\xff"
+            return bytes.fromhex(c["empty_download"])
         stored = c["download_fail"] if c["download_fail"] is not None else c["stored"]
         p = bytearray(int(c["timestamp"]).to_bytes(4, "big"))
         p += int(stored).to_bytes(4, "big")
@@ -199,6 +201,13 @@ class DravionSim(pty_link.Peer):
         p.append(len(c["sensors"]))
         for s in c["sensors"]:
             p += bytes([(s["id"] >> 8) & 0xFF, s["id"] & 0xFF, s.get("gain", 0x80), s.get("offset", 0)])
+        if c["fw_major"] * 100 + c["fw_minor"] > 504:
+            # Newer firmware adds the recorded measurements of every sensor (bit k: measurement
+            # k) and the logger's internal sensors (none here).
+            p += b"\xe5\x27"
+            for s in c["sensors"]:
+                p += bytes([s["port"], 0, (s["id"] >> 8) & 0xFF, s["id"] & 0xFF, s.get("mask", 1)])
+            p.append(0)
         return bytes(p)
 
     def packet(self, lg, index, spp):

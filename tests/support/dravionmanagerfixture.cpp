@@ -1,5 +1,7 @@
 #include "dravionmanagerfixture.h"
 
+#include "core/sensorproperties.h"
+
 #include "core/databranch.h"
 #include "core/datafolder.h"
 
@@ -101,6 +103,13 @@ bool ManagerFixture::status()
         Qt::QueuedConnection);
     manager()->ExecuteDravionCmd(LoggerCmd::Status);
     return waitUntil([&] { return arrived > 0; }, 10000);
+}
+
+void ManagerFixture::chooseFirstMeasurements()
+{
+    for (CSensorProperties *sensor : qAsConst(m_setup->m_SelectedSensors))
+        if (sensor && !sensor->IsActive())
+            sensor->activateSensor();
 }
 
 QVector<double> ManagerFixture::lastRunValues(int series)

@@ -78,6 +78,8 @@ public:
 
     // Asks for a status and waits for its reply; the logger's sensors are then in the setup.
     bool status();
+    // The user picks the first measurement of every sensor without a choice, in the setup model.
+    void chooseFirstMeasurements();
     // The values of the first series of the last run.
     QVector<double> lastRunValues(int series = 0);
     int runCount() { return m_lm->m_DataManager.GetNumDataFolders(); }
