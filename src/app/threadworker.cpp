@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include <unistd.h>
+
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void *addr);
 extern "C" void __tsan_release(void *addr);
@@ -110,6 +112,7 @@ bool CThreadWorker::event(QEvent *e)
 
 void CThreadWorker::run()
 {
+    m_SystemThreadId.store(qint64(::gettid()));
     exec();
     // Requests that have not begun are dropped with the receiver.
     delete m_pReceiver;

@@ -33,6 +33,8 @@ public:
     // Lets a running loop end after its current pass and pause.
     void StopWork();
     bool IsWorking() const;
+    // The kernel's id of the worker thread, 0 until it runs; tools find its CPU time by it.
+    qint64 systemThreadId() const { return m_SystemThreadId.load(); }
     // Ends the event loop (a running pass is not interrupted); returns at once.
     void Exit();
     // Runs the work; called on the worker thread by the receiver only.
@@ -54,6 +56,7 @@ private:
     std::atomic<int> m_Interval { 0 };
     std::atomic<bool> m_Loop { false };
     std::atomic<bool> m_Busy { false };
+    std::atomic<qint64> m_SystemThreadId { 0 };
 
 public:
     QString m_Name;

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 
 namespace
 {
@@ -178,6 +180,19 @@ private slots:
         QCOMPARE(probe.overlaps.load(), 0);
         if (oneShot)
             QCOMPARE(probe.passes.load(), 1);
+    }
+
+    // The kernel id it reports is the worker thread's own, so its CPU time can be found.
+    void systemThreadIdIsTheWorkersOwn()
+    {
+        Probe probe;
+        auto worker = makeWorker(probe, true);
+        auto seen = std::make_shared<std::atomic<qint64>>(0);
+        postToLoop(worker.get(), [seen] { seen->store(qint64(::gettid())); });
+        QVERIFY(drain(worker.get()));
+        QVERIFY(seen->load() > 0);
+        QCOMPARE(worker->systemThreadId(), seen->load());
+        QVERIFY(worker->systemThreadId() != qint64(::gettid()));
     }
 
     // A request is ignored while a pass runs (both modes) and while a loop is armed, also
