@@ -104,6 +104,15 @@ SensorCalibrationInfo CDataConversion::calibration(int catalogueIndex) const
     return defaults;
 }
 
+SensorCalibrationFactors CDataConversion::calibrationFactors(int catalogueIndex) const
+{
+    if (CLogicManager *lm = controller())
+        return lm->m_SensorsCalibration.factors(catalogueIndex);
+    SensorCalibrationFactors defaults;
+    defaults.m_factor = 1.0;
+    return defaults;
+}
+
 double CDataConversion::linear(const CSensorParametersInfo &record, double raw)
 {
     const double resolution = double(record.m_gain);
@@ -261,9 +270,9 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
     const bool afterFormula = (calibrate || calibrationType == 7)
         && ((record.m_calibrateConverted && (calibrationType == 1 || calibrationType == 2))
             || (calibrationType == 3 && measurement == 1));
-    std::optional<SensorCalibrationInfo> cal;
+    std::optional<SensorCalibrationFactors> cal;
     if (beforeFormula || afterFormula)
-        cal = calibration(catalogueIndex);
+        cal = calibrationFactors(catalogueIndex);
 
     if (record.m_embeddedCalibration) {
         double gain = 1.0, offset = 0.0;

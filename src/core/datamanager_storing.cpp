@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -61,6 +62,7 @@ void CDataManager::indexBranchLocked(CDataBranch *series)
 {
     // A later series with a key already listed (read from a file) stays behind the first.
     m_BranchIndex.emplace(series->m_Key, series);
+    ++m_BranchIndexVersion;
 }
 
 void CDataManager::unindexBranchLocked(CDataBranch *series)
@@ -69,12 +71,29 @@ void CDataManager::unindexBranchLocked(CDataBranch *series)
     if (it == m_BranchIndex.end() || it->second != series)
         return;
     m_BranchIndex.erase(it);
+    ++m_BranchIndexVersion;
     for (CDataBranch *other : std::as_const(m_BranchList)) {
         if (other->m_Key == series->m_Key) {
             m_BranchIndex.emplace(other->m_Key, other);
             return;
         }
     }
+}
+
+void CDataManager::refreshRunSeries()
+{
+    std::lock_guard<std::mutex> lock(m_BranchMutex);
+    if (m_RunSeriesIndexVersion == m_BranchIndexVersion && m_RunPositionSeries.size() == m_RunPositionKeys.size())
+        return;
+    m_RunPositionSeries.resize(m_RunPositionKeys.size());
+    for (size_t i = 0; i < m_RunPositionKeys.size(); ++i) {
+        for (size_t j = 0; j < size_t(MeasurementSlots); ++j) {
+            const int key = m_RunPositionKeys[i][j];
+            const auto it = key >= 0 ? m_BranchIndex.find(key) : m_BranchIndex.end();
+            m_RunPositionSeries[i][j] = it == m_BranchIndex.end() ? nullptr : it->second;
+        }
+    }
+    m_RunSeriesIndexVersion = m_BranchIndexVersion;
 }
 
 CSetupInfo *CDataManager::setup() const
@@ -195,6 +214,7 @@ void CDataManager::CreateDataEntries(ILogger *logger, unsigned char runKind)
         keys.fill(-1);
     for (auto &keys : m_RunChannelKeys)
         keys.fill(-1);
+    m_RunSeriesIndexVersion = 0;
 
     if (runKind == TimingRun) {
         const CSensorProperties *first = sensors.isEmpty() ? nullptr : sensors.first();
@@ -382,6 +402,7 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
     count = std::min({count, int(SampleFrame::kChannels), int(m_RunPositionKeys.size())});
     const bool pending = m_bManualSample.load();
     const bool skipStore = manual && !pending && !CSettings::weatherMode();
+    refreshRunSeries();
 
     for (int i = 0; i < count; ++i) {
         int catalogueIndex = 0;
@@ -402,12 +423,7 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         // Every catalogue record has an averaging half-width of 0: each reading is converted in
         // its own frame, so the raw array keeps only the reading being converted.
         m_AverageWindow = 1;
-        if (m_RawValues[i].GetSize() == 1) {
-            m_RawValues[i].SetAt(0, values[i]);
-        } else {
-            m_RawValues[i].RemoveAll();
-            m_RawValues[i].Add(values[i]);
-        }
+        m_RawValues[i].ReplaceAll(values[i]);
         ++m_RawReceived[i];
         if (!record || !sensor) {
             frame.m_Counters[size_t(i)].fetch_add(1);
@@ -415,15 +431,21 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         }
 
         const bool noSeries = storesNothing(sensor, record);
+        // The active measurements, read once: the last one is told it is the last.
+        const int used = record->usedMeasurements();
+        std::array<int, MeasurementSlots> active;
+        int activeCount = 0;
         int lastActive = -1;
-        for (int j = 0; j < record->usedMeasurements(); ++j) {
-            if (measurementActive(sensor, j))
-                lastActive = j;
-        }
-        const long sampleNumber = frame.m_Counters[size_t(i)].load();
-        for (int j = 0; j < record->usedMeasurements() && j < MeasurementSlots; ++j) {
+        for (int j = 0; j < used; ++j) {
             if (!measurementActive(sensor, j))
                 continue;
+            lastActive = j;
+            if (j < MeasurementSlots)
+                active[size_t(activeCount++)] = j;
+        }
+        const long sampleNumber = frame.m_Counters[size_t(i)].load();
+        for (int a = 0; a < activeCount; ++a) {
+            const int j = active[size_t(a)];
             short range = 0;
             const double value =
                 m_DataConversion.ConvertDataSample(logger, i, sensorArgument, catalogueIndex, values[i], sampleNumber,
@@ -431,8 +453,7 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
                                                    record->m_calibrationType != 0);
             if (value == NoValue || noSeries || skipStore)
                 continue;
-            const int key = m_RunPositionKeys[size_t(i)][size_t(j)];
-            if (CDataBranch *series = key >= 0 ? findBranchByKey(key) : nullptr)
+            if (CDataBranch *series = m_RunPositionSeries[size_t(i)][size_t(j)])
                 storeInto(logger, series, value, download);
         }
         frame.m_Counters[size_t(i)].fetch_add(1);
@@ -506,22 +527,15 @@ void CDataManager::storeInto(ILogger *logger, CDataBranch *series, double value,
     if (!logger || !series || !logger->m_pSampleFrame)
         return;
     const CSetupInfo *info = setup();
+    int limit = -1;
     if (CSettings::weatherMode()) {
         if (m_bWeatherStoreBlocked.load())
             return;
     } else if (info && info->m_RateCode != 0) {
-        const int limit = download ? info->m_DownloadSampleCount : info->m_NumberOfSamples;
-        if (series->m_Y.GetSize() >= limit)
-            return;
+        limit = std::max(download ? info->m_DownloadSampleCount : info->m_NumberOfSamples, 0);
     }
     const double x = double(logger->m_pSampleFrame->m_Counters[SampleFrame::kXIndexCounter].load());
-    if (value != RepeatValue) {
-        series->AddSample(x, value);
-    } else {
-        const double lastY = series->m_Y.GetSize() > 0 ? series->GetLastYSample() : 0.0;
-        series->AddSample(x, lastY);
-    }
-    series->addTimeStamp(m_TimeStamp);
+    series->addStoredSample(x, value, value == RepeatValue, m_TimeStamp, limit);
 }
 
 void CDataManager::StoreDataSample(ILogger *logger, double value, int position, int channel, int range,

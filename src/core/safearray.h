@@ -68,6 +68,21 @@ public:
         m_list.erase(m_list.begin() + start, m_list.begin() + end + 1);
     }
 
+    // Leaves value as the only element, under one lock.
+    void ReplaceAll(T value)
+    {
+        QList<T> old;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_list.size() == 1) {
+                m_list[0] = value;
+                return;
+            }
+            m_list.swap(old);
+            m_list.append(value);
+        }
+    }
+
     void RemoveAll()
     {
         QList<T> old;
