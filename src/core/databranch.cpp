@@ -96,6 +96,13 @@ bool CDataBranch::addStoredSample(double x, double y, bool repeatLast, int stamp
     return true;
 }
 
+void CDataBranch::reserveSamples(int count)
+{
+    m_X.Reserve(count);
+    m_Y.Reserve(count);
+    m_TimeStamps.Reserve(count);
+}
+
 double CDataBranch::GetXSample(int index)
 {
     return m_X.GetAt(index);

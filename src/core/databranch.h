@@ -31,6 +31,8 @@ public:
     // sets no limit, else a series with limit values takes no more; repeatLast stores the last Y
     // again (0 in an empty series) in place of y. Returns whether the sample was stored.
     bool addStoredSample(double x, double y, bool repeatLast, int stamp, int limit);
+    // Room for count stored samples, so that storing a run of known length never grows the arrays.
+    void reserveSamples(int count);
     double GetXSample(int index);
     double GetYSample(int index);
     int GetLastXSample();

@@ -13,6 +13,7 @@
 
 #include <QTextStream>
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -376,12 +377,14 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
     if (!catalogue || !CSensorInfo::isCatalogueIndex(catalogueIndex) || channel < 0 || channel >= kChannels)
         return NoValue;
     const CSensorParametersInfo &record = catalogue->record(catalogueIndex);
-    int version[6] = {};
-    double loggerType = 0.0;
-    if (logger) {
-        logger->GetVersion(version[0], version[1], version[2], version[3], version[4], version[5]);
-        loggerType = logger->GetType();
-    }
+    // Asked only by the few rows that depend on the logger, not for every value.
+    const auto loggerVersion = [logger]() {
+        std::array<int, 6> version = {};
+        if (logger)
+            logger->GetVersion(version[0], version[1], version[2], version[3], version[4], version[5]);
+        return version;
+    };
+    const auto loggerType = [logger]() { return logger ? logger->GetType() : 0.0; };
     zero = record.m_zero;
     const int m = measurement;
     const double l = linear(record, raw);
@@ -574,7 +577,7 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
             y = raw * 0.0392;
             break;
         case 22:
-            if (loggerType == 70.0) {
+            if (loggerType() == 70.0) {
                 y = raw * 5.0 / 4095.0;
             } else {
                 const double interval = runInterval();
@@ -586,7 +589,7 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
             y = CSettings::weatherMode() ? l * 1000.0 : l;
             break;
         case 73:
-            y = version[3] == 1 ? l + 12.0 : l;
+            y = loggerVersion()[3] == 1 ? l + 12.0 : l;
             m_LastHumidity = y;
             break;
         case 81:
@@ -870,7 +873,8 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
         case 142:
             y = calcMedianDistance(int(std::trunc(raw)), m, channel, int(sampleNumber));
             break;
-        case 214:
+        case 214: {
+            const std::array<int, 6> version = loggerVersion();
             if (version[0] + version[1] / 100.0 < 5.49) {
                 y = CalcOrgDistance(logger, channel, catalogueIndex, raw, sampleNumber, m, snapshot);
                 doCapture = false;
@@ -878,6 +882,7 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
                 y = m == 1 ? raw / 10.0 : raw / 1000.0;
             }
             break;
+        }
         case 48: case 127: {
             const SensorCalibrationInfo cal = calibration(catalogueIndex);
             const CLogicManager *lm = controller();

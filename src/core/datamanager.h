@@ -197,7 +197,9 @@ private:
     std::unordered_map<int, CDataBranch *> m_BranchIndex;
     // Counts the changes of m_BranchIndex; guarded by m_BranchMutex like the index.
     quint64 m_BranchIndexVersion = 1;
-    void refreshRunSeries();
+    // Under one taking of m_BranchMutex: whether the series firstKey exists, and
+    // m_RunPositionSeries brought up to date with the index.
+    bool refreshRunSeries(int firstKey);
 
     // Plain copies: a shared QList would be detached on one thread while another appends.
     std::vector<CDataBranch *> branchesSnapshot();

@@ -20,6 +20,9 @@
 
 namespace {
 
+// Runs longer than this many samples grow their arrays past it as they go.
+constexpr int kMaxReservedSamples = 1 << 20;
+
 constexpr int kWeatherDownloadRequested = 2;
 constexpr int kNoWeatherDownload = 0;
 
@@ -80,11 +83,13 @@ void CDataManager::unindexBranchLocked(CDataBranch *series)
     }
 }
 
-void CDataManager::refreshRunSeries()
+bool CDataManager::refreshRunSeries(int firstKey)
 {
     std::lock_guard<std::mutex> lock(m_BranchMutex);
+    if (m_BranchIndex.find(firstKey) == m_BranchIndex.end())
+        return false;
     if (m_RunSeriesIndexVersion == m_BranchIndexVersion && m_RunPositionSeries.size() == m_RunPositionKeys.size())
-        return;
+        return true;
     m_RunPositionSeries.resize(m_RunPositionKeys.size());
     for (size_t i = 0; i < m_RunPositionKeys.size(); ++i) {
         for (size_t j = 0; j < size_t(MeasurementSlots); ++j) {
@@ -94,6 +99,7 @@ void CDataManager::refreshRunSeries()
         }
     }
     m_RunSeriesIndexVersion = m_BranchIndexVersion;
+    return true;
 }
 
 CSetupInfo *CDataManager::setup() const
@@ -242,6 +248,11 @@ void CDataManager::CreateDataEntries(ILogger *logger, unsigned char runKind)
             }
         }
     } else {
+        // A run of a set length stores at most that many samples per series (see storeInto).
+        int expected = 0;
+        if (info && info->m_RateCode != 0 && !CSettings::weatherMode())
+            expected = std::clamp(runKind == DownloadRun ? info->m_DownloadSampleCount : info->m_NumberOfSamples, 0,
+                                  kMaxReservedSamples);
         for (int i = 0; i < count; ++i) {
             const CSensorProperties *sensor = sensors.at(i);
             const CSensorParametersInfo *record = sensor ? catalogueRecord(sensor->m_SensorIndex) : nullptr;
@@ -256,6 +267,7 @@ void CDataManager::CreateDataEntries(ILogger *logger, unsigned char runKind)
                 CDataBranch *series = GetDataBranch(key);
                 series->m_RunKind = runKind;
                 series->m_SensorID = sensor->m_SensorID;
+                series->reserveSamples(expected);
                 if (runKind == DownloadRun)
                     series->m_RateCode = info->m_DownloadRateCode;
                 m_RunPositionKeys[size_t(i)][size_t(j)] = key;
@@ -390,11 +402,16 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         MyOutputDebugString("ConvertAndStore Error No Folders", 3);
         return false;
     }
-    if (run->GetNumberBranches() == 0) {
-        MyOutputDebugString("ConvertAndStore Error No Branches", 3);
-        return false;
+    int firstKey = 0;
+    {
+        std::lock_guard<std::mutex> lock(run->m_BranchKeys.m_mutex);
+        if (run->m_BranchKeys.m_list.isEmpty()) {
+            MyOutputDebugString("ConvertAndStore Error No Branches", 3);
+            return false;
+        }
+        firstKey = run->m_BranchKeys.m_list.first();
     }
-    if (!GetDataBranch(run->getFirstDataBranchKey()))
+    if (!refreshRunSeries(firstKey))
         return false;
 
     SampleFrame &frame = *logger->m_pSampleFrame;
@@ -402,7 +419,6 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
     count = std::min({count, int(SampleFrame::kChannels), int(m_RunPositionKeys.size())});
     const bool pending = m_bManualSample.load();
     const bool skipStore = manual && !pending && !CSettings::weatherMode();
-    refreshRunSeries();
 
     for (int i = 0; i < count; ++i) {
         int catalogueIndex = 0;

@@ -121,6 +121,14 @@ public:
         return out;
     }
 
+    // Room for count values without growing; the values stay as they are.
+    void Reserve(int count)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (count > m_list.size())
+            m_list.reserve(count);
+    }
+
     // Appends values under one lock.
     void Append(const QVector<T> &values)
     {
