@@ -297,7 +297,6 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
     const CSensorProperties *sensor = nullptr;
     if (setup && sensorIndex >= 0 && sensorIndex < setup->m_SelectedSensors.size())
         sensor = setup->m_SelectedSensors.at(sensorIndex);
-    const CMeasurementSetup *measurementSetup = sensor ? sensor->GetMeasurement(measurement) : nullptr;
 
     if (calibrationType == 7 || calibrate) {
         if (calibrationType == 2 && record.m_calibrateConverted) {
@@ -326,8 +325,11 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
         }
     }
 
-    if (measurementSetup && record.m_canZero && measurementSetup->m_bZeroOn)
-        y -= measurementSetup->m_ZeroValue;
+    if (record.m_canZero) {
+        const CMeasurementSetup *measurementSetup = sensor ? sensor->GetMeasurement(measurement) : nullptr;
+        if (measurementSetup && measurementSetup->m_bZeroOn)
+            y -= measurementSetup->m_ZeroValue;
+    }
 
     // Neither "no value" marker is a reading to clamp.
     if (!snapshot && y != NoSample && y != NoValue) {

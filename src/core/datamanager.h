@@ -191,6 +191,9 @@ private:
     // since (see refreshRunSeries): storing then never searches the index per value.
     std::vector<std::array<CDataBranch *, MeasurementSlots>> m_RunPositionSeries;
     quint64 m_RunSeriesIndexVersion = 0;
+    // The run's first series key as last checked, and whether the index held it then.
+    int m_RunFirstKey = -1;
+    bool m_bRunFirstKeyFound = false;
     std::array<std::array<int, MeasurementSlots>, ChannelCount> m_RunChannelKeys{};
     // Readings received per channel in this run, against the frame's converted counters.
     int m_RawReceived[ChannelCount] = {};

@@ -86,10 +86,11 @@ void CDataManager::unindexBranchLocked(CDataBranch *series)
 bool CDataManager::refreshRunSeries(int firstKey)
 {
     std::lock_guard<std::mutex> lock(m_BranchMutex);
-    if (m_BranchIndex.find(firstKey) == m_BranchIndex.end())
-        return false;
-    if (m_RunSeriesIndexVersion == m_BranchIndexVersion && m_RunPositionSeries.size() == m_RunPositionKeys.size())
-        return true;
+    if (m_RunSeriesIndexVersion == m_BranchIndexVersion && m_RunPositionSeries.size() == m_RunPositionKeys.size()
+        && firstKey == m_RunFirstKey)
+        return m_bRunFirstKeyFound;
+    m_RunFirstKey = firstKey;
+    m_bRunFirstKeyFound = m_BranchIndex.find(firstKey) != m_BranchIndex.end();
     m_RunPositionSeries.resize(m_RunPositionKeys.size());
     for (size_t i = 0; i < m_RunPositionKeys.size(); ++i) {
         for (size_t j = 0; j < size_t(MeasurementSlots); ++j) {
@@ -99,7 +100,7 @@ bool CDataManager::refreshRunSeries(int firstKey)
         }
     }
     m_RunSeriesIndexVersion = m_BranchIndexVersion;
-    return true;
+    return m_bRunFirstKeyFound;
 }
 
 CSetupInfo *CDataManager::setup() const
