@@ -10,6 +10,7 @@
 #include "sensors/sensorinfo.h"
 
 #include <QMetaObject>
+#include <QThread>
 
 CDravionManagerHost::CDravionManagerHost(CDravionManager *manager, CLogicManager *controller)
     : m_pManager(manager)
@@ -30,6 +31,7 @@ CDravionManagerHost::~CDravionManagerHost()
     CSetupInfo *setup = model();
     if (!setup)
         return;
+    std::lock_guard<std::recursive_mutex> lock(m_PropertiesMutex);
     for (CSetupInfo::SensorList *list : { &setup->m_SelectedSensors, &setup->m_PrevSensors, &setup->m_IncomingSensors,
              &setup->m_VirtualSensors, &setup->m_ActiveSensors, &setup->m_DownloadSensors }) {
         for (const auto &entry : m_Properties)
@@ -42,6 +44,16 @@ CSetupInfo *CDravionManagerHost::model() const
     return CSetupInfo::m_pSetupInfo;
 }
 
+namespace
+{
+// The model's fields are read by the GUI thread meanwhile: only a change is written.
+template <typename T, typename V> void update(T &field, const V &value)
+{
+    if (!(field == T(value)))
+        field = T(value);
+}
+} // namespace
+
 CSensorProperties *CDravionManagerHost::properties(const DravionSensor &sensor, bool download, bool *created)
 {
     std::unique_ptr<CSensorProperties> &entry
@@ -53,26 +65,27 @@ CSensorProperties *CDravionManagerHost::properties(const DravionSensor &sensor, 
         entry->setDeafultMeasurements();
     }
     CSensorProperties &p = *entry;
-    p.m_Name = sensor.name;
-    p.m_Port = sensor.port;
-    p.m_SubIndex = sensor.subIndex;
-    p.m_Channel = sensor.channel;
-    p.m_Group = sensor.group;
-    p.m_bInternalSensor = sensor.internalSensor;
-    p.m_SensorID = sensor.sensorId;
-    p.m_KindWord = sensor.kindCode;
-    p.m_Gain = float(sensor.gain);
-    p.m_Offset = float(sensor.offset);
-    p.m_GainByte = sensor.rawGain;
-    p.m_OffsetByte = sensor.rawOffset;
-    p.m_Gain2 = float(sensor.gain2);
-    p.m_Offset2 = float(sensor.offset2);
-    p.m_Ordinal = sensor.ordinal;
+    update(p.m_Name, sensor.name);
+    update(p.m_Port, sensor.port);
+    update(p.m_SubIndex, sensor.subIndex);
+    update(p.m_Channel, sensor.channel);
+    update(p.m_Group, sensor.group);
+    update(p.m_bInternalSensor, sensor.internalSensor);
+    update(p.m_SensorID, sensor.sensorId);
+    update(p.m_KindWord, sensor.kindCode);
+    update(p.m_Gain, sensor.gain);
+    update(p.m_Offset, sensor.offset);
+    update(p.m_GainByte, sensor.rawGain);
+    update(p.m_OffsetByte, sensor.rawOffset);
+    update(p.m_Gain2, sensor.gain2);
+    update(p.m_Offset2, sensor.offset2);
+    update(p.m_Ordinal, sensor.ordinal);
     // A new entry and every download entry take the logger's choices; a known sensor keeps the
     // user's, which readChoices hands back to the protocol.
     if (fresh || download) {
         for (int j = 0; j < p.m_Measurements.size(); ++j)
-            p.m_Measurements.at(j)->m_bActive = j < sensor.measurementActive.size() && sensor.measurementActive.at(j);
+            update(p.m_Measurements.at(j)->m_bActive,
+                j < sensor.measurementActive.size() && sensor.measurementActive.at(j));
     }
     if (created)
         *created = fresh;
@@ -91,6 +104,12 @@ QList<CSensorProperties *> CDravionManagerHost::propertiesOf(const DravionSensor
 
 void CDravionManagerHost::readChoices()
 {
+    // The user changes the choices on the model's thread; other threads keep the protocol's
+    // until the next command the user gives.
+    const CSetupInfo *setup = model();
+    if (setup && QThread::currentThread() != setup->thread())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_PropertiesMutex);
     for (const DravionSensorPtr &sensor : qAsConst(m_Setup.sensors)) {
         if (!sensor)
             continue;
@@ -98,8 +117,12 @@ void CDravionManagerHost::readChoices()
         const CSensorProperties *p = properties(*sensor, false, &created);
         if (created)
             continue;
-        for (int j = 0; j < sensor->measurementActive.size() && j < p->m_Measurements.size(); ++j)
-            sensor->measurementActive[j] = p->m_Measurements.at(j)->m_bActive;
+        for (int j = 0; j < sensor->measurementActive.size() && j < p->m_Measurements.size(); ++j) {
+            // Written only on a change: the process thread reads the flags during a run.
+            const bool active = p->m_Measurements.at(j)->m_bActive;
+            if (sensor->measurementActive.at(j) != active)
+                sensor->measurementActive[j] = active;
+        }
     }
 }
 
@@ -109,14 +132,15 @@ void CDravionManagerHost::publishSensors()
     CSetupInfo *setup = model();
     if (!setup)
         return;
-    setup->m_SelectedSensors = propertiesOf(m_Setup.sensors, false);
-    setup->m_IncomingSensors = propertiesOf(m_Setup.incomingSensors, false);
-    setup->m_VirtualSensors = propertiesOf(m_Setup.virtualSensors, false);
-    setup->m_ActiveSensors = propertiesOf(m_Setup.activeSensors, false);
-    setup->m_LoggerSensorCount = m_Setup.sensorCount;
-    setup->m_VirtualSensorCount = m_Setup.virtualSensorCount;
-    setup->m_SnapshotSensorCount = m_Setup.snapshotSensorCount;
-    setup->m_TimingGateCount = m_Setup.numTimingGates;
+    std::lock_guard<std::recursive_mutex> lock(m_PropertiesMutex);
+    update(setup->m_SelectedSensors, propertiesOf(m_Setup.sensors, false));
+    update(setup->m_IncomingSensors, propertiesOf(m_Setup.incomingSensors, false));
+    update(setup->m_VirtualSensors, propertiesOf(m_Setup.virtualSensors, false));
+    update(setup->m_ActiveSensors, propertiesOf(m_Setup.activeSensors, false));
+    update(setup->m_LoggerSensorCount, m_Setup.sensorCount);
+    update(setup->m_VirtualSensorCount, m_Setup.virtualSensorCount);
+    update(setup->m_SnapshotSensorCount, m_Setup.snapshotSensorCount);
+    update(setup->m_TimingGateCount, m_Setup.numTimingGates);
 }
 
 void CDravionManagerHost::publishRunSensors()
@@ -125,10 +149,11 @@ void CDravionManagerHost::publishRunSensors()
     CSetupInfo *setup = model();
     if (!setup)
         return;
-    setup->m_DownloadSensors = propertiesOf(m_Setup.downloadSensors, true);
-    setup->m_DownloadSensorCount = m_Setup.downloadSensorCount;
-    setup->m_DownloadRateCode = m_Setup.downloadRateCode;
-    setup->m_DownloadSampleCount = m_Setup.downloadSampleCount;
+    std::lock_guard<std::recursive_mutex> lock(m_PropertiesMutex);
+    update(setup->m_DownloadSensors, propertiesOf(m_Setup.downloadSensors, true));
+    update(setup->m_DownloadSensorCount, m_Setup.downloadSensorCount);
+    update(setup->m_DownloadRateCode, m_Setup.downloadRateCode);
+    update(setup->m_DownloadSampleCount, m_Setup.downloadSampleCount);
 }
 
 void CDravionManagerHost::sensorListHasChanged()
@@ -178,6 +203,7 @@ int CDravionManagerHost::updateActiveSensors()
 void CDravionManagerHost::activateWeatherSensors()
 {
     readChoices();
+    std::lock_guard<std::recursive_mutex> lock(m_PropertiesMutex);
     for (const DravionSensorPtr &s : qAsConst(m_Setup.sensors)) {
         if (s->anyActive() || s->measurementActive.isEmpty())
             continue;
@@ -346,5 +372,5 @@ void CDravionManagerHost::clearCalibrationRunFlag()
 {
     m_Setup.calibrationRun = false;
     if (CSetupInfo *model = CSetupInfo::m_pSetupInfo)
-        QMetaObject::invokeMethod(model, [model] { model->m_bCalibrationRun = false; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(model, [model] { update(model->m_bCalibrationRun, false); }, Qt::QueuedConnection);
 }

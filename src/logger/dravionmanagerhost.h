@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <tuple>
 
 class CDravionManager;
@@ -89,4 +90,5 @@ private:
     std::unique_ptr<CDravionSensorCatalogue> m_pCatalogue;
     using PropertiesKey = std::tuple<bool, int, int, int, int>;
     std::map<PropertiesKey, std::unique_ptr<CSensorProperties>> m_Properties;
+    std::recursive_mutex m_PropertiesMutex; // the pool; the GUI and process threads publish
 };

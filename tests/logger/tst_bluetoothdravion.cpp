@@ -59,9 +59,12 @@ class TestBluetoothDravion : public QObject
         QSignalSpy status(m_hub.get(), &CSorvantaSignals::LoggerStatusArrived);
         manager()->ExecuteDravionCmd(LoggerCmd::Status);
         QVERIFY(waitUntil([&] { return !status.isEmpty(); }, 10000));
-        for (CSensorProperties *sensor : qAsConst(m_setup->m_SelectedSensors))
-            if (sensor && !sensor->IsActive())
-                sensor->activateSensor();
+        // Under the manager's state lock: a status reply puts the logger's sensors into the model.
+        manager()->editSetup([this](DravionSetupState &) {
+            for (CSensorProperties *sensor : qAsConst(m_setup->m_SelectedSensors))
+                if (sensor && !sensor->IsActive())
+                    sensor->activateSensor();
+        });
     }
 
     CDravionManager *manager() const { return m_lm->m_pDravionManager; }

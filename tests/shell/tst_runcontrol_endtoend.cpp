@@ -105,10 +105,15 @@ private slots:
         QProgressDialog *dialog = manager().m_pDownloadProgress;
         QSignalSpy started(hub(), &CSorvantaSignals::LoggerDownloadStarted);
         QSignalSpy finished(hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        // Seen after the manager's own reaction: the stored sample count reached the setup.
+        bool shown = false;
+        QObject receiver;
+        connect(hub(), &CSorvantaSignals::LoggerDownloadStarted, &receiver, [&] { shown = dialog->isVisible(); });
         manager().m_pSetupWindow->m_calls.clear();
         manager().onDownload();
         QVERIFY(finished.wait(20000) || !finished.isEmpty());
         QCOMPARE(started.count(), 1);
+        QVERIFY(shown);
         QVERIFY(dialog->isHidden());
         const QStringList calls = manager().m_pSetupWindow->m_calls;
         QVERIFY(calls.contains(QStringLiteral("stopTimers 1")));

@@ -107,9 +107,12 @@ bool ManagerFixture::status()
 
 void ManagerFixture::chooseFirstMeasurements()
 {
-    for (CSensorProperties *sensor : qAsConst(m_setup->m_SelectedSensors))
-        if (sensor && !sensor->IsActive())
-            sensor->activateSensor();
+    // Under the manager's state lock: a status reply puts the logger's sensors into the model.
+    manager()->editSetup([this](DravionSetupState &) {
+        for (CSensorProperties *sensor : qAsConst(m_setup->m_SelectedSensors))
+            if (sensor && !sensor->IsActive())
+                sensor->activateSensor();
+    });
 }
 
 QVector<double> ManagerFixture::lastRunValues(int series)
