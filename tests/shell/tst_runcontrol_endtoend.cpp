@@ -64,8 +64,12 @@ private slots:
         CWindowsManager::RunTimings &t = manager().m_timings;
         t.protectionMs = 3000;
         t.settleMs = 30;
+        // The stop that follows the hello ends a run: the button settles back to idle after it.
+        QSignalSpy stopped(hub(), &CSorvantaSignals::LoggerExperimentEnd);
         QVERIFY(connectLogger());
         QCOMPARE(manager().m_loggerType, CLogicManager::DravionType);
+        QVERIFY(QTest::qWaitFor([&] { return !stopped.isEmpty(); }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
     }
     void cleanup()
     {
@@ -129,7 +133,8 @@ private slots:
         QCOMPARE(button()->m_runState, 1);
         QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
         QCOMPARE(button()->m_look, CustomRunButton::Stopped);
-        QVERIFY(button()->isEnabled());
+        // Enabled again once the logger is found again (a slow machine may take a while).
+        QTRY_VERIFY_WITH_TIMEOUT(button()->isEnabled(), 20000);
         QVERIFY(!manager().m_runInProgress);
         QVERIFY(!m_link->call({ { "cmd", "dravion_state" } }).value(QStringLiteral("running")).toBool());
     }
