@@ -71,12 +71,36 @@ CDataBranch::~CDataBranch() = default;
 
 bool CDataBranch::AddSample(double x, double y)
 {
-    // X before Y, always: the only place that holds two array locks.
+    // X before Y, always: only here and in addStoredSample is more than one array lock held.
     std::lock_guard<std::mutex> lockX(m_X.m_mutex);
     std::lock_guard<std::mutex> lockY(m_Y.m_mutex);
     m_X.m_list.append(x);
     m_Y.m_list.append(y);
     return true;
+}
+
+bool CDataBranch::addStoredSample(double x, double y, bool repeatLast, int stamp, int limit)
+{
+    // X, then Y, then the stamps: the same order as AddSample.
+    std::lock_guard<std::mutex> lockX(m_X.m_mutex);
+    std::lock_guard<std::mutex> lockY(m_Y.m_mutex);
+    std::lock_guard<std::mutex> lockStamps(m_TimeStamps.m_mutex);
+    QList<double> &ys = m_Y.m_list;
+    if (limit >= 0 && ys.size() >= limit)
+        return false;
+    if (repeatLast)
+        y = ys.isEmpty() ? 0.0 : ys.last();
+    m_X.m_list.append(x);
+    ys.append(y);
+    m_TimeStamps.m_list.append(stamp);
+    return true;
+}
+
+void CDataBranch::reserveSamples(int count)
+{
+    m_X.Reserve(count);
+    m_Y.Reserve(count);
+    m_TimeStamps.Reserve(count);
 }
 
 double CDataBranch::GetXSample(int index)

@@ -27,6 +27,12 @@ public:
     CDataBranch &operator=(const CDataBranch &) = delete;
 
     bool AddSample(double x, double y);
+    // Appends a stored sample and its time stamp under one taking of the three locks. limit < 0
+    // sets no limit, else a series with limit values takes no more; repeatLast stores the last Y
+    // again (0 in an empty series) in place of y. Returns whether the sample was stored.
+    bool addStoredSample(double x, double y, bool repeatLast, int stamp, int limit);
+    // Room for count stored samples, so that storing a run of known length never grows the arrays.
+    void reserveSamples(int count);
     double GetXSample(int index);
     double GetYSample(int index);
     int GetLastXSample();

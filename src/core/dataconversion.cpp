@@ -13,6 +13,7 @@
 
 #include <QTextStream>
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -100,6 +101,15 @@ SensorCalibrationInfo CDataConversion::calibration(int catalogueIndex) const
     if (CLogicManager *lm = controller())
         return lm->m_SensorsCalibration.record(catalogueIndex);
     SensorCalibrationInfo defaults;
+    defaults.m_factor = 1.0;
+    return defaults;
+}
+
+SensorCalibrationFactors CDataConversion::calibrationFactors(int catalogueIndex) const
+{
+    if (CLogicManager *lm = controller())
+        return lm->m_SensorsCalibration.factors(catalogueIndex);
+    SensorCalibrationFactors defaults;
     defaults.m_factor = 1.0;
     return defaults;
 }
@@ -261,9 +271,9 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
     const bool afterFormula = (calibrate || calibrationType == 7)
         && ((record.m_calibrateConverted && (calibrationType == 1 || calibrationType == 2))
             || (calibrationType == 3 && measurement == 1));
-    std::optional<SensorCalibrationInfo> cal;
+    std::optional<SensorCalibrationFactors> cal;
     if (beforeFormula || afterFormula)
-        cal = calibration(catalogueIndex);
+        cal = calibrationFactors(catalogueIndex);
 
     if (record.m_embeddedCalibration) {
         double gain = 1.0, offset = 0.0;
@@ -287,7 +297,6 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
     const CSensorProperties *sensor = nullptr;
     if (setup && sensorIndex >= 0 && sensorIndex < setup->m_SelectedSensors.size())
         sensor = setup->m_SelectedSensors.at(sensorIndex);
-    const CMeasurementSetup *measurementSetup = sensor ? sensor->GetMeasurement(measurement) : nullptr;
 
     if (calibrationType == 7 || calibrate) {
         if (calibrationType == 2 && record.m_calibrateConverted) {
@@ -316,8 +325,11 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
         }
     }
 
-    if (measurementSetup && record.m_canZero && measurementSetup->m_bZeroOn)
-        y -= measurementSetup->m_ZeroValue;
+    if (record.m_canZero) {
+        const CMeasurementSetup *measurementSetup = sensor ? sensor->GetMeasurement(measurement) : nullptr;
+        if (measurementSetup && measurementSetup->m_bZeroOn)
+            y -= measurementSetup->m_ZeroValue;
+    }
 
     // Neither "no value" marker is a reading to clamp.
     if (!snapshot && y != NoSample && y != NoValue) {
@@ -367,12 +379,14 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
     if (!catalogue || !CSensorInfo::isCatalogueIndex(catalogueIndex) || channel < 0 || channel >= kChannels)
         return NoValue;
     const CSensorParametersInfo &record = catalogue->record(catalogueIndex);
-    int version[6] = {};
-    double loggerType = 0.0;
-    if (logger) {
-        logger->GetVersion(version[0], version[1], version[2], version[3], version[4], version[5]);
-        loggerType = logger->GetType();
-    }
+    // Asked only by the few rows that depend on the logger, not for every value.
+    const auto loggerVersion = [logger]() {
+        std::array<int, 6> version = {};
+        if (logger)
+            logger->GetVersion(version[0], version[1], version[2], version[3], version[4], version[5]);
+        return version;
+    };
+    const auto loggerType = [logger]() { return logger ? logger->GetType() : 0.0; };
     zero = record.m_zero;
     const int m = measurement;
     const double l = linear(record, raw);
@@ -565,7 +579,7 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
             y = raw * 0.0392;
             break;
         case 22:
-            if (loggerType == 70.0) {
+            if (loggerType() == 70.0) {
                 y = raw * 5.0 / 4095.0;
             } else {
                 const double interval = runInterval();
@@ -577,7 +591,7 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
             y = CSettings::weatherMode() ? l * 1000.0 : l;
             break;
         case 73:
-            y = version[3] == 1 ? l + 12.0 : l;
+            y = loggerVersion()[3] == 1 ? l + 12.0 : l;
             m_LastHumidity = y;
             break;
         case 81:
@@ -861,7 +875,8 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
         case 142:
             y = calcMedianDistance(int(std::trunc(raw)), m, channel, int(sampleNumber));
             break;
-        case 214:
+        case 214: {
+            const std::array<int, 6> version = loggerVersion();
             if (version[0] + version[1] / 100.0 < 5.49) {
                 y = CalcOrgDistance(logger, channel, catalogueIndex, raw, sampleNumber, m, snapshot);
                 doCapture = false;
@@ -869,6 +884,7 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
                 y = m == 1 ? raw / 10.0 : raw / 1000.0;
             }
             break;
+        }
         case 48: case 127: {
             const SensorCalibrationInfo cal = calibration(catalogueIndex);
             const CLogicManager *lm = controller();

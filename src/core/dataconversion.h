@@ -20,6 +20,7 @@ class CSetupInfo;
 class ILogger;
 struct ExperimentInterval;
 struct CSensorParametersInfo;
+struct SensorCalibrationFactors;
 struct SensorCalibrationInfo;
 
 // Turns one raw reading of one logger input into the physical value that is stored or shown:
@@ -166,6 +167,8 @@ private:
     CLogicManager *controller() const;
     double runInterval() const;
     SensorCalibrationInfo calibration(int catalogueIndex) const;
+    // The factors of calibration(catalogueIndex) without copying the whole record.
+    SensorCalibrationFactors calibrationFactors(int catalogueIndex) const;
     // The record's linear formula: raw * resolution + (-zero) * resolution.
     static double linear(const CSensorParametersInfo &record, double raw);
     // Stores a formula result at the setup's calibration point while a calibration run goes on.

@@ -436,6 +436,7 @@ void CDataManager::ClearAllData()
         std::lock_guard<std::mutex> lock(m_BranchMutex);
         orphans.swap(m_BranchList);
         m_BranchIndex.clear();
+        ++m_BranchIndexVersion;
     }
     qDeleteAll(orphans);
     m_NextKey = 0;

@@ -187,10 +187,22 @@ private:
     // The run being stored: series keys by (sensor position, measurement) and by (channel,
     // measurement). Written at run start and read while storing, both on the process thread.
     std::vector<std::array<int, MeasurementSlots>> m_RunPositionKeys;
+    // The series of m_RunPositionKeys, looked up again only when the series index has changed
+    // since (see refreshRunSeries): storing then never searches the index per value.
+    std::vector<std::array<CDataBranch *, MeasurementSlots>> m_RunPositionSeries;
+    quint64 m_RunSeriesIndexVersion = 0;
+    // The run's first series key as last checked, and whether the index held it then.
+    int m_RunFirstKey = -1;
+    bool m_bRunFirstKeyFound = false;
     std::array<std::array<int, MeasurementSlots>, ChannelCount> m_RunChannelKeys{};
     // Readings received per channel in this run, against the frame's converted counters.
     int m_RawReceived[ChannelCount] = {};
     std::unordered_map<int, CDataBranch *> m_BranchIndex;
+    // Counts the changes of m_BranchIndex; guarded by m_BranchMutex like the index.
+    quint64 m_BranchIndexVersion = 1;
+    // Under one taking of m_BranchMutex: whether the series firstKey exists, and
+    // m_RunPositionSeries brought up to date with the index.
+    bool refreshRunSeries(int firstKey);
 
     // Plain copies: a shared QList would be detached on one thread while another appends.
     std::vector<CDataBranch *> branchesSnapshot();

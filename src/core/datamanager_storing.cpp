@@ -16,8 +16,12 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <array>
 
 namespace {
+
+// Runs longer than this many samples grow their arrays past it as they go.
+constexpr int kMaxReservedSamples = 1 << 20;
 
 constexpr int kWeatherDownloadRequested = 2;
 constexpr int kNoWeatherDownload = 0;
@@ -61,6 +65,7 @@ void CDataManager::indexBranchLocked(CDataBranch *series)
 {
     // A later series with a key already listed (read from a file) stays behind the first.
     m_BranchIndex.emplace(series->m_Key, series);
+    ++m_BranchIndexVersion;
 }
 
 void CDataManager::unindexBranchLocked(CDataBranch *series)
@@ -69,12 +74,33 @@ void CDataManager::unindexBranchLocked(CDataBranch *series)
     if (it == m_BranchIndex.end() || it->second != series)
         return;
     m_BranchIndex.erase(it);
+    ++m_BranchIndexVersion;
     for (CDataBranch *other : std::as_const(m_BranchList)) {
         if (other->m_Key == series->m_Key) {
             m_BranchIndex.emplace(other->m_Key, other);
             return;
         }
     }
+}
+
+bool CDataManager::refreshRunSeries(int firstKey)
+{
+    std::lock_guard<std::mutex> lock(m_BranchMutex);
+    if (m_RunSeriesIndexVersion == m_BranchIndexVersion && m_RunPositionSeries.size() == m_RunPositionKeys.size()
+        && firstKey == m_RunFirstKey)
+        return m_bRunFirstKeyFound;
+    m_RunFirstKey = firstKey;
+    m_bRunFirstKeyFound = m_BranchIndex.find(firstKey) != m_BranchIndex.end();
+    m_RunPositionSeries.resize(m_RunPositionKeys.size());
+    for (size_t i = 0; i < m_RunPositionKeys.size(); ++i) {
+        for (size_t j = 0; j < size_t(MeasurementSlots); ++j) {
+            const int key = m_RunPositionKeys[i][j];
+            const auto it = key >= 0 ? m_BranchIndex.find(key) : m_BranchIndex.end();
+            m_RunPositionSeries[i][j] = it == m_BranchIndex.end() ? nullptr : it->second;
+        }
+    }
+    m_RunSeriesIndexVersion = m_BranchIndexVersion;
+    return m_bRunFirstKeyFound;
 }
 
 CSetupInfo *CDataManager::setup() const
@@ -195,6 +221,7 @@ void CDataManager::CreateDataEntries(ILogger *logger, unsigned char runKind)
         keys.fill(-1);
     for (auto &keys : m_RunChannelKeys)
         keys.fill(-1);
+    m_RunSeriesIndexVersion = 0;
 
     if (runKind == TimingRun) {
         const CSensorProperties *first = sensors.isEmpty() ? nullptr : sensors.first();
@@ -222,6 +249,11 @@ void CDataManager::CreateDataEntries(ILogger *logger, unsigned char runKind)
             }
         }
     } else {
+        // A run of a set length stores at most that many samples per series (see storeInto).
+        int expected = 0;
+        if (info && info->m_RateCode != 0 && !CSettings::weatherMode())
+            expected = std::clamp(runKind == DownloadRun ? info->m_DownloadSampleCount : info->m_NumberOfSamples, 0,
+                                  kMaxReservedSamples);
         for (int i = 0; i < count; ++i) {
             const CSensorProperties *sensor = sensors.at(i);
             const CSensorParametersInfo *record = sensor ? catalogueRecord(sensor->m_SensorIndex) : nullptr;
@@ -236,6 +268,7 @@ void CDataManager::CreateDataEntries(ILogger *logger, unsigned char runKind)
                 CDataBranch *series = GetDataBranch(key);
                 series->m_RunKind = runKind;
                 series->m_SensorID = sensor->m_SensorID;
+                series->reserveSamples(expected);
                 if (runKind == DownloadRun)
                     series->m_RateCode = info->m_DownloadRateCode;
                 m_RunPositionKeys[size_t(i)][size_t(j)] = key;
@@ -370,11 +403,16 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         MyOutputDebugString("ConvertAndStore Error No Folders", 3);
         return false;
     }
-    if (run->GetNumberBranches() == 0) {
-        MyOutputDebugString("ConvertAndStore Error No Branches", 3);
-        return false;
+    int firstKey = 0;
+    {
+        std::lock_guard<std::mutex> lock(run->m_BranchKeys.m_mutex);
+        if (run->m_BranchKeys.m_list.isEmpty()) {
+            MyOutputDebugString("ConvertAndStore Error No Branches", 3);
+            return false;
+        }
+        firstKey = run->m_BranchKeys.m_list.first();
     }
-    if (!GetDataBranch(run->getFirstDataBranchKey()))
+    if (!refreshRunSeries(firstKey))
         return false;
 
     SampleFrame &frame = *logger->m_pSampleFrame;
@@ -402,12 +440,7 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         // Every catalogue record has an averaging half-width of 0: each reading is converted in
         // its own frame, so the raw array keeps only the reading being converted.
         m_AverageWindow = 1;
-        if (m_RawValues[i].GetSize() == 1) {
-            m_RawValues[i].SetAt(0, values[i]);
-        } else {
-            m_RawValues[i].RemoveAll();
-            m_RawValues[i].Add(values[i]);
-        }
+        m_RawValues[i].ReplaceAll(values[i]);
         ++m_RawReceived[i];
         if (!record || !sensor) {
             frame.m_Counters[size_t(i)].fetch_add(1);
@@ -415,15 +448,21 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         }
 
         const bool noSeries = storesNothing(sensor, record);
+        // The active measurements, read once: the last one is told it is the last.
+        const int used = record->usedMeasurements();
+        std::array<int, MeasurementSlots> active;
+        int activeCount = 0;
         int lastActive = -1;
-        for (int j = 0; j < record->usedMeasurements(); ++j) {
-            if (measurementActive(sensor, j))
-                lastActive = j;
-        }
-        const long sampleNumber = frame.m_Counters[size_t(i)].load();
-        for (int j = 0; j < record->usedMeasurements() && j < MeasurementSlots; ++j) {
+        for (int j = 0; j < used; ++j) {
             if (!measurementActive(sensor, j))
                 continue;
+            lastActive = j;
+            if (j < MeasurementSlots)
+                active[size_t(activeCount++)] = j;
+        }
+        const long sampleNumber = frame.m_Counters[size_t(i)].load();
+        for (int a = 0; a < activeCount; ++a) {
+            const int j = active[size_t(a)];
             short range = 0;
             const double value =
                 m_DataConversion.ConvertDataSample(logger, i, sensorArgument, catalogueIndex, values[i], sampleNumber,
@@ -431,8 +470,7 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
                                                    record->m_calibrationType != 0);
             if (value == NoValue || noSeries || skipStore)
                 continue;
-            const int key = m_RunPositionKeys[size_t(i)][size_t(j)];
-            if (CDataBranch *series = key >= 0 ? findBranchByKey(key) : nullptr)
+            if (CDataBranch *series = m_RunPositionSeries[size_t(i)][size_t(j)])
                 storeInto(logger, series, value, download);
         }
         frame.m_Counters[size_t(i)].fetch_add(1);
@@ -506,22 +544,15 @@ void CDataManager::storeInto(ILogger *logger, CDataBranch *series, double value,
     if (!logger || !series || !logger->m_pSampleFrame)
         return;
     const CSetupInfo *info = setup();
+    int limit = -1;
     if (CSettings::weatherMode()) {
         if (m_bWeatherStoreBlocked.load())
             return;
     } else if (info && info->m_RateCode != 0) {
-        const int limit = download ? info->m_DownloadSampleCount : info->m_NumberOfSamples;
-        if (series->m_Y.GetSize() >= limit)
-            return;
+        limit = std::max(download ? info->m_DownloadSampleCount : info->m_NumberOfSamples, 0);
     }
     const double x = double(logger->m_pSampleFrame->m_Counters[SampleFrame::kXIndexCounter].load());
-    if (value != RepeatValue) {
-        series->AddSample(x, value);
-    } else {
-        const double lastY = series->m_Y.GetSize() > 0 ? series->GetLastYSample() : 0.0;
-        series->AddSample(x, lastY);
-    }
-    series->addTimeStamp(m_TimeStamp);
+    series->addStoredSample(x, value, value == RepeatValue, m_TimeStamp, limit);
 }
 
 void CDataManager::StoreDataSample(ILogger *logger, double value, int position, int channel, int range,

@@ -68,6 +68,21 @@ public:
         m_list.erase(m_list.begin() + start, m_list.begin() + end + 1);
     }
 
+    // Leaves value as the only element, under one lock.
+    void ReplaceAll(T value)
+    {
+        QList<T> old;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_list.size() == 1) {
+                m_list[0] = value;
+                return;
+            }
+            m_list.swap(old);
+            m_list.append(value);
+        }
+    }
+
     void RemoveAll()
     {
         QList<T> old;
@@ -104,6 +119,14 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         copyRangeLocked(0, m_list.size(), &out);
         return out;
+    }
+
+    // Room for count values without growing; the values stay as they are.
+    void Reserve(int count)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (count > m_list.size())
+            m_list.reserve(count);
     }
 
     // Appends values under one lock.

@@ -128,6 +128,21 @@ SensorCalibrationInfo CSensorsCalibration::record(int index) const
     return m_records[size_t(index)];
 }
 
+SensorCalibrationFactors CSensorsCalibration::factors(int index) const
+{
+    SensorCalibrationFactors result;
+    if (!isRecordIndex(index))
+        return result;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const SensorCalibrationInfo &r = m_records[size_t(index)];
+    result.m_factor = r.m_factor;
+    result.m_valueGain = r.m_valueGain;
+    result.m_valueOffset = r.m_valueOffset;
+    result.m_rawGain = r.m_rawGain;
+    result.m_rawOffset = r.m_rawOffset;
+    return result;
+}
+
 void CSensorsCalibration::setFactor(int index, double factor)
 {
     if (!isRecordIndex(index))

@@ -61,6 +61,15 @@ struct SensorCalibrationInfo : CalibrationValues {
     double m_rawOffset = 0.0;
 };
 
+// The factors of a calibration record, without its points and time.
+struct SensorCalibrationFactors {
+    double m_factor = 0.0;
+    double m_valueGain = 1.0;
+    double m_valueOffset = 0.0;
+    double m_rawGain = 1.0;
+    double m_rawOffset = 0.0;
+};
+
 // The per-sensor calibration records, one per catalogue index. They live only for the process:
 // they start at their defaults and return to them whenever a logger link has found a logger.
 //
@@ -99,6 +108,9 @@ public:
 
     // A copy of record index; outside 0..231 a default record.
     SensorCalibrationInfo record(int index) const;
+    // The record's factors alone, as record(index) holds them: the sample conversion reads
+    // them for every value and needs none of the rest.
+    SensorCalibrationFactors factors(int index) const;
     // The drop-counter and two-point dialogs write the factor (and the drop counter its type)
     // into the record themselves.
     void setFactor(int index, double factor);

@@ -487,6 +487,37 @@ private slots:
         QCOMPARE(dm().GetDataBranch(before), nullptr);
     }
 
+    // A series deleted during the run is never stored into again (a stale series pointer
+    // would write into freed memory), the rest carry on; a new run stores into its own series.
+    void seriesDeletedDuringRun()
+    {
+        twoSensors();
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        m_fx->store({1000.0, 1208.0});
+        std::vector<CDataBranch *> series = m_fx->runSeries();
+        QCOMPARE(series.size(), size_t(5));
+        dm().DeleteDataBranch(series[3]->m_Key);
+        m_fx->store({2000.0, 1308.0});
+        QCOMPARE(ys(series[0]), QVector<double>({o2(1000.0, 0), o2(2000.0, 0)}));
+        QCOMPARE(ys(series[4]), QVector<double>({pressure(1208.0, 2), pressure(1308.0, 2)}));
+        QCOMPARE(xs(series[2]), QVector<double>({0.0, 1.0}));
+
+        // Without its first series the run goes on with the rest.
+        dm().DeleteDataBranch(series[0]->m_Key);
+        series = m_fx->runSeries();
+        QCOMPARE(series.size(), size_t(3));
+        m_fx->store({3000.0, 1408.0});
+        QCOMPARE(ys(series[2]), QVector<double>({pressure(1208.0, 2), pressure(1308.0, 2), pressure(1408.0, 2)}));
+
+        dm().ClearAllDataExcept(-1);
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        m_fx->store({1500.0, 1258.0});
+        series = m_fx->runSeries();
+        QCOMPARE(series.size(), size_t(5));
+        QCOMPARE(ys(series[1]), QVector<double>({o2(1500.0, 1)}));
+        QCOMPARE(ys(series[2]), QVector<double>({pressure(1258.0, 0)}));
+    }
+
     void calibrationRunPath()
     {
         m_fx->addSensor(46, 0);
