@@ -233,36 +233,9 @@ void Handler::serve(int id)
 
 // ---- Link -------------------------------------------------------------------------------
 
-Link::~Link()
-{
-    if (m_process.state() == QProcess::Running) {
-        call({{"cmd", "quit"}}, 5000);
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-    qunsetenv("QUVARIN_DEV_ROOT");
-    qunsetenv("QUVARIN_SYSFS_ROOT");
-}
-
 bool Link::start(const QString &script)
 {
-    if (!m_dir.isValid())
-        return false;
-    const QString dev = m_dir.filePath(QStringLiteral("dev"));
-    const QString sys = m_dir.filePath(QStringLiteral("sys"));
-    QDir().mkpath(dev);
-    QDir().mkpath(sys);
-    qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(dev));
-    qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(sys));
-    const QString path = QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().filePath(script);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(QUVARIN_PYTHON), {path, QStringLiteral("--dev-root"), dev, QStringLiteral("--sys-root"), sys});
-    if (!m_process.waitForStarted(10000))
-        return false;
-    return call({{"cmd", "ping"}}).value(QStringLiteral("ok")).toBool();
+    return m_link.start(script);
 }
 
 bool Link::plugAdapter(const QString &name)
@@ -275,15 +248,7 @@ bool Link::plugAdapter(const QString &name)
 
 QJsonObject Link::call(QJsonObject request, int timeoutMs)
 {
-    m_process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_process.canReadLine()) {
-        const int left = timeoutMs - int(timer.elapsed());
-        if (left <= 0 || m_process.state() != QProcess::Running || !m_process.waitForReadyRead(left))
-            return {{"ok", false}, {"error", "no reply"}};
-    }
-    return QJsonDocument::fromJson(m_process.readLine()).object();
+    return m_link.call(request, timeoutMs);
 }
 
 QJsonArray Link::frames(const QString &name, bool clear)

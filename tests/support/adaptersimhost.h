@@ -2,6 +2,8 @@
 // Recording doubles for the adapter stack tests: a host with a small catalogue that records
 // every outside call, and a driver of tests/support/adapter_sim.py on the pty peer.
 
+#include "ptylink.h"
+
 #include "core/sensorproperties.h"
 #include "core/setupinfo.h"
 #include "logger/ilogger.h"
@@ -10,9 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QVector>
 
 #include <atomic>
@@ -137,7 +137,6 @@ class Link
 {
 public:
     Link() = default;
-    ~Link();
     Link(const Link &) = delete;
     Link &operator=(const Link &) = delete;
 
@@ -153,8 +152,7 @@ public:
     bool waitFrames(const QString &name, int op, int count, int timeoutMs = 10000);
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
+    quvarin::test::PtyLink m_link;
 };
 
 } // namespace adaptersim

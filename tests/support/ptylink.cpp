@@ -19,9 +19,9 @@ QString peerPython()
 #endif
 }
 
-QString peerScript()
+QString peerScript(const QString &name)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().filePath(QStringLiteral("pty_link.py"));
+    return QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().filePath(name);
 }
 
 } // namespace
@@ -52,19 +52,20 @@ QString PtyLink::sysRoot() const
     return m_dir.filePath(QStringLiteral("sys"));
 }
 
-bool PtyLink::start()
+bool PtyLink::start(const QString &script)
 {
     if (!m_dir.isValid())
         return false;
+    m_script = script;
     QDir().mkpath(devRoot());
     QDir().mkpath(sysRoot());
     qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(devRoot()));
     qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(sysRoot()));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(peerPython(), {peerScript(), QStringLiteral("--dev-root"), devRoot(),
+    m_process.start(peerPython(), {peerScript(script), QStringLiteral("--dev-root"), devRoot(),
                                QStringLiteral("--sys-root"), sysRoot()});
     if (!m_process.waitForStarted(10000)) {
-        qWarning("pty_link.py did not start: %s", qPrintable(m_process.errorString()));
+        qWarning("%s did not start: %s", qPrintable(script), qPrintable(m_process.errorString()));
         return false;
     }
     return call({{"cmd", "ping"}}).value(QStringLiteral("ok")).toBool();
@@ -89,7 +90,7 @@ QJsonObject PtyLink::call(const QJsonObject &request, int timeoutMs)
         return {{"ok", false}, {"error", "no reply"}};
     const QJsonObject reply = QJsonDocument::fromJson(m_process.readLine()).object();
     if (!reply.value(QStringLiteral("ok")).toBool())
-        qWarning("pty_link.py: %s", qPrintable(reply.value(QStringLiteral("error")).toString()));
+        qWarning("%s: %s", qPrintable(m_script), qPrintable(reply.value(QStringLiteral("error")).toString()));
     return reply;
 }
 

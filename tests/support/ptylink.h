@@ -1,7 +1,7 @@
 #pragma once
-// Drives tests/support/pty_link.py: pseudo-terminal ports under a fake device folder and
-// fake sysfs tree, both in a temporary folder that QUVARIN_DEV_ROOT and QUVARIN_SYSFS_ROOT
-// point at while the link lives.
+// Drives tests/support/pty_link.py, or a simulator built on it: pseudo-terminal ports under a
+// fake device folder and fake sysfs tree, both in a temporary folder that QUVARIN_DEV_ROOT and
+// QUVARIN_SYSFS_ROOT point at while the link lives.
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -18,8 +18,8 @@ public:
     PtyLink(const PtyLink &) = delete;
     PtyLink &operator=(const PtyLink &) = delete;
 
-    // Starts the peer; false (with a warning) when it does not answer.
-    bool start();
+    // Starts the peer `script` from tests/support; false (with a warning) when it does not answer.
+    bool start(const QString &script = QStringLiteral("pty_link.py"));
     // Starts the peer with one port plugged in.
     bool startWith(const QString &name, const QJsonObject &options = {});
     QString devRoot() const;
@@ -42,6 +42,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QProcess m_process;
+    QString m_script;
 };
 
 } // namespace quvarin::test

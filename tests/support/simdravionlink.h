@@ -2,9 +2,9 @@
 // Drives tests/support/dravion_sim.py: the simulated Dravion logger on pseudo-terminals
 // under a fake device folder (QUVARIN_DEV_ROOT while the link lives).
 
+#include "ptylink.h"
+
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 
 namespace simdravion
 {
@@ -13,7 +13,6 @@ class Link
 {
 public:
     Link() = default;
-    ~Link();
     Link(const Link &) = delete;
     Link &operator=(const Link &) = delete;
 
@@ -23,8 +22,7 @@ public:
     QJsonObject call(QJsonObject request, int timeoutMs = 15000);
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
+    quvarin::test::PtyLink m_link;
     QString m_name;
 };
 
