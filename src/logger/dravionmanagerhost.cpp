@@ -128,7 +128,6 @@ void CDravionManagerHost::readChoices()
 
 void CDravionManagerHost::publishSensors()
 {
-    readChoices();
     CSetupInfo *setup = model();
     if (!setup)
         return;
@@ -158,6 +157,7 @@ void CDravionManagerHost::publishRunSensors()
 
 void CDravionManagerHost::sensorListHasChanged()
 {
+    readChoices();
     publishSensors();
     CDravionAppHost::sensorListHasChanged();
 }
@@ -337,10 +337,11 @@ qint64 CDravionManagerHost::firmwareImageSize() const
 
 void CDravionManagerHost::takeUserSetup()
 {
-    readChoices();
     // Between runs the active list follows the user's choices, as a timing run takes it as it is.
     if (!m_pManager->m_bRunning.load() && !m_Setup.sensors.isEmpty())
         updateActiveSensors();
+    else
+        readChoices();
     const CSetupInfo *model = CSetupInfo::m_pSetupInfo;
     if (!model)
         return;

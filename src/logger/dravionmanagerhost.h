@@ -66,8 +66,8 @@ public:
     void takeUserSetup();
     // The other way: the calibration-run flag that the end of a run clears.
     void clearCalibrationRunFlag();
-    // Puts the logger's sensors into the setup model: the sensor, incoming and virtual lists with
-    // their counts. Measurement choices the user made in the model are kept and read back.
+    // Puts the logger's sensors into the setup model: the sensor, incoming, virtual and active
+    // lists with their counts. Measurement choices the user made in the model are kept.
     void publishSensors();
     // Before a run's entries are made: also the active and download lists, the download's rate
     // code, sample count and sensor count.
