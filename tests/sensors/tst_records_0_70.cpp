@@ -53,7 +53,7 @@ bool yes(const QString &word)
 std::map<int, ExpectedRecord> readExpected()
 {
     std::map<int, ExpectedRecord> records;
-    QFile file(QStringLiteral(QUVARIN_SOURCE_DIR "/tests/sensors/expected_records_0_70.txt"));
+    QFile file(quvarin::test::sourceFile(QStringLiteral("tests/sensors/expected_records_0_70.txt")));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         qFatal("cannot read the expected records");
     const QRegularExpression tokenRe(QStringLiteral("\"([^\"]*)\"|(\\S+)"));

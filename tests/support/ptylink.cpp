@@ -1,5 +1,7 @@
 #include "ptylink.h"
 
+#include "testmain.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -9,19 +11,14 @@ namespace quvarin::test {
 
 namespace {
 
-// Debian's interpreter; the peer sits next to this file, so benchmarks can use it too.
 QString peerPython()
 {
-#ifdef QUVARIN_PYTHON
-    return QStringLiteral(QUVARIN_PYTHON);
-#else
-    return QStringLiteral("/usr/bin/python3");
-#endif
+    return python();
 }
 
 QString peerScript(const QString &name)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().filePath(name);
+    return supportFile(name);
 }
 
 } // namespace

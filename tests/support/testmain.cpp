@@ -38,12 +38,17 @@ HermeticEnvironment &environment()
 
 QString python()
 {
-    return QStringLiteral(QUVARIN_PYTHON);
+    return QStringLiteral("/usr/bin/python3");
+}
+
+QString sourceFile(const QString &relative)
+{
+    return QStringLiteral(QUVARIN_SOURCE_DIR) + QLatin1Char('/') + relative;
 }
 
 QString supportFile(const QString &name)
 {
-    return QStringLiteral(QUVARIN_TEST_SUPPORT_DIR) + QLatin1Char('/') + name;
+    return sourceFile(QStringLiteral("tests/support/") + name);
 }
 
 } // namespace quvarin::test

@@ -25,6 +25,8 @@ HermeticEnvironment &environment();
 
 // Debian's interpreter, which has the python3-* packages the test peers use.
 QString python();
+// Absolute path of a file of the checkout, given relative to its top.
+QString sourceFile(const QString &relative);
 // Absolute path of a file in tests/support.
 QString supportFile(const QString &name);
 
