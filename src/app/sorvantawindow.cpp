@@ -116,21 +116,24 @@ int CSorvantaWindow::loadFromFile(QDataStream *stream)
     } while (tag != TagEnd);
 
     // Keep the window inside the main window's working area; the position itself is kept.
-    // Values come from a file: 64-bit sums, so no extreme value can overflow.
+    // Values come from a file: the position is bounded to what a widget can have and the sums
+    // are 64-bit, so QRect's corner (x + width - 1) stays within int for any value read.
+    const qint64 left = qBound<qint64>(-QWIDGETSIZE_MAX, x, QWIDGETSIZE_MAX);
+    const qint64 top = qBound<qint64>(-QWIDGETSIZE_MAX, y, QWIDGETSIZE_MAX);
     qint64 width = w;
     qint64 height = h;
     if (MainWindow *main = mainWindow()) {
         const qint64 titleBar = GetTitleBarHeight();
         const QRect area = main->internalRect();
-        if (qint64(x) + width > area.right())
-            width = qint64(area.right()) - x;
-        if (qint64(y) + height > area.bottom())
-            height = qint64(area.bottom()) - y - titleBar;
+        if (left + width > area.right())
+            width = qint64(area.right()) - left;
+        if (top + height > area.bottom())
+            height = qint64(area.bottom()) - top - titleBar;
     }
     // Qt bounds a widget's size to [0, QWIDGETSIZE_MAX] anyway; bounding first keeps QRect in range.
     width = qBound<qint64>(0, width, QWIDGETSIZE_MAX);
     height = qBound<qint64>(0, height, QWIDGETSIZE_MAX);
-    setGeometry(QRect(x, y, int(width), int(height)));
+    setGeometry(QRect(int(left), int(top), int(width), int(height)));
     return 0;
 }
 

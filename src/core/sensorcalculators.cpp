@@ -186,7 +186,9 @@ int spirometerZephalonFlow(int raw)
 
 double spirometer31Flow(double raw)
 {
-    if (raw >= 0.0 && raw < 1392.0)
+    // The first segment runs up to where the second starts: a reading between 1392 and 1393 is
+    // a real flow, not a hole in the curve.
+    if (raw >= 0.0 && raw < 1393.0)
         return raw * 0.102 - 342.85;
     if (raw >= 1393.0 && raw < 2705.0)
         return raw * 0.303 - 621.0;

@@ -147,8 +147,23 @@ void CSensorsDefinition::load(QDataStream &stream)
     }
     if (stream.status() != QDataStream::Ok)
         return;
+    // Derived values the file gives for points that define no scale are not to be trusted
+    // (a divisor of 0 would reach the conversion): such an entry gets the default ones.
+    for (int i = 0; i < count; ++i) {
+        DefinedSensorInfo probe = sensors[size_t(i)];
+        if (!deriveScale(probe))
+            resetDerived(sensors[size_t(i)]);
+    }
     m_sensors = sensors;
     m_count = count;
+}
+
+void CSensorsDefinition::resetDerived(DefinedSensorInfo &s)
+{
+    s.m_mul = 0;
+    s.m_div = 1;
+    s.m_decimalScale = 0;
+    s.m_offset = 0;
 }
 
 void CSensorsDefinition::RestoreDefaults()
@@ -156,10 +171,7 @@ void CSensorsDefinition::RestoreDefaults()
     m_count = 0;
     for (const DefaultSensor &d : kDefaults) {
         DefinedSensorInfo &s = m_sensors[size_t(m_count)];
-        s.m_mul = 0;
-        s.m_div = 1;
-        s.m_decimalScale = 0;
-        s.m_offset = 0;
+        resetDerived(s);
         s.m_name = QString::fromUtf16(d.name);
         s.m_unit = QString::fromLatin1(d.unit);
         s.m_voltage1 = d.voltage1;
@@ -225,14 +237,20 @@ int CSensorsDefinition::CalculateQelmorSensorsParameters(short i)
     if (!isEntry(i))
         return 0;
     DefinedSensorInfo &s = m_sensors[size_t(i)];
+    deriveScale(s);
+    return s.m_offset;
+}
+
+bool CSensorsDefinition::deriveScale(DefinedSensorInfo &s)
+{
     const double dv = s.m_voltage1 - s.m_voltage2;
     if (dv == 0.0)
-        return s.m_offset;
+        return false;
     const double zero = (s.m_voltage1 * s.m_value2 - s.m_voltage2 * s.m_value1) / dv;
     const double full = zero + 5.0 * (s.m_value1 - s.m_value2) / dv;
     // log10 has no value at or below 0; an offset beyond 32 bits has no integer form.
     if (!(full > 0.0) || !std::isfinite(full) || !std::isfinite(zero) || !fitsInt(-zero))
-        return s.m_offset;
+        return false;
 
     const double exponent = std::trunc(std::log10(10000.0 / full));
     const int scale = int(std::min(std::trunc(std::pow(10.0, exponent)), 1000.0));
@@ -241,13 +259,13 @@ int CSensorsDefinition::CalculateQelmorSensorsParameters(short i)
     FindClosestMulDiv((full - zero) / 4096.0 * scale * 4.0, mul, div);
     const qint64 offset = (qint64(std::trunc(-zero)) * div / mul) * 4 * scale;
     if (!fitsInt(double(offset)))
-        return s.m_offset;
+        return false;
 
     s.m_mul = mul;
     s.m_div = div;
     s.m_decimalScale = scale / 10;
     s.m_offset = qint32(offset);
-    return s.m_offset;
+    return true;
 }
 
 void CSensorsDefinition::FindClosestMulDiv(double x, int &mul, int &div)

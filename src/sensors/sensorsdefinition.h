@@ -67,6 +67,10 @@ private:
     static bool isEntry(int i) { return i >= 0 && i < kMaxSensors; }
     void store(QDataStream &stream);
     void load(QDataStream &stream);
+    // Multiplier, divisor, decimal scale and offset from the entry's two points; false, and the
+    // entry unchanged, when the points define no usable scale.
+    static bool deriveScale(DefinedSensorInfo &s);
+    static void resetDerived(DefinedSensorInfo &s);
 
     QString m_fileName;
     qint16 m_count = 0;

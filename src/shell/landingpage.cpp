@@ -16,6 +16,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QScreen>
 
 namespace
 {
@@ -102,7 +103,7 @@ void CLandingPage::initLandingWidget()
 
     ui->horizontalLayout->setContentsMargins(0, 0, 0, 0);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-    setWindowState(Qt::WindowMaximized);
+    fillScreen();
     connectPageSignals(root);
     // Each load makes a new root: it starts on its first slide with the ticker running.
     if (root)
@@ -139,8 +140,16 @@ void CLandingPage::connectPageSignals(QQuickItem *root)
 void CLandingPage::showPage()
 {
     setVisible(true);
-    setWindowState(Qt::WindowMaximized);
+    fillScreen();
     initLandingWidget();
+}
+
+void CLandingPage::fillScreen()
+{
+    const QScreen *display = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (display)
+        setGeometry(display->availableGeometry());
+    setWindowState(Qt::WindowMaximized);
 }
 
 void CLandingPage::hidePage()

@@ -65,6 +65,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Maximised at the screen's size: without a window manager nobody maximises the window.
+    void fillScreen();
     bool askWeather() const;
     void setMode(int mode);
     QUrl accountUrl(const QString &path) const;

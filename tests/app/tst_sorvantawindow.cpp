@@ -325,9 +325,47 @@ private slots:
             << QPoint(0, 0) << QSize(area.right(), 100) << QSize(area.right(), 100);
         QTest::newRow("position beyond the area is kept")
             << QPoint(2000, 10) << QSize(100, 100) << QSize(0, 100);
-        QTest::newRow("extreme values do not overflow")
-            << QPoint(std::numeric_limits<int>::max() - 5, std::numeric_limits<int>::min())
-            << QSize(10, std::numeric_limits<int>::max()) << QSize(0, QWIDGETSIZE_MAX);
+    }
+
+    // Positions come from a file: any value gives a rectangle whose corners fit in int.
+    void loadExtremePositions_data()
+    {
+        QTest::addColumn<bool>("inMainWindow");
+        QTest::addColumn<QPoint>("pos");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("expected");
+        constexpr int kMax = std::numeric_limits<int>::max();
+        constexpr int kMin = std::numeric_limits<int>::min();
+        QTest::newRow("near the maximum, height at the maximum") << true << QPoint(kMax - 5, kMin)
+            << QSize(10, kMax) << QRect(QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX, 0, QWIDGETSIZE_MAX);
+        QTest::newRow("minimum with width 0") << true << QPoint(kMin, kMin) << QSize(0, 0)
+            << QRect(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX, 0, 0);
+        QTest::newRow("maximum, no main window") << false << QPoint(kMax, kMax) << QSize(kMax, kMax)
+            << QRect(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        QTest::newRow("minimum with width 0, no main window") << false << QPoint(kMin, kMin) << QSize(0, 0)
+            << QRect(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX, 0, 0);
+    }
+    void loadExtremePositions()
+    {
+        QFETCH(bool, inMainWindow);
+        QFETCH(QPoint, pos);
+        QFETCH(QSize, size);
+        QFETCH(QRect, expected);
+        std::unique_ptr<CSorvantaWindow> own;
+        CSorvantaWindow *window = nullptr;
+        if (inMainWindow) {
+            window = addWindow(QRect(0, 0, 200, 200));
+        } else {
+            m_main.reset();
+            own = std::make_unique<CSorvantaWindow>(nullptr, Qt::WindowFlags());
+            window = own.get();
+        }
+        window->setMinimumSize(0, 0);
+        const QByteArray bytes = blockBody({ { Item::X, pos.x() }, { Item::Y, pos.y() },
+            { Item::Width, size.width() }, { Item::Height, size.height() }, { Item::End } });
+        QDataStream in(bytes);
+        QCOMPARE(window->loadFromFile(&in), 0);
+        QCOMPARE(window->geometry(), expected);
     }
     void loadClampsToInternalRect()
     {

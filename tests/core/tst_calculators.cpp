@@ -129,7 +129,12 @@ private slots:
         QTest::newRow("spirometer 217 inhaling") << 217 << 2051.0 << 0 << 19.0 << 0.0f;
         QTest::newRow("spirometer 217 exhaling") << 217 << 2045.0 << 0 << -19.0 << 0.0f;
         QTest::newRow("spirometer 217 in L/s") << 217 << 2051.0 << 1 << 19.0 / 60.0 << 0.0f;
-        QTest::newRow("spirometer 31 between segments") << 31 << 1392.5 << 0 << 0.0 << 0.0f;
+        QTest::newRow("spirometer 31 last unit of the first segment")
+            << 31 << 1392.0 << 0 << 1392 * 0.102 - 342.85 << 0.0f;
+        QTest::newRow("spirometer 31 fraction below the second segment")
+            << 31 << 1392.5 << 0 << 1392.5 * 0.102 - 342.85 << 0.0f;
+        QTest::newRow("spirometer 31 start of the second segment")
+            << 31 << 1393.0 << 0 << 1393 * 0.303 - 621 << 0.0f;
         QTest::newRow("spirometer 31 second segment L/s")
             << 31 << 2000.0 << 1 << (2000 * 0.303 - 621) / 60.0 << 0.0f;
         QTest::newRow("thermistor 15 open circuit") << 15 << 4095.0 << 0 << -273.15 << 0.0f;

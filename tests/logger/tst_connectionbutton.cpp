@@ -135,6 +135,12 @@ private slots:
         m_settings->m_debugMode = debugMode;
         CConnectionButton button;
         button.init();
+        // The button asks for a family the machine may substitute with anything: the glyph count
+        // below holds for the pinned font only.
+        QFont font = button.font();
+        font.setFamily(QString::fromLatin1(quvarin::test::pinnedFontFamily()));
+        button.setFont(font);
+        QCOMPARE(QFontInfo(button.font()).family(), QString::fromLatin1(quvarin::test::pinnedFontFamily()));
         m_hub->SignalLoggerNameUpdate(QStringLiteral("DVII-0042"));
         m_hub->SignalBatteryLevelUpdate(80);
         const QImage face = button.grab().toImage();

@@ -369,6 +369,43 @@ private slots:
         QCOMPARE(decodeFile().value("sensors").toArray().at(6).toObject().value("offset").toInt(), 800);
     }
 
+    // A file whose points define no scale cannot bring its own derived values (a divisor of 0
+    // would reach the conversion): they become the defaults; a usable entry beside it keeps its own.
+    void loadResetsDerivedValuesOfDegenerateEntries_data()
+    {
+        QTest::addColumn<double>("voltage1");
+        QTest::addColumn<double>("voltage2");
+        QTest::addColumn<double>("value1");
+        QTest::addColumn<double>("value2");
+        QTest::newRow("equal voltages") << 2.0 << 2.0 << 0.0 << 10.0;
+        QTest::newRow("zero at 5 V") << 0.0 << 5.0 << 0.0 << 0.0;
+        QTest::newRow("not a number") << 0.0 << 5.0 << 0.0 << qQNaN();
+    }
+
+    void loadResetsDerivedValuesOfDegenerateEntries()
+    {
+        QFETCH(double, voltage1);
+        QFETCH(double, voltage2);
+        QFETCH(double, value1);
+        QFETCH(double, value2);
+        m_store = std::make_unique<CSensorsDefinition>();
+        Sensor bad = { QStringLiteral("Flat"), QStringLiteral("V"), voltage1, voltage2, value1, value2, 9, 0, 7, 55 };
+        writeFile(QStringLiteral("SensorsDefinitionFile v.1.2"), 2, { bad, kProbe });
+        m_store->Load();
+        QCOMPARE(m_store->GetTotalNewDefinedSensors(), 2);
+        const DefinedSensorInfo flat = m_store->GetDefinedSensorInfo(0);
+        QCOMPARE(flat.m_name, QStringLiteral("Flat"));
+        QCOMPARE(flat.m_mul, 0);
+        QCOMPARE(flat.m_div, 1);
+        QCOMPARE(flat.m_decimalScale, 0);
+        QCOMPARE(flat.m_offset, 0);
+        QCOMPARE(m_store->GetDefinedSensorInfo(1).m_div, kProbe.div);
+        QCOMPARE(m_store->GetDefinedSensorInfo(1).m_offset, kProbe.offset);
+        // Saved again, the file no longer holds the divisor of 0.
+        m_store->Save();
+        QCOMPARE(decodeFile().value("sensors").toArray().at(0).toObject().value("div").toInt(), 1);
+    }
+
     void addingAndIndexing()
     {
         m_store = std::make_unique<CSensorsDefinition>();

@@ -137,7 +137,7 @@ def spiro_zeph(raw):
 
 
 def spiro31(raw):
-    if 0 <= raw < 1392:
+    if 0 <= raw < 1393:
         return raw * 0.102 - 342.85
     if 1393 <= raw < 2705:
         return raw * 0.303 - 621
@@ -177,7 +177,7 @@ def main():
     for raw in range(1000, 4096, 61):
         for o in (0, 12, -3):
             out('co2', raw, o, co2(raw, o))
-    for raw in (1391.9, 1392.5, 1393, 2704.9, 2705, 4095, 4095.5, -1):
+    for raw in (1391.9, 1392, 1392.5, 1392.999, 1393, 2704.9, 2705, 4095, 4095.5, -1):
         out('spiro31', raw, spiro31(raw))
     for raw in (2040, 2045, 2047, 2048, 2049, 2051, 2063, 2064, 2100):
         out('spirozeph', raw, spiro_zeph(raw))

@@ -36,6 +36,13 @@ HermeticEnvironment &environment()
     return env;
 }
 
+void pinFont(QApplication &app)
+{
+    QFont font(QString::fromLatin1(pinnedFontFamily()));
+    font.setPointSizeF(app.font().pointSizeF());
+    app.setFont(font);
+}
+
 QString python()
 {
     return QStringLiteral("/usr/bin/python3");

@@ -23,6 +23,11 @@ private:
 // The hermetic environment of the running test process.
 HermeticEnvironment &environment();
 
+// Painted text must not depend on which fonts the machine has: every test paints with one
+// pinned family (installed by scripts/install-deps.sh), at the platform's default size.
+inline const char *pinnedFontFamily() { return "DejaVu Sans"; }
+void pinFont(QApplication &app);
+
 // Debian's interpreter, which has the python3-* packages the test peers use.
 QString python();
 // Absolute path of a file of the checkout, given relative to its top.
@@ -38,6 +43,7 @@ QString supportFile(const QString &name);
         quvarin::test::environment();                                   \
         QApplication app(argc, argv);                                   \
         app.setAttribute(Qt::AA_Use96Dpi, true);                        \
+        quvarin::test::pinFont(app);                                    \
         TestObject tc;                                                  \
         QTEST_SET_MAIN_SOURCE_PATH                                      \
         return QTest::qExec(&tc, argc, argv);                           \
