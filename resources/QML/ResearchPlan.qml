@@ -156,7 +156,7 @@ Item {
     }
     component CountRow: RowLayout {
         property alias label: countLabel.text
-        property int count: 0
+        property int chosenCount: 0
         signal chosen(int value)
         spacing: 12
         Label { id: countLabel; font.pixelSize: 16; color: "#1F2D3A" }
@@ -165,7 +165,7 @@ Item {
             model: 20
             displayText: currentIndex < 0 ? placeholder : String(currentIndex + 1)
             delegate: ItemDelegate { width: parent ? parent.width : 100; text: index + 1 }
-            currentIndex: page.countIndex(count)
+            currentIndex: page.countIndex(chosenCount)
             onActivated: chosen(index + 1)
         }
     }
@@ -189,7 +189,7 @@ Item {
                 CountRow {
                     objectName: "planTreatmentsCount"
                     label: page.tr("Number of treatments")
-                    count: page.numTreatments
+                    chosenCount: page.numTreatments
                     onChosen: page.numTreatments = value
                 }
                 AreaField { id: treatmentsField; objectName: "planTreatmentsField" }
@@ -210,14 +210,14 @@ Item {
                 CountRow {
                     objectName: "planControlsCount"
                     label: page.tr("Number of controls")
-                    count: page.numControls
+                    chosenCount: page.numControls
                     onChosen: page.numControls = value
                 }
                 AreaField { id: controlsField; objectName: "planControlsField" }
             }
             Card {
                 title: page.tr("Duration")
-                symbol: "\u23F1"
+                symbol: "t"
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 12
@@ -251,11 +251,11 @@ Item {
             }
             Card {
                 title: page.tr("Repetitions")
-                symbol: "\u21BB"
+                symbol: "n"
                 CountRow {
                     objectName: "planRepetitionsCount"
                     label: page.tr("The experiment will be repeated")
-                    count: page.repetitions
+                    chosenCount: page.repetitions
                     onChosen: page.repetitions = value
                 }
             }

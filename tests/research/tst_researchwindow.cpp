@@ -749,6 +749,19 @@ private slots:
             for (int x = 0; x < 1920; x += 12)
                 seen.insert(form.pixel(x, y));
         QVERIFY2(seen.size() > 20, qPrintable(QString::number(seen.size())));
+
+        // The other two steps, for the reviewer.
+        m_window->m_values.treatments_detail = QStringLiteral("Red, blue and white light, 12 hours a day");
+        m_window->m_values.duration = QStringLiteral("14:00:00:00");
+        m_window->m_values.protocol = QStringLiteral("Water each pot with 50 ml every morning and measure the height.");
+        m_window->SetPlanValues();
+        m_window->SetShareValues();
+        for (const char *page : { "Plan", "Share" }) {
+            item("researchFormRoot")->setProperty("currentPage", QString::fromLatin1(page));
+            QTest::qWait(100);
+            QVERIFY(m_window->quickWidget()->grabFramebuffer().save(
+                reviewFolder() + QStringLiteral("/research_form_%1.png").arg(QString::fromLatin1(page).toLower())));
+        }
     }
 };
 
