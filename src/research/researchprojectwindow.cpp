@@ -79,14 +79,15 @@ CResearchWindow::CResearchWindow(QWidget *parent, Qt::WindowFlags flags, const Q
     : CSorvantaWindow(parent, flags)
 {
     setAttribute(Qt::WA_LayoutUsesWidgetRect);
-    setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(tr(""));
     setMinimumSize(800, 500);
     setFocusPolicy(Qt::StrongFocus);
 
     m_showHelpHook = []() {
         if (p_MainWindow)
-            QMetaObject::invokeMethod(p_MainWindow->windowsManager(), &CWindowsManager::ShowHelp, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                p_MainWindow->windowsManager(), &CWindowsManager::ShowHelp, Qt::QueuedConnection);
     };
     m_openAssistantHook = []() {
         if (p_MainWindow)
@@ -142,8 +143,8 @@ QQuickItem *CResearchWindow::findItem(const QString &objectName) const
     return findDepthFirst(rootItem(), objectName);
 }
 
-bool CResearchWindow::callPage(QQuickItem *page, const char *operation, const char *function, QVariant *result,
-    const QVariantList &arguments)
+bool CResearchWindow::callPage(QQuickItem *page, const char *operation, const char *function,
+    QVariant *result, const QVariantList &arguments)
 {
     bool called = false;
     if (page && arguments.size() <= 3) {
@@ -151,26 +152,29 @@ bool CResearchWindow::callPage(QQuickItem *page, const char *operation, const ch
         const QVariant a0 = arguments.value(0), a1 = arguments.value(1), a2 = arguments.value(2);
         switch (arguments.size()) {
         case 0:
-            called = QMetaObject::invokeMethod(page, function, Qt::DirectConnection, Q_RETURN_ARG(QVariant, returned));
+            called = QMetaObject::invokeMethod(
+                page, function, Qt::DirectConnection, Q_RETURN_ARG(QVariant, returned));
             break;
         case 1:
             called = QMetaObject::invokeMethod(
                 page, function, Qt::DirectConnection, Q_RETURN_ARG(QVariant, returned), Q_ARG(QVariant, a0));
             break;
         case 2:
-            called = QMetaObject::invokeMethod(page, function, Qt::DirectConnection, Q_RETURN_ARG(QVariant, returned),
-                Q_ARG(QVariant, a0), Q_ARG(QVariant, a1));
+            called = QMetaObject::invokeMethod(page, function, Qt::DirectConnection,
+                Q_RETURN_ARG(QVariant, returned), Q_ARG(QVariant, a0), Q_ARG(QVariant, a1));
             break;
         default:
-            called = QMetaObject::invokeMethod(page, function, Qt::DirectConnection, Q_RETURN_ARG(QVariant, returned),
-                Q_ARG(QVariant, a0), Q_ARG(QVariant, a1), Q_ARG(QVariant, a2));
+            called = QMetaObject::invokeMethod(page, function, Qt::DirectConnection,
+                Q_RETURN_ARG(QVariant, returned), Q_ARG(QVariant, a0), Q_ARG(QVariant, a1),
+                Q_ARG(QVariant, a2));
             break;
         }
         if (called && result)
             *result = returned;
     }
     if (!called)
-        qWarning().noquote() << QStringLiteral("%1: %2 failed").arg(QLatin1String(operation), QLatin1String(function));
+        qWarning().noquote()
+            << QStringLiteral("%1: %2 failed").arg(QLatin1String(operation), QLatin1String(function));
     return called;
 }
 
@@ -239,7 +243,8 @@ void CResearchWindow::SetPlanValues()
     const char *op = "SetPlanValues";
     callPage(plan, op, "importIndependentVariablesJson", nullptr, { m_values.independant_variable });
     callPage(plan, op, "importDependentVariablesJson", nullptr, { m_values.dependant_variable });
-    callPage(plan, op, "importTreatmentsPlan", nullptr, { m_values.num_treatments, m_values.treatments_detail });
+    callPage(
+        plan, op, "importTreatmentsPlan", nullptr, { m_values.num_treatments, m_values.treatments_detail });
     callPage(plan, op, "importConstantFactorsJson", nullptr, { m_values.constant_factors });
     callPage(plan, op, "importControlsPlan", nullptr, { m_values.num_controls, m_values.controls });
     callPage(plan, op, "importDurationPlan", nullptr, { m_values.duration });

@@ -16,8 +16,7 @@ class QQuickItem;
 class QQuickWidget;
 
 // The values of the research being edited, in the order of the database columns.
-struct ResearchValues
-{
+struct ResearchValues {
     QString school;
     QString class_; // the "class" column
     QString student_name;

@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "pagetools.h"
+
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -59,7 +61,10 @@ public:
         return { QVariantMap { { "index", 0 }, { "name", "English" }, { "selected", true } },
             QVariantMap { { "index", 1 }, { "name", "Russian" }, { "selected", false } } };
     }
-    Q_INVOKABLE void selectResearchLanguage(int index) { record("selectResearchLanguage " + QString::number(index)); }
+    Q_INVOKABLE void selectResearchLanguage(int index)
+    {
+        record("selectResearchLanguage " + QString::number(index));
+    }
     Q_INVOKABLE bool consumeSharePageResetPending()
     {
         record("consumeSharePageResetPending");
@@ -69,14 +74,20 @@ public:
     }
     Q_INVOKABLE void clearSharePageResetPending() { record("clearSharePageResetPending"); }
     Q_INVOKABLE QStringList attachedExperimentFiles() { return m_files; }
-    Q_INVOKABLE bool isAttachedExperimentLabFile(QString name) { return name.endsWith(QLatin1String(".swk")); }
+    Q_INVOKABLE bool isAttachedExperimentLabFile(QString name)
+    {
+        return name.endsWith(QLatin1String(".swk"));
+    }
     Q_INVOKABLE void addExperiments() { record("addExperiments"); }
     Q_INVOKABLE bool removeAttachedExperimentFile(QString name) { return record("remove " + name), false; }
     Q_INVOKABLE void opnefileInLab(QString name) { record("opnefileInLab " + name); }
     Q_INVOKABLE void previewAttachedExperimentImage(QString name) { record("preview " + name); }
     Q_INVOKABLE QStringList samplingRateLabels() { return { "Every second", "10 samples per second" }; }
     Q_INVOKABLE QVariantList samplingRateCodes() { return { 6, 7 }; }
-    Q_INVOKABLE QString maximumExactTimeDurationForRateCode(int, int) { return QStringLiteral("09:06:13:20"); }
+    Q_INVOKABLE QString maximumExactTimeDurationForRateCode(int, int)
+    {
+        return QStringLiteral("09:06:13:20");
+    }
     Q_INVOKABLE QString clampExactTimeDurationForRateCode(int, int, QString text) { return text; }
 
 signals:
@@ -88,18 +99,9 @@ private:
     void record(const QString &call) { m_calls << call; }
 };
 
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item || item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
+
+using quvarin::test::findQuickItem;
 
 // The research pages' own behaviour, driven through their controls against a stub window.
 class TestResearchPages : public QObject
@@ -110,7 +112,7 @@ class TestResearchPages : public QObject
     std::unique_ptr<QQuickWidget> m_widget;
 
     QQuickItem *root() const { return m_widget->rootObject(); }
-    QQuickItem *item(const char *name) const { return findItem(root(), QString::fromLatin1(name)); }
+    QQuickItem *item(const char *name) const { return findQuickItem(root(), QString::fromLatin1(name)); }
     QObject *popup(const char *name) const { return root()->findChild<QObject *>(QString::fromLatin1(name)); }
     QString currentPage() const { return item("researchFormRoot")->property("currentPage").toString(); }
 
@@ -178,7 +180,8 @@ private slots:
     void selectionListsTheResearches()
     {
         QVERIFY(item("noResearchesText")->isVisible());
-        QCOMPARE(item("noResearchesText")->property("text").toString(), QStringLiteral("No saved researches found."));
+        QCOMPARE(item("noResearchesText")->property("text").toString(),
+            QStringLiteral("No saved researches found."));
         QCOMPARE(item("researchList")->property("count").toInt(), 0);
         QVERIFY(!item("openResearchButton")->isEnabled());
         QVERIFY(!item("deleteResearchButton")->isEnabled());
@@ -199,8 +202,8 @@ private slots:
         QTRY_VERIFY(item("researchFormRoot"));
         QVERIFY(root()->property("showResearchForm").toBool());
         QCOMPARE(m_stub->actions(),
-            (QStringList { "loadResearch Pine", "syncBannerResearchNameToQml", "SetIntroValues", "SetPlanValues",
-                "SetShareValues" }));
+            (QStringList { "loadResearch Pine", "syncBannerResearchNameToQml", "SetIntroValues",
+                "SetPlanValues", "SetShareValues" }));
         QCOMPARE(currentPage(), QStringLiteral("Intro"));
         QTest::qWait(50);
         QVERIFY(!popup("researchMentarixDialog")->property("opened").toBool());
@@ -220,9 +223,10 @@ private slots:
         QObject *dialog = popup("deleteResearchDialog");
         click(item("deleteResearchButton"));
         QTRY_VERIFY(dialog->property("opened").toBool());
-        QQuickItem *question = findItem(dialog->property("contentItem").value<QQuickItem *>(),
-            QStringLiteral("deleteResearchQuestion"));
-        QCOMPARE(question->property("text").toString(), QStringLiteral("Are you sure you want to delete this research?"));
+        QQuickItem *question = findQuickItem(
+            dialog->property("contentItem").value<QQuickItem *>(), QStringLiteral("deleteResearchQuestion"));
+        QCOMPARE(question->property("text").toString(),
+            QStringLiteral("Are you sure you want to delete this research?"));
         QMetaObject::invokeMethod(dialog, "reject");
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(m_stub->actions().isEmpty());
@@ -241,12 +245,13 @@ private slots:
         click(item("newResearchButton"));
         QTRY_VERIFY(item("researchFormRoot"));
         QCOMPARE(m_stub->actions(),
-            (QStringList { "clearNewResearchFields", "syncBannerResearchNameToQml", "SetIntroValues", "SetPlanValues",
-                "SetShareValues" }));
+            (QStringList { "clearNewResearchFields", "syncBannerResearchNameToQml", "SetIntroValues",
+                "SetPlanValues", "SetShareValues" }));
         QObject *invitation = popup("researchMentarixDialog");
         QTRY_VERIFY(invitation->property("opened").toBool());
         m_stub->m_calls.clear();
-        click(findItem(invitation->property("contentItem").value<QQuickItem *>(), QStringLiteral("mentarixAskButton")));
+        click(findQuickItem(
+            invitation->property("contentItem").value<QQuickItem *>(), QStringLiteral("mentarixAskButton")));
         QCOMPARE(m_stub->actions(), QStringList { "openMentarixChatbot" });
         QTRY_VERIFY(!invitation->property("visible").toBool());
     }
@@ -292,16 +297,20 @@ private slots:
         openForm();
         QQuickItem *share = item("researchSharePage");
         const auto fill = [share]() {
-            QMetaObject::invokeMethod(share, "importMaterialsJson", Q_ARG(QVariant, QStringLiteral("[{\"name\":\"Lamp\"}]")));
-            QMetaObject::invokeMethod(share, "importProtocolText", Q_ARG(QVariant, QStringLiteral("Water daily")));
-            QMetaObject::invokeMethod(share, "importConclusionsText", Q_ARG(QVariant, QStringLiteral("Taller")));
+            QMetaObject::invokeMethod(
+                share, "importMaterialsJson", Q_ARG(QVariant, QStringLiteral("[{\"name\":\"Lamp\"}]")));
+            QMetaObject::invokeMethod(
+                share, "importProtocolText", Q_ARG(QVariant, QStringLiteral("Water daily")));
+            QMetaObject::invokeMethod(
+                share, "importConclusionsText", Q_ARG(QVariant, QStringLiteral("Taller")));
         };
         const auto cleared = [share]() {
             QVariant materials, protocol, conclusions;
             QMetaObject::invokeMethod(share, "exportMaterialsJson", Q_RETURN_ARG(QVariant, materials));
             QMetaObject::invokeMethod(share, "exportProtocolText", Q_RETURN_ARG(QVariant, protocol));
             QMetaObject::invokeMethod(share, "exportConclusionsText", Q_RETURN_ARG(QVariant, conclusions));
-            return materials.toString().isEmpty() && protocol.toString().isEmpty() && conclusions.toString().isEmpty();
+            return materials.toString().isEmpty() && protocol.toString().isEmpty()
+                && conclusions.toString().isEmpty();
         };
 
         fill();
@@ -332,9 +341,12 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("pdf, saved") << QByteArray("createPdfButton") << true
                                     << QStringList { "saveResearch", "exportToPDF" };
-        QTest::newRow("pdf, save failed") << QByteArray("createPdfButton") << false << QStringList { "saveResearch" };
-        QTest::newRow("lab, saved") << QByteArray("goToLabButton") << true << QStringList { "saveResearch", "goToLab" };
-        QTest::newRow("lab, save failed") << QByteArray("goToLabButton") << false << QStringList { "saveResearch" };
+        QTest::newRow("pdf, save failed")
+            << QByteArray("createPdfButton") << false << QStringList { "saveResearch" };
+        QTest::newRow("lab, saved") << QByteArray("goToLabButton") << true
+                                    << QStringList { "saveResearch", "goToLab" };
+        QTest::newRow("lab, save failed")
+            << QByteArray("goToLabButton") << false << QStringList { "saveResearch" };
     }
     void shareButtonsSaveFirst()
     {
@@ -382,7 +394,7 @@ private slots:
         openForm();
         QObject *menu = popup("researchMenuPanel");
         const auto entry = [menu](const char *name) {
-            return findItem(menu->property("contentItem").value<QQuickItem *>(), QString::fromLatin1(name));
+            return findQuickItem(menu->property("contentItem").value<QQuickItem *>(), QString::fromLatin1(name));
         };
         click(item("researchMenuButton"));
         QTRY_VERIFY(menu->property("opened").toBool());

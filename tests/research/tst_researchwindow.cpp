@@ -43,7 +43,8 @@ void storeResearches(const QStringList &names)
 {
     QVERIFY(QDir().mkpath(researchFolder()));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test_fixture"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test_fixture"));
         db.setDatabaseName(researchFolder() + QStringLiteral("/research.md"));
         QVERIFY(db.open());
         QSqlQuery query(db);
@@ -51,8 +52,10 @@ void storeResearches(const QStringList &names)
         QVERIFY(query.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS researches (research_name TEXT PRIMARY KEY, school TEXT, class TEXT, "
             "student_name TEXT, research_question TEXT, scientific_background TEXT, hypothesis TEXT, "
-            "research_title TEXT, independant_variable TEXT, dependant_variable TEXT, num_treatments INTEGER, "
-            "treatments_detail TEXT, constant_factors TEXT, num_controls INTEGER, controls TEXT, duration TEXT, "
+            "research_title TEXT, independant_variable TEXT, dependant_variable TEXT, num_treatments "
+            "INTEGER, "
+            "treatments_detail TEXT, constant_factors TEXT, num_controls INTEGER, controls TEXT, duration "
+            "TEXT, "
             "sampling_rate TEXT, repetitions INTEGER, materials TEXT, protocol TEXT, conclusions TEXT, "
             "experiments TEXT, created_pdf TEXT)")));
         for (const QString &name : names) {
@@ -78,23 +81,26 @@ QUrl writePage(QTemporaryDir &dir, const QString &name, const QByteArray &text)
 // A reduced page tree: the three pages with every function of the table, less one.
 QByteArray reducedPage(const QString &missing)
 {
-    const QStringList exports = { "exportIndependentVariablesJson:\"iv\"", "exportDependentVariablesJson:\"dv\"",
-        "planNumTreatmentsForSave:3", "planTreatmentsDetailForSave:\"td\"", "exportConstantFactorsJson:\"cf\"",
-        "planNumControlsForSave:4", "planControlsForSave:\"co\"", "planDurationForSave:\"du\"",
-        "planSamplingRateForSave:\"sr\"", "planRepetitionsForSave:5" };
+    const QStringList exports
+        = { "exportIndependentVariablesJson:\"iv\"", "exportDependentVariablesJson:\"dv\"",
+              "planNumTreatmentsForSave:3", "planTreatmentsDetailForSave:\"td\"",
+              "exportConstantFactorsJson:\"cf\"", "planNumControlsForSave:4", "planControlsForSave:\"co\"",
+              "planDurationForSave:\"du\"", "planSamplingRateForSave:\"sr\"", "planRepetitionsForSave:5" };
     const QStringList planImports = { "importIndependentVariablesJson(a)", "importDependentVariablesJson(a)",
         "importTreatmentsPlan(a, b)", "importConstantFactorsJson(a)", "importControlsPlan(a, b)",
         "importDurationPlan(a)", "importSamplingRatePlan(a)", "importRepetitionsPlan(a)" };
-    const QStringList shareExports = { "exportMaterialsJson:\"ma\"", "exportProtocolText:\"pr\"",
-        "exportConclusionsText:\"cn\"" };
-    const QStringList shareImports = { "importMaterialsJson(a)", "importProtocolText(a)", "importConclusionsText(a)" };
+    const QStringList shareExports
+        = { "exportMaterialsJson:\"ma\"", "exportProtocolText:\"pr\"", "exportConclusionsText:\"cn\"" };
+    const QStringList shareImports
+        = { "importMaterialsJson(a)", "importProtocolText(a)", "importConclusionsText(a)" };
 
     const auto functions = [&missing](const QStringList &getters, const QStringList &setters) {
         QString text;
         for (const QString &getter : getters) {
             const QString name = getter.section(QLatin1Char(':'), 0, 0);
             if (name != missing)
-                text += QStringLiteral("function %1() { return %2 }\n").arg(name, getter.section(QLatin1Char(':'), 1));
+                text += QStringLiteral("function %1() { return %2 }\n")
+                            .arg(name, getter.section(QLatin1Char(':'), 1));
         }
         for (const QString &setter : setters) {
             const QString name = setter.section(QLatin1Char('('), 0, 0);
@@ -139,7 +145,10 @@ class TestResearchWindow : public QObject
     std::unique_ptr<ExposedResearchWindow> m_window;
     QTemporaryDir m_dir;
 
-    static QString reviewFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../review"); }
+    static QString reviewFolder()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+    }
 
     QQuickItem *item(const char *name) const { return m_window->findItem(QString::fromLatin1(name)); }
 
@@ -210,7 +219,10 @@ private slots:
         QCOMPARE(root->property("showResearchForm"), QVariant(false));
         QVERIFY(item("researchSelectionPage")->isVisible());
         QVERIFY(!item("researchFormRoot"));
-        QCOMPARE(m_window->quickWidget()->rootContext()->contextProperty(QStringLiteral("cResearchWindow")).value<QObject *>(),
+        QCOMPARE(m_window->quickWidget()
+                     ->rootContext()
+                     ->contextProperty(QStringLiteral("cResearchWindow"))
+                     .value<QObject *>(),
             static_cast<QObject *>(m_window.get()));
         QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(m_window->isWindow());
@@ -224,7 +236,8 @@ private slots:
 
     void brokenPageLeavesAnEmptyWindow()
     {
-        const QUrl broken = writePage(m_dir, QStringLiteral("Broken.qml"), "import QtQuick 2.12\nItem { width: }\n");
+        const QUrl broken
+            = writePage(m_dir, QStringLiteral("Broken.qml"), "import QtQuick 2.12\nItem { width: }\n");
         QTest::ignoreMessage(QtWarningMsg, "Failed to load Research QML");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Broken\\.qml:2.*")));
         ExposedResearchWindow window(nullptr, Qt::WindowFlags(), broken);
@@ -269,7 +282,8 @@ private slots:
         values.hypothesis = QStringLiteral("Blue light: taller plants.");
         values.research_title = QStringLiteral("Light and growth");
         values.independant_variable = QStringLiteral("[{\"type\":0,\"variable\":\"Light colour\"}]");
-        values.dependant_variable = QStringLiteral("[{\"type\":1,\"variable\":\"Height\",\"measurementId\":4}]");
+        values.dependant_variable
+            = QStringLiteral("[{\"type\":1,\"variable\":\"Height\",\"measurementId\":4}]");
         values.num_treatments = 3;
         values.treatments_detail = QStringLiteral("red, blue, white");
         values.constant_factors = QStringLiteral("[{\"type\":2,\"variable\":\"Water\"}]");
@@ -304,16 +318,21 @@ private slots:
         QTest::addColumn<QString>("missing");
         QTest::addColumn<QString>("warning");
         QTest::addColumn<QString>("page");
-        QTest::newRow("plan duration") << "planDurationForSave" << "GetPlanValues: planDurationForSave failed"
+        QTest::newRow("plan duration") << "planDurationForSave"
+                                       << "GetPlanValues: planDurationForSave failed"
                                        << "researchPlanPage";
         QTest::newRow("plan repetitions") << "planRepetitionsForSave"
-                                          << "GetPlanValues: planRepetitionsForSave failed" << "researchPlanPage";
-        QTest::newRow("share protocol") << "exportProtocolText" << "GetShareValues: exportProtocolText failed"
+                                          << "GetPlanValues: planRepetitionsForSave failed"
+                                          << "researchPlanPage";
+        QTest::newRow("share protocol") << "exportProtocolText"
+                                        << "GetShareValues: exportProtocolText failed"
                                         << "researchSharePage";
         QTest::newRow("plan rate import") << "importSamplingRatePlan"
-                                          << "SetPlanValues: importSamplingRatePlan failed" << "researchPlanPage";
+                                          << "SetPlanValues: importSamplingRatePlan failed"
+                                          << "researchPlanPage";
         QTest::newRow("share materials import") << "importMaterialsJson"
-                                                << "SetShareValues: importMaterialsJson failed" << "researchSharePage";
+                                                << "SetShareValues: importMaterialsJson failed"
+                                                << "researchSharePage";
     }
     void missingPageFunctionKeepsTheValue()
     {
@@ -336,9 +355,11 @@ private slots:
             QCOMPARE(window.m_values.independant_variable, QStringLiteral("iv"));
             QCOMPARE(window.m_values.num_controls, 4);
             QCOMPARE(window.m_values.conclusions, QStringLiteral("cn"));
-            QCOMPARE(window.m_values.duration, missing == "planDurationForSave" ? kept.duration : QStringLiteral("du"));
+            QCOMPARE(window.m_values.duration,
+                missing == "planDurationForSave" ? kept.duration : QStringLiteral("du"));
             QCOMPARE(window.m_values.repetitions, missing == "planRepetitionsForSave" ? kept.repetitions : 5);
-            QCOMPARE(window.m_values.protocol, missing == "exportProtocolText" ? kept.protocol : QStringLiteral("pr"));
+            QCOMPARE(window.m_values.protocol,
+                missing == "exportProtocolText" ? kept.protocol : QStringLiteral("pr"));
         } else {
             window.SetPlanValues();
             window.SetShareValues();
@@ -353,11 +374,16 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("loaded");
         QTest::addColumn<bool>("passes");
-        QTest::newRow("blank") << "  " << "" << true;
-        QTest::newRow("free name") << "Oak leaves" << "" << true;
-        QTest::newRow("stored, other case") << "plants" << "" << false;
-        QTest::newRow("stored, other case, padded") << " PLANTS " << "Oak" << false;
-        QTest::newRow("the loaded name") << "plants" << " Plants" << true;
+        QTest::newRow("blank") << "  "
+                               << "" << true;
+        QTest::newRow("free name") << "Oak leaves"
+                                   << "" << true;
+        QTest::newRow("stored, other case") << "plants"
+                                            << "" << false;
+        QTest::newRow("stored, other case, padded") << " PLANTS "
+                                                    << "Oak" << false;
+        QTest::newRow("the loaded name") << "plants"
+                                         << " Plants" << true;
     }
     void nameRules()
     {
@@ -376,7 +402,8 @@ private slots:
         QCOMPARE(m_prompt.m_requests[0].kind, CPrompt::Warning);
         QCOMPARE(m_prompt.m_requests[0].title, QString());
         QCOMPARE(m_prompt.m_requests[0].text,
-            QStringLiteral("A research with this name already exists. Please enter a different research name."));
+            QStringLiteral(
+                "A research with this name already exists. Please enter a different research name."));
         QVERIFY(!m_window->validateResearchNameBeforeSave(false));
         QCOMPARE(m_prompt.m_requests.size(), 1);
     }
@@ -407,25 +434,33 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("log");
         QTest::addColumn<QStringList>("boxes");
-        const QString retryText = QStringLiteral("Research name is empty. Retry and enter a research name or discard.");
-        const QString takenText
-            = QStringLiteral("A research with this name already exists. Please enter a different research name.");
-        QTest::newRow("hidden") << false << "Hillside" << "" << int(QMessageBox::Retry) << true
-                                << QStringList { "CloseResearch" } << QStringList();
-        QTest::newRow("no name, retry") << true << "Hillside" << "" << int(QMessageBox::Retry) << false
-                                        << QStringList { "CloseResearch", "CloseResearch 3" }
-                                        << QStringList { retryText };
-        QTest::newRow("no name, discard") << true << "Hillside" << "" << int(QMessageBox::Discard) << true
-                                          << QStringList { "CloseResearch", "CloseResearch 2" }
-                                          << QStringList { retryText };
-        QTest::newRow("nothing entered") << true << "" << "" << int(QMessageBox::Retry) << true
-                                         << QStringList { "CloseResearch", "CloseResearch 2" } << QStringList();
-        QTest::newRow("name of another research") << true << "Hillside" << "rain" << int(QMessageBox::Ok) << false
-                                                  << QStringList { "CloseResearch", "CloseResearch 3" }
-                                                  << QStringList { takenText };
-        QTest::newRow("free name saves") << true << "Hillside" << "Oak" << int(QMessageBox::Ok) << true
-                                         << QStringList { "CloseResearch", "CloseResearch 2", "saveResearch" }
-                                         << QStringList();
+        const QString retryText
+            = QStringLiteral("Research name is empty. Retry and enter a research name or discard.");
+        const QString takenText = QStringLiteral(
+            "A research with this name already exists. Please enter a different research name.");
+        QTest::newRow("hidden") << false << "Hillside"
+                                << "" << int(QMessageBox::Retry) << true << QStringList { "CloseResearch" }
+                                << QStringList();
+        QTest::newRow("no name, retry")
+            << true << "Hillside"
+            << "" << int(QMessageBox::Retry) << false << QStringList { "CloseResearch", "CloseResearch 3" }
+            << QStringList { retryText };
+        QTest::newRow("no name, discard")
+            << true << "Hillside"
+            << "" << int(QMessageBox::Discard) << true << QStringList { "CloseResearch", "CloseResearch 2" }
+            << QStringList { retryText };
+        QTest::newRow("nothing entered")
+            << true << ""
+            << "" << int(QMessageBox::Retry) << true << QStringList { "CloseResearch", "CloseResearch 2" }
+            << QStringList();
+        QTest::newRow("name of another research")
+            << true << "Hillside"
+            << "rain" << int(QMessageBox::Ok) << false << QStringList { "CloseResearch", "CloseResearch 3" }
+            << QStringList { takenText };
+        QTest::newRow("free name saves")
+            << true << "Hillside"
+            << "Oak" << int(QMessageBox::Ok) << true
+            << QStringList { "CloseResearch", "CloseResearch 2", "saveResearch" } << QStringList();
     }
     void closeResearch()
     {
@@ -460,11 +495,12 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<bool>("imported");
-        QTest::newRow("share, area, supported") << "Share" << true << QStringList { "/d/RUN.SWK", "/d/a.jpeg" }
-                                                << true << true;
-        QTest::newRow("share, area, one unsupported") << "Share" << true << QStringList { "/d/a.png", "/d/notes" }
-                                                      << false << false;
-        QTest::newRow("share, outside the area") << "Share" << false << QStringList { "/d/a.png" } << false << false;
+        QTest::newRow("share, area, supported")
+            << "Share" << true << QStringList { "/d/RUN.SWK", "/d/a.jpeg" } << true << true;
+        QTest::newRow("share, area, one unsupported")
+            << "Share" << true << QStringList { "/d/a.png", "/d/notes" } << false << false;
+        QTest::newRow("share, outside the area")
+            << "Share" << false << QStringList { "/d/a.png" } << false << false;
         QTest::newRow("plan page") << "Plan" << true << QStringList { "/d/a.png" } << false << false;
         QTest::newRow("intro page") << "Intro" << true << QStringList { "/d/a.qvd" } << false << false;
     }
@@ -507,7 +543,8 @@ private slots:
         QVERIFY(!zone->property("uploadDragActive").toBool());
         QCOMPARE(m_window->m_dropImports.size(), imported ? 1 : 0);
         if (imported) {
-            QCOMPARE(m_window->m_dropImports[0], QVariantList({ QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1]) }));
+            QCOMPARE(m_window->m_dropImports[0],
+                QVariantList({ QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1]) }));
             QVERIFY(item("researchSharePage")->property("attachedExperimentsExpanded").toBool());
         }
 
@@ -534,7 +571,8 @@ private slots:
             if (QQuickItem *focused = m_window->quickWidget()->quickWindow()->activeFocusItem())
                 reached.insert(focused->objectName());
         }
-        QVERIFY2(reached.contains(QStringLiteral("introSchoolField")), qPrintable(QStringList(reached.values()).join(',')));
+        QVERIFY2(reached.contains(QStringLiteral("introSchoolField")),
+            qPrintable(QStringList(reached.values()).join(',')));
         QVERIFY(reached.contains(QStringLiteral("introClassField")));
         const QQuickItem *before = m_window->quickWidget()->quickWindow()->activeFocusItem();
         QTest::keyClick(m_window->quickWidget(), Qt::Key_Backtab);
@@ -622,8 +660,11 @@ private slots:
             file.write("%PDF-1.4\n");
         }
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.pdf")));
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("run.sh")), dir.filePath(QStringLiteral("link.pdf"))));
-        const QString path = stored.trimmed().isEmpty() ? stored : stored.replace(stored.trimmed(), dir.filePath(stored.trimmed()));
+        QVERIFY(
+            QFile::link(dir.filePath(QStringLiteral("run.sh")), dir.filePath(QStringLiteral("link.pdf"))));
+        const QString path = stored.trimmed().isEmpty()
+            ? stored
+            : stored.replace(stored.trimmed(), dir.filePath(stored.trimmed()));
         m_window->m_values.created_pdf = path;
 
         UrlRecorder recorder;
@@ -655,7 +696,8 @@ private slots:
         QCOMPARE(m_prompt.m_requests[0].kind, CPrompt::Information);
         QCOMPARE(m_prompt.m_requests[0].title, QStringLiteral("Research"));
         QCOMPARE(m_prompt.m_requests[0].text,
-            QStringLiteral("You must fill in the school name, class, your name and research name before continuing"));
+            QStringLiteral(
+                "You must fill in the school name, class, your name and research name before continuing"));
         QCOMPARE(m_prompt.m_requests[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
 
@@ -676,7 +718,7 @@ private slots:
     void mainFlowThroughThePages()
     {
         storeResearches({ QStringLiteral("Rain") });
-        m_window->m_openAssistantHook = []() { };
+        m_window->m_openAssistantHook = []() {};
         m_window->ShowResearch();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QTRY_COMPARE(m_window->rootItem()->width(), 1920.0);
@@ -685,7 +727,8 @@ private slots:
         clickItem(item("newResearchButton"));
         QTRY_VERIFY(item("researchFormRoot"));
         QVERIFY(m_window->m_sharePageResetPending);
-        QObject *invitation = m_window->rootItem()->findChild<QObject *>(QStringLiteral("researchMentarixDialog"));
+        QObject *invitation
+            = m_window->rootItem()->findChild<QObject *>(QStringLiteral("researchMentarixDialog"));
         QTRY_VERIFY(invitation->property("opened").toBool());
         QMetaObject::invokeMethod(invitation, "close");
         QTRY_VERIFY(!invitation->property("visible").toBool());
@@ -753,14 +796,15 @@ private slots:
         // The other two steps, for the reviewer.
         m_window->m_values.treatments_detail = QStringLiteral("Red, blue and white light, 12 hours a day");
         m_window->m_values.duration = QStringLiteral("14:00:00:00");
-        m_window->m_values.protocol = QStringLiteral("Water each pot with 50 ml every morning and measure the height.");
+        m_window->m_values.protocol
+            = QStringLiteral("Water each pot with 50 ml every morning and measure the height.");
         m_window->SetPlanValues();
         m_window->SetShareValues();
         for (const char *page : { "Plan", "Share" }) {
             item("researchFormRoot")->setProperty("currentPage", QString::fromLatin1(page));
             QTest::qWait(100);
-            QVERIFY(m_window->quickWidget()->grabFramebuffer().save(
-                reviewFolder() + QStringLiteral("/research_form_%1.png").arg(QString::fromLatin1(page).toLower())));
+            QVERIFY(m_window->quickWidget()->grabFramebuffer().save(reviewFolder()
+                + QStringLiteral("/research_form_%1.png").arg(QString::fromLatin1(page).toLower())));
         }
     }
 };
