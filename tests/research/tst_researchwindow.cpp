@@ -596,6 +596,13 @@ private slots:
         const QPoint expected = m_window->mapToGlobal(rtl ? QPoint(45, 13) : QPoint(1200 - 20, 13));
         QCOMPARE(m_window->getAIBOtButtonPoint(), expected);
         QCOMPARE(m_window->isRtl(), rtl);
+
+        // A window without an area has no point to offer.
+        m_window->hide();
+        m_window->setMinimumSize(0, 0);
+        m_window->resize(0, 0);
+        QCOMPARE(m_window->width(), 0);
+        QCOMPARE(m_window->getAIBOtButtonPoint(), QPoint(-1000, -1000));
     }
 
     void languagesWithoutMainWindow()
