@@ -2,6 +2,7 @@
 
 #include "app/paths.h"
 #include "shell/mainwindow.h"
+#include "shell/prompt.h"
 
 #include <QAction>
 #include <QMessageBox>
@@ -93,7 +94,7 @@ void MultiLanguage::SelectLanguage(int index)
     if (index < 0 || index >= kLanguageCount)
         return;
     if (index != m_selectedLanguage)
-        QMessageBox::about(p_MainWindow, QStringLiteral("Quvarin"),
+        CPrompt::information(p_MainWindow, QStringLiteral("Quvarin"),
             tr("Changes will take effect after restarting Quvarin."));
     m_selectedLanguage = index;
     rtl = isRtlIndex(index);

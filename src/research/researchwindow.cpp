@@ -3,12 +3,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-CResearchWindow::CResearchWindow(QWidget *parent, Qt::WindowFlags flags)
-    : CSorvantaWindow(parent, flags)
-{
-    setWindowTitle(tr("Research"));
-}
-
 AIBotWindow::AIBotWindow(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {

@@ -11,18 +11,7 @@
 #include <QRect>
 #include <QWidget>
 
-class CResearchWindow : public CSorvantaWindow
-{
-    Q_OBJECT
-public:
-    explicit CResearchWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
-
-    void ShowResearch() { }
-    void loadResearch(const QString &) { }
-    // True when the window may close now.
-    bool CloseResearch() { return true; }
-    QPoint getAIBOtButtonPoint() const { return QPoint(-1000, -1000); }
-};
+#include "research/researchprojectwindow.h"
 
 class AIBotWindow : public QWidget
 {

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "app/sorvantawindow.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+
+class CSensorsMeasurements;
+class QQuickItem;
+class QQuickWidget;
+
+// The values of the research being edited, in the order of the database columns.
+struct ResearchValues {
+    QString school;
+    QString class_; // the "class" column
+    QString student_name;
+    QString research_question;
+    QString scientific_background;
+    QString hypothesis;
+    QString research_title;
+    QString independant_variable;
+    QString dependant_variable;
+    int num_treatments = 0;
+    QString treatments_detail;
+    QString constant_factors;
+    int num_controls = 0;
+    QString controls;
+    QString duration;
+    QString sampling_rate;
+    int repetitions = 0;
+    QString materials;
+    QString protocol;
+    QString conclusions;
+    QString experiments;
+    QString created_pdf;
+
+    bool operator==(const ResearchValues &other) const;
+    bool operator!=(const ResearchValues &other) const { return !(*this == other); }
+};
+
+// The research mode's one window: a frameless top-level window holding the research QML pages.
+// It publishes itself to them as "cResearchWindow", keeps the working copy of the research being
+// edited and moves values between the pages and itself; the pages call its invokables.
+class CResearchWindow : public CSorvantaWindow
+{
+    Q_OBJECT
+    Q_PROPERTY(QString shareMaterialsJson READ shareMaterialsJson WRITE setShareMaterialsJson NOTIFY
+            shareMaterialsJsonChanged)
+public:
+    static const char *const kPageSource;
+
+    explicit CResearchWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // Loads another page source; tests use it for broken and reduced pages.
+    CResearchWindow(QWidget *parent, Qt::WindowFlags flags, const QUrl &pageSource);
+    ~CResearchWindow() override;
+
+    // Callers in the program.
+    void ShowResearch();
+    // True lets the main window close.
+    bool CloseResearch();
+    QPoint getAIBOtButtonPoint() const;
+
+    // Research list and storage.
+    Q_INVOKABLE QStringList enamurateResearches();
+    Q_INVOKABLE void loadResearch(QString researchName);
+    Q_INVOKABLE void deleteResearch(QString researchName);
+    Q_INVOKABLE bool saveResearch();
+    Q_INVOKABLE void clearNewResearchFields();
+    bool researchNameExistsInDb(QString name);
+
+    // Page values.
+    Q_INVOKABLE void SetIntroValues();
+    Q_INVOKABLE void SetPlanValues();
+    Q_INVOKABLE void SetShareValues();
+    void GetIntroValues();
+    void GetPlanValues();
+    void GetShareValues();
+    Q_INVOKABLE void syncBannerResearchNameToQml();
+    Q_INVOKABLE bool consumeSharePageResetPending();
+    Q_INVOKABLE void clearSharePageResetPending();
+
+    // Plan support.
+    Q_INVOKABLE QStringList workbookMeasurementNames();
+    Q_INVOKABLE int workbookMeasurementIdForDisplayName(QString measurementDisplayName);
+    Q_INVOKABLE QString workbookMeasurementDisplayNameForId(int measurementId);
+    Q_INVOKABLE QStringList compatibleSensorNamesForWorkbookMeasurementName(QString measurementDisplayName);
+    Q_INVOKABLE QStringList samplingRateLabels();
+    Q_INVOKABLE QVariantList samplingRateCodes();
+    Q_INVOKABLE QString defaultSamplingRateLabel();
+    Q_INVOKABLE QString maximumExactTimeDurationForRateCode(int rateCode, int dependentVariableCount);
+    Q_INVOKABLE QString clampExactTimeDurationForRateCode(
+        int rateCode, int dependentVariableCount, QString durationText);
+    Q_INVOKABLE QString maximumExactTimeDuration(QString samplingRateLabel, int dependentVariableCount);
+    Q_INVOKABLE QString clampExactTimeDuration(
+        QString samplingRateLabel, int dependentVariableCount, QString durationText);
+
+    // Attached files and the way to the lab.
+    Q_INVOKABLE void addExperiments();
+    Q_INVOKABLE void importExperimentFiles(QStringList sourcePaths);
+    Q_INVOKABLE int importExperimentFilesFromDrop(QVariantList dropItems);
+    Q_INVOKABLE bool dropItemsAreSupportedExperimentFiles(QVariantList dropItems);
+    Q_INVOKABLE QStringList attachedExperimentFiles();
+    Q_INVOKABLE bool isAttachedExperimentLabFile(QString fileName);
+    Q_INVOKABLE bool isSupportedExperimentFilePath(QString path);
+    Q_INVOKABLE bool removeAttachedExperimentFile(QString fileName);
+    Q_INVOKABLE void previewAttachedExperimentImage(QString fileName);
+    Q_INVOKABLE void opnefileInLab(QString labFile);
+    Q_INVOKABLE void goToLab();
+    QString buildShareExperimentsJson();
+    void applyShareExperimentsJson(QString text);
+
+    // Report.
+    Q_INVOKABLE void exportToPDF();
+    Q_INVOKABLE void showCreatedPdf();
+
+    // Window services.
+    Q_INVOKABLE bool isRtl();
+    Q_INVOKABLE void openMentarixChatbot();
+    Q_INVOKABLE void showUserGuide();
+    Q_INVOKABLE void showMissingIntroFieldsMessage();
+    Q_INVOKABLE QVariantList availableLanguages();
+    Q_INVOKABLE int currentLanguageIndex();
+    Q_INVOKABLE void selectResearchLanguage(int langIndex);
+
+    // Research name rules.
+    QString researchName() const;
+    void setResearchName(const QString &name);
+    bool isResearchNameAvailable(const QString &name);
+    bool validateResearchNameBeforeSave(bool showWarning);
+    bool canClose();
+
+    // Depth-first search from the root item; the first match wins.
+    QQuickItem *findItem(const QString &objectName) const;
+    QQuickItem *rootItem() const;
+    QQuickWidget *quickWidget() const { return m_pQuickWidget; }
+
+    QString shareMaterialsJson() const { return m_values.materials; }
+    void setShareMaterialsJson(const QString &json);
+
+    // The two ways out to the shell; tests replace them to record the calls.
+    std::function<void()> m_showHelpHook;
+    std::function<void()> m_openAssistantHook;
+
+    QQuickWidget *m_pQuickWidget = nullptr;
+    ResearchValues m_values;
+    QString m_databasePath;
+    // The name as the window knows it; the banner shows it.
+    QString m_researchName;
+    // The name under which the research being edited is stored; empty for a new one.
+    QString m_loadedName;
+    CSensorsMeasurements *m_pMeasurements = nullptr;
+    QStringList m_measurementNames;
+    QStringList m_attachedFileNames;
+    bool m_sharePageResetPending = false;
+    // Drops handed to the import, in order (the import itself comes with the file handling).
+    QList<QVariantList> m_dropImports;
+
+signals:
+    void attachedExperimentFilesChanged();
+    void shareMaterialsJsonChanged();
+    void newResearchStarted();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void loadPage(const QUrl &source);
+    // Calls a page function by name; false (after the warning) when it cannot be made.
+    bool callPage(QQuickItem *page, const char *operation, const char *function, QVariant *result = nullptr,
+        const QVariantList &arguments = QVariantList());
+    bool sharePageShown() const;
+    bool overUploadArea(const QPoint &widgetPosition) const;
+    void setUploadDragActive(bool active);
+    void buildMeasurementNames();
+
+    // The held experiments list until the file handling builds it from the attached files.
+    QString m_heldExperimentsJson;
+};
