@@ -154,7 +154,8 @@ private slots:
                 { QStringLiteral("AccountSiteRoot"), QStringLiteral("https://accounts.example/") },
                 { QStringLiteral("PromoImageRoot"), QStringLiteral("http://127.0.0.1:8080") },
                 { QStringLiteral("UpdateServerRoot"), QStringLiteral("https://update.example") },
-                { QStringLiteral("AssistantHosts"), QStringLiteral("chat.example,bot.example") },
+                // QSettings quotes a text with commas.
+                { QStringLiteral("AssistantHosts"), QStringLiteral("\"chat.example,bot.example\"") },
             });
         for (int c = 0; c < CSettings::ChannelCount; ++c) {
             QJsonObject group { { QStringLiteral("SensorInfoIndex"), QString::number(100 + c) } };
@@ -193,9 +194,12 @@ private slots:
     void handAddedRawModeSurvivesSavesAndVersionBecomesOne()
     {
         QVERIFY(
-            writeFileByHand(newFile(), "[General]\nRawMode=true\nLastPort=ttyUSB0\nWeatherRateCode=oops\n"));
+            writeFileByHand(newFile(), "[General]\nRawMode=true\nLastPort=ttyUSB0\nWeatherRateCode=oops\n"
+                                       "AssistantHosts=chat.example, bot.example\n"));
         CSettings settings;
         QVERIFY(settings.m_rawMode);
+        // An unquoted list typed by hand reads as one comma-separated text.
+        QCOMPARE(settings.m_assistantHosts.value(), QStringLiteral("chat.example,bot.example"));
         QCOMPARE(settings.m_lastPort.value(), QStringLiteral("ttyUSB0"));
         QCOMPARE(settings.m_weatherRateCode.load(), 0); // unreadable number reads as 0
 
