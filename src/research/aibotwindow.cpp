@@ -99,7 +99,8 @@ void AIBotWindow::closeEvent(QCloseEvent *event)
         hide();
         return;
     }
-    p_MainWindow->animateWindowHideCollapseBottom(this, CloseAnimationMs, QEasingCurve(QEasingCurve::InCubic), true);
+    p_MainWindow->animateWindowHideCollapseBottom(
+        this, CloseAnimationMs, QEasingCurve(QEasingCurve::InCubic), true);
     p_MainWindow->m_aiBotButtonState = 1;
     p_MainWindow->repositionAIBotDelayed();
 }

@@ -89,7 +89,8 @@ BotPageMessage readBotPageMessage(const QString &json, qint64 nowMs, qint64 last
 
     // A posted string arrives as its JSON text; Qt's parser takes only objects and arrays.
     if (json.size() >= 2 && json.startsWith(QLatin1Char('"')) && json.endsWith(QLatin1Char('"'))) {
-        const QJsonDocument wrapped = QJsonDocument::fromJson(QStringLiteral("{\"s\":%1}").arg(json).toUtf8());
+        const QJsonDocument wrapped
+            = QJsonDocument::fromJson(QStringLiteral("{\"s\":%1}").arg(json).toUtf8());
         const QString s = wrapped.object().value(QLatin1String("s")).toString();
         if (!s.isEmpty())
             return emitted(s);
@@ -195,7 +196,8 @@ void QWebView2Widget::addScripts()
         scripts.insert(documentScript(QStringLiteral("channel"), channel + QLatin1Char('\n') + shim));
     // Both go into every document: the answer script run only once would live in the blank
     // document and never reach the assistant's page.
-    scripts.insert(documentScript(QStringLiteral("postBot"), readScript(QStringLiteral(":/assistant/postbot.js"))));
+    scripts.insert(
+        documentScript(QStringLiteral("postBot"), readScript(QStringLiteral(":/assistant/postbot.js"))));
     scripts.insert(documentScript(
         QStringLiteral("activity"), readScript(QStringLiteral(":/assistant/activityobserver.js"))));
 }

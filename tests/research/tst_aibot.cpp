@@ -24,15 +24,16 @@ class TestAIBot : public QObject
     // Sends a mouse event straight to the button and tells whether it was accepted.
     static bool mouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, const QPoint &at)
     {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(button);
+        const Qt::MouseButtons held
+            = type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(button);
         QMouseEvent event(type, QPointF(at), widget->mapToGlobal(at), button, held, Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
         return event.isAccepted();
     }
     static bool move(QWidget *widget, const QPoint &at)
     {
-        QMouseEvent event(
-            QEvent::MouseMove, QPointF(at), widget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(at), Qt::NoButton,
+            Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
         return event.isAccepted();
     }
@@ -144,7 +145,8 @@ private slots:
 
         // Configured extra hosts join the update server's.
         settings()->m_assistantHosts = QStringLiteral(" chat.example, ,bot.example ");
-        const QStringList withExtra = hosts + QStringList { QStringLiteral("chat.example"), QStringLiteral("bot.example") };
+        const QStringList withExtra
+            = hosts + QStringList { QStringLiteral("chat.example"), QStringLiteral("bot.example") };
         QCOMPARE(AIBotWindow::allowedAssistantHosts(), withExtra);
         settings()->m_assistantHosts = QString();
         settings()->m_updateServerRoot = QString::fromLatin1(CSettings::kDefaultUpdateServerRoot);
@@ -259,8 +261,8 @@ private slots:
         QTest::newRow("doubled") << QRect(QPoint(10, 0), QPoint(19, 9)) << QSize(40, 40) << QSize(80, 80)
                                  << QRect(QPoint(20, 0), QPoint(39, 19));
         // 1.5 and 3 x 1.5 = 4.5 round up, away from zero.
-        QTest::newRow("halves away from zero") << QRect(QPoint(1, 1), QPoint(3, 3)) << QSize(2, 2) << QSize(3, 3)
-                                               << QRect(QPoint(2, 2), QPoint(6, 6));
+        QTest::newRow("halves away from zero") << QRect(QPoint(1, 1), QPoint(3, 3)) << QSize(2, 2)
+                                               << QSize(3, 3) << QRect(QPoint(2, 2), QPoint(6, 6));
         QTest::newRow("shrunk") << QRect(QPoint(30, 10), QPoint(39, 19)) << QSize(40, 40) << QSize(20, 20)
                                 << QRect(QPoint(15, 5), QPoint(19, 9));
         QTest::newRow("invalid size counts as 1 x 1") << QRect(QPoint(0, 0), QPoint(9, 9)) << QSize(10, 10)
@@ -339,7 +341,8 @@ private slots:
         auto *other = new QWidget(&main);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        const auto top = [&]() { return main.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).last(); };
+        const auto top
+            = [&]() { return main.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).last(); };
         other->raise();
         QCOMPARE(top(), other);
 

@@ -83,7 +83,8 @@ class TestWebView : public QObject
         return QTest::qWaitFor(
             [&]() {
                 return view->url() == url
-                    && evaluate(view, QStringLiteral("document.readyState")).toString() == QLatin1String("complete");
+                    && evaluate(view, QStringLiteral("document.readyState")).toString()
+                    == QLatin1String("complete");
             },
             30000);
     }
@@ -96,18 +97,23 @@ class TestWebView : public QObject
         return list;
     }
 
-    static QString reviewFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../review"); }
+    static QString reviewFolder()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+    }
 
 private slots:
     void initTestCase()
     {
         m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start(quvarin::test::python(), { quvarin::test::supportFile(QStringLiteral("assistant_site.py")) });
+        m_server.start(
+            quvarin::test::python(), { quvarin::test::supportFile(QStringLiteral("assistant_site.py")) });
         QVERIFY(m_server.waitForStarted());
         const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
         QRegularExpressionMatch match;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (m_serverLog += m_server.readAll(), match = portLine.match(QString::fromLatin1(m_serverLog))).hasMatch(),
+            (m_serverLog += m_server.readAll(), match = portLine.match(QString::fromLatin1(m_serverLog)))
+                .hasMatch(),
             10000);
         m_port = match.captured(1);
     }
@@ -127,42 +133,53 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("activity");
         const qint64 t = 1700000000000;
-        const QString activity = QStringLiteral("{\"type\":\"botActivity\",\"minimized\":true,\"count\":3,\"reason\":\"mutations\",\"ts\":5}");
+        const QString activity = QStringLiteral(
+            "{\"type\":\"botActivity\",\"minimized\":true,\"count\":3,\"reason\":\"mutations\",\"ts\":5}");
 
-        QTest::newRow("answer") << "{\"type\":\"botAnswer\",\"text\":\"Hi\"}" << t << 0LL << true << "Hi" << false;
-        QTest::newRow("answer, empty text") << "{\"type\":\"botAnswer\",\"text\":\"\"}" << t << 0LL << false << "" << false;
+        QTest::newRow("answer") << "{\"type\":\"botAnswer\",\"text\":\"Hi\"}" << t << 0LL << true << "Hi"
+                                << false;
+        QTest::newRow("answer, empty text")
+            << "{\"type\":\"botAnswer\",\"text\":\"\"}" << t << 0LL << false << "" << false;
         QTest::newRow("answer, no text") << "{\"type\":\"botAnswer\"}" << t << 0LL << false << "" << false;
-        QTest::newRow("answer, number as text") << "{\"type\":\"botAnswer\",\"text\":5}" << t << 0LL << false << ""
-                                                << false;
+        QTest::newRow("answer, number as text")
+            << "{\"type\":\"botAnswer\",\"text\":5}" << t << 0LL << false << "" << false;
 
-        QTest::newRow("activity, first after start-up") << activity << t << 0LL << true << "[activity 3]" << true;
-        QTest::newRow("activity, 1000 ms after a notice") << activity << t + 1000 << t << false << "" << false;
-        QTest::newRow("activity, 1500 ms after a notice") << activity << t + 1500 << t << false << "" << false;
-        QTest::newRow("activity, 1600 ms after a notice") << activity << t + 1600 << t << true << "[activity 3]"
-                                                          << true;
+        QTest::newRow("activity, first after start-up")
+            << activity << t << 0LL << true << "[activity 3]" << true;
+        QTest::newRow("activity, 1000 ms after a notice")
+            << activity << t + 1000 << t << false << "" << false;
+        QTest::newRow("activity, 1500 ms after a notice")
+            << activity << t + 1500 << t << false << "" << false;
+        QTest::newRow("activity, 1600 ms after a notice")
+            << activity << t + 1600 << t << true << "[activity 3]" << true;
         QTest::newRow("activity, not minimised")
-            << "{\"type\":\"botActivity\",\"minimized\":false,\"count\":3}" << t << 0LL << false << "" << false;
+            << "{\"type\":\"botActivity\",\"minimized\":false,\"count\":3}" << t << 0LL << false << ""
+            << false;
         QTest::newRow("activity, minimised missing")
             << "{\"type\":\"botActivity\",\"count\":3}" << t << 0LL << false << "" << false;
-        QTest::newRow("activity, count 0")
-            << "{\"type\":\"botActivity\",\"minimized\":true,\"count\":0}" << t << 0LL << false << "" << false;
+        QTest::newRow("activity, count 0") << "{\"type\":\"botActivity\",\"minimized\":true,\"count\":0}" << t
+                                           << 0LL << false << "" << false;
         QTest::newRow("activity, count as text")
-            << "{\"type\":\"botActivity\",\"minimized\":true,\"count\":\"3\"}" << t << 0LL << false << "" << false;
+            << "{\"type\":\"botActivity\",\"minimized\":true,\"count\":\"3\"}" << t << 0LL << false << ""
+            << false;
 
         QTest::newRow("other, only foo") << "{\"foo\":1}" << t << 0LL << true << "{\"foo\":1}" << false;
         QTest::newRow("other, message") << "{\"message\":\"x\"}" << t << 0LL << true << "x" << false;
-        QTest::newRow("other, answer") << "{\"answer\":\"y\",\"type\":\"reply\"}" << t << 0LL << true << "y" << false;
-        QTest::newRow("other type, text") << "{\"type\":\"note\",\"text\":\"t\",\"message\":\"m\"}" << t << 0LL << true
-                                          << "t" << false;
+        QTest::newRow("other, answer")
+            << "{\"answer\":\"y\",\"type\":\"reply\"}" << t << 0LL << true << "y" << false;
+        QTest::newRow("other type, text")
+            << "{\"type\":\"note\",\"text\":\"t\",\"message\":\"m\"}" << t << 0LL << true << "t" << false;
         QTest::newRow("other, empty text before a message")
-            << "{\"text\":\"\",\"message\":\"x\"}" << t << 0LL << true << "{\"message\":\"x\",\"text\":\"\"}" << false;
-        QTest::newRow("other, number as text") << "{\"text\":5}" << t << 0LL << true << "{\"text\":5}" << false;
-        QTest::newRow("other, type not a text") << "{\"type\":7,\"message\":\"m\"}" << t << 0LL << true << "m"
-                                                << false;
+            << "{\"text\":\"\",\"message\":\"x\"}" << t << 0LL << true << "{\"message\":\"x\",\"text\":\"\"}"
+            << false;
+        QTest::newRow("other, number as text")
+            << "{\"text\":5}" << t << 0LL << true << "{\"text\":5}" << false;
+        QTest::newRow("other, type not a text")
+            << "{\"type\":7,\"message\":\"m\"}" << t << 0LL << true << "m" << false;
 
         QTest::newRow("JSON string") << "\"hello\"" << t << 0LL << true << "hello" << false;
-        QTest::newRow("JSON string with escapes") << "\"a\\\"b\\n\\u00e9\"" << t << 0LL << true
-                                                  << QStringLiteral("a\"b\n\u00e9") << false;
+        QTest::newRow("JSON string with escapes")
+            << "\"a\\\"b\\n\\u00e9\"" << t << 0LL << true << QStringLiteral("a\"b\n\u00e9") << false;
         QTest::newRow("JSON empty string") << "\"\"" << t << 0LL << false << "" << false;
         QTest::newRow("quoted, not JSON") << "\"a\"b\"" << t << 0LL << true << "a\"b" << false;
         QTest::newRow("number") << "42" << t << 0LL << true << "42" << false;
@@ -185,6 +202,40 @@ private slots:
         if (emitted)
             QCOMPARE(message.text, text);
         QCOMPARE(message.activityNotice, activity);
+    }
+
+    // Replayed odd inputs a page could post: each is read without harm, and whatever is
+    // emitted is not empty.
+    void oddMessages_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::newRow("deep nesting") << QString(5000, QLatin1Char('[')) + QString(5000, QLatin1Char(']'));
+        QTest::newRow("deep object") << QStringLiteral("{\"a\":").repeated(3000) + QStringLiteral("1")
+                + QString(3000, QLatin1Char('}'));
+        QTest::newRow("lone surrogate") << QStringLiteral("\"\\ud800\"");
+        QTest::newRow("NUL inside") << QStringLiteral("{\"text\":\"a\\u0000b\"}");
+        QTest::newRow("huge count") << QStringLiteral(
+            "{\"type\":\"botActivity\",\"minimized\":true,\"count\":1e300}");
+        QTest::newRow("negative count")
+            << QStringLiteral("{\"type\":\"botActivity\",\"minimized\":true,\"count\":-4}");
+        QTest::newRow("fractional count")
+            << QStringLiteral("{\"type\":\"botActivity\",\"minimized\":true,\"count\":2.5}");
+        QTest::newRow("only a quote") << QStringLiteral("\"");
+        QTest::newRow("two quotes around a quote") << QStringLiteral("\"\"\"");
+        QTest::newRow("long text") << QStringLiteral("{\"type\":\"botAnswer\",\"text\":\"%1\"}")
+                                          .arg(QString(1 << 20, QLatin1Char('x')));
+        QTest::newRow("duplicate keys")
+            << QStringLiteral("{\"type\":\"botAnswer\",\"text\":\"a\",\"text\":\"b\"}");
+        QTest::newRow("whitespace") << QStringLiteral(" \n\t ");
+    }
+    void oddMessages()
+    {
+        QFETCH(QString, json);
+        for (const qint64 last : { qint64(0), qint64(1700000000000) }) {
+            const BotPageMessage message = readBotPageMessage(json, 1700000000500, last);
+            QVERIFY(!message.emitted || !message.text.isEmpty());
+            QVERIFY(!message.activityNotice || message.text.startsWith(QLatin1String("[activity ")));
+        }
     }
 
     void bounds_data()
@@ -294,14 +345,16 @@ private slots:
         const auto reportReasons = [&posted]() {
             QStringList reasons;
             for (const QList<QVariant> &arguments : posted) {
-                const QJsonObject report = QJsonDocument::fromJson(arguments.at(0).toString().toUtf8()).object();
+                const QJsonObject report
+                    = QJsonDocument::fromJson(arguments.at(0).toString().toUtf8()).object();
                 if (report.value(QLatin1String("type")).toString() == QLatin1String("botActivity"))
                     reasons << report.value(QLatin1String("reason")).toString();
             }
             return reasons;
         };
         QTRY_VERIFY_WITH_TIMEOUT(reportReasons().contains(QStringLiteral("ready")), 20000);
-        QCOMPARE(evaluate(view, QStringLiteral("typeof window.postBot")).toString(), QStringLiteral("function"));
+        QCOMPARE(
+            evaluate(view, QStringLiteral("typeof window.postBot")).toString(), QStringLiteral("function"));
 
         evaluate(view, QStringLiteral("postSamples(); true"));
         QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 5, 20000);
@@ -318,7 +371,9 @@ private slots:
             QStringLiteral("var b = document.createElement('button'); b.className = 'chat-launcher';"
                            "document.body.appendChild(b); true"));
         QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 6, 20000);
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\[activity [1-9]\\d*\\]$")).match(texts(answers).last()).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\[activity [1-9]\\d*\\]$"))
+                     .match(texts(answers).last())
+                     .hasMatch(),
             qPrintable(texts(answers).last()));
         QCOMPARE(network.count(), 0);
     }
@@ -342,9 +397,14 @@ private slots:
         QVERIFY(pageLoaded(view, foreign));
         evaluate(view, QStringLiteral("postSamples(); true"));
         // The page's posts reach the bridge, which drops them.
-        QTRY_VERIFY_WITH_TIMEOUT(texts(posted).contains(QStringLiteral("{\"type\":\"botAnswer\",\"text\":\"bye\"}")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            texts(posted).contains(QStringLiteral("{\"type\":\"botAnswer\",\"text\":\"bye\"}")), 20000);
         QCOMPARE(answers.count(), 0);
-        QCOMPARE(g_warnings.filter(QRegularExpression(QStringLiteral("^Web view: messages of http://localhost:\\d+/"))).size(), 1);
+        QCOMPARE(
+            g_warnings
+                .filter(QRegularExpression(QStringLiteral("^Web view: messages of http://localhost:\\d+/")))
+                .size(),
+            1);
 
         // In the same view an allowed page's answer comes through.
         const QUrl allowed = page(QStringLiteral("127.0.0.1"));
@@ -391,8 +451,9 @@ private slots:
         QCOMPARE(window.webView(), web);
         QCOMPARE(layout->count(), 1);
 
-        evaluate(view, QStringLiteral("window.marker = 7; document.getElementById('greeting').textContent = "
-                                      "'Hello! Ask me about your experiment.'; true"));
+        evaluate(view,
+            QStringLiteral("window.marker = 7; document.getElementById('greeting').textContent = "
+                           "'Hello! Ask me about your experiment.'; true"));
         // The page is drawn in the window: dark text on white.
         QImage picture;
         QVERIFY(QTest::qWaitFor(
