@@ -10,6 +10,7 @@ packages=(
   qtmultimedia5-dev libqt5multimediawidgets5 qtconnectivity5-dev libqt5charts5-dev
   qtdeclarative5-dev qtquickcontrols2-5-dev qml-module-qtquick2 qml-module-qtquick-controls2
   qml-module-qtquick-layouts qml-module-qtquick-window2 qml-module-qtquick-templates2 qtwebengine5-dev
+  libqt5webchannel5-dev
   # other libraries
   libquazip5-dev zlib1g-dev libopencv-dev libpoppler-qt5-dev
   # running without a display, tests and benchmarks

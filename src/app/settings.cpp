@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSettings>
+#include <QUrl>
 
 CSettings *CSettings::m_pSettings = nullptr;
 
@@ -60,6 +62,26 @@ CSettings::~CSettings()
 
 const char *const CSettings::kDefaultAccountSiteRoot = "https://accounts.quvarin.invalid/";
 const char *const CSettings::kDefaultPromoImageRoot = "https://www.quvarin.invalid";
+const char *const CSettings::kDefaultUpdateServerRoot = "https://update.quvarin.invalid";
+
+bool CSettings::isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QString CSettings::acceptedRoot(const QString &root)
+{
+    const QUrl url(root.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return QString();
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host())))
+        return url.toString();
+    return QString();
+}
 
 void CSettings::Initialize()
 {
@@ -132,6 +154,8 @@ void CSettings::restoreDefaultsLocked()
     m_workbooksLanguage.m_value = QStringLiteral("en");
     m_accountSiteRoot.m_value = QString::fromLatin1(kDefaultAccountSiteRoot);
     m_promoImageRoot.m_value = QString::fromLatin1(kDefaultPromoImageRoot);
+    m_updateServerRoot.m_value = QString::fromLatin1(kDefaultUpdateServerRoot);
+    m_assistantHosts.m_value.clear();
 }
 
 bool CSettings::loadLocked()
@@ -166,6 +190,10 @@ bool CSettings::loadLocked()
         m_accountSiteRoot.m_value = readText(QStringLiteral("AccountSiteRoot"));
     if (file.contains(QStringLiteral("PromoImageRoot")))
         m_promoImageRoot.m_value = readText(QStringLiteral("PromoImageRoot"));
+    if (file.contains(QStringLiteral("UpdateServerRoot")))
+        m_updateServerRoot.m_value = readText(QStringLiteral("UpdateServerRoot"));
+    // Read as one text: QSettings would split an unquoted comma list itself.
+    m_assistantHosts.m_value = ownCopy(file.value(QStringLiteral("AssistantHosts")).toStringList().join(QLatin1Char(',')));
     return file.status() == QSettings::NoError;
 }
 
@@ -206,6 +234,8 @@ bool CSettings::saveLocked()
     file.setValue(QStringLiteral("BOT_URL"), ownCopy(m_botUrl.m_value));
     file.setValue(QStringLiteral("AccountSiteRoot"), ownCopy(m_accountSiteRoot.m_value));
     file.setValue(QStringLiteral("PromoImageRoot"), ownCopy(m_promoImageRoot.m_value));
+    file.setValue(QStringLiteral("UpdateServerRoot"), ownCopy(m_updateServerRoot.m_value));
+    file.setValue(QStringLiteral("AssistantHosts"), ownCopy(m_assistantHosts.m_value));
     file.sync();
     const bool ok = file.status() == QSettings::NoError;
 

@@ -66,6 +66,11 @@ public:
     static bool weatherMode();
     QString applicationPath() const;
 
+    // A server root taken from the settings: https, or http on a loopback host (the tests' local
+    // servers). Anything else is refused: the result is empty.
+    static QString acceptedRoot(const QString &root);
+    static bool isLoopbackHost(const QString &host);
+
     void Createm_DefaultColorArray() { }
     void SetGraphPropertyDefaults(bool, short) { }
 
@@ -115,6 +120,13 @@ public:
     // promotional images. Only https roots are used, loopback ones aside.
     CLockedValue<QString> m_accountSiteRoot { m_mutex };
     CLockedValue<QString> m_promoImageRoot { m_mutex };
+    // Root of the update server: the update feed and the assistant's page. Only https roots
+    // are used, loopback ones aside.
+    CLockedValue<QString> m_updateServerRoot { m_mutex };
+    // Further hosts, comma-separated, whose pages the assistant's view lets post to the program
+    // (hosts the assistant's redirect leads to); the update server's host always may.
+    CLockedValue<QString> m_assistantHosts { m_mutex };
     static const char *const kDefaultAccountSiteRoot;
     static const char *const kDefaultPromoImageRoot;
+    static const char *const kDefaultUpdateServerRoot;
 };

@@ -113,6 +113,8 @@ int runQuvarin(
     setApplicationIdentity();
     InstallCrashHandler(QStringLiteral("Quvarin"));
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
+    // Qt WebEngine (the assistant's view) needs it before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     int result = 0;
     {

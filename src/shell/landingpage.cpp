@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDesktopServices>
-#include <QHostAddress>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -30,14 +29,6 @@ CSorvantaSignals *hub()
 CSettings *settings()
 {
     return CSettings::m_pSettings;
-}
-
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 }
 
@@ -62,13 +53,7 @@ QQuickItem *CLandingPage::rootItem() const
 
 QString CLandingPage::acceptedRoot(const QString &root)
 {
-    const QUrl url(root.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return QString();
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host())))
-        return url.toString();
-    return QString();
+    return CSettings::acceptedRoot(root);
 }
 
 void CLandingPage::initLandingWidget()

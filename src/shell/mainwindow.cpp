@@ -686,3 +686,22 @@ void MainWindow::onAIBotButtoncClicked(bool) { }
 void MainWindow::onAIBotButtonCloseClicked() { }
 void MainWindow::onBotAnswered() { }
 void MainWindow::showMentarixAssistant() { }
+
+// Least forms for the assistant window's close; the animation work replaces them.
+void MainWindow::animateWindowHideCollapseBottom(QWidget *window, int, const QEasingCurve &, bool)
+{
+    if (window)
+        window->hide();
+}
+
+void MainWindow::repositionAIBotDelayed()
+{
+    auto *timer = findChild<QTimer *>(QStringLiteral("aiBotRepositionTimer"), Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setObjectName(QStringLiteral("aiBotRepositionTimer"));
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &MainWindow::repositionAIBot);
+    }
+    timer->start(1000);
+}

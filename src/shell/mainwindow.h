@@ -27,6 +27,7 @@ class MultiAction;
 class QAbstractButton;
 class QAction;
 class QCloseEvent;
+class QEasingCurve;
 class QHBoxLayout;
 class QMenu;
 class QMessageBox;
@@ -167,6 +168,11 @@ public slots:
     void onAIBotButtonCloseClicked();
     void onBotAnswered();
     void showMentarixAssistant();
+    // Collapses the window towards its bottom edge over the time given; the last argument is
+    // the fade flag.
+    void animateWindowHideCollapseBottom(QWidget *window, int ms, const QEasingCurve &curve, bool fade);
+    // repositionAIBot after 1000 ms.
+    void repositionAIBotDelayed();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -82,6 +82,10 @@ private slots:
             QCOMPARE(settings.m_promoImageRoot.value(), QString::fromLatin1(CSettings::kDefaultPromoImageRoot));
             QVERIFY(settings.m_accountSiteRoot.value().startsWith(QLatin1String("https://")));
             QVERIFY(settings.m_promoImageRoot.value().startsWith(QLatin1String("https://")));
+            QCOMPARE(settings.m_updateServerRoot.value(), QString::fromLatin1(CSettings::kDefaultUpdateServerRoot));
+            QCOMPARE(QUrl(settings.m_updateServerRoot.value()).scheme(), QStringLiteral("https"));
+            QVERIFY(QUrl(settings.m_updateServerRoot.value()).host().endsWith(QLatin1String(".invalid")));
+            QCOMPARE(settings.m_assistantHosts.value(), QString());
             QCOMPARE(settings.m_lastPort.value(), QString());
             QCOMPARE(settings.m_lastPortType.load(), 0);
             QCOMPARE(settings.m_workbookLPL.load(), 0);
@@ -124,6 +128,8 @@ private slots:
             settings.m_botUrl = QStringLiteral("https://assistant.example/page");
             settings.m_accountSiteRoot = QStringLiteral("https://accounts.example/");
             settings.m_promoImageRoot = QStringLiteral("http://127.0.0.1:8080");
+            settings.m_updateServerRoot = QStringLiteral("https://update.example");
+            settings.m_assistantHosts = QStringLiteral("chat.example,bot.example");
             QVERIFY(settings.SaveSettings());
         }
 
@@ -147,6 +153,9 @@ private slots:
                 { QStringLiteral("BOT_URL"), QStringLiteral("https://assistant.example/page") },
                 { QStringLiteral("AccountSiteRoot"), QStringLiteral("https://accounts.example/") },
                 { QStringLiteral("PromoImageRoot"), QStringLiteral("http://127.0.0.1:8080") },
+                { QStringLiteral("UpdateServerRoot"), QStringLiteral("https://update.example") },
+                // QSettings quotes a text with commas.
+                { QStringLiteral("AssistantHosts"), QStringLiteral("\"chat.example,bot.example\"") },
             });
         for (int c = 0; c < CSettings::ChannelCount; ++c) {
             QJsonObject group { { QStringLiteral("SensorInfoIndex"), QString::number(100 + c) } };
@@ -169,6 +178,8 @@ private slots:
         QCOMPARE(reread.m_workbookServer.load(), 1);
         QCOMPARE(reread.m_accountSiteRoot.value(), QStringLiteral("https://accounts.example/"));
         QCOMPARE(reread.m_promoImageRoot.value(), QStringLiteral("http://127.0.0.1:8080"));
+        QCOMPARE(reread.m_updateServerRoot.value(), QStringLiteral("https://update.example"));
+        QCOMPARE(reread.m_assistantHosts.value(), QStringLiteral("chat.example,bot.example"));
         QCOMPARE(reread.m_workbookLastUser.value(), QStringLiteral("teacher"));
         QCOMPARE(reread.m_workbookLPH.value(), QStringLiteral("0a1b2c3d4e5f"));
         QCOMPARE(reread.m_workbookLPL.load(), 8);
@@ -183,9 +194,12 @@ private slots:
     void handAddedRawModeSurvivesSavesAndVersionBecomesOne()
     {
         QVERIFY(
-            writeFileByHand(newFile(), "[General]\nRawMode=true\nLastPort=ttyUSB0\nWeatherRateCode=oops\n"));
+            writeFileByHand(newFile(), "[General]\nRawMode=true\nLastPort=ttyUSB0\nWeatherRateCode=oops\n"
+                                       "AssistantHosts=chat.example, bot.example\n"));
         CSettings settings;
         QVERIFY(settings.m_rawMode);
+        // An unquoted list typed by hand reads as one comma-separated text.
+        QCOMPARE(settings.m_assistantHosts.value(), QStringLiteral("chat.example,bot.example"));
         QCOMPARE(settings.m_lastPort.value(), QStringLiteral("ttyUSB0"));
         QCOMPARE(settings.m_weatherRateCode.load(), 0); // unreadable number reads as 0
 
