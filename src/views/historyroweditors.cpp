@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -78,6 +79,28 @@ void deleteSeriesTree(CDataBranch *series, bool announceHistory)
         hub()->SignalUpdateHistory();
 }
 
+// Pictures shared by every row. QIcon(fileName) decodes its file at once, which a tree of a
+// thousand rows would do a thousand times.
+QPixmap historyPixmap(const QString &path)
+{
+    QPixmap pixmap;
+    if (!QPixmapCache::find(path, &pixmap)) {
+        pixmap.load(path);
+        QPixmapCache::insert(path, pixmap);
+    }
+    return pixmap;
+}
+
+QIcon deleteIcon()
+{
+    QIcon icon;
+    icon.addPixmap(historyPixmap(QStringLiteral(":/images/History/delet_normal.png")), QIcon::Normal);
+    icon.addPixmap(historyPixmap(QStringLiteral(":/images/History/delet_disable.png")), QIcon::Disabled);
+    icon.addPixmap(historyPixmap(QStringLiteral(":/images/History/delet_press.png")), QIcon::Active);
+    icon.addPixmap(historyPixmap(QStringLiteral(":/images/History/delet_rollover.png")), QIcon::Selected);
+    return icon;
+}
+
 void startDrag(QWidget *source, const QString &text, const QPixmap &pixmap)
 {
     auto *drag = new QDrag(source);
@@ -101,6 +124,9 @@ DataFolderEditor::DataFolderEditor(
     , m_runKey(runKey)
 {
     ui->setupUi(this);
+    ui->shareButton->setIcon(
+        QIcon(historyPixmap(QStringLiteral(":/images/ShareToCompare/share to compare - desktop.png"))));
+    ui->deleteButton->setIcon(deleteIcon());
     // Names come from files other people wrote: never read them as markup.
     ui->Caption->setTextFormat(Qt::PlainText);
 }
@@ -154,7 +180,7 @@ void DataFolderEditor::setCaption(const QString &caption)
 
 void DataFolderEditor::setIcon(QString fileName)
 {
-    ui->folderIcon->setPixmap(QPixmap(fileName));
+    ui->folderIcon->setPixmap(historyPixmap(fileName));
 }
 
 void DataFolderEditor::disableDelete()
@@ -328,7 +354,7 @@ DataBranchEditor::DataBranchEditor(
     m_sensorIconLabel = new QLabel(this);
     m_sensorIconLabel->setObjectName(QStringLiteral("sensorIconLabel"));
     m_sensorIconLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_sensorIconLabel->setPixmap(QPixmap(QStringLiteral(":/images/WorkingSpaceBar/Calculator_Normal.png")));
+    m_sensorIconLabel->setPixmap(historyPixmap(QStringLiteral(":/images/WorkingSpaceBar/Calculator_Normal.png")));
     m_horizontalLayout->addWidget(m_sensorIconLabel);
 
     m_captionLabel = new QLabel(this);
@@ -347,7 +373,7 @@ DataBranchEditor::DataBranchEditor(
     m_deleteButton->setObjectName(QStringLiteral("deleteButton"));
     m_deleteButton->setFlat(true);
     m_deleteButton->setAutoDefault(true);
-    m_deleteButton->setIcon(QIcon(QStringLiteral(":/images/History/delet_normal.png")));
+    m_deleteButton->setIcon(QIcon(historyPixmap(QStringLiteral(":/images/History/delet_normal.png"))));
     m_deleteButton->setIconSize(QSize(24, 24));
     m_horizontalLayout->addWidget(m_deleteButton);
 }

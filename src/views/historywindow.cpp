@@ -226,6 +226,11 @@ void CHistoryWindow::restoreBranch(int parentKey, CDataBranch *series, bool enab
 
 void CHistoryWindow::Restore(bool enableDelete)
 {
+    // A shown view places every row widget again on each insertion: hidden, it does so once
+    // when it is shown again, before anything is painted.
+    const bool shown = m_treeView->isVisible();
+    if (shown)
+        m_treeView->hide();
     Clean();
     CDataManager *data = dataManager();
     if (data) {
@@ -261,6 +266,8 @@ void CHistoryWindow::Restore(bool enableDelete)
         if (expandKey != -1)
             m_treeView->expand(m_model->indexOfKey(expandKey));
     }
+    if (shown)
+        m_treeView->show();
     if (CSorvantaSignals *signals_ = hub())
         signals_->SignalUpdateHistory();
 }

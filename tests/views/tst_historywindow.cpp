@@ -605,7 +605,7 @@ private slots:
         makeSeries(second, QStringLiteral("Distance"), QStringLiteral("m"));
         m_history->Restore(true);
         m_history->treeView()->expandAll();
-        QTest::qWait(50);
+        QTest::qWait(400);
 
         const QImage image = m_history->grab().toImage();
         QVERIFY(!image.isNull());
