@@ -101,6 +101,25 @@ QIcon deleteIcon()
     return icon;
 }
 
+// The row of an editor, followed while the series are deleted: a receiver of the deletion
+// signals may rebuild the tree, which takes the row (and its item) away.
+QPersistentModelIndex ownRow(CHistoryWindow *window, HistoryTreeItem *item, const QModelIndex &parent)
+{
+    if (!window)
+        return QPersistentModelIndex();
+    return QPersistentModelIndex(window->model()->index(item->childNumber(), 0, parent));
+}
+
+// The editor's row, or when a rebuild took it, the new row of the same key.
+void removeOwnRow(CHistoryWindow *window, const QPersistentModelIndex &row, int key)
+{
+    if (!window)
+        return;
+    const QModelIndex index = row.isValid() ? QModelIndex(row) : window->model()->indexOfKey(key);
+    if (index.isValid())
+        window->model()->removeRows(index.row(), 1, index.parent());
+}
+
 void startDrag(QWidget *source, const QString &text, const QPixmap &pixmap)
 {
     auto *drag = new QDrag(source);
@@ -225,6 +244,7 @@ void DataFolderEditor::onDelete()
     CDataManager *data = dataManager();
     if (!data)
         return;
+    const QPersistentModelIndex row = ownRow(m_pHistoryWindow, m_pItem, m_parentIndex);
     if (CDataFolder *run = data->GetDataFolder(m_runKey)) {
         while (run->GetNumberBranches() > 0) {
             const int key = run->m_BranchKeys.GetAt(0);
@@ -242,7 +262,7 @@ void DataFolderEditor::onDelete()
     CHistoryWindow *window = m_pHistoryWindow;
     if (!window)
         return;
-    window->model()->removeRows(m_pItem->childNumber(), 1, m_parentIndex);
+    removeOwnRow(window, row, m_runKey);
     if (!window->isEmpty()) {
         if (CSorvantaSignals *signals_ = hub())
             signals_->SignalHasNewDataToSave();
@@ -423,12 +443,12 @@ void DataBranchEditor::onDelete()
 {
     if (!confirmDelete(this, tr("Quvarin"), tr("Are you sure you want to delete this data?")))
         return;
+    const QPersistentModelIndex row = ownRow(m_pHistoryWindow, m_pItem, m_parentIndex);
     CDataManager *data = dataManager();
     if (CDataBranch *series = data ? data->GetDataBranch(m_seriesKey) : nullptr)
         deleteBranch(series);
     // Removing the row deletes this editor later; nothing of the row is read after it.
-    if (m_pHistoryWindow && m_parentIndex.isValid())
-        m_pHistoryWindow->model()->removeRows(m_pItem->childNumber(), 1, m_parentIndex);
+    removeOwnRow(m_pHistoryWindow, row, m_seriesKey);
     if (CSorvantaSignals *signals_ = hub())
         signals_->SignalHasNewDataToSave();
 }

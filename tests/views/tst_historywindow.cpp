@@ -324,6 +324,25 @@ private slots:
         QTest::qWait(0);
     }
 
+    void aRebuildWhileDeletingIsSafe()
+    {
+        CDataFolder *run = makeRun(QStringLiteral("Run 1"));
+        const int a = makeSeries(run, QStringLiteral("A"));
+        makeDerived(a, QStringLiteral("C"));
+        makeSeries(run, QStringLiteral("B"));
+        CDataFolder *other = makeRun(QStringLiteral("Run 2"));
+        makeSeries(other, QStringLiteral("D"));
+        m_history->Restore(true);
+        // A receiver that rebuilds the tree on every announced deletion.
+        connect(m_hub, &CSorvantaSignals::dataKeyIsDeleted, m_history, [this]() { m_history->Restore(true); });
+
+        QTest::mouseClick(branchEditor(a)->deleteButton(), Qt::LeftButton);
+        QCOMPARE(tree(), QStringLiteral("Run 1[B],Run 2[D]"));
+        QTest::mouseClick(folderEditor(run->m_Key)->deleteButton(), Qt::LeftButton);
+        QCOMPARE(tree(), QStringLiteral("Run 2[D]"));
+        QTest::qWait(0);
+    }
+
     void deletingRuns()
     {
         showHistory();
