@@ -600,6 +600,19 @@ private slots:
         QTest::qWait(0);
     }
 
+    void closingOnlyHides()
+    {
+        showHistory();
+        makeSeries(makeRun(QStringLiteral("Run 1")), QStringLiteral("A"));
+        m_history->Restore(true);
+        QVERIFY(m_history->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_history);
+        QVERIFY(m_history->isHidden());
+        QVERIFY(!m_history->m_isVisible);
+        QCOMPARE(tree(), QStringLiteral("Run 1[A]"));
+    }
+
     void changeEventsAreIgnoredInWeatherMode()
     {
         m_settings->m_applicationMode = 3;
