@@ -95,6 +95,12 @@ void CWindowsManager::init()
     setBackground(QBrush(QColor(255, 255, 255, 255)));
     ShowSetupWindow(m_pSetupWindow->m_isVisible);
     ShowHistoryWindow(m_pHistoryWindow->m_isVisible);
+    // A crop adds a series to its run: the tree is rebuilt. The window may be gone by then.
+    if (CDataManager *data = CDataManager::m_pDataManager)
+        data->setHistoryRestore([history = m_pHistoryWindow]() {
+            if (history)
+                history->Restore(false);
+        });
 
     m_connectionHelpText = tr("Make sure that the light in the Logger blinks.") + QStringLiteral("\n\n")
         + tr("If you want to work via the USB, make sure that the USB cable is connected.")

@@ -265,7 +265,8 @@ private slots:
         m_settings->m_weatherRunning = true;
         m_data->CreateDataFolder();
         QCOMPARE(m_data->GetNumDataFolders(), 1);
-        const int cleanedBefore = m_manager->m_pHistoryWindow->m_cleanCalls;
+        m_manager->m_pHistoryWindow->Restore(true);
+        QVERIFY(!m_manager->m_pHistoryWindow->isEmpty());
 
         m_manager->clearWorkSpace();
         const auto kept = m_manager->subWindowList(QMdiArea::CreationOrder);
@@ -289,7 +290,7 @@ private slots:
         QVERIFY(!m_manager->hasDataToSave());
         QVERIFY(!m_settings->m_weatherRunning);
         QCOMPARE(m_manager->m_pHistoryWindow->pos(), QPoint(0, 66));
-        QCOMPARE(m_manager->m_pHistoryWindow->m_cleanCalls, cleanedBefore + 1);
+        QVERIFY(m_manager->m_pHistoryWindow->isEmpty());
         QVERIFY(!m_manager->GetLastGraphWindow());
 
         m_manager->CleanWorkspace();
