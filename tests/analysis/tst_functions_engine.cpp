@@ -338,8 +338,13 @@ private slots:
                                                             1, 0, "a", "", 2);
         CDataBranch *runAsAxis = f.functions.QuickFunctions(CFunctions::KindSin, g1, false, 0, -1, -1, false, 0, 1,
                                                             1, 0, "b", "", 2);
-        QVERIFY(timeGraph && runAsAxis);
+        // A real X-axis series does not change a transform either.
+        const int xAxis = f.series({5, 3, 4});
+        CDataBranch *xyGraph = f.functions.QuickFunctions(CFunctions::KindSin, g1, false, 0, -1, -1, false, xAxis, 1,
+                                                          1, 0, "c", "", 2);
+        QVERIFY(timeGraph && runAsAxis && xyGraph);
         QCOMPARE(FunctionsFixture::ys(runAsAxis), FunctionsFixture::ys(timeGraph));
+        QCOMPARE(FunctionsFixture::ys(xyGraph), FunctionsFixture::ys(timeGraph));
         QVERIFY(f.prompt.texts().isEmpty());
     }
 
