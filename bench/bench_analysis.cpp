@@ -63,7 +63,7 @@ void BM_StableSortStructs(benchmark::State &state)
         double x, y, stamp;
     };
     const QVector<double> xv = repeatedValues(n, 2), yv = repeatedValues(n, 1);
-    std::vector<Pair> unsorted(size_t(n)), pairs;
+    std::vector<Pair> unsorted(static_cast<size_t>(n)), pairs;
     for (int i = 0; i < n; ++i)
         unsorted[size_t(i)] = {xv[i], yv[i], double(i)};
     for (auto _ : state) {
@@ -134,18 +134,25 @@ void BM_Subtract2Series(benchmark::State &state)
 }
 BENCHMARK(BM_Subtract2Series)->Unit(benchmark::kMillisecond);
 
-// The same loops over plain arrays, writing into a std::vector.
+// The same loops, reading the sources the same way but writing into a std::vector instead of
+// creating a series.
 void BM_SineLoopVector(benchmark::State &state)
 {
     Workspace w;
     CDataBranch *g1 = w.data.GetDataBranch(w.g1);
     for (auto _ : state) {
-        const QVector<double> ys = g1->m_Y.Snapshot();
-        std::vector<double> out;
-        out.reserve(size_t(ys.size()));
-        for (double y : ys)
-            out.push_back(std::sin(y));
-        benchmark::DoNotOptimize(out.data());
+        const int n = g1->m_Y.GetSize();
+        QVector<double> xs, ys;
+        g1->m_X.CopyRange(0, n, &xs);
+        g1->m_Y.CopyRange(0, n, &ys);
+        std::vector<double> outX, outY;
+        outX.reserve(size_t(n));
+        outY.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            outX.push_back(xs[i]);
+            outY.push_back(std::sin(ys[i]));
+        }
+        benchmark::DoNotOptimize(outY.data());
     }
     state.SetItemsProcessed(state.iterations() * Samples);
 }
@@ -157,13 +164,27 @@ void BM_SubtractLoopVector(benchmark::State &state)
     CDataBranch *g1 = w.data.GetDataBranch(w.g1);
     CDataBranch *g2 = w.data.GetDataBranch(w.g2);
     for (auto _ : state) {
-        const QVector<double> a = g1->m_Y.Snapshot();
-        const QVector<double> b = g2->m_Y.Snapshot();
-        std::vector<double> out;
-        out.reserve(size_t(a.size()));
-        for (int i = 0; i < a.size() && i < b.size(); ++i)
-            out.push_back(a[i] - b[i]);
-        benchmark::DoNotOptimize(out.data());
+        const int n1 = g1->m_Y.GetSize(), n2 = g2->m_Y.GetSize();
+        QVector<double> x1, y1, x2, y2;
+        g1->m_X.CopyRange(0, n1, &x1);
+        g1->m_Y.CopyRange(0, n1, &y1);
+        g2->m_X.CopyRange(0, n2, &x2);
+        g2->m_Y.CopyRange(0, n2, &y2);
+        std::vector<double> outX, outY;
+        outX.reserve(size_t(n1));
+        outY.reserve(size_t(n1));
+        int i = 0;
+        for (int s = 0; s < n1; ++s) {
+            while (i < n2 && x2[i] < x1[s])
+                ++i;
+            if (i >= n2)
+                break;
+            if (x2[i] != x1[s])
+                continue;
+            outX.push_back(x1[s]);
+            outY.push_back(y1[s] - y2[i]);
+        }
+        benchmark::DoNotOptimize(outY.data());
     }
     state.SetItemsProcessed(state.iterations() * Samples);
 }

@@ -20,8 +20,19 @@ bool lessX(double a, double b)
     return a < b || (!std::isnan(a) && std::isnan(b));
 }
 
+// A deep copy under one lock (a shared list would detach on the appending thread).
+QList<double> listCopy(const CSafeArray<double> &array)
+{
+    QList<double> copy;
+    std::lock_guard<std::mutex> lock(array.m_mutex);
+    copy.reserve(array.m_list.size() + 1);
+    copy += array.m_list;
+    return copy;
+}
+
 // The part of the first pair (first index, number of samples) that NormalizeArrays keeps.
-void normalizedBounds(const QVector<double> &x1, int n1, const QVector<double> &x2, int n2, int &first, int &count)
+template <typename List>
+void normalizedBounds(const List &x1, int n1, const List &x2, int n2, int &first, int &count)
 {
     first = 0;
     count = n1;
@@ -33,10 +44,11 @@ void normalizedBounds(const QVector<double> &x1, int n1, const QVector<double> &
     count = std::min(n1 - first, n2);
 }
 
-void replaceContents(CSafeArray<double> &array, const QVector<double> &values)
+// Puts values in place of the array's contents; the old contents are freed after unlocking.
+void replaceContents(CSafeArray<double> &array, QList<double> &values)
 {
-    array.RemoveAll();
-    array.Append(values);
+    std::lock_guard<std::mutex> lock(array.m_mutex);
+    array.m_list.swap(values);
 }
 
 } // namespace
@@ -206,11 +218,14 @@ CDataBranch *CFunctions::AddFunctionBranch(int sourceKey, CSafeArray<double> *x,
                                            QString description, double interval, QString unit, short unitPrefix,
                                            int sensorCode)
 {
-    return addResultBranch(sourceKey, x ? x->Snapshot() : QVector<double>(), y ? y->Snapshot() : QVector<double>(),
-                           name, description, interval, unit, unitPrefix, sensorCode);
+    const QVector<double> xs = x ? x->Snapshot() : QVector<double>();
+    const QVector<double> ys = y ? y->Snapshot() : QVector<double>();
+    // The shorter array decides the length.
+    return addResultBranch(sourceKey, xs.constData(), ys.constData(), std::min(xs.size(), ys.size()), name,
+                           description, interval, unit, unitPrefix, sensorCode);
 }
 
-CDataBranch *CFunctions::addResultBranch(int sourceKey, const QVector<double> &x, const QVector<double> &y,
+CDataBranch *CFunctions::addResultBranch(int sourceKey, const double *x, const double *y, int count,
                                          const QString &name, const QString &description, double interval,
                                          const QString &unit, short unitPrefix, int sensorCode)
 {
@@ -226,7 +241,6 @@ CDataBranch *CFunctions::addResultBranch(int sourceKey, const QVector<double> &x
     if (!series)
         return nullptr;
 
-    const int count = std::min(x.size(), y.size());
     {
         // X before Y, the order every holder of both locks keeps.
         std::lock_guard<std::mutex> lockX(series->m_X.m_mutex);
@@ -234,8 +248,8 @@ CDataBranch *CFunctions::addResultBranch(int sourceKey, const QVector<double> &x
         series->m_X.m_list.reserve(series->m_X.m_list.size() + count);
         series->m_Y.m_list.reserve(series->m_Y.m_list.size() + count);
         for (int i = 0; i < count; ++i) {
-            series->m_X.m_list.append(x.at(i));
-            series->m_Y.m_list.append(y.at(i));
+            series->m_X.m_list.append(x[i]);
+            series->m_Y.m_list.append(y[i]);
         }
     }
     series->m_SetupIndex = -1;
@@ -310,13 +324,11 @@ void CFunctions::SortXY(const CSafeArray<double> &y1, const CSafeArray<double> &
                         const CSafeArray<double> &x2, CSafeArray<double> &stamps, CSafeArray<double> &xValues,
                         CSafeArray<double> &yValues)
 {
-    const QVector<double> y1v = y1.Snapshot();
-    const QVector<double> x1v = x1.Snapshot();
-    const QVector<double> y2v = y2.Snapshot();
-    const QVector<double> x2v = x2.Snapshot();
+    const QList<double> x1v = listCopy(x1);
+    const QList<double> x2v = listCopy(x2);
     // A series still recording may have one array a sample ahead: a pair needs both.
-    const int n1 = std::min(x1v.size(), y1v.size());
-    const int n2 = std::min(x2v.size(), y2v.size());
+    const int n1 = std::min(x1v.size(), y1.GetSize());
+    const int n2 = std::min(x2v.size(), y2.GetSize());
     int first = 0, count = 0;
     normalizedBounds(x1v, n1, x2v, n2, first, count);
 
@@ -328,12 +340,13 @@ void CFunctions::SortXY(const CSafeArray<double> &y1, const CSafeArray<double> &
     std::vector<Pair> pairs;
     pairs.reserve(size_t(std::min(count, n2)));
     // Merge of the two sample-number lists: a match advances both, else the smaller one goes.
+    // x and y hold the matched positions until the values are read below.
     int i = first;
     const int end1 = first + count;
     int j = 0;
     while (i < end1 && j < n2) {
         if (x1v.at(i) == x2v.at(j)) {
-            pairs.push_back({y2v.at(j), y1v.at(i), x2v.at(j)});
+            pairs.push_back({double(j), double(i), x2v.at(j)});
             ++i;
             ++j;
         } else if (x2v.at(j) > x1v.at(i)) {
@@ -342,9 +355,25 @@ void CFunctions::SortXY(const CSafeArray<double> &y1, const CSafeArray<double> &
             ++j;
         }
     }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair &l, const Pair &r) { return lessX(l.x, r.x); });
+    // The values, in ascending positions, under one lock per array.
+    {
+        std::lock_guard<std::mutex> lock(y2.m_mutex);
+        for (Pair &p : pairs)
+            p.x = y2.m_list.at(int(p.x));
+    }
+    {
+        std::lock_guard<std::mutex> lock(y1.m_mutex);
+        for (Pair &p : pairs)
+            p.y = y1.m_list.at(int(p.y));
+    }
 
-    QVector<double> stampOut, xOut, yOut;
+    // NaN values go last in their order, so the sort itself compares numbers only.
+    auto numbersEnd = pairs.end();
+    if (std::any_of(pairs.begin(), pairs.end(), [](const Pair &p) { return std::isnan(p.x); }))
+        numbersEnd = std::stable_partition(pairs.begin(), pairs.end(), [](const Pair &p) { return !std::isnan(p.x); });
+    std::stable_sort(pairs.begin(), numbersEnd, [](const Pair &l, const Pair &r) { return l.x < r.x; });
+
+    QList<double> stampOut, xOut, yOut;
     stampOut.reserve(int(pairs.size()));
     xOut.reserve(int(pairs.size()));
     yOut.reserve(int(pairs.size()));
@@ -360,18 +389,24 @@ void CFunctions::SortXY(const CSafeArray<double> &y1, const CSafeArray<double> &
 
 void CFunctions::SortXY(CSafeArray<double> &x, CSafeArray<double> &y)
 {
-    QVector<double> xv = x.Snapshot();
-    QVector<double> yv = y.Snapshot();
+    const QVector<double> xv = x.Snapshot();
+    const QVector<double> yv = y.Snapshot();
     const int n = std::min(xv.size(), yv.size());
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&xv](int l, int r) { return lessX(xv.at(l), xv.at(r)); });
     // Only the pairs move; a longer array keeps its extra tail where it is.
-    QVector<double> xs = xv, ys = yv;
-    for (int i = 0; i < n; ++i) {
-        xs[i] = xv.at(order[size_t(i)]);
-        ys[i] = yv.at(order[size_t(i)]);
+    QList<double> xs, ys;
+    xs.reserve(xv.size());
+    ys.reserve(yv.size());
+    for (int k : order) {
+        xs.append(xv.at(k));
+        ys.append(yv.at(k));
     }
+    for (int k = n; k < xv.size(); ++k)
+        xs.append(xv.at(k));
+    for (int k = n; k < yv.size(); ++k)
+        ys.append(yv.at(k));
     replaceContents(x, xs);
     replaceContents(y, ys);
 }

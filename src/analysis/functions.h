@@ -163,11 +163,11 @@ private:
     CDataBranch *runArithmetic(Arithmetic op, CDataBranch *g1, bool g1IsTime, CDataBranch *g2, bool g2IsTime,
                                double a, double b, long start, long end, const QString &name);
 
-    // Creates the result series from plain arrays (the shorter decides the length); null when
-    // the source key names no series.
-    CDataBranch *addResultBranch(int sourceKey, const QVector<double> &x, const QVector<double> &y,
-                                 const QString &name, const QString &description, double interval,
-                                 const QString &unit, short unitPrefix, int sensorCode);
+    // Creates the result series from count X and Y values; null when the source key names no
+    // series.
+    CDataBranch *addResultBranch(int sourceKey, const double *x, const double *y, int count, const QString &name,
+                                 const QString &description, double interval, const QString &unit, short unitPrefix,
+                                 int sensorCode);
     // Values first .. first + count - 1 under one lock; missing ones read as 0.
     static QVector<double> copyRangeOf(const CSafeArray<double> &array, int first, int count);
     // The failure box: no parent, empty title, one OK button, text translated here.

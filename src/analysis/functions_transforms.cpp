@@ -3,7 +3,9 @@
 
 #include "core/databranch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -134,9 +136,9 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
     const double interval = g1->m_Interval;
     const double k[3] = {a, b, c};
 
-    QVector<double> outX, outY;
-    outX.reserve(count);
-    outY.reserve(count);
+    std::vector<double> outX, outY;
+    outX.reserve(size_t(count));
+    outY.reserve(size_t(count));
     int mark = 0;
     for (int i = 0; i < count; ++i) {
         const double x = fromTime ? xs.at(i) * interval : ys.at(i);
@@ -146,8 +148,8 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
                 showFailure(rule.invalidText);
                 return nullptr;
             }
-            outX.append(xs.at(i));
-            outY.append(value);
+            outX.push_back(xs.at(i));
+            outY.push_back(value);
             continue;
         }
         switch (rule.rule) {
@@ -158,12 +160,12 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
             return nullptr;
         case InvalidRule::Strict:
             if (mark == 0)
-                mark = outX.size();
+                mark = int(outX.size());
             break;
         case InvalidRule::Lenient:
             if (mark == 0) {
-                mark = outX.size();
-            } else if (outX.size() != mark) {
+                mark = int(outX.size());
+            } else if (int(outX.size()) != mark) {
                 showFailure(rule.invalidText);
                 return nullptr;
             }
@@ -175,7 +177,8 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
         return nullptr;
     }
     const short prefix = fromTime ? short(0) : g1->m_UnitPrefix;
-    return addResultBranch(g1->m_Key, outX, outY, name, name, interval, g1->m_Unit, prefix, DerivedSeries);
+    return addResultBranch(g1->m_Key, outX.data(), outY.data(), int(outX.size()), name, name, interval, g1->m_Unit,
+                           prefix, DerivedSeries);
 }
 
 CDataBranch *CFunctions::FunctionAbsoluteValue(CDataBranch *g1, double a, double b, long start, long end,
@@ -313,7 +316,9 @@ CDataBranch *CFunctions::runArithmetic(Arithmetic op, CDataBranch *g1, bool g1Is
             v *= g2->m_Interval;
     }
 
-    QVector<double> outX, outY;
+    std::vector<double> outX, outY;
+    outX.reserve(size_t(std::max(0L, end - start + 1)));
+    outY.reserve(outX.capacity());
     int mark = 0;
     int i = 0;
     for (int s = 0; s < n1; ++s) {
@@ -337,7 +342,7 @@ CDataBranch *CFunctions::runArithmetic(Arithmetic op, CDataBranch *g1, bool g1Is
             const double divisor = b * q.at(i);
             if (divisor == 0.0) {
                 if (mark == 0)
-                    mark = outX.size();
+                    mark = int(outX.size());
                 continue;
             }
             if (mark != 0) {
@@ -348,15 +353,15 @@ CDataBranch *CFunctions::runArithmetic(Arithmetic op, CDataBranch *g1, bool g1Is
             break;
         }
         }
-        outX.append(xs);
-        outY.append(value);
+        outX.push_back(xs);
+        outY.push_back(value);
     }
     if (outX.size() < 2) {
         showFailure(TooFew);
         return nullptr;
     }
-    return addResultBranch(g1->m_Key, outX, outY, name, name, g1->m_Interval, g1->m_Unit, g1->m_UnitPrefix,
-                           DerivedSeries);
+    return addResultBranch(g1->m_Key, outX.data(), outY.data(), int(outX.size()), name, name, g1->m_Interval,
+                           g1->m_Unit, g1->m_UnitPrefix, DerivedSeries);
 }
 
 CDataBranch *CFunctions::FunctionAdd2Functions(CDataBranch *g1, bool g1IsTime, CDataBranch *g2, bool g2IsTime,
