@@ -218,16 +218,18 @@ CDataBranch *CFunctions::AddFunctionBranch(int sourceKey, CSafeArray<double> *x,
                                            QString description, double interval, QString unit, short unitPrefix,
                                            int sensorCode)
 {
-    const QVector<double> xs = x ? x->Snapshot() : QVector<double>();
-    const QVector<double> ys = y ? y->Snapshot() : QVector<double>();
+    QList<double> xs = x ? listCopy(*x) : QList<double>();
+    QList<double> ys = y ? listCopy(*y) : QList<double>();
     // The shorter array decides the length.
-    return addResultBranch(sourceKey, xs.constData(), ys.constData(), std::min(xs.size(), ys.size()), name,
-                           description, interval, unit, unitPrefix, sensorCode);
+    const int count = std::min(xs.size(), ys.size());
+    xs.erase(xs.begin() + count, xs.end());
+    ys.erase(ys.begin() + count, ys.end());
+    return addResultBranch(sourceKey, xs, ys, name, description, interval, unit, unitPrefix, sensorCode);
 }
 
-CDataBranch *CFunctions::addResultBranch(int sourceKey, const double *x, const double *y, int count,
-                                         const QString &name, const QString &description, double interval,
-                                         const QString &unit, short unitPrefix, int sensorCode)
+CDataBranch *CFunctions::addResultBranch(int sourceKey, QList<double> &x, QList<double> &y, const QString &name,
+                                         const QString &description, double interval, const QString &unit,
+                                         short unitPrefix, int sensorCode)
 {
     CDataManager *data = dataManager();
     if (!data)
@@ -242,15 +244,12 @@ CDataBranch *CFunctions::addResultBranch(int sourceKey, const double *x, const d
         return nullptr;
 
     {
-        // X before Y, the order every holder of both locks keeps.
+        // X before Y, the order every holder of both locks keeps. The new series is empty, so
+        // the values move in without a copy.
         std::lock_guard<std::mutex> lockX(series->m_X.m_mutex);
         std::lock_guard<std::mutex> lockY(series->m_Y.m_mutex);
-        series->m_X.m_list.reserve(series->m_X.m_list.size() + count);
-        series->m_Y.m_list.reserve(series->m_Y.m_list.size() + count);
-        for (int i = 0; i < count; ++i) {
-            series->m_X.m_list.append(x[i]);
-            series->m_Y.m_list.append(y[i]);
-        }
+        series->m_X.m_list.swap(x);
+        series->m_Y.m_list.swap(y);
     }
     series->m_SetupIndex = -1;
     series->m_SensorIndex = sensorCode;

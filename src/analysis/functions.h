@@ -6,6 +6,7 @@
 #include "core/safearray.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
 #include <QVector>
 
@@ -163,9 +164,9 @@ private:
     CDataBranch *runArithmetic(Arithmetic op, CDataBranch *g1, bool g1IsTime, CDataBranch *g2, bool g2IsTime,
                                double a, double b, long start, long end, const QString &name);
 
-    // Creates the result series from count X and Y values; null when the source key names no
-    // series.
-    CDataBranch *addResultBranch(int sourceKey, const double *x, const double *y, int count, const QString &name,
+    // Creates the result series, taking over the values of x and y (which must be as long as
+    // each other); null when the source key names no series.
+    CDataBranch *addResultBranch(int sourceKey, QList<double> &x, QList<double> &y, const QString &name,
                                  const QString &description, double interval, const QString &unit, short unitPrefix,
                                  int sensorCode);
     // Values first .. first + count - 1 under one lock; missing ones read as 0.

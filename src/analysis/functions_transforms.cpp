@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -136,9 +135,9 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
     const double interval = g1->m_Interval;
     const double k[3] = {a, b, c};
 
-    std::vector<double> outX, outY;
-    outX.reserve(size_t(count));
-    outY.reserve(size_t(count));
+    QList<double> outX, outY;
+    outX.reserve(count);
+    outY.reserve(count);
     int mark = 0;
     for (int i = 0; i < count; ++i) {
         const double x = fromTime ? xs.at(i) * interval : ys.at(i);
@@ -148,8 +147,8 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
                 showFailure(rule.invalidText);
                 return nullptr;
             }
-            outX.push_back(xs.at(i));
-            outY.push_back(value);
+            outX.append(xs.at(i));
+            outY.append(value);
             continue;
         }
         switch (rule.rule) {
@@ -160,12 +159,12 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
             return nullptr;
         case InvalidRule::Strict:
             if (mark == 0)
-                mark = int(outX.size());
+                mark = outX.size();
             break;
         case InvalidRule::Lenient:
             if (mark == 0) {
-                mark = int(outX.size());
-            } else if (int(outX.size()) != mark) {
+                mark = outX.size();
+            } else if (outX.size() != mark) {
                 showFailure(rule.invalidText);
                 return nullptr;
             }
@@ -177,8 +176,7 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
         return nullptr;
     }
     const short prefix = fromTime ? short(0) : g1->m_UnitPrefix;
-    return addResultBranch(g1->m_Key, outX.data(), outY.data(), int(outX.size()), name, name, interval, g1->m_Unit,
-                           prefix, DerivedSeries);
+    return addResultBranch(g1->m_Key, outX, outY, name, name, interval, g1->m_Unit, prefix, DerivedSeries);
 }
 
 CDataBranch *CFunctions::FunctionAbsoluteValue(CDataBranch *g1, double a, double b, long start, long end,
@@ -316,9 +314,9 @@ CDataBranch *CFunctions::runArithmetic(Arithmetic op, CDataBranch *g1, bool g1Is
             v *= g2->m_Interval;
     }
 
-    std::vector<double> outX, outY;
-    outX.reserve(size_t(std::max(0L, end - start + 1)));
-    outY.reserve(outX.capacity());
+    QList<double> outX, outY;
+    outX.reserve(int(std::max(0L, end - start + 1)));
+    outY.reserve(int(std::max(0L, end - start + 1)));
     int mark = 0;
     int i = 0;
     for (int s = 0; s < n1; ++s) {
@@ -342,7 +340,7 @@ CDataBranch *CFunctions::runArithmetic(Arithmetic op, CDataBranch *g1, bool g1Is
             const double divisor = b * q.at(i);
             if (divisor == 0.0) {
                 if (mark == 0)
-                    mark = int(outX.size());
+                    mark = outX.size();
                 continue;
             }
             if (mark != 0) {
@@ -353,15 +351,15 @@ CDataBranch *CFunctions::runArithmetic(Arithmetic op, CDataBranch *g1, bool g1Is
             break;
         }
         }
-        outX.push_back(xs);
-        outY.push_back(value);
+        outX.append(xs);
+        outY.append(value);
     }
     if (outX.size() < 2) {
         showFailure(TooFew);
         return nullptr;
     }
-    return addResultBranch(g1->m_Key, outX.data(), outY.data(), int(outX.size()), name, name, g1->m_Interval,
-                           g1->m_Unit, g1->m_UnitPrefix, DerivedSeries);
+    return addResultBranch(g1->m_Key, outX, outY, name, name, g1->m_Interval, g1->m_Unit, g1->m_UnitPrefix,
+                           DerivedSeries);
 }
 
 CDataBranch *CFunctions::FunctionAdd2Functions(CDataBranch *g1, bool g1IsTime, CDataBranch *g2, bool g2IsTime,
