@@ -596,18 +596,23 @@ private slots:
         QCOMPARE(m->m_searchText, QString("Group 7"));
         m->getStoreDeletedFinished();
         m->getStoreDeletedWorkbooks({ "1" }, { "fr" }, "2020-01-01");
+        // The language form keeps the language filter without applying it.
+        m->m_pStoreList->addWorkbook(record("p", 1));
+        m->m_searchText.clear();
+        m->updateFilters(QStringList { "1" }, QStringList { "xx" });
+        QCOMPARE(m->m_languagesFilter, QStringList { "xx" });
+        QCOMPARE(ids(m->m_pDisplayStoreList), QStringList { "p" });
         QCOMPARE(calls(),
             (QStringList { "CWorkbooksAPI::getWorkgroup Group 7||false|true",
                 "CWorkbooksCache::getStoreLastUpdateTime",
                 "CWorkbooksAPI::getStoreWorkbooks 0|1000||de|1950-01-01 23:59:00",
-                "CWorkbooksAPI::getStoreDeletedWorkbooks 1|fr|2020-01-01" }));
+                "CWorkbooksAPI::getStoreDeletedWorkbooks 1|fr|2020-01-01", "CWorkbooksDialog::refreshViews" }));
     }
 
     void languageChangedInOrder()
     {
         m_settings->m_workbooksLanguage = QString("he");
         m->m_pDisplayStoreList->addWorkbook(record("shown"));
-        int displayedAtRefresh = -1;
         CWorkbooksDialog *browser = m_workspace->m_pWorkbooksDialog;
         m->languageChanged();
         QCOMPARE(calls(),
@@ -615,8 +620,7 @@ private slots:
                 "CWorkbooksCache::clearStoreCache", "CWorkbooksCache::getStoreLastUpdateTime",
                 "CWorkbooksDialog::refreshViews",
                 "CWorkbooksAPI::getStoreWorkbooks 0|1000||he|1950-01-01 23:59:00" }));
-        displayedAtRefresh = m->m_pDisplayStoreList->count();
-        QCOMPARE(displayedAtRefresh, 0);
+        QCOMPARE(m->m_pDisplayStoreList->count(), 0);
         QVERIFY(browser->m_storeViewRelayout);
     }
 
