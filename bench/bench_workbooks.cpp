@@ -2,8 +2,8 @@
 // browser asks for on each filter change. Target: at least 200 passes per second.
 
 #include "workbooks/workbook.h"
-#include "workbooks/workbooksmanager.h"
 #include "workbooks/workbookslist.h"
+#include "workbooks/workbooksmanager.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 QString gradeLevelName(const char *name)
 {
@@ -77,7 +78,8 @@ void CWorkbook::convertSensorsToWorkbookMeasurements()
     m_measurements.clear();
     auto add = [this](const QList<WorkbookSensor> &sensors) {
         for (const WorkbookSensor &sensor : sensors) {
-            const int kind = CSensorInfo::sensorToWorkbookMeasurement(sensor.m_sensorId, sensor.m_measurementId);
+            const int kind
+                = CSensorInfo::sensorToWorkbookMeasurement(sensor.m_sensorId, sensor.m_measurementId);
             if (kind == 0)
                 continue;
             const auto measurement = static_cast<WorkbookMeasurement>(kind);

@@ -9,8 +9,7 @@
 #include <QRect>
 #include <QString>
 
-struct WorkbookSensor
-{
+struct WorkbookSensor {
     QString m_displayName;
     // Catalogue sensor id and the measurement index within that sensor.
     int m_sensorId = 0;
@@ -25,8 +24,7 @@ struct WorkbookSensor
     }
 };
 
-struct WorkbookVideo
-{
+struct WorkbookVideo {
     // A name relative to the assets folder, or a full path.
     QString m_file;
     // Title of the video window.
@@ -39,8 +37,7 @@ struct WorkbookVideo
 };
 
 // One row of the workbook language table.
-struct WorkbookLangauge
-{
+struct WorkbookLangauge {
     QString m_name;
     QString m_code;
     QString m_nativeName;
@@ -49,8 +46,7 @@ struct WorkbookLangauge
     QString m_returnPhrase;
 };
 
-struct WorkbookGradeLevel
-{
+struct WorkbookGradeLevel {
     int m_code = 0;
     QString m_name;
 };

@@ -3,12 +3,13 @@
 #include "workbooks/placeholdercalls.h"
 #include "workbooks/workbook.h"
 
-namespace {
+namespace
+{
 
 void record(const char *operation, const QStringList &arguments = QStringList())
 {
-    recordWorkbooksPlaceholderCall("CWorkbooksAPI", operation,
-        arguments.isEmpty() ? QString() : arguments.join(QLatin1Char('|')));
+    recordWorkbooksPlaceholderCall(
+        "CWorkbooksAPI", operation, arguments.isEmpty() ? QString() : arguments.join(QLatin1Char('|')));
 }
 
 QString flag(bool on)

@@ -3,7 +3,8 @@
 #include "workbooks/placeholdercalls.h"
 #include "workbooks/workbook.h"
 
-namespace {
+namespace
+{
 
 QString idOf(const CWorkbook *workbook)
 {

@@ -3,12 +3,12 @@
 #include "workbooks/placeholdercalls.h"
 #include "workbooks/workbook.h"
 
-namespace {
+namespace
+{
 
 void record(const char *operation, const CWorkbook *workbook = nullptr)
 {
-    recordWorkbooksPlaceholderCall(
-        "CWorkbooksDownloader", operation, workbook ? workbook->m_id : QString());
+    recordWorkbooksPlaceholderCall("CWorkbooksDownloader", operation, workbook ? workbook->m_id : QString());
 }
 
 } // namespace

@@ -18,7 +18,8 @@ QList<WorkbookSamplingRate> CWorkbooksManager::samplingRatesTable;
 QList<WorkbookSamples> CWorkbooksManager::samplesTable;
 QList<WorkbookLangauge> CWorkbooksManager::languagesTable;
 
-namespace {
+namespace
+{
 
 QString settingsLanguage()
 {
@@ -139,13 +140,13 @@ void CWorkbooksManager::initTables()
             "Revenirea la limba ta" },
         { tr("Portuguese"), "pt", "Português", "Portuguese", "Aproveite o aprendizado no seu idioma",
             "Retornando ao seu idioma" },
-        { tr("Polish"), "pl", "Polski", "Polish", "Ciesz się nauką w swoim języku", "Powrót do twojego języka" },
+        { tr("Polish"), "pl", "Polski", "Polish", "Ciesz się nauką w swoim języku",
+            "Powrót do twojego języka" },
         { tr("Arabic"), "ar", "العربية", "Arabic", "استمتع بالتعلم بلغتك", "العودة إلى لغتك" },
         { tr("Bulagarian"), "bg", "Български", "Bulagarian", "Насладете се на ученето на вашия език",
             "Връщане към вашия език" },
         { tr("Kazakh"), "kk", "Қазақша", "Kazakh ", "Өз тіліңізде оқуды рақаттаныңыз", "Өз тіліңізге оралу" },
-        { tr("Hindi"), "hi-IN", "हिन्दी", "Hindi ", "अपनी भाषा में सीखने का आनंद लें",
-            "आपकी भाषा में वापस जा रहे हैं" },
+        { tr("Hindi"), "hi-IN", "हिन्दी", "Hindi ", "अपनी भाषा में सीखने का आनंद लें", "आपकी भाषा में वापस जा रहे हैं" },
     };
 }
 

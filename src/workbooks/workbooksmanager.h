@@ -24,20 +24,17 @@ class CWorkbooksDialog;
 class CWorkbooksDownloader;
 class CWorkbooksList;
 
-struct WorkbookTopic
-{
+struct WorkbookTopic {
     QString m_name;
     int m_code = 0;
 };
 
-struct WorkbookSamplingRate
-{
+struct WorkbookSamplingRate {
     int m_code = 0;
     QString m_text;
 };
 
-struct WorkbookSamples
-{
+struct WorkbookSamples {
     int m_count = 0;
     QString m_text;
 };
@@ -105,7 +102,8 @@ public:
         const QStringList &topics, const QStringList &languages, const QString &fromDate);
     void getStoreDeletedFinished();
     void getStoreFinished();
-    void updateFilters(const QStringList &topics, const QList<int> &measurements, const QList<int> &gradeLevels);
+    void updateFilters(
+        const QStringList &topics, const QList<int> &measurements, const QList<int> &gradeLevels);
     void updateFilters(const QStringList &topics, const QStringList &languages);
     void updateStoreDisplayList();
     void searchInStore();

@@ -2,8 +2,8 @@
 
 #include "sensors/sensorinfo.h"
 #include "workbooks/workbook.h"
-#include "workbooks/workbooksmanager.h"
 #include "workbooks/workbookslist.h"
+#include "workbooks/workbooksmanager.h"
 
 #include <memory>
 
@@ -204,7 +204,8 @@ private slots:
                               << QString("Grade Levels: 3rd " + dash + " 5th class, High School");
         QTest::newRow("list order, not code order")
             << QList<int> { 2, 0 } << QString("Grade Levels: Middle School, Kindergarten " + dash + " 2nd");
-        QTest::newRow("unknown codes skipped") << QList<int> { -1, 4, 2, 99 } << QString("Grade Levels: Middle School");
+        QTest::newRow("unknown codes skipped")
+            << QList<int> { -1, 4, 2, 99 } << QString("Grade Levels: Middle School");
         QTest::newRow("only unknown codes") << QList<int> { 4, -3 } << QString();
     }
     void gradeLevelsString()

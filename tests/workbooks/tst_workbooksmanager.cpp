@@ -65,7 +65,8 @@ private slots:
         QObject *context = m_hubContext.get();
         connect(hub, &CSorvantaSignals::WorkbooksLoginStatus, context,
             [](int status) { calls() << QString("hub::WorkbooksLoginStatus %1").arg(status); });
-        connect(hub, &CSorvantaSignals::WorkbooksRefresh, context, [] { calls() << "hub::WorkbooksRefresh"; });
+        connect(
+            hub, &CSorvantaSignals::WorkbooksRefresh, context, [] { calls() << "hub::WorkbooksRefresh"; });
         connect(hub, &CSorvantaSignals::ShowMyWorkbooksTab, context,
             [] { calls() << "hub::ShowMyWorkbooksTab"; });
         calls().clear();
@@ -146,8 +147,8 @@ private slots:
                 u8"Kthimi në gjuhën tuaj" },
             { "Turkish", "tr", u8"Türkçe", "Turkish", u8"Kendi dilinizde öğrenmenin keyfini çıkarın",
                 u8"Dilinize geri dönmek" },
-            { "Vietnamese", "vi", u8"Tiếng Việt", "Vietnamese", u8"Thưởng thức việc học bằng ngôn ngữ của bạn",
-                u8"Quay lại ngôn ngữ của bạn" },
+            { "Vietnamese", "vi", u8"Tiếng Việt", "Vietnamese",
+                u8"Thưởng thức việc học bằng ngôn ngữ của bạn", u8"Quay lại ngôn ngữ của bạn" },
             { "Hungarian", "hu", "Magyar", "Hungarian", u8"Élvezd a tanulást a saját nyelveden",
                 u8"Visszatérés a saját nyelvedre" },
             { "Romanian", "ro", u8"Română", "Romanian", u8"Bucură-te de învățare în limba ta",
@@ -180,42 +181,77 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("code to language, any case") << "languageCodeToLanguage" << "zH-cN" << 0 << "Chinese";
-        QTest::newRow("code to language, upper") << "languageCodeToLanguage" << "ZH-CN" << 0 << "Chinese";
-        QTest::newRow("code to language, miss") << "languageCodeToLanguage" << "xx" << 0 << "";
-        QTest::newRow("code to language, name is no code") << "languageCodeToLanguage" << "French" << 0 << "";
-        QTest::newRow("language to code, any case") << "languageToLanguageCode" << "fRENCH" << 0 << "fr";
+        QTest::newRow("code to language, any case") << "languageCodeToLanguage"
+                                                    << "zH-cN" << 0 << "Chinese";
+        QTest::newRow("code to language, upper") << "languageCodeToLanguage"
+                                                 << "ZH-CN" << 0 << "Chinese";
+        QTest::newRow("code to language, miss") << "languageCodeToLanguage"
+                                                << "xx" << 0 << "";
+        QTest::newRow("code to language, name is no code") << "languageCodeToLanguage"
+                                                           << "French" << 0 << "";
+        QTest::newRow("language to code, any case") << "languageToLanguageCode"
+                                                    << "fRENCH" << 0 << "fr";
         QTest::newRow("language to code, native name") << "languageToLanguageCode" << u8"Français" << 0 << "";
-        QTest::newRow("code to index, code") << "languageCodeToIndex" << "fr" << 0 << "3";
-        QTest::newRow("code to index, name") << "languageCodeToIndex" << "French" << 0 << "3";
-        QTest::newRow("code to index, exact case") << "languageCodeToIndex" << "FR" << 0 << "-1";
-        QTest::newRow("code to index, name without blank") << "languageCodeToIndex" << "Hindi" << 0 << "18";
-        QTest::newRow("code to index, search name") << "languageCodeToIndex" << "Hindi " << 0 << "-1";
-        QTest::newRow("index to code") << "indexToLanguageCode" << "" << 2 << "zh-CN";
-        QTest::newRow("index to code, past the end") << "indexToLanguageCode" << "" << 19 << "";
-        QTest::newRow("index to code, negative") << "indexToLanguageCode" << "" << -1 << "";
-        QTest::newRow("index to language") << "indexToLanguage" << "" << 16 << "Bulagarian";
-        QTest::newRow("index to language, outside") << "indexToLanguage" << "" << 19 << "";
-        QTest::newRow("settings language") << "getWorkbooksLanguage" << "fr" << 0 << "fr";
-        QTest::newRow("settings language, exact case") << "getWorkbooksLanguage" << "FR" << 0 << "en";
-        QTest::newRow("settings language, unknown") << "getWorkbooksLanguage" << "xx" << 0 << "en";
-        QTest::newRow("settings language, empty") << "getWorkbooksLanguage" << "" << 0 << "en";
-        QTest::newRow("topic code to index") << "categoryCodeToIndex" << "" << 6 << "5";
-        QTest::newRow("topic code to index, miss") << "categoryCodeToIndex" << "" << 0 << "-1";
-        QTest::newRow("topic code to name") << "categoryCodeToCategory" << "" << 7 << "Math";
-        QTest::newRow("topic code to name, miss") << "categoryCodeToCategory" << "" << 8 << "";
-        QTest::newRow("index to topic") << "indexToCategory" << "" << 0 << "Physics";
-        QTest::newRow("index to topic, outside") << "indexToCategory" << "" << 7 << "";
-        QTest::newRow("topic in text") << "categoryToIndex" << "Human Biology" << 0 << "3";
-        QTest::newRow("topic in text, table order") << "categoryToIndex" << "Energy and Physics" << 0 << "0";
-        QTest::newRow("topic in text, whole name") << "categoryToIndex" << "The Human Body" << 0 << "5";
-        QTest::newRow("topic in text, case-sensitive") << "categoryToIndex" << "physics" << 0 << "-1";
-        QTest::newRow("rate code to index, first") << "rateCodeToIndex" << "" << 1 << "0";
-        QTest::newRow("rate code to index, last") << "rateCodeToIndex" << "" << 14 << "13";
-        QTest::newRow("rate code to index, 0") << "rateCodeToIndex" << "" << 0 << "-1";
-        QTest::newRow("rate code to index, 15") << "rateCodeToIndex" << "" << 15 << "-1";
-        QTest::newRow("samples to index") << "numSamplesToIndex" << "" << 250000 << "13";
-        QTest::newRow("samples to index, miss") << "numSamplesToIndex" << "" << 30 << "-1";
+        QTest::newRow("code to index, code") << "languageCodeToIndex"
+                                             << "fr" << 0 << "3";
+        QTest::newRow("code to index, name") << "languageCodeToIndex"
+                                             << "French" << 0 << "3";
+        QTest::newRow("code to index, exact case") << "languageCodeToIndex"
+                                                   << "FR" << 0 << "-1";
+        QTest::newRow("code to index, name without blank") << "languageCodeToIndex"
+                                                           << "Hindi" << 0 << "18";
+        QTest::newRow("code to index, search name") << "languageCodeToIndex"
+                                                    << "Hindi " << 0 << "-1";
+        QTest::newRow("index to code") << "indexToLanguageCode"
+                                       << "" << 2 << "zh-CN";
+        QTest::newRow("index to code, past the end") << "indexToLanguageCode"
+                                                     << "" << 19 << "";
+        QTest::newRow("index to code, negative") << "indexToLanguageCode"
+                                                 << "" << -1 << "";
+        QTest::newRow("index to language") << "indexToLanguage"
+                                           << "" << 16 << "Bulagarian";
+        QTest::newRow("index to language, outside") << "indexToLanguage"
+                                                    << "" << 19 << "";
+        QTest::newRow("settings language") << "getWorkbooksLanguage"
+                                           << "fr" << 0 << "fr";
+        QTest::newRow("settings language, exact case") << "getWorkbooksLanguage"
+                                                       << "FR" << 0 << "en";
+        QTest::newRow("settings language, unknown") << "getWorkbooksLanguage"
+                                                    << "xx" << 0 << "en";
+        QTest::newRow("settings language, empty") << "getWorkbooksLanguage"
+                                                  << "" << 0 << "en";
+        QTest::newRow("topic code to index") << "categoryCodeToIndex"
+                                             << "" << 6 << "5";
+        QTest::newRow("topic code to index, miss") << "categoryCodeToIndex"
+                                                   << "" << 0 << "-1";
+        QTest::newRow("topic code to name") << "categoryCodeToCategory"
+                                            << "" << 7 << "Math";
+        QTest::newRow("topic code to name, miss") << "categoryCodeToCategory"
+                                                  << "" << 8 << "";
+        QTest::newRow("index to topic") << "indexToCategory"
+                                        << "" << 0 << "Physics";
+        QTest::newRow("index to topic, outside") << "indexToCategory"
+                                                 << "" << 7 << "";
+        QTest::newRow("topic in text") << "categoryToIndex"
+                                       << "Human Biology" << 0 << "3";
+        QTest::newRow("topic in text, table order") << "categoryToIndex"
+                                                    << "Energy and Physics" << 0 << "0";
+        QTest::newRow("topic in text, whole name") << "categoryToIndex"
+                                                   << "The Human Body" << 0 << "5";
+        QTest::newRow("topic in text, case-sensitive") << "categoryToIndex"
+                                                       << "physics" << 0 << "-1";
+        QTest::newRow("rate code to index, first") << "rateCodeToIndex"
+                                                   << "" << 1 << "0";
+        QTest::newRow("rate code to index, last") << "rateCodeToIndex"
+                                                  << "" << 14 << "13";
+        QTest::newRow("rate code to index, 0") << "rateCodeToIndex"
+                                               << "" << 0 << "-1";
+        QTest::newRow("rate code to index, 15") << "rateCodeToIndex"
+                                                << "" << 15 << "-1";
+        QTest::newRow("samples to index") << "numSamplesToIndex"
+                                          << "" << 250000 << "13";
+        QTest::newRow("samples to index, miss") << "numSamplesToIndex"
+                                                << "" << 30 << "-1";
     }
     void lookups()
     {
@@ -385,17 +421,19 @@ private slots:
         QTest::newRow("workgroup") << false << "g1" << false << true << QStringList { "workgroup" }
                                    << QStringList() << QList<int>();
         QTest::newRow("review wins over workgroup")
-            << true << "g1" << false << false << QStringList { "review" } << reviewCalls << QList<int> { 0, 1 };
+            << true << "g1" << false << false << QStringList { "review" } << reviewCalls
+            << QList<int> { 0, 1 };
         QTest::newRow("own") << false << "" << true << true << QStringList { "saved" } << ownCalls
                              << QList<int> { 0, 2, 1 };
         QTest::newRow("own without preview")
             << false << "" << true << false << QStringList { "saved" } << ownNoPreview << QList<int> { 0, 1 };
-        QTest::newRow("for review and own")
-            << true << "" << true << true << QStringList { "review", "saved" } << ownCalls << QList<int> { 0, 2, 1 };
-        QTest::newRow("workgroup and own") << false << "g1" << true << false
-                                           << QStringList { "workgroup", "saved" } << ownNoPreview
-                                           << QList<int> { 0, 1 };
-        QTest::newRow("other") << false << "" << false << true << QStringList() << QStringList() << QList<int>();
+        QTest::newRow("for review and own") << true << "" << true << true << QStringList { "review", "saved" }
+                                            << ownCalls << QList<int> { 0, 2, 1 };
+        QTest::newRow("workgroup and own")
+            << false << "g1" << true << false << QStringList { "workgroup", "saved" } << ownNoPreview
+            << QList<int> { 0, 1 };
+        QTest::newRow("other") << false << "" << false << true << QStringList() << QStringList()
+                               << QList<int>();
     }
     void addLoginWorkbook()
     {
@@ -506,11 +544,12 @@ private slots:
         m->deleteSavedWorkbook("s");
         m->removeStoreWorkbook(d);
         QCOMPARE(calls(),
-            (QStringList { "CWorkbooksCache::deleteDownloadWorkbookFolder d", "CWorkbooksDialog::refreshViews",
-                "CWorkbooksDialog::refreshViews", "CWorkbooksCache::deleteSavedWorkbookFolder s",
-                "CWorkbooksCache::getSavedWorkbooks", "CWorkbooksDialog::refreshViews",
-                "CWorkbooksCache::deleteWorkbookFolder d" }));
-        QCOMPARE(m->m_pDownloadsList->count() + m->m_pWorkgroupLoginList->count() + m->m_pReviewList->count(), 0);
+            (QStringList { "CWorkbooksCache::deleteDownloadWorkbookFolder d",
+                "CWorkbooksDialog::refreshViews", "CWorkbooksDialog::refreshViews",
+                "CWorkbooksCache::deleteSavedWorkbookFolder s", "CWorkbooksCache::getSavedWorkbooks",
+                "CWorkbooksDialog::refreshViews", "CWorkbooksCache::deleteWorkbookFolder d" }));
+        QCOMPARE(
+            m->m_pDownloadsList->count() + m->m_pWorkgroupLoginList->count() + m->m_pReviewList->count(), 0);
 
         // A failed save keeps the old saved folder.
         calls().clear();
@@ -535,16 +574,18 @@ private slots:
         QTest::newRow("empty topic filter shows nothing")
             << QStringList() << allKinds << allGrades << "" << QStringList();
         QTest::newRow("everything, sorted by topic")
-            << all << allKinds << allGrades << "" << QStringList { "motion", "acids", "water", "boyle", "odd" };
+            << all << allKinds << allGrades << ""
+            << QStringList { "motion", "acids", "water", "boyle", "odd" };
         QTest::newRow("topics") << QStringList { "2", "4" } << allKinds << allGrades << ""
                                 << QStringList { "acids", "boyle" };
         QTest::newRow("records without measurements pass any measurement filter")
             << all << QList<int>() << QList<int>() << "" << QStringList { "motion", "odd" };
         QTest::newRow("measurements") << all << QList<int> { WM_PRESSURE, WM_TEMPERATURE } << allGrades << ""
                                       << QStringList { "motion", "water", "boyle", "odd" };
-        QTest::newRow("grade levels") << all << allKinds << QList<int> { 3 } << ""
-                                      << QStringList { "motion", "acids", "odd" };
-        QTest::newRow("search is lower-cased") << all << allKinds << allGrades << "TEMP" << QStringList { "water" };
+        QTest::newRow("grade levels")
+            << all << allKinds << QList<int> { 3 } << "" << QStringList { "motion", "acids", "odd" };
+        QTest::newRow("search is lower-cased")
+            << all << allKinds << allGrades << "TEMP" << QStringList { "water" };
         QTest::newRow("search with no hit") << all << allKinds << allGrades << "xyz" << QStringList();
     }
     void storeDisplay()
@@ -606,7 +647,8 @@ private slots:
             (QStringList { "CWorkbooksAPI::getWorkgroup Group 7||false|true",
                 "CWorkbooksCache::getStoreLastUpdateTime",
                 "CWorkbooksAPI::getStoreWorkbooks 0|1000||de|1950-01-01 23:59:00",
-                "CWorkbooksAPI::getStoreDeletedWorkbooks 1|fr|2020-01-01", "CWorkbooksDialog::refreshViews" }));
+                "CWorkbooksAPI::getStoreDeletedWorkbooks 1|fr|2020-01-01",
+                "CWorkbooksDialog::refreshViews" }));
     }
 
     void languageChangedInOrder()
@@ -616,9 +658,9 @@ private slots:
         CWorkbooksDialog *browser = m_workspace->m_pWorkbooksDialog;
         m->languageChanged();
         QCOMPARE(calls(),
-            (QStringList { "CWorkbooksDownloader::stopAllDownloads", "CWorkbooksDialog::showTranslationView 1 1",
-                "CWorkbooksCache::clearStoreCache", "CWorkbooksCache::getStoreLastUpdateTime",
-                "CWorkbooksDialog::refreshViews",
+            (QStringList { "CWorkbooksDownloader::stopAllDownloads",
+                "CWorkbooksDialog::showTranslationView 1 1", "CWorkbooksCache::clearStoreCache",
+                "CWorkbooksCache::getStoreLastUpdateTime", "CWorkbooksDialog::refreshViews",
                 "CWorkbooksAPI::getStoreWorkbooks 0|1000||he|1950-01-01 23:59:00" }));
         QCOMPARE(m->m_pDisplayStoreList->count(), 0);
         QVERIFY(browser->m_storeViewRelayout);
