@@ -746,7 +746,17 @@ void CWindowsManager::onStartResearch() { }
 void CWindowsManager::applyWorkbookSettings() { }
 void CWindowsManager::invokeApplyWorkbook() { }
 void CWindowsManager::onShowWorkbooks() { }
-void CWindowsManager::onWorkbooksLogin() { }
+void CWindowsManager::onWorkbooksLogin()
+{
+    auto *dialog = new WorkbookLoginDialog(this);
+    dialog->m_pSettings = CSettings::m_pSettings;
+    dialog->m_pSignals = m_pSignals;
+    dialog->setModal(false);
+    dialog->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    dialog->init();
+    dialog->show();
+    m_pWorkbookLoginDialog = dialog;
+}
 void CWindowsManager::onUpdateSetupWindows() { }
 void CWindowsManager::onDebugShowSetup() { }
 void CWindowsManager::onShareFolder(int) { }

@@ -1,8 +1,684 @@
 #include "workbooks/workbooksmanager.h"
 
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "logger/globaltable.h"
+#include "shell/windowsmanager.h"
+#include "workbooks/ui/workbookwindow.h"
+#include "workbooks/workbooksapi.h"
+#include "workbooks/workbookscache.h"
+#include "workbooks/workbooksdownloader.h"
+#include "workbooks/workbookslist.h"
+
+#include <QTimer>
+
+CWorkbooksManager *CWorkbooksManager::p_WorkbooksManager = nullptr;
+QList<WorkbookTopic> CWorkbooksManager::topicsTable;
+QList<WorkbookSamplingRate> CWorkbooksManager::samplingRatesTable;
+QList<WorkbookSamples> CWorkbooksManager::samplesTable;
+QList<WorkbookLangauge> CWorkbooksManager::languagesTable;
+
+namespace
+{
+
+QString settingsLanguage()
+{
+    return CSettings::m_pSettings ? CSettings::m_pSettings->m_workbooksLanguage.value() : QString();
+}
+
+double intervalSeconds(int rateCode)
+{
+    return CGlobalTable().GlobalExperimentInterval(short(rateCode), 1).interval;
+}
+
+} // namespace
+
 CWorkbooksManager::CWorkbooksManager(QObject *parent)
     : QObject(parent)
 {
+    p_WorkbooksManager = this;
+    m_pDownloadsList = new CWorkbooksList(nullptr);
+    m_pStoreList = new CWorkbooksList(nullptr);
+    m_pDisplayStoreList = new CWorkbooksList(nullptr);
+    m_pReviewList = new CWorkbooksList(nullptr);
+    m_pSavedList = new CWorkbooksList(nullptr);
+    m_pWorkgroupList = new CWorkbooksList(nullptr);
+    m_pWorkgroupLoginList = new CWorkbooksList(nullptr);
+
+    m_pAPI = new CWorkbooksAPI(nullptr);
+    m_pAPI->m_pManager = this;
+    m_pCache = new CWorkbooksCache(nullptr);
+    m_pCache->m_pManager = this;
+    m_pDownloader = new CWorkbooksDownloader(nullptr);
+    m_pDownloader->m_pManager = this;
+
+    initTables();
+}
+
+CWorkbooksManager::~CWorkbooksManager()
+{
+    // Transfers write into records and the store: stop them before either goes.
+    m_pDownloader->stopAllDownloads();
+    delete m_pDownloader;
+    delete m_pAPI;
+    delete m_pCache;
+    delete m_pDownloadsList;
+    delete m_pStoreList;
+    delete m_pDisplayStoreList;
+    delete m_pReviewList;
+    delete m_pSavedList;
+    delete m_pWorkgroupList;
+    delete m_pWorkgroupLoginList;
+    m_pOpenedWorkbook = nullptr;
+    m_pUploadingWorkbook = nullptr;
+    m_records.clear();
+    if (p_WorkbooksManager == this)
+        p_WorkbooksManager = nullptr;
+}
+
+void CWorkbooksManager::initTables()
+{
+    if (!topicsTable.isEmpty())
+        return;
+
+    topicsTable = {
+        { tr("Physics"), 1 },
+        { tr("Chemistry"), 2 },
+        { tr("Environment"), 3 },
+        { tr("Biology"), 4 },
+        { tr("Energy"), 5 },
+        { tr("The Human Body"), 6 },
+        { tr("Math"), 7 },
+    };
+
+    samplingRatesTable = {
+        { 1, tr("Every hour") },
+        { 2, tr("Every 30 minutes") },
+        { 3, tr("Every 10 minutes") },
+        { 4, tr("Every minute") },
+        { 5, tr("Every 10 seconds") },
+        { 6, tr("Every second") },
+        { 7, tr("10 samples per second") },
+        { 8, tr("25 samples per second") },
+        { 9, tr("50 samples per second") },
+        { 10, tr("100 samples per second") },
+        { 11, tr("500 samples per second") },
+        { 12, tr("1000 samples per second") },
+        { 13, tr("10000 samples per second") },
+        { 14, tr("100000 samples per second") },
+    };
+
+    samplesTable.clear();
+    for (int count : { 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 15000, 20000, 100000, 250000 })
+        samplesTable.append({ count, QString::number(count) });
+
+    // Name (translated), code, native name, English search name, welcome and return phrases.
+    languagesTable = {
+        { tr("English"), "en", "English", "English", "Enjoy Learning in your language",
+            "Returning to your language" },
+        { tr("Russian"), "ru", "Русский", "Russian", "Наслаждайтесь обучением на вашем языке",
+            "Возвращение к вашему языку" },
+        { tr("Chinese"), "zh-CN", "中文", "Chinese", "享受用您的语言学习", "返回您的语言" },
+        { tr("French"), "fr", "Français", "French", "Profitez de l'apprentissage dans votre langue",
+            "Retour à votre langue" },
+        { tr("German"), "de", "Deutsch", "German", "Genießen Sie das Lernen in Ihrer Sprache",
+            "Rückkehr zu Ihrer Sprache" },
+        { tr("Spanish"), "es", "Español", "Spanish", "Disfruta aprendiendo en tu idioma",
+            "Volviendo a tu idioma" },
+        { tr("Italian"), "it", "Italiano", "Italian", "Goditi l'apprendimento nella tua lingua",
+            "Ritorno alla tua lingua" },
+        { tr("Hebrew"), "he", "עברית", "Hebrew", "תהנו מלמידה בשפתכם", "חזרה לשפתכם" },
+        { tr("Albanian"), "sq", "Shqip", "Albanian", "Shijoni të mësuarit në gjuhën tuaj",
+            "Kthimi në gjuhën tuaj" },
+        { tr("Turkish"), "tr", "Türkçe", "Turkish", "Kendi dilinizde öğrenmenin keyfini çıkarın",
+            "Dilinize geri dönmek" },
+        { tr("Vietnamese"), "vi", "Tiếng Việt", "Vietnamese", "Thưởng thức việc học bằng ngôn ngữ của bạn",
+            "Quay lại ngôn ngữ của bạn" },
+        { tr("Hungarian"), "hu", "Magyar", "Hungarian", "Élvezd a tanulást a saját nyelveden",
+            "Visszatérés a saját nyelvedre" },
+        { tr("Romanian"), "ro", "Română", "Romanian", "Bucură-te de învățare în limba ta",
+            "Revenirea la limba ta" },
+        { tr("Portuguese"), "pt", "Português", "Portuguese", "Aproveite o aprendizado no seu idioma",
+            "Retornando ao seu idioma" },
+        { tr("Polish"), "pl", "Polski", "Polish", "Ciesz się nauką w swoim języku",
+            "Powrót do twojego języka" },
+        { tr("Arabic"), "ar", "العربية", "Arabic", "استمتع بالتعلم بلغتك", "العودة إلى لغتك" },
+        { tr("Bulagarian"), "bg", "Български", "Bulagarian", "Насладете се на ученето на вашия език",
+            "Връщане към вашия език" },
+        { tr("Kazakh"), "kk", "Қазақша", "Kazakh ", "Өз тіліңізде оқуды рақаттаныңыз", "Өз тіліңізге оралу" },
+        { tr("Hindi"), "hi-IN", "हिन्दी", "Hindi ", "अपनी भाषा में सीखने का आनंद लें", "आपकी भाषा में वापस जा रहे हैं" },
+    };
+}
+
+CWorkbook *CWorkbooksManager::newWorkbook()
+{
+    m_records.push_back(std::make_unique<CWorkbook>(nullptr));
+    return m_records.back().get();
+}
+
+// --- login and user ---------------------------------------------------------------------
+
+CSorvantaSignals *CWorkbooksManager::coreSignals() const
+{
+    if (m_pWindowsManager && m_pWindowsManager->m_pSignals)
+        return m_pWindowsManager->m_pSignals;
+    return CSorvantaSignals::m_pGlobalSorvantaSignals;
+}
+
+CWorkbooksDialog *CWorkbooksManager::browser() const
+{
+    return m_pWindowsManager ? m_pWindowsManager->m_pWorkbooksDialog.data() : nullptr;
+}
+
+void CWorkbooksManager::refreshBrowser()
+{
+    if (CWorkbooksDialog *dialog = browser())
+        dialog->refreshViews();
+}
+
+void CWorkbooksManager::setLoginStatus(int status)
+{
+    if (CSorvantaSignals *hub = coreSignals())
+        hub->SignalWorkbooksLoginStatus(status);
+}
+
+void CWorkbooksManager::userLogin()
+{
+    m_loginStatus = NotLoggedIn;
+    if (m_pWindowsManager)
+        m_pWindowsManager->onWorkbooksLogin();
+}
+
+void CWorkbooksManager::userLogout()
+{
+    m_currentUser.clear();
+    setLoginStatus(StatusLoggedOut);
+    m_workgroup.clear();
+    clearLoginLists();
+    m_loggedIn = false;
+}
+
+void CWorkbooksManager::setCurrentUser(const QString &name, int userId, bool reviewer)
+{
+    m_currentUser = name;
+    m_userId = QString::number(userId);
+    m_isReviewer = reviewer;
+    m_pCache->init();
+}
+
+void CWorkbooksManager::setServer(int index)
+{
+    m_server = index;
+    m_pAPI->m_server = index;
+}
+
+bool CWorkbooksManager::userNameFolderExists(const QString &user)
+{
+    return m_pCache->userFolderExists(user);
+}
+
+void CWorkbooksManager::loginFinished()
+{
+    loadSavedWorkbooks();
+    m_pDownloader->startIconDownloads();
+    m_pDownloader->startDataFileDownloads();
+    if (CSorvantaSignals *hub = coreSignals())
+        hub->SignalShowMyWorkbooksTab();
+    m_loggedIn = true;
+    if (m_pendingCreate) {
+        // Cleared now, so a second login before the timer fires opens no second dialog.
+        m_pendingCreate = false;
+        QTimer::singleShot(CreateDialogDelayMs, this, [this] {
+            if (CWorkbooksDialog *dialog = browser())
+                dialog->openCreateDialog();
+        });
+    }
+}
+
+// --- lists ------------------------------------------------------------------------------
+
+void CWorkbooksManager::queueIcon(CWorkbook *record)
+{
+    m_pDownloader->addIconDownload(record);
+    record->addDownloadItem(CWorkbook::IconItem);
+}
+
+void CWorkbooksManager::queueDataFile(CWorkbook *record)
+{
+    m_pDownloader->addDataFileDownload(record);
+    record->addDownloadItem(CWorkbook::DataFileItem);
+}
+
+void CWorkbooksManager::queueThumbs(CWorkbook *record)
+{
+    m_pDownloader->addThumbsDownload(record);
+    record->addDownloadItem(CWorkbook::ThumbsItem);
+}
+
+void CWorkbooksManager::addLoginWorkbook(CWorkbook *record)
+{
+    if (!record)
+        return;
+    bool review = false;
+    if (record->m_forReview) {
+        m_pReviewList->addWorkbook(record);
+        review = true;
+    } else if (!record->m_workgroupId.isEmpty()) {
+        m_pWorkgroupLoginList->addWorkbook(record);
+    }
+
+    if (QString::number(record->m_authorId) == m_userId) {
+        record->m_saved = true;
+        m_pCache->createSavedWorkbookfolder(record->m_id);
+        m_pSavedList->addWorkbook(record);
+        if (!m_pCache->workbookSavedIconExists(record->m_id))
+            queueIcon(record);
+        if (!record->m_thumb1.isEmpty() && !m_pCache->workbookSavedThumbFileExists(record->m_id, 1)) {
+            queueThumbs(record);
+            m_pDownloader->startThumbsDownloads();
+        }
+        if (m_pCache->workbookSavedDataFileExists(record->m_id))
+            m_pCache->loadGivenSavedWorkbook(record);
+        else
+            queueDataFile(record);
+        return;
+    }
+
+    if (review) {
+        m_pCache->createWorkbookFolder(record->m_id);
+        if (!m_pCache->workbookIconExists(record))
+            queueIcon(record);
+        if (!m_pCache->workbookDataFileExists(record))
+            queueDataFile(record);
+    }
+}
+
+void CWorkbooksManager::loadCachedWorkbook(CWorkbook *record)
+{
+    if (!record)
+        return;
+    if (!record->m_workgroupId.isEmpty())
+        m_pWorkgroupLoginList->addWorkbook(record);
+    else
+        m_pDownloadsList->addWorkbook(record);
+}
+
+void CWorkbooksManager::addStoreWorkbook(CWorkbook *record)
+{
+    if (!record || m_pStoreList->contains(record))
+        return;
+    m_pStoreList->addWorkbook(record);
+    m_pCache->createWorkbookFolder(record->m_id);
+    if (!m_pCache->workbookIconExists(record)) {
+        queueIcon(record);
+        if (CSorvantaSignals *hub = coreSignals())
+            hub->SignalWorkbooksRefresh();
+    }
+    if (!m_pCache->workbookInfoExists(record->m_id))
+        m_pCache->saveInfoFile(record);
+}
+
+void CWorkbooksManager::addWorkgroupWorkbook(CWorkbook *record)
+{
+    if (!record || m_pWorkgroupList->contains(record))
+        return;
+    m_pWorkgroupList->addWorkbook(record);
+    m_pCache->createWorkbookFolder(record->m_id);
+    if (!m_pCache->workbookIconExists(record)) {
+        queueIcon(record);
+        m_pDownloader->startIconDownloads();
+        if (CSorvantaSignals *hub = coreSignals())
+            hub->SignalWorkbooksRefresh();
+    }
+    if (!m_pCache->workbookDataFileExists(record)) {
+        queueDataFile(record);
+        m_pDownloader->startDataFileDownloads();
+    }
+    if (!m_pCache->workbookInfoExists(record->m_id))
+        m_pCache->saveInfoFile(record);
+}
+
+void CWorkbooksManager::addSavedWorkbook(CWorkbook *record)
+{
+    if (!record)
+        return;
+    if (m_pSavedList->contains(record))
+        m_pSavedList->removeWorkbook(record->m_id);
+    m_pSavedList->addWorkbook(record);
+}
+
+void CWorkbooksManager::clearLoginLists()
+{
+    m_pReviewList->clear();
+    m_pWorkgroupLoginList->clear();
+}
+
+void CWorkbooksManager::clearStoreLists()
+{
+    m_pStoreList->clear();
+    m_pDisplayStoreList->clear();
+}
+
+void CWorkbooksManager::clearWorkgroupLists()
+{
+    m_pWorkgroupList->clear();
+}
+
+void CWorkbooksManager::removeStoreWorkbook(CWorkbook *record)
+{
+    if (record)
+        m_pCache->deleteWorkbookFolder(record->m_id);
+}
+
+void CWorkbooksManager::removeWorkgroupWorkbook(CWorkbook *record)
+{
+    if (record)
+        m_pCache->deleteWorkbookFolder(record->m_id);
+}
+
+void CWorkbooksManager::removeReviewWorkbook(const QString &id)
+{
+    m_pReviewList->removeWorkbook(id);
+    refreshBrowser();
+}
+
+void CWorkbooksManager::removeDownloadWorkbook(const QString &id)
+{
+    m_pDownloadsList->removeWorkbook(id);
+    m_pWorkgroupLoginList->removeWorkbook(id);
+    m_pCache->deleteDownloadWorkbookFolder(id);
+    refreshBrowser();
+}
+
+void CWorkbooksManager::deleteSavedWorkbook(QString id)
+{
+    m_pCache->deleteSavedWorkbookFolder(id);
+    loadSavedWorkbooks();
+    refreshBrowser();
+}
+
+void CWorkbooksManager::loadSavedWorkbooks()
+{
+    const QStringList ids = m_pCache->getSavedWorkbooks();
+    for (const QString &id : ids) {
+        CWorkbook *record = m_pCache->loadSavedWorkbook(id);
+        if (record && !record->m_forReview)
+            addSavedWorkbook(record);
+    }
+}
+
+void CWorkbooksManager::loadDownloadedWorkbooks()
+{
+    m_pDownloadsList->clear();
+    const QStringList ids = m_pCache->getDownloadedWorkbooks();
+    for (const QString &id : ids) {
+        if (CWorkbook *record = m_pCache->loadDownlaodedWorkbook(id))
+            addLoginWorkbook(record);
+    }
+}
+
+bool CWorkbooksManager::workbookIsInDownloads(const QString &id) const
+{
+    return m_pDownloadsList->containsId(id);
+}
+
+void CWorkbooksManager::handleUploadedWorkbook(const QString &newId)
+{
+    CWorkbook *record = m_pUploadingWorkbook;
+    if (!record)
+        return;
+    const QString oldId = record->m_id;
+    record->m_id = newId;
+    if (m_pCache->saveWorkbook(record))
+        m_pCache->deleteSavedWorkbookFolder(oldId);
+}
+
+void CWorkbooksManager::refreshWorkbookViews()
+{
+    refreshBrowser();
+}
+
+// --- store and search -------------------------------------------------------------------
+
+void CWorkbooksManager::getStoreWorkbooks(
+    const QStringList &topics, const QStringList &languages, const QString &fromDate)
+{
+    m_pAPI->getStoreWorkbooks(0, 1000, topics, languages, fromDate);
+}
+
+void CWorkbooksManager::getStoreDeletedWorkbooks(
+    const QStringList &topics, const QStringList &languages, const QString &fromDate)
+{
+    m_pAPI->getStoreDeletedWorkbooks(topics, languages, fromDate);
+}
+
+void CWorkbooksManager::getStoreDeletedFinished()
+{
+    const QString since = m_pCache->getStoreLastUpdateTime();
+    getStoreWorkbooks(QStringList(), QStringList { settingsLanguage() }, since);
+}
+
+void CWorkbooksManager::getStoreFinished()
+{
+    m_pDownloader->startIconDownloads();
+}
+
+void CWorkbooksManager::updateFilters(
+    const QStringList &topics, const QList<int> &measurements, const QList<int> &gradeLevels)
+{
+    m_topicsFilter = topics;
+    m_measurementsFilter = measurements;
+    m_gradeLevelsFilter = gradeLevels;
+    searchInStore();
+    refreshBrowser();
+}
+
+void CWorkbooksManager::updateFilters(const QStringList &topics, const QStringList &languages)
+{
+    m_topicsFilter = topics;
+    m_languagesFilter = languages;
+    searchInStore();
+    refreshBrowser();
+}
+
+void CWorkbooksManager::updateStoreDisplayList()
+{
+    m_pDisplayStoreList->clear();
+    const QString search = m_searchText.toLower();
+    for (CWorkbook *record : qAsConst(m_pStoreList->m_list)) {
+        if (!m_topicsFilter.contains(QString::number(record->m_topicCode)))
+            continue;
+        if (!record->m_measurements.isEmpty()) {
+            QList<int> kinds;
+            kinds.reserve(record->m_measurements.size());
+            for (WorkbookMeasurement m : qAsConst(record->m_measurements))
+                kinds.append(int(m));
+            if (!hasCommonItem(m_measurementsFilter, kinds))
+                continue;
+        }
+        if (!record->m_gradeLevels.isEmpty() && !hasCommonItem(m_gradeLevelsFilter, record->m_gradeLevels))
+            continue;
+        if (!search.isEmpty() && !record->m_title.toLower().contains(search))
+            continue;
+        m_pDisplayStoreList->addWorkbook(record);
+    }
+}
+
+void CWorkbooksManager::searchInStore()
+{
+    updateStoreDisplayList();
+    m_pDisplayStoreList->sortByCategory();
+}
+
+void CWorkbooksManager::searchWorkbooks(const QString &text)
+{
+    m_searchText = text;
+    m_pAPI->getWorkgroup(text, QString(), false, true);
+}
+
+void CWorkbooksManager::languageChanged()
+{
+    m_pDownloader->stopAllDownloads();
+    CWorkbooksDialog *dialog = browser();
+    if (dialog)
+        dialog->showTranslationView(true, true);
+    m_pCache->clearStoreCache();
+    const QString since = m_pCache->getStoreLastUpdateTime();
+    m_pDisplayStoreList->clear();
+    if (dialog) {
+        dialog->m_storeViewRelayout = true;
+        dialog->refreshViews();
+    }
+    getStoreWorkbooks(QStringList(), QStringList { settingsLanguage() }, since);
+}
+
+void CWorkbooksManager::downloadStoreWorkbook(const QString &id)
+{
+    CWorkbook *source = nullptr;
+    for (CWorkbook *record : qAsConst(m_pStoreList->m_list)) {
+        if (record->m_id == id) {
+            source = record;
+            break;
+        }
+    }
+    if (!source)
+        return;
+
+    CWorkbook *copy = newWorkbook();
+    source->copyWorkbook(copy);
+    m_pDownloadsList->addWorkbook(copy);
+    m_pCache->createDownloadWorkbookFolder(copy->m_id);
+    if (!m_pCache->workbookIconExists(copy)) {
+        queueIcon(copy);
+        m_pDownloader->startIconDownloads();
+    }
+    if (!m_pCache->workbookThumbFileExists(copy, 1)) {
+        queueThumbs(copy);
+        m_pDownloader->startThumbsDownloads();
+    }
+    if (m_pCache->workbookDataFileExists(copy)) {
+        m_pCache->copyToDownload(copy->m_id);
+    } else {
+        queueDataFile(copy);
+        m_pDownloader->startDataFileDownloads();
+    }
+    if (CWorkbooksDialog *dialog = browser())
+        dialog->showMyWorkbooksTab();
+}
+
+// --- lookups ----------------------------------------------------------------------------
+
+QString CWorkbooksManager::languageCodeToLanguage(const QString &code)
+{
+    for (const WorkbookLangauge &row : qAsConst(languagesTable)) {
+        if (row.m_code.compare(code, Qt::CaseInsensitive) == 0)
+            return row.m_name;
+    }
+    return QString();
+}
+
+QString CWorkbooksManager::languageToLanguageCode(const QString &name)
+{
+    for (const WorkbookLangauge &row : qAsConst(languagesTable)) {
+        if (row.m_name.compare(name, Qt::CaseInsensitive) == 0)
+            return row.m_code;
+    }
+    return QString();
+}
+
+int CWorkbooksManager::languageCodeToIndex(const QString &text)
+{
+    for (int i = 0; i < languagesTable.size(); ++i) {
+        if (languagesTable.at(i).m_code == text || languagesTable.at(i).m_name == text)
+            return i;
+    }
+    return -1;
+}
+
+QString CWorkbooksManager::indexToLanguageCode(int index)
+{
+    if (index < 0 || index >= languagesTable.size())
+        return QString();
+    return languagesTable.at(index).m_code;
+}
+
+QString CWorkbooksManager::indexToLanguage(int index)
+{
+    if (index < 0 || index >= languagesTable.size())
+        return QString();
+    return languagesTable.at(index).m_name;
+}
+
+WorkbookLangauge CWorkbooksManager::getWorkbooksLanguage()
+{
+    const QString code = settingsLanguage();
+    for (const WorkbookLangauge &row : qAsConst(languagesTable)) {
+        if (row.m_code == code)
+            return row;
+    }
+    return languagesTable.value(0);
+}
+
+int CWorkbooksManager::categoryCodeToIndex(int code)
+{
+    for (int i = 0; i < topicsTable.size(); ++i) {
+        if (topicsTable.at(i).m_code == code)
+            return i;
+    }
+    return -1;
+}
+
+QString CWorkbooksManager::categoryCodeToCategory(int code)
+{
+    return indexToCategory(categoryCodeToIndex(code));
+}
+
+QString CWorkbooksManager::indexToCategory(int index)
+{
+    if (index < 0 || index >= topicsTable.size())
+        return QString();
+    return topicsTable.at(index).m_name;
+}
+
+int CWorkbooksManager::categoryToIndex(const QString &text)
+{
+    for (int i = 0; i < topicsTable.size(); ++i) {
+        if (text.contains(topicsTable.at(i).m_name, Qt::CaseSensitive))
+            return i;
+    }
+    return -1;
+}
+
+int CWorkbooksManager::rateCodeToIndex(int code)
+{
+    for (int i = 0; i < samplingRatesTable.size(); ++i) {
+        if (samplingRatesTable.at(i).m_code == code)
+            return i;
+    }
+    return -1;
+}
+
+int CWorkbooksManager::numSamplesToIndex(int count)
+{
+    for (int i = 0; i < samplesTable.size(); ++i) {
+        if (samplesTable.at(i).m_count == count)
+            return i;
+    }
+    return -1;
+}
+
+int CWorkbooksManager::numSamplesToSeconds(int samples, int rateCode)
+{
+    return int((samples - 1) * intervalSeconds(rateCode));
+}
+
+int CWorkbooksManager::secondsToNumSamples(long seconds, int rateCode)
+{
+    const double interval = intervalSeconds(rateCode);
+    double samples = double(seconds) / interval + 1;
+    if (interval < 1)
+        samples += 0.5;
+    return int(samples);
 }
 
 WorkbookLoginDialog::WorkbookLoginDialog(QWidget *parent)

@@ -1,33 +1,185 @@
 #pragma once
-// Workbooks coordinator and login dialog. Placeholders: the workbooks service's work fills them.
+// The workbooks service's coordinator: login state and identity, the record lists, the store
+// filters and the tables the workbooks interface fills its choices from. One instance, made by
+// the workspace manager, for the life of the process. GUI thread only.
+
+#include "sensors/sensorsmeasurements.h"
+#include "workbooks/workbook.h"
 
 #include <QDialog>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
 
 class CSettings;
 class CSorvantaSignals;
 class CWindowsManager;
-class CWorkbook;
+class CWorkbooksAPI;
+class CWorkbooksCache;
+class CWorkbooksDialog;
+class CWorkbooksDownloader;
+class CWorkbooksList;
+
+struct WorkbookTopic {
+    QString m_name;
+    int m_code = 0;
+};
+
+struct WorkbookSamplingRate {
+    int m_code = 0;
+    QString m_text;
+};
+
+struct WorkbookSamples {
+    int m_count = 0;
+    QString m_text;
+};
 
 class CWorkbooksManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit CWorkbooksManager(QObject *parent = nullptr);
+    // Login states.
+    enum LoginState { NotLoggedIn = 0, LoggedInOnline = 1, OfflineMode = 4 };
+    // Status numbers of the hub's WorkbooksLoginStatus.
+    enum LoginStatus { StatusLoggedIn = 1, StatusLoginFailed = 2, StatusLoggedOut = 3, StatusOffline = 4 };
+    // Delay between a login and the create dialog the user asked for before it.
+    static constexpr int CreateDialogDelayMs = 1000;
 
+    explicit CWorkbooksManager(QObject *parent = nullptr);
+    ~CWorkbooksManager() override;
+
+    // The one manager; records reach its measurement catalogue through it.
+    static CWorkbooksManager *p_WorkbooksManager;
+
+    static QList<WorkbookTopic> topicsTable;
+    static QList<WorkbookSamplingRate> samplingRatesTable;
+    static QList<WorkbookSamples> samplesTable;
+    static QList<WorkbookLangauge> languagesTable;
+
+    // A new record without parent, kept until the manager goes. Every record the service files
+    // comes from here, so pointers handed to lists and dialogs stay valid.
+    CWorkbook *newWorkbook();
+
+    // Login and user.
+    void setLoginStatus(int status);
+    void userLogin();
+    void userLogout();
+    void setCurrentUser(const QString &name, int userId, bool reviewer);
+    void setUserName(const QString &name) { m_currentUser = name; }
     // 0 production over HTTPS, 1 development over HTTP.
-    void setServer(int index) { m_server = index; }
+    void setServer(int index);
+    bool userNameFolderExists(const QString &user);
+    void loginFinished();
+    CSorvantaSignals *coreSignals() const;
+
+    // Lists.
+    void addLoginWorkbook(CWorkbook *record);
+    void loadCachedWorkbook(CWorkbook *record);
+    void addStoreWorkbook(CWorkbook *record);
+    void addWorkgroupWorkbook(CWorkbook *record);
+    void addSavedWorkbook(CWorkbook *record);
+    void clearLoginLists();
+    void clearStoreLists();
+    void clearWorkgroupLists();
+    void removeStoreWorkbook(CWorkbook *record);
+    void removeWorkgroupWorkbook(CWorkbook *record);
+    void removeReviewWorkbook(const QString &id);
+    void removeDownloadWorkbook(const QString &id);
+    void loadSavedWorkbooks();
+    void loadDownloadedWorkbooks();
+    bool workbookIsInDownloads(const QString &id) const;
+    void handleUploadedWorkbook(const QString &newId);
+    void refreshWorkbookViews();
+
+    // Store and search.
+    void getStoreWorkbooks(const QStringList &topics, const QStringList &languages, const QString &fromDate);
+    void getStoreDeletedWorkbooks(
+        const QStringList &topics, const QStringList &languages, const QString &fromDate);
+    void getStoreDeletedFinished();
+    void getStoreFinished();
+    void updateFilters(
+        const QStringList &topics, const QList<int> &measurements, const QList<int> &gradeLevels);
+    void updateFilters(const QStringList &topics, const QStringList &languages);
+    void updateStoreDisplayList();
+    void searchInStore();
+    void searchWorkbooks(const QString &text);
+    void languageChanged();
+    void downloadStoreWorkbook(const QString &id);
+
     void clearOpenedWorkbook() { m_pOpenedWorkbook = nullptr; }
 
+    // Table lookups: -1, empty text or (getWorkbooksLanguage) row 0 when nothing matches.
+    static QString languageCodeToLanguage(const QString &code);
+    static QString languageToLanguageCode(const QString &name);
+    static int languageCodeToIndex(const QString &text);
+    static QString indexToLanguageCode(int index);
+    static QString indexToLanguage(int index);
+    static WorkbookLangauge getWorkbooksLanguage();
+    static int categoryCodeToIndex(int code);
+    static QString categoryCodeToCategory(int code);
+    static QString indexToCategory(int index);
+    static int categoryToIndex(const QString &text);
+    static int rateCodeToIndex(int code);
+    static int numSamplesToIndex(int count);
+
+    // Conversions through the rate code's sampling interval; both truncate toward zero.
+    static int numSamplesToSeconds(int samples, int rateCode);
+    static int secondsToNumSamples(long seconds, int rateCode);
+
     CWindowsManager *m_pWindowsManager = nullptr;
-    int m_server = 0;
-    // 0 none, 1 online, 3 logged out, 4 offline.
-    int m_loginStatus = 0;
+    CWorkbooksList *m_pDownloadsList = nullptr;
+    CWorkbooksList *m_pSavedList = nullptr;
+    CWorkbooksList *m_pStoreList = nullptr;
+    CWorkbooksList *m_pDisplayStoreList = nullptr;
+    CWorkbooksList *m_pReviewList = nullptr;
+    CWorkbooksList *m_pWorkgroupList = nullptr;
+    // Login and downloaded workbooks that belong to a workgroup.
+    CWorkbooksList *m_pWorkgroupLoginList = nullptr;
+    // Topic codes in decimal text.
+    QStringList m_topicsFilter;
+    // Kept, not applied: the store request carries the language.
+    QStringList m_languagesFilter;
+    QList<int> m_measurementsFilter;
+    QList<int> m_gradeLevelsFilter;
+    QString m_searchText;
+    // The record being published; set by the client.
+    CWorkbook *m_pUploadingWorkbook = nullptr;
     CWorkbook *m_pOpenedWorkbook = nullptr;
-    QString m_currentUser;
-    QString m_workgroup;
+    // 0 not logged in, 1 logged in online, 4 offline mode.
+    int m_loginStatus = NotLoggedIn;
     bool m_pendingCreate = false;
+    // Empty for a guest and in a workgroup.
+    QString m_currentUser;
+    bool m_loggedIn = false;
+    CSensorsMeasurements m_sensorsMeasurements;
+    CWorkbooksAPI *m_pAPI = nullptr;
+    CWorkbooksCache *m_pCache = nullptr;
+    CWorkbooksDownloader *m_pDownloader = nullptr;
+    bool m_isReviewer = false;
+    // Decimal text.
+    QString m_userId;
+    int m_server = 0;
+    // Id of the connected workgroup; empty when none.
+    QString m_workgroup;
+
+public slots:
+    void deleteSavedWorkbook(QString id);
+
+private:
+    static void initTables();
+    CWorkbooksDialog *browser() const;
+    void refreshBrowser();
+    // Icon of a record queued, its item added.
+    void queueIcon(CWorkbook *record);
+    void queueDataFile(CWorkbook *record);
+    void queueThumbs(CWorkbook *record);
+
+    std::vector<std::unique_ptr<CWorkbook>> m_records;
 };
 
 class WorkbookLoginDialog : public QDialog

@@ -3,6 +3,7 @@
 // work fills them.
 
 #include "app/sorvantawindow.h"
+#include "workbooks/placeholdercalls.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -30,13 +31,22 @@ public:
     void settOffline(bool offline) { m_offline = offline; }
     void setUserName(const QString &, const QString &) { }
     void resetFilters() { }
-    void showTranslationView(bool, bool) { }
+    void showTranslationView(bool show, bool animate)
+    {
+        recordWorkbooksPlaceholderCall("CWorkbooksDialog", "showTranslationView",
+            QString::number(show) + QLatin1Char(' ') + QString::number(animate));
+    }
+    void refreshViews() { recordWorkbooksPlaceholderCall("CWorkbooksDialog", "refreshViews"); }
+    void showMyWorkbooksTab() { recordWorkbooksPlaceholderCall("CWorkbooksDialog", "showMyWorkbooksTab"); }
     // Where the assistant button goes; (-1000, -1000) when there is no place.
     QPoint getAIBOtButtonPoint() const { return QPoint(-1000, -1000); }
 
     CWorkbooksManager *m_pWorkbooksManager = nullptr;
     bool m_offline = false;
+    // The store view lays its tiles out afresh at its next paint.
+    bool m_storeViewRelayout = false;
 
 public slots:
     void updateFiltersLayoutNow() { }
+    void openCreateDialog() { recordWorkbooksPlaceholderCall("CWorkbooksDialog", "openCreateDialog"); }
 };
