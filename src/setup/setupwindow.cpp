@@ -204,6 +204,9 @@ void CSetupWindow::loggerConnected(bool connected)
     m_requests->clear();
     if (connected) {
         if (ILogger *logger = activeLogger()) {
+            // The detection mode is the logger's: the adapter's stack clears the flag when it is
+            // built, and a Dravion logger, which always detects, is only polled while it is set.
+            m_pSetupInfo->m_bAutoDetect = logger->IsAutoDetectMode();
             createRateList(logger->GetType());
             createDurationList(logger->GetType());
         }

@@ -24,8 +24,6 @@ public:
         // Tests drive the polling by hand.
         setupController()->m_pStatusTimer->stop();
         setupController()->show();
-        // The adapter's stack clears the flag when it is built; an idle Dravion logger detects.
-        setup()->m_bAutoDetect = true;
         m_logger->clear();
         full()->m_calls.clear();
         summary()->m_calls.clear();

@@ -168,7 +168,8 @@ private slots:
     // --- connect, disconnect, run start and end --------------------------------------------------
 
     // Steps: connect, lost, run (disableSetup(true)), init (disableSetup(false)), end
-    // (enableSetup), stop and start (stopTimers), nologger (the active logger goes).
+    // (enableSetup), stop and start (stopTimers), manual (the logger is in manual detection),
+    // nologger (the active logger goes).
     void lifecycle_data()
     {
         QTest::addColumn<QString>("steps");
@@ -178,7 +179,9 @@ private slots:
         QTest::addColumn<bool>("autoDetect");
         QTest::addColumn<int>("trigger");
         QTest::addColumn<QString>("fullCalls");
-        QTest::newRow("connect") << "connect" << true << false << true << false << 0 << "initDetectionType";
+        QTest::newRow("connect") << "connect" << true << false << true << true << 0 << "initDetectionType";
+        QTest::newRow("connect, logger in manual detection")
+            << "manual connect" << true << false << true << false << 0 << "initDetectionType";
         QTest::newRow("connect without a logger") << "nologger connect" << false << false << true << false << 0
                                                   << "initDetectionType";
         QTest::newRow("disconnect") << "lost" << false << false << false << true << 0 << "removeAllRows";
@@ -219,6 +222,8 @@ private slots:
                 c()->stopTimers(true);
             else if (step == QLatin1String("start"))
                 c()->stopTimers(false);
+            else if (step == QLatin1String("manual"))
+                f.m_logger->m_autoDetect = false;
             else if (step == QLatin1String("nologger")) {
                 f.controller()->m_pActiveLogger = nullptr;
                 f.m_logger->m_connected = false;
