@@ -79,6 +79,7 @@ public:
     // does so); it is carried out on the controller's thread.
     void SendQueuedRequest(RequestType request);
     void ApproveSendingRequest();
+    // GUI thread only, like the queue itself.
     bool requestInFlight() const;
     int requestsWaiting() const;
 
