@@ -15,12 +15,12 @@
 #include "shell/mainwindow.h"
 #include "shell/windowsmanager.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSpinBox>
-#include <QCheckBox>
 #include <QThread>
 #include <QTimer>
 
