@@ -37,6 +37,12 @@ void CSensorProperties::setDeafultMeasurements()
     }
 }
 
+void CSensorProperties::replaceMeasurements(const QList<CMeasurementSetup *> &measurements)
+{
+    m_RetiredMeasurements.append(m_Measurements);
+    m_Measurements = measurements;
+}
+
 CMeasurementSetup *CSensorProperties::GetMeasurement(int index) const
 {
     if (index < 0 || index >= m_Measurements.size())

@@ -35,6 +35,8 @@ public:
 
     // Rebuilds the measurement list from the catalogue record of m_SensorIndex.
     void setDeafultMeasurements();
+    // Takes over `measurements`; the old ones are retired, not deleted (see the class comment).
+    void replaceMeasurements(const QList<CMeasurementSetup *> &measurements);
     int GetNumMeasurements() const { return m_Measurements.size(); }
     // Null outside the list.
     CMeasurementSetup *GetMeasurement(int index) const;

@@ -1,30 +1,45 @@
 #pragma once
-// Setup controller with its full and minimal setup windows. Placeholder: the experiment setup
-// interface's work fills it; here it holds what the workspace manager uses.
+// The setup controller and its two windows. The controller owns the setup model, keeps it in
+// step with the connected logger (status polling, one logger request in flight at a time) and
+// is the one place through which the windows and dialogs edit the setup.
 
-#include "app/sorvantawindow.h"
+#include "core/setupinfo.h" // XAxisInfo
+#include "sensors/workbookmeasurement.h"
+#include "setup/setupwindowbase.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 
-class CSetupInfo;
-class CWindowsManager;
-class QTimer;
+#include <memory>
+#include <vector>
 
-class CFullSetupWindow : public CSorvantaWindow
+class CLogicManager;
+class CSensorInfo;
+class CSensorProperties;
+class CSettings;
+struct CMeasurementSetup;
+class CWindowsManager;
+class MainWindow;
+class QTimer;
+struct CalibrationValues;
+class ILogger;
+
+namespace setuprules { class RequestQueue; }
+
+class CFullSetupWindow : public CFullSetupWindowBase
 {
     Q_OBJECT
 public:
     explicit CFullSetupWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 };
 
-class CMinimalSetupWindow : public CSorvantaWindow
+class CMinimalSetupWindow : public CMinimalSetupWindowBase
 {
     Q_OBJECT
 public:
     explicit CMinimalSetupWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
-    void updateMinimalSetupWindow() { }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -36,35 +51,134 @@ class CSetupWindow : public QObject
 {
     Q_OBJECT
 public:
+    enum RequestType { StatusRequest = 0, SnapshotRequest = 1, SetRangeRequest = 2 };
+    static constexpr int StatusIntervalMs = 1000;
+    // Live readings of the full window are asked for no more often than this.
+    static constexpr int SnapshotSpacingMs = 2400;
+
     explicit CSetupWindow(QWidget *parent = nullptr);
     ~CSetupWindow() override;
+
+    static CSetupWindow *m_pSetupWindow;
 
     void initWindow();
     virtual void show();
     virtual void hide();
     void displaySetupWindow(SetupWindowType type);
-    void disableSetup(bool disable);
-    void enableSetup();
-    void loggerConnected(bool connected);
-    void stopTimers(bool stop);
-    bool RatesListEmpty() const { return m_rateCodes.isEmpty(); }
     CSetupInfo *getSetupInfo() const { return m_pSetupInfo; }
 
-    CSetupInfo *m_pSetupInfo;
+    // Connect, disconnect, run start and end.
+    void loggerConnected(bool connected);
+    void ResetSetup();
+    void disableSetup(bool byRun);
+    void enableSetup();
+    // Any thread: a call from another thread is carried out on the controller's thread.
+    void stopTimers(bool stop);
+
+    // The request queue. SendQueuedRequest may be called from any thread (the Dravion link
+    // does so); it is carried out on the controller's thread.
+    void SendQueuedRequest(RequestType request);
+    void ApproveSendingRequest();
+    // GUI thread only, like the queue itself.
+    bool requestInFlight() const;
+    int requestsWaiting() const;
+
+    void OnSetupSummaryChanged();
+    void OnSetupSummaryChangedFromWorkbook();
+
+    // Rate and sample-count lists.
+    void createRateList(double loggerType);
+    void createDurationList(double loggerType);
+    bool RatesListEmpty() const { return m_rateCodes.isEmpty(); }
+    int rateChanged(int index);
+
+    // Sensor and measurement selection.
+    void createSensorList();
+    void addSensor2ActiveSensorList(int catalogueIndex, int position, int unused = 0);
+    void updateSensorInActiveSensorList(int catalogueIndex, int position, int channel);
+    void UpdateSettingsFile(int catalogueIndex, int channel, int measurement, bool active);
+    bool GetSettingsMeasurmentActive(int channel, int measurement) const;
+    void updateFromSetupInfo();
+    void clearSensorsSelections();
+    void selectWorkbookMeasurementSensor(WorkbookMeasurement kind);
+
+    CWindowsManager *m_pWindowsManager;
     CFullSetupWindow *m_pFullSetupWindow;
     CMinimalSetupWindow *m_pMinimalSetupWindow;
+    CSetupInfo *m_pSetupInfo;
+    CSensorInfo *m_pSensorInfo = nullptr;
+    QStringList m_sensorNames;
+    QList<int> m_rateCodes;
+    QStringList m_rateNames;
+    QList<int> m_sampleCounts;
+    QStringList m_sampleNames;
+    QList<XAxisInfo> m_xAxisList;
+    bool m_setupDisabledByRun = false;
+    bool m_newLoggerConnected = false;
     QTimer *m_pTriggerDelayTimer;
     QTimer *m_pStatusTimer;
+    SetupWindowType m_currentSetupWindow = SetupWindowMinimal;
+    bool m_initialised = false;
+    // Tests shorten it.
+    int m_snapshotSpacingMs = SnapshotSpacingMs;
     // Checked state of "Setup Window".
     bool m_isVisible = true;
-    bool m_runPending = false;
-    QStringList m_rateTexts;
-    QList<int> m_rateCodes;
     // The run control's calls, in order ("disable 1", "enable", "connected 0", "stopTimers 1").
     QStringList m_calls;
 
+signals:
+    void setupChanged(int channel);
+    void statusRequest(int source);
+    void requestSnapshot();
+    void requestSetRange();
+    void updateXAxis();
+
+public slots:
+    void updateSetupWindow(int source);
+    void setRangeFinished();
+    void setupTimout();
+
+    void samplingTypeChanged(int type);
+    void durationChanged(int) { }
+    void durationTimeChanged(int) { }
+
+    void sensorChanged(int catalogueIndex, int position, int channel);
+    void subSensorChanged(int iseKind, int position);
+    void measurementChanged(const QList<bool> &active, int position);
+    void rangeChanged(int range, int position);
+    void triggerChanged(bool on, int sensor, int levelIndex, int rawLevel, int type);
+    void colorChanged(const QColor &color, int position, int measurement);
+    void plotStyleChanged(int style, int position, int measurement);
+    void scaleTypeChanged(int type, int position, int measurement);
+    void scaleChanged(double minimum, double maximum, int position, int measurement);
+    void zeroChanged(bool on, double level, int position, int measurement);
+    void on_calibrationChanged(const CalibrationValues &values, int);
+    void on_UseCalibrationChanged(bool use, int row);
+    void setXAxis(int index);
+    void XAxisChanged(int index);
+    void detectionTypeChanged(int mode);
+
 private:
-    CWindowsManager *m_pWindowsManager;
-    SetupWindowType m_lastShown = SetupWindowMinimal;
-    bool m_initialised = false;
+    CLogicManager *logicManager() const;
+    ILogger *activeLogger() const;
+    MainWindow *mainWindow() const;
+    CSettings *settings() const;
+    bool loggerConnectedFlag() const;
+    CMeasurementSetup *measurementAt(int position, int measurement) const;
+    void setupDisabled(bool byRun);
+    void setupEnabled();
+    void startPolling();
+    void rebuildSummary();
+    void resetOnlineFunctions();
+    void updateRunButton();
+    void saveMemory();
+    void rememberFlag(int channel, int measurement, bool active, int catalogueIndex);
+    void setIseSelection(int channel, int kind);
+    // A position the logger did not report gets an entry for catalogue record 0.
+    CSensorProperties *ensureSensorAt(int position);
+
+    std::unique_ptr<setuprules::RequestQueue> m_requests;
+    QElapsedTimer m_lastSnapshotRequest;
+    // Entries made for positions the logger did not report; they live as long as the setup.
+    std::vector<std::unique_ptr<CSensorProperties>> m_madeSensors;
 };

@@ -14,6 +14,7 @@
 #include "research/researchwindow.h"
 #include "sensors/sensorinfo.h"
 #include "setup/runbuttons.h"
+#include "setup/setupdravionwindows.h"
 #include "shell/landingpage.h"
 #include "shell/prompt.h"
 
@@ -132,10 +133,13 @@ MainWindow::MainWindow(QWidget *parent)
 
     if (auto *app = qobject_cast<SingleApplication *>(QCoreApplication::instance()))
         connect(app, &SingleApplication::receivedMessage, this, &MainWindow::onRreceivedMessage);
+    CSetupDravionWindows::instance()->attach(&m_windowsManager);
 }
 
 MainWindow::~MainWindow()
 {
+    // Before the workspace goes: the Dravion stack's calls find no windows from here on.
+    CSetupDravionWindows::instance()->detach();
     CMainWindowState::setRunModeReader({});
     // Normally gone through the exit signal; a window closed any other way takes it along.
     delete m_pLogicManager;
