@@ -10,7 +10,7 @@
 // BM_GetPorts200: port listing over a fake sysfs tree of 200 tty entries (target: under
 // 20 ms). BM_IdlePollTick: CPU of one idle notification tick on a desktop-like tree (target:
 // under 2 ms).
-#include "../tests/support/ptylink.cpp"
+#include "ptylink.h"
 
 #include "logger/cyclicbuffer.h"
 #include "logger/serial/qextserialenumerator.h"

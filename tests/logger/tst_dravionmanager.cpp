@@ -415,7 +415,7 @@ private slots:
         m_f->manager()->ExecuteDravionCmd(LoggerCmd::Snapshot);
         QVERIFY(snapshot.wait(10000) || !snapshot.isEmpty());
         // Packet 0 with one sample: bytes 00 01.
-        QCOMPARE(m_f->setupModel()->m_SnapshotValues, (QList<int>{ 1 }));
+        QCOMPARE(m_f->setupModel()->m_SnapshotValues, (QList<qint64>{ 1 }));
         QVERIFY(!m_f->manager()->m_bSnapshotMode);
     }
 

@@ -284,7 +284,7 @@ private slots:
         QVERIFY(!h.m_SnapshotPending);
         QCOMPARE(h.snapshotValue(0), 1234);
         QCOMPARE(h.snapshotValue(1), 70000);
-        QCOMPARE(host.setup().m_SnapshotValues, (QList<int>{1234, 70000}));
+        QCOMPARE(host.setup().m_SnapshotValues, (QList<qint64>{1234, 70000}));
         QCOMPARE(host.channelValues[std::make_pair(1, 1)], 70000.0);
         QCOMPARE(host.count(QStringLiteral("saveSettings")), 2);
         QCOMPARE(arrived.size(), 1);
