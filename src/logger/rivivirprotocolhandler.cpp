@@ -410,10 +410,14 @@ void CRivIvirProtocolHandler::BootLoaderHandShake()
 
 void CRivIvirProtocolHandler::failedDataRead()
 {
-    m_Running = false;
+    // The ring emptied by a closing link lands here too: a run that has ended already (the
+    // unplug ended it) does not end again.
+    const bool wasRunning = m_Running.exchange(false);
     restartStopTime();
-    if (CSorvantaSignals *sig = hub())
-        sig->SignalLoggerExperimentEnd();
+    if (wasRunning) {
+        if (CSorvantaSignals *sig = hub())
+            sig->SignalLoggerExperimentEnd();
+    }
     m_SnapshotPending = false;
 }
 
