@@ -407,6 +407,7 @@ private slots:
 
         const QVector<SimFrame> asks = m_f->frames(0xE2);
         QCOMPARE(asks.size(), CDravionProtocolHandler::kGapAsks);
+        QCOMPARE(m_f->setupModel()->m_OnlinePacketNumber, lost);
         for (const SimFrame &ask : asks)
             QCOMPARE(int(quint8(ask.bytes.at(7))), lost);
         QVector<double> expected = expectedValues(samples, spp);
@@ -535,6 +536,8 @@ private slots:
         QTest::qWait(2500);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(m_f->runCount(), runs);
+        // The download note is the model's debug text, for the about box.
+        QCOMPARE(m_f->setupModel()->m_DebugText, QStringLiteral("DF ND"));
     }
 
     void downloadBadIndexEnds()
@@ -726,6 +729,9 @@ private slots:
             return m_f->sim({ { "cmd", "dravion_state" } }).value("calibration").toArray().size() == 1;
         }));
         QCOMPARE(m_f->sim({ { "cmd", "dravion_state" } }).value("calibration").toArray().first().toString(), item);
+        // The items sent are the model's too.
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->setupModel()->m_CalibrationItems.size(), 1, 5000);
+        QCOMPARE(m_f->setupModel()->m_CalibrationItems.first().sensor, 1);
         QVERIFY(waitUntil([&] { return m_f->manager()->m_nSetupRefreshCountdown.load() == 15; }));
         for (int i = 1; i <= 16; ++i) {
             QVERIFY(m_f->status());
