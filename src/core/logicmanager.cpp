@@ -560,13 +560,13 @@ void CLogicManager::UserStartedRun()
 void CLogicManager::UserStopRun()
 {
     // The adapter's command path turns every command of a run into a manual sample (what a
-    // stop does in a manual run) or into status polls: its stop goes out as the run button's.
+    // stop does in a manual run) and sends nothing else: a running adapter's stop goes out as
+    // the run button's. An idle adapter is left alone (its stop would announce a run's end).
     ILogger *active = m_pActiveLogger.load();
     CRivIvirManager *adapter = m_pRivIvirManager;
-    if (adapter && active == adapter) {
+    if (adapter && active == adapter && adapter->IsRunning()) {
         const CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
-        const bool manualRun = adapter->IsRunning() && setup && setup->m_RateCode == 0;
-        if (!manualRun && (adapter->IsRunning() || adapter->m_RunRequested)) {
+        if (!setup || setup->m_RateCode != 0) {
             SendStopCmd(adapter, true);
             return;
         }
