@@ -18,10 +18,12 @@
 #include "logger/usbids.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -33,8 +35,8 @@ namespace
 double kiloPascal(int raw)
 {
     const double resolution = double(0.100908175f);
-    // The sensor's range ends at 400 kPa.
-    return std::min(400.0, raw * resolution + 34 * resolution);
+    // The sensor's range is 20 to 400 kPa.
+    return std::clamp(raw * resolution + 34 * resolution, 20.0, 400.0);
 }
 
 // Readings of a 16-bit one-channel run as the simulator sends them: byte k of packet i's body
@@ -423,6 +425,30 @@ private slots:
         }
         QCOMPARE(ended.size(), 1);
         QVERIFY(!m_f->manager()->IsRunning());
+    }
+
+    // Behind a lost packet no more than the bound is held: then the gap is given up, without
+    // waiting out the time.
+    void heldPacketsAreBounded()
+    {
+        connected();
+        const int spp = CDravionProtocol::CalcPacketSize(7, 1);
+        const int packets = CDravionProtocolHandler::kMaxHeldPackets + 100;
+        const int samples = packets * spp;
+        prepareRun(samples);
+        QVERIFY(m_f->fault({ { "drop", QJsonArray{ 2 } }, { "ignore_resend", true } }));
+        CSettings::m_pSettings->m_debugMode = true; // the log tells why the gap was given up
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        m_f->controller()->UserStartedRun();
+        QVERIFY(ended.wait(30000) || !ended.isEmpty());
+        QVector<double> expected = expectedValues(samples, spp);
+        expected.remove(spp, spp);
+        COMPARE_READINGS(m_f->lastRunValues(), expected);
+        QFile log(configFolder() + QStringLiteral("/log_file.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll())
+                    .contains(QStringLiteral("Live packets 2 to 2 lost, %1 held packets stored")
+                                  .arg(CDravionProtocolHandler::kMaxHeldPackets)));
     }
 
     void manualRunAndStop()
