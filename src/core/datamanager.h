@@ -155,7 +155,8 @@ public:
     CDataFolder *m_pWeatherFolder = nullptr;
     int m_TimeStamp = 0;
     int m_DownloadStartTime = 0;
-    short m_PrevTriggerValue = -1;
+    // Whole: a counter reading reaches 2^32 - 1, past any narrower type.
+    qint64 m_PrevTriggerValue = -1;
     std::atomic<bool> m_bWeatherStoreBlocked{false};
     CSafeArray<double> m_CalibrationRunValues;
     QDateTime m_RunStartTime;

@@ -209,15 +209,21 @@ void CLogicManager::StartLoggersDetection()
 void CLogicManager::StartLoggerEnumeration()
 {
     const QString lastPort = m_Settings.m_lastPort;
-    if (m_pRivIvirManager && m_pRivIvirManager->buildDeviceDetectionComSearchList()
-        && (lastPort.isEmpty() || lastPort.contains(tr("VESKLink")))) {
+    const bool adapterFound = m_pRivIvirManager && m_pRivIvirManager->buildDeviceDetectionComSearchList();
+    if (adapterFound && (lastPort.isEmpty() || lastPort.contains(tr("VESKLink")))) {
         m_pActiveLogger = m_pRivIvirManager;
         return;
     }
     if (m_pDravionManager
         && (m_pDravionManager->buildDeviceDetectionComSearchList()
-            || m_pDravionManager->m_SerialPort.m_isBLE))
+            || m_pDravionManager->m_SerialPort.m_isBLE)) {
         m_pActiveLogger = m_pDravionManager;
+        return;
+    }
+    // The remembered family has no port here: the adapter that is plugged is searched now,
+    // not after a second search.
+    if (adapterFound)
+        m_pActiveLogger = m_pRivIvirManager;
 }
 
 void CLogicManager::LoggerEnumerationFinished()
@@ -553,6 +559,18 @@ void CLogicManager::UserStartedRun()
 
 void CLogicManager::UserStopRun()
 {
+    // The adapter's command path turns every command of a run into a manual sample (what a
+    // stop does in a manual run) and sends nothing else: a running adapter's stop goes out as
+    // the run button's. An idle adapter is left alone (its stop would announce a run's end).
+    ILogger *active = m_pActiveLogger.load();
+    CRivIvirManager *adapter = m_pRivIvirManager;
+    if (adapter && active == adapter && adapter->IsRunning()) {
+        const CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
+        if (!setup || setup->m_RateCode != 0) {
+            SendStopCmd(adapter, true);
+            return;
+        }
+    }
     ExecutePelorvicCmd(LoggerCmd::Stop);
 }
 

@@ -111,7 +111,8 @@ public:
     int m_DownloadSensorCount = 0;
     int m_SnapshotSensorCount = 0;
     int m_TimingGateCount = 0;
-    QList<int> m_SnapshotValues;
+    // Whole readings of the last snapshot; a counter's reaches 2^32 - 1.
+    QList<qint64> m_SnapshotValues;
     bool m_bRefreshFromLogger = true;
     int m_AdapterSelections[AdapterSelectionCount] = {};
     // User-interface rate code of the run; 0 is manual sampling.

@@ -239,7 +239,10 @@ void CDeviceDetectionManager::DeviceUnPluged(const QextPortInfo &port)
 
 void CDeviceDetectionManager::closeDravion()
 {
-    const bool running = m_pLogicManager && m_pLogicManager->IsLoggerRunning();
+    // The Dravion handler ends its own run when it hears of the disconnection: raised here
+    // too, the run would end twice.
+    ILogger *dravion = m_pDravionLink ? m_pDravionLink->logger() : nullptr;
+    const bool running = m_pLogicManager && m_pLogicManager->IsLoggerRunning() && !(dravion && dravion->IsRunning());
     if (m_pDravionLink)
         m_pDravionLink->CloseLogger(true);
     CSorvantaSignals *h = hub();

@@ -35,6 +35,12 @@ struct SensorSetCalibrationList {
     bool flag = false; // always false in the items made here
     float gainCode = 128.0f; // whole number held in a float
     float offsetCode = 0.0f; // whole number held in a float
+
+    bool operator==(const SensorSetCalibrationList &other) const
+    {
+        return sensor == other.sensor && flag == other.flag && gainCode == other.gainCode
+            && offsetCode == other.offsetCode;
+    }
 };
 
 // One sensor as the logger reports it and the setup selects it.

@@ -32,6 +32,8 @@ CSettings *settings()
 }
 
 constexpr int kRxChunk = 30000;
+// The process thread looks at a live run's lost packets this often while nothing arrives.
+constexpr int kIdleTickMs = 250;
 } // namespace
 
 CDravionManager::CDravionManager(CLogicManager *logicManager)
@@ -351,13 +353,19 @@ void CDravionManager::ProcessDataThreadProc(void *manager)
 void CDravionManager::processData()
 {
     while (!m_bExit) {
+        bool woken = false;
         {
             std::unique_lock<std::mutex> lock(m_ProcessMutex);
-            m_ProcessWake.wait(lock, [this] { return m_bRxPending || m_bExit.load(); });
+            woken = m_ProcessWake.wait_for(lock, std::chrono::milliseconds(kIdleTickMs),
+                                           [this] { return m_bRxPending || m_bExit.load(); });
             m_bRxPending = false;
         }
         if (m_bExit)
             return;
+        if (!woken) {
+            onLiveGapTimer();
+            continue;
+        }
         for (;;) {
             if (m_bExit)
                 return;
@@ -555,7 +563,10 @@ bool CDravionManager::buildDeviceDetectionComSearchList()
             }
         }
     }
-    const bool found = !list.isEmpty();
+    // The adapter's port is listed (the search passes over it) but is no logger of this family.
+    const bool found = std::any_of(list.cbegin(), list.cend(), [](const QextPortInfo &p) {
+        return !(p.vendorID == UsbIds::AdapterVendorId && p.productID == UsbIds::AdapterProductId);
+    });
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
     m_SearchList = list;
     m_bBluetoothLink = false;

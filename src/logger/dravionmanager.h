@@ -81,7 +81,8 @@ public:
     void CheckDeviceOnComPort(const QString &portName, bool isBle);
     void tryingToConnect();
     static bool IsPhysNameEven(const QString &physName);
-    // Lists the ports to search; true when the list is not empty. May run on a pool thread.
+    // Lists the ports to search; true when it holds a port other than the adapter's. May run on
+    // a pool thread.
     virtual bool buildDeviceDetectionComSearchList();
     void DeviceDetection();
     void SearchDeviceComPorts();

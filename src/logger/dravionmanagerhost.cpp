@@ -140,6 +140,28 @@ void CDravionManagerHost::publishSensors()
     update(setup->m_VirtualSensorCount, m_Setup.virtualSensorCount);
     update(setup->m_SnapshotSensorCount, m_Setup.snapshotSensorCount);
     update(setup->m_TimingGateCount, m_Setup.numTimingGates);
+    // The conversion takes the sensors' embedded gain and offset from the model.
+    for (size_t j = 0; j < m_Setup.calibrationEntries.size() && j < setup->m_CalibrationEntries.size(); ++j) {
+        const DravionCalibrationEntry &entry = m_Setup.calibrationEntries[j];
+        SetupCalibrationEntry &published = setup->m_CalibrationEntries[j];
+        update(published.m_Port, entry.port);
+        update(published.m_Gain, float(entry.gain));
+        update(published.m_Offset, float(entry.offset));
+    }
+}
+
+void CDravionManagerHost::publishCalibrationItems()
+{
+    CSetupInfo *setup = model();
+    if (!setup)
+        return;
+    QList<SensorSetCalibrationList> items;
+    {
+        std::lock_guard<std::mutex> lock(m_Setup.calibrationItemsMutex);
+        items = m_Setup.calibrationItems;
+    }
+    // A list: the GUI thread's own copy, written there.
+    QMetaObject::invokeMethod(setup, [setup, items] { update(setup->m_CalibrationItems, items); }, Qt::QueuedConnection);
 }
 
 void CDravionManagerHost::publishRunSensors()
@@ -276,6 +298,7 @@ bool CDravionManagerHost::activeLoggerIsRunning() const
 
 void CDravionManagerHost::userSetCalibration()
 {
+    publishCalibrationItems();
     if (m_pController && m_pController->m_pActiveLogger.load())
         m_pController->UserSetCalibration();
     else

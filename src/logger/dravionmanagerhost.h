@@ -72,6 +72,8 @@ public:
     // Before a run's entries are made: also the active and download lists, the download's rate
     // code, sample count and sensor count.
     void publishRunSensors();
+    // The items the set-calibration request sends, into the model.
+    void publishCalibrationItems();
 
 private:
     // The model's entry of a sensor: one per port, channel, sub-index and catalogue index (the

@@ -16,6 +16,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 
 namespace
@@ -352,6 +353,7 @@ void CDravionProtocolHandler::runPayloadState(quint16 state, const uchar *payloa
     case DownloadAckPayload:
         if (payload && sum > 1) {
             DownloadDataRes(payload, length);
+            publishDebugText();
             DownloadAckHandler();
         } else if (host()->weatherMode() && host()->weatherPhase() == 2) {
             host()->setWeatherPhase(0);
@@ -365,6 +367,7 @@ void CDravionProtocolHandler::runPayloadState(quint16 state, const uchar *payloa
         break;
     case OnlineDownloadPayload:
         DownloadDataRes(payload, length);
+        publishDebugText();
         break;
     case BootPacketPayload:
         BootLoaderInfoPacketRes(payload, length);
@@ -740,6 +743,8 @@ void CDravionProtocolHandler::PreRunReqHandler()
 void CDravionProtocolHandler::resetLiveOrder()
 {
     m_PendingPackets.clear();
+    m_GapSinceMs = -1;
+    m_GapAsks = 0;
     m_nNextLivePacket = 1;
     m_nCurrentIndex = 0;
     m_bOrderedLive = false;
@@ -874,7 +879,7 @@ void CDravionProtocolHandler::PreRunResetVaribles()
     }
 }
 
-void CDravionProtocolHandler::ExperimentEndedHandler()
+void CDravionProtocolHandler::ExperimentEndedHandler(bool raiseEnd)
 {
     IDravionHost &h = *host();
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
@@ -882,10 +887,13 @@ void CDravionProtocolHandler::ExperimentEndedHandler()
         m_KeepAliveWorker.StopWork();
         h.stopKeepAliveTimer();
     }
+    if (m_bRunning)
+        storeHeldPackets();
     m_nPacketIndex = 0;
     resetLiveOrder();
     m_bRunning = false;
-    h.loggerExperimentEnd();
+    if (raiseEnd)
+        h.loggerExperimentEnd();
     clearCalibrationRunFlag();
 }
 
@@ -926,7 +934,10 @@ void CDravionProtocolHandler::loggerDisconnected()
 {
     if (CSetupInfo *model = CSetupInfo::m_pSetupInfo)
         model->m_bRefreshFromLogger = true;
-    ExperimentEndedHandler();
+    // Any logger's loss comes here: only a run of this logger ends, and its end is raised here
+    // alone (plug detection leaves it to this path).
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    ExperimentEndedHandler(m_bRunning.load());
 }
 
 // ------------------------------------------------------------------ data packets
@@ -971,10 +982,11 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
             m_nPacketIndex = previous;
         } else if (index > previous + 1 && index > m_nNextLivePacket) {
             // A gap: ask for everything from the first missing packet. This packet's bytes
-            // are read and kept until the gap is filled.
-            setup.onlinePacketNumber = quint32(m_nNextLivePacket);
+            // are read and kept until the gap is filled or given up.
             m_nPacketIndex = m_nCurrentIndex;
-            requestMissingPackets();
+            if (m_GapSinceMs < 0)
+                m_GapSinceMs = steadyMs();
+            askForMissingPackets();
         } else {
             m_nPacketIndex = std::max<qint32>(previous, m_nCurrentIndex);
         }
@@ -985,6 +997,7 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
     if (checkDownloadIndex && std::llabs(index - qint64(m_nPacketIndex)) > 1) {
         if (h.debugMode())
             setup.downloadNote = QStringLiteral("DF BI %1/%2 ").arg(m_nPacketIndex).arg(m_nExpectedPackets);
+        publishDebugText();
         h.log(QStringLiteral("Bad Index got %1 , expected %2").arg(index).arg(m_nPacketIndex));
         endDownload();
         return false;
@@ -1027,26 +1040,18 @@ void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length
     if (!download && !m_bRunning && !h.weatherMode() && !h.setup().calibrationRun)
         return;
     if (!download && m_bOrderedLive) {
-        if (m_bDropCurrent)
-            return;
-        if (m_nCurrentIndex != m_nNextLivePacket) {
-            m_PendingPackets[m_nCurrentIndex]
-                = { QByteArray(reinterpret_cast<const char *>(samples), length), m_nSamplesPerPacket };
-            return;
+        if (!m_bDropCurrent) {
+            if (m_nCurrentIndex != m_nNextLivePacket) {
+                m_PendingPackets[m_nCurrentIndex]
+                    = { QByteArray(reinterpret_cast<const char *>(samples), length), m_nSamplesPerPacket };
+            } else {
+                storeLivePacket(samples, length, m_nSamplesPerPacket);
+                ++m_nNextLivePacket;
+                storeHeldInOrder();
+            }
         }
-        storeLivePacket(samples, length, m_nSamplesPerPacket);
-        ++m_nNextLivePacket;
-        // Packets that waited behind the gap follow in order.
-        for (auto it = m_PendingPackets.find(m_nNextLivePacket); it != m_PendingPackets.end();
-             it = m_PendingPackets.find(m_nNextLivePacket)) {
-            const PendingPacket packet = it->second;
-            m_PendingPackets.erase(it);
-            storeLivePacket(reinterpret_cast<const uchar *>(packet.bytes.constData()), packet.bytes.size(),
-                            packet.samplesPerPacket);
-            ++m_nNextLivePacket;
-        }
-        if (!h.weatherMode() && h.setup().rateCode != 0 && m_nNextLivePacket - 1 >= m_nExpectedPackets)
-            ExperimentEndedHandler();
+        checkLiveGap();
+        endLiveRunWhenComplete();
         return;
     }
 
@@ -1064,9 +1069,110 @@ void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length
     }
     if (m_nPacketIndex == m_nExpectedPackets) {
         h.setup().downloadNote.clear();
+        publishDebugText();
         h.log(QStringLiteral("Download OK"));
         endDownload();
     }
+}
+
+void CDravionProtocolHandler::publishDebugText()
+{
+    // The about box reads the model's copy on the GUI thread.
+    const QString note = host()->setup().downloadNote;
+    onSetupModel([note](CSetupInfo *model) { model->m_DebugText = note; });
+}
+
+void CDravionProtocolHandler::askForMissingPackets()
+{
+    const quint32 first = quint32(m_nNextLivePacket);
+    host()->setup().onlinePacketNumber = first;
+    onSetupModel([first](CSetupInfo *model) { model->m_OnlinePacketNumber = int(first); });
+    m_GapAskedMs = steadyMs();
+    ++m_GapAsks;
+    requestMissingPackets();
+}
+
+void CDravionProtocolHandler::storeHeldInOrder()
+{
+    // Packets that waited behind the gap follow in order.
+    for (auto it = m_PendingPackets.find(m_nNextLivePacket); it != m_PendingPackets.end();
+         it = m_PendingPackets.find(m_nNextLivePacket)) {
+        const PendingPacket packet = it->second;
+        m_PendingPackets.erase(it);
+        storeLivePacket(reinterpret_cast<const uchar *>(packet.bytes.constData()), packet.bytes.size(),
+                        packet.samplesPerPacket);
+        ++m_nNextLivePacket;
+    }
+}
+
+void CDravionProtocolHandler::giveUpGap()
+{
+    const auto first = m_PendingPackets.begin();
+    const qint32 missing = first->first - m_nNextLivePacket;
+    host()->log(QStringLiteral("Live packets %1 to %2 lost, %3 held packets stored")
+                    .arg(m_nNextLivePacket)
+                    .arg(first->first - 1)
+                    .arg(m_PendingPackets.size()));
+    // The samples that never came keep their place: later ones are stored at their own time.
+    SampleFrame *frame = m_pLogger ? m_pLogger->m_pSampleFrame : nullptr;
+    if (frame && frame->m_FirstFrame.load() != 0) {
+        const qint64 skipped = qint64(missing) * std::max<qint16>(first->second.samplesPerPacket, 0);
+        const int step = int(std::min<qint64>(skipped, INT_MAX / 2));
+        for (int i = 0; i < SampleFrame::kChannels; ++i)
+            frame->m_Counters[size_t(i)].fetch_add(step);
+        frame->m_Counters[SampleFrame::kXIndexCounter].fetch_add(step);
+    }
+    m_nNextLivePacket = first->first;
+    storeHeldInOrder();
+    m_GapSinceMs = -1;
+    m_GapAsks = 0;
+}
+
+void CDravionProtocolHandler::checkLiveGap()
+{
+    if (m_PendingPackets.empty()) {
+        m_GapSinceMs = -1;
+        m_GapAsks = 0;
+        return;
+    }
+    const qint64 now = steadyMs();
+    if (m_GapSinceMs < 0)
+        m_GapSinceMs = now;
+    // A lossy link may lose the re-sent packets too: asked a few times, then given up, so that
+    // neither the held packets nor the wait grow without end.
+    if (int(m_PendingPackets.size()) >= kMaxHeldPackets || now - m_GapSinceMs >= kGapGiveUpMs) {
+        giveUpGap();
+        if (!m_PendingPackets.empty()) {
+            // Another gap behind the first.
+            m_GapSinceMs = now;
+            askForMissingPackets();
+        }
+        return;
+    }
+    if (m_GapAsks < kGapAsks && now - m_GapAskedMs >= kGapAskIntervalMs)
+        askForMissingPackets();
+}
+
+void CDravionProtocolHandler::storeHeldPackets()
+{
+    while (!m_PendingPackets.empty())
+        giveUpGap();
+}
+
+void CDravionProtocolHandler::endLiveRunWhenComplete()
+{
+    IDravionHost &h = *host();
+    if (m_bRunning && !h.weatherMode() && h.setup().rateCode != 0 && m_nNextLivePacket - 1 >= m_nExpectedPackets)
+        ExperimentEndedHandler();
+}
+
+void CDravionProtocolHandler::onLiveGapTimer()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    if (m_PendingPackets.empty() || !m_bRunning)
+        return;
+    checkLiveGap();
+    endLiveRunWhenComplete();
 }
 
 void CDravionProtocolHandler::storeLivePacket(const uchar *samples, int length, qint16 samplesPerPacket)
@@ -1199,7 +1305,7 @@ void CDravionProtocolHandler::SnapShotHandler(const uchar *samples, int length)
     const int count = h.setup().sensors.size();
     h.log(QStringLiteral("SnapShotHandler sensor count ") + QString::number(double(count), 'f', 3));
     ConvertLoggerDataSample(samples, length, true);
-    QList<int> values;
+    QList<qint64> values;
     int j = 0;
     for (const DravionSensorPtr &sensor : qAsConst(h.setup().sensors)) {
         if (!sampleChannel(sensor) || j >= kSnapshotChannels)
@@ -1278,6 +1384,7 @@ void CDravionProtocolHandler::DownloadFinshed()
         s->SignalLoggerDownloadFinshed(m_bLoggerRecordedRun);
     timing += QStringLiteral(" f2 %1").arg(QTime::currentTime().msec());
     h.setup().downloadNote += timing;
+    publishDebugText();
     h.log(timing);
 }
 
@@ -1298,6 +1405,7 @@ void CDravionProtocolHandler::onDownloadMonitor()
         return;
     if (h.debugMode())
         h.setup().downloadNote = QStringLiteral("DF %1 of %2 ").arg(m_nPacketIndex).arg(m_nExpectedPackets);
+    publishDebugText();
     h.log(QStringLiteral("CDravionProtocolHandler::onDownloadMonitor download fail"));
     endDownload();
     stopDownloadMonitor();

@@ -65,7 +65,8 @@ public:
 
     // Runs and their data.
     void ExperimentStartedHandler(int kind);
-    void ExperimentEndedHandler();
+    // `raiseEnd`: whether the hub hears of it (LoggerExperimentEnd).
+    void ExperimentEndedHandler(bool raiseEnd = true);
     virtual void CreateDataEntry(int unused, int kind);
     void PreRunResetVaribles();
     virtual void CreateTimingData();
@@ -75,6 +76,15 @@ public:
     // Whether the samples after this six-byte header are taken.
     virtual bool DataPacketHeaderHandler(const uchar *header);
     virtual void DataPacketHandler(const uchar *samples, int length);
+    // A lost live packet is asked for again every kGapAskIntervalMs, kGapAsks times in all;
+    // after kGapGiveUpMs, or with kMaxHeldPackets held behind it, it is given up and the held
+    // packets are stored.
+    static constexpr int kGapAskIntervalMs = 1000;
+    static constexpr int kGapAsks = 3;
+    static constexpr int kGapGiveUpMs = 4000;
+    static constexpr int kMaxHeldPackets = 512;
+    // The process thread's idle tick: the gap's schedule runs on while no packet comes.
+    void onLiveGapTimer();
     virtual void SnapShotHandler(const uchar *samples, int length);
     void ConvertLoggerDataSample(const uchar *samples, int length, bool bySetupList);
     void ConvertCalibrationRunDataSample(const uchar *samples, int length);
@@ -181,6 +191,16 @@ private:
     void endDownload();
     void resetLiveOrder();
     void storeLivePacket(const uchar *samples, int length, qint16 samplesPerPacket);
+    // The download note is the setup model's debug text.
+    void publishDebugText();
+    void askForMissingPackets();
+    void storeHeldInOrder();
+    // Stores the held packets up to the next gap, the missing ones left out.
+    void giveUpGap();
+    void checkLiveGap();
+    // The run's end: every held packet stored, gaps left as gaps.
+    void storeHeldPackets();
+    void endLiveRunWhenComplete();
 
     // Live runs of loggers that re-send lost packets: packets are stored by index, each once
     // and in order; those past a gap wait here until the gap is filled.
@@ -193,6 +213,10 @@ private:
     qint32 m_nCurrentIndex = 0;
     bool m_bOrderedLive = false;
     bool m_bDropCurrent = false;
+    // The first gap's clock (steady ms, -1 without a gap) and its requests.
+    qint64 m_GapSinceMs = -1;
+    qint64 m_GapAskedMs = 0;
+    int m_GapAsks = 0;
     bool sampleChannel(const DravionSensorPtr &sensor) const;
 
     std::mutex m_RxMutex;

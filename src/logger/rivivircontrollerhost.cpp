@@ -180,15 +180,15 @@ void CRivIvirControllerHost::convertAndStore(const double *values, int activeCou
     m_pLogicManager->m_DataManager.ConvertAndStore(m_pLogger, copy.data(), count, 0, true, false);
 }
 
-int CRivIvirControllerHost::prevTriggerValue() const
+qint64 CRivIvirControllerHost::prevTriggerValue() const
 {
     return m_pLogicManager ? m_pLogicManager->m_DataManager.m_PrevTriggerValue : -1;
 }
 
-void CRivIvirControllerHost::setPrevTriggerValue(int value)
+void CRivIvirControllerHost::setPrevTriggerValue(qint64 value)
 {
     if (m_pLogicManager)
-        m_pLogicManager->m_DataManager.m_PrevTriggerValue = static_cast<short>(value);
+        m_pLogicManager->m_DataManager.m_PrevTriggerValue = value;
 }
 
 double CRivIvirControllerHost::calculateTimingValue(int code, double t21, double t31, double t43, double t1, double t2)

@@ -48,8 +48,8 @@ public:
     void createDataEntries(int kind) override;
     void initBeforeRun() override;
     void convertAndStore(const double *values, int activeCount) override;
-    int prevTriggerValue() const override;
-    void setPrevTriggerValue(int value) override;
+    qint64 prevTriggerValue() const override;
+    void setPrevTriggerValue(qint64 value) override;
     double calculateTimingValue(int code, double t21, double t31, double t43, double t1, double t2) override;
     bool appendTimingPoint(double x, double y) override;
 

@@ -65,8 +65,8 @@ public:
     virtual void createDataEntries(int kind) = 0;
     virtual void initBeforeRun() = 0;
     virtual void convertAndStore(const double *values, int activeCount) = 0;
-    virtual int prevTriggerValue() const = 0;
-    virtual void setPrevTriggerValue(int value) = 0;
+    virtual qint64 prevTriggerValue() const = 0;
+    virtual void setPrevTriggerValue(qint64 value) = 0;
     virtual double calculateTimingValue(int code, double t21, double t31, double t43, double t1, double t2) = 0;
     // Appends one timing point to the first series of the last run; false without one.
     virtual bool appendTimingPoint(double x, double y) = 0;

@@ -538,6 +538,11 @@ void CRivIvirManager::CloseLogger(bool noGoodbye)
     }
     setCurrent(CommandParametersStruct());
     m_Connected = false;
+    // No run outlives its link: a running flag left set would refuse the next adapter's status
+    // requests and turn its commands into manual samples.
+    m_Running = false;
+    m_RunRequested = false;
+    m_SnapshotPending = false;
     m_RxState = HuntSync0;
     ClearCyclicCBuffer();
     std::lock_guard<std::mutex> lock(m_QueueMutex);

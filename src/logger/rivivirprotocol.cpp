@@ -56,6 +56,29 @@ CSensorProperties *CRivIvirProtocol::newSensor()
     return pool.back().get();
 }
 
+CSensorProperties *CRivIvirProtocol::replySensor(int channel, int index, int id)
+{
+    // Only the incoming list holds a sensor until the selected list takes it: one that still
+    // reads the same id serves the next reply, so a chattering link makes no new sensors.
+    CSensorProperties *&sensor = m_ReplySensors[size_t(channel)];
+    if (sensor && sensor->m_SensorIndex == index && sensor->m_SensorID == id)
+        return sensor;
+    sensor = newSensor();
+    sensor->m_Channel = channel;
+    sensor->m_Port = channel;
+    sensor->m_Ordinal = channel;
+    sensor->m_SensorIndex = index;
+    sensor->m_SensorID = id;
+    sensor->m_Gain = 1.0f;
+    sensor->m_Offset = 0.0f;
+    if (const RivIvirCatalogueRecord *record = m_pHost->catalogueRecord(index)) {
+        sensor->m_Name = record->name;
+        sensor->m_KindWord = record->kindWord;
+    }
+    m_pHost->setDefaultMeasurements(*sensor);
+    return sensor;
+}
+
 QString CRivIvirProtocol::trText(const char *text)
 {
     return QCoreApplication::translate("CRivIvirProtocol", text);
@@ -284,20 +307,7 @@ void CRivIvirProtocol::StatusRes(const unsigned char *body)
         if (id >= kTemperatureIdFirst && id <= kTemperatureIdLast)
             id = std::max(idMidpoint(kTemperatureRecord), 0);
         const int index = catalogueIndexOfId(id);
-        CSensorProperties *sensor = newSensor();
-        sensor->m_Channel = i;
-        sensor->m_Port = i;
-        sensor->m_Ordinal = i;
-        sensor->m_SensorIndex = index;
-        sensor->m_SensorID = id;
-        sensor->m_Gain = 1.0f;
-        sensor->m_Offset = 0.0f;
-        if (const RivIvirCatalogueRecord *record = m_pHost->catalogueRecord(index)) {
-            sensor->m_Name = record->name;
-            sensor->m_KindWord = record->kindWord;
-        }
-        m_pHost->setDefaultMeasurements(*sensor);
-        setup.m_IncomingSensors.append(sensor);
+        setup.m_IncomingSensors.append(replySensor(i, index, id));
         ++setup.m_LoggerSensorCount;
         if (index == 0)
             break;
@@ -305,6 +315,8 @@ void CRivIvirProtocol::StatusRes(const unsigned char *body)
     if (CSetupInfo::compareSensorLists(&setup.m_IncomingSensors, &setup.m_SelectedSensors) == 1) {
         CSetupInfo::copySensorLists(&setup.m_SelectedSensors, &setup.m_IncomingSensors);
         setup.updateActiveSensors();
+        // The selected list holds them now, with the user's choices to come: never refilled.
+        m_ReplySensors.fill(nullptr);
     }
 
     UpdateRateInfo(body[17], body[18], static_cast<short>(word(body + 19)));

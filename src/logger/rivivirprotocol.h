@@ -93,4 +93,12 @@ protected:
     int catalogueIndexOfId(int id) const;
     static QString trText(const char *text);
     static CSensorProperties *newSensor();
+
+private:
+    // The sensor of a status reply's channel: the last reply's while the selected list has
+    // not taken it and it reads the same id, else a new one.
+    CSensorProperties *replySensor(int channel, int index, int id);
+
+    // Written by status replies on the process worker only.
+    std::array<CSensorProperties *, Channels> m_ReplySensors{};
 };

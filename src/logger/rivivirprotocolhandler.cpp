@@ -410,10 +410,14 @@ void CRivIvirProtocolHandler::BootLoaderHandShake()
 
 void CRivIvirProtocolHandler::failedDataRead()
 {
-    m_Running = false;
+    // The ring emptied by a closing link lands here too: a run that has ended already (the
+    // unplug ended it) does not end again.
+    const bool wasRunning = m_Running.exchange(false);
     restartStopTime();
-    if (CSorvantaSignals *sig = hub())
-        sig->SignalLoggerExperimentEnd();
+    if (wasRunning) {
+        if (CSorvantaSignals *sig = hub())
+            sig->SignalLoggerExperimentEnd();
+    }
     m_SnapshotPending = false;
 }
 
@@ -453,16 +457,18 @@ void CRivIvirProtocolHandler::TriggerHandler(bool &hold)
         break;
     case 3: {
         hold = true;
-        const int previous = m_pHost->prevTriggerValue();
+        // Counter readings reach 2^32 - 1: the value is kept whole, never narrowed to an int.
+        const qint64 reading = static_cast<qint64>(std::trunc(v));
+        const qint64 previous = m_pHost->prevTriggerValue();
         const bool crossing = previous >= 0 && ((previous <= level && level < v) || (v < level && level <= previous));
         if (crossing && setup.m_NumberOfSamples > 0) {
-            m_pHost->setPrevTriggerValue(int(v));
+            m_pHost->setPrevTriggerValue(reading);
             break;
         }
         if (crossing)
             StopReq(3);
         if (v != level)
-            m_pHost->setPrevTriggerValue(int(v));
+            m_pHost->setPrevTriggerValue(reading);
         break;
     }
     default:
@@ -577,7 +583,7 @@ void CRivIvirProtocolHandler::SnapShotDataPackHandler(const unsigned char *body)
     setup.m_SnapshotValues.clear();
     const int listed = listedCount();
     for (int j = 0; j < listed; ++j) {
-        m_SnapshotValues[j] = static_cast<int>(m_Values[j]);
+        m_SnapshotValues[j] = static_cast<qint64>(std::trunc(m_Values[j]));
         m_pHost->setChannelValue(j, j, m_SnapshotValues[j]);
         setup.m_SnapshotValues.append(m_SnapshotValues[j]);
         m_pHost->saveSettings();

@@ -52,7 +52,7 @@ public:
 
     int rxState() const { return m_RxState; }
     std::array<double, Channels> values() const { return m_Values; }
-    int snapshotValue(int j) const { return m_SnapshotValues[j]; }
+    qint64 snapshotValue(int j) const { return m_SnapshotValues[j]; }
 
     std::atomic<bool> m_Connected{false};
     std::atomic<bool> m_ComInitialised{false};
@@ -96,7 +96,8 @@ protected:
     // Fixed when the timing opcode arrives: Setup2 may change the gate count meanwhile.
     int m_TimingBodySize = 8;
     std::array<double, Channels> m_Values{};
-    std::array<int, Channels> m_SnapshotValues{};
+    // Whole readings: a counter's reaches 2^32 - 1.
+    std::array<qint64, Channels> m_SnapshotValues{};
 
     // The command-received event: a count of 0 or 1.
     std::mutex m_EventMutex;

@@ -300,6 +300,9 @@ private slots:
         QTest::newRow("no port, BLE requested") << false << QString() << false << true << 2 << 1 << true;
         QTest::newRow("adapter not wanted, nothing else") << true << QStringLiteral("COM7") << false << false << 2
                                                           << 2 << true;
+        // The remembered family has no port: the plugged adapter is searched in the same search.
+        QTest::newRow("Dravion remembered, only the adapter")
+            << true << QStringLiteral("Dravion (USB)") << false << false << 0 << 2 << true;
         QTest::newRow("nothing found keeps the previous") << false << QString() << false << false << 1 << 1 << true;
         QTest::newRow("nothing found, never chosen") << false << QString() << false << false << 0 << 0 << true;
     }

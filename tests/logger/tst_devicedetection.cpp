@@ -249,7 +249,8 @@ private slots:
         QCOMPARE(battery.value(0).value(0).toInt(), -1);
         QCOMPARE(name.value(0).value(0).toString(), QString());
         QCOMPARE(rig.link->calls.contains(QStringLiteral("CloseLogger 1")), closes);
-        QCOMPARE(end.size(), closes && running ? 1 : 0);
+        // A Dravion run's end is its handler's to raise, on the disconnection (tst_dravionmanager).
+        QCOMPARE(end.size(), 0);
         QCOMPARE(disconnected.size(), closes ? 1 : 0);
         QCOMPARE(rig.setup.m_SelectedSensors.isEmpty(), closes);
         QVERIFY(logText().contains(QStringLiteral("Device UnPluged@: %1 pid %2 vid %3").arg(info.portName).arg(info.productID).arg(info.vendorID)));
@@ -399,7 +400,7 @@ private slots:
         rig.connectDravion(QStringLiteral("ttyACM0"), true);
         rig.detector->CloseConnection();
         QCOMPARE(rig.link->calls, QStringList{"CloseLogger 1"});
-        QCOMPARE(end.size(), 1);
+        QCOMPARE(end.size(), 0); // the Dravion handler's, on the disconnection
         QCOMPARE(disconnected.size(), 1);
         QVERIFY(rig.setup.m_SelectedSensors.isEmpty());
         QVERIFY(logText().contains(QStringLiteral("CDeviceDetectionManager::CloseConnection")));

@@ -18,10 +18,12 @@
 #include "logger/usbids.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -33,8 +35,8 @@ namespace
 double kiloPascal(int raw)
 {
     const double resolution = double(0.100908175f);
-    // The sensor's range ends at 400 kPa.
-    return std::min(400.0, raw * resolution + 34 * resolution);
+    // The sensor's range is 20 to 400 kPa.
+    return std::clamp(raw * resolution + 34 * resolution, 20.0, 400.0);
 }
 
 // Readings of a 16-bit one-channel run as the simulator sends them: byte k of packet i's body
@@ -229,11 +231,16 @@ private slots:
         adapter.vendorID = UsbIds::AdapterVendorId;
         adapter.productID = UsbIds::AdapterProductId;
         const QList<QextPortInfo> present = QextSerialEnumerator::getPorts();
+        CDravionManager *m = m_f->manager();
+        // The adapter's port alone is listed but is no Dravion: nothing for this family.
+        lm->setPortLister([adapter] { return QList<QextPortInfo>{ adapter }; });
+        QVERIFY(!m->buildDeviceDetectionComSearchList());
+        QCOMPARE(m->m_SearchList.size(), 1);
+
         lm->setPortLister([adapter, present] { return QList<QextPortInfo>{ adapter } + present; });
         CSettings::m_pSettings->m_lastPort = QStringLiteral("Dravion BLE 7");
         CSettings::m_pSettings->m_lastPortType = 3;
 
-        CDravionManager *m = m_f->manager();
         QVERIFY(m->buildDeviceDetectionComSearchList());
         QCOMPARE(m->m_SearchList.size(), 3);
         QCOMPARE(m->m_SearchList.at(0).portName, QStringLiteral("ttyADAPTER"));
@@ -375,6 +382,75 @@ private slots:
         QCOMPARE(ended.size(), 1);
     }
 
+    // A lost live packet whose copies are lost too: asked for a few times, then given up; the
+    // held packets are stored in order with the gap left open, and a late copy is not stored.
+    void lostPacketIsGivenUp_data()
+    {
+        QTest::addColumn<int>("lost");
+        QTest::newRow("first packet") << 1;
+        QTest::newRow("third packet") << 3;
+    }
+    void lostPacketIsGivenUp()
+    {
+        QFETCH(int, lost);
+        connected();
+        const int samples = 100;
+        const int spp = prepareRun(samples);
+        const int packets = (samples + spp - 1) / spp;
+        QVERIFY(packets > lost + 2);
+        // The run outlasts the give-up.
+        const int stall = std::max(50, (CDravionProtocolHandler::kGapGiveUpMs + 3000) / packets);
+        QVERIFY(m_f->fault({ { "drop", QJsonArray{ lost } }, { "ignore_resend", true }, { "stall_ms", stall } }));
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        m_f->controller()->UserStartedRun();
+        QVERIFY(waitUntil([&] { return m_f->lastRunValues().size() >= lost * spp; }, 30000));
+        QVERIFY(m_f->sim({ { "cmd", "dravion_emit" }, { "event", "packet" }, { "value", lost } }).value("ok").toBool());
+        QVERIFY(ended.wait(30000) || !ended.isEmpty());
+
+        const QVector<SimFrame> asks = m_f->frames(0xE2);
+        QCOMPARE(asks.size(), CDravionProtocolHandler::kGapAsks);
+        QCOMPARE(m_f->setupModel()->m_OnlinePacketNumber, lost);
+        for (const SimFrame &ask : asks)
+            QCOMPARE(int(quint8(ask.bytes.at(7))), lost);
+        QVector<double> expected = expectedValues(samples, spp);
+        expected.remove((lost - 1) * spp, spp);
+        COMPARE_READINGS(m_f->lastRunValues(), expected);
+        if (lost > 1) {
+            // The samples after the gap keep their positions.
+            QVector<double> positions;
+            for (int i = 0; i < samples; ++i)
+                if (i < (lost - 1) * spp || i >= lost * spp)
+                    positions << i;
+            QCOMPARE(m_f->lastRunPositions(), positions);
+        }
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!m_f->manager()->IsRunning());
+    }
+
+    // Behind a lost packet no more than the bound is held: then the gap is given up, without
+    // waiting out the time.
+    void heldPacketsAreBounded()
+    {
+        connected();
+        const int spp = CDravionProtocol::CalcPacketSize(7, 1);
+        const int packets = CDravionProtocolHandler::kMaxHeldPackets + 100;
+        const int samples = packets * spp;
+        prepareRun(samples);
+        QVERIFY(m_f->fault({ { "drop", QJsonArray{ 2 } }, { "ignore_resend", true } }));
+        CSettings::m_pSettings->m_debugMode = true; // the log tells why the gap was given up
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        m_f->controller()->UserStartedRun();
+        QVERIFY(ended.wait(30000) || !ended.isEmpty());
+        QVector<double> expected = expectedValues(samples, spp);
+        expected.remove(spp, spp);
+        COMPARE_READINGS(m_f->lastRunValues(), expected);
+        QFile log(configFolder() + QStringLiteral("/log_file.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll())
+                    .contains(QStringLiteral("Live packets 2 to 2 lost, %1 held packets stored")
+                                  .arg(CDravionProtocolHandler::kMaxHeldPackets)));
+    }
+
     void manualRunAndStop()
     {
         connected();
@@ -415,7 +491,7 @@ private slots:
         m_f->manager()->ExecuteDravionCmd(LoggerCmd::Snapshot);
         QVERIFY(snapshot.wait(10000) || !snapshot.isEmpty());
         // Packet 0 with one sample: bytes 00 01.
-        QCOMPARE(m_f->setupModel()->m_SnapshotValues, (QList<int>{ 1 }));
+        QCOMPARE(m_f->setupModel()->m_SnapshotValues, (QList<qint64>{ 1 }));
         QVERIFY(!m_f->manager()->m_bSnapshotMode);
     }
 
@@ -486,6 +562,8 @@ private slots:
         QTest::qWait(2500);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(m_f->runCount(), runs);
+        // The download note is the model's debug text, for the about box.
+        QCOMPARE(m_f->setupModel()->m_DebugText, QStringLiteral("DF ND"));
     }
 
     void downloadBadIndexEnds()
@@ -560,6 +638,23 @@ private slots:
         QVERIFY(connected.wait(60000) || !connected.isEmpty());
         QVERIFY(m->IsConnected());
         QCOMPARE(m->m_portName, QStringLiteral("ttyACM1"));
+    }
+
+    // Plug detection and the Dravion handler both see an unplug: the run ends once.
+    void unplugMidRunEndsTheRunOnce()
+    {
+        connected();
+        prepareRun(400);
+        QVERIFY(m_f->fault({ { "stall_ms", 30 } }));
+        m_f->controller()->UserStartedRun();
+        QVERIFY(waitUntil([&] { return m_f->lastRunValues().size() >= 5; }));
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        QSignalSpy unplugged(m_f->hub(), &CSorvantaSignals::LoggerDisconnected);
+        QVERIFY(m_f->sim({ { "cmd", "unplug" } }).value("ok").toBool());
+        QVERIFY(unplugged.wait(30000) || !unplugged.isEmpty());
+        QTest::qWait(500);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!m_f->manager()->IsRunning());
     }
 
     void shutdownReportsRemoval()
@@ -660,6 +755,9 @@ private slots:
             return m_f->sim({ { "cmd", "dravion_state" } }).value("calibration").toArray().size() == 1;
         }));
         QCOMPARE(m_f->sim({ { "cmd", "dravion_state" } }).value("calibration").toArray().first().toString(), item);
+        // The items sent are the model's too.
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->setupModel()->m_CalibrationItems.size(), 1, 5000);
+        QCOMPARE(m_f->setupModel()->m_CalibrationItems.first().sensor, 1);
         QVERIFY(waitUntil([&] { return m_f->manager()->m_nSetupRefreshCountdown.load() == 15; }));
         for (int i = 1; i <= 16; ++i) {
             QVERIFY(m_f->status());
@@ -668,6 +766,42 @@ private slots:
             QVERIFY(waitUntil([&] { return m_f->manager()->m_nSetupRefreshCountdown.load() == left; }, 5000));
             QCOMPARE(m_f->windows().count(QStringLiteral("updateMinimalSetupWindow")), i >= 15 ? 1 : 0);
         }
+    }
+
+    // The status reply's embedded gain and offset reach the conversion: the ±30 V sensor
+    // (logger id 53) converts with them.
+    void embeddedGainAndOffsetConvertRuns()
+    {
+        const QVector<int> words{ 2048, 2548, 1548, 3000 };
+        QJsonArray wordList;
+        for (int w : words)
+            wordList.append(w);
+        // Gain byte 0x99: 1.25; offset byte 0x85: -5.
+        connected({ { "sensors",
+                        QJsonArray{ QJsonObject{
+                            { "port", 1 }, { "id", 53 }, { "gain", 0x99 }, { "offset", 0x85 }, { "width", 2 } } } },
+            { "body_words", wordList } });
+        const SetupCalibrationEntry entry = m_f->setupModel()->m_CalibrationEntries[0];
+        QCOMPARE(entry.m_Port, 1);
+        QCOMPARE(entry.m_Gain, 1.25f);
+        QCOMPARE(entry.m_Offset, -5.0f);
+        m_f->manager()->editSetup([this](DravionSetupState &) {
+            CSensorProperties *sensor = m_f->setupModel()->m_SelectedSensors.value(0);
+            QVERIFY(sensor && sensor->GetNumMeasurements() == 2);
+            sensor->GetMeasurement(0)->m_bActive = true;
+            sensor->GetMeasurement(1)->m_bActive = false;
+        });
+        const int samples = 20;
+        const int spp = prepareRun(samples);
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        m_f->controller()->UserStartedRun();
+        QVERIFY(ended.wait(20000) || !ended.isEmpty());
+        QVector<double> expected;
+        for (int i = 0; i < samples; ++i) {
+            const double raw = words.at((i % spp) % words.size());
+            expected << (raw - 5.0 - 2047.5) / 0.04704 * 1.25 * 3.0 / 4095.0;
+        }
+        COMPARE_READINGS(m_f->lastRunValues(), expected);
     }
 
     // ---- weather station

@@ -284,11 +284,108 @@ private slots:
         QVERIFY(!h.m_SnapshotPending);
         QCOMPARE(h.snapshotValue(0), 1234);
         QCOMPARE(h.snapshotValue(1), 70000);
-        QCOMPARE(host.setup().m_SnapshotValues, (QList<int>{1234, 70000}));
+        QCOMPARE(host.setup().m_SnapshotValues, (QList<qint64>{1234, 70000}));
         QCOMPARE(host.channelValues[std::make_pair(1, 1)], 70000.0);
         QCOMPARE(host.count(QStringLiteral("saveSettings")), 2);
         QCOMPARE(arrived.size(), 1);
         QVERIFY(host.storedSamples().isEmpty());
+    }
+
+    // Counter readings use all 32 bits (and adapter packets carry no checksum, so noise can
+    // set the top one): snapshot and event trigger keep them whole. Rows from the fuzzer.
+    void counterReadingsStayWhole_data()
+    {
+        QTest::addColumn<QVector<quint32>>("readings");
+        QTest::addColumn<int>("stops"); // event trigger at 1000, no sample count
+        QTest::addColumn<qint64>("previous");
+        QTest::newRow("below 2^31") << QVector<quint32>{500, 70000} << 1 << qint64(70000);
+        QTest::newRow("2^31, then down through the level") << QVector<quint32>{0x80000000u, 500} << 1 << qint64(500);
+        QTest::newRow("up to 2^32 - 1 and back")
+            << QVector<quint32>{500, 0xFFFFFFFFu, 500} << 2 << qint64(500);
+    }
+    void counterReadingsStayWhole()
+    {
+        QFETCH(QVector<quint32>, readings);
+        QFETCH(int, stops);
+        QFETCH(qint64, previous);
+        QByteArray packet(29, '\0');
+
+        // Snapshot of the last reading.
+        Host host;
+        Handler h(&host);
+        host.selectSensors({adaptersim::Counter});
+        h.serve(LoggerCmd::Snapshot);
+        packet.replace(1, 4, be32s({readings.last()}));
+        h.feed(reply(0x03, QByteArray(29, '\0')) + reply(0x09, packet));
+        QCOMPARE(h.snapshotValue(0), qint64(readings.last()));
+        QCOMPARE(host.setup().m_SnapshotValues, (QList<qint64>{qint64(readings.last())}));
+        QCOMPARE(host.channelValues[std::make_pair(0, 0)], double(readings.last()));
+
+        // Event trigger: a stop at every crossing of the level, the previous reading kept whole.
+        Host triggerHost;
+        Handler t(&triggerHost);
+        triggerHost.selectSensors({adaptersim::Counter});
+        triggerHost.setup().m_TriggerType = 3;
+        triggerHost.setup().m_TriggerChannel = 0;
+        triggerHost.setup().m_TriggerMeasurement = 1000;
+        triggerHost.setup().m_NumberOfSamples = 0;
+        t.feed(reply(0x01));
+        for (quint32 reading : readings) {
+            packet.replace(1, 4, be32s({reading}));
+            t.feed(reply(0x09, packet));
+        }
+        QCOMPARE(t.sentCount(kStop), stops);
+        QCOMPARE(triggerHost.prevTrigger, previous);
+        QVERIFY(triggerHost.storedSamples().isEmpty());
+    }
+
+    // Unprompted status replies of the same sensors reuse the reply's sensor objects: a
+    // chattering link makes no new ones. A changed id, or a list the selection took, gets new.
+    void statusRepliesReuseTheirSensors()
+    {
+        Host host;
+        Handler h(&host);
+        host.setup().m_bAutoDetect = true;
+        h.m_FirstStatus = false;
+        h.m_StatusSeen = true;
+        h.serve(0);
+        h.feed(reply(0x04, status()));
+        QCOMPARE(host.setup().m_SelectedSensors.size(), 1);
+        CSensorProperties *selected = host.setup().m_SelectedSensors[0];
+        QCOMPARE(host.setup().m_IncomingSensors[0], selected);
+
+        // The selection holds the first: the next reply makes its own, and keeps it after.
+        h.feed(reply(0x04, status()));
+        CSensorProperties *incoming = host.setup().m_IncomingSensors[0];
+        QVERIFY(incoming != selected);
+        for (int i = 0; i < 200; ++i)
+            h.feed(reply(0x04, status()));
+        QCOMPARE(host.setup().m_IncomingSensors.size(), 1);
+        QCOMPARE(host.setup().m_IncomingSensors[0], incoming);
+        QCOMPARE(host.setup().m_SelectedSensors[0], selected);
+        QCOMPARE(incoming->m_SensorID, 133);
+        QCOMPARE(incoming->m_SensorIndex, int(adaptersim::Voltage));
+
+        // Another sensor on the channel.
+        QByteArray other = status();
+        other[2] = char(50);
+        h.feed(reply(0x04, other));
+        CSensorProperties *changed = host.setup().m_IncomingSensors[0];
+        QVERIFY(changed != incoming && changed != selected);
+        QCOMPARE(changed->m_SensorIndex, int(adaptersim::Temperature));
+
+        // A second sensor: the selection takes the new list; later replies do not refill it.
+        QByteArray two = status();
+        two[3] = 0x00;
+        two[4] = char(50);
+        h.feed(reply(0x04, two));
+        QCOMPARE(host.setup().m_SelectedSensors.size(), 2);
+        const CSetupInfo::SensorList taken = host.setup().m_SelectedSensors;
+        h.feed(reply(0x04, two));
+        h.feed(reply(0x04, two));
+        QCOMPARE(host.setup().m_SelectedSensors, taken);
+        QVERIFY(host.setup().m_IncomingSensors[0] != taken[0]);
+        QVERIFY(host.setup().m_IncomingSensors[1] != taken[1]);
     }
 
     // A snapshot acknowledgement's body that has not arrived yet is waited for: bytes in it

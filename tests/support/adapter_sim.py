@@ -17,6 +17,9 @@ requests:
                   active channel).
   adapter_state   name. -> {"ok", "running", "packets", "setup1", "setup2", "relay"}
 
+An unplugged adapter loses its power: a run stops and the setups are forgotten, so the
+adapter plugged again under the same name starts afresh (its configuration and log stay).
+
 Setup1 tells the simulator which channels are active (a word other than 0FFF and
 5FFF), how wide each reading is (high nibble 1: two bytes, 2-4: four bytes), the
 sample sets per packet (at least one) and the sample count (0: until stopped); status
@@ -220,6 +223,12 @@ class AdapterSim(pty_link.Peer):
 
     def handle(self, req):
         cmd = req.get("cmd")
+        if cmd == "unplug" and req.get("name") in self.adapters:
+            ad = self.adapters[req["name"]]
+            with ad.lock:
+                ad.running = False
+                ad.buf = b""
+                ad.setup1 = ad.setup2 = None
         if cmd == "adapter_config":
             ad = self.adapter(self.port(req))
             with ad.lock:

@@ -67,8 +67,8 @@ public:
     void createDataEntries(int kind) override;
     void initBeforeRun() override { record(QStringLiteral("initBeforeRun")); }
     void convertAndStore(const double *values, int activeCount) override;
-    int prevTriggerValue() const override { return prevTrigger; }
-    void setPrevTriggerValue(int value) override { prevTrigger = value; }
+    qint64 prevTriggerValue() const override { return prevTrigger; }
+    void setPrevTriggerValue(qint64 value) override { prevTrigger = value; }
     double calculateTimingValue(int code, double t21, double t31, double t43, double t1, double t2) override;
     bool appendTimingPoint(double x, double y) override;
 
@@ -91,7 +91,7 @@ public:
     std::atomic<qint64> clockMs{1000};
     int currentRunMode = 0;
     bool relay = false;
-    int prevTrigger = -1;
+    qint64 prevTrigger = -1;
     bool hasTimingSeries = true;
     double timingResult = 0.5;
     QVector<QVector<double>> timingCalls;

@@ -12,14 +12,17 @@ Dravion logger does (3D B7 L op payload). Extra JSON-line requests:
                   -> {"ok", "frames": [{"t": ms, "op": int, "hex": str}], "skipped": [...]}
                   t is CLOCK_MONOTONIC in milliseconds; "skipped" lists unknown opcodes
                   and noise the simulator passed over.
-  dravion_emit    name, event="shutdown"|"button"|"run_ended"|"timing"|"raw",
-                  value (button byte), hex (raw bytes, timing payload).
+  dravion_emit    name, event="shutdown"|"button"|"run_ended"|"timing"|"raw"|"packet",
+                  value (button byte; packet: the index of a live packet sent again),
+                  hex (raw bytes, timing payload).
   dravion_fault   name, any of: split (bool: replies leave one byte at a time),
                   noise (hex put before every reply), unknown (bool: an unknown-opcode
                   frame before every reply), silent (bool: no replies), drop (list of
                   packet indices never sent live), download_drop (list: packet indices
                   never sent in a download), stall_ms (pause before each data packet),
-                  ignore_run (bool: run commands get neither an answer nor data).
+                  ignore_run (bool: run commands get neither an answer nor data),
+                  ignore_resend (bool: requests for lost packets are answered, but
+                  nothing is sent again, as on a link that loses the copies too).
                   -> {"ok"}
   dravion_state   name. -> {"ok", "calibration": [...], "image_size", "image_crc",
                   "packets", "running", "boot_result"}
@@ -27,7 +30,9 @@ Dravion logger does (3D B7 L op payload). Extra JSON-line requests:
 Sensors are a list of {"port", "id", "gain", "offset", "width", "mask"}; "width" (2 or 4)
 is the bytes per sample, as the host derives it from the catalogue kind; "mask" (default 1)
 the measurements a stored run recorded, as firmware above 5.4 reports them.
-"empty_download" is the download reply (hex) when nothing is stored.
+"empty_download" is the download reply (hex) when nothing is stored. "body_words", when
+not empty, fills every packet's samples with these 16-bit words in turn instead of the
+index pattern.
 """
 
 import json
@@ -67,7 +72,7 @@ class Logger:
         "rate_unit": 0, "rate_count": 1, "samples": 100, "battery": 87,
         "sensors": [{"port": 1, "id": 1, "gain": 0x80, "offset": 0, "width": 2}],
         "spp": 1, "packets": 0, "stored": 0, "download_fail": None, "empty_download": "ff", "timestamp": 1700000000,
-        "timing_events": [],
+        "timing_events": [], "body_words": [],
     }
 
     def __init__(self):
@@ -77,7 +82,7 @@ class Logger:
         self.skipped = []
         self.faults = {"split": False, "noise": "", "unknown": False, "silent": False,
                        "drop": [], "download_drop": [], "stall_ms": 0,
-                       "ignore_run": False}
+                       "ignore_run": False, "ignore_resend": False}
         self.calibration = []
         self.image = bytearray()
         self.image_crc = 0
@@ -213,7 +218,12 @@ class DravionSim(pty_link.Peer):
     def packet(self, lg, index, spp):
         widths = sum(s.get("width", 2) for s in lg.cfg["sensors"])
         header = bytes([0]) + index.to_bytes(3, "big") + spp.to_bytes(2, "big")
-        body = bytes((index + i) & 0xFF for i in range(spp * widths))
+        words = lg.cfg["body_words"]
+        if words:
+            body = b"".join((int(words[k % len(words)]) & 0xFFFF).to_bytes(2, "big")
+                            for k in range(spp * widths // 2))
+        else:
+            body = bytes((index + i) & 0xFF for i in range(spp * widths))
         return reply(0x09, header) + body
 
     def stream_packets(self, port, lg, first, count, samples, live):
@@ -268,6 +278,8 @@ class DravionSim(pty_link.Peer):
         elif op == 0xE2:
             index = int.from_bytes(frame[4:8], "big")
             self.send(port, lg, reply(0xE2))
+            if lg.faults["ignore_resend"]:
+                return
             lg.faults["drop"] = []
             count = int(c["packets"])
             if index <= count:
@@ -360,6 +372,8 @@ class DravionSim(pty_link.Peer):
                 self.send(port, lg, reply(0x0D, bytes.fromhex(req.get("hex", ""))))
             elif event == "raw":
                 self.send(port, lg, bytes.fromhex(req.get("hex", "")), raw=True)
+            elif event == "packet":
+                self.send(port, lg, self.packet(lg, int(req.get("value", 1)), int(lg.cfg["spp"])), raw=True)
             else:
                 raise ValueError("unknown event %r" % event)
             return {}

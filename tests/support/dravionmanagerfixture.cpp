@@ -117,6 +117,16 @@ void ManagerFixture::chooseFirstMeasurements()
 
 QVector<double> ManagerFixture::lastRunValues(int series)
 {
+    return lastRunArray(series, false);
+}
+
+QVector<double> ManagerFixture::lastRunPositions(int series)
+{
+    return lastRunArray(series, true);
+}
+
+QVector<double> ManagerFixture::lastRunArray(int series, bool x)
+{
     QVector<double> values;
     CDataFolder *run = m_lm->m_DataManager.GetLastDataFolder();
     if (!run)
@@ -124,8 +134,9 @@ QVector<double> ManagerFixture::lastRunValues(int series)
     CDataBranch *branch = m_lm->m_DataManager.GetDataBranchAt(run->m_BranchKeys, series);
     if (!branch)
         return values;
-    for (int i = 0; i < branch->m_Y.GetSize(); ++i)
-        values.append(branch->m_Y.GetAt(i));
+    auto &array = x ? branch->m_X : branch->m_Y;
+    for (int i = 0; i < array.GetSize(); ++i)
+        values.append(array.GetAt(i));
     return values;
 }
 

@@ -82,6 +82,8 @@ public:
     void chooseFirstMeasurements();
     // The values of the first series of the last run.
     QVector<double> lastRunValues(int series = 0);
+    // Their X positions (sample numbers).
+    QVector<double> lastRunPositions(int series = 0);
     int runCount() { return m_lm->m_DataManager.GetNumDataFolders(); }
 
     CDravionManager *manager() const { return m_lm->m_pDravionManager; }
@@ -91,6 +93,8 @@ public:
     RecordingWindows &windows() { return m_windows; }
 
 private:
+    QVector<double> lastRunArray(int series, bool x);
+
     std::unique_ptr<CSorvantaSignals> m_hub;
     std::unique_ptr<CSetupInfo> m_setup;
     std::unique_ptr<CLogicManager> m_lm;

@@ -1,0 +1,198 @@
+// The adapter in the program as it runs: the real controller with both logger managers, plug
+// detection, setup model and data manager, against adapter_sim.py on a pseudo-terminal shown as
+// the adapter's USB port: the search, the user's stop, and an unplug in the middle of a run.
+
+#include "testmain.h"
+
+#include "adaptersimhost.h"
+
+#include "app/sorvantasignals.h"
+#include "core/databranch.h"
+#include "core/datafolder.h"
+#include "core/logicmanager.h"
+#include "core/sensorproperties.h"
+#include "core/setupinfo.h"
+#include "logger/devicedetectionmanager.h"
+#include "logger/rivivirmanager.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace
+{
+const QString kPort = QStringLiteral("ttyUSB0");
+} // namespace
+
+class TestRivIvirProgram : public QObject
+{
+    Q_OBJECT
+
+    struct Program {
+        adaptersim::Link sim;
+        std::unique_ptr<CSorvantaSignals> hub;
+        std::unique_ptr<CSetupInfo> setup;
+        std::unique_ptr<CLogicManager> lm;
+
+        ~Program()
+        {
+            if (lm)
+                lm->ExitLogicManager();
+            lm.reset();
+            setup.reset();
+            hub.reset();
+        }
+        CRivIvirManager *adapter() const { return lm->m_pRivIvirManager; }
+
+        // Values stored in the first series of the last run.
+        int stored() const
+        {
+            CDataFolder *run = lm->m_DataManager.GetLastDataFolder();
+            CDataBranch *branch = run ? lm->m_DataManager.GetDataBranchAt(run->m_BranchKeys, 0) : nullptr;
+            return branch ? branch->m_Y.GetSize() : 0;
+        }
+        int requests(int op) { return sim.framesOf(kPort, op).size(); }
+    };
+
+    // The adapter plugged (one sensor of record 1, id 95) and the program around it.
+    static bool start(Program &p)
+    {
+        if (!p.sim.start() || !p.sim.plugAdapter(kPort))
+            return false;
+        if (!p.sim.call({ { "cmd", "adapter_config" }, { "name", kPort }, { "ids", QJsonArray{ 95 } } })
+                 .value(QStringLiteral("ok"))
+                 .toBool())
+            return false;
+        p.hub = std::make_unique<CSorvantaSignals>();
+        p.setup = std::make_unique<CSetupInfo>();
+        p.lm = std::make_unique<CLogicManager>();
+        p.lm->m_SensorInfo.LoadSensorInfo();
+        p.lm->m_Settings.m_applicationMode = 1;
+        p.lm->m_Settings.m_lastPort = QString();
+        p.lm->InitLogicManager();
+        p.lm->m_pDeviceDetection->m_PortEnumerator.setPollInterval(20);
+        p.adapter()->m_StopDelayMs = 0;
+        return true;
+    }
+
+    // The controller's search finds the adapter; its status fills the setup.
+    static bool connectAndAsk(Program &p)
+    {
+        p.lm->StartLoggersDetection();
+        if (!QTest::qWaitFor([&] { return p.adapter()->IsConnected(); }, 20000))
+            return false;
+        return statusAnswered(p);
+    }
+
+    // A status request through the controller reaches the adapter and its answer the setup.
+    static bool statusAnswered(Program &p)
+    {
+        p.setup->m_bAutoDetect = true;
+        const int before = p.requests(0x04);
+        p.lm->UserStatusRequest(1);
+        if (!p.sim.waitFrames(kPort, 0x04, before + 1, 10000)
+            || !QTest::qWaitFor([&] { return p.setup->m_SelectedSensors.size() == 1; }, 10000))
+            return false;
+        // The user picks the sensor's first measurement.
+        QTest::qWait(100);
+        CSensorProperties *sensor = p.setup->m_SelectedSensors.at(0);
+        if (!sensor->IsActive())
+            sensor->activateSensor();
+        p.setup->updateActiveSensors();
+        return true;
+    }
+
+    // A run through the controller, long enough to be in the middle of it (a manual run stores
+    // only the samples the user takes).
+    static bool runStoring(Program &p, int rateCode)
+    {
+        p.setup->m_RateCode = rateCode;
+        p.setup->m_NumberOfSamples = 3000;
+        p.lm->UserStartedRun();
+        const bool ok = QTest::qWaitFor(
+            [&] { return p.adapter()->IsRunning() && (rateCode == 0 || p.stored() >= 5); }, 20000);
+        return ok;
+    }
+
+private slots:
+    // Remembered from an earlier session: a Dravion. Plugged: only the adapter. One search finds it.
+    void searchFallsBackToThePluggedAdapter()
+    {
+        Program p;
+        QVERIFY(start(p));
+        p.lm->m_Settings.m_lastPort = QStringLiteral("Dravion (USB)");
+        p.lm->m_Settings.m_lastPortType = 1;
+        p.lm->StartLoggersDetection();
+        QTRY_VERIFY_WITH_TIMEOUT(p.adapter()->IsConnected(), 20000);
+        QCOMPARE(p.lm->m_pActiveLogger.load(), static_cast<ILogger *>(p.adapter()));
+        QCOMPARE(p.lm->GetConnectedLoggerType(), CLogicManager::AdapterType);
+    }
+
+    // The hub's user stop (calibration-run dialog, manual-X dialog, mode switch) stops the adapter;
+    // in a manual run it takes a sample, as every command of that run does.
+    void userStopReachesTheAdapter_data()
+    {
+        QTest::addColumn<int>("rateCode");
+        QTest::newRow("timed run") << 7;
+        QTest::newRow("manual run") << 0;
+    }
+    void userStopReachesTheAdapter()
+    {
+        QFETCH(int, rateCode);
+        Program p;
+        QVERIFY(start(p));
+        QVERIFY(connectAndAsk(p));
+        QVERIFY(runStoring(p, rateCode));
+        QSignalSpy ended(p.hub.get(), &CSorvantaSignals::LoggerExperimentEnd);
+        const int samples = p.requests(0x03);
+        emit p.hub->UserStopRun();
+        if (rateCode == 0) {
+            QVERIFY(p.sim.waitFrames(kPort, 0x03, samples + 1, 10000));
+            QCOMPARE(p.requests(0x02), 0);
+            QVERIFY(p.adapter()->IsRunning());
+            return;
+        }
+        QVERIFY(p.sim.waitFrames(kPort, 0x02, 1, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.adapter()->IsRunning(), 10000);
+        QVERIFY(!ended.isEmpty());
+        // The values stop.
+        QTest::qWait(300);
+        const int kept = p.stored();
+        QTest::qWait(500);
+        QCOMPARE(p.stored(), kept);
+        QVERIFY(kept < 3000);
+    }
+
+    // Unplugged mid-run: the run ends once and the adapter does not count as running, so when
+    // it is plugged back and identified the controller's requests reach it again.
+    void unplugMidRunThenReplug()
+    {
+        Program p;
+        QVERIFY(start(p));
+        QVERIFY(connectAndAsk(p));
+        QVERIFY(runStoring(p, 7));
+        QSignalSpy ended(p.hub.get(), &CSorvantaSignals::LoggerExperimentEnd);
+        QSignalSpy disconnected(p.hub.get(), &CSorvantaSignals::LoggerDisconnected);
+        QVERIFY(p.sim.call({ { "cmd", "unplug" }, { "name", kPort } }).value(QStringLiteral("ok")).toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.size(), 1, 10000);
+        QTest::qWait(500);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!p.adapter()->IsConnected());
+        QVERIFY(!p.adapter()->IsRunning());
+        QVERIFY(!p.adapter()->m_RunRequested);
+
+        QVERIFY(p.sim.plugAdapter(kPort));
+        QTRY_VERIFY_WITH_TIMEOUT(p.adapter()->IsConnected(), 20000);
+        QVERIFY(!p.adapter()->IsRunning());
+        QVERIFY(statusAnswered(p));
+        // A setup goes out again instead of being taken for a manual sample.
+        const int setups = p.requests(0x06);
+        p.lm->ExecutePelorvicCmd(LoggerCmd::Setup);
+        QVERIFY(p.sim.waitFrames(kPort, 0x06, setups + 1, 10000));
+        QCOMPARE(ended.size(), 1);
+    }
+};
+
+QUVARIN_TEST_MAIN(TestRivIvirProgram)
+#include "tst_rivivirprogram.moc"
