@@ -134,7 +134,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
         QCOMPARE(button()->m_look, CustomRunButton::Stopped);
         // Enabled again once the logger is found again (a slow machine may take a while).
-        QTRY_VERIFY_WITH_TIMEOUT(button()->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(button()->isEnabled(), 60000);
         QVERIFY(!manager().m_runInProgress);
         QVERIFY(!m_link->call({ { "cmd", "dravion_state" } }).value(QStringLiteral("running")).toBool());
     }
