@@ -11,6 +11,8 @@
 #include "workbooks/workbooksmanager.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -380,7 +382,8 @@ private slots:
         f.manager().OnRun();
         QVERIFY(f.manager().m_pManualXDialog);
         QVERIFY(f.manager().m_pManualXDialog->isVisible());
-        QCOMPARE(f.manager().m_pManualXDialog->m_valueTitle, QStringLiteral("Volume"));
+        QCOMPARE(f.manager().m_pManualXDialog->findChild<QLabel *>(QStringLiteral("nextvalueLabel"))->text(),
+            QStringLiteral("Enter next Volume value"));
         QCOMPARE(f.runButton()->m_runState, 1);
     }
 
@@ -445,8 +448,13 @@ private slots:
         run->AddBranchKey(key);
         for (int i = 0; i < 7; ++i)
             data->GetDataBranch(key)->AddSample(i, i);
+        // "Caluclate" follows the count once a colorimeter is active.
+        CSensorProperties colorimeter;
+        colorimeter.m_SensorID = 6560;
+        f.setup()->m_ActiveSensors.append(&colorimeter);
+        auto forget = qScopeGuard([&] { f.setup()->m_ActiveSensors.removeAll(&colorimeter); });
         emit f.hub()->UserAskXvalue();
-        QCOMPARE(f.manager().m_pManualXDialog->m_numSamples, 7);
+        QVERIFY(f.manager().m_pManualXDialog->findChild<QPushButton *>(QStringLiteral("caluclateButton"))->isEnabled());
     }
 
     void experimentMode()
@@ -463,7 +471,7 @@ private slots:
         QCOMPARE(dialog->m_method, 1);
         QCOMPARE(dialog->m_width, 2.5f);
         QCOMPARE(dialog->m_distance, 15.0f);
-        QCOMPARE(dialog->m_pMainWindow, f.m_window.get());
+        QCOMPARE(dialog->m_mainWindow, f.m_window.get());
 
         // Cancel copies nothing back.
         dialog->m_method = 3;
