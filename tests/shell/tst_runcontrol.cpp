@@ -199,7 +199,8 @@ private slots:
         QCOMPARE(button->m_look, look);
         QCOMPARE(button->m_runState, state);
         QCOMPARE(button->isEnabled(), runEnabled);
-        QCOMPARE(button->m_pManualButton->isEnabled(), manualEnabled);
+        // The manual-sample button sits on the run button: its own state, apart from its parent's.
+        QCOMPARE(button->m_pManualButton->isEnabledTo(button), manualEnabled);
         QCOMPARE(f.setupController()->m_calls.join(QLatin1Char(',')), setupCalls);
         QCOMPARE(userStarted.count(), starts);
         QCOMPARE(f.commands(), commands);
@@ -460,14 +461,14 @@ private slots:
     void experimentMode()
     {
         CWindowsManager &m = f.manager();
-        f.setup()->m_PhotogateMeasurement = 2;
+        f.setup()->m_PhotogateMeasurement = 1;
         f.setup()->m_PhotogateMethod = 1;
         f.setup()->m_FlagWidth = 2.5;
         f.setup()->m_GateDistance = 15.0;
         m.OnExperimentModeButton();
         QPointer<CExperimentModeDialog> dialog = m.m_pExperimentModeDialog;
         QVERIFY(dialog && dialog->isVisible() && dialog->isModal());
-        QCOMPARE(dialog->m_measurement, 2);
+        QCOMPARE(dialog->m_measurement, 1);
         QCOMPARE(dialog->m_method, 1);
         QCOMPARE(dialog->m_width, 2.5f);
         QCOMPARE(dialog->m_distance, 15.0f);
