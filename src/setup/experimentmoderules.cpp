@@ -8,10 +8,10 @@ namespace experimentmode
 namespace
 {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CExperimentModeDialog", text);
-}
+    QString tr(const char *text)
+    {
+        return QCoreApplication::translate("CExperimentModeDialog", text);
+    }
 
 } // namespace
 

@@ -15,14 +15,13 @@ enum Method { NoMethod = -1, OneGate = 0, BetweenGates = 1, Pendulum = 2 };
 constexpr int MethodRowCount = 4;
 constexpr const char *DefaultPicture = ":/images/TimingWizard/timming-wizard2.png";
 
-struct Lists
-{
-    QStringList measurements;  // translated, in the context "CExperimentModeDialog"
+struct Lists {
+    QStringList measurements; // translated, in the context "CExperimentModeDialog"
     bool measurementPlaceholder = false;
     QStringList methods;
-    QList<int> methodMap;      // the method code of each method row; -1 for the placeholder
+    QList<int> methodMap; // the method code of each method row; -1 for the placeholder
     bool methodsEnabled = false;
-    int measurementRow = -1;   // the current rows; -1 selects none
+    int measurementRow = -1; // the current rows; -1 selects none
     int methodRow = -1;
 };
 

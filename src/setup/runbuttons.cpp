@@ -9,13 +9,14 @@ namespace
 
 const char *const kManualButtonStyle
     = "QPushButton {background-image: url(:/images/RunButton/ManualSampling_normal.png);}"
-      "QPushButton :pressed {background-image: url(:/images/RunButton/ManualSampling_press.png);  border-style: none;}"
+      "QPushButton :pressed {background-image: url(:/images/RunButton/ManualSampling_press.png);  "
+      "border-style: none;}"
       "QPushButton :hover {background-image: url(:/images/RunButton/ManualSampling_rollover.png);}"
       "QPushButton :disabled {background-image: url(:/images/RunButton/ManualSampling_disabled.png);}";
 
 // The recording animation skips some of the drawn frames.
-const int kCaptureFrames[CustomRecordButton::FrameCount - 1] = { 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27,
-    29, 31, 33, 37, 39, 41, 43, 45, 47, 49, 51, 53, 55, 57, 58, 61 };
+const int kCaptureFrames[CustomRecordButton::FrameCount - 1] = { 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23,
+    25, 27, 29, 31, 33, 37, 39, 41, 43, 45, 47, 49, 51, 53, 55, 57, 58, 61 };
 
 QIcon iconOf(const QString &path)
 {

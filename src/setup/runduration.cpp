@@ -11,10 +11,10 @@ namespace runduration
 namespace
 {
 
-QString word(const char *text)
-{
-    return QCoreApplication::translate("CRunSetupDialog", text);
-}
+    QString word(const char *text)
+    {
+        return QCoreApplication::translate("CRunSetupDialog", text);
+    }
 
 } // namespace
 
@@ -33,7 +33,8 @@ Duration samplesToDuration(int samples, int rate, double interval)
     return result;
 }
 
-SampleCount durationToSamples(int rate, qint64 hours, int minutes, int seconds, double interval, int currentSamples)
+SampleCount durationToSamples(
+    int rate, qint64 hours, int minutes, int seconds, double interval, int currentSamples)
 {
     if (rate == 0)
         return { 0, false };

@@ -13,8 +13,7 @@ constexpr int MaxHours = 250000;
 // Rate 15 is the per-channel fast rate: its fields count one interval per sample.
 constexpr int PerChannelFastRate = 15;
 
-struct Duration
-{
+struct Duration {
     qint64 hours = 0;
     int minutes = 0;
     int seconds = 0;
@@ -24,8 +23,7 @@ struct Duration
 // counts below one give zero.
 Duration samplesToDuration(int samples, int rate, double interval);
 
-struct SampleCount
-{
+struct SampleCount {
     int samples = 0;
     // The duration asks for more than MaxSamples samples; `samples` then holds MaxSamples.
     bool capped = false;
@@ -33,7 +31,8 @@ struct SampleCount
 
 // The number of samples for a duration: t / interval + 1, rounded below one second, truncated
 // from one second on. Rate 0 gives 0; an interval of 0 or less keeps `currentSamples`.
-SampleCount durationToSamples(int rate, qint64 hours, int minutes, int seconds, double interval, int currentSamples);
+SampleCount durationToSamples(
+    int rate, qint64 hours, int minutes, int seconds, double interval, int currentSamples);
 
 // The run duration in seconds that the duration label shows for `samples` (always n - 1
 // intervals); 0 for an interval of 0 or less.

@@ -19,10 +19,11 @@
 namespace
 {
 
-const char *const kBackButtonStyle = "QPushButton { color: white; background-color: rgb(0,124,194); border: none; padding: 4px 16px; }"
-                                     "QPushButton:hover { background-color: rgb(0,144,214); }"
-                                     "QPushButton:pressed { background-color: rgb(0,97,150); }"
-                                     "QPushButton:disabled { background-color: rgb(170,170,170); }";
+const char *const kBackButtonStyle
+    = "QPushButton { color: white; background-color: rgb(0,124,194); border: none; padding: 4px 16px; }"
+      "QPushButton:hover { background-color: rgb(0,144,214); }"
+      "QPushButton:pressed { background-color: rgb(0,97,150); }"
+      "QPushButton:disabled { background-color: rgb(170,170,170); }";
 
 constexpr int kManualSampling = 0;
 constexpr int kAutoSampling = 1;
@@ -64,7 +65,8 @@ void CRunSetupDialog::setupConnections()
     if (m_pSetupWindow)
         connect(ui->XAxisTypeCombo, qOverload<int>(&QComboBox::activated), m_pSetupWindow,
             &CSetupWindow::XAxisChanged);
-    connect(ui->SamplingTypeCombo, qOverload<int>(&QComboBox::activated), this, &CRunSetupDialog::samplingTypeChanged);
+    connect(ui->SamplingTypeCombo, qOverload<int>(&QComboBox::activated), this,
+        &CRunSetupDialog::samplingTypeChanged);
 }
 
 void CRunSetupDialog::initSamplingType()
@@ -108,9 +110,11 @@ int CRunSetupDialog::getCurrentRate() const
     return m_pSetupWindow->m_rateCodes.at(index);
 }
 
-void CRunSetupDialog::calcDurationTime(int samples, int rate, int &hours, int &minutes, int &seconds, int sensorCount) const
+void CRunSetupDialog::calcDurationTime(
+    int samples, int rate, int &hours, int &minutes, int &seconds, int sensorCount) const
 {
-    const runduration::Duration d = runduration::samplesToDuration(samples, rate, interval(rate, sensorCount));
+    const runduration::Duration d
+        = runduration::samplesToDuration(samples, rate, interval(rate, sensorCount));
     // The field's maximum; the stored count is not touched.
     hours = int(qMin<qint64>(d.hours, runduration::MaxHours));
     minutes = d.minutes;
@@ -290,7 +294,8 @@ void CRunSetupDialog::updateXAxisCombo()
     list.append(time);
     ui->XAxisTypeCombo->addItem(info->m_RateCode != 0 ? tr("Time") : tr("Sample"));
 
-    const CSensorInfo *catalogue = m_pSetupWindow->m_pSensorInfo ? m_pSetupWindow->m_pSensorInfo : CSensorInfo::p_sensorInfo;
+    const CSensorInfo *catalogue
+        = m_pSetupWindow->m_pSensorInfo ? m_pSetupWindow->m_pSensorInfo : CSensorInfo::p_sensorInfo;
     for (const CSensorProperties *sensor : qAsConst(info->m_ActiveSensors)) {
         if (!sensor)
             continue;
@@ -333,7 +338,8 @@ void CRunSetupDialog::initRateAndDuration(bool)
         emit ui->SamplingTypeCombo->activated(kAutoSampling);
         if (!codes.contains(rate))
             rate = rate == 14 ? codes.last() : codes.first();
-        const int item = rate == runduration::PerChannelFastRate ? ui->RateComboBox->count() - 1 : codes.indexOf(rate);
+        const int item
+            = rate == runduration::PerChannelFastRate ? ui->RateComboBox->count() - 1 : codes.indexOf(rate);
         ui->RateComboBox->setCurrentIndex(item);
         emit ui->RateComboBox->activated(item);
     } else {
@@ -357,14 +363,47 @@ void CRunSetupDialog::on_backPushButton_clicked()
     accept();
 }
 
-QComboBox *CRunSetupDialog::samplingTypeCombo() const { return ui->SamplingTypeCombo; }
-QComboBox *CRunSetupDialog::rateComboBox() const { return ui->RateComboBox; }
-QComboBox *CRunSetupDialog::durationComboBox() const { return ui->DurationComboBox; }
-QComboBox *CRunSetupDialog::xAxisTypeCombo() const { return ui->XAxisTypeCombo; }
-QCheckBox *CRunSetupDialog::manualValuesCheckbox() const { return ui->manualValuesCheckbox; }
-QLineEdit *CRunSetupDialog::xaxisTitleLineEdit() const { return ui->xaxisTitleLineEdit; }
-QLineEdit *CRunSetupDialog::xAxisUnitLineEdit() const { return ui->xAxisUnitLineEdit; }
-QSpinBox *CRunSetupDialog::hoursSpinBox() const { return ui->hoursSpinBox; }
-QSpinBox *CRunSetupDialog::minutesSpinBox() const { return ui->minutesSpinBox; }
-QSpinBox *CRunSetupDialog::secondsSpinBox() const { return ui->secondsSpinBox; }
-QLabel *CRunSetupDialog::durationLabel() const { return ui->DurationLabel; }
+QComboBox *CRunSetupDialog::samplingTypeCombo() const
+{
+    return ui->SamplingTypeCombo;
+}
+QComboBox *CRunSetupDialog::rateComboBox() const
+{
+    return ui->RateComboBox;
+}
+QComboBox *CRunSetupDialog::durationComboBox() const
+{
+    return ui->DurationComboBox;
+}
+QComboBox *CRunSetupDialog::xAxisTypeCombo() const
+{
+    return ui->XAxisTypeCombo;
+}
+QCheckBox *CRunSetupDialog::manualValuesCheckbox() const
+{
+    return ui->manualValuesCheckbox;
+}
+QLineEdit *CRunSetupDialog::xaxisTitleLineEdit() const
+{
+    return ui->xaxisTitleLineEdit;
+}
+QLineEdit *CRunSetupDialog::xAxisUnitLineEdit() const
+{
+    return ui->xAxisUnitLineEdit;
+}
+QSpinBox *CRunSetupDialog::hoursSpinBox() const
+{
+    return ui->hoursSpinBox;
+}
+QSpinBox *CRunSetupDialog::minutesSpinBox() const
+{
+    return ui->minutesSpinBox;
+}
+QSpinBox *CRunSetupDialog::secondsSpinBox() const
+{
+    return ui->secondsSpinBox;
+}
+QLabel *CRunSetupDialog::durationLabel() const
+{
+    return ui->DurationLabel;
+}

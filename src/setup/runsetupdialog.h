@@ -12,7 +12,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
-namespace Ui { class CRunSetupDialog; }
+namespace Ui
+{
+class CRunSetupDialog;
+}
 
 class CRunSetupDialog : public QDialog
 {
@@ -29,7 +32,8 @@ public:
     // The rate code chosen in the rate combo; -1 when there is none.
     int getCurrentRate() const;
     // Fields for a number of samples; 0, 0, 0 at rate 0 or without a logger.
-    void calcDurationTime(int samples, int rate, int &hours, int &minutes, int &seconds, int sensorCount) const;
+    void calcDurationTime(
+        int samples, int rate, int &hours, int &minutes, int &seconds, int sensorCount) const;
     // Samples for a duration; above the cap it gives MaxSamples + 1. Without a logger the
     // setup's count stays.
     int durationToSamples(int rate, int hours, int minutes, int seconds, int sensorCount) const;

@@ -53,8 +53,8 @@ CManualXValueDialog::~CManualXValueDialog()
 
 void CManualXValueDialog::setValueTitle(const QString &title)
 {
-    ui->nextvalueLabel->setText(tr("Enter next", "part of string 'Enter next value'") + QLatin1Char(' ') + title
-        + QLatin1Char(' ') + tr("value", "part of string 'Enter next value'"));
+    ui->nextvalueLabel->setText(tr("Enter next", "part of string 'Enter next value'") + QLatin1Char(' ')
+        + title + QLatin1Char(' ') + tr("value", "part of string 'Enter next value'"));
     ui->valueLineEdit->setFocus();
 }
 
@@ -160,7 +160,8 @@ void CExperimentModeDialog::Init(MainWindow *mainWindow)
     m_mainWindow = mainWindow;
     CSorvantaWindow::setWindowLook(this, false);
     m_runMode = mainWindow ? mainWindow->m_currentRunMode : kNormalRun;
-    const QString flat = QStringLiteral("QPushButton:flat {   border: none; background-color:rgb(255,255,255)}");
+    const QString flat
+        = QStringLiteral("QPushButton:flat {   border: none; background-color:rgb(255,255,255)}");
     ui->normalRunButton->setStyleSheet(flat);
     ui->timingRunButton->setStyleSheet(flat);
     ui->parameterLabel->hide();
@@ -216,10 +217,12 @@ void CExperimentModeDialog::connectLists(bool on)
 {
     auto changed = qOverload<int>(&QComboBox::currentIndexChanged);
     if (on) {
-        connect(ui->measurementComboBox, changed, this, &CExperimentModeDialog::OnMeasurementComboBoxIndexChanged);
+        connect(ui->measurementComboBox, changed, this,
+            &CExperimentModeDialog::OnMeasurementComboBoxIndexChanged);
         connect(ui->methodComboBox, changed, this, &CExperimentModeDialog::OnMethodComboBoxIndexChanged);
     } else {
-        disconnect(ui->measurementComboBox, changed, this, &CExperimentModeDialog::OnMeasurementComboBoxIndexChanged);
+        disconnect(ui->measurementComboBox, changed, this,
+            &CExperimentModeDialog::OnMeasurementComboBoxIndexChanged);
         disconnect(ui->methodComboBox, changed, this, &CExperimentModeDialog::OnMethodComboBoxIndexChanged);
     }
 }

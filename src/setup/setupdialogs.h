@@ -9,7 +9,8 @@
 
 class MainWindow;
 class QDoubleValidator;
-namespace Ui {
+namespace Ui
+{
 class CExperimentModeDialog;
 class CManualXValueDialog;
 }

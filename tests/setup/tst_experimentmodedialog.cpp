@@ -22,7 +22,10 @@ class TestExperimentModeDialog : public QObject
     RunControlFixture f;
     QPointer<CExperimentModeDialog> m_dialog;
 
-    static QString reviewFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../review"); }
+    static QString reviewFolder()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+    }
 
     // As the manager's button does, with a chosen sensor count.
     CExperimentModeDialog *open(int sensors, int measurement = -1, int method = -1, int runMode = 0)
@@ -43,8 +46,7 @@ class TestExperimentModeDialog : public QObject
         m_dialog = dialog;
         return dialog;
     }
-    template<typename T>
-    T *child(const char *name) const
+    template <typename T> T *child(const char *name) const
     {
         return m_dialog->findChild<T *>(QString::fromLatin1(name));
     }
@@ -98,19 +100,20 @@ private slots:
         QTest::addColumn<int>("methodRow");
         const QString all = QStringLiteral("Time|Velocity|Acceleration");
         const QString withPlaceholder = QStringLiteral("Measurement|") + all;
-        QTest::newRow("nothing chosen") << -1 << -1 << 2 << withPlaceholder << "Method|At one gate|Between gates"
-                                        << QList<int> { -1, 0, 1 } << false << 0;
-        QTest::newRow("time, two gates") << 0 << -1 << 2 << all
-                                         << "Method|At one gate|Between gates|Pendulum (one gate)"
-                                         << QList<int> { -1, 0, 1, 2 } << true << 0;
-        QTest::newRow("time, one gate") << 0 << 2 << 1 << all << "At one gate|Pendulum (one gate)"
-                                        << QList<int> { 0, 2 } << true << 1;
-        QTest::newRow("velocity between gates") << 1 << 1 << 2 << all << "At one gate|Between gates"
-                                                << QList<int> { 0, 1 } << true << 1;
-        QTest::newRow("stored method not offered") << 1 << 1 << 1 << all << "At one gate" << QList<int> { 0 }
-                                                   << true << -1;
-        QTest::newRow("acceleration") << 2 << 0 << 3 << all << "At one gate|Between gates" << QList<int> { 0, 1 }
-                                      << true << 0;
+        QTest::newRow("nothing chosen")
+            << -1 << -1 << 2 << withPlaceholder << "Method|At one gate|Between gates"
+            << QList<int> { -1, 0, 1 } << false << 0;
+        QTest::newRow("time, two gates")
+            << 0 << -1 << 2 << all << "Method|At one gate|Between gates|Pendulum (one gate)"
+            << QList<int> { -1, 0, 1, 2 } << true << 0;
+        QTest::newRow("time, one gate")
+            << 0 << 2 << 1 << all << "At one gate|Pendulum (one gate)" << QList<int> { 0, 2 } << true << 1;
+        QTest::newRow("velocity between gates")
+            << 1 << 1 << 2 << all << "At one gate|Between gates" << QList<int> { 0, 1 } << true << 1;
+        QTest::newRow("stored method not offered")
+            << 1 << 1 << 1 << all << "At one gate" << QList<int> { 0 } << true << -1;
+        QTest::newRow("acceleration")
+            << 2 << 0 << 3 << all << "At one gate|Between gates" << QList<int> { 0, 1 } << true << 0;
     }
     void lists()
     {
@@ -154,8 +157,9 @@ private slots:
 
     void otherPicturesLoad()
     {
-        for (const char *path : { DefaultPicture, ":/images/RunModes/Auto_disable.png", ":/images/RunModes/Auto_play.png",
-                 ":/images/RunModes/Event_disable.png", ":/images/RunModes/Event_play.png" })
+        for (const char *path :
+            { DefaultPicture, ":/images/RunModes/Auto_disable.png", ":/images/RunModes/Auto_play.png",
+                ":/images/RunModes/Event_disable.png", ":/images/RunModes/Event_play.png" })
             QVERIFY2(!QPixmap(QString::fromLatin1(path)).isNull(), path);
     }
 
@@ -227,7 +231,8 @@ private slots:
         QCOMPARE(m_dialog->m_measurement, 0);
         QCOMPARE(m_dialog->m_method, -1);
         QVERIFY(!done()->isEnabled());
-        QCOMPARE(items(methods()), QStringList({ "Method", "At one gate", "Between gates", "Pendulum (one gate)" }));
+        QCOMPARE(items(methods()),
+            QStringList({ "Method", "At one gate", "Between gates", "Pendulum (one gate)" }));
         choose(methods(), "Pendulum (one gate)");
         QCOMPARE(m_dialog->m_method, 2);
         QVERIFY(child<QLineEdit>("timingParameterEdit")->isHidden());
@@ -238,8 +243,10 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<float>("distance");
-        QTest::newRow("C") << "C" << "12.5" << 12.5f;
-        QTest::newRow("comma decimal") << "de_DE" << "12,5" << 12.5f;
+        QTest::newRow("C") << "C"
+                           << "12.5" << 12.5f;
+        QTest::newRow("comma decimal") << "de_DE"
+                                       << "12,5" << 12.5f;
     }
     void typedLength()
     {
@@ -379,11 +386,13 @@ private slots:
         // The timing button shows its checked picture, the gate picture its own colour.
         QPushButton *timing = child<QPushButton>("timingRunButton");
         const QPoint inTiming = timing->mapTo(m_dialog, timing->rect().center());
-        QCOMPARE(image.pixelColor(inTiming), QImage(QStringLiteral(":/images/RunModes/Event_play.png")).pixelColor(50, 50));
+        QCOMPARE(image.pixelColor(inTiming),
+            QImage(QStringLiteral(":/images/RunModes/Event_play.png")).pixelColor(50, 50));
         QLabel *picture = child<QLabel>("timingImage");
         QVERIFY(picture->isVisible());
         const QPoint inPicture = picture->mapTo(m_dialog, QPoint(20, 20));
-        QCOMPARE(image.pixelColor(inPicture), QImage(QStringLiteral(":/images/TimingWizard/online/cart2.png")).pixelColor(20, 20));
+        QCOMPARE(image.pixelColor(inPicture),
+            QImage(QStringLiteral(":/images/TimingWizard/online/cart2.png")).pixelColor(20, 20));
     }
 };
 

@@ -25,8 +25,7 @@ class TestManualXValueDialog : public QObject
         CManualXValueDialog *dialog = f.manager().m_pManualXDialog;
         return dialog;
     }
-    template<typename T>
-    static T *child(QWidget *dialog, const char *name)
+    template <typename T> static T *child(QWidget *dialog, const char *name)
     {
         return dialog->findChild<T *>(QString::fromLatin1(name));
     }
@@ -59,7 +58,8 @@ private slots:
         QVERIFY(child<QPushButton>(dialog, "okPushButton")->isHidden());
         QVERIFY(child<QPushButton>(dialog, "cancelPushButton")->isHidden());
         QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
-        QCOMPARE(child<QLineEdit>(dialog, "valueLineEdit")->validator()->parent(), static_cast<QObject *>(dialog));
+        QCOMPARE(
+            child<QLineEdit>(dialog, "valueLineEdit")->validator()->parent(), static_cast<QObject *>(dialog));
     }
 
     void sampleValue_data()
@@ -67,9 +67,12 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("value");
-        QTest::newRow("C") << "C" << "2.5" << 2.5;
-        QTest::newRow("comma decimal") << "de_DE" << "2,5" << 2.5;
-        QTest::newRow("negative") << "C" << "-0.125" << -0.125;
+        QTest::newRow("C") << "C"
+                           << "2.5" << 2.5;
+        QTest::newRow("comma decimal") << "de_DE"
+                                       << "2,5" << 2.5;
+        QTest::newRow("negative") << "C"
+                                  << "-0.125" << -0.125;
     }
     void sampleValue()
     {

@@ -56,7 +56,8 @@ private slots:
         for (int frame = 0; frame < CustomRecordButton::FrameCount; ++frame)
             QTest::addRow("record %d", frame) << CustomRecordButton::framePath(frame);
         for (const char *state : { "normal", "press", "rollover", "disabled" })
-            QTest::addRow("manual %s", state) << QStringLiteral(":/images/RunButton/ManualSampling_%1.png").arg(state);
+            QTest::addRow("manual %s", state)
+                << QStringLiteral(":/images/RunButton/ManualSampling_%1.png").arg(state);
     }
     void everyPictureLoads()
     {
@@ -66,11 +67,15 @@ private slots:
 
     void framePaths()
     {
-        QCOMPARE(CustomRunButton::framePath(3, 0), QStringLiteral("://images/RunButton/normal-sampling/64_sampling0001.png"));
-        QCOMPARE(CustomRunButton::framePath(63, 1), QStringLiteral("://images/RunButton/timing/64_measuring0061.png"));
+        QCOMPARE(CustomRunButton::framePath(3, 0),
+            QStringLiteral("://images/RunButton/normal-sampling/64_sampling0001.png"));
+        QCOMPARE(CustomRunButton::framePath(63, 1),
+            QStringLiteral("://images/RunButton/timing/64_measuring0061.png"));
         QCOMPARE(CustomRunButton::framePath(2, 1), QStringLiteral(":/images/RunButton/stop.png"));
-        QCOMPARE(CustomRecordButton::framePath(30), QStringLiteral(":/images/VideoCaptureButton/Sampling_Capture0061.png"));
-        QCOMPARE(CustomRecordButton::framePath(17), QStringLiteral(":/images/VideoCaptureButton/Sampling_Capture0033.png"));
+        QCOMPARE(CustomRecordButton::framePath(30),
+            QStringLiteral(":/images/VideoCaptureButton/Sampling_Capture0061.png"));
+        QCOMPARE(CustomRecordButton::framePath(17),
+            QStringLiteral(":/images/VideoCaptureButton/Sampling_Capture0033.png"));
     }
 
     void runFrames()
@@ -201,8 +206,8 @@ private slots:
         const QPoint at(30, 30);
         QTest::mousePress(m_run, Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(m_run, Qt::LeftButton, Qt::NoModifier, at);
-        QMouseEvent second(QEvent::MouseButtonDblClick, at, m_run->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-            Qt::NoModifier);
+        QMouseEvent second(QEvent::MouseButtonDblClick, at, m_run->mapToGlobal(at), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_run, &second);
         QVERIFY(!m_run->isDown());
         QTest::mouseRelease(m_run, Qt::LeftButton, Qt::NoModifier, at);

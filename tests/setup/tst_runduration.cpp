@@ -61,8 +61,8 @@ private slots:
         QTest::newRow("exactly the cap") << 6 << qint64(222) << 13 << 19 << 1.0 << 800000 << false;
         QTest::newRow("one past the cap") << 6 << qint64(222) << 13 << 20 << 1.0 << 800000 << true;
         // Far past int before the cap is applied.
-        QTest::newRow("hours at their maximum, fast") << 14 << qint64(runduration::MaxHours) << 59 << 59 << 1e-5
-                                                      << 800000 << true;
+        QTest::newRow("hours at their maximum, fast")
+            << 14 << qint64(runduration::MaxHours) << 59 << 59 << 1e-5 << 800000 << true;
     }
     void durationToSamples()
     {
@@ -71,7 +71,8 @@ private slots:
         QFETCH(int, minutes);
         QFETCH(int, seconds);
         QFETCH(double, interval);
-        const runduration::SampleCount n = runduration::durationToSamples(rate, hours, minutes, seconds, interval, 77);
+        const runduration::SampleCount n
+            = runduration::durationToSamples(rate, hours, minutes, seconds, interval, 77);
         QTEST(n.samples, "samples");
         QTEST(n.capped, "capped");
     }

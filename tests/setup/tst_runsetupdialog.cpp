@@ -26,7 +26,10 @@ class TestRunSetupDialog : public QObject
     QLabel *summaryRate() const { return f.summary()->rateLabel(); }
     QLabel *summaryDuration() const { return f.summary()->durationLabel(); }
 
-    static QString reviewFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../review"); }
+    static QString reviewFolder()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+    }
 
     void setRates(const QList<int> &codes)
     {
@@ -335,7 +338,8 @@ private slots:
     {
         sensorWith(1, 0);
         open(0, 5);
-        QTest::mouseClick(d()->manualValuesCheckbox(), Qt::LeftButton, {}, QPoint(8, d()->manualValuesCheckbox()->height() / 2));
+        QTest::mouseClick(d()->manualValuesCheckbox(), Qt::LeftButton, {},
+            QPoint(8, d()->manualValuesCheckbox()->height() / 2));
         QVERIFY(f.setup()->m_bManualX);
         QVERIFY(d()->xaxisTitleLineEdit()->isEnabled());
         QVERIFY(d()->xAxisUnitLineEdit()->isEnabled());
@@ -343,7 +347,8 @@ private slots:
         QCOMPARE(f.setup()->m_ManualXName, QStringLiteral("Vol"));
         QTest::keyClicks(d()->xAxisUnitLineEdit(), QStringLiteral("ml"));
         QCOMPARE(f.setup()->m_ManualXUnit, QStringLiteral("ml"));
-        QTest::mouseClick(d()->manualValuesCheckbox(), Qt::LeftButton, {}, QPoint(8, d()->manualValuesCheckbox()->height() / 2));
+        QTest::mouseClick(d()->manualValuesCheckbox(), Qt::LeftButton, {},
+            QPoint(8, d()->manualValuesCheckbox()->height() / 2));
         QVERIFY(!f.setup()->m_bManualX);
         QVERIFY(!d()->xaxisTitleLineEdit()->isEnabled());
     }
