@@ -125,6 +125,22 @@ QVector<double> CFunctions::copyRangeOf(const CSafeArray<double> &array, int fir
     return out;
 }
 
+bool CFunctions::readRange(CDataBranch *series, long &start, long &end, QVector<double> &xs, QVector<double> &ys)
+{
+    if (!series)
+        return false;
+    // The count is read once: samples a running logger appends meanwhile are not included.
+    ValidateStartEndIndexes(start, end, series->m_Y.GetSize());
+    const int count = int(end - start + 1);
+    if (count < 2) {
+        showFailure(QT_TRANSLATE_NOOP("CFunctions", "Too few samples."));
+        return false;
+    }
+    xs = copyRangeOf(series->m_X, int(start), count);
+    ys = copyRangeOf(series->m_Y, int(start), count);
+    return true;
+}
+
 CDataManager *CFunctions::dataManager() const
 {
     return CDataManager::m_pDataManager;

@@ -257,6 +257,9 @@ private:
     CDataBranch *addResultBranch(int sourceKey, QList<double> &x, QList<double> &y, const QString &name,
                                  const QString &description, double interval, const QString &unit, short unitPrefix,
                                  int sensorCode);
+    // X and Y values of a range normalised against the series' Y count; false after "Too few
+    // samples." when it holds fewer than two.
+    static bool readRange(CDataBranch *series, long &start, long &end, QVector<double> &xs, QVector<double> &ys);
     // Values first .. first + count - 1 under one lock; missing ones read as 0.
     static QVector<double> copyRangeOf(const CSafeArray<double> &array, int first, int count);
     // The failure box: no parent, empty title (unless given), one OK button, text translated here.

@@ -18,16 +18,10 @@ QString secondsText()
 
 CDataBranch *CFunctions::FunctionIntegral(CDataBranch *g1, bool time, long start, long end, double a, double b)
 {
-    if (!g1)
+    QVector<double> xs, ys;
+    if (!readRange(g1, start, end, xs, ys))
         return nullptr;
-    ValidateStartEndIndexes(start, end, g1->m_Y.GetSize());
-    const int count = int(end - start + 1);
-    if (count < 2) {
-        showFailure(TooFew);
-        return nullptr;
-    }
-    const QVector<double> xs = copyRangeOf(g1->m_X, int(start), count);
-    const QVector<double> ys = time ? QVector<double>() : copyRangeOf(g1->m_Y, int(start), count);
+    const int count = xs.size();
     const double interval = g1->m_Interval;
 
     QList<double> outX, outY;
@@ -160,16 +154,10 @@ CDataBranch *CFunctions::FunctionDerivative(CDataBranch *g1, bool time, long sta
 
 CDataBranch *CFunctions::FunctionDeltaY(CDataBranch *g1, long start, long end, QString name)
 {
-    if (!g1)
+    QVector<double> xs, ys;
+    if (!readRange(g1, start, end, xs, ys))
         return nullptr;
-    ValidateStartEndIndexes(start, end, g1->m_Y.GetSize());
-    const int count = int(end - start + 1);
-    if (count < 2) {
-        showFailure(TooFew);
-        return nullptr;
-    }
-    const QVector<double> xs = copyRangeOf(g1->m_X, int(start), count);
-    const QVector<double> ys = copyRangeOf(g1->m_Y, int(start), count);
+    const int count = xs.size();
     const double reference = ys.at(0);
     QList<double> outX, outY;
     outX.reserve(count);

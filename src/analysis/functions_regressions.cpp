@@ -29,15 +29,17 @@ double r2Rule(double ssTot, double ssRes)
     return ssRes == 0.0 ? 1.0 : 0.0;
 }
 
-// R² of fitted[0 .. count-1] against observed[first ..]; observed past its end reads as 0.
+// R² of fitted[fittedFirst ..] against observed[first ..], count values; observed past its
+// end reads as 0.
 template <typename Observed, typename Fitted>
-double rSquared(const Observed &observed, int first, const Fitted &fitted, int count, double mean)
+double rSquared(const Observed &observed, int first, const Fitted &fitted, int count, double mean,
+                int fittedFirst = 0)
 {
     double ssRes = 0.0, ssTot = 0.0;
     for (int i = 0; i < count; ++i) {
         const int k = first + i;
         const double o = k >= 0 && k < observed.size() ? observed.at(k) : 0.0;
-        const double d = o - fitted.at(i);
+        const double d = o - fitted.at(fittedFirst + i);
         ssRes += d * d;
         ssTot += (o - mean) * (o - mean);
     }
@@ -105,23 +107,23 @@ bool CFunctions::readXSeriesForm(CDataBranch *source, CSafeArray<double> *xValue
 
 // ---- Linear --------------------------------------------------------------------------------
 
-CDataBranch *CFunctions::FunctionLinearRegression(CDataBranch *source, long start, long end, CDataBranch *xSeries)
+namespace {
+
+// The least-squares line through (scale * x, y): its points at the given x, the equation
+// text and R² against the observed values.
+struct LineFit {
+    QList<double> fitted;
+    QString equation;
+    double r2 = 0.0;
+};
+
+LineFit fitLine(const QVector<double> &xs, const QVector<double> &ys, double scale, int decimalsBoth,
+                const QVector<double> &observed)
 {
-    Q_UNUSED(xSeries)
-    if (!source)
-        return nullptr;
-    ValidateStartEndIndexes(start, end, source->m_Y.GetSize());
-    const int n = int(end - start + 1);
-    if (n < 2) {
-        showFailure(TooFew);
-        return nullptr;
-    }
-    const double interval = source->m_Interval;
-    const QVector<double> xs = copyRangeOf(source->m_X, int(start), n);
-    const QVector<double> ys = copyRangeOf(source->m_Y, int(start), n);
+    const int n = xs.size();
     double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double x = xs.at(i) * interval;
+        const double x = xs.at(i) * scale;
         const double y = ys.at(i);
         sx += x;
         sy += y;
@@ -130,29 +132,38 @@ CDataBranch *CFunctions::FunctionLinearRegression(CDataBranch *source, long star
     }
     const double d = n * sxx - sx * sx;
     const double a = d != 0.0 ? (n * sxy - sx * sy) / d : 0.0;
-    // All at one time: the best line is the mean.
+    // All at one abscissa: the best line is the mean.
     const double b = d != 0.0 ? (sy * sxx - sx * sxy) / d : sy / n;
 
-    QList<double> outX, outY;
-    outX.reserve(n);
-    outY.reserve(n);
-    const double slope = a * interval;
-    for (int i = 0; i < n; ++i) {
-        outX.append(xs.at(i));
-        outY.append(xs.at(i) * slope + b);
-    }
-    QString equation;
+    LineFit fit;
+    fit.fitted.reserve(n);
+    const double slope = a * scale;
+    for (int i = 0; i < n; ++i)
+        fit.fitted.append(xs.at(i) * slope + b);
     if (a != 0.0 && b != 0.0)
-        equation = QStringLiteral("%1X%2").arg(number(a, 2), number(b, 2, true));
+        fit.equation = QStringLiteral("%1X%2").arg(number(a, decimalsBoth), number(b, decimalsBoth, true));
     else if (a != 0.0)
-        equation = QStringLiteral("%1X").arg(number(a, 3));
+        fit.equation = QStringLiteral("%1X").arg(number(a, 3));
     else if (b != 0.0)
-        equation = number(b, 3);
+        fit.equation = number(b, 3);
     else
-        equation = QStringLiteral("0, ");
-    const double r2 = rSquared(ys, 0, outY, n, sy / n);
+        fit.equation = QStringLiteral("0, ");
+    fit.r2 = rSquared(observed, 0, fit.fitted, n, sy / n);
+    return fit;
+}
+
+} // namespace
+
+CDataBranch *CFunctions::FunctionLinearRegression(CDataBranch *source, long start, long end, CDataBranch *xSeries)
+{
+    Q_UNUSED(xSeries)
+    QVector<double> xs, ys;
+    if (!readRange(source, start, end, xs, ys))
+        return nullptr;
+    LineFit fit = fitLine(xs, ys, source->m_Interval, 2, ys);
+    QList<double> outX = xs.toList();
     const QString name = QStringLiteral("%1(%2)").arg(tr("Linear"), source->m_Name);
-    return addFitBranch(source, outX, outY, name, equation, r2);
+    return addFitBranch(source, outX, fit.fitted, name, fit.equation, fit.r2);
 }
 
 CDataBranch *CFunctions::FunctionLinearRegression(CDataBranch *source, CDataBranch *xSeries,
@@ -165,36 +176,11 @@ CDataBranch *CFunctions::FunctionLinearRegression(CDataBranch *source, CDataBran
     if (!readXSeriesForm(source, xValues, yValues, start, end, true, TooFew, xs, ys))
         return nullptr;
     // The X values as they are: the slope is per unit of the X-axis series.
-    const int n = xs.size();
-    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-    for (int i = 0; i < n; ++i) {
-        sx += xs.at(i);
-        sy += ys.at(i);
-        sxx += xs.at(i) * xs.at(i);
-        sxy += xs.at(i) * ys.at(i);
-    }
-    const double d = n * sxx - sx * sx;
-    const double a = d != 0.0 ? (n * sxy - sx * sy) / d : 0.0;
-    const double b = d != 0.0 ? (sy * sxx - sx * sxy) / d : sy / n;
-
-    QList<double> outX = indexList(start, n);
-    QList<double> outY;
-    outY.reserve(n);
-    for (int i = 0; i < n; ++i)
-        outY.append(xs.at(i) * a + b);
-    QString equation;
-    if (a != 0.0 && b != 0.0)
-        equation = QStringLiteral("%1X%2").arg(number(a, 3), number(b, 3, true));
-    else if (a != 0.0)
-        equation = QStringLiteral("%1X").arg(number(a, 3));
-    else if (b != 0.0)
-        equation = number(b, 3);
-    else
-        equation = QStringLiteral("0, ");
-    const QVector<double> observed = copyRangeOf(source->m_Y, int(start), n);
-    const double r2 = rSquared(observed, 0, outY, n, sy / n);
+    const QVector<double> observed = copyRangeOf(source->m_Y, int(start), xs.size());
+    LineFit fit = fitLine(xs, ys, 1.0, 3, observed);
+    QList<double> outX = indexList(start, xs.size());
     const QString name = QStringLiteral("%1(%2)").arg(tr("Linear"), source->m_Name);
-    return addFitBranch(source, outX, outY, name, equation, r2);
+    return addFitBranch(source, outX, fit.fitted, name, fit.equation, fit.r2);
 }
 
 // ---- Polynomial ----------------------------------------------------------------------------
@@ -450,7 +436,8 @@ struct ExponentialSums {
     double a = 0.0, b = 0.0;
 };
 
-ExponentialSums exponentialSums(const QVector<double> &xs, const QVector<double> &ys)
+// x is xs[i] * scale.
+ExponentialSums exponentialSums(const QVector<double> &xs, const QVector<double> &ys, double scale)
 {
     ExponentialSums s;
     bool gap = false;
@@ -465,7 +452,7 @@ ExponentialSums exponentialSums(const QVector<double> &xs, const QVector<double>
             s.outcome = ExponentialSums::Gap;
             return s;
         }
-        const double x = xs.at(i);
+        const double x = xs.at(i) * scale;
         const double ly = std::log(y);
         s.sx += x;
         s.sx2 += x * x;
@@ -497,21 +484,12 @@ QString exponentialEquation(double a, double b)
 
 CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, long start, long end)
 {
-    if (!source)
+    QVector<double> samples, ys;
+    if (!readRange(source, start, end, samples, ys))
         return nullptr;
-    ValidateStartEndIndexes(start, end, source->m_Y.GetSize());
-    const int n = int(end - start + 1);
-    if (n < 2) {
-        showFailure(TooFew);
-        return nullptr;
-    }
+    const int n = samples.size();
     const double interval = source->m_Interval;
-    const QVector<double> samples = copyRangeOf(source->m_X, int(start), n);
-    const QVector<double> ys = copyRangeOf(source->m_Y, int(start), n);
-    QVector<double> ts = samples;
-    for (double &t : ts)
-        t *= interval;
-    const ExponentialSums s = exponentialSums(ts, ys);
+    const ExponentialSums s = exponentialSums(samples, ys, interval);
     if (s.outcome == ExponentialSums::Gap) {
         showFailure(QT_TRANSLATE_NOOP("CFunctions", "Exponential curve fit defined between (0 , Inf) "));
         return nullptr;
@@ -525,15 +503,14 @@ CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, long
     outY.reserve(n);
     for (int i = 0; i < n; ++i) {
         outX.append(samples.at(i));
-        outY.append(s.a * std::exp(s.b * ts.at(i)));
+        outY.append(s.a * std::exp(s.b * (samples.at(i) * interval)));
     }
     // R² over the samples that were fitted.
     double sumObserved = 0.0;
     for (int i = s.first; i <= s.last; ++i)
         sumObserved += ys.at(i);
     const int fittedCount = s.last - s.first + 1;
-    const QVector<double> fittedPart = QVector<double>::fromList(outY.mid(s.first, fittedCount));
-    const double r2 = rSquared(ys, s.first, fittedPart, fittedCount, sumObserved / fittedCount);
+    const double r2 = rSquared(ys, s.first, outY, fittedCount, sumObserved / fittedCount, s.first);
     const QString name = QStringLiteral("%1(%2)").arg(tr("Exponential-Curve"), source->m_Name);
     return addFitBranch(source, outX, outY, name, exponentialEquation(s.a, s.b), r2);
 }
@@ -549,7 +526,7 @@ CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, CDat
     if (!readXSeriesForm(source, xValues, yValues, start, end, false, TooFew, xs, ys))
         return nullptr;
     const int n = xs.size();
-    const ExponentialSums s = exponentialSums(xs, ys);
+    const ExponentialSums s = exponentialSums(xs, ys, 1.0);
     if (s.outcome != ExponentialSums::Fitted)
         return nullptr;
     QList<double> outX = indexList(start, n);

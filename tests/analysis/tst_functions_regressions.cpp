@@ -328,6 +328,15 @@ private slots:
                                             0, QString(), QString(), 2));
         QVERIFY(f.prompt.texts().isEmpty());
         QCOMPARE(f.seriesCount(), before);
+        // No X above 0, or a flat series (exponent 0): "Invalid values".
+        const int noPositiveX = f.series({0, -1, -2, 0});
+        QVERIFY(!f.functions.QuickFunctions(CFunctions::KindPowerRegression, g1, false, 0, -1, -1, false, noPositiveX,
+                                            1, 1, 0, QString(), QString(), 2));
+        const int flat = f.series({1, 1, 1, 1});
+        QVERIFY(!f.functions.QuickFunctions(CFunctions::KindPowerRegression, flat, false, 0, -1, -1, false, xAxis, 1,
+                                            1, 0, QString(), QString(), 2));
+        QCOMPARE(f.prompt.texts(), (QStringList{"Invalid values", "Invalid values"}));
+        QCOMPARE(f.seriesCount(), before + 2);
     }
 
     void exponentialTimeForm()
