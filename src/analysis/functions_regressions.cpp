@@ -317,14 +317,11 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
     const QVector<double> xs = copyRangeOf(source->m_X, int(start), n);
     const QVector<double> ys = copyRangeOf(source->m_Y, int(start), n);
 
-    // The series' first sample (time 0) is left out.
-    QVector<double> keptX, keptY;
-    keptX.reserve(n);
-    keptY.reserve(n);
+    // The series' first sample (time 0) is left out; every other one is kept or ends the fit,
+    // so the kept samples are the range from first on.
+    const int first = start == 0 ? 1 : 0;
     double slx = 0.0, sly = 0.0, slx2 = 0.0, slxly = 0.0;
-    for (int i = 0; i < n; ++i) {
-        if (start + i == 0)
-            continue;
+    for (int i = first; i < n; ++i) {
         const double x = xs.at(i) * interval;
         const double y = ys.at(i) * g;
         if (!(x > 0.0) || !(y > 0.0)) {
@@ -337,17 +334,15 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
         sly += ly;
         slx2 += lx * lx;
         slxly += lx * ly;
-        keptX.append(xs.at(i));
-        keptY.append(ys.at(i));
     }
-    const int k = keptX.size();
+    const int k = std::max(0, n - first);
     if (k == 0) {
         showFailure(TooFew);
         return nullptr;
     }
     double a = 0.0, b = 1.0;
     if (k == 1) {
-        a = keptY.at(0) * g / (keptX.at(0) * interval);
+        a = ys.at(first) * g / (xs.at(first) * interval);
     } else {
         b = (k * slxly - slx * sly) / (k * slx2 - slx * slx);
         a = std::exp((sly - b * slx) / k);
@@ -357,9 +352,9 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
     outY.reserve(k);
     double sumObserved = 0.0;
     for (int i = 0; i < k; ++i) {
-        outX.append(keptX.at(i));
-        outY.append(std::pow(keptX.at(i) * interval, b) * a / g);
-        sumObserved += keptY.at(i);
+        outX.append(xs.at(first + i));
+        outY.append(std::pow(xs.at(first + i) * interval, b) * a / g);
+        sumObserved += ys.at(first + i);
     }
     QString equation;
     if (a == 0.0)
@@ -368,7 +363,7 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
         equation = number(a, 3);
     else
         equation = QStringLiteral("%1X^(%2)").arg(number(a, 2), number(b, 3));
-    const double r2 = rSquared(keptY, 0, outY, k, sumObserved / k);
+    const double r2 = rSquared(ys, first, outY, k, sumObserved / k);
     return addFitBranch(source, outX, outY, tr("Power-Curve(%1)").arg(source->m_Name), equation, r2);
 }
 
