@@ -283,9 +283,9 @@ private slots:
 
     void embeddedWithLoggerCalibrationShowsOnlyReset()
     {
-        const int index = f.recordOfType(CalibrationValues::TwoPoint, 1);
-        if (index < 0)
-            QSKIP("no embedded two-point record in the catalogue");
+        // A two-point sensor that keeps its calibration in the logger.
+        const int index = f.recordOfType(CalibrationValues::TwoPoint, 0);
+        f.catalogue()->mutableRecord(index)->m_embeddedCalibration = true;
         f.place(index, 2);
         f.setup()->m_CalibrationEntries[0].m_Offset = 3.0f;
         CalibrationValues stored;
