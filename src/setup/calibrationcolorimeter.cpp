@@ -33,16 +33,19 @@ CColorimeterCalibDialog::CColorimeterCalibDialog(QWidget *parent)
     setWindowTitle(tr("Colorimeter"));
     qRegisterMetaType<CalibrationValues>("CalibrationValues");
 
-    connect(hub(), &CSorvantaSignals::CalibrationRunDataArrived, this, &CColorimeterCalibDialog::onDataArrived);
+    connect(
+        hub(), &CSorvantaSignals::CalibrationRunDataArrived, this, &CColorimeterCalibDialog::onDataArrived);
     connect(hub(), &CSorvantaSignals::SnapshotData, this, &CColorimeterCalibDialog::onSnapshotData);
     connect(hub(), &CSorvantaSignals::LoggerStartedRun, this, &CColorimeterCalibDialog::onLoggerStartedRun);
     connect(hub(), &CSorvantaSignals::LoggerExperimentEnd, this, &CColorimeterCalibDialog::onRunFinished);
     // Without a logger no run end comes: the dialog must not keep refusing to close.
-    connect(hub(), &CSorvantaSignals::LoggerDisconnected, this, &CColorimeterCalibDialog::onLoggerDisconnected);
+    connect(
+        hub(), &CSorvantaSignals::LoggerDisconnected, this, &CColorimeterCalibDialog::onLoggerDisconnected);
     connect(ui->calibratePushButton, &QPushButton::clicked, this,
-            &CColorimeterCalibDialog::on_calibratePushButton_clicked);
+        &CColorimeterCalibDialog::on_calibratePushButton_clicked);
     connect(ui->okPushButton, &QPushButton::clicked, this, &CColorimeterCalibDialog::on_okPushButton_clicked);
-    connect(ui->resetPushButton, &QPushButton::clicked, this, &CColorimeterCalibDialog::on_resetPushButton_clicked);
+    connect(ui->resetPushButton, &QPushButton::clicked, this,
+        &CColorimeterCalibDialog::on_resetPushButton_clicked);
 }
 
 CColorimeterCalibDialog::~CColorimeterCalibDialog()
@@ -50,7 +53,8 @@ CColorimeterCalibDialog::~CColorimeterCalibDialog()
     delete ui;
 }
 
-void CColorimeterCalibDialog::setParams(int sensorId, int channel, int runDuration, bool calibrated, int passThrough)
+void CColorimeterCalibDialog::setParams(
+    int sensorId, int channel, int runDuration, bool calibrated, int passThrough)
 {
     m_sensorId = sensorId;
     m_channel = channel;
@@ -65,8 +69,8 @@ void CColorimeterCalibDialog::setParams(int sensorId, int channel, int runDurati
         ui->sensorIconLabel->setPixmap(catalogue->record(m_catalogueIndex).m_icon);
     if (!calibrated) {
         setStage(calibration::ColorimeterStages::Knob);
-        QTimer::singleShot(calibration::timings().colorimeterStartMs, this,
-                           &CColorimeterCalibDialog::startInitialStageRun);
+        QTimer::singleShot(
+            calibration::timings().colorimeterStartMs, this, &CColorimeterCalibDialog::startInitialStageRun);
     }
     updateStage();
 }
@@ -81,9 +85,10 @@ void CColorimeterCalibDialog::setStage(int stage)
         ui->calibratePushButton->setEnabled(true);
         ui->okPushButton->hide();
         ui->resetPushButton->hide();
-        ui->messageLabel->setText(
-            tr("Place the cuvette with the solvent.  Turn the calibration knob till the Transmittance reaches 90% "
-               "Press Calibrate. Please mind - The calibration process applies on all color ranges automatically."));
+        ui->messageLabel->setText(tr("Place the cuvette with the solvent.  Turn the calibration knob till "
+                                     "the Transmittance reaches 90% "
+                                     "Press Calibrate. Please mind - The calibration process applies on all "
+                                     "color ranges automatically."));
         ui->sensorInfoLabel->show();
         ui->sensorInfoLabel->clear();
         break;
@@ -100,8 +105,9 @@ void CColorimeterCalibDialog::setStage(int stage)
         ui->calibratePushButton->hide();
         ui->okPushButton->show();
         ui->resetPushButton->show();
-        ui->messageLabel->setText(tr("The sensor is calibrated. To recalibrate the sensor please press Reset. Please "
-                                     "mind - The calibration process applies on all color ranges automatically."));
+        ui->messageLabel->setText(
+            tr("The sensor is calibrated. To recalibrate the sensor please press Reset. Please "
+               "mind - The calibration process applies on all color ranges automatically."));
         ui->sensorInfoLabel->hide();
         break;
     default:
@@ -111,7 +117,8 @@ void CColorimeterCalibDialog::setStage(int stage)
 
 void CColorimeterCalibDialog::updateStage()
 {
-    setStage(m_stages.calibrated() ? calibration::ColorimeterStages::Calibrated : calibration::ColorimeterStages::Knob);
+    setStage(m_stages.calibrated() ? calibration::ColorimeterStages::Calibrated
+                                   : calibration::ColorimeterStages::Knob);
 }
 
 void CColorimeterCalibDialog::setRunParameters(int sensorId, int duration)
@@ -184,8 +191,8 @@ void CColorimeterCalibDialog::onDataArrived(int index)
             calibration::progressPercent(index, setup ? setup->m_CalibrationSampleCount : 0));
     } else if (m_stages.stage() == calibration::ColorimeterStages::Knob && setup) {
         const double reference = setup->m_ColorimeterReference[kKnobColour];
-        ui->sensorInfoLabel->setText(tr("Transmitance ") + Double2String(reference / 4095.0 * 100.0, 1)
-                                     + QStringLiteral("%"));
+        ui->sensorInfoLabel->setText(
+            tr("Transmitance ") + Double2String(reference / 4095.0 * 100.0, 1) + QStringLiteral("%"));
     }
 }
 

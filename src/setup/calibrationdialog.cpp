@@ -58,9 +58,9 @@ CalibrationDialog::CalibrationDialog(QWidget *parent, int catalogueIndex)
     connect(ui->set1Button, &QPushButton::toggled, this, &CalibrationDialog::Set1Checked);
     connect(ui->set2Button, &QPushButton::toggled, this, &CalibrationDialog::Set2Checked);
     connect(ui->firstRealValueEdit, &QLineEdit::editingFinished, this,
-            [this] { valueEditFinished(ui->firstRealValueEdit); });
+        [this] { valueEditFinished(ui->firstRealValueEdit); });
     connect(ui->secondRealValueEdit, &QLineEdit::editingFinished, this,
-            [this] { valueEditFinished(ui->secondRealValueEdit); });
+        [this] { valueEditFinished(ui->secondRealValueEdit); });
     connect(ui->defaultButton, &QPushButton::released, this, &CalibrationDialog::on_defaultButton_released);
 
     // Typed values follow the interface language; the parser also takes the C form.
@@ -74,9 +74,9 @@ CalibrationDialog::CalibrationDialog(QWidget *parent, int catalogueIndex)
 
     const int type = recordOf(m_sensorIndex).m_calibrationType;
     if (type == CalibrationValues::WheelRadius)
-        ui->radiusComboBox->addItems({tr("5 mm"), tr("15 mm"), tr("25 mm")});
+        ui->radiusComboBox->addItems({ tr("5 mm"), tr("15 mm"), tr("25 mm") });
     else if (type == CalibrationValues::WheelSize)
-        ui->radiusComboBox->addItems({tr("23.8mm (Green)"), tr("31.8mm (Black)")});
+        ui->radiusComboBox->addItems({ tr("23.8mm (Green)"), tr("31.8mm (Black)") });
     CSorvantaWindow::setWindowLook(this, false);
 }
 
@@ -98,7 +98,8 @@ int CalibrationDialog::measurementType() const
 
 int CalibrationDialog::rangeMeasurement() const
 {
-    return recordOf(m_sensorIndex).m_calibrationType == CalibrationValues::PerMeasurement ? m_measurementIndex : 0;
+    return recordOf(m_sensorIndex).m_calibrationType == CalibrationValues::PerMeasurement ? m_measurementIndex
+                                                                                          : 0;
 }
 
 int CalibrationDialog::loggerPort() const
@@ -125,7 +126,7 @@ void CalibrationDialog::setUnitText()
         const CSensorMeasuremntInfo &m = record.m_measurements[size_t(m_measurementIndex)];
         unit = GetUnitPrefix(m.m_unitPrefix) + m.m_unit;
     }
-    for (QLabel *label : {ui->unitLabel1, ui->unitLabel2, ui->unitLabel3, ui->unitLabel4})
+    for (QLabel *label : { ui->unitLabel1, ui->unitLabel2, ui->unitLabel3, ui->unitLabel4 })
         label->setText(unit);
 }
 
@@ -137,12 +138,14 @@ void CalibrationDialog::updateDialogDisplay()
 
     bool loggerCalibrationActive = false;
     const CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
-    if (m_embeddedSensor && setup && m_sourceChannel >= 0 && m_sourceChannel < CSetupInfo::CalibrationEntryCount) {
+    if (m_embeddedSensor && setup && m_sourceChannel >= 0
+        && m_sourceChannel < CSetupInfo::CalibrationEntryCount) {
         const SetupCalibrationEntry &entry = setup->m_CalibrationEntries[size_t(m_sourceChannel)];
         loggerCalibrationActive = entry.m_Gain != 1.0f || entry.m_Offset != 0.0f;
     }
 
-    const bool calibrated = stored.m_type != CalibrationValues::None && (!m_embeddedSensor || loggerCalibrationActive);
+    const bool calibrated
+        = stored.m_type != CalibrationValues::None && (!m_embeddedSensor || loggerCalibrationActive);
     if (calibrated) {
         ui->timeStempLabel->show();
         ui->calibrateButton->setText(tr("Calibrated"));
@@ -221,7 +224,7 @@ void CalibrationDialog::setSensorID(int catalogueIndex, int iseSelection)
     const double factor = table() ? table()->record(catalogueIndex).m_factor : 0.0;
     if (record.m_calibrationType == CalibrationValues::WheelRadius) {
         const double mm = factor * 1000.0;
-        const double sizes[] = {5.0, 15.0, 25.0};
+        const double sizes[] = { 5.0, 15.0, 25.0 };
         for (int i = 0; i < 3; ++i)
             if (std::fabs(mm - sizes[i]) <= 0.1)
                 ui->radiusComboBox->setCurrentIndex(i);
@@ -339,9 +342,9 @@ void CalibrationDialog::valueEditFinished(QLineEdit *edit)
     if (value < m.m_min || value > m.m_max) {
         m_valueOutOfRange = true;
         CPrompt::critical(this, tr("Quvarin"),
-                          tr("The value is out of range") + QStringLiteral("\r\n") + tr("Sensor Range is:")
-                              + QStringLiteral("\r\n") + QString::number(m.m_min) + QStringLiteral(" ") + tr("to")
-                              + QStringLiteral(" ") + QString::number(m.m_max));
+            tr("The value is out of range") + QStringLiteral("\r\n") + tr("Sensor Range is:")
+                + QStringLiteral("\r\n") + QString::number(m.m_min) + QStringLiteral(" ") + tr("to")
+                + QStringLiteral(" ") + QString::number(m.m_max));
         edit->setFocus();
         edit->setCursorPosition(0);
         return;
@@ -368,7 +371,7 @@ void CalibrationDialog::CalibrateReleased()
         if (!table())
             return;
         if (record.m_calibrationType == CalibrationValues::WheelRadius) {
-            const double radii[] = {0.005, 0.015, 0.025};
+            const double radii[] = { 0.005, 0.015, 0.025 };
             table()->setFactor(m_sensorIndex, wheel >= 0 && wheel < 3 ? radii[wheel] : 0.0);
         } else if (record.m_calibrationType == CalibrationValues::WheelSize) {
             table()->setFactor(m_sensorIndex, double(wheel));
@@ -446,29 +449,29 @@ void CalibrationDialog::closeEvent(QCloseEvent *event)
 
 void CalibrationDialog::DisableFirstPointRow(bool disable)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->point1Label, ui->unitLabel1, ui->unitLabel3,
-                                                       ui->firstRealValueEdit, ui->currentReadingEdit1})
+    for (QWidget *w : std::initializer_list<QWidget *> { ui->point1Label, ui->unitLabel1, ui->unitLabel3,
+             ui->firstRealValueEdit, ui->currentReadingEdit1 })
         w->setDisabled(disable);
 }
 
 void CalibrationDialog::DisableSecondPointRow(bool disable)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->point2Label, ui->unitLabel2, ui->unitLabel4,
-                                                       ui->secondRealValueEdit, ui->currentReadingEdit2})
+    for (QWidget *w : std::initializer_list<QWidget *> { ui->point2Label, ui->unitLabel2, ui->unitLabel4,
+             ui->secondRealValueEdit, ui->currentReadingEdit2 })
         w->setDisabled(disable);
 }
 
 void CalibrationDialog::HideFirstPointRow(bool hide)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->point1Label, ui->firstRealValueEdit, ui->unitLabel1,
-                                                       ui->unitLabel3, ui->set1Button, ui->currentReadingEdit1})
+    for (QWidget *w : std::initializer_list<QWidget *> { ui->point1Label, ui->firstRealValueEdit,
+             ui->unitLabel1, ui->unitLabel3, ui->set1Button, ui->currentReadingEdit1 })
         w->setHidden(hide);
 }
 
 void CalibrationDialog::HideSecondPointRow(bool hide)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->point2Label, ui->secondRealValueEdit, ui->unitLabel2,
-                                                       ui->unitLabel4, ui->set2Button, ui->currentReadingEdit2})
+    for (QWidget *w : std::initializer_list<QWidget *> { ui->point2Label, ui->secondRealValueEdit,
+             ui->unitLabel2, ui->unitLabel4, ui->set2Button, ui->currentReadingEdit2 })
         w->setHidden(hide);
 }
 

@@ -36,8 +36,7 @@ private:
     int m_catalogueIndex = -1;
 
 public:
-    struct Controls
-    {
+    struct Controls {
         QGroupBox *groupBox = nullptr;
         QLineEdit *VolumeLineEdit = nullptr;
         QLabel *label = nullptr;

@@ -10,15 +10,15 @@ namespace calibration
 
 namespace
 {
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CalibrationDialog", text);
-}
+    QString tr(const char *text)
+    {
+        return QCoreApplication::translate("CalibrationDialog", text);
+    }
 
-bool isWheel(int type)
-{
-    return type == CalibrationValues::WheelRadius || type == CalibrationValues::WheelSize;
-}
+    bool isWheel(int type)
+    {
+        return type == CalibrationValues::WheelRadius || type == CalibrationValues::WheelSize;
+    }
 } // namespace
 
 Timings &timings()
@@ -51,8 +51,8 @@ int progressPercent(int index, int sampleCount)
     return int(std::clamp(percent, 0.0, 100.0));
 }
 
-CalibrationValues runRecord(CalibrationValues::Type type, int port, int catalogueIndex, bool restoreDefault,
-                            bool stamped)
+CalibrationValues runRecord(
+    CalibrationValues::Type type, int port, int catalogueIndex, bool restoreDefault, bool stamped)
 {
     CalibrationValues values;
     values.m_type = type;
@@ -68,7 +68,8 @@ CalibrationValues runRecord(CalibrationValues::Type type, int port, int catalogu
 
 QString assemblePoints(const PointEntry &entry, CalibrationValues &values)
 {
-    const int type = entry.recordType == CalibrationValues::PerMeasurement ? entry.measurementType : entry.recordType;
+    const int type
+        = entry.recordType == CalibrationValues::PerMeasurement ? entry.measurementType : entry.recordType;
     values.m_time = QDateTime::currentDateTime();
     values.m_type = CalibrationValues::Type(type);
 

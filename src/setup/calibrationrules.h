@@ -10,8 +10,7 @@ namespace calibration
 {
 
 // Waits and delays of the dialogs; tests shorten them, the program keeps these values.
-struct Timings
-{
+struct Timings {
     int afterCalibrationMs = 6000; // the logger stores the new calibration
     int afterResetMs = 12000; // the logger returns to its own calibration
     int colorimeterStartMs = 500; // the knob-stage run starts after the dialog is shown
@@ -30,12 +29,11 @@ int progressPercent(int index, int sampleCount);
 
 // The record a run or colorimeter dialog emits for its types 7 and 11: the points -1, the raw
 // values -1. stamped: the time is now, else null.
-CalibrationValues runRecord(CalibrationValues::Type type, int port, int catalogueIndex, bool restoreDefault,
-                            bool stamped);
+CalibrationValues runRecord(
+    CalibrationValues::Type type, int port, int catalogueIndex, bool restoreDefault, bool stamped);
 
 // The two points of a manual calibration as the user typed and locked them.
-struct PointEntry
-{
+struct PointEntry {
     int recordType = 0; // the catalogue record's calibration type
     int measurementType = 0; // the measurement's own type (the one used for a record of type 5)
     QString real1, measured1, real2, measured2;
@@ -55,7 +53,10 @@ class RunStates
 public:
     enum class Finish { Ignored, Close, Calibrated, PointsReady };
 
-    explicit RunStates(CalibrationValues::Type type = CalibrationValues::CarbonDioxideRun) : m_type(type) { }
+    explicit RunStates(CalibrationValues::Type type = CalibrationValues::CarbonDioxideRun)
+        : m_type(type)
+    {
+    }
 
     CalibrationValues::Type type() const { return m_type; }
     bool running() const { return m_running; }

@@ -75,7 +75,8 @@ CCalibrationRunDialog::CCalibrationRunDialog(QWidget *parent)
     connect(hub, &CSorvantaSignals::LoggerDisconnected, this, &CCalibrationRunDialog::onLoggerDisconnected);
     connect(ui->set1Button, &QPushButton::toggled, this, &CCalibrationRunDialog::Set1Checked);
     connect(ui->set1Button_2, &QPushButton::toggled, this, &CCalibrationRunDialog::Set2Checked);
-    connect(ui->startPushButton, &QPushButton::clicked, this, &CCalibrationRunDialog::on_startPushButton_clicked);
+    connect(
+        ui->startPushButton, &QPushButton::clicked, this, &CCalibrationRunDialog::on_startPushButton_clicked);
     connect(ui->pushButton2, &QPushButton::clicked, this, &CCalibrationRunDialog::on_pushButton2_clicked);
 
     ui->runProgressBar->setRange(0, 100);
@@ -92,8 +93,8 @@ CCalibrationRunDialog::~CCalibrationRunDialog()
     delete ui;
 }
 
-void CCalibrationRunDialog::setMessages(const QString &idle, const QString &running, const QString &done,
-                                        const QString &spare)
+void CCalibrationRunDialog::setMessages(
+    const QString &idle, const QString &running, const QString &done, const QString &spare)
 {
     m_idleMessage = idle;
     m_runningMessage = running;
@@ -101,8 +102,8 @@ void CCalibrationRunDialog::setMessages(const QString &idle, const QString &runn
     m_spareMessage = spare; // shown in no state
 }
 
-void CCalibrationRunDialog::setParams(int sensorId, int channel, int runDuration, bool calibrated, int passThrough,
-                                      CalibrationValues::Type type, const QString &unitText)
+void CCalibrationRunDialog::setParams(int sensorId, int channel, int runDuration, bool calibrated,
+    int passThrough, CalibrationValues::Type type, const QString &unitText)
 {
     m_sensorId = sensorId;
     m_channel = channel;
@@ -122,7 +123,7 @@ void CCalibrationRunDialog::setParams(int sensorId, int channel, int runDuration
 
 void CCalibrationRunDialog::updateUIByType()
 {
-    for (QLabel *label : {ui->unitLabel1, ui->unitLabel3, ui->unitLabel1_2, ui->unitLabel3_2})
+    for (QLabel *label : { ui->unitLabel1, ui->unitLabel3, ui->unitLabel1_2, ui->unitLabel3_2 })
         label->setText(m_unitText);
     switch (m_states.type()) {
     case CalibrationValues::OnePointRun:
@@ -235,7 +236,8 @@ void CCalibrationRunDialog::onDataArrived(int index)
     if (!m_states.running())
         return;
     const CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
-    ui->runProgressBar->setValue(calibration::progressPercent(index, setup ? setup->m_CalibrationSampleCount : 0));
+    ui->runProgressBar->setValue(
+        calibration::progressPercent(index, setup ? setup->m_CalibrationSampleCount : 0));
     double value = 0.0;
     if (!latestValue(&value))
         return;
@@ -301,9 +303,9 @@ void CCalibrationRunDialog::valueEditFinished(QLineEdit *field)
     if (text.isEmpty() || value < m.m_min || value > m.m_max) {
         m_valueError = true;
         CPrompt::critical(this, tr("Quvarin"),
-                          tr("The value is out of range") + QStringLiteral("\r\n") + tr("Sensor Range is:")
-                              + QStringLiteral("\r\n") + QString::number(m.m_min, 'g', 6) + QStringLiteral(" ")
-                              + tr("to") + QStringLiteral(" ") + QString::number(m.m_max, 'g', 6));
+            tr("The value is out of range") + QStringLiteral("\r\n") + tr("Sensor Range is:")
+                + QStringLiteral("\r\n") + QString::number(m.m_min, 'g', 6) + QStringLiteral(" ") + tr("to")
+                + QStringLiteral(" ") + QString::number(m.m_max, 'g', 6));
         field->setSelection(0, std::max(0, int(text.size()) - 1));
         field->setFocus();
         field->setCursorPosition(0);
@@ -391,8 +393,8 @@ void CCalibrationRunDialog::sendCalibrationPoints()
 
 void CCalibrationRunDialog::sendCalibration()
 {
-    emit calibrationModified(
-        calibration::runRecord(CalibrationValues::CarbonDioxideRun, loggerPort(), m_catalogueIndex, false, true));
+    emit calibrationModified(calibration::runRecord(
+        CalibrationValues::CarbonDioxideRun, loggerPort(), m_catalogueIndex, false, true));
     emit CalibrationIsOn(true);
     QPointer<CCalibrationRunDialog> self(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -435,8 +437,8 @@ void CCalibrationRunDialog::on_pushButton2_clicked()
             if (table())
                 table()->RestoreSensorDefault(m_catalogueIndex);
             log_file(QStringLiteral("Reset Calibration 1"));
-            emit calibrationModified(
-                calibration::runRecord(CalibrationValues::CarbonDioxideRun, loggerPort(), m_catalogueIndex, true, false));
+            emit calibrationModified(calibration::runRecord(
+                CalibrationValues::CarbonDioxideRun, loggerPort(), m_catalogueIndex, true, false));
         }
         emit CalibrationIsOn(false);
         waitThenClose(calibration::timings().afterResetMs);

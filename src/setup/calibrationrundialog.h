@@ -24,7 +24,7 @@ public:
 
     void setMessages(const QString &idle, const QString &running, const QString &done, const QString &spare);
     void setParams(int sensorId, int channel, int runDuration, bool calibrated, int passThrough,
-                   CalibrationValues::Type type, const QString &unitText);
+        CalibrationValues::Type type, const QString &unitText);
     void Start();
     // The form's buttons; connected in the constructor, not by name.
     void on_startPushButton_clicked();

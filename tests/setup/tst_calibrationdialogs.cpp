@@ -32,10 +32,10 @@ class TestCalibrationDialogs : public QObject
         d->setSensorID(catalogueIndex, f.setup()->iseSelection(0));
         connect(d.get(), &CalibrationDialog::calibrationModified, this, [this] { m_order << "modified"; });
         connect(d.get(), &CalibrationDialog::CalibrationIsOn, this,
-                [this](bool on) { m_order << (on ? "on" : "off"); });
+            [this](bool on) { m_order << (on ? "on" : "off"); });
         // As the setup window's launcher passes the record on.
         connect(d.get(), &CalibrationDialog::calibrationModified, f.setupController(),
-                [this](const CalibrationValues &v) { f.setupController()->on_calibrationChanged(v, 0); });
+            [this](const CalibrationValues &v) { f.setupController()->on_calibrationChanged(v, 0); });
         d->prepareToOpen();
         d->show();
         return d;
@@ -127,7 +127,7 @@ private slots:
         d.ui.VolumeLineEdit->setText(text);
         QTest::mouseClick(d.ui.okButton, Qt::LeftButton);
         QVERIFY(d.isVisible());
-        QCOMPARE(f.m_prompt.texts(), QStringList{QStringLiteral("Invalid input")});
+        QCOMPARE(f.m_prompt.texts(), QStringList { QStringLiteral("Invalid input") });
         QCOMPARE(on.count(), 0);
         QCOMPARE(f.table()->record(109).m_factor, 0.04);
     }
@@ -195,12 +195,13 @@ private slots:
         QTest::mouseClick(d->ui->set1Button, Qt::LeftButton);
         QVERIFY(d->ui->calibrateButton->isEnabled());
         d->resize(560, 300);
-        QVERIFY(d->grab().save(CalibrationFixture::reviewFolder() + QStringLiteral("/calibration_twopoint_locked.png")));
+        QVERIFY(d->grab().save(
+            CalibrationFixture::reviewFolder() + QStringLiteral("/calibration_twopoint_locked.png")));
 
         QSignalSpy modified(d.get(), &CalibrationDialog::calibrationModified);
         QTest::mouseClick(d->ui->calibrateButton, Qt::LeftButton);
-        QCOMPARE(f.m_prompt.texts(), QStringList{QStringLiteral("Please enter a real value")});
-        QCOMPARE(m_order, (QStringList{"modified", "on"}));
+        QCOMPARE(f.m_prompt.texts(), QStringList { QStringLiteral("Please enter a real value") });
+        QCOMPARE(m_order, (QStringList { "modified", "on" }));
         QVERIFY(!d->isVisible());
         QCOMPARE(d->result(), 1);
         const auto v = modified.at(0).at(0).value<CalibrationValues>();
@@ -252,8 +253,8 @@ private slots:
         d->setReading(9.0, 3000); // a calibrated sensor shows its stored values
         QCOMPARE(d->ui->currentReadingEdit1->text(), QStringLiteral("1.5"));
         d->resize(560, 300);
-        QVERIFY(d->grab().save(CalibrationFixture::reviewFolder()
-                               + QStringLiteral("/calibration_twopoint_calibrated.png")));
+        QVERIFY(d->grab().save(
+            CalibrationFixture::reviewFolder() + QStringLiteral("/calibration_twopoint_calibrated.png")));
 
         // Cancel keeps the stored values in the edits.
         d->close();
@@ -262,7 +263,7 @@ private slots:
 
         d->show();
         QTest::mouseClick(d->ui->defaultButton, Qt::LeftButton);
-        QCOMPARE(m_order, QStringList{"off"});
+        QCOMPARE(m_order, QStringList { "off" });
         QVERIFY(!d->isVisible());
         QCOMPARE(int(f.table()->record(index).m_type), 0);
         QVERIFY(d->ui->firstRealValueEdit->text().isEmpty());
@@ -305,7 +306,7 @@ private slots:
         const auto v = modified.at(0).at(0).value<CalibrationValues>();
         QVERIFY(v.m_restoreDefault);
         QCOMPARE(v.m_port, 2);
-        QCOMPARE(m_order, (QStringList{"modified", "off"}));
+        QCOMPARE(m_order, (QStringList { "modified", "off" }));
     }
 
     void onePoint()
@@ -360,7 +361,7 @@ private slots:
         d->setReading(2.0, 1500);
         lock(*d, 2, QStringLiteral("2"));
         QTest::mouseClick(d->ui->calibrateButton, Qt::LeftButton);
-        QCOMPARE(m_order, (QStringList{"modified", "on"}));
+        QCOMPARE(m_order, (QStringList { "modified", "on" }));
         QCOMPARE(int(f.table()->record(index).m_type), 0);
     }
 
@@ -369,8 +370,12 @@ private slots:
         QTest::addColumn<QString>("reading2");
         QTest::addColumn<QString>("real1");
         QTest::addColumn<QString>("message");
-        QTest::newRow("equal readings") << "1.0" << "1" << "The measured values cannot be the same.";
-        QTest::newRow("negative real value") << "2.0" << "-1" << "The real values cannot be negative for this sensor.";
+        QTest::newRow("equal readings") << "1.0"
+                                        << "1"
+                                        << "The measured values cannot be the same.";
+        QTest::newRow("negative real value") << "2.0"
+                                             << "-1"
+                                             << "The real values cannot be negative for this sensor.";
     }
     void refusals()
     {
@@ -417,7 +422,7 @@ private slots:
         type(d->ui->firstRealValueEdit, QString::number(m.m_max + 100));
         const QString expected = QStringLiteral("The value is out of range\r\nSensor Range is:\r\n%1 to %2")
                                      .arg(QString::number(m.m_min), QString::number(m.m_max));
-        QCOMPARE(f.m_prompt.texts(), QStringList{expected});
+        QCOMPARE(f.m_prompt.texts(), QStringList { expected });
         QTest::mouseClick(d->ui->set1Button, Qt::LeftButton);
         QVERIFY(!d->ui->set1Button->isChecked());
         QCOMPARE(f.m_prompt.texts().last(), QStringLiteral("Please enter a real value"));

@@ -19,13 +19,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<double>("value");
-        QTest::newRow("C, point") << "C" << "0.05" << true << 0.05;
-        QTest::newRow("C, comma is no number") << "C" << "0,05" << false << 0.0;
-        QTest::newRow("German, comma") << "de_DE" << "0,05" << true << 0.05;
-        QTest::newRow("German, point still read") << "de_DE" << "0.05" << true << 0.05;
-        QTest::newRow("German, negative") << "de_DE" << "-1,5" << true << -1.5;
-        QTest::newRow("empty") << "de_DE" << "" << false << 0.0;
-        QTest::newRow("letters") << "C" << "abc" << false << 0.0;
+        QTest::newRow("C, point") << "C"
+                                  << "0.05" << true << 0.05;
+        QTest::newRow("C, comma is no number") << "C"
+                                               << "0,05" << false << 0.0;
+        QTest::newRow("German, comma") << "de_DE"
+                                       << "0,05" << true << 0.05;
+        QTest::newRow("German, point still read") << "de_DE"
+                                                  << "0.05" << true << 0.05;
+        QTest::newRow("German, negative") << "de_DE"
+                                          << "-1,5" << true << -1.5;
+        QTest::newRow("empty") << "de_DE"
+                               << "" << false << 0.0;
+        QTest::newRow("letters") << "C"
+                                 << "abc" << false << 0.0;
     }
     void typedNumbers()
     {
@@ -79,17 +86,41 @@ private slots:
         QTest::addColumn<double>("minimum");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("type");
-        QTest::newRow("one point, point 2 zero") << 1 << 1 << "5" << "4.500" << "" << "" << 0.0 << "" << 1;
-        QTest::newRow("two points") << 2 << 2 << "1" << "0.900" << "9" << "8.800" << 0.0 << "" << 2;
-        QTest::newRow("two points, equal readings") << 2 << 2 << "1" << "0.900" << "9" << "0.900" << 0.0
-                                                    << "The measured values cannot be the same." << 2;
+        QTest::newRow("one point, point 2 zero") << 1 << 1 << "5"
+                                                 << "4.500"
+                                                 << ""
+                                                 << "" << 0.0 << "" << 1;
+        QTest::newRow("two points") << 2 << 2 << "1"
+                                    << "0.900"
+                                    << "9"
+                                    << "8.800" << 0.0 << "" << 2;
+        QTest::newRow("two points, equal readings")
+            << 2 << 2 << "1"
+            << "0.900"
+            << "9"
+            << "0.900" << 0.0 << "The measured values cannot be the same." << 2;
         QTest::newRow("per measurement, its two-point type checked")
-            << 5 << 2 << "1" << "0.900" << "9" << "0.900" << 0.0 << "The measured values cannot be the same." << 2;
-        QTest::newRow("empty reading") << 2 << 2 << "1" << "" << "9" << "8" << 0.0 << "Illegal values." << 2;
-        QTest::newRow("negative, range from 0") << 1 << 1 << "-1" << "0.5" << "" << "" << 0.0
-                                                << "The real values cannot be negative for this sensor." << 1;
-        QTest::newRow("negative, range below 0") << 1 << 1 << "-1" << "0.5" << "" << "" << -10.0 << "" << 1;
-        QTest::newRow("wheel without values") << 4 << 4 << "" << "" << "" << "" << 0.0 << "" << 4;
+            << 5 << 2 << "1"
+            << "0.900"
+            << "9"
+            << "0.900" << 0.0 << "The measured values cannot be the same." << 2;
+        QTest::newRow("empty reading") << 2 << 2 << "1"
+                                       << ""
+                                       << "9"
+                                       << "8" << 0.0 << "Illegal values." << 2;
+        QTest::newRow("negative, range from 0")
+            << 1 << 1 << "-1"
+            << "0.5"
+            << ""
+            << "" << 0.0 << "The real values cannot be negative for this sensor." << 1;
+        QTest::newRow("negative, range below 0") << 1 << 1 << "-1"
+                                                 << "0.5"
+                                                 << ""
+                                                 << "" << -10.0 << "" << 1;
+        QTest::newRow("wheel without values") << 4 << 4 << ""
+                                              << ""
+                                              << ""
+                                              << "" << 0.0 << "" << 4;
     }
     void points()
     {
@@ -102,7 +133,7 @@ private slots:
         QFETCH(double, minimum);
         QFETCH(QString, error);
         QFETCH(int, type);
-        PointEntry entry{recordType, measurementType, real1, measured1, real2, measured2, minimum};
+        PointEntry entry { recordType, measurementType, real1, measured1, real2, measured2, minimum };
         CalibrationValues values;
         QCOMPARE(assemblePoints(entry, values), error);
         QCOMPARE(int(values.m_type), type);
@@ -116,16 +147,16 @@ private slots:
     void runPoints()
     {
         CalibrationValues values;
-        PointEntry entry{9, 9, "3", "2.5", "7", "2.5", 0.0};
+        PointEntry entry { 9, 9, "3", "2.5", "7", "2.5", 0.0 };
         QCOMPARE(assembleRunPoints(CalibrationValues::TwoPointRun, entry, values),
-                 QStringLiteral("The measured values cannot be the same."));
+            QStringLiteral("The measured values cannot be the same."));
         entry.measured2 = "x"; // does not parse: counts as 0
         QCOMPARE(assembleRunPoints(CalibrationValues::TwoPointRun, entry, values), QString());
         QCOMPARE(values.m_measuredValue2, 0.0);
         QCOMPARE(values.m_realValue2, 7.0);
         entry.real1 = "-2";
         QCOMPARE(assembleRunPoints(CalibrationValues::OnePointRun, entry, values),
-                 QStringLiteral("The real values cannot be negative for this sensor."));
+            QStringLiteral("The real values cannot be negative for this sensor."));
     }
 
     void runRecords()

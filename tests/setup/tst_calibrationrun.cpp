@@ -2,8 +2,8 @@
 
 #include "logger/commandparameters.h"
 #include "setup/calibrationcolorimeter.h"
-#include "setup/calibrationrundialog.h"
 #include "setup/calibrationrules.h"
+#include "setup/calibrationrundialog.h"
 #include "ui_calibrationrundialog.h"
 #include "ui_colorimetercalibdialog.h"
 
@@ -28,7 +28,8 @@ namespace
 class RunAnswerer : public QObject
 {
 public:
-    explicit RunAnswerer(FakeLogger *logger) : m_logger(logger)
+    explicit RunAnswerer(FakeLogger *logger)
+        : m_logger(logger)
     {
         m_thread.start();
         moveToThread(&m_thread);
@@ -40,8 +41,9 @@ public:
     }
     ~RunAnswerer() override
     {
-        QMetaObject::invokeMethod(this, [this] { moveToThread(QCoreApplication::instance()->thread()); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { moveToThread(QCoreApplication::instance()->thread()); },
+            Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -57,11 +59,17 @@ public:
             CSorvantaSignals::m_pGlobalSorvantaSignals->SignalCalibrationRunDataArrived(index);
         });
     }
-    void end() { post([] { CSorvantaSignals::m_pGlobalSorvantaSignals->SignalLoggerExperimentEnd(); }); }
-    void disconnect() { post([] { CSorvantaSignals::m_pGlobalSorvantaSignals->SignalLoggerDisconnected(); }); }
+    void end()
+    {
+        post([] { CSorvantaSignals::m_pGlobalSorvantaSignals->SignalLoggerExperimentEnd(); });
+    }
+    void disconnect()
+    {
+        post([] { CSorvantaSignals::m_pGlobalSorvantaSignals->SignalLoggerDisconnected(); });
+    }
 
-    std::atomic<int> runs{0};
-    std::atomic<int> stops{0};
+    std::atomic<int> runs { 0 };
+    std::atomic<int> stops { 0 };
 
 private:
     void poll()
@@ -98,20 +106,20 @@ class TestCalibrationRun : public QObject
     std::unique_ptr<RunAnswerer> m_answerer;
     QStringList m_order;
 
-    QPointer<CCalibrationRunDialog> openRun(int catalogueIndex, CalibrationValues::Type type, bool calibrated = false,
-                                           int channel = 2)
+    QPointer<CCalibrationRunDialog> openRun(
+        int catalogueIndex, CalibrationValues::Type type, bool calibrated = false, int channel = 2)
     {
         auto *d = new CCalibrationRunDialog(f.m_window.get());
         d->setMessages(kIdle, kRunning, kDone, QStringLiteral("  "));
         const CSensorParametersInfo &r = f.catalogue()->record(catalogueIndex);
-        d->setParams(r.m_dravionId, channel, type == CalibrationValues::CarbonDioxideRun ? 180 : 10, calibrated, 0, type,
-                     r.m_measurements[0].m_unit);
+        d->setParams(r.m_dravionId, channel, type == CalibrationValues::CarbonDioxideRun ? 180 : 10,
+            calibrated, 0, type, r.m_measurements[0].m_unit);
         connect(d, &CCalibrationRunDialog::calibrationModified, this, [this](const CalibrationValues &v) {
             m_order << QStringLiteral("modified %1").arg(int(v.m_type));
             f.setupController()->on_calibrationChanged(v, 0);
         });
         connect(d, &CCalibrationRunDialog::CalibrationIsOn, this,
-                [this](bool on) { m_order << (on ? "on" : "off"); });
+            [this](bool on) { m_order << (on ? "on" : "off"); });
         d->show();
         return d;
     }
@@ -135,7 +143,7 @@ private slots:
     {
         f.setUp();
         m_order.clear();
-        calibration::timings() = calibration::Timings{300, 300, 50, 180};
+        calibration::timings() = calibration::Timings { 300, 300, 50, 180 };
         m_answerer = std::make_unique<RunAnswerer>(f.m_logger.get());
     }
     void cleanup()
@@ -175,7 +183,8 @@ private slots:
         m_answerer->store(2, 412.5, 90);
         QTRY_COMPARE_WITH_TIMEOUT(d->ui->runProgressBar->value(), 50, 20000);
         d->resize(623, 344);
-        QVERIFY(d->grab().save(CalibrationFixture::reviewFolder() + QStringLiteral("/calibration_run_midrun.png")));
+        QVERIFY(d->grab().save(
+            CalibrationFixture::reviewFolder() + QStringLiteral("/calibration_run_midrun.png")));
 
         // What the dialog shows while it waits after the calibration, seen from inside the wait.
         calibration::timings().afterCalibrationMs = 2000;
@@ -194,7 +203,7 @@ private slots:
         QVERIFY(closeRefused);
         QCOMPARE(message, kDone);
         QCOMPARE(button, QStringLiteral("OK"));
-        QCOMPARE(m_order, (QStringList{"modified 7", "on"}));
+        QCOMPARE(m_order, (QStringList { "modified 7", "on" }));
         QVERIFY(d->ui->pushButton2->isVisible());
         QCOMPARE(d->ui->pushButton2->text(), QStringLiteral("Reset Calibration"));
         QTRY_VERIFY_WITH_TIMEOUT(!d->waiting(), 20000);
@@ -252,8 +261,8 @@ private slots:
         auto *d = new CCalibrationRunDialog(owner);
         QPointer<CCalibrationRunDialog> guard(d);
         d->setMessages(kIdle, kRunning, kDone, QString());
-        d->setParams(f.catalogue()->record(index).m_dravionId, 2, 180, true, 0, CalibrationValues::CarbonDioxideRun,
-                     QString());
+        d->setParams(f.catalogue()->record(index).m_dravionId, 2, 180, true, 0,
+            CalibrationValues::CarbonDioxideRun, QString());
         QSignalSpy modified(d, &CCalibrationRunDialog::calibrationModified);
         QSignalSpy on(d, &CCalibrationRunDialog::CalibrationIsOn);
         d->show();
@@ -278,8 +287,8 @@ private slots:
         QVERIFY(index > 0);
         f.place(index, 3);
         QPointer<CCalibrationRunDialog> d = openRun(index, CalibrationValues::OnePointRun);
-        d->setParams(f.catalogue()->record(index).m_dravionId, 3, 10, false, 0, CalibrationValues::OnePointRun,
-                     QStringLiteral("V"));
+        d->setParams(f.catalogue()->record(index).m_dravionId, 3, 10, false, 0,
+            CalibrationValues::OnePointRun, QStringLiteral("V"));
         QVERIFY(d->ui->RealValueEditPoint1->isVisible());
         QVERIFY(!d->ui->RealValueEditPoint2->isVisible());
         QCOMPARE(d->ui->unitLabel1->text(), QStringLiteral("V"));
@@ -306,7 +315,7 @@ private slots:
         QVERIFY(d->ui->set1Button->isChecked());
         QVERIFY(d->ui->startPushButton->isEnabled());
         QTest::mouseClick(d->ui->startPushButton, Qt::LeftButton);
-        QCOMPARE(m_order, (QStringList{"modified 8", "on"}));
+        QCOMPARE(m_order, (QStringList { "modified 8", "on" }));
         QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 20000);
         const SensorCalibrationInfo stored = f.table()->record(index);
         QCOMPARE(stored.m_measuredValue1, 1.23);
@@ -355,7 +364,7 @@ private slots:
         QCOMPARE(d->ui->startPushButton->text(), QStringLiteral("OK")); // the calibrated look stays
         QTest::mouseClick(d->ui->pushButton2, Qt::LeftButton); // the reset closes
         QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 20000);
-        QCOMPARE(m_order, QStringList{"off"});
+        QCOMPARE(m_order, QStringList { "off" });
     }
 
     void calibratedPointRunDoesNotStart()
@@ -389,7 +398,8 @@ private slots:
         QCOMPARE(d->windowTitle(), QStringLiteral("Colorimeter"));
         QVERIFY(d->ui->calibratePushButton->isVisible());
         QVERIFY(!d->ui->okPushButton->isVisible());
-        QVERIFY(d->ui->messageLabel->text().startsWith(QStringLiteral("Place the cuvette with the solvent.  Turn")));
+        QVERIFY(d->ui->messageLabel->text().startsWith(
+            QStringLiteral("Place the cuvette with the solvent.  Turn")));
 
         QTRY_VERIFY_WITH_TIMEOUT(d->stages().running(), 20000);
         QCOMPARE(f.setup()->m_CalibratedSensorId, 6560);
@@ -398,7 +408,8 @@ private slots:
         QVERIFY(!f.setup()->isSensorIDActive(6400));
 
         f.setup()->m_ColorimeterReference[1] = 4095 * 0.9;
-        m_answerer->post([] { CSorvantaSignals::m_pGlobalSorvantaSignals->SignalCalibrationRunDataArrived(3); });
+        m_answerer->post(
+            [] { CSorvantaSignals::m_pGlobalSorvantaSignals->SignalCalibrationRunDataArrived(3); });
         QTRY_COMPARE_WITH_TIMEOUT(d->ui->sensorInfoLabel->text(), QStringLiteral("Transmitance 90%"), 20000);
 
         QTest::mouseClick(d->ui->calibratePushButton, Qt::LeftButton);
@@ -426,12 +437,13 @@ private slots:
             f.report(f.catalogue()->GetIndexbyID(id), 4)->activateSensor();
         auto d = std::make_unique<CColorimeterCalibDialog>();
         QStringList order;
-        connect(d.get(), &CColorimeterCalibDialog::calibrationModified, this, [&](const CalibrationValues &v) {
-            order << QStringLiteral("modified %1 %2").arg(int(v.m_type)).arg(v.m_restoreDefault);
-            f.setupController()->on_calibrationChanged(v, 0);
-        });
+        connect(
+            d.get(), &CColorimeterCalibDialog::calibrationModified, this, [&](const CalibrationValues &v) {
+                order << QStringLiteral("modified %1 %2").arg(int(v.m_type)).arg(v.m_restoreDefault);
+                f.setupController()->on_calibrationChanged(v, 0);
+            });
         connect(d.get(), &CColorimeterCalibDialog::CalibrationIsOn, this,
-                [&](bool calibrated) { order << (calibrated ? "on" : "off"); });
+            [&](bool calibrated) { order << (calibrated ? "on" : "off"); });
         d->setParams(6400, 4, 10, false, 0);
         d->show();
         QTRY_VERIFY_WITH_TIMEOUT(d->stages().running(), 20000);
@@ -439,7 +451,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(d->stages().stage(), 2, 20000);
         m_answerer->end();
         QTRY_COMPARE_WITH_TIMEOUT(d->stages().stage(), 3, 20000);
-        QCOMPARE(order, (QStringList{"modified 11 0", "on"}));
+        QCOMPARE(order, (QStringList { "modified 11 0", "on" }));
         QVERIFY(d->ui->okPushButton->isVisible());
         QVERIFY(d->ui->resetPushButton->isVisible());
         for (int id : CSetupInfo::ColorimeterIds)
@@ -450,7 +462,7 @@ private slots:
         QTest::mouseClick(d->ui->calibratePushButton, Qt::LeftButton); // hidden and ignored
         f.setup()->m_ColorimeterReference[0] = 1000.0;
         QTest::mouseClick(d->ui->resetPushButton, Qt::LeftButton);
-        QCOMPARE(order.mid(2), (QStringList{"modified 11 1", "off"}));
+        QCOMPARE(order.mid(2), (QStringList { "modified 11 1", "off" }));
         QCOMPARE(f.setup()->m_ColorimeterReference[0].load(), -1.0);
         QVERIFY(!d->isVisible());
         QVERIFY(!f.table()->record(f.catalogue()->GetIndexbyID(6400)).m_valid);

@@ -38,7 +38,10 @@ class TestCalibrationRunEndToEnd : public QObject
     CWindowsManager &manager() { return m_window->m_windowsManager; }
     CSetupWindow *controller() { return manager().m_pSetupWindow; }
     CSetupInfo *setup() { return controller()->getSetupInfo(); }
-    bool sim(const QJsonObject &request) { return m_link->call(request).value(QStringLiteral("ok")).toBool(); }
+    bool sim(const QJsonObject &request)
+    {
+        return m_link->call(request).value(QStringLiteral("ok")).toBool();
+    }
 
 private slots:
     void init()
@@ -74,7 +77,7 @@ private slots:
         QVERIFY(index > 0);
         // 180 one-sample packets: the three minutes of the run, sent at once.
         QVERIFY(sim({ { "cmd", "dravion_config" }, { "name", "ttyACM0" }, { "packets", 180 },
-                      { "sensors", QJsonArray{ QJsonObject{ { "port", 1 }, { "id", id } } } } }));
+            { "sensors", QJsonArray { QJsonObject { { "port", 1 }, { "id", id } } } } }));
         CPrompt::setBackend(&m_prompt);
         m_window = std::make_unique<MainWindow>();
         m_window->init();
@@ -91,7 +94,7 @@ private slots:
         d->setMessages(QStringLiteral("idle"), QStringLiteral("running"), QStringLiteral("done"), QString());
         d->setParams(id, port, 180, false, 0, CalibrationValues::CarbonDioxideRun, QString());
         connect(d, &CCalibrationRunDialog::calibrationModified, controller(),
-                [this](const CalibrationValues &v) { controller()->on_calibrationChanged(v, 0); });
+            [this](const CalibrationValues &v) { controller()->on_calibrationChanged(v, 0); });
         QSignalSpy on(d, &CCalibrationRunDialog::CalibrationIsOn);
         d->show();
         QTest::mouseClick(d->ui->startPushButton, Qt::LeftButton);
@@ -109,11 +112,10 @@ private slots:
             sum += values.GetAt(i);
         const dravion::CalibrationCodes codes = dravion::encodeOffsetOnly(420.0 - sum / 25.0);
         QJsonArray sent;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(sent = m_link->call({ { "cmd", "dravion_state" }, { "name", "ttyACM0" } })
-                         .value(QStringLiteral("calibration"))
-                         .toArray())
-                 .isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT(!(sent = m_link->call({ { "cmd", "dravion_state" }, { "name", "ttyACM0" } })
+                                              .value(QStringLiteral("calibration"))
+                                              .toArray())
+                                      .isEmpty(),
             30000);
         const QByteArray item = QByteArray::fromHex(sent.last().toString().toLatin1());
         QCOMPARE(item.size(), 4);
