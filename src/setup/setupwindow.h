@@ -17,6 +17,9 @@ class CFullSetupWindow : public CSorvantaWindow
     Q_OBJECT
 public:
     explicit CFullSetupWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // Its workspace file block is the bare tag: nothing written, nothing read.
+    int saveToFile(QDataStream *) override { return 0; }
+    int loadFromFile(QDataStream *) override { return 0; }
 };
 
 class CMinimalSetupWindow : public CSorvantaWindow
@@ -25,6 +28,9 @@ class CMinimalSetupWindow : public CSorvantaWindow
 public:
     explicit CMinimalSetupWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     void updateMinimalSetupWindow() { }
+    // Its workspace file block is the bare tag: nothing written, nothing read.
+    int saveToFile(QDataStream *) override { return 0; }
+    int loadFromFile(QDataStream *) override { return 0; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
