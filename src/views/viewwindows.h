@@ -3,6 +3,7 @@
 // fills them; here they record the calls the workspace manager makes on them.
 
 #include "app/sorvantawindow.h"
+#include "files/windowblock.h"
 
 #include <QStringList>
 
@@ -11,6 +12,14 @@ class CTableWindow : public CSorvantaWindow
     Q_OBJECT
 public:
     explicit CTableWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    static constexpr qint16 TagBlockEnd = 1108;
+    // The workspace file block: the base block, then the end tag.
+    int saveToFile(QDataStream *stream) override
+    {
+        return windowblock::writeBare(this, *stream, TagBlockEnd);
+    }
+    int loadFromFile(QDataStream *stream) override { return windowblock::read(this, *stream, TagBlockEnd); }
 
     void StartRunning() { ++m_startRunningCalls; }
     void LoggerDownloadNewData(bool) { }
@@ -34,6 +43,14 @@ class cnoteswindow : public CSorvantaWindow
     Q_OBJECT
 public:
     explicit cnoteswindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    static constexpr qint16 TagBlockEnd = 1110;
+    // The workspace file block: the base block, then the end tag.
+    int saveToFile(QDataStream *stream) override
+    {
+        return windowblock::writeBare(this, *stream, TagBlockEnd);
+    }
+    int loadFromFile(QDataStream *stream) override { return windowblock::read(this, *stream, TagBlockEnd); }
 
     void SetText(QString &html) { m_text = html; }
     void redo() { m_editCalls << QStringLiteral("redo"); }
