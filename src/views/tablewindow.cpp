@@ -116,6 +116,8 @@ CTableWindow::CTableWindow(QWidget *parent, Qt::WindowFlags flags)
 
 CTableWindow::~CTableWindow()
 {
+    // The sub-window's own destructor still changes the state: this window is gone by then.
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, &CTableWindow::onTableWindowStateChanged);
     if (m_pHeaderDelegate)
         clearTable(false);
 }
