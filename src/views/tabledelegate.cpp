@@ -120,7 +120,7 @@ QString CTableDelegate::valueText(double value)
 QString CTableDelegate::getTimeColumnTextByRow(int row) const
 {
     if (m_pDataManager) {
-        if (CDataBranch *manual = m_pDataManager->GetXManualBranch()) {
+        if (CDataBranch *manual = m_bPainting ? m_pPaintManualX : m_pDataManager->GetXManualBranch()) {
             // A row past the manual values has no time.
             if (row < 0 || row >= manual->m_X.GetSize())
                 return QString();
@@ -129,7 +129,7 @@ QString CTableDelegate::getTimeColumnTextByRow(int row) const
     }
     if (m_pColumns->isEmpty())
         return QStringLiteral("-1");
-    CDataBranch *series = m_pDataManager ? m_pDataManager->GetDataBranch(m_pColumns->first()->m_Key) : nullptr;
+    CDataBranch *series = seriesOf(0);
     if (!series)
         return QString();
     if (weatherData()) {
@@ -140,12 +140,37 @@ QString CTableDelegate::getTimeColumnTextByRow(int row) const
     return QString::number(row * series->m_Interval, 'g', 6);
 }
 
+void CTableDelegate::beginPaint()
+{
+    m_PaintSeries.resize(m_pColumns->size());
+    for (int i = 0; i < m_pColumns->size(); ++i)
+        m_PaintSeries[i] = m_pDataManager ? m_pDataManager->GetDataBranch(m_pColumns->at(i)->m_Key) : nullptr;
+    m_pPaintManualX = m_pDataManager ? m_pDataManager->GetXManualBranch() : nullptr;
+    m_bPainting = true;
+    m_PaintRows = computeMaxSizeDataColumn();
+}
+
+void CTableDelegate::endPaint()
+{
+    m_bPainting = false;
+    m_PaintSeries.clear();
+}
+
+CDataBranch *CTableDelegate::seriesOf(int dataColumn) const
+{
+    if (dataColumn < 0 || dataColumn >= m_pColumns->size() || !m_pDataManager)
+        return nullptr;
+    if (m_bPainting && dataColumn < m_PaintSeries.size())
+        return m_PaintSeries.at(dataColumn);
+    return m_pDataManager->GetDataBranch(m_pColumns->at(dataColumn)->m_Key);
+}
+
 QString CTableDelegate::getDataText(int row, int dataColumn) const
 {
     if (dataColumn < 0 || dataColumn >= m_pColumns->size() || !m_pDataManager)
         return QStringLiteral("");
     const CTableColumn *column = m_pColumns->at(dataColumn);
-    CDataBranch *series = m_pDataManager->GetDataBranch(column->m_Key);
+    CDataBranch *series = seriesOf(dataColumn);
     if (!series)
         return QStringLiteral("");
     const int i = sampleIndex(series, row);
@@ -174,13 +199,18 @@ QString CTableDelegate::getDataText(int row, int dataColumn) const
 
 int CTableDelegate::getMaxSizeDataColumn() const
 {
+    return m_bPainting ? m_PaintRows : computeMaxSizeDataColumn();
+}
+
+int CTableDelegate::computeMaxSizeDataColumn() const
+{
     if (!m_pDataManager)
         return 0;
     int rows = 0;
-    for (const CTableColumn *column : *m_pColumns) {
-        if (column->m_Key == -1)
+    for (int i = 0; i < m_pColumns->size(); ++i) {
+        if (m_pColumns->at(i)->m_Key == -1)
             continue;
-        CDataBranch *series = m_pDataManager->GetDataBranch(column->m_Key);
+        CDataBranch *series = seriesOf(i);
         if (!series)
             continue;
         const int count = series->m_X.GetSize();

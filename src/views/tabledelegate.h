@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QList>
 #include <QStyledItemDelegate>
+#include <QVector>
 
 #include <memory>
 
@@ -48,6 +49,12 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
+    // While a view paints, the series of every column and the rows with data are looked up once,
+    // not once per cell. Painting runs on the GUI thread, where series are deleted, so the
+    // pointers stay valid until endPaint.
+    void beginPaint();
+    void endPaint();
+
     // The data column of a view column (view column c shows entry c - 2); null past the list.
     CTableColumn *dataColumn(int viewColumn) const;
     // Index of the sample that a row shows for a series; -1 when the series has no samples.
@@ -73,9 +80,17 @@ public slots:
     void onSaveCellVal(double value);
 
 protected:
+    // The series a data column shows; null when there is none.
+    CDataBranch *seriesOf(int dataColumn) const;
     void drawCellText(QPainter *painter, const QRect &rect, const QString &text) const;
 
 private:
+    int computeMaxSizeDataColumn() const;
+
+    bool m_bPainting = false;
+    int m_PaintRows = 0;
+    CDataBranch *m_pPaintManualX = nullptr;
+    QVector<CDataBranch *> m_PaintSeries;
     // Owned only by the delegate that created them; a sharing delegate points at these.
     std::unique_ptr<QList<CTableColumn *>> m_OwnColumns;
     std::unique_ptr<CTableColumn> m_OwnIndexColumn;

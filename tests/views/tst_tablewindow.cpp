@@ -342,6 +342,30 @@ private slots:
         QVERIFY(m_manager->hasDataToSave());
     }
 
+    void editingThroughTheBodyView()
+    {
+        CDataFolder *runFolder = addRun(QStringLiteral("Run 1"));
+        const int key = addSeries(runFolder, 5, 0, 1, 7, 4);
+        m_table->addColumnByKey(key, nullptr);
+        m_manager->show();
+        m_table->show();
+        m_manager->setHasDataToSave(false);
+        QTableView *body = m_table->bodyView();
+        body->edit(m_table->bodyModel()->index(2, 2));
+        auto *editor = body->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("3"));
+        editor->setText(QStringLiteral("7.5"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_data->GetDataBranch(key)->m_Y.GetAt(2), 7.5, 20000);
+        QVERIFY(m_manager->hasDataToSave());
+
+        QTest::mouseClick(m_table->form()->btn_toggleToolBar, Qt::LeftButton);
+        QVERIFY(!m_table->toolBar()->isVisible());
+        QTest::mouseClick(m_table->form()->btn_toggleToolBar, Qt::LeftButton);
+        QVERIFY(m_table->toolBar()->isVisible());
+    }
+
     void closingTheCurrentTableHandsOver()
     {
         CTableWindow *other = newTable();
