@@ -284,7 +284,7 @@ void CTableDelegate::drawCellText(QPainter *painter, const QRect &rect, const QS
 
 void CTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
+    // The base delegate's picture would be erased at once by the white fill below: not drawn.
     painter->save();
     painter->setFont(getColumnFont(index.column()));
     painter->fillRect(option.rect, m_BackgroundColor);
