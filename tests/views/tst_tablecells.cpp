@@ -210,8 +210,7 @@ private slots:
         const int manualKey = m_data->CreateDataBranch(CDataManager::ManualXSensor, 1, -1, -1, run->m_Key);
         run->m_BranchKeys.Add(manualKey);
         m_data->GetDataBranch(manualKey)->AddSample(2.25, 0);
-        if (!m_data->GetXManualBranch())
-            QSKIP("the data model finds no manual-X series of this form");
+        QVERIFY(m_data->GetXManualBranch());
         QCOMPARE(m_delegate->getTimeColumnTextByRow(0), QStringLiteral("2.3"));
         QCOMPARE(m_delegate->getTimeColumnTextByRow(1), QString());
     }
