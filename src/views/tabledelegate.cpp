@@ -285,7 +285,8 @@ void CTableDelegate::drawCellText(QPainter *painter, const QRect &rect, const QS
 void CTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     // The base delegate's picture would be erased at once by the white fill below: not drawn.
-    painter->save();
+    // Only the font changes here (pen and direction are put back where they change).
+    const QFont oldFont = painter->font();
     painter->setFont(getColumnFont(index.column()));
     painter->fillRect(option.rect, m_BackgroundColor);
     paintCellBorders(painter, option, false, true, true, false);
@@ -304,7 +305,7 @@ void CTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         if (!text.isEmpty())
             drawCellText(painter, option.rect, text);
     }
-    painter->restore();
+    painter->setFont(oldFont);
 }
 
 QWidget *CTableDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
