@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config
+  # fuzzing (scripts/fuzz.sh): clang with libFuzzer
+  clang-14 libclang-rt-14-dev
   # Qt 5.15
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5sql5-sqlite libqt5svg5-dev
   qtmultimedia5-dev libqt5multimediawidgets5 qtconnectivity5-dev libqt5charts5-dev

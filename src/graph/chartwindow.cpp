@@ -1,5 +1,7 @@
 #include "graph/chartwindow.h"
 
+#include "files/windowblock.h"
+
 CChartWindow::CChartWindow(QWidget *parent, Qt::WindowFlags flags)
     : CSorvantaWindow(parent, flags)
 {
@@ -8,3 +10,13 @@ CChartWindow::CChartWindow(QWidget *parent, Qt::WindowFlags flags)
 }
 
 CChartWindow::~CChartWindow() = default;
+
+int CChartWindow::saveToFile(QDataStream *stream)
+{
+    return windowblock::writeBare(this, *stream, TagBlockEnd);
+}
+
+int CChartWindow::loadFromFile(QDataStream *stream)
+{
+    return windowblock::read(this, *stream, TagBlockEnd);
+}

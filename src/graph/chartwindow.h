@@ -12,6 +12,11 @@ public:
     explicit CChartWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CChartWindow() override;
 
+    static constexpr qint16 TagBlockEnd = 1124;
+    // The workspace file block: the base block, then the end tag.
+    int saveToFile(QDataStream *stream) override;
+    int loadFromFile(QDataStream *stream) override;
+
     void SetDataManager(CDataManager *manager) { m_pDataManager = manager; }
 
     CDataManager *m_pDataManager = nullptr;

@@ -1,5 +1,6 @@
 #include "graph/graphwindow.h"
 
+#include "files/windowblock.h"
 #include "shell/windowsmanager.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,16 @@ CGraphWindow::~CGraphWindow() = default;
 void CGraphWindow::StartRunning()
 {
     ++m_startRunningCalls;
+}
+
+int CGraphWindow::saveToFile(QDataStream *stream)
+{
+    return windowblock::writeBare(this, *stream, TagBlockEnd);
+}
+
+int CGraphWindow::loadFromFile(QDataStream *stream)
+{
+    return windowblock::read(this, *stream, TagBlockEnd);
 }
 
 void CGraphWindow::closeEvent(QCloseEvent *event)

@@ -10,6 +10,11 @@ public:
     explicit CGraphWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CGraphWindow() override;
 
+    static constexpr qint16 TagBlockEnd = 1106;
+    // The workspace file block: the base block, then the end tag.
+    int saveToFile(QDataStream *stream) override;
+    int loadFromFile(QDataStream *stream) override;
+
     // Plots the newest run live.
     void StartRunning();
 

@@ -33,6 +33,9 @@ class CFullSetupWindow : public CFullSetupWindowBase
     Q_OBJECT
 public:
     explicit CFullSetupWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // Its workspace file block is the bare tag: nothing written, nothing read.
+    int saveToFile(QDataStream *) override { return 0; }
+    int loadFromFile(QDataStream *) override { return 0; }
 };
 
 class CMinimalSetupWindow : public CMinimalSetupWindowBase
@@ -40,6 +43,9 @@ class CMinimalSetupWindow : public CMinimalSetupWindowBase
     Q_OBJECT
 public:
     explicit CMinimalSetupWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // Its workspace file block is the bare tag: nothing written, nothing read.
+    int saveToFile(QDataStream *) override { return 0; }
+    int loadFromFile(QDataStream *) override { return 0; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/datamanager.h"
+#include "files/workspacefile.h"
 #include "graph/chartwindow.h"
 #include "graph/graphwindow.h"
 #include "research/researchwindow.h"
@@ -22,6 +23,7 @@
 #include "workbooks/ui/workbookwindow.h"
 #include "workbooks/workbooksmanager.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
@@ -234,6 +236,21 @@ bool CWindowsManager::openRequestedFile(const QString &path)
     }
     openFile(path);
     return true;
+}
+
+QString CWindowsManager::getSV4FolderPath() const
+{
+    return sv4FolderPathIn(m_documentsLocations ? m_documentsLocations() : QStringList());
+}
+
+QString CWindowsManager::sv4FolderPathIn(const QStringList &documentsLocations)
+{
+    if (documentsLocations.isEmpty())
+        return QString();
+    QDir documents(documentsLocations.first());
+    if (!documents.exists(s_sv4Folder))
+        documents.mkpath(s_sv4Folder);
+    return documents.filePath(s_sv4Folder);
 }
 
 // --- creating windows ---------------------------------------------------------------------

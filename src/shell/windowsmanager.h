@@ -7,7 +7,9 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -67,6 +69,14 @@ public:
     static bool isOpenableFile(const QString &path);
 
     QString lastOpenedFile() const { return m_lastOpenedFile; }
+
+    // The program's data folder "Quvarin" under the first Documents location, created when
+    // missing; empty when the system has no Documents location.
+    QString getSV4FolderPath() const;
+    static QString sv4FolderPathIn(const QStringList &documentsLocations);
+    // Where getSV4FolderPath looks; tests replace it.
+    std::function<QStringList()> m_documentsLocations
+        = [] { return QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation); };
 
     void ShowGraphWindow();
     void ShowTableWindow();

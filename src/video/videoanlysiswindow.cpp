@@ -1,5 +1,6 @@
 #include "video/videoanlysiswindow.h"
 
+#include "files/windowblock.h"
 #include "shell/windowsmanager.h"
 
 #include <QFileInfo>
@@ -43,4 +44,14 @@ void CVideoAnlysisWindow::closeEvent(QCloseEvent *event)
     if (m_pWindowsManager)
         m_pWindowsManager->SetLastVideoWindowActive(this);
     CSorvantaWindow::closeEvent(event);
+}
+
+int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
+{
+    return windowblock::writeBare(this, *stream, TagBlockEnd);
+}
+
+int CVideoAnlysisWindow::loadFromFile(QDataStream *stream)
+{
+    return windowblock::read(this, *stream, TagBlockEnd);
 }

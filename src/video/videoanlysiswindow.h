@@ -14,6 +14,11 @@ public:
     explicit CVideoAnlysisWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CVideoAnlysisWindow() override;
 
+    static constexpr qint16 TagBlockEnd = 1112;
+    // The workspace file block: the base block, then the end tag.
+    int saveToFile(QDataStream *stream) override;
+    int loadFromFile(QDataStream *stream) override;
+
     static int trackingRunCounter;
     static int currentVideoWindowsCounter;
 

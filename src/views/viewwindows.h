@@ -3,24 +3,10 @@
 // fills them; here they record the calls the workspace manager makes on them.
 
 #include "app/sorvantawindow.h"
+#include "files/windowblock.h"
+#include "views/tablewindow.h"
 
 #include <QStringList>
-
-class CTableWindow : public CSorvantaWindow
-{
-    Q_OBJECT
-public:
-    explicit CTableWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
-
-    void StartRunning() { ++m_startRunningCalls; }
-    void LoggerDownloadNewData(bool) { }
-    void syncColumnsColor() { }
-
-    int m_startRunningCalls = 0;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-};
 
 class CMetersWindow : public CSorvantaWindow
 {
@@ -34,6 +20,14 @@ class cnoteswindow : public CSorvantaWindow
     Q_OBJECT
 public:
     explicit cnoteswindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    static constexpr qint16 TagBlockEnd = 1110;
+    // The workspace file block: the base block, then the end tag.
+    int saveToFile(QDataStream *stream) override
+    {
+        return windowblock::writeBare(this, *stream, TagBlockEnd);
+    }
+    int loadFromFile(QDataStream *stream) override { return windowblock::read(this, *stream, TagBlockEnd); }
 
     void SetText(QString &html) { m_text = html; }
     void redo() { m_editCalls << QStringLiteral("redo"); }

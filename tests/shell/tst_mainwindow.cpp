@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(tables.size(), 2);
         int started = 0;
         for (CTableWindow *table : tables)
-            started += table->m_startRunningCalls;
+            started += table->isRunning() ? 1 : 0;
         QCOMPARE(started, 1);
 
         m_window->m_pRunButton->Stop();

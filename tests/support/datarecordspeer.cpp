@@ -53,8 +53,9 @@ QString stringField(const QJsonObject &d, const char *key)
     return v.isString() ? v.toString() : QString();
 }
 
-// Runs datarecords.py on the given input; the output file's bytes, empty on failure.
-QByteArray runScript(const QString &command, const QByteArray &input)
+} // namespace
+
+QByteArray runPeerScript(const QString &script, const QString &command, const QByteArray &input)
 {
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("in"));
@@ -65,31 +66,31 @@ QByteArray runScript(const QString &command, const QByteArray &input)
     f.write(input);
     f.close();
     QProcess process;
-    process.start(python(), {supportFile(QStringLiteral("datarecords.py")), command, in, out});
+    process.start(python(), { supportFile(script), command, in, out });
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
-        qWarning() << "datarecords.py" << command << process.readAllStandardError();
+        qWarning() << script << command << process.readAllStandardError();
         return {};
     }
     QFile result(out);
     return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
 }
 
-} // namespace
-
 QByteArray pythonEncode(const QString &command, const QJsonObject &description)
 {
-    return runScript(command, QJsonDocument(description).toJson());
+    return runPeerScript(QStringLiteral("datarecords.py"), command, QJsonDocument(description).toJson());
 }
 
 QJsonObject pythonDecode(const QString &command, const QByteArray &bytes)
 {
-    return QJsonDocument::fromJson(runScript(command, bytes)).object();
+    return QJsonDocument::fromJson(runPeerScript(QStringLiteral("datarecords.py"), command, bytes)).object();
 }
 
 QJsonArray pythonVariants(const QJsonObject &series)
 {
-    return QJsonDocument::fromJson(runScript(QStringLiteral("variants"), QJsonDocument(series).toJson())).array();
+    return QJsonDocument::fromJson(runPeerScript(QStringLiteral("datarecords.py"), QStringLiteral("variants"),
+                                       QJsonDocument(series).toJson()))
+        .array();
 }
 
 void fillSeries(CDataBranch &s, const QJsonObject &d)

@@ -11,6 +11,10 @@ class CDataFolder;
 
 namespace quvarin::test {
 
+// Runs a python3 peer of tests/support as "SCRIPT COMMAND IN OUT" on the input; the output
+// file's bytes, empty on failure.
+QByteArray runPeerScript(const QString &script, const QString &command, const QByteArray &input);
+
 // Runs datarecords.py: "encode-series", "encode-run", "encode-container" -> bytes.
 QByteArray pythonEncode(const QString &command, const QJsonObject &description);
 // "decode-series", "decode-run", "decode-container" -> the decoder's JSON.

@@ -17,7 +17,16 @@ public:
     explicit CWorkbookWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     void loadPDF(const QString &path) { m_path = path; }
 
+    static constexpr qint16 TagDocumentPath = 1800;
+    static constexpr qint16 TagBlockEnd = 1122;
+    // The workspace file block: the base block, the document path, the end tag. A document
+    // that is not where the block says is looked for beside the workspace file.
+    int saveToFile(QDataStream *stream) override;
+    int loadFromFile(QDataStream *stream) override;
+
     QString m_path;
+    // The workspace file being read; set by the reader before the block.
+    QString m_workspacePath;
 };
 
 class CWorkbooksDialog : public QDialog

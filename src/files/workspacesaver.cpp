@@ -1,0 +1,164 @@
+#include "files/workspacesaver.h"
+
+#include "app/settings.h"
+#include "app/sorvantawindow.h"
+#include "core/datamanager.h"
+#include "files/workspacefile.h"
+#include "shell/filedialog.h"
+#include "shell/windowsmanager.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace workspacefile;
+
+CWorkspaceSaver *CWorkspaceSaver::s_instance = nullptr;
+
+namespace
+{
+
+// The handed-in name as part of a file name: no folder separators, no control characters.
+QString fileNamePart(QString text)
+{
+    for (QChar &c : text)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('-');
+    return text;
+}
+
+QString suffixAfterLastDot(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+} // namespace
+
+CWorkspaceSaver *CWorkspaceSaver::getInstance()
+{
+    if (!s_instance)
+        s_instance = new CWorkspaceSaver;
+    return s_instance;
+}
+
+void CWorkspaceSaver::clear()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString name)
+{
+    if (!(CSettings::m_pSettings && CSettings::m_pSettings->m_applicationMode == 3))
+        m_invokedSave = false;
+    // The invoked save's name only shapes the suggestion; it is taken before it is dropped.
+    const QString invokedName = name;
+    if (suffixAfterLastDot(name).toLower() != s_dataFileSuffix)
+        name.clear();
+    if (name.isEmpty() || m_invokedSave) {
+        name = askForName(workspace, invokedName);
+        if (name.isEmpty())
+            return NoFileName;
+    }
+    m_CurrentFilePath = name;
+    m_invokedSave = false;
+
+    // No direct-write fallback: the old file is replaced only by a complete new one.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return CannotOpen;
+    int result = writeWorkspace(workspace, &file);
+    if (result == Done && !file.commit())
+        result = CannotOpen;
+    if (result != Done) {
+        file.cancelWriting();
+        m_CurrentFilePath.clear();
+    }
+    return result;
+}
+
+QString CWorkspaceSaver::askForName(CWindowsManager *workspace, const QString &invokedName)
+{
+    const QString folder = workspace ? workspace->getSV4FolderPath() : QString();
+    QString start;
+    if (folder.isEmpty()) {
+        start = QDir::homePath();
+    } else if (!m_invokedSave) {
+        const QDateTime now = m_clock();
+        start = folder + QLatin1Char('/') + s_dataFilePrefix
+            + QStringLiteral(" %1 %2.").arg(now.date().toString(QStringLiteral("yyyy-MM-dd")),
+                now.time().toString(QStringLiteral("hh.mm.ss")))
+            + s_dataFileSuffix;
+    } else {
+        start = folder + QLatin1Char('/') + s_dataFilePrefix + QLatin1Char(' ') + fileNamePart(invokedName)
+            + QLatin1Char('.') + s_dataFileSuffix;
+    }
+    QString answer = CFileDialog::getSaveFileName(workspace, tr("Save File"), start,
+        tr("swk Files") + QStringLiteral(" (*.") + s_dataFileSuffix + QLatin1Char(')'));
+    if (answer.isEmpty())
+        return answer;
+    if (!fileNameContains(answer, s_dataFileSuffix))
+        answer += s_dataFileSuffix;
+    return answer;
+}
+
+void CWorkspaceSaver::writeHeader(QDataStream &stream)
+{
+    const QDateTime now = m_clock();
+    stream << qint16(TagMarker) << QStringLiteral("тестирование גדשג");
+    stream << qint16(TagFormat) << s_fileFormat;
+    stream << qint16(TagReserved1) << qint32(0) << qint32(0);
+    stream << qint16(TagReserved2) << qint32(0) << qint32(0);
+    stream << qint16(TagDate) << qint32(now.date().day()) << qint32(now.date().month())
+           << qint32(now.date().year());
+    stream << qint16(TagTime) << qint32(now.time().hour()) << qint32(now.time().minute())
+           << qint32(now.time().second());
+    stream << qint16(TagComment) << QStringLiteral("this is a comment");
+    stream << qint16(TagWeatherData)
+           << qint32(CSettings::m_pSettings ? int(CSettings::m_pSettings->m_weatherData) : 0);
+}
+
+int CWorkspaceSaver::writeWorkspace(CWindowsManager *workspace, QIODevice *device)
+{
+    QDataStream stream(device);
+    writeHeader(stream);
+    if (CDataManager *data = CDataManager::m_pDataManager) {
+        if (const int result = data->SaveAllBranchesAndFoldersToFile(&stream))
+            return result;
+    }
+    if (workspace) {
+        int count = 0;
+        const WindowBlockKind *kinds = windowBlockKinds(&count);
+        for (QMdiSubWindow *sub : workspace->subWindowList(QMdiArea::CreationOrder)) {
+            auto *window = qobject_cast<CSorvantaWindow *>(sub);
+            if (!window)
+                continue;
+            for (int i = 0; i < count; ++i) {
+                if (!kinds[i].written || !window->inherits(kinds[i].className))
+                    continue;
+                stream << kinds[i].beginTag;
+                if (const int result = window->saveToFile(&stream))
+                    return result;
+                break;
+            }
+        }
+    }
+    return stream.status() == QDataStream::Ok ? Done : CannotOpen;
+}
+
+int CWorkspaceSaver::exportToMobileFile(CWindowsManager *, QString)
+{
+    return m_exchangeResult;
+}
+
+int CWorkspaceSaver::saveShareFile(CWindowsManager *, QString, QString, CDataFolder *)
+{
+    return m_exchangeResult;
+}
+
+int CWorkspaceSaver::exportToShareFile(CWindowsManager *, QString, QString, int)
+{
+    return m_exchangeResult;
+}

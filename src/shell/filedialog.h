@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The one way the program asks for file and folder names: save name, open name, several open
+// names and a folder. The default shows a QFileDialog; tests install a backend that answers
+// from a script.
+class CFileDialog
+{
+public:
+    enum Kind { SaveName, OpenName, OpenNames, Folder };
+
+    struct Request {
+        Kind kind;
+        QWidget *parent;
+        QString caption;
+        QString startPath;
+        // Empty for a folder.
+        QString filter;
+    };
+
+    virtual ~CFileDialog() = default;
+    // The chosen names; empty when the user cancelled. Save, open and folder give at most one.
+    virtual QStringList ask(const Request &request);
+
+    // Installs a backend (null restores the file dialogs); returns the previous one.
+    static CFileDialog *setBackend(CFileDialog *backend);
+
+    static QString getSaveFileName(
+        QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
+    static QString getOpenFileName(
+        QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
+    static QStringList getOpenFileNames(
+        QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
+    static QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &startPath);
+
+private:
+    static QStringList show(const Request &request);
+};

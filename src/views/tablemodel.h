@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+// Row and column counts of a table view; the cells themselves are painted by the delegates
+// from the data model, so nothing is stored per cell.
+class CTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static constexpr int COLUMN_ICON_HEIGHT = 50;
+    static constexpr int DefaultRows = 100;
+    static constexpr int DefaultColumns = 50;
+
+    explicit CTableModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // 0 rows means the default 100.
+    void setRowCount(int rows);
+    void setColumnCount(int columns);
+    void resizeTable(int columns, int rows);
+
+private:
+    int m_RowCount = DefaultRows;
+    int m_ColumnCount = DefaultColumns;
+};
