@@ -17,23 +17,3 @@ void CTableWindow::closeEvent(QCloseEvent *event)
         m_pWindowsManager->SetLastTableActive(this);
     CSorvantaWindow::closeEvent(event);
 }
-
-CMetersWindow::CMetersWindow(QWidget *parent, Qt::WindowFlags flags)
-    : CSorvantaWindow(parent, flags)
-{
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(tr("Meters"));
-}
-
-cnoteswindow::cnoteswindow(QWidget *parent, Qt::WindowFlags flags)
-    : CSorvantaWindow(parent, flags)
-{
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(tr("Notes"));
-}
-
-CCompareWindow::CCompareWindow(QWidget *parent, Qt::WindowFlags flags)
-    : CSorvantaWindow(parent, flags)
-{
-    setWindowTitle(tr("Share to Compare"));
-}

@@ -4,6 +4,9 @@
 
 #include "app/sorvantawindow.h"
 #include "files/windowblock.h"
+#include "views/comparewindow.h"
+#include "views/meterswindow.h"
+#include "views/noteswindow.h"
 
 #include <QStringList>
 
@@ -29,46 +32,4 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-};
-
-class CMetersWindow : public CSorvantaWindow
-{
-    Q_OBJECT
-public:
-    explicit CMetersWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
-};
-
-class cnoteswindow : public CSorvantaWindow
-{
-    Q_OBJECT
-public:
-    explicit cnoteswindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
-
-    static constexpr qint16 TagBlockEnd = 1110;
-    // The workspace file block: the base block, then the end tag.
-    int saveToFile(QDataStream *stream) override
-    {
-        return windowblock::writeBare(this, *stream, TagBlockEnd);
-    }
-    int loadFromFile(QDataStream *stream) override { return windowblock::read(this, *stream, TagBlockEnd); }
-
-    void SetText(QString &html) { m_text = html; }
-    void redo() { m_editCalls << QStringLiteral("redo"); }
-    void undo() { m_editCalls << QStringLiteral("undo"); }
-    void cut() { m_editCalls << QStringLiteral("cut"); }
-    void copy() { m_editCalls << QStringLiteral("copy"); }
-    void paste() { m_editCalls << QStringLiteral("paste"); }
-
-    QString m_text;
-    QStringList m_editCalls;
-};
-
-class CCompareWindow : public CSorvantaWindow
-{
-    Q_OBJECT
-public:
-    explicit CCompareWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
-
-    void updateList() { }
-    void onItemVisibilityChanged(int, bool) { }
 };
