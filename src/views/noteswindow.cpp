@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDataStream>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,12 +40,45 @@ void writeColor(QDataStream &out, qint16 tag, const QColor &c)
 }
 } // namespace
 
+bool isAllowedNoteResource(const QUrl &name)
+{
+    const QString scheme = name.scheme().toLower();
+    return scheme == QLatin1String("data") || scheme == QLatin1String("qrc");
+}
+
+namespace
+{
+QVariant loadBuiltIn(const QUrl &name)
+{
+    QFile file(QLatin1Char(':') + name.path());
+    if (!file.open(QIODevice::ReadOnly))
+        return QVariant();
+    return file.readAll();
+}
+} // namespace
+
+CNoteTextEdit::CNoteTextEdit(QWidget *parent)
+    : QTextEdit(parent)
+{
+    setDocument(new CNoteDocument(this));
+}
+
 QVariant CNoteTextEdit::loadResource(int type, const QUrl &name)
 {
-    const QString scheme = name.scheme();
-    if (scheme == QLatin1String("data") || scheme == QLatin1String("qrc"))
-        return QTextEdit::loadResource(type, name);
-    return QVariant();
+    if (!isAllowedNoteResource(name))
+        return QVariant();
+    if (name.scheme().toLower() == QLatin1String("qrc"))
+        return loadBuiltIn(name);
+    return QTextEdit::loadResource(type, name);
+}
+
+QVariant CNoteDocument::loadResource(int type, const QUrl &name)
+{
+    if (!isAllowedNoteResource(name))
+        return QVariant();
+    if (name.scheme().toLower() == QLatin1String("qrc"))
+        return loadBuiltIn(name);
+    return QTextDocument::loadResource(type, name);
 }
 
 std::function<QColor(QWidget *, QColor)> cnoteswindow::s_chooseColor = [](QWidget *parent, QColor initial) {

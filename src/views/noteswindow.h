@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <functional>
 
@@ -11,13 +12,26 @@ class QComboBox;
 class QPrinter;
 class QPushButton;
 
-// The note's editor: rich text loads only embedded (data:) and built-in (qrc:) resources, since
-// notes come from workspace files that anyone may have written.
+// Notes come from workspace files that anyone may have written: their rich text loads only
+// embedded (data:) and built-in (qrc:) resources, never files or relative paths.
+bool isAllowedNoteResource(const QUrl &name);
+
 class CNoteTextEdit : public QTextEdit
 {
     Q_OBJECT
 public:
-    using QTextEdit::QTextEdit;
+    explicit CNoteTextEdit(QWidget *parent = nullptr);
+    QVariant loadResource(int type, const QUrl &name) override;
+};
+
+// The note's document; without it the document would read a file the editor declined.
+class CNoteDocument : public QTextDocument
+{
+    Q_OBJECT
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
     QVariant loadResource(int type, const QUrl &name) override;
 };
 
