@@ -251,7 +251,7 @@ private slots:
         m_manager->ShowNotesWindow();
         QString notes = QStringLiteral("<b>notes</b>");
         m_manager->ShowNotesWindowWithText(notes);
-        QCOMPARE(m_manager->m_pNotesWindow->m_text, notes);
+        QCOMPARE(m_manager->m_pNotesWindow->textEdit->toPlainText(), QStringLiteral("notes"));
         m_manager->ShowWeatherWindow();
         m_manager->ShowChartWindow();
         QCOMPARE(m_manager->m_pChartWindow->m_pDataManager, m_data.get());
@@ -326,20 +326,21 @@ private slots:
         notes->textEdit->setPlainText(QStringLiteral("note"));
         notes->textEdit->selectAll();
         m_manager->onCopy();
-        m_manager->onCut();
-        QCOMPARE(notes->textEdit->toPlainText(), QString());
+        notes->textEdit->moveCursor(QTextCursor::End);
+        m_manager->onPaste();
+        QCOMPARE(notes->textEdit->toPlainText(), QStringLiteral("notenote"));
         m_manager->onUndo();
         QCOMPARE(notes->textEdit->toPlainText(), QStringLiteral("note"));
         m_manager->onRedo();
+        QCOMPARE(notes->textEdit->toPlainText(), QStringLiteral("notenote"));
+        notes->textEdit->selectAll();
+        m_manager->onCut();
         QCOMPARE(notes->textEdit->toPlainText(), QString());
-        m_manager->onPaste();
-        QCOMPARE(notes->textEdit->toPlainText(), QStringLiteral("note"));
-
         m_manager->ShowGraphWindow();
         m_manager->setActiveSubWindow(m_manager->m_pGraphWindow);
         QCOMPARE(m_manager->activeSubWindow(), m_manager->m_pGraphWindow.data());
         m_manager->onPaste();
-        QCOMPARE(notes->textEdit->toPlainText(), QStringLiteral("note"));
+        QCOMPARE(notes->textEdit->toPlainText(), QString());
         // Activation makes a graph current.
         QCOMPARE(m_manager->m_pCurrentGraph.data(), m_manager->m_pGraphWindow.data());
     }

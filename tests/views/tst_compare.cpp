@@ -77,8 +77,11 @@ private slots:
                 QStringLiteral("QLabel { background-color :") + colours.at(i).name() + QStringLiteral(" ; color : blue; }"));
             QCOMPARE(row->colorlabel->size(), QSize(20, 20));
         }
+        m_manager->show();
         m_window->resize(380, 300);
         m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+        QTRY_VERIFY(rowAt(2)->viewPushButton->geometry().right() < m_window->compareListWidget->viewport()->width());
         const QImage image = m_window->widget()->grab().toImage();
         QCOMPARE(rowAt(1)->colorlabel->grab().toImage().pixelColor(10, 10), colours.at(1));
         QVERIFY(image.save(reviewFolder() + QStringLiteral("/compare_list.png")));

@@ -1,12 +1,16 @@
 #include "testmain.h"
 
-#include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/databranch.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "core/sensorproperties.h"
 #include "core/setupinfo.h"
+#include "files/workspaceloader.h"
+#include "files/workspacesaver.h"
+#include "app/settings.h"
+#include "shell/windowsmanager.h"
+#include "views/noteswindow.h"
 #include "sensors/sensorinfo.h"
 #include "views/meterlevels.h"
 #include "views/meterswindow.h"
@@ -47,11 +51,13 @@ private slots:
         m_catalogue = std::make_unique<CSensorInfo>();
         m_catalogue->LoadSensorInfo();
         QDir().mkpath(reviewFolder());
+        // One hub for the process, as the program has.
+        m_hub = CSorvantaSignals::m_pGlobalSorvantaSignals ? CSorvantaSignals::m_pGlobalSorvantaSignals
+                                                           : new CSorvantaSignals(nullptr);
     }
     void init()
     {
         m_data = std::make_unique<CDataManager>();
-        m_hub = std::make_unique<CSorvantaSignals>();
         m_setup = std::make_unique<CSetupInfo>();
         m_view = std::make_unique<CMetersView>();
         m_view->resize(400, 400);
@@ -62,7 +68,6 @@ private slots:
         for (CSensorProperties *sensor : m_setup->m_ActiveSensors)
             delete sensor;
         m_setup.reset();
-        m_hub.reset();
         m_data.reset();
     }
 
@@ -379,6 +384,33 @@ private slots:
         QCOMPARE(window.metersWidget->currentMeterType(), CMetersView::Analog);
     }
 
+    void savedWorkspaceHoldsNoMeters()
+    {
+        CSettings settings;
+        CWindowsManager manager(nullptr);
+        manager.init();
+        manager.resize(900, 700);
+        manager.ShowMetersWindow();
+        manager.ShowNotesWindow();
+        QCOMPARE(manager.m_pMetersWindow->windowTitle(), QStringLiteral("Meters"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("meters.swk"));
+        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(&manager, path), 0);
+        manager.clearWorkSpace();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(&manager, path), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int meters = 0, notes = 0;
+        for (QMdiSubWindow *window : manager.subWindowList()) {
+            meters += qobject_cast<CMetersWindow *>(window) != nullptr;
+            notes += qobject_cast<cnoteswindow *>(window) != nullptr;
+        }
+        QCOMPARE(meters, 0);
+        QCOMPARE(notes, 1);
+        CWorkspaceSaver::clear();
+        CWorkspaceLoader::clear();
+    }
+
 private:
     CDataBranch *makeSeries(int sensorIndex, int measurement, const QList<double> &values)
     {
@@ -422,7 +454,7 @@ private:
 
     std::unique_ptr<CSensorInfo> m_catalogue;
     std::unique_ptr<CDataManager> m_data;
-    std::unique_ptr<CSorvantaSignals> m_hub;
+    CSorvantaSignals *m_hub = nullptr;
     std::unique_ptr<CSetupInfo> m_setup;
     std::unique_ptr<CMetersView> m_view;
 };
