@@ -4,6 +4,8 @@
 #include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "shell/windowsmanager.h"
+#include "ui_compareitem.h"
+#include "ui_comparewindow.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -12,32 +14,19 @@
 
 CCompareItem::CCompareItem(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui_CCompareItem)
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("CCompareItem"));
-    resize(460, 82);
-    auto *grid = new QGridLayout(this);
-    auto *row = new QHBoxLayout;
-    nameLabel = new QLabel(tr("sensor"), this);
-    // Share names come from other people's files: shown as text, never as markup.
-    nameLabel->setTextFormat(Qt::PlainText);
-    colorlabel = new QLabel(this);
-    colorlabel->setFixedSize(20, 20);
-    viewPushButton = new QPushButton(this);
-    viewPushButton->setObjectName(QStringLiteral("viewPushButton"));
-    viewPushButton->setFixedSize(32, 32);
-    viewPushButton->setCheckable(true);
-    viewPushButton->setFlat(true);
-    viewPushButton->setIconSize(QSize(32, 32));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/images/ShareToCompare/ShareViewOff.png"), QSize(), QIcon::Normal, QIcon::Off);
-    icon.addFile(QStringLiteral(":/images/ShareToCompare/ShareViewOn.png"), QSize(), QIcon::Normal, QIcon::On);
-    viewPushButton->setIcon(icon);
-    row->addWidget(nameLabel);
-    row->addWidget(colorlabel);
-    row->addWidget(viewPushButton);
-    grid->addLayout(row, 0, 0);
-    connect(viewPushButton, &QPushButton::clicked, this, &CCompareItem::on_viewPushButton_clicked);
+    // The form connects on_viewPushButton_clicked by name. Share names come from other
+    // people's files: the form shows them as plain text, never as markup.
+    ui->setupUi(this);
+    nameLabel = ui->nameLabel;
+    colorlabel = ui->colorlabel;
+    viewPushButton = ui->viewPushButton;
+}
+
+CCompareItem::~CCompareItem()
+{
+    delete ui;
 }
 
 void CCompareItem::setProperties(int index, QString name, QColor colour, bool visible)
@@ -66,25 +55,20 @@ void CCompareItem::on_viewPushButton_clicked()
 CCompareWindow::CCompareWindow(QWidget *parent, Qt::WindowFlags flags)
     : CSorvantaWindow(parent, flags)
     , m_pManager(qobject_cast<CWindowsManager *>(parent))
+    , ui(new Ui_CCompareWindow)
 {
     auto *form = new QWidget(this);
-    form->setObjectName(QStringLiteral("CCompareWindow"));
-    form->resize(371, 439);
-    auto *grid = new QGridLayout(form);
-    auto *column = new QVBoxLayout;
-    label = new QLabel(QCoreApplication::translate("CCompareWindow", "Groups view"), form);
-    QFont font = label->font();
-    font.setPointSize(10);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    compareListWidget = new QListWidget(form);
-    column->addWidget(label);
-    column->addWidget(compareListWidget);
-    grid->addLayout(column, 0, 0);
+    ui->setupUi(form);
+    label = ui->label;
+    compareListWidget = ui->compareListWidget;
     setWidget(form);
     setWindowFlags(windowFlags() | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setWindowTitle(tr("Share to Compare"));
+}
+
+CCompareWindow::~CCompareWindow()
+{
+    delete ui;
 }
 
 void CCompareWindow::initWindow()

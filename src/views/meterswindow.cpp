@@ -6,6 +6,7 @@
 #include "core/sensorproperties.h"
 #include "core/setupinfo.h"
 #include "sensors/sensorinfo.h"
+#include "ui_meterswindow.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -25,43 +26,18 @@ QIcon lookIcon(int look, bool pressed)
 
 CMetersWindow::CMetersWindow(QWidget *parent, Qt::WindowFlags flags)
     : CSorvantaWindow(parent, flags)
+    , ui(new Ui_CMetersWindow)
     , m_pDataManager(CDataManager::m_pDataManager)
 {
     auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("CMetersWindow"));
-    auto *grid = new QGridLayout(central);
-    auto *top = new QHBoxLayout;
-    cb_sensors = new QComboBox(central);
-    cb_sensors->setObjectName(QStringLiteral("cb_sensors"));
-    cb_sensors->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    cb_sensors->setMinimumHeight(30);
-    QFont font = cb_sensors->font();
-    font.setPointSize(10);
-    cb_sensors->setFont(font);
-    top->addWidget(cb_sensors);
-    top->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    grid->addLayout(top, 0, 0);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(0);
-    metersWidget = new CMetersView(central);
-    metersWidget->setObjectName(QStringLiteral("metersWidget"));
-    metersWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    metersToolBar = new QWidget(central);
-    metersToolBar->setObjectName(QStringLiteral("metersToolBar"));
-    metersToolBar->setMaximumHeight(50);
-    metersToolBar->setMinimumHeight(50);
-    column->addWidget(metersWidget);
-    column->addWidget(metersToolBar);
-    grid->addLayout(column, 1, 0);
-    QPushButton **buttons[4] = { &btn_analog, &btn_bar, &btn_color, &btn_digital };
-    for (int i = 0; i < 4; ++i) {
-        auto *button = new QPushButton(metersToolBar);
-        button->setObjectName(QStringLiteral("btn_%1").arg(QLatin1String(LookNames[i])));
-        button->setGeometry(10 + 30 * i, 10, 34, 32);
-        button->setIconSize(QSize(30, 30));
-        button->setIcon(lookIcon(i, false));
-        *buttons[i] = button;
-    }
+    ui->setupUi(central);
+    cb_sensors = ui->cb_sensors;
+    metersWidget = ui->metersWidget;
+    metersToolBar = ui->metersToolBar;
+    btn_analog = ui->btn_analog;
+    btn_bar = ui->btn_bar;
+    btn_color = ui->btn_color;
+    btn_digital = ui->btn_digital;
     setWidget(central);
 
     QPalette palette = metersToolBar->palette();
@@ -89,6 +65,11 @@ CMetersWindow::CMetersWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(btn_digital, &QPushButton::clicked, this, &CMetersWindow::on_btn_digital_clicked);
     onSensorListChanged();
     setCurrentMeterType(CMetersView::Analog);
+}
+
+CMetersWindow::~CMetersWindow()
+{
+    delete ui;
 }
 
 void CMetersWindow::onSensorListChanged()

@@ -6,6 +6,7 @@
 class CDataManager;
 class QComboBox;
 class QPushButton;
+class Ui_CMetersWindow;
 
 // The "Meters" work window: one measurement of the current setup as a live meter, in one of
 // four looks. It is never saved with the workspace.
@@ -14,11 +15,14 @@ class CMetersWindow : public CSorvantaWindow
     Q_OBJECT
 public:
     explicit CMetersWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~CMetersWindow() override;
 
     // Shows the series at a position of the last run; the colour is not used.
     void setBranchOnView(int position, QColor colour);
     void setCurrentMeterType(CMetersView::MeterType type);
 
+    // The form's controls, named as in the form.
+    Ui_CMetersWindow *ui;
     QComboBox *cb_sensors = nullptr;
     CMetersView *metersWidget = nullptr;
     QWidget *metersToolBar = nullptr;

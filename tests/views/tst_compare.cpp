@@ -96,7 +96,10 @@ private slots:
         m_window->updateList();
         m_window->show();
         CDataBranch *first = m_data->GetDataBranch(run->getFirstDataBranchKey());
+        QSignalSpy toggles(rowAt(0), &CCompareItem::visibiltyChanged);
         QTest::mouseClick(rowAt(0)->viewPushButton, Qt::LeftButton);
+        QCOMPARE(toggles.count(), 1);
+        QCOMPARE(toggles.first(), (QList<QVariant> { 0, false }));
         QVERIFY(!first->m_bCompareVisible);
         QVERIFY(second->m_bCompareVisible);
         QTest::mouseClick(rowAt(0)->viewPushButton, Qt::LeftButton);
