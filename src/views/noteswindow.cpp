@@ -2,6 +2,7 @@
 
 #include "shell/prompt.h"
 #include "shell/windowsmanager.h"
+#include "ui_noteswindow.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -9,8 +10,6 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFontDatabase>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,16 +22,6 @@ const QString BackgroundColorImage = QStringLiteral(":/images/notes/background-c
 const QRect TextSwatch(QPoint(7, 7), QPoint(17, 17));
 const QRect BackgroundSwatch(QPoint(12, 12), QPoint(22, 22));
 const int Alignments[3] = { int(Qt::AlignLeft), int(Qt::AlignCenter), int(Qt::AlignRight) };
-
-QPushButton *toolButton(QWidget *parent, const char *name)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setFlat(true);
-    button->setFixedSize(30, 30);
-    button->setIconSize(QSize(25, 25));
-    return button;
-}
 
 void writeColor(QDataStream &out, qint16 tag, const QColor &c)
 {
@@ -97,6 +86,7 @@ std::function<bool(QWidget *, QPrinter *)> cnoteswindow::s_acceptPrint = [](QWid
 
 cnoteswindow::cnoteswindow(QWidget *parent, Qt::WindowFlags flags)
     : CSorvantaWindow(parent, flags)
+    , ui(new Ui_cnoteswindow)
 {
     buildForm();
     setWindowTitle(tr("Notes"));
@@ -106,91 +96,25 @@ cnoteswindow::cnoteswindow(QWidget *parent, Qt::WindowFlags flags)
     setAutoFillBackground(true);
 }
 
-cnoteswindow::~cnoteswindow() = default;
+cnoteswindow::~cnoteswindow()
+{
+    delete ui;
+}
 
 void cnoteswindow::buildForm()
 {
     auto *form = new QWidget(this);
-    form->setObjectName(QStringLiteral("cnoteswindow"));
-    form->resize(716, 320);
-    auto *grid = new QGridLayout(form);
-    grid->setVerticalSpacing(2);
-    grid->setContentsMargins(0, 0, 0, 0);
-    QFont tenPoint = form->font();
-    tenPoint.setPointSize(10);
-
-    auto *row0 = new QHBoxLayout;
-    auto *combos = new QGroupBox(form);
-    combos->setFont(tenPoint);
-    auto *comboGrid = new QGridLayout(combos);
-    comboGrid->setContentsMargins(3, 3, 3, 3);
-    cb_fontFamilies = new QComboBox(combos);
-    cb_fontSize = new QComboBox(combos);
-    cb_textAlignment = new QComboBox(combos);
-    cb_textAlignment->setMaximumWidth(50);
-    cb_textAlignment->setIconSize(QSize(25, 25));
-    int column = 1;
-    for (QComboBox *box : { cb_fontFamilies, cb_fontSize, cb_textAlignment }) {
-        box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        box->setMinimumHeight(30);
-        comboGrid->addWidget(box, 0, column++);
-    }
-    row0->addWidget(combos);
-    row0->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    grid->addLayout(row0, 0, 0);
-
-    auto *row2 = new QHBoxLayout;
-    row2->setSpacing(6);
-    auto *colours = new QGroupBox(form);
-    auto *colourGrid = new QGridLayout(colours);
-    colourGrid->setContentsMargins(3, 3, 3, 3);
-    btn_textBackgroundColor = toolButton(colours, "btn_textBackgroundColor");
-    btn_textColor = toolButton(colours, "btn_textColor");
-    btn_printPreview = toolButton(colours, "btn_printPreview");
-    btn_printPreview->setMinimumSize(0, 0);
-    btn_printPreview->setMaximumSize(30, 30);
-    QIcon print;
-    print.addFile(QStringLiteral(":/images/table/Print_normal.png"), QSize(), QIcon::Normal);
-    print.addFile(QStringLiteral(":/images/table/Print_disable.png"), QSize(), QIcon::Disabled);
-    print.addFile(QStringLiteral(":/images/table/Print_Rollover.png"), QSize(), QIcon::Active);
-    print.addFile(QStringLiteral(":/images/table/Print_press.png"), QSize(), QIcon::Selected);
-    btn_printPreview->setIcon(print);
-    colourGrid->addWidget(btn_textBackgroundColor, 0, 0);
-    colourGrid->addWidget(btn_textColor, 0, 1);
-    colourGrid->addWidget(btn_printPreview, 0, 2);
-    auto *styles = new QGroupBox(form);
-    auto *styleGrid = new QGridLayout(styles);
-    styleGrid->setVerticalSpacing(0);
-    styleGrid->setContentsMargins(3, 3, 3, 3);
-    btn_bold = toolButton(styles, "btn_bold");
-    btn_italic = toolButton(styles, "btn_italic");
-    btn_underlined = toolButton(styles, "btn_underlined");
-    btn_bold->setText(tr("B"));
-    btn_italic->setText(tr("I"));
-    btn_underlined->setText(tr("U"));
-    QFont bold = tenPoint, italic = tenPoint, underlined = tenPoint;
-    bold.setBold(true);
-    italic.setItalic(true);
-    underlined.setUnderline(true);
-    btn_bold->setFont(bold);
-    btn_italic->setFont(italic);
-    btn_underlined->setFont(underlined);
-    column = 0;
-    for (QPushButton *button : { btn_bold, btn_italic, btn_underlined }) {
-        button->setCheckable(true);
-        styleGrid->addWidget(button, 0, column++);
-    }
-    row2->addWidget(colours);
-    row2->addWidget(styles);
-    row2->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    grid->addLayout(row2, 2, 0);
-
-    textEdit = new CNoteTextEdit(form);
-    textEdit->setObjectName(QStringLiteral("textEdit"));
-    textEdit->setStyleSheet(QStringLiteral("background-color: #FFFE9C;"));
-    grid->addWidget(textEdit, 3, 0, 1, 2);
-    grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 1);
-    grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 2, 1);
+    ui->setupUi(form);
+    cb_fontFamilies = ui->cb_fontFamilies;
+    cb_fontSize = ui->cb_fontSize;
+    cb_textAlignment = ui->cb_textAlignment;
+    btn_textBackgroundColor = ui->btn_textBackgroundColor;
+    btn_textColor = ui->btn_textColor;
+    btn_printPreview = ui->btn_printPreview;
+    btn_bold = ui->btn_bold;
+    btn_italic = ui->btn_italic;
+    btn_underlined = ui->btn_underlined;
+    textEdit = ui->textEdit;
     setWidget(form);
 }
 
@@ -212,9 +136,9 @@ void cnoteswindow::initWindow()
     m_alignment = Qt::AlignLeft;
     setToChosenTextAttributes();
 
-    connect(cb_fontFamilies, QOverload<const QString &>::of(&QComboBox::activated), this,
+    connect(cb_fontFamilies, &QComboBox::textActivated, this,
         &cnoteswindow::on_cb_fontFamilies_activated);
-    connect(cb_fontSize, QOverload<const QString &>::of(&QComboBox::activated), this,
+    connect(cb_fontSize, &QComboBox::textActivated, this,
         &cnoteswindow::on_cb_fontSize_activated);
     connect(btn_bold, &QPushButton::toggled, this, &cnoteswindow::on_btn_bold_toggled);
     connect(btn_italic, &QPushButton::toggled, this, &cnoteswindow::on_btn_italic_toggled);

@@ -11,6 +11,7 @@
 class QComboBox;
 class QPrinter;
 class QPushButton;
+class Ui_cnoteswindow;
 
 // Notes come from workspace files that anyone may have written: their rich text loads only
 // embedded (data:) and built-in (qrc:) resources, never files or relative paths.
@@ -78,6 +79,8 @@ public:
     void setBtnBackgourndTextColorImage(QImage image);
     void printOn(QPrinter *printer);
 
+    // The form's controls, named as in the form.
+    Ui_cnoteswindow *ui;
     QComboBox *cb_fontFamilies = nullptr;
     QComboBox *cb_fontSize = nullptr;
     QComboBox *cb_textAlignment = nullptr;

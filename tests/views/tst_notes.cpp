@@ -118,7 +118,7 @@ private slots:
         QTextEdit *edit = m_notes->textEdit;
         if (control == QLatin1String("size")) {
             m_notes->cb_fontSize->setCurrentIndex(index);
-            emit m_notes->cb_fontSize->activated(m_notes->cb_fontSize->currentText());
+            emit m_notes->cb_fontSize->textActivated(m_notes->cb_fontSize->currentText());
             QCOMPARE(edit->fontPointSize(), 24.0);
         } else if (control == QLatin1String("bold")) {
             QTest::mouseClick(m_notes->btn_bold, Qt::LeftButton);
