@@ -12,6 +12,8 @@ public:
     void onSensorListChanged() { ++m_sensorListChanges; }
     void linkViewsData() { ++m_viewLinks; }
     void StartRunning() { }
+    // The gauges ask for their small sizes; the window answers for the workspace later.
+    bool isSmallScreen() const { return false; }
 
     // Run-time text shown by the window; also the name of an invoked save.
     QString m_startTimeText;

@@ -251,7 +251,7 @@ private slots:
         m_manager->ShowNotesWindow();
         QString notes = QStringLiteral("<b>notes</b>");
         m_manager->ShowNotesWindowWithText(notes);
-        QCOMPARE(m_manager->m_pNotesWindow->m_text, notes);
+        QCOMPARE(m_manager->m_pNotesWindow->textEdit->toPlainText(), QStringLiteral("notes"));
         m_manager->ShowWeatherWindow();
         m_manager->ShowChartWindow();
         QCOMPARE(m_manager->m_pChartWindow->m_pDataManager, m_data.get());
@@ -323,18 +323,24 @@ private slots:
         cnoteswindow *notes = m_manager->m_pNotesWindow;
         m_manager->setActiveSubWindow(notes);
         QCOMPARE(m_manager->activeSubWindow(), notes);
-        m_manager->onRedo();
-        m_manager->onUndo();
-        m_manager->onCut();
+        notes->textEdit->setPlainText(QStringLiteral("note"));
+        notes->textEdit->selectAll();
         m_manager->onCopy();
+        notes->textEdit->moveCursor(QTextCursor::End);
         m_manager->onPaste();
-        QCOMPARE(notes->m_editCalls, (QStringList { "redo", "undo", "cut", "copy", "paste" }));
-
+        QCOMPARE(notes->textEdit->toPlainText(), QStringLiteral("notenote"));
+        m_manager->onUndo();
+        QCOMPARE(notes->textEdit->toPlainText(), QStringLiteral("note"));
+        m_manager->onRedo();
+        QCOMPARE(notes->textEdit->toPlainText(), QStringLiteral("notenote"));
+        notes->textEdit->selectAll();
+        m_manager->onCut();
+        QCOMPARE(notes->textEdit->toPlainText(), QString());
         m_manager->ShowGraphWindow();
         m_manager->setActiveSubWindow(m_manager->m_pGraphWindow);
         QCOMPARE(m_manager->activeSubWindow(), m_manager->m_pGraphWindow.data());
         m_manager->onPaste();
-        QCOMPARE(notes->m_editCalls.size(), 5);
+        QCOMPARE(notes->textEdit->toPlainText(), QString());
         // Activation makes a graph current.
         QCOMPARE(m_manager->m_pCurrentGraph.data(), m_manager->m_pGraphWindow.data());
     }

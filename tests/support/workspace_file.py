@@ -111,6 +111,14 @@ def decode_window(r, tag):
             d[names[t]] = r.take('>i')
         elif t == 1800:
             d['path'] = r.string()
+        elif tag == 1109 and t in (1300, 1301, 1302):
+            d['note_%d' % t] = r.string()
+        elif tag == 1109 and t in (1303, 1304, 1305):
+            d['note_%d' % t] = r.take('>?')
+        elif tag == 1109 and t in (1306, 1307):
+            d['note_%d' % t] = [r.take('>i') for _ in range(3)]
+        elif tag == 1109 and t == 1308:
+            d['note_%d' % t] = r.take('>i')
 
 
 def decode(data):
