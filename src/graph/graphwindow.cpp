@@ -1,5 +1,7 @@
 #include "graph/graphwindow.h"
 
+#include "core/databranch.h"
+#include "core/datamanager.h"
 #include "files/windowblock.h"
 #include "shell/windowsmanager.h"
 
@@ -21,6 +23,22 @@ CGraphWindow::~CGraphWindow() = default;
 void CGraphWindow::StartRunning()
 {
     ++m_startRunningCalls;
+}
+
+void CGraphWindow::LoggerDownloadNewData(bool)
+{
+    ++m_downloadNewDataCalls;
+}
+
+int CGraphWindow::getCompatibleSharePlot(int sensorCode, int measurement) const
+{
+    CDataManager *data = CDataManager::m_pDataManager;
+    if (m_plotKeys.isEmpty() || !data)
+        return -1;
+    const CDataBranch *series = data->GetDataBranch(m_plotKeys.first());
+    if (!series || series->m_SensorIndex != sensorCode || series->m_MeasurementIndex != measurement)
+        return -1;
+    return m_plotKeys.first();
 }
 
 int CGraphWindow::saveToFile(QDataStream *stream)

@@ -263,7 +263,15 @@ void MainWindow::CreateActions()
     m_pExitAction->setShortcut(QKeySequence::FullScreen);
     connect(m_pExitAction, &QAction::triggered, this, [this]() { onExit(); });
 
-    // The tab and menu action lists come with the tool actions.
+    initBasicActionsList();
+    initFileMenuActionList();
+    initEditMenuActionList();
+    initLoggerMenuActionList();
+    initHelpMenuActionList();
+    initWorkSpaceActionsList();
+    initAnalysisActionsList();
+    initOpenMenuActionList();
+    initTerranodeMenuActionList();
 
     connect(m_pUpdateActionsTimer, &QTimer::timeout, this, &MainWindow::updateActions);
     m_pUpdateActionsTimer->start(UpdateActionsIntervalMs);
@@ -321,19 +329,6 @@ void MainWindow::initTabs()
     connect(m_pAIBotButton, &CAIBotButton::specialClicked, this, &MainWindow::onAIBotButtonCloseClicked);
     connect(
         m_windowsManager.m_pSignals, &CSorvantaSignals::RepositionAIBot, this, &MainWindow::repositionAIBot);
-}
-
-void MainWindow::initMenus()
-{
-    // The entries of each menu come with the tool actions.
-    m_pFileMenu = m_menuBar.addMenu(tr("File"));
-    m_pEditMenu = m_menuBar.addMenu(tr("Edit"));
-    m_pLoggerMenu = m_menuBar.addMenu(tr("Logger"));
-    m_pHelpMenu = m_menuBar.addMenu(tr("Help"));
-    m_pLanguageMenu = m_pFileMenu->addMenu(tr("Language"));
-    m_pLanguageMenu->addActions(m_language.languageGroup()->actions());
-    m_pFileMenu->addSeparator();
-    m_pFileMenu->addAction(m_pExitAction);
 }
 
 QRect MainWindow::internalRect() const
@@ -683,7 +678,6 @@ int MainWindow::exit_hasDataToSave(QString text)
 }
 
 // Filled by the tool-action and assistant work.
-void MainWindow::updateActions() { }
 void MainWindow::OnPreventSleepTimer() { }
 void MainWindow::repositionAIBot() { }
 void MainWindow::onAIBotButtoncClicked(bool) { }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/multiaction.h"
 #include "app/multilanguage.h"
 #include "shell/windowsmanager.h"
 
@@ -23,7 +24,6 @@ class CustomRecordButton;
 class CustomRunButton;
 class EToastr;
 class FloatAboveAll;
-class MultiAction;
 class QAbstractButton;
 class QAction;
 class QCloseEvent;
@@ -60,6 +60,18 @@ public:
     void initTabs();
     void initToolBars();
     void initMenus();
+    // The tool and menu action lists, built by CreateActions in this order.
+    void initBasicActionsList();
+    void initFileMenuActionList();
+    void initEditMenuActionList();
+    void initLoggerMenuActionList();
+    void initHelpMenuActionList();
+    void initWorkSpaceActionsList();
+    void initAnalysisActionsList();
+    void initOpenMenuActionList();
+    void initTerranodeMenuActionList();
+    // Checks or unchecks the outside-platform menu's actions of that key.
+    void SetCheckedMenuItem(bool checked, MultiActionKeyType key);
 
     // The area work windows stay inside: the window's geometry less the tool strip's band.
     QRect internalRect() const;
@@ -127,6 +139,7 @@ public:
     MultiAction *m_pHelpAction = nullptr;
     MultiAction *m_pCheckUpdatesAction = nullptr;
     MultiAction *m_pAutoCheckUpdatesAction = nullptr;
+    MultiAction *m_pAboutAction = nullptr;
     QList<MultiAction *> m_basicActions;
     QList<MultiAction *> m_workSpaceActions;
     QList<MultiAction *> m_analysisActions;
@@ -159,6 +172,8 @@ public slots:
     void onHideToast();
     void onExit(QCloseEvent *event = nullptr);
     void updateActions();
+    // Draws the eye to the Research action after a save or an open.
+    void flashResearchButton();
     void OnPreventSleepTimer();
     void OnRestartApp();
     void onExitQuvar();
@@ -184,6 +199,9 @@ private:
     void shutDownController();
     // Runs the unsaved-data question outside share-to-compare mode; false when the user stays.
     bool unsavedDataAllowsLeaving();
+
+    // A tool action with its icon, or a menu action without one.
+    MultiAction *makeAction(MultiActionKeyType key, const QString &text, const char *icon = nullptr);
 
     FloatAboveAll *m_pFloatAboveAll = nullptr;
     bool m_initialised = false;

@@ -204,7 +204,7 @@ void CWindowsManager::init()
     checkCrashLog();
 }
 
-// --- files (the commands themselves come with the file work) ---------------------------
+// --- files (the commands are in windowsmanager_files.cpp) ----------------------------------
 
 int CWindowsManager::openFile(const QString &path)
 {
@@ -709,17 +709,6 @@ void CWindowsManager::onEnableTerranode() { }
 void CWindowsManager::onUpload2Terranode() { }
 void CWindowsManager::onStopUpload2Terranode() { }
 void CWindowsManager::onOnlineUpload2Terranode() { }
-void CWindowsManager::OnNew() { }
-void CWindowsManager::OnOpen() { }
-int CWindowsManager::OnSave()
-{
-    return -1;
-}
-int CWindowsManager::OnSaveAs()
-{
-    return -1;
-}
-void CWindowsManager::OnExportToMobile() { }
 void CWindowsManager::OnPrint() { }
 void CWindowsManager::OnResearch() { }
 void CWindowsManager::onHome() { }
@@ -739,14 +728,12 @@ void CWindowsManager::onAreaFunc() { }
 void CWindowsManager::onAveragingFunc() { }
 void CWindowsManager::onPhotogateFunc() { }
 void CWindowsManager::onErrorBar() { }
-void CWindowsManager::onOpenFile() { }
 void CWindowsManager::on_externalUpdateToolProcExit(int, QProcess::ExitStatus) { }
 void CWindowsManager::openWorkbook() { }
 void CWindowsManager::OnConnectionCenterButton() { }
 void CWindowsManager::InitConnectionCenter() { }
 void CWindowsManager::onNewFourierFunctionData(int, int) { }
 void CWindowsManager::onLaunchFirmwareDialog() { }
-void CWindowsManager::OnInvokedSave(QString) { }
 void CWindowsManager::syncDataColors() { }
 void CWindowsManager::onCalculateColorimter() { }
 void CWindowsManager::downloadVersionXMLDone(bool, QNetworkReply::NetworkError) { }
@@ -786,6 +773,5 @@ void CWindowsManager::onGraphSharePressed(int) { }
 void CWindowsManager::checkCrashLog() { }
 void CWindowsManager::sendCrashEmail(QString) { }
 void CWindowsManager::updateCompareGraph() { }
-void CWindowsManager::openShareFile(QString) { }
 void CWindowsManager::CallSetSensorID(int, int) { }
 void CWindowsManager::arrangeWorkbookWindows() { }

@@ -128,6 +128,8 @@ public:
         int lockWaitMs = 2000;
         int recordDebounceMs = 5000;
         int applyWorkbookMs = 2000;
+        // How long a share file's open waits for a stopped run.
+        int shareStopWaitMs = 2000;
     };
     RunTimings m_timings;
     // Read when a logger search is asked for: Ctrl forces one. Tests replace it.
@@ -143,6 +145,10 @@ public:
 
     bool hasDataToSave() const { return m_hasDataToSave; }
     void setHasDataToSave(bool has) { m_hasDataToSave = has; }
+    // Asks about unsaved data and empties the workspace; false when the user stays.
+    bool saveAndCleanWorksapce();
+    // Keeps a picture of the current graph for the research report.
+    void SaveGraphForResearch();
 
     QPointer<CHistoryWindow> m_pHistoryWindow;
     CSetupWindow *m_pSetupWindow = nullptr;
@@ -246,7 +252,7 @@ public slots:
     void OnOpen();
     int OnSave();
     int OnSaveAs();
-    void OnExportToMobile();
+    int OnExportToMobile();
     void OnPrint();
     void OnResearch();
     void onHome();
@@ -327,7 +333,7 @@ public slots:
     void sendCrashEmail(QString filePath);
     void updateCompareGraph();
     bool inCompareMode();
-    void openShareFile(QString path);
+    int openShareFile(QString path);
     void CallSetSensorID(int channel, int sensorId);
     void arrangeWorkbookWindows();
     void onDeleteManualXValue(double x);
@@ -347,6 +353,12 @@ private:
     int runState() const;
     void setRunState(int state);
     int currentRunMode() const;
+    // What follows every successful save: paths, research picture, unsaved flag.
+    void afterSuccessfulSave();
+    // The unsaved-data question of the main window; Cancel without one.
+    int askToSaveChanges(const QString &text);
+    // True for a read that succeeded; reports one that ended early.
+    bool readSucceeded(int result);
 
     QString m_lastOpenedFile;
 };

@@ -22,6 +22,12 @@ public:
     void FinishUploadOnLineExp() { ++m_finishCount; }
     void StopUploading() { ++m_stopCount; }
 
+    // True while the queue sends readings.
+    bool IsUploading() const { return m_sending; }
+
+    bool m_loggedIn = false;
+    bool m_onlineUpload = false;
+    bool m_sending = false;
     QList<QList<int>> m_onlineKeys;
     int m_finishCount = 0;
     int m_stopCount = 0;

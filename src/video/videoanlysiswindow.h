@@ -31,6 +31,9 @@ public:
     // Whether an audio input exists.
     bool CanStartRecording() const { return m_canStartRecording; }
     bool IsPlaying() const { return false; }
+    bool IsVideoLoaded() const { return m_videoLoaded; }
+    // Whether the recorder writes nothing at the moment.
+    bool IsRecorderIdle() const { return m_recorderIdle; }
     int FitWindowToHeight(int height) const { return height; }
     void setSimplePlayerMode() { }
 
@@ -39,6 +42,7 @@ public:
     QString m_deferredPath;
     bool m_trackingInProgress = false;
     bool m_videoLoaded = false;
+    bool m_recorderIdle = true;
     int m_streamTimerStarts = 0;
     bool m_canStartRecording = false;
 

@@ -62,6 +62,8 @@ public:
         m_logger = std::make_unique<FakeLogger>(loggerType);
         m_window = std::make_unique<MainWindow>();
         m_window->init();
+        // These tests set the run buttons themselves; the action updater has tests of its own.
+        m_window->m_pUpdateActionsTimer->stop();
         m_window->show();
         controller()->m_Settings.m_debugMode = true;
         QFile::remove(logPath());

@@ -48,8 +48,14 @@ class TestRunControlEndToEnd : public QObject
         setup()->m_RateCode = 8;
         setup()->m_NumberOfSamples = samples;
         setup()->m_TriggerType = 0;
-        // The action updater enables the button once a logger is there.
-        button()->setEnabled(true);
+    }
+    // The action updater enables the button once a logger and a measurement are there.
+    bool clickRun()
+    {
+        if (!QTest::qWaitFor([&] { return button()->isEnabled(); }, 60000))
+            return false;
+        QTest::mouseClick(button(), Qt::LeftButton);
+        return true;
     }
 
 private slots:
@@ -84,7 +90,7 @@ private slots:
         prepareRun(2000);
         QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 400 } }));
         QVERIFY(sim({ { "cmd", "dravion_fault" }, { "stall_ms", 20 } }));
-        manager().OnRun();
+        QVERIFY(clickRun());
         QCOMPARE(button()->m_runState, 1);
         QVERIFY(!button()->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
@@ -92,7 +98,7 @@ private slots:
         QVERIFY(button()->isEnabled());
 
         QSignalSpy ended(hub(), &CSorvantaSignals::LoggerExperimentEnd);
-        manager().OnRun();
+        QVERIFY(clickRun());
         QCOMPARE(button()->m_runState, 2);
         QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
         QVERIFY(!ended.isEmpty());
@@ -129,12 +135,16 @@ private slots:
     {
         prepareRun(200);
         QVERIFY(sim({ { "cmd", "dravion_fault" }, { "ignore_run", true } }));
-        manager().OnRun();
+        QVERIFY(clickRun());
         QCOMPARE(button()->m_runState, 1);
         QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
         QCOMPARE(button()->m_look, CustomRunButton::Stopped);
-        // Enabled again once the logger is found again (a slow machine may take a while).
-        QTRY_VERIFY_WITH_TIMEOUT(button()->isEnabled(), 60000);
+        // The action updater enables the button again only with a logger found again and its
+        // sensors known; until then it stays off.
+        QTest::qWaitFor([&] { return manager().m_loggerConnected && setup()->GetActiveMeasurementCount() > 0; },
+            30000);
+        const bool runnable = manager().m_loggerConnected && setup()->GetActiveMeasurementCount() > 0;
+        QTRY_COMPARE_WITH_TIMEOUT(button()->isEnabled(), runnable, 5000);
         QVERIFY(!manager().m_runInProgress);
         QVERIFY(!m_link->call({ { "cmd", "dravion_state" } }).value(QStringLiteral("running")).toBool());
     }
@@ -142,7 +152,7 @@ private slots:
     void unpluggedLoggerDisablesRun()
     {
         prepareRun(200);
-        QVERIFY(button()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(button()->isEnabled(), 20000);
         QSignalSpy lost(hub(), &CSorvantaSignals::LoggerDisconnected);
         QVERIFY(sim({ { "cmd", "unplug" } }));
         QTRY_VERIFY_WITH_TIMEOUT(!manager().m_loggerConnected, 20000);

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "workspacewindows.h"
 
 #include "analysis/calculator.h"
 #include "app/settings.h"
@@ -16,17 +17,10 @@
 
 #include <memory>
 
+using quvarin::test::windowsOf;
+
 namespace
 {
-
-template <typename Window> QList<Window *> windowsOf(const CWindowsManager &manager)
-{
-    QList<Window *> found;
-    for (QMdiSubWindow *sub : manager.subWindowList(QMdiArea::CreationOrder))
-        if (auto *w = qobject_cast<Window *>(sub))
-            found << w;
-    return found;
-}
 
 // Lets windows closed with delete-on-close go.
 void flushDeletes()

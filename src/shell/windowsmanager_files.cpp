@@ -1,0 +1,263 @@
+// The workspace file commands: new, open, save, save as, the weather station's save, export for
+// the mobile app and the opening of share files.
+
+#include "shell/windowsmanager.h"
+
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
+#include "files/workspacefile.h"
+#include "files/workspaceloader.h"
+#include "files/workspacesaver.h"
+#include "graph/graphwindow.h"
+#include "shell/mainwindow.h"
+#include "shell/prompt.h"
+#include "views/historywindow.h"
+#include "views/viewwindows.h"
+#include "weather/weatherwindow.h"
+#include "workbooks/workbooksmanager.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace
+{
+constexpr int kSavedToastMs = 3000;
+
+QString lowerSuffix(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+} // namespace
+
+int CWindowsManager::askToSaveChanges(const QString &text)
+{
+    // Without a main window nobody can answer: keep the data.
+    return m_pMainWindow ? m_pMainWindow->exit_hasDataToSave(text) : int(QMessageBox::Cancel);
+}
+
+bool CWindowsManager::readSucceeded(int result)
+{
+    if (result == workspacefile::Done)
+        return true;
+    if (result == workspacefile::NoFileName)
+        return false;
+    // The reader stops at the first bad record: show what it read, and say that it stopped.
+    CPrompt::information(m_pMainWindow ? static_cast<QWidget *>(m_pMainWindow) : this, tr("Quvarin"),
+        tr("The file could not be read completely. Only the data read before the error is shown."));
+    if (m_pHistoryWindow)
+        m_pHistoryWindow->Restore(true);
+    return false;
+}
+
+void CWindowsManager::afterSuccessfulSave()
+{
+    const QString path = CWorkspaceSaver::getInstance()->m_CurrentFilePath;
+    CWorkspaceLoader::getInstance()->m_CurrentFilePath = path;
+    m_currentFilePath = path;
+    if (m_pMainWindow)
+        m_pMainWindow->flashResearchButton();
+    SaveGraphForResearch();
+    m_hasDataToSave = false;
+}
+
+int CWindowsManager::OnSave()
+{
+    CWorkspaceSaver *saver = CWorkspaceSaver::getInstance();
+    const int result = saver->saveWorkspaceToFile(this, saver->m_CurrentFilePath);
+    if (result == workspacefile::Done) {
+        afterSuccessfulSave();
+        m_pSignals->SignalShowToast(tr("Experiment was saved successfully"), kSavedToastMs);
+    }
+    return result;
+}
+
+int CWindowsManager::OnSaveAs()
+{
+    const int result = CWorkspaceSaver::getInstance()->saveWorkspaceToFile(this, QString());
+    if (result == workspacefile::Done)
+        afterSuccessfulSave();
+    return result;
+}
+
+void CWindowsManager::OnInvokedSave(QString name)
+{
+    CWorkspaceSaver *saver = CWorkspaceSaver::getInstance();
+    saver->m_invokedSave = true;
+    if (CSettings::weatherMode() && m_pWeatherWindow)
+        name = m_pWeatherWindow->m_startTimeText;
+    name.replace(QLatin1Char(':'), QLatin1Char('.'));
+    if (saver->saveWorkspaceToFile(this, name) == workspacefile::Done)
+        afterSuccessfulSave();
+}
+
+int CWindowsManager::OnExportToMobile()
+{
+    CWorkspaceSaver *saver = CWorkspaceSaver::getInstance();
+    return saver->exportToMobileFile(this, saver->m_CurrentFilePath);
+}
+
+bool CWindowsManager::saveAndCleanWorksapce()
+{
+    // A Yes has saved inside the question, and a save that was cancelled or failed answers
+    // Cancel there: only a saved or dropped workspace is emptied.
+    if (m_hasDataToSave && askToSaveChanges(QString()) == QMessageBox::Cancel)
+        return false;
+    clearWorkSpace();
+    m_hasDataToSave = false;
+    return true;
+}
+
+void CWindowsManager::OnNew()
+{
+    if (m_hasDataToSave && !m_compareMode && askToSaveChanges(QString()) == QMessageBox::Cancel)
+        return;
+    clearWorkSpace();
+    if (m_pWorkbooksManager)
+        m_pWorkbooksManager->clearOpenedWorkbook();
+    if (CDataManager *data = CDataManager::m_pDataManager)
+        data->ClearAllData();
+    if (m_pHistoryWindow)
+        m_pHistoryWindow->Clean();
+    ShowGraphWindow();
+    m_currentFilePath.clear();
+    CWorkspaceSaver::getInstance()->m_CurrentFilePath.clear();
+    if (m_pMainWindow)
+        m_pMainWindow->setWindowTitle(m_pMainWindow->m_appTitle);
+    if (!CSettings::weatherMode())
+        InitWindowsArrangement();
+}
+
+void CWindowsManager::OnOpen()
+{
+    CWorkspaceLoader *loader = CWorkspaceLoader::getInstance();
+    loader->m_pWorkspace = this;
+    const QString path = loader->selectFile();
+    if (path.isEmpty())
+        return;
+    m_fileToOpen = path;
+    onOpenFile();
+}
+
+void CWindowsManager::onOpenFile()
+{
+    const QString suffix = lowerSuffix(m_fileToOpen);
+    if (suffix == QLatin1String("qvs")) {
+        openShareFile(m_fileToOpen);
+        return;
+    }
+    if (!saveAndCleanWorksapce())
+        return;
+    if (!readSucceeded(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(this, m_fileToOpen)))
+        return;
+    m_currentFilePath = m_fileToOpen;
+    CWorkspaceSaver::getInstance()->m_CurrentFilePath = m_fileToOpen;
+    if (m_pMainWindow)
+        m_pMainWindow->setWindowTitle(
+            m_pMainWindow->m_appTitle + QLatin1Char('-') + QFileInfo(m_fileToOpen).completeBaseName());
+
+    m_compareMode = false;
+    ShowHistoryWindow(true);
+    if (m_pHistoryWindow)
+        m_pHistoryWindow->Restore(true);
+    if (m_pMainWindow)
+        m_pMainWindow->flashResearchButton();
+    // A mobile file read in is not saved anywhere yet.
+    if (suffix == QLatin1String("swk"))
+        m_hasDataToSave = false;
+
+    if (CSettings::m_pSettings && CSettings::m_pSettings->m_weatherData == 1 && !m_pCurrentGraph
+        && !m_pCurrentTable) {
+        ShowGraphWindow();
+        if (m_pCurrentGraph)
+            m_pCurrentGraph->LoggerDownloadNewData(false);
+        ShowTableWindow();
+        // The table just made: it becomes current only once the main window activates it.
+        if (m_pTableWindow)
+            m_pTableWindow->LoggerDownloadNewData(false);
+    }
+    if (m_pCurrentGraph)
+        m_pCurrentGraph->update();
+}
+
+int CWindowsManager::openShareFile(QString path)
+{
+    CWorkspaceLoader *loader = CWorkspaceLoader::getInstance();
+    CDataManager *data = CDataManager::m_pDataManager;
+    int sensorId = -1;
+    int measurement = -1;
+
+    if (m_compareMode) {
+        if (loader->checkShareFile(this, path, &sensorId, &measurement) == 0) {
+            const int answer = CPrompt::question(this, tr("Share To Compare"),
+                tr("The file you ask to add has different sensor.\n Would you like to change the existing view "
+                   "to this file? "),
+                QMessageBox::Yes | QMessageBox::No);
+            if (answer != QMessageBox::Yes)
+                return 0;
+            CleanWorkspace();
+        }
+        if (!readSucceeded(loader->loadWorkspaceFromFile(this, m_fileToOpen)))
+            return 0;
+        m_currentFilePath = m_fileToOpen;
+        CDataFolder *run = loader->lastShareFolder();
+        if (!run)
+            return 0;
+        if (data && data->verifyShareData(run)) {
+            m_pSignals->SignalShowCompare();
+            return 0;
+        }
+        const int answer = CPrompt::question(this, tr("Share to Comapre"),
+            tr("The file you ask to add has different sensor. Would you like to change the existing view to "
+               "this file?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            if (data)
+                data->DeleteDataFolder(run->m_Key);
+        } else if (saveAndCleanWorksapce()) {
+            m_pSignals->SignalShowCompare();
+        }
+        return 0;
+    }
+
+    if (m_hasDataToSave
+        && askToSaveChanges(tr("There is an experiment running or an open unsaved experiment. Would you like "
+                               "to open “Share To Compare” mode and save the current experiment?"))
+            == QMessageBox::Cancel)
+        return -1;
+    if (m_runInProgress) {
+        m_pSignals->SignalUserStopRun();
+        WaitHere(m_timings.shareStopWaitMs);
+    }
+
+    int keptKey = -1;
+    if (m_pCurrentGraph && m_pCurrentGraph->GetNumPlots() == 1) {
+        loader->checkShareFile(this, path, &sensorId, &measurement);
+        keptKey = m_pCurrentGraph->getCompatibleSharePlot(sensorId, measurement);
+    }
+    CDataFolder *kept = keptKey >= 0 && data ? data->GetDataFolderByBranch(keptKey) : nullptr;
+    if (kept) {
+        if (m_pWorkbooksManager)
+            m_pWorkbooksManager->clearOpenedWorkbook();
+        data->ClearAllDataExcept(kept->m_Key);
+        // Every compared run carries a share name: the compare list shows it and the compare
+        // graph counts runs by it.
+        kept->m_Name = tr("My experiment");
+        kept->m_ShareName = kept->m_Name;
+        if (m_pHistoryWindow)
+            m_pHistoryWindow->Clean();
+        ShowGraphWindow();
+    } else {
+        CleanWorkspace();
+    }
+    if (m_pWorkbooksManager)
+        m_pWorkbooksManager->clearOpenedWorkbook();
+    const int result = loader->loadWorkspaceFromFile(this, m_fileToOpen);
+    if (!readSucceeded(result))
+        return result;
+    m_pSignals->SignalShowCompare();
+    return 0;
+}
+
+void CWindowsManager::SaveGraphForResearch() { }

@@ -1,0 +1,607 @@
+// The workspace file commands of the main window's workspace: new, open, save, save as, the
+// weather station's save and share-file opening, through the prompt and file-dialog seams and
+// on real workspace files.
+
+#include "testmain.h"
+
+#include "datarecordspeer.h"
+#include "scriptedfiledialog.h"
+#include "scriptedprompt.h"
+#include "workspacewindows.h"
+
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/databranch.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
+#include "files/workspaceloader.h"
+#include "files/workspacesaver.h"
+#include "graph/graphwindow.h"
+#include "setup/runbuttons.h"
+#include "shell/landingpage.h"
+#include "shell/mainwindow.h"
+#include "views/historywindow.h"
+#include "views/viewwindows.h"
+#include "weather/weatherwindow.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+
+using namespace quvarin::test;
+
+namespace
+{
+const QString kSaveQuestion = QStringLiteral("Do you want to save your changes?");
+const QString kSaveFailed = QStringLiteral("Save failed");
+const QString kReadFailed
+    = QStringLiteral("The file could not be read completely. Only the data read before the error is shown.");
+const QString kShareQuestion = QStringLiteral("There is an experiment running or an open unsaved experiment. "
+                                              "Would you like to open “Share To Compare” mode and save the "
+                                              "current experiment?");
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray encodeWorkspace(const QJsonArray &items)
+{
+    return runPeerScript(QStringLiteral("workspace_file.py"), QStringLiteral("encode"),
+        QJsonDocument(QJsonObject { { "items", items } }).toJson());
+}
+
+// Raises the hub's unsaved-data signal once when a work window is added while armed: the mark a
+// reader leaves when it has read data.
+class ReadMarker : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_armed && event->type() == QEvent::ChildAdded) {
+            m_armed = false;
+            CSorvantaSignals::m_pGlobalSorvantaSignals->SignalHasNewDataToSave();
+        }
+        return false;
+    }
+    bool m_armed = false;
+};
+} // namespace
+
+class TestFileCommands : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_devices;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<ScriptedFileDialog> m_dialogs;
+    ScriptedPrompt m_prompt;
+
+    CWindowsManager &manager() const { return m_window->m_windowsManager; }
+    CDataManager *data() const { return CDataManager::m_pDataManager; }
+    CSorvantaSignals *hub() const { return CSorvantaSignals::m_pGlobalSorvantaSignals; }
+    CWorkspaceSaver *saver() const { return CWorkspaceSaver::getInstance(); }
+    CWorkspaceLoader *loader() const { return CWorkspaceLoader::getInstance(); }
+    QString folder() const { return m_home->filePath(QStringLiteral("Documents/Quvarin")); }
+    QString pathOf(const QString &name) const { return m_home->filePath(name); }
+
+    // One run with one series of a few samples; returns the run.
+    CDataFolder *addRun(const QString &name, int samples = 4)
+    {
+        CDataFolder *run = data()->CreateDataFolder();
+        run->m_Name = name;
+        const int key = data()->CreateDataBranch(-1, 0.5, 0, 0, run->m_Key);
+        run->AddBranchKey(key);
+        for (int i = 0; i < samples; ++i)
+            data()->GetDataBranch(key)->AddSample(i, i * 2.5);
+        return run;
+    }
+    QStringList runNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < data()->GetNumDataFolders(); ++i)
+            names << data()->GetDataFolderByIndex(i)->m_Name;
+        return names;
+    }
+    // Saves the current workspace to a real file, as a Save As to that name.
+    QString saveTo(const QString &name)
+    {
+        const QString path = pathOf(name);
+        m_dialogs->answer(path);
+        return manager().OnSaveAs() == 0 ? path : QString();
+    }
+    QStringList promptTitles() const
+    {
+        QStringList titles;
+        for (const CPrompt::Request &request : m_prompt.m_requests)
+            titles << request.title;
+        return titles;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_devices.isValid());
+        qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(m_devices.path()));
+        qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(m_devices.path()));
+        CPrompt::setBackend(&m_prompt);
+    }
+    void cleanupTestCase() { CPrompt::setBackend(nullptr); }
+
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("Documents")));
+        m_dialogs = std::make_unique<ScriptedFileDialog>();
+        m_window = std::make_unique<MainWindow>();
+        m_window->setWindowTitle(m_window->m_appTitle);
+        m_window->init();
+        const QString documents = m_home->filePath(QStringLiteral("Documents"));
+        manager().m_documentsLocations = [documents] { return QStringList { documents }; };
+        manager().m_timings.shareStopWaitMs = 20;
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->m_pLandingPage->hidePage();
+        CSettings::m_pSettings->m_applicationMode = 1;
+        m_prompt.reset();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_dialogs.reset();
+        m_home.reset();
+        CWorkspaceSaver::clear();
+        CWorkspaceLoader::clear();
+        m_prompt.reset();
+        m_prompt.m_whenScriptEnds = QMessageBox::Ok;
+    }
+
+    void newWithoutUnsavedData()
+    {
+        addRun(QStringLiteral("Run 1"));
+        manager().m_pHistoryWindow->Restore(true);
+        manager().setHasDataToSave(false);
+        manager().ShowTableWindow();
+        saver()->m_CurrentFilePath = pathOf(QStringLiteral("old.swk"));
+        manager().m_currentFilePath = saver()->m_CurrentFilePath;
+        m_window->setWindowTitle(QStringLiteral("Quvarin-old"));
+
+        manager().OnNew();
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        const QList<CGraphWindow *> graphs = windowsOf<CGraphWindow>(manager());
+        QCOMPARE(graphs.size(), 1);
+        QCOMPARE(manager().m_pCurrentGraph.data(), graphs.first());
+        QVERIFY(windowsOf<CTableWindow>(manager()).isEmpty());
+        QCOMPARE(data()->GetNumDataFolders(), 0);
+        QVERIFY(manager().m_pHistoryWindow->isEmpty());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin"));
+        QVERIFY(manager().m_currentFilePath.isEmpty());
+
+        // The next Save asks for a name.
+        manager().setHasDataToSave(true);
+        QCOMPARE(manager().OnSave(), -1);
+        QCOMPARE(m_dialogs->m_requests.size(), 1);
+        QCOMPARE(m_dialogs->m_requests.first().kind, CFileDialog::SaveName);
+    }
+
+    void newWithUnsavedData_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QString>("savedAs");
+        QTest::addColumn<bool>("emptied");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("no") << QMessageBox::No << QString() << true << QStringList { kSaveQuestion };
+        QTest::newRow("cancel") << QMessageBox::Cancel << QString() << false << QStringList { kSaveQuestion };
+        QTest::newRow("yes") << QMessageBox::Yes << QStringLiteral("kept.swk") << true
+                             << QStringList { kSaveQuestion };
+    }
+    void newWithUnsavedData()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QString, savedAs);
+        QFETCH(bool, emptied);
+        QFETCH(QStringList, texts);
+        addRun(QStringLiteral("Run 1"));
+        manager().setHasDataToSave(true);
+        m_prompt.m_answers = { answer };
+        if (!savedAs.isEmpty())
+            m_dialogs->answer(pathOf(savedAs));
+        QSignalSpy toasts(hub(), &CSorvantaSignals::ShowToast);
+
+        manager().OnNew();
+        QCOMPARE(m_prompt.texts(), texts);
+        QCOMPARE(m_dialogs->m_requests.size(), savedAs.isEmpty() ? 0 : 1);
+        QCOMPARE(toasts.size(), savedAs.isEmpty() ? 0 : 1);
+        if (!savedAs.isEmpty())
+            QVERIFY(QFileInfo(pathOf(savedAs)).size() > 0);
+        QCOMPARE(data()->GetNumDataFolders(), emptied ? 0 : 1);
+        QCOMPARE(manager().hasDataToSave(), !emptied);
+    }
+
+    // A save that ends without a file before New, an open or a share open keeps everything.
+    void failedSaveKeepsTheWorkspace_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("texts");
+        const QString unwritable = QStringLiteral("/proc/no-such-folder/lab.swk");
+        for (const char *command : { "new", "open", "share" }) {
+            const QString question = QLatin1String(command) == QLatin1String("share") ? kShareQuestion
+                                                                                       : kSaveQuestion;
+            QTest::addRow("%s, dialog cancelled", command)
+                << QString::fromLatin1(command) << QString() << QStringList { question };
+            QTest::addRow("%s, folder not writable", command)
+                << QString::fromLatin1(command) << unwritable << QStringList { question, kSaveFailed };
+        }
+    }
+    void failedSaveKeepsTheWorkspace()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, texts);
+        const QString other = saveTo(QStringLiteral("other.swk"));
+        QVERIFY(!other.isEmpty());
+        QVERIFY(writeAll(pathOf(QStringLiteral("run.qvs")), "share"));
+        addRun(QStringLiteral("Mine"));
+        manager().ShowTableWindow();
+        manager().setHasDataToSave(true);
+        manager().m_currentFilePath = QStringLiteral("before.swk");
+        saver()->m_CurrentFilePath.clear();
+        m_window->setWindowTitle(QStringLiteral("Quvarin-before"));
+        const int windows = manager().subWindowList().size();
+        m_prompt.m_answers = { QMessageBox::Yes };
+        m_dialogs->answer(answer);
+        QSignalSpy compare(hub(), &CSorvantaSignals::ShowCompare);
+
+        if (command == QLatin1String("new"))
+            manager().OnNew();
+        else if (command == QLatin1String("open"))
+            manager().openFile(other);
+        else
+            QCOMPARE(manager().openShareFile(pathOf(QStringLiteral("run.qvs"))), -1);
+        QCOMPARE(m_prompt.texts(), texts);
+        QCOMPARE(runNames(), QStringList { QStringLiteral("Mine") });
+        QCOMPARE(manager().subWindowList().size(), windows);
+        QVERIFY(manager().hasDataToSave());
+        QCOMPARE(manager().m_currentFilePath, QStringLiteral("before.swk"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-before"));
+        QVERIFY(compare.isEmpty());
+    }
+
+    void saveTwiceAndSaveAs()
+    {
+        addRun(QStringLiteral("Run 1"));
+        manager().setHasDataToSave(true);
+        QSignalSpy toasts(hub(), &CSorvantaSignals::ShowToast);
+        const QString path = pathOf(QStringLiteral("twice.swk"));
+        m_dialogs->answer(path);
+
+        QCOMPARE(manager().OnSave(), 0);
+        QCOMPARE(m_dialogs->m_requests.size(), 1);
+        QVERIFY(m_dialogs->m_requests.first().startPath.startsWith(folder()));
+        QCOMPARE(manager().m_currentFilePath, path);
+        QCOMPARE(loader()->m_CurrentFilePath, path);
+        QVERIFY(!manager().hasDataToSave());
+        const QByteArray first = readAll(path);
+        QVERIFY(!first.isEmpty());
+
+        addRun(QStringLiteral("Run 2"));
+        QCOMPARE(manager().OnSave(), 0);
+        QCOMPARE(m_dialogs->m_requests.size(), 1);
+        QVERIFY(readAll(path).size() > first.size());
+        QCOMPARE(toasts.size(), 2);
+        for (const QList<QVariant> &toast : toasts) {
+            QCOMPARE(toast.at(0).toString(), QStringLiteral("Experiment was saved successfully"));
+            QCOMPARE(toast.at(1).toInt(), 3000);
+        }
+
+        // Save As asks every time, and shows no toast.
+        const QString copy = pathOf(QStringLiteral("copy.swk"));
+        m_dialogs->answer(copy);
+        QCOMPARE(manager().OnSaveAs(), 0);
+        m_dialogs->answer(QString());
+        QCOMPARE(manager().OnSaveAs(), -1);
+        QCOMPARE(m_dialogs->m_requests.size(), 3);
+        QCOMPARE(toasts.size(), 2);
+        QCOMPARE(manager().m_currentFilePath, copy);
+        QVERIFY(QFileInfo::exists(copy));
+    }
+
+    // Save, New, then open: the runs, series and window geometry come back, and the title and
+    // paths follow the file.
+    void saveNewOpenOnARealFile()
+    {
+        CDataFolder *run = addRun(QStringLiteral("Pendulum"), 6);
+        const int seriesKey = run->getFirstDataBranchKey();
+        const QRect geometry(100, 20, 300, 200);
+        manager().m_pCurrentGraph->setGeometry(geometry);
+        const QString path = saveTo(QStringLiteral("Lab.SWK"));
+        QVERIFY(!path.isEmpty());
+        manager().OnNew();
+        QCOMPARE(data()->GetNumDataFolders(), 0);
+
+        manager().openFile(path);
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        QCOMPARE(runNames(), QStringList { QStringLiteral("Pendulum") });
+        CDataBranch *series = data()->GetDataBranch(seriesKey);
+        QVERIFY(series);
+        QCOMPARE(series->m_Y.GetSize(), 6);
+        QCOMPARE(series->GetYSample(5), 12.5);
+        const QList<CGraphWindow *> graphs = windowsOf<CGraphWindow>(manager());
+        QCOMPARE(graphs.size(), 1);
+        QCOMPARE(graphs.first()->geometry(), geometry);
+        QVERIFY(!manager().m_pHistoryWindow->isEmpty());
+        QVERIFY(manager().m_pHistoryWindow->isVisible());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-Lab"));
+        QCOMPARE(manager().m_currentFilePath, path);
+        QVERIFY(!manager().hasDataToSave());
+        QVERIFY(!manager().m_compareMode);
+
+        // Save writes back to the opened file without asking.
+        addRun(QStringLiteral("Second"));
+        const qint64 before = QFileInfo(path).size();
+        QCOMPARE(manager().OnSave(), 0);
+        QCOMPARE(m_dialogs->m_requests.size(), 1);
+        QVERIFY(QFileInfo(path).size() > before);
+    }
+
+    // The unsaved-data flag after an open: a workspace file is saved by definition, a mobile file
+    // read in is not.
+    void unsavedFlagAfterOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("swk") << QStringLiteral("a.swk") << false;
+        QTest::newRow("SWK") << QStringLiteral("b.SWK") << false;
+        QTest::newRow("qvd") << QStringLiteral("c.qvd") << true;
+    }
+    void unsavedFlagAfterOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, unsaved);
+        const QString path = pathOf(name);
+        if (name.endsWith(QLatin1String("qvd"), Qt::CaseInsensitive))
+            QVERIFY(writeAll(path, "mobile"));
+        else
+            QCOMPARE(saveTo(name), path);
+        loader()->m_exchangeResult = 0;
+        ReadMarker marker;
+        manager().viewport()->installEventFilter(&marker);
+        marker.m_armed = true;
+        manager().openFile(path);
+        QVERIFY(!marker.m_armed);
+        QCOMPARE(manager().hasDataToSave(), unsaved);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-") + QFileInfo(name).completeBaseName());
+    }
+
+    void readErrorsAreReportedOnce_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = encodeWorkspace({ QJsonObject { { "kind", "header" } },
+            QJsonObject { { "kind", "run" }, { "name", "Cut" }, { "key", 0 }, { "branch_keys", QJsonArray { 0 } } },
+            QJsonObject { { "kind", "series" }, { "name", "s" }, { "key", 0 }, { "x", QJsonArray { 0, 1, 2 } },
+                { "y", QJsonArray { 1, 2, 3 } } } });
+        QVERIFY(good.size() > 20);
+        QTest::newRow("truncated") << good.left(good.size() - 7);
+        QTest::newRow("wrong format")
+            << encodeWorkspace({ QJsonObject { { "kind", "header" }, { "format", "SOMETHING ELSE" } } });
+    }
+    void readErrorsAreReportedOnce()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = pathOf(QStringLiteral("bad.swk"));
+        QVERIFY(writeAll(path, bytes));
+        manager().m_currentFilePath = QStringLiteral("before.swk");
+        saver()->m_CurrentFilePath = QStringLiteral("before.swk");
+        m_window->setWindowTitle(QStringLiteral("Quvarin-before"));
+
+        manager().openFile(path);
+        QCOMPARE(m_prompt.texts(), QStringList { kReadFailed });
+        QCOMPARE(promptTitles(), QStringList { QStringLiteral("Quvarin") });
+        QCOMPARE(manager().m_currentFilePath, QStringLiteral("before.swk"));
+        QCOMPARE(saver()->m_CurrentFilePath, QStringLiteral("before.swk"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-before"));
+    }
+
+    // A weather-station file without graph or table blocks gets both, each shown the newest run.
+    void weatherFileGetsGraphAndTable()
+    {
+        const QString path = pathOf(QStringLiteral("weather.swk"));
+        QVERIFY(writeAll(path, encodeWorkspace({ QJsonObject { { "kind", "header" }, { "weather", 1 } } })));
+        m_window->m_pLandingPage->hidePage();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+
+        manager().openFile(path);
+        QCOMPARE(CSettings::m_pSettings->m_weatherData.load(), 1);
+        const QList<CGraphWindow *> graphs = windowsOf<CGraphWindow>(manager());
+        QCOMPARE(graphs.size(), 1);
+        QCOMPARE(graphs.first()->m_downloadNewDataCalls, 1);
+        QCOMPARE(windowsOf<CTableWindow>(manager()).size(), 1);
+        CSettings::m_pSettings->m_weatherData = 0;
+    }
+
+    void invokedSaveName_data()
+    {
+        QTest::addColumn<bool>("weatherWindow");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("suggested");
+        QTest::newRow("weather window's time") << true << QStringLiteral("ignored")
+                                               << QStringLiteral("Quvarin data 12.30.05.swk");
+        QTest::newRow("no weather window") << false << QStringLiteral("09:00:00")
+                                           << QStringLiteral("Quvarin data 09.00.00.swk");
+    }
+    void invokedSaveName()
+    {
+        QFETCH(bool, weatherWindow);
+        QFETCH(QString, name);
+        QFETCH(QString, suggested);
+        CSettings::m_pSettings->m_applicationMode = 3;
+        if (weatherWindow) {
+            manager().ShowWeatherWindow();
+            manager().m_pWeatherWindow->m_startTimeText = QStringLiteral("12:30:05");
+        }
+        addRun(QStringLiteral("Weather"));
+        manager().setHasDataToSave(true);
+        QSignalSpy toasts(hub(), &CSorvantaSignals::ShowToast);
+        const QString path = pathOf(QStringLiteral("weather.swk"));
+        m_dialogs->answer(path);
+
+        emit hub()->InvokeSave(name);
+        QCOMPARE(m_dialogs->m_requests.size(), 1);
+        QCOMPARE(QFileInfo(m_dialogs->m_requests.first().startPath).fileName(), suggested);
+        QVERIFY(QFileInfo(path).size() > 0);
+        QCOMPARE(manager().m_currentFilePath, path);
+        QVERIFY(!manager().hasDataToSave());
+        QVERIFY(toasts.isEmpty());
+        CSettings::m_pSettings->m_applicationMode = 1;
+    }
+
+    void exportToMobileGivesTheWritersResult()
+    {
+        saver()->m_exchangeResult = -2;
+        QCOMPARE(manager().OnExportToMobile(), -2);
+        saver()->m_exchangeResult = 0;
+        QCOMPARE(manager().OnExportToMobile(), 0);
+    }
+
+    void openAsksTheReadersDialog()
+    {
+        const QString path = saveTo(QStringLiteral("picked.swk"));
+        m_dialogs->m_requests.clear();
+        m_dialogs->answer(QString());
+        manager().OnOpen();
+        QCOMPARE(m_dialogs->m_requests.size(), 1);
+        QCOMPARE(m_dialogs->m_requests.first().kind, CFileDialog::OpenName);
+        QCOMPARE(m_dialogs->m_requests.first().startPath, folder());
+        m_window->setWindowTitle(QStringLiteral("Quvarin"));
+        m_dialogs->answer(path);
+        manager().OnOpen();
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-picked"));
+    }
+
+    // Outside share-to-compare mode: the share question, the running run, the kept own run.
+    void shareOutsideCompareMode_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("matchingPlot");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("runsAfter");
+        const QStringList mine { QStringLiteral("My experiment") };
+        QTest::newRow("saved data, no plot") << false << QMessageBox::NoButton << false << false << 0 << QStringList();
+        QTest::newRow("unsaved, no") << true << QMessageBox::No << false << false << 0 << QStringList();
+        QTest::newRow("unsaved, cancel")
+            << true << QMessageBox::Cancel << false << false << -1 << QStringList { QStringLiteral("Run A"), QStringLiteral("Run B") };
+        QTest::newRow("run in progress") << false << QMessageBox::NoButton << true << false << 0 << QStringList();
+        QTest::newRow("kept own run") << false << QMessageBox::NoButton << false << true << 0 << mine;
+    }
+    void shareOutsideCompareMode()
+    {
+        QFETCH(bool, unsaved);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, running);
+        QFETCH(bool, matchingPlot);
+        QFETCH(int, result);
+        QFETCH(QStringList, runsAfter);
+        addRun(QStringLiteral("Run A"));
+        CDataFolder *runB = addRun(QStringLiteral("Run B"));
+        manager().m_pHistoryWindow->Restore(true);
+        manager().setHasDataToSave(unsaved);
+        if (answer != QMessageBox::NoButton)
+            m_prompt.m_answers = { answer };
+        manager().m_runInProgress = running;
+        if (matchingPlot) {
+            // The share file's first series and this plot's series have the same sensor and
+            // measurement (both unknown to the reader of today: -1).
+            CDataBranch *series = data()->GetDataBranch(runB->getFirstDataBranchKey());
+            series->m_MeasurementIndex = -1;
+            manager().m_pCurrentGraph->m_plotKeys = { series->m_Key };
+        }
+        const QString path = pathOf(QStringLiteral("friend.qvs"));
+        QVERIFY(writeAll(path, "share"));
+        loader()->m_exchangeResult = 0;
+        const int graphsBefore = windowsOf<CGraphWindow>(manager()).size();
+        QSignalSpy compare(hub(), &CSorvantaSignals::ShowCompare);
+        QSignalSpy stop(hub(), &CSorvantaSignals::UserStopRun);
+
+        manager().m_fileToOpen = path;
+        QCOMPARE(manager().openShareFile(path), result);
+        QCOMPARE(m_prompt.texts(), unsaved ? QStringList { kShareQuestion } : QStringList());
+        QCOMPARE(runNames(), runsAfter);
+        QCOMPARE(compare.size(), result == 0 ? 1 : 0);
+        QCOMPARE(stop.size(), running ? 1 : 0);
+        if (matchingPlot) {
+            QCOMPARE(runB->m_ShareName, QStringLiteral("My experiment"));
+            QVERIFY(manager().m_pHistoryWindow->isEmpty());
+            QCOMPARE(windowsOf<CGraphWindow>(manager()).size(), graphsBefore + 1);
+        } else if (result == 0) {
+            QCOMPARE(windowsOf<CGraphWindow>(manager()).size(), 1);
+        }
+        manager().m_runInProgress = false;
+    }
+
+    // In share-to-compare mode a file of another sensor is asked about first.
+    void shareInCompareMode_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QStringList>("runsAfter");
+        QTest::newRow("no keeps the view") << QMessageBox::No << QStringList { QStringLiteral("Compared") };
+        QTest::newRow("yes replaces it") << QMessageBox::Yes << QStringList();
+    }
+    void shareInCompareMode()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QStringList, runsAfter);
+        addRun(QStringLiteral("Compared"))->m_ShareName = QStringLiteral("Compared");
+        manager().m_compareMode = true;
+        loader()->m_checkShareResult = 0;
+        loader()->m_exchangeResult = 0;
+        m_prompt.m_answers = { answer };
+        const QString path = pathOf(QStringLiteral("other.qvs"));
+        QVERIFY(writeAll(path, "share"));
+        manager().m_fileToOpen = path;
+
+        QCOMPARE(manager().openShareFile(path), 0);
+        QCOMPARE(m_prompt.m_requests.size(), 1);
+        QCOMPARE(m_prompt.m_requests.first().title, QStringLiteral("Share To Compare"));
+        QCOMPARE(m_prompt.m_requests.first().text,
+            QStringLiteral("The file you ask to add has different sensor.\n Would you like to change the existing "
+                           "view to this file? "));
+        QCOMPARE(runNames(), runsAfter);
+        QCOMPARE(manager().m_currentFilePath, answer == QMessageBox::Yes ? path : QString());
+    }
+
+    // The open command sends a share file to the share path, without the save question.
+    void openFileSendsShareFilesToTheSharePath()
+    {
+        addRun(QStringLiteral("Mine"));
+        manager().setHasDataToSave(true);
+        const QString path = pathOf(QStringLiteral("Friend.QVS"));
+        QVERIFY(writeAll(path, "share"));
+        m_prompt.m_answers = { QMessageBox::Cancel };
+        manager().openFile(path);
+        QCOMPARE(m_prompt.texts(), QStringList { kShareQuestion });
+        QCOMPARE(runNames(), QStringList { QStringLiteral("Mine") });
+    }
+};
+
+QUVARIN_TEST_MAIN(TestFileCommands)
+#include "tst_filecommands.moc"
