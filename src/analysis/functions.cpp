@@ -125,6 +125,22 @@ QVector<double> CFunctions::copyRangeOf(const CSafeArray<double> &array, int fir
     return out;
 }
 
+bool CFunctions::readRange(CDataBranch *series, long &start, long &end, QVector<double> &xs, QVector<double> &ys)
+{
+    if (!series)
+        return false;
+    // The count is read once: samples a running logger appends meanwhile are not included.
+    ValidateStartEndIndexes(start, end, series->m_Y.GetSize());
+    const int count = int(end - start + 1);
+    if (count < 2) {
+        showFailure(QT_TRANSLATE_NOOP("CFunctions", "Too few samples."));
+        return false;
+    }
+    xs = copyRangeOf(series->m_X, int(start), count);
+    ys = copyRangeOf(series->m_Y, int(start), count);
+    return true;
+}
+
 CDataManager *CFunctions::dataManager() const
 {
     return CDataManager::m_pDataManager;
@@ -137,9 +153,9 @@ CSorvantaSignals *CFunctions::signalHub() const
     return CSorvantaSignals::m_pGlobalSorvantaSignals;
 }
 
-void CFunctions::showFailure(const char *text)
+void CFunctions::showFailure(const char *text, const char *title)
 {
-    CPrompt::critical(nullptr, QString(), tr(text), QMessageBox::Ok, QMessageBox::NoButton);
+    CPrompt::critical(nullptr, title ? tr(title) : QString(), tr(text), QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 // ---- Dispatcher --------------------------------------------------------------------------
@@ -148,7 +164,6 @@ CDataBranch *CFunctions::QuickFunctions(short kind, int g1Key, bool g1IsTime, in
                                         bool g2IsTime, int xAxisKey, double a, double b, double c, QString name,
                                         QString unit, int order)
 {
-    Q_UNUSED(order)
     if (kind < KindAbsolute || kind > KindHeatIndex || kind == KindFourier)
         return nullptr;
     CDataManager *data = dataManager();
@@ -175,9 +190,10 @@ CDataBranch *CFunctions::QuickFunctions(short kind, int g1Key, bool g1IsTime, in
         break;
     }
 
-    // The pairing of G1 with the X-axis series, for the kinds that read it.
+    // The pairing of G1 with the X-axis series, for the kinds that read it (the other fits
+    // match the two series' own values by position).
     CSafeArray<double> pairedStamps, pairedX, pairedY;
-    const bool readsPairs = kind == KindIntegral || (kind >= KindLinearRegression && kind <= KindExponentialRegression);
+    const bool readsPairs = kind == KindIntegral || kind == KindQuadraticRegression;
     if (xAxis && readsPairs)
         SortXY(g1->m_Y, g1->m_X, xAxis->m_Y, xAxis->m_X, pairedStamps, pairedX, pairedY);
 
@@ -203,8 +219,46 @@ CDataBranch *CFunctions::QuickFunctions(short kind, int g1Key, bool g1IsTime, in
     case KindSquareRoot: result = FunctionSquareRoot(g1, g1IsTime, a, b, c, s, e, name); break;
     case KindSubtract: result = FunctionSub2Functions(g1, g1IsTime, g2, g2IsTime, a, b, s, e, name, unit); break;
     case KindTan: result = FunctionTan(g1, g1IsTime, a, b, c, s, e, name); break;
-    // Not built yet: delta Y, derivative, envelopes, frequency, integral, kinetic energy, blood
-    // pressure, the regressions, dew point and heat index create nothing for now.
+    case KindDeltaY: result = FunctionDeltaY(g1, s, e, name); break;
+    case KindDerivative: result = FunctionDerivative(g1, g1IsTime, s, e, name, xAxis); break;
+    case KindIntegral:
+        if (xAxis) {
+            result = FunctionIntegral(g1, false, xAxis, &pairedStamps, &pairedX, &pairedY, s, e, a, b);
+            // Each sample number then carries the integral up to its X value.
+            if (result)
+                SortXY(result->m_X, result->m_Y);
+        } else {
+            result = FunctionIntegral(g1, g1IsTime, s, e, a, b);
+        }
+        break;
+    case KindLinearRegression:
+        result = xAxis ? FunctionLinearRegression(g1, xAxis, &pairedStamps, &xAxis->m_Y, &g1->m_Y, s, e)
+                       : FunctionLinearRegression(g1, s, e, nullptr);
+        break;
+    case KindQuadraticRegression:
+        if (xAxis) {
+            result = FunctionPolynomialRegression(g1, xAxis, &pairedStamps, &pairedX, &pairedY, s, e, 2);
+            if (result)
+                SortXY(result->m_X, result->m_Y);
+        } else {
+            result = FunctionPolynomialRegression(g1, s, e, 2);
+        }
+        break;
+    case KindPolynomialRegression:
+        result = xAxis ? FunctionPolynomialRegression(g1, xAxis, &pairedStamps, &xAxis->m_Y, &g1->m_Y, s, e,
+                                                      short(order))
+                       : FunctionPolynomialRegression(g1, s, e, short(order));
+        break;
+    case KindPowerRegression:
+        result = xAxis ? FunctionPowerRegression(g1, xAxis, &pairedStamps, &xAxis->m_Y, &g1->m_Y, s, e)
+                       : FunctionPowerRegression(g1, s, e);
+        break;
+    case KindExponentialRegression:
+        result = xAxis ? FunctionExponentialRegression(g1, xAxis, &pairedStamps, &xAxis->m_Y, &g1->m_Y, s, e)
+                       : FunctionExponentialRegression(g1, s, e);
+        break;
+    // Not built yet: envelopes, frequency, kinetic energy, blood pressure, dew point and heat
+    // index create nothing for now.
     default: break;
     }
     if (result)

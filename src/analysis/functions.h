@@ -15,6 +15,21 @@ class CDataManager;
 class CSorvantaSignals;
 class CWindowsManager;
 
+// Summary of a range of a series, in the unit the series is shown in (the area in stored
+// units). All zero when nothing could be computed.
+struct CStatisticsInfo
+{
+    double m_Sum = 0.0;
+    double m_Average = 0.0;
+    double m_Median = 0.0;
+    double m_Minimum = 0.0;
+    double m_Maximum = 0.0;
+    double m_StandardDeviation = 0.0; // population deviation
+    double m_Area = 0.0;
+    int m_Count = 0;
+    double m_SampleRate = 0.0; // samples per second; 0 at interval 0
+};
+
 class CFunctions
 {
     Q_DECLARE_TR_FUNCTIONS(CFunctions)
@@ -139,6 +154,79 @@ public:
     CDataBranch *FunctionDiv2Functions(CDataBranch *g1, bool g1IsTime, CDataBranch *g2, bool g2IsTime, double a,
                                        double b, long start, long end, QString name, QString unit);
 
+    // Integral over time (or of the time values) with start value a and factor b per step;
+    // each step is the right-hand value times the time between the two samples.
+    CDataBranch *FunctionIntegral(CDataBranch *g1, bool time, long start, long end, double a, double b);
+    // Integral along the X-axis series over the paired arrays (positions start..end, cut to the
+    // last pair); the result carries the common sample numbers in the pairing's order.
+    CDataBranch *FunctionIntegral(CDataBranch *g1, bool time, CDataBranch *x, CSafeArray<double> *sampleNumbers,
+                                  CSafeArray<double> *xValues, CSafeArray<double> *g1Values, long start, long end,
+                                  double a, double b);
+    // Backward difference against time, or against the X-axis series' values (x not null);
+    // steps of zero width are left out. On an XY graph or for manual sampling the highest
+    // local maximum of the result is marked as its peak.
+    CDataBranch *FunctionDerivative(CDataBranch *g1, bool time, long start, long end, QString name, CDataBranch *x);
+    // Each value minus the range's first value.
+    CDataBranch *FunctionDeltaY(CDataBranch *g1, long start, long end, QString name);
+
+    // Regressions: each adds a fit series (code 20481) whose description holds the equation and
+    // R², or shows why not and returns null. The time forms fit against X * interval; the
+    // X-series forms against xValues, matched with yValues by position.
+    CDataBranch *FunctionLinearRegression(CDataBranch *source, long start, long end, CDataBranch *xSeries);
+    CDataBranch *FunctionLinearRegression(CDataBranch *source, CDataBranch *xSeries, CSafeArray<double> *sampleNumbers,
+                                          CSafeArray<double> *xValues, CSafeArray<double> *yValues, long start,
+                                          long end);
+    // coefficients: 2..7, the number of polynomial coefficients (degree + 1).
+    CDataBranch *FunctionPolynomialRegression(CDataBranch *source, long start, long end, short coefficients);
+    CDataBranch *FunctionPolynomialRegression(CDataBranch *source, CDataBranch *xSeries,
+                                              CSafeArray<double> *sampleNumbers, CSafeArray<double> *xValues,
+                                              CSafeArray<double> *yValues, long start, long end, short coefficients);
+    CDataBranch *FunctionPowerRegression(CDataBranch *source, long start, long end);
+    CDataBranch *FunctionPowerRegression(CDataBranch *source, CDataBranch *xSeries, CSafeArray<double> *sampleNumbers,
+                                         CSafeArray<double> *xValues, CSafeArray<double> *yValues, long start,
+                                         long end);
+    CDataBranch *FunctionExponentialRegression(CDataBranch *source, long start, long end);
+    CDataBranch *FunctionExponentialRegression(CDataBranch *source, CDataBranch *xSeries,
+                                               CSafeArray<double> *sampleNumbers, CSafeArray<double> *xValues,
+                                               CSafeArray<double> *yValues, long start, long end);
+
+    // Coefficient of determination of fitted[0..] against observed[start..end], in [0, 1].
+    static double getR2(CSafeArray<double> *observed, CSafeArray<double> *fitted, int start, int end, double mean);
+    // Sum of (observed[start + i] - fitted[i])^2, i = 0..end - start.
+    static double getSSres(CSafeArray<double> *observed, CSafeArray<double> *fitted, int start, int end);
+    // Sum of (observed[i] - mean)^2, i = start..end.
+    static double getSStot(CSafeArray<double> *observed, double mean, int start, int end);
+    // Pearson correlation of observed[start..end] with fitted[fittedOffset..].
+    static double calcRsqaured(CSafeArray<double> *observed, CSafeArray<double> *fitted, int start, int end,
+                               int fittedOffset);
+    // Re-expresses the polynomial c[0..degree] in u for x = u - shift: c'_i = sum_j C(j, i) c_j shift^(j-i).
+    static void FixCoef(float *c, short degree, float shift);
+    static int Binom(int n, int k);
+
+    // Statistics of a series' range; safe on a pool thread while the series grows.
+    CStatisticsInfo FunctionStatistics(int key, long start, long end);
+    // Moving average over start..end (end < 0: the whole series), window limited to 1 .. half
+    // the sample count. Named Avg(<source>) when the name is empty.
+    CDataBranch *CalculateArraysAverage(CDataBranch *source, long window, int start, int end, QString name);
+    // Mean of the (window - 1) / 2 values before index, index itself and window / 2 after it,
+    // cut at the array's ends; 0 when nothing is taken.
+    static double FunctionAverage(CSafeArray<double> *values, long index, long window);
+    // Centred moving average of odd width with flat ends; values outside the array read as 0.
+    // The caller owns the result.
+    static CSafeArray<double> *SmoothGraphWithMovingAvarage(CSafeArray<double> *values, int window);
+    // A copy of the range with percentage error bars (code 20481).
+    CDataBranch *FunctionErrorBar(CDataBranch *source, double upperPercent, double lowerPercent, long start, long end,
+                                  QString name);
+    // Sample-by-sample mean of the listed series with their sample standard deviation as error
+    // bars; start and end are not read. Null for an empty key list.
+    CDataBranch *FunctionErrorBarAvarage(CDataBranch *reference, QList<int> keys, long start, long end, QString name);
+    static double Var(CSafeArray<double> *a, long start, long end, double mean);
+    static double Cov(CSafeArray<double> *a, CSafeArray<double> *b, long start, long end, double meanA, double meanB);
+
+    // The factor from stored values to the unit the series is shown in: 1 for series without a
+    // catalogue record (derived, fits, spectra, codes outside the catalogue).
+    static double unitFactor(const CDataBranch *series);
+
     CWindowsManager *m_pWindowsManager;
 
 private:
@@ -169,10 +257,25 @@ private:
     CDataBranch *addResultBranch(int sourceKey, QList<double> &x, QList<double> &y, const QString &name,
                                  const QString &description, double interval, const QString &unit, short unitPrefix,
                                  int sensorCode);
+    // X and Y values of a range normalised against the series' Y count; false after "Too few
+    // samples." when it holds fewer than two.
+    static bool readRange(CDataBranch *series, long &start, long &end, QVector<double> &xs, QVector<double> &ys);
     // Values first .. first + count - 1 under one lock; missing ones read as 0.
     static QVector<double> copyRangeOf(const CSafeArray<double> &array, int first, int count);
-    // The failure box: no parent, empty title, one OK button, text translated here.
-    static void showFailure(const char *text);
+    // The failure box: no parent, empty title (unless given), one OK button, text translated here.
+    static void showFailure(const char *text, const char *title = nullptr);
+
+    // Shared end of the regressions: the description "f(x) = <equation> ,  RI = <r2>" and the
+    // fit series.
+    CDataBranch *addFitBranch(CDataBranch *source, QList<double> &x, QList<double> &y, const QString &name,
+                              const QString &equation, double r2);
+    // The range and values of an X-series form; false (after the box, if any) when there is
+    // nothing to fit. A single sample shows singleSampleText.
+    static bool readXSeriesForm(CDataBranch *source, CSafeArray<double> *xValues, CSafeArray<double> *yValues,
+                                long &start, long &end, bool lineRange, const char *singleSampleText,
+                                QVector<double> &xs, QVector<double> &ys);
+    struct PolynomialInput;
+    CDataBranch *runPolynomial(CDataBranch *source, const PolynomialInput &input);
 
     CDataManager *dataManager() const;
     CSorvantaSignals *signalHub() const;

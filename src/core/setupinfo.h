@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 
 class CMeasurementSetup;
 class CSensorProperties;
@@ -145,7 +146,8 @@ public:
     int m_OnlinePacketNumber = 0;
     QList<SensorSetCalibrationList> m_CalibrationItems;
     std::array<SetupCalibrationEntry, CalibrationEntryCount> m_CalibrationEntries{};
-    double m_ManualXValue = 0.0;
+    // Written on the GUI thread, read by the thread that stores the manual sample.
+    std::atomic<double> m_ManualXValue{0.0};
     int m_DownloadSampleCount = 0;
     int m_DownloadRateCode = 0;
     int m_LoggerVersion[6] = {};

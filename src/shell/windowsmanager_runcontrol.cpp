@@ -525,7 +525,7 @@ void CWindowsManager::OnExperimentModeButton()
     dialog->m_method = setup->m_PhotogateMethod;
     dialog->m_width = float(setup->m_FlagWidth);
     dialog->m_distance = float(setup->m_GateDistance);
-    dialog->m_usableSensors = count;
+    dialog->m_timingSensorCount = count;
     dialog->Init(m_pMainWindow);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->UpdateStatus(count);

@@ -1,19 +1,138 @@
 #include "workbooks/workbookscache.h"
 
-#include "workbooks/placeholdercalls.h"
+#include "app/logfile.h"
+#include "app/paths.h"
 #include "workbooks/workbook.h"
+#include "workbooks/workbooknames.h"
+#include "workbooks/workbooksmanager.h"
+#include "workbooks/workbookzip.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegExp>
+#include <QSaveFile>
+#include <QThread>
+#include <QUuid>
+
+#include <memory>
 
 namespace
 {
 
-QString idOf(const CWorkbook *workbook)
+const QString TimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString NoUpdateTime = QStringLiteral("1950-01-01 23:59:00");
+
+QString join(const QString &a, const QString &b)
 {
-    return workbook ? workbook->m_id : QString();
+    return a + QLatin1Char('/') + b;
 }
 
-void record(const char *operation, const QString &arguments = QString())
+// The folder below base named by a workbook id; empty when either cannot be used.
+QString under(const QString &base, const QString &id)
 {
-    recordWorkbooksPlaceholderCall("CWorkbooksCache", operation, arguments);
+    if (base.isEmpty() || !workbookIdUsable(id))
+        return {};
+    return QDir::cleanPath(join(base, id));
+}
+
+bool nonEmptyFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && info.size() != 0;
+}
+
+QStringList listing(const QString &folder, QDir::Filters kind)
+{
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).entryList(kind | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+// Side files are replaced whole, so a failed write leaves the previous file.
+bool writeJson(const QString &path, const QJsonDocument &document)
+{
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(document.toJson(QJsonDocument::Indented));
+    return file.commit();
+}
+
+// False when the file cannot be opened; an unparsable file reads as an empty object.
+bool readJson(const QString &path, QJsonDocument *document)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    *document = QJsonDocument::fromJson(file.readAll());
+    return true;
+}
+
+bool readJsonObject(const QString &path, QJsonObject *object)
+{
+    QJsonDocument document;
+    if (!readJson(path, &document))
+        return false;
+    *object = document.object();
+    return true;
+}
+
+// Names stored in a saved workbook's file are joined below its folder: only the last
+// component of what the file holds is taken.
+QString storedFileName(const QString &stored)
+{
+    QString name = stored;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    return name;
+}
+
+QString storedPath(const QString &folder, const QString &stored)
+{
+    const QString name = storedFileName(stored);
+    return name.isEmpty() ? QString() : join(folder, name);
+}
+
+QString fileNameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// A number kept as its decimal digits in a JSON string.
+int decimalText(const QJsonValue &value)
+{
+    return value.toString().toInt();
+}
+
+QJsonArray measurementsArray(const QList<WorkbookMeasurement> &measurements)
+{
+    QJsonArray array;
+    for (const WorkbookMeasurement m : measurements)
+        array.append(QJsonObject { { QStringLiteral("workbook_measurement_id"), int(m) } });
+    return array;
+}
+
+QJsonArray gradeLevelsArray(const QList<int> &levels)
+{
+    QJsonArray array;
+    for (const int level : levels)
+        array.append(level);
+    return array;
+}
+
+void appendGradeLevels(CWorkbook *workbook, const QJsonValue &value)
+{
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue &level : array)
+        workbook->m_gradeLevels.append(level.toInt());
 }
 
 } // namespace
@@ -23,162 +142,862 @@ CWorkbooksCache::CWorkbooksCache(QObject *parent)
 {
 }
 
+// --- paths -----------------------------------------------------------------------------------
+
+QString CWorkbooksCache::rootFolder() const
+{
+    const int server = m_pManager ? m_pManager->m_server : 0;
+    return configFolder() + QStringLiteral("/WB") + QString::number(server);
+}
+
+QString CWorkbooksCache::currentWorkgroup() const
+{
+    return m_pManager ? m_pManager->m_workgroup : QString();
+}
+
 void CWorkbooksCache::init()
 {
-    record("init");
+    m_root = rootFolder();
+    const QString user = m_pManager ? m_pManager->m_currentUser : QString();
+    m_workbooksFolder = m_root + QStringLiteral("/default/workbooks");
+    m_savedFolder = join(join(m_root, workbookFolderName(user)), m_savedFolderName);
+    m_workgroupsFolder = m_root + QStringLiteral("/WORKGROUPS/");
+    m_downloadFolder = join(m_root + QStringLiteral("/default"), m_downloadFolderName);
+    QDir().mkpath(m_workbooksFolder);
 }
 
 void CWorkbooksCache::setUserSaveFolder(const QString &user)
 {
-    record("setUserSaveFolder", user);
+    if (m_root.isEmpty())
+        m_root = rootFolder();
+    const QString userFolder = join(m_root, workbookFolderName(user));
+    m_savedFolder = join(userFolder, m_savedFolderName);
+    // The offline login looks for this folder: one online login makes offline mode possible.
+    QDir().mkpath(join(userFolder, QStringLiteral("workbooks")));
 }
 
 bool CWorkbooksCache::userFolderExists(const QString &user)
 {
-    record("userFolderExists", user);
-    return false;
+    return QFileInfo(join(join(rootFolder(), workbookFolderName(user)), QStringLiteral("workbooks"))).isDir();
 }
+
+QString CWorkbooksCache::storeFolder(const QString &id) const
+{
+    const QString workgroup = currentWorkgroup();
+    if (!workgroup.isEmpty()) {
+        if (m_workgroupsFolder.isEmpty())
+            return {};
+        return under(m_workgroupsFolder + workbookFolderName(workgroup), id);
+    }
+    return under(m_workbooksFolder, id);
+}
+
+QString CWorkbooksCache::workbookSavedIconPath(const QString &id) const
+{
+    if (m_savedFolder.isEmpty() || !workbookIdUsable(id))
+        return {};
+    return join(join(m_savedFolder, id), QStringLiteral("icon.png"));
+}
+
+QString CWorkbooksCache::workbookIconPath(CWorkbook *workbook) const
+{
+    if (!workbook)
+        return {};
+    QString folder;
+    if (!currentWorkgroup().isEmpty()) {
+        folder = storeFolder(workbook->m_id);
+    } else {
+        folder = under(m_workbooksFolder, workbook->m_id);
+        if (workbook->m_localFolder.contains(QLatin1String("download")))
+            folder = workbook->m_localFolder;
+    }
+    return folder.isEmpty() ? QString() : join(folder, QStringLiteral("icon.png"));
+}
+
+QString CWorkbooksCache::workbookThumbPath(CWorkbook *workbook, int n) const
+{
+    const QString folder = workbook ? storeFolder(workbook->m_id) : QString();
+    return folder.isEmpty() ? QString() : join(folder, QStringLiteral("thumb%1.png").arg(n));
+}
+
+QString CWorkbooksCache::workbookDataFilePath(CWorkbook *workbook) const
+{
+    const QString folder = workbook ? storeFolder(workbook->m_id) : QString();
+    return folder.isEmpty() ? QString() : join(folder, QStringLiteral("data.file"));
+}
+
+QString CWorkbooksCache::workbookIndexFilePath(const QString &id) const
+{
+    const QString folder = under(m_downloadFolder, id);
+    return folder.isEmpty() ? QString() : join(folder, QStringLiteral("index.json"));
+}
+
+QString CWorkbooksCache::workbookSaveDir(const QString &id) const
+{
+    return under(m_savedFolder, id);
+}
+
+// --- existence tests -------------------------------------------------------------------------
+
+bool CWorkbooksCache::workbookSavedIconExists(const QString &id)
+{
+    return nonEmptyFile(workbookSavedIconPath(id));
+}
+
+bool CWorkbooksCache::workbookSavedThumbFileExists(const QString &id, int n)
+{
+    if (m_savedFolder.isEmpty() || !workbookIdUsable(id))
+        return false;
+    return nonEmptyFile(join(join(m_savedFolder, id), QStringLiteral("thumb%1.png").arg(n)));
+}
+
+bool CWorkbooksCache::workbookSavedDataFileExists(const QString &id)
+{
+    if (m_savedFolder.isEmpty() || !workbookIdUsable(id))
+        return false;
+    return nonEmptyFile(join(join(m_savedFolder, id), QStringLiteral("data.file")));
+}
+
+bool CWorkbooksCache::workbookInfoExists(const QString &id)
+{
+    const QString folder = storeFolder(id);
+    return !folder.isEmpty() && QFileInfo::exists(join(folder, QStringLiteral("s.json")));
+}
+
+bool CWorkbooksCache::workbookIconExists(CWorkbook *workbook)
+{
+    return nonEmptyFile(workbookIconPath(workbook));
+}
+
+bool CWorkbooksCache::workbookThumbFileExists(CWorkbook *workbook, int n)
+{
+    return nonEmptyFile(workbookThumbPath(workbook, n));
+}
+
+bool CWorkbooksCache::workbookDataFileExists(CWorkbook *workbook)
+{
+    const QString path = workbookDataFilePath(workbook);
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+// --- folders ---------------------------------------------------------------------------------
 
 void CWorkbooksCache::createWorkbookFolder(const QString &id)
 {
-    record("createWorkbookFolder", id);
+    const QString folder = storeFolder(id);
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
 }
 
 void CWorkbooksCache::createDownloadWorkbookFolder(const QString &id)
 {
-    record("createDownloadWorkbookFolder", id);
+    const QString folder = currentWorkgroup().isEmpty() ? under(m_downloadFolder, id) : storeFolder(id);
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
 }
 
 bool CWorkbooksCache::createSavedWorkbookfolder(const QString &id)
 {
-    record("createSavedWorkbookfolder", id);
-    return false;
+    const QString folder = workbookSaveDir(id);
+    if (folder.isEmpty() || !QDir().mkpath(m_savedFolder))
+        return false;
+    return QDir().mkpath(folder);
 }
 
-bool CWorkbooksCache::deleteWorkbookFolder(const QString &id)
+bool CWorkbooksCache::removeInsideRoot(const QString &path) const
 {
-    record("deleteWorkbookFolder", id);
-    return false;
-}
-
-bool CWorkbooksCache::deleteDownloadWorkbookFolder(const QString &id)
-{
-    record("deleteDownloadWorkbookFolder", id);
-    return false;
+    if (path.isEmpty() || m_root.isEmpty())
+        return false;
+    const QString root = QFileInfo(m_root).canonicalFilePath();
+    const QFileInfo info(path);
+    // A link is removed as itself, never followed.
+    const QString canonical = info.isSymLink() ? QDir::cleanPath(info.absoluteFilePath()) : info.canonicalFilePath();
+    if (root.isEmpty() || canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+        return false;
+    if (info.isSymLink())
+        return QFile::remove(path);
+    return QDir(canonical).removeRecursively();
 }
 
 bool CWorkbooksCache::deleteSavedWorkbookFolder(const QString &id)
 {
-    record("deleteSavedWorkbookFolder", id);
-    return false;
+    return removeInsideRoot(workbookSaveDir(id));
+}
+
+bool CWorkbooksCache::deleteDownloadWorkbookFolder(const QString &id)
+{
+    return removeInsideRoot(under(m_downloadFolder, id));
+}
+
+bool CWorkbooksCache::deleteWorkbookFolder(const QString &id)
+{
+    return removeInsideRoot(under(m_workbooksFolder, id));
 }
 
 bool CWorkbooksCache::clearStoreCache()
 {
-    record("clearStoreCache");
+    const QStringList entries = listing(m_workbooksFolder, QDir::AllEntries | QDir::System);
+    for (const QString &name : entries) {
+        const QString path = join(m_workbooksFolder, name);
+        const QFileInfo info(path);
+        const bool removed = info.isDir() && !info.isSymLink() ? removeInsideRoot(path) : QFile::remove(path);
+        if (!removed)
+            return false;
+    }
     return true;
 }
 
 QStringList CWorkbooksCache::getSavedWorkbooks()
 {
-    record("getSavedWorkbooks");
-    return {};
+    return listing(m_savedFolder, QDir::Dirs);
 }
 
 QStringList CWorkbooksCache::getDownloadedWorkbooks()
 {
-    record("getDownloadedWorkbooks");
-    return {};
+    return listing(m_downloadFolder, QDir::Dirs);
 }
 
 void CWorkbooksCache::copyOldDownaloadFolder()
 {
-    record("copyOldDownaloadFolder");
+    if (m_workbooksFolder.isEmpty())
+        return;
+    const QStringList ids = listing(QDir::cleanPath(join(m_workbooksFolder, m_downloadFolderName)), QDir::Dirs);
+    for (const QString &id : ids) {
+        const QString destination = under(m_downloadFolder, id);
+        if (destination.isEmpty() || QFileInfo::exists(destination))
+            continue;
+        QDir().mkpath(destination);
+        copyFolderContent(under(m_workbooksFolder, id), destination);
+
+        const QString indexPath = join(destination, QStringLiteral("index.json"));
+        QFile in(indexPath);
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            log_file(QStringLiteral("copyOldDownaloadFolder err1") + indexPath);
+            continue;
+        }
+        QString text = QString::fromUtf8(in.readAll());
+        in.close();
+        text.replace(QLatin1String("workbooks"), QLatin1String("download"));
+        QSaveFile out(indexPath);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            qWarning() << "Cannot open file for writing:" << out.errorString();
+            continue;
+        }
+        out.write(text.toUtf8());
+        out.commit();
+    }
 }
 
-bool CWorkbooksCache::workbookSavedIconExists(const QString &id)
+// --- file utilities --------------------------------------------------------------------------
+
+QString CWorkbooksCache::copyFileToLocal(const QString &folder, const QString &file)
 {
-    record("workbookSavedIconExists", id);
-    return false;
+    if (folder == file)
+        return file;
+    const QString destination = join(QDir::cleanPath(folder), fileNameOf(file));
+    if (QFileInfo::exists(destination))
+        return destination;
+    return QFile::copy(file, destination) ? destination : QString();
 }
 
-bool CWorkbooksCache::workbookSavedThumbFileExists(const QString &id, int n)
+bool CWorkbooksCache::copyPath(const QString &source, const QString &destination)
 {
-    record("workbookSavedThumbFileExists", id + QLatin1Char(' ') + QString::number(n));
-    return false;
+    if (!QFileInfo(source).isDir())
+        return false;
+    bool result = true;
+    const QStringList folders = listing(source, QDir::Dirs);
+    for (const QString &name : folders) {
+        QDir().mkpath(join(destination, name));
+        result = copyPath(join(source, name), join(destination, name)) && result;
+    }
+    const QStringList files = listing(source, QDir::Files);
+    for (const QString &name : files)
+        result = QFile::copy(join(source, name), join(destination, name)) && result;
+    return result;
 }
 
-bool CWorkbooksCache::workbookSavedDataFileExists(const QString &id)
+void CWorkbooksCache::copyFolderContent(const QString &source, const QString &destination)
 {
-    record("workbookSavedDataFileExists", id);
-    return false;
+    const QStringList files = listing(source, QDir::Files);
+    for (const QString &name : files) {
+        // A file whose copy failed stays where it is, so nothing is lost.
+        if (!copyFileToLocal(destination, join(source, name)).isEmpty())
+            QFile::remove(join(source, name));
+    }
 }
 
-bool CWorkbooksCache::workbookInfoExists(const QString &id)
+void CWorkbooksCache::deleteFilesByExtension(const QString &folder, const QString &extension)
 {
-    record("workbookInfoExists", id);
-    return false;
+    const QString wanted = extension.toLower();
+    const QStringList files = listing(folder, QDir::Files);
+    for (const QString &name : files) {
+        if (QFileInfo(name).suffix().toLower() == wanted)
+            QFile::remove(join(folder, name));
+    }
 }
 
-bool CWorkbooksCache::workbookIconExists(CWorkbook *workbook)
+void CWorkbooksCache::clearRedundantFiles(const QString &folder, const QString &keepText, const QStringList &keepList)
 {
-    record("workbookIconExists", idOf(workbook));
-    return false;
+    const QStringList files = listing(folder, QDir::Files);
+    for (const QString &name : files) {
+        if (!keepText.contains(name))
+            QFile::remove(join(folder, name));
+    }
+    const QString assets = join(folder, QStringLiteral("assets"));
+    const QStringList assetFiles = listing(assets, QDir::Files);
+    for (const QString &name : assetFiles) {
+        if (keepList.indexOf(QRegExp(name)) < 0)
+            QFile::remove(join(assets, name));
+    }
 }
 
-bool CWorkbooksCache::workbookThumbFileExists(CWorkbook *workbook, int n)
+// --- side files ------------------------------------------------------------------------------
+
+CWorkbook *CWorkbooksCache::newRecord() const
 {
-    record("workbookThumbFileExists", idOf(workbook) + QLatin1Char(' ') + QString::number(n));
-    return false;
+    return m_pManager ? m_pManager->newWorkbook() : new CWorkbook(nullptr);
 }
 
-bool CWorkbooksCache::workbookDataFileExists(CWorkbook *workbook)
+void CWorkbooksCache::saveStoreUpdateInfo()
 {
-    record("workbookDataFileExists", idOf(workbook));
-    return false;
-}
-
-void CWorkbooksCache::saveInfoFile(CWorkbook *workbook)
-{
-    record("saveInfoFile", idOf(workbook));
+    if (m_workbooksFolder.isEmpty())
+        return;
+    QJsonObject store;
+    store.insert(QStringLiteral("dt"), m_now().addDays(-30).toString(TimeFormat));
+    store.insert(QStringLiteral("version"), 2);
+    writeJson(join(m_workbooksFolder, QStringLiteral("store.json")), QJsonDocument(store));
 }
 
 QString CWorkbooksCache::getStoreLastUpdateTime()
 {
-    record("getStoreLastUpdateTime");
-    // What an empty store answers.
-    return QStringLiteral("1950-01-01 23:59:00");
+    QString result = NoUpdateTime;
+    if (m_workbooksFolder.isEmpty())
+        return result;
+    const QString path = join(m_workbooksFolder, QStringLiteral("store.json"));
+    if (!QFileInfo::exists(path))
+        clearStoreCache();
+    QJsonObject store;
+    if (readJsonObject(path, &store)) {
+        result = store.value(QStringLiteral("dt")).toString();
+        if (store.value(QStringLiteral("version")).toInt() == 1) {
+            result = NoUpdateTime;
+            clearStoreCache();
+        }
+    }
+    return result;
 }
 
-void CWorkbooksCache::loadCachedWorkbooks(const QString &user)
+void CWorkbooksCache::saveInfoFile(CWorkbook *w)
 {
-    record("loadCachedWorkbooks", user);
+    const QString folder = w ? storeFolder(w->m_id) : QString();
+    if (folder.isEmpty())
+        return;
+    QJsonObject info;
+    info.insert(QStringLiteral("dt"), m_now().toString(TimeFormat));
+    info.insert(QStringLiteral("name"), w->m_title);
+    info.insert(QStringLiteral("description"), w->m_description);
+    info.insert(QStringLiteral("author"), w->m_authorName);
+    info.insert(QStringLiteral("author_id"), w->m_authorId);
+    info.insert(QStringLiteral("language"), w->m_languageName);
+    info.insert(QStringLiteral("language_code"), w->m_languageCode);
+    info.insert(QStringLiteral("category"), w->m_topicCode);
+    info.insert(QStringLiteral("icon"), w->m_icon);
+    info.insert(QStringLiteral("resources"), w->m_dataFile);
+    info.insert(QStringLiteral("thumb1"), w->m_thumb1);
+    info.insert(QStringLiteral("thumb2"), w->m_thumb2);
+    info.insert(QStringLiteral("thumb3"), w->m_thumb3);
+    info.insert(QStringLiteral("source_id"), w->m_sourceId);
+    info.insert(QStringLiteral("workbook_measurements"), measurementsArray(w->m_measurements));
+    info.insert(QStringLiteral("grade_levels"), gradeLevelsArray(w->m_gradeLevels));
+    writeJson(join(folder, QStringLiteral("s.json")), QJsonDocument(info));
 }
 
-CWorkbook *CWorkbooksCache::loadSavedWorkbook(const QString &id)
+void CWorkbooksCache::saveDownloadInfo(CWorkbook *w)
 {
-    record("loadSavedWorkbook", id);
-    return nullptr;
+    const QString folder = w ? under(m_workbooksFolder, w->m_id) : QString();
+    if (folder.isEmpty())
+        return;
+    QJsonObject info;
+    info.insert(QStringLiteral("dt"), m_now().toString(TimeFormat));
+    info.insert(QStringLiteral("name"), w->m_title);
+    info.insert(QStringLiteral("description"), w->m_description);
+    info.insert(QStringLiteral("author"), w->m_authorName);
+    info.insert(QStringLiteral("author_id"), w->m_authorId);
+    info.insert(QStringLiteral("language"), w->m_languageName);
+    info.insert(QStringLiteral("category"), w->m_topicCode);
+    info.insert(QStringLiteral("icon"), w->m_icon);
+    info.insert(QStringLiteral("resources"), w->m_dataFile);
+    info.insert(QStringLiteral("thumb1"), w->m_thumb1);
+    info.insert(QStringLiteral("thumb2"), w->m_thumb2);
+    info.insert(QStringLiteral("thumb3"), w->m_thumb3);
+    info.insert(QStringLiteral("workgroup_id"), w->m_workgroupId);
+    writeJson(join(folder, QStringLiteral("d.json")), QJsonDocument(info));
 }
 
-void CWorkbooksCache::loadGivenSavedWorkbook(CWorkbook *workbook)
+QString CWorkbooksCache::creatUploadJson(CWorkbook *w)
 {
-    record("loadGivenSavedWorkbook", idOf(workbook));
+    if (!w || m_savedFolder.isEmpty() || !workbookIdUsable(w->m_id))
+        return {};
+    QJsonObject setup;
+    setup.insert(QStringLiteral("sampling_rate"), w->m_rateCode);
+    // Whole seconds: at high rates a round trip through this file loses samples.
+    setup.insert(QStringLiteral("duration"), CWorkbooksManager::numSamplesToSeconds(w->m_numSamples, w->m_rateCode));
+    setup.insert(QStringLiteral("sampling_type"), w->m_samplingType);
+    setup.insert(QStringLiteral("view_types"), w->m_viewTypes);
+    setup.insert(QStringLiteral("based_on"), 0);
+    setup.insert(QStringLiteral("xaxis_sensor_index"), w->m_xAxisSensor);
+    setup.insert(QStringLiteral("start_sampling_trigger"), 0);
+    setup.insert(QStringLiteral("start_sampling_value"), 0);
+    setup.insert(QStringLiteral("timing1"), 0);
+    setup.insert(QStringLiteral("timing2"), 0);
+    setup.insert(QStringLiteral("source_id"), w->m_sourceId);
+    QJsonArray sensors;
+    for (const WorkbookSensor &sensor : qAsConst(w->m_sensors)) {
+        const QJsonObject entry { { QStringLiteral("sensor_id"), sensor.m_sensorId },
+            { QStringLiteral("measurement_id"), sensor.m_measurementId }, { QStringLiteral("plot_color"), 0 } };
+        for (int i = 0; i < qMax(1, sensor.m_numSensors); ++i)
+            sensors.append(entry);
+    }
+    setup.insert(QStringLiteral("sensors"), sensors);
+    if (!w->m_videos.isEmpty()) {
+        QJsonArray videos;
+        for (const WorkbookVideo &video : qAsConst(w->m_videos))
+            videos.append(QJsonObject { { QStringLiteral("file"), fileNameOf(video.m_file) },
+                { QStringLiteral("title"), video.m_title } });
+        setup.insert(QStringLiteral("videos"), videos);
+    }
+    const QString path = join(join(m_savedFolder, w->m_id), QStringLiteral("workbook.json"));
+    if (!writeJson(path, QJsonDocument(QJsonArray { setup })))
+        return {};
+    return path;
+}
+
+void CWorkbooksCache::readInfoFile(CWorkbook *w, const QJsonObject &info, bool storeReader) const
+{
+    w->m_title = info.value(QStringLiteral("name")).toString();
+    w->m_description = info.value(QStringLiteral("description")).toString();
+    w->m_authorName = info.value(QStringLiteral("author")).toString();
+    w->m_authorId = info.value(QStringLiteral("author_id")).toInt();
+    w->m_languageName = info.value(QStringLiteral("language")).toString();
+    w->m_languageCode = storeReader ? info.value(QStringLiteral("language_code")).toString()
+                                    : CWorkbooksManager::languageToLanguageCode(w->m_languageName);
+    w->m_topicCode = info.value(QStringLiteral("category")).toInt();
+    w->m_icon = info.value(QStringLiteral("icon")).toString();
+    w->m_dataFile = info.value(QStringLiteral("resources")).toString();
+    w->m_thumb1 = info.value(QStringLiteral("thumb1")).toString();
+    w->m_thumb2 = info.value(QStringLiteral("thumb2")).toString();
+    w->m_thumb3 = info.value(QStringLiteral("thumb3")).toString();
+}
+
+namespace
+{
+
+void readMeasurements(CWorkbook *w, const QJsonValue &value, const CWorkbooksManager *manager)
+{
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue &entry : array) {
+        const int number = entry.toObject().value(QStringLiteral("workbook_measurement_id")).toInt();
+        w->m_measurements.append(manager ? manager->m_sensorsMeasurements.getMeasurementitemFromID(number).m_id
+                                         : WorkbookMeasurement(number));
+    }
+}
+
+} // namespace
+
+void CWorkbooksCache::getStoreCachedWorkbooks()
+{
+    const QStringList folders = listing(m_workbooksFolder, QDir::Dirs);
+    for (const QString &id : folders) {
+        QJsonObject info;
+        if (!workbookIdUsable(id) || !readJsonObject(join(join(m_workbooksFolder, id), QStringLiteral("s.json")), &info))
+            continue;
+        CWorkbook *w = newRecord();
+        w->m_id = id;
+        readInfoFile(w, info, true);
+        w->m_sourceId = info.value(QStringLiteral("source_id")).toString();
+        readMeasurements(w, info.value(QStringLiteral("workbook_measurements")), m_pManager);
+        appendGradeLevels(w, info.value(QStringLiteral("grade_levels")));
+        if (m_pManager)
+            m_pManager->addStoreWorkbook(w);
+    }
+}
+
+void CWorkbooksCache::loadCachedWorkgroupWorkbooks(const QString &workgroupId)
+{
+    if (m_workgroupsFolder.isEmpty())
+        return;
+    const QStringList folders = listing(m_workgroupsFolder + workbookFolderName(workgroupId), QDir::Dirs);
+    const QString current = m_workgroupsFolder + workbookFolderName(currentWorkgroup());
+    for (const QString &id : folders) {
+        QJsonObject info;
+        if (!workbookIdUsable(id) || !readJsonObject(join(join(current, id), QStringLiteral("s.json")), &info))
+            continue;
+        CWorkbook *w = newRecord();
+        w->m_id = id;
+        readInfoFile(w, info, false);
+        if (m_pManager)
+            m_pManager->addWorkgroupWorkbook(w);
+    }
+}
+
+void CWorkbooksCache::loadCachedWorkbooks(const QString &)
+{
+    if (m_pManager)
+        m_pManager->clearLoginLists();
+    const QStringList folders = listing(m_workbooksFolder, QDir::Dirs);
+    for (const QString &id : folders) {
+        QJsonObject info;
+        if (!workbookIdUsable(id) || !readJsonObject(join(join(m_workbooksFolder, id), QStringLiteral("d.json")), &info))
+            continue;
+        CWorkbook *w = newRecord();
+        w->m_id = id;
+        readInfoFile(w, info, false);
+        w->m_workgroupId = info.value(QStringLiteral("workgroup_id")).toString();
+        w->m_sourceId = info.value(QStringLiteral("source_id")).toString();
+        w->m_gradeLevels.clear();
+        appendGradeLevels(w, info.value(QStringLiteral("grade_levels")));
+        if (m_pManager)
+            m_pManager->loadCachedWorkbook(w);
+    }
 }
 
 CWorkbook *CWorkbooksCache::loadDownlaodedWorkbook(const QString &id)
 {
-    record("loadDownlaodedWorkbook", id);
+    const QString folder = under(m_downloadFolder, id);
+    QJsonObject info;
+    if (folder.isEmpty() || !readJsonObject(join(folder, QStringLiteral("s.json")), &info))
+        return nullptr;
+    CWorkbook *w = newRecord();
+    w->m_id = id;
+    readInfoFile(w, info, false);
+    w->m_sourceId = info.value(QStringLiteral("source_id")).toString();
+    readMeasurements(w, info.value(QStringLiteral("workbook_measurements")), m_pManager);
+    appendGradeLevels(w, info.value(QStringLiteral("grade_levels")));
+    w->m_workgroupId = info.value(QStringLiteral("workgroup_id")).toString();
+    w->m_localFolder = folder;
+    w->m_assetsFolder = join(folder, QStringLiteral("assets"));
+    if (m_pManager)
+        m_pManager->loadCachedWorkbook(w);
+    // The record reaches the manager through the call above only.
     return nullptr;
 }
 
-bool CWorkbooksCache::saveWorkbook(CWorkbook *workbook)
+// --- store operations ------------------------------------------------------------------------
+
+QJsonObject CWorkbooksCache::savedHeader(CWorkbook *w) const
 {
-    record("saveWorkbook", idOf(workbook));
-    return false;
+    QJsonObject saved;
+    saved.insert(QStringLiteral("workbook_id"), w->m_id);
+    saved.insert(QStringLiteral("title"), w->m_title);
+    saved.insert(QStringLiteral("description"), w->m_description);
+    saved.insert(QStringLiteral("language"), w->m_languageName);
+    saved.insert(QStringLiteral("language_code"), w->m_languageCode);
+    saved.insert(QStringLiteral("category"), w->m_topicCode);
+    saved.insert(QStringLiteral("rate_code"), QString::number(w->m_rateCode));
+    saved.insert(QStringLiteral("num_samples"), QString::number(w->m_numSamples));
+    saved.insert(QStringLiteral("experiment_type"), QString::number(w->m_samplingType));
+    saved.insert(QStringLiteral("view_types"), w->m_viewTypes);
+    saved.insert(QStringLiteral("xaxis_sensor_index"), w->m_xAxisSensor);
+    saved.insert(QStringLiteral("workgroup"), w->m_workgroupId);
+    return saved;
+}
+
+bool CWorkbooksCache::saveWorkbook(CWorkbook *w)
+{
+    if (!w || m_savedFolder.isEmpty() || !QDir().mkpath(m_savedFolder))
+        return false;
+    if (w->m_id.isEmpty())
+        w->m_id = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("_tmp");
+    const QString folder = workbookSaveDir(w->m_id);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    const QString assets = join(folder, QStringLiteral("assets"));
+    const QString staging = join(folder, QStringLiteral("copy"));
+    if (!QDir().mkpath(assets) || !QDir().mkpath(staging))
+        return false;
+
+    QJsonObject saved = savedHeader(w);
+    // Every copy passes through the staging folder first, so files of the record that already
+    // lie in this folder survive the removal of the old ones. An empty path copies nothing.
+    const auto stage = [&](const QString &file, const QString &key) {
+        if (file.isEmpty())
+            return;
+        const QString copied = copyFileToLocal(staging, file);
+        if (!copied.isEmpty())
+            saved.insert(key, fileNameOf(copied));
+    };
+    stage(w->m_dataFile, QStringLiteral("document"));
+    deleteFilesByExtension(folder, QStringLiteral("pdf"));
+    stage(w->m_icon, QStringLiteral("icon"));
+    stage(w->m_thumb1, QStringLiteral("thumb1"));
+    stage(w->m_thumb2, QStringLiteral("thumb2"));
+    stage(w->m_thumb3, QStringLiteral("thumb3"));
+    deleteFilesByExtension(folder, QStringLiteral("png"));
+    deleteFilesByExtension(folder, QStringLiteral("jpg"));
+    copyFolderContent(staging, folder);
+
+    saved.insert(QStringLiteral("workbook_measurements"), measurementsArray(w->m_measurements));
+    saved.insert(QStringLiteral("grade_levels"), gradeLevelsArray(w->m_gradeLevels));
+    saved.insert(QStringLiteral("for_review"), w->m_forReview);
+
+    if (!w->m_videos.isEmpty()) {
+        QJsonArray videos;
+        for (const WorkbookVideo &video : qAsConst(w->m_videos)) {
+            QString file = video.m_file;
+            // A URL-style "/C:/..." names a drive path; a Unix path keeps its leading slash.
+            static const QRegExp urlDrive(QStringLiteral("^/[A-Za-z]:.*"));
+            if (urlDrive.exactMatch(file))
+                file = file.mid(1);
+            const QString copied = file.isEmpty() ? QString() : copyFileToLocal(staging, file);
+            if (!copied.isEmpty())
+                videos.append(QJsonObject { { QStringLiteral("file"), fileNameOf(copied) },
+                    { QStringLiteral("title"), video.m_title } });
+        }
+        saved.insert(QStringLiteral("videos"), videos);
+    }
+    deleteFilesByExtension(assets, QStringLiteral("mp4"));
+    deleteFilesByExtension(assets, QStringLiteral("avi"));
+    deleteFilesByExtension(assets, QStringLiteral("wmv"));
+    copyFolderContent(staging, assets);
+
+    const bool written = writeJson(join(folder, QStringLiteral("saveWorkbook.j")), QJsonDocument(saved));
+    QDir(staging).removeRecursively();
+    if (m_pManager)
+        m_pManager->loadSavedWorkbooks();
+    return written;
+}
+
+CWorkbook *CWorkbooksCache::duplicateSavedWorkbook(CWorkbook *source)
+{
+    if (!source)
+        return nullptr;
+    CWorkbook *copy = newRecord();
+    source->copyWorkbook(copy);
+    copy->m_id.clear();
+    copy->m_title = source->m_title + QStringLiteral(" <Copy>");
+    saveWorkbook(copy);
+    return copy;
+}
+
+void CWorkbooksCache::readSavedFile(CWorkbook *w, const QJsonObject &saved, bool sensors) const
+{
+    const QString folder = join(m_savedFolder, w->m_id);
+    w->m_id = saved.value(QStringLiteral("workbook_id")).toString();
+    w->m_title = saved.value(QStringLiteral("title")).toString();
+    w->m_description = saved.value(QStringLiteral("description")).toString();
+    w->m_languageName = saved.value(QStringLiteral("language")).toString();
+    w->m_topicCode = saved.value(QStringLiteral("category")).toInt();
+    w->m_viewTypes = saved.value(QStringLiteral("view_types")).toInt();
+    w->m_xAxisSensor = saved.value(QStringLiteral("xaxis_sensor_index")).toInt();
+    w->m_workgroupId = saved.value(QStringLiteral("workgroup")).toString();
+    w->m_forReview = saved.value(QStringLiteral("for_review")).toBool();
+    w->m_rateCode = decimalText(saved.value(QStringLiteral("rate_code")));
+    w->m_numSamples = decimalText(saved.value(QStringLiteral("num_samples")));
+    w->m_samplingType = decimalText(saved.value(QStringLiteral("experiment_type")));
+    w->m_dataFile = storedPath(folder, saved.value(QStringLiteral("document")).toString());
+    w->m_icon = storedPath(folder, saved.value(QStringLiteral("icon")).toString());
+    w->m_thumb1 = storedPath(folder, saved.value(QStringLiteral("thumb1")).toString());
+    w->m_thumb2 = storedPath(folder, saved.value(QStringLiteral("thumb2")).toString());
+    w->m_thumb3 = storedPath(folder, saved.value(QStringLiteral("thumb3")).toString());
+    const QString assets = join(folder, QStringLiteral("assets"));
+    const QJsonArray videos = saved.value(QStringLiteral("videos")).toArray();
+    for (const QJsonValue &entry : videos) {
+        const QJsonObject video = entry.toObject();
+        w->m_videos.append({ storedPath(assets, video.value(QStringLiteral("file")).toString()),
+            video.value(QStringLiteral("title")).toString() });
+    }
+    appendGradeLevels(w, saved.value(QStringLiteral("grade_levels")));
+    if (sensors) {
+        const QJsonArray array = saved.value(QStringLiteral("sensors")).toArray();
+        for (const QJsonValue &entry : array) {
+            const QJsonObject sensor = entry.toObject();
+            WorkbookSensor s;
+            s.m_sensorId = sensor.value(QStringLiteral("sensor_id")).toInt();
+            s.m_measurementId = sensor.value(QStringLiteral("measurement_id")).toInt();
+            s.m_numSensors = sensor.value(QStringLiteral("num_sensors")).toInt();
+            w->m_sensors.append(s);
+        }
+    } else {
+        readMeasurements(w, saved.value(QStringLiteral("workbook_measurements")), m_pManager);
+    }
+}
+
+CWorkbook *CWorkbooksCache::loadSavedWorkbook(const QString &id)
+{
+    const QString folder = workbookSaveDir(id);
+    QJsonObject saved;
+    if (folder.isEmpty() || !readJsonObject(join(folder, QStringLiteral("saveWorkbook.j")), &saved))
+        return nullptr;
+    // Workbooks handed in for review are not listed among the saved ones.
+    if (saved.value(QStringLiteral("for_review")).toBool())
+        return nullptr;
+    CWorkbook *w = newRecord();
+    w->m_id = id;
+    readSavedFile(w, saved, false);
+    w->m_saved = true;
+    return w;
+}
+
+void CWorkbooksCache::loadGivenSavedWorkbook(CWorkbook *w)
+{
+    const QString folder = w ? workbookSaveDir(w->m_id) : QString();
+    QJsonObject saved;
+    if (folder.isEmpty() || !readJsonObject(join(folder, QStringLiteral("saveWorkbook.j")), &saved))
+        return;
+    readSavedFile(w, saved, true);
+    w->m_saved = true;
+}
+
+namespace
+{
+
+// The index keys for a list of extracted paths; later paths overwrite earlier ones.
+bool indexOf(const QStringList &paths, QJsonObject *index)
+{
+    bool setupFound = false;
+    for (const QString &path : paths) {
+        if (path.contains(QLatin1String(".json"))) {
+            index->insert(QStringLiteral("json_file"), path);
+            setupFound = true;
+        }
+        if (path.contains(QLatin1String(".pdf")))
+            index->insert(QStringLiteral("doc_file"), path);
+        if (path.contains(QLatin1String("assets")))
+            index->insert(QStringLiteral("assets"), QFileInfo(path).absolutePath());
+    }
+    return setupFound;
+}
+
+} // namespace
+
+bool CWorkbooksCache::createIndex(const QStringList &files, const QString &id)
+{
+    const QString workbooks = QFileInfo(m_workbooksFolder).canonicalFilePath();
+    const QString download = QFileInfo(m_downloadFolder).canonicalFilePath();
+    QStringList paths;
+    for (const QString &file : files) {
+        QString path = QFileInfo(file).canonicalFilePath();
+        if (!workbooks.isEmpty() && !download.isEmpty())
+            path.replace(workbooks, download);
+        paths << path;
+    }
+    QJsonObject index;
+    const bool found = indexOf(paths, &index);
+    writeJson(workbookIndexFilePath(id), QJsonDocument(index));
+    return found;
+}
+
+bool CWorkbooksCache::createSavedIndex(const QStringList &files, const QString &id)
+{
+    QJsonObject index;
+    const bool found = indexOf(files, &index);
+    if (!m_savedFolder.isEmpty() && workbookIdUsable(id))
+        writeJson(join(join(m_savedFolder, id), QStringLiteral("index.json")), QJsonDocument(index));
+    return found;
+}
+
+bool CWorkbooksCache::unzipSavedDataFile(CWorkbook *w)
+{
+    if (!w)
+        return false;
+    const QString indexPath = workbookIndexFilePath(w->m_id);
+    if (!indexPath.isEmpty() && QFileInfo::exists(indexPath))
+        return true;
+    const QString folder = workbookSaveDir(w->m_id);
+    if (folder.isEmpty())
+        return false;
+    const QString own = join(folder, QStringLiteral("saveWorkbook.j"));
+    const QString backup = own + QStringLiteral("_backup");
+    bool movedAside = false;
+    if (QFileInfo::exists(own)) {
+        QFile::remove(backup);
+        movedAside = QFile::rename(own, backup);
+    }
+    const QStringList files = extractWorkbookArchive(join(folder, QStringLiteral("data.file")), folder);
+    if (movedAside) {
+        QFile::remove(own);
+        QFile::rename(backup, own);
+    }
+    return createSavedIndex(files, w->m_id);
+}
+
+bool CWorkbooksCache::unzipDataFile(CWorkbook *w)
+{
+    if (!w)
+        return false;
+    const QString indexPath = workbookIndexFilePath(w->m_id);
+    if (!indexPath.isEmpty() && QFileInfo::exists(indexPath))
+        return true;
+    if (w->m_saved)
+        return unzipSavedDataFile(w);
+    const QString target = under(m_workbooksFolder, w->m_id);
+    if (target.isEmpty())
+        return false;
+    const QString archive = workbookDataFilePath(w);
+    QStringList files;
+    int attempt = 1;
+    try {
+        files = extractWorkbookArchive(archive, target);
+        if (files.isEmpty()) {
+            log_file(QStringLiteral("Download unzip failed once,try again:") + w->m_id);
+            QThread::msleep(ulong(m_unzipRetryWaitMs));
+            log_file(QStringLiteral("Download unzip 2nd attempt  ") + w->m_id);
+            attempt = 2;
+            files = extractWorkbookArchive(archive, target);
+            if (files.isEmpty()) {
+                log_file(QStringLiteral("Download unzip failed 2 :") + w->m_id);
+                return false;
+            }
+        }
+    } catch (...) {
+        log_file(QStringLiteral("Download unzip %1 failed exception  ").arg(attempt) + w->m_id);
+        return false;
+    }
+    createIndex(files, w->m_id);
+    return true;
 }
 
 void CWorkbooksCache::copyToDownload(const QString &id)
 {
-    record("copyToDownload", id);
+    if (m_workbooksFolder.isEmpty() || m_downloadFolder.isEmpty() || !workbookIdUsable(id))
+        return;
+    const QString source = join(m_workbooksFolder, id);
+    const QString destination = join(m_downloadFolder, id);
+    QDir().mkpath(destination);
+    CWorkbook only;
+    only.m_id = id;
+    unzipDataFile(&only);
+    copyPath(source, destination);
+}
+
+bool CWorkbooksCache::saveUserWorkbookSetup(CWorkbook *w)
+{
+    const QString folder = w ? workbookSaveDir(w->m_id) : QString();
+    if (folder.isEmpty())
+        return false;
+    // The record's setup fields come from the folder's "index.json" through the manager.
+    QJsonObject saved = savedHeader(w);
+    saved.insert(QStringLiteral("language_code"), CWorkbooksManager::languageToLanguageCode(w->m_languageName));
+    saved.insert(QStringLiteral("document"), fileNameOf(w->m_docFile));
+    saved.insert(QStringLiteral("icon"), QStringLiteral("icon.png"));
+    if (!w->m_thumb1.isEmpty())
+        saved.insert(QStringLiteral("thumb1"), QStringLiteral("thumb1.png"));
+    if (!w->m_thumb2.isEmpty())
+        saved.insert(QStringLiteral("thumb2"), QStringLiteral("thumb2.png"));
+    if (!w->m_thumb3.isEmpty())
+        saved.insert(QStringLiteral("thumb3"), QStringLiteral("thumb3.png"));
+    QJsonArray sensors;
+    for (const WorkbookSensor &sensor : qAsConst(w->m_sensors))
+        sensors.append(QJsonObject { { QStringLiteral("sensor_id"), sensor.m_sensorId },
+            { QStringLiteral("measurement_id"), sensor.m_measurementId },
+            { QStringLiteral("num_sensors"), sensor.m_numSensors } });
+    saved.insert(QStringLiteral("sensors"), sensors);
+    saved.insert(QStringLiteral("for_review"), w->m_forReview);
+    if (!w->m_videos.isEmpty()) {
+        QJsonArray videos;
+        for (const WorkbookVideo &video : qAsConst(w->m_videos))
+            videos.append(QJsonObject { { QStringLiteral("file"), video.m_file }, { QStringLiteral("title"), video.m_title } });
+        saved.insert(QStringLiteral("videos"), videos);
+    }
+    return writeJson(join(folder, QStringLiteral("saveWorkbook.j")), QJsonDocument(saved));
 }

@@ -1,10 +1,15 @@
 #pragma once
-// The local workbook store. Placeholder: it does nothing and answers "missing" to every
-// existence test, as an empty store would; the store's own work fills it.
+// The local workbook store: where every file of a workbook lies on disk, per server, user and
+// workgroup; the folders, file utilities and JSON side files, and the operations that save,
+// extract, index and load workbooks. One instance, owned by the workbooks manager. GUI thread.
 
+#include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class CWorkbook;
 class CWorkbooksManager;
@@ -15,10 +20,28 @@ class CWorkbooksCache : public QObject
 public:
     explicit CWorkbooksCache(QObject *parent = nullptr);
 
+    // Paths.
     void init();
     void setUserSaveFolder(const QString &user);
     bool userFolderExists(const QString &user);
+    QString workbookSavedIconPath(const QString &id) const;
+    QString workbookIconPath(CWorkbook *workbook) const;
+    QString workbookThumbPath(CWorkbook *workbook, int n) const;
+    QString workbookDataFilePath(CWorkbook *workbook) const;
+    QString workbookIndexFilePath(const QString &id) const;
+    QString workbookSaveDir(const QString &id) const;
 
+    // Existence tests; a zero-byte file left by a failed transfer counts as missing where
+    // the size is tested.
+    bool workbookSavedIconExists(const QString &id);
+    bool workbookSavedThumbFileExists(const QString &id, int n);
+    bool workbookSavedDataFileExists(const QString &id);
+    bool workbookInfoExists(const QString &id);
+    bool workbookIconExists(CWorkbook *workbook);
+    bool workbookThumbFileExists(CWorkbook *workbook, int n);
+    bool workbookDataFileExists(CWorkbook *workbook);
+
+    // Folders.
     void createWorkbookFolder(const QString &id);
     void createDownloadWorkbookFolder(const QString &id);
     bool createSavedWorkbookfolder(const QString &id);
@@ -28,24 +51,63 @@ public:
     bool clearStoreCache();
     QStringList getSavedWorkbooks();
     QStringList getDownloadedWorkbooks();
+    // Moves workbooks of the older download layout into the download folder.
     void copyOldDownaloadFolder();
 
-    bool workbookSavedIconExists(const QString &id);
-    bool workbookSavedThumbFileExists(const QString &id, int n);
-    bool workbookSavedDataFileExists(const QString &id);
-    bool workbookInfoExists(const QString &id);
-    bool workbookIconExists(CWorkbook *workbook);
-    bool workbookThumbFileExists(CWorkbook *workbook, int n);
-    bool workbookDataFileExists(CWorkbook *workbook);
+    // File utilities.
+    QString copyFileToLocal(const QString &folder, const QString &file);
+    bool copyPath(const QString &source, const QString &destination);
+    void copyFolderContent(const QString &source, const QString &destination);
+    void deleteFilesByExtension(const QString &folder, const QString &extension);
+    void clearRedundantFiles(const QString &folder, const QString &keepText, const QStringList &keepList);
 
-    void saveInfoFile(CWorkbook *workbook);
+    // Side files.
+    void saveStoreUpdateInfo();
     QString getStoreLastUpdateTime();
+    void saveInfoFile(CWorkbook *workbook);
+    void saveDownloadInfo(CWorkbook *workbook);
+    QString creatUploadJson(CWorkbook *workbook);
+    void getStoreCachedWorkbooks();
+    void loadCachedWorkgroupWorkbooks(const QString &workgroupId);
     void loadCachedWorkbooks(const QString &user);
+    CWorkbook *loadDownlaodedWorkbook(const QString &id);
+
+    // Store operations.
+    bool saveWorkbook(CWorkbook *workbook);
+    CWorkbook *duplicateSavedWorkbook(CWorkbook *source);
     CWorkbook *loadSavedWorkbook(const QString &id);
     void loadGivenSavedWorkbook(CWorkbook *workbook);
-    CWorkbook *loadDownlaodedWorkbook(const QString &id);
-    bool saveWorkbook(CWorkbook *workbook);
+    bool createIndex(const QStringList &files, const QString &id);
+    bool createSavedIndex(const QStringList &files, const QString &id);
+    bool unzipSavedDataFile(CWorkbook *workbook);
+    bool unzipDataFile(CWorkbook *workbook);
     void copyToDownload(const QString &id);
+    bool saveUserWorkbookSetup(CWorkbook *workbook);
 
     CWorkbooksManager *m_pManager = nullptr;
+    QString m_workbooksFolder;
+    QString m_savedFolder;
+    // Ends with a separator.
+    QString m_workgroupsFolder;
+    QString m_downloadFolder;
+    const QString m_savedFolderName = QStringLiteral("saved");
+    const QString m_downloadFolderName = QStringLiteral("download");
+
+    // The clock side files take their times from.
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
+    // Blocking wait between the two attempts to extract a downloaded workbook.
+    int m_unzipRetryWaitMs = 2000;
+
+private:
+    QString rootFolder() const;
+    QString currentWorkgroup() const;
+    QString storeFolder(const QString &id) const;
+    // Removes a folder recursively, only when it lies strictly inside the store's root.
+    bool removeInsideRoot(const QString &path) const;
+    CWorkbook *newRecord() const;
+    void readInfoFile(CWorkbook *workbook, const QJsonObject &info, bool storeReader) const;
+    void readSavedFile(CWorkbook *workbook, const QJsonObject &saved, bool sensors) const;
+    QJsonObject savedHeader(CWorkbook *workbook) const;
+
+    QString m_root;
 };

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 using namespace quvarin::test;
 
@@ -88,6 +89,39 @@ private slots:
         }
         QVERIFY(lastCount >= Prefilled);
         QVERIFY(f.prompt.texts().isEmpty());
+    }
+
+    void statisticsBesideAWriter()
+    {
+        // The statistics run as on the pool, on a thread of their own, while a writer appends
+        // values that keep every figure fixed but the count.
+        FunctionsFixture f;
+        const int key = f.series(QVector<double>(Prefilled, 1.5), {}, 0.25);
+        CDataBranch *source = f.branch(key);
+        std::atomic<bool> stop{false};
+        std::thread writer([source, &stop] {
+            for (int i = Prefilled; i < Prefilled + MostAppended && !stop; ++i)
+                source->AddSample(i, 1.5);
+        });
+        std::vector<CStatisticsInfo> results(10);
+        std::thread statistics([&f, key, &results] {
+            for (CStatisticsInfo &r : results)
+                r = f.functions.FunctionStatistics(key, 0, -1);
+        });
+        statistics.join();
+        stop = true;
+        writer.join();
+        int lastCount = 0;
+        for (const CStatisticsInfo &r : results) {
+            QVERIFY(r.m_Count >= lastCount && r.m_Count >= Prefilled);
+            lastCount = r.m_Count;
+            QCOMPARE(r.m_Average, 1.5);
+            QCOMPARE(r.m_Median, 1.5);
+            QCOMPARE(r.m_Minimum, 1.5);
+            QCOMPARE(r.m_Maximum, 1.5);
+            QCOMPARE(r.m_Area, 1.5 * 0.25 * (r.m_Count - 1));
+            QCOMPARE(r.m_SampleRate, 4.0);
+        }
     }
 };
 

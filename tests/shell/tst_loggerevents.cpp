@@ -398,15 +398,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QApplication::setActiveWindow(dialog);
         QVERIFY(dialog->isActiveWindow());
-        dialog->m_statusCount = -1;
         // The button path counts without the active test.
         QCOMPARE(
-            dialog->m_usableSensors, type == CLogicManager::AdapterType ? 1 : 2 + (indexTwoCounts ? 1 : 0));
+            dialog->m_timingSensorCount, type == CLogicManager::AdapterType ? 1 : 2 + (indexTwoCounts ? 1 : 0));
+        dialog->m_timingSensorCount = -1;
 
         f.m_window->SetCurrentRunMode(1);
         f.setup()->m_bStatusReceived = false;
         f.hub()->SignalLoggerStatusArrived(1);
-        QCOMPARE(dialog->m_statusCount, expected);
+        QCOMPARE(dialog->m_timingSensorCount, expected);
         QCOMPARE(f.m_window->m_currentRunMode, 1);
         QVERIFY(f.setup()->m_bStatusReceived);
         if (type == CLogicManager::DravionType) {

@@ -221,10 +221,10 @@ private slots:
         CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals;
         hub->SignalVideoRecordStart();
         QVERIFY(m_window->m_isRecording);
-        QVERIFY(m_window->m_pRecordButton->m_recording);
+        QVERIFY(m_window->m_pRecordButton->isPlaying());
         hub->SignalVideoRecordStop();
         QVERIFY(!m_window->m_isRecording);
-        QVERIFY(!m_window->m_pRecordButton->m_recording);
+        QVERIFY(!m_window->m_pRecordButton->isPlaying());
 
         m_window->OnVideoLock(true);
         QVERIFY(m_window->m_pLockButton->styleSheet().contains("://images/Video/Lock_Close.png"));

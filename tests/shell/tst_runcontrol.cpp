@@ -11,6 +11,8 @@
 #include "workbooks/workbooksmanager.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -197,7 +199,8 @@ private slots:
         QCOMPARE(button->m_look, look);
         QCOMPARE(button->m_runState, state);
         QCOMPARE(button->isEnabled(), runEnabled);
-        QCOMPARE(button->m_pManualButton->isEnabled(), manualEnabled);
+        // The manual-sample button sits on the run button: its own state, apart from its parent's.
+        QCOMPARE(button->m_pManualButton->isEnabledTo(button), manualEnabled);
         QCOMPARE(f.setupController()->m_calls.join(QLatin1Char(',')), setupCalls);
         QCOMPARE(userStarted.count(), starts);
         QCOMPARE(f.commands(), commands);
@@ -380,7 +383,8 @@ private slots:
         f.manager().OnRun();
         QVERIFY(f.manager().m_pManualXDialog);
         QVERIFY(f.manager().m_pManualXDialog->isVisible());
-        QCOMPARE(f.manager().m_pManualXDialog->m_valueTitle, QStringLiteral("Volume"));
+        QCOMPARE(f.manager().m_pManualXDialog->findChild<QLabel *>(QStringLiteral("nextvalueLabel"))->text(),
+            QStringLiteral("Enter next Volume value"));
         QCOMPARE(f.runButton()->m_runState, 1);
     }
 
@@ -445,25 +449,30 @@ private slots:
         run->AddBranchKey(key);
         for (int i = 0; i < 7; ++i)
             data->GetDataBranch(key)->AddSample(i, i);
+        // "Caluclate" follows the count once a colorimeter is active.
+        CSensorProperties colorimeter;
+        colorimeter.m_SensorID = 6560;
+        f.setup()->m_ActiveSensors.append(&colorimeter);
+        auto forget = qScopeGuard([&] { f.setup()->m_ActiveSensors.removeAll(&colorimeter); });
         emit f.hub()->UserAskXvalue();
-        QCOMPARE(f.manager().m_pManualXDialog->m_numSamples, 7);
+        QVERIFY(f.manager().m_pManualXDialog->findChild<QPushButton *>(QStringLiteral("caluclateButton"))->isEnabled());
     }
 
     void experimentMode()
     {
         CWindowsManager &m = f.manager();
-        f.setup()->m_PhotogateMeasurement = 2;
+        f.setup()->m_PhotogateMeasurement = 1;
         f.setup()->m_PhotogateMethod = 1;
         f.setup()->m_FlagWidth = 2.5;
         f.setup()->m_GateDistance = 15.0;
         m.OnExperimentModeButton();
         QPointer<CExperimentModeDialog> dialog = m.m_pExperimentModeDialog;
         QVERIFY(dialog && dialog->isVisible() && dialog->isModal());
-        QCOMPARE(dialog->m_measurement, 2);
+        QCOMPARE(dialog->m_measurement, 1);
         QCOMPARE(dialog->m_method, 1);
         QCOMPARE(dialog->m_width, 2.5f);
         QCOMPARE(dialog->m_distance, 15.0f);
-        QCOMPARE(dialog->m_pMainWindow, f.m_window.get());
+        QCOMPARE(dialog->m_mainWindow, f.m_window.get());
 
         // Cancel copies nothing back.
         dialog->m_method = 3;

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "app/paths.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/datamanager.h"
@@ -7,10 +8,13 @@
 #include "workbooks/placeholdercalls.h"
 #include "workbooks/ui/workbookwindow.h"
 #include "workbooks/workbooksapi.h"
+#include "workbooks/workbookscache.h"
 #include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -29,6 +33,14 @@ class TestWorkbooksManager : public QObject
     CWorkbooksManager *m = nullptr;
 
     static QStringList &calls() { return workbooksPlaceholderCalls(); }
+    // The store does its work on disk and records no calls.
+    static QStringList withoutStore(QStringList expected)
+    {
+        expected.erase(std::remove_if(expected.begin(), expected.end(),
+                           [](const QString &call) { return call.startsWith("CWorkbooksCache::"); }),
+            expected.end());
+        return expected;
+    }
 
     CWorkbook *record(const QString &id, int topic = 1)
     {
@@ -342,7 +354,7 @@ private slots:
                          << QString::number(m->m_loggedIn);
             });
         m->userLogout();
-        QCOMPARE(calls(), QStringList { "hub::WorkbooksLoginStatus 3" });
+        QCOMPARE(calls(), withoutStore(QStringList { "hub::WorkbooksLoginStatus 3" }));
         // The name goes before the status, the rest after it.
         QCOMPARE(atSignal, (QStringList { "", "group", "1", "1" }));
         QVERIFY(m->m_currentUser.isEmpty() && m->m_workgroup.isEmpty());
@@ -361,7 +373,8 @@ private slots:
         QCOMPARE(m->m_currentUser, QString("bob"));
         QCOMPARE(m->m_userId, QString("42"));
         QCOMPARE(m->m_isReviewer, true);
-        QCOMPARE(calls(), (QStringList { "CWorkbooksCache::init", "CWorkbooksCache::init" }));
+        QCOMPARE(calls(), QStringList());
+        QCOMPARE(m->m_pCache->m_savedFolder, configFolder() + "/WB0/bob/saved");
         QCOMPARE(m->userNameFolderExists("bob"), false);
         m->setLoginStatus(2);
         QCOMPARE(calls().last(), QString("hub::WorkbooksLoginStatus 2"));
@@ -377,8 +390,8 @@ private slots:
         clock.start();
         m->loginFinished();
         QCOMPARE(calls(),
-            (QStringList { "CWorkbooksCache::getSavedWorkbooks", "CWorkbooksDownloader::startIconDownloads",
-                "CWorkbooksDownloader::startDataFileDownloads", "hub::ShowMyWorkbooksTab" }));
+            withoutStore((QStringList { "CWorkbooksCache::getSavedWorkbooks", "CWorkbooksDownloader::startIconDownloads",
+                "CWorkbooksDownloader::startDataFileDownloads", "hub::ShowMyWorkbooksTab" })));
         QCOMPARE(loggedInAtTab, false);
         QCOMPARE(m->m_loggedIn, true);
         QCOMPARE(m->m_pendingCreate, false);
@@ -465,7 +478,7 @@ private slots:
         QCOMPARE(in, lists);
         QCOMPARE(m->m_pDownloadsList->count(), 0);
         QCOMPARE(w->m_saved, own);
-        QCOMPARE(calls(), expectedCalls);
+        QCOMPARE(calls(), withoutStore(expectedCalls));
         QCOMPARE(w->m_downloadItems, items);
     }
 
@@ -489,9 +502,9 @@ private slots:
         CWorkbook *again = record("s");
         m->addStoreWorkbook(first);
         QCOMPARE(calls(),
-            (QStringList { "CWorkbooksCache::createWorkbookFolder s", "CWorkbooksCache::workbookIconExists s",
+            withoutStore((QStringList { "CWorkbooksCache::createWorkbookFolder s", "CWorkbooksCache::workbookIconExists s",
                 "CWorkbooksDownloader::addIconDownload s", "hub::WorkbooksRefresh",
-                "CWorkbooksCache::workbookInfoExists s", "CWorkbooksCache::saveInfoFile s" }));
+                "CWorkbooksCache::workbookInfoExists s", "CWorkbooksCache::saveInfoFile s" })));
         QCOMPARE(first->m_downloadItems, QList<int> { 0 });
         calls().clear();
         m->addStoreWorkbook(again);
@@ -499,17 +512,17 @@ private slots:
         QCOMPARE(m->m_pStoreList->m_list, QList<CWorkbook *> { first });
         QVERIFY(again->m_downloadItems.isEmpty());
         m->getStoreFinished();
-        QCOMPARE(calls(), QStringList { "CWorkbooksDownloader::startIconDownloads" });
+        QCOMPARE(calls(), withoutStore(QStringList { "CWorkbooksDownloader::startIconDownloads" }));
 
         calls().clear();
         CWorkbook *member = record("m");
         m->addWorkgroupWorkbook(member);
         QCOMPARE(calls(),
-            (QStringList { "CWorkbooksCache::createWorkbookFolder m", "CWorkbooksCache::workbookIconExists m",
+            withoutStore((QStringList { "CWorkbooksCache::createWorkbookFolder m", "CWorkbooksCache::workbookIconExists m",
                 "CWorkbooksDownloader::addIconDownload m", "CWorkbooksDownloader::startIconDownloads",
                 "hub::WorkbooksRefresh", "CWorkbooksCache::workbookDataFileExists m",
                 "CWorkbooksDownloader::addDataFileDownload m", "CWorkbooksDownloader::startDataFileDownloads",
-                "CWorkbooksCache::workbookInfoExists m", "CWorkbooksCache::saveInfoFile m" }));
+                "CWorkbooksCache::workbookInfoExists m", "CWorkbooksCache::saveInfoFile m" })));
         QCOMPARE(member->m_downloadItems, (QList<int> { 0, 1 }));
         calls().clear();
         m->addWorkgroupWorkbook(record("m"));
@@ -544,20 +557,27 @@ private slots:
         m->deleteSavedWorkbook("s");
         m->removeStoreWorkbook(d);
         QCOMPARE(calls(),
-            (QStringList { "CWorkbooksCache::deleteDownloadWorkbookFolder d",
+            withoutStore((QStringList { "CWorkbooksCache::deleteDownloadWorkbookFolder d",
                 "CWorkbooksDialog::refreshViews", "CWorkbooksDialog::refreshViews",
                 "CWorkbooksCache::deleteSavedWorkbookFolder s", "CWorkbooksCache::getSavedWorkbooks",
-                "CWorkbooksDialog::refreshViews", "CWorkbooksCache::deleteWorkbookFolder d" }));
+                "CWorkbooksDialog::refreshViews", "CWorkbooksCache::deleteWorkbookFolder d" })));
         QCOMPARE(
             m->m_pDownloadsList->count() + m->m_pWorkgroupLoginList->count() + m->m_pReviewList->count(), 0);
 
-        // A failed save keeps the old saved folder.
-        calls().clear();
+        // The first publish moves the saved folder to the server's id; a failed save keeps it.
+        m->setCurrentUser("anna", 7, false);
+        const QString saved = m->m_pCache->m_savedFolder;
+        QVERIFY(m->m_pCache->createSavedWorkbookfolder("x_tmp"));
         CWorkbook *uploading = record("x_tmp");
         m->m_pUploadingWorkbook = uploading;
         m->handleUploadedWorkbook("1234");
         QCOMPARE(uploading->m_id, QString("1234"));
-        QCOMPARE(calls(), QStringList { "CWorkbooksCache::saveWorkbook 1234" });
+        QVERIFY(QFileInfo::exists(saved + "/1234/saveWorkbook.j"));
+        QVERIFY(!QFileInfo::exists(saved + "/x_tmp"));
+        QVERIFY(m->m_pCache->createSavedWorkbookfolder("y_tmp"));
+        uploading->m_id = "y_tmp";
+        m->handleUploadedWorkbook("a/b");
+        QVERIFY(QFileInfo::exists(saved + "/y_tmp"));
     }
 
     void storeDisplay_data()
@@ -627,7 +647,7 @@ private slots:
         QCOMPARE(m->m_measurementsFilter, measurements);
         QCOMPARE(m->m_gradeLevelsFilter, grades);
         QCOMPARE(m->m_searchText, search);
-        QCOMPARE(calls(), QStringList { "CWorkbooksDialog::refreshViews" });
+        QCOMPARE(calls(), withoutStore(QStringList { "CWorkbooksDialog::refreshViews" }));
     }
 
     void storeRequests()
@@ -644,11 +664,11 @@ private slots:
         QCOMPARE(m->m_languagesFilter, QStringList { "xx" });
         QCOMPARE(ids(m->m_pDisplayStoreList), QStringList { "p" });
         QCOMPARE(calls(),
-            (QStringList { "CWorkbooksAPI::getWorkgroup Group 7||false|true",
+            withoutStore((QStringList { "CWorkbooksAPI::getWorkgroup Group 7||false|true",
                 "CWorkbooksCache::getStoreLastUpdateTime",
                 "CWorkbooksAPI::getStoreWorkbooks 0|1000||de|1950-01-01 23:59:00",
                 "CWorkbooksAPI::getStoreDeletedWorkbooks 1|fr|2020-01-01",
-                "CWorkbooksDialog::refreshViews" }));
+                "CWorkbooksDialog::refreshViews" })));
     }
 
     void languageChangedInOrder()
@@ -658,10 +678,10 @@ private slots:
         CWorkbooksDialog *browser = m_workspace->m_pWorkbooksDialog;
         m->languageChanged();
         QCOMPARE(calls(),
-            (QStringList { "CWorkbooksDownloader::stopAllDownloads",
+            withoutStore((QStringList { "CWorkbooksDownloader::stopAllDownloads",
                 "CWorkbooksDialog::showTranslationView 1 1", "CWorkbooksCache::clearStoreCache",
                 "CWorkbooksCache::getStoreLastUpdateTime", "CWorkbooksDialog::refreshViews",
-                "CWorkbooksAPI::getStoreWorkbooks 0|1000||he|1950-01-01 23:59:00" }));
+                "CWorkbooksAPI::getStoreWorkbooks 0|1000||he|1950-01-01 23:59:00" })));
         QCOMPARE(m->m_pDisplayStoreList->count(), 0);
         QVERIFY(browser->m_storeViewRelayout);
     }
@@ -679,12 +699,12 @@ private slots:
 
         m->downloadStoreWorkbook("s1");
         QCOMPARE(calls(),
-            (QStringList { "CWorkbooksCache::createDownloadWorkbookFolder s1",
+            withoutStore((QStringList { "CWorkbooksCache::createDownloadWorkbookFolder s1",
                 "CWorkbooksCache::workbookIconExists s1", "CWorkbooksDownloader::addIconDownload s1",
                 "CWorkbooksDownloader::startIconDownloads", "CWorkbooksCache::workbookThumbFileExists s1 1",
                 "CWorkbooksDownloader::addThumbsDownload s1", "CWorkbooksDownloader::startThumbsDownloads",
                 "CWorkbooksCache::workbookDataFileExists s1", "CWorkbooksDownloader::addDataFileDownload s1",
-                "CWorkbooksDownloader::startDataFileDownloads", "CWorkbooksDialog::showMyWorkbooksTab" }));
+                "CWorkbooksDownloader::startDataFileDownloads", "CWorkbooksDialog::showMyWorkbooksTab" })));
         m->downloadStoreWorkbook("s1");
 
         QCOMPARE(m->m_pDownloadsList->count(), 2);

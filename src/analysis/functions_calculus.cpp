@@ -1,0 +1,171 @@
+// Integral, derivative and delta Y.
+#include "analysis/functions.h"
+
+#include "core/databranch.h"
+
+#include <algorithm>
+
+namespace {
+
+const char *const TooFew = QT_TRANSLATE_NOOP("CFunctions", "Too few samples.");
+
+QString secondsText()
+{
+    return QCoreApplication::translate("CFunctions", "s", "seconds");
+}
+
+} // namespace
+
+CDataBranch *CFunctions::FunctionIntegral(CDataBranch *g1, bool time, long start, long end, double a, double b)
+{
+    QVector<double> xs, ys;
+    if (!readRange(g1, start, end, xs, ys))
+        return nullptr;
+    const int count = xs.size();
+    const double interval = g1->m_Interval;
+
+    QList<double> outX, outY;
+    outX.reserve(count);
+    outY.reserve(count);
+    double sum = a;
+    outX.append(xs.at(0));
+    outY.append(sum);
+    for (int i = 1; i < count; ++i) {
+        const double v = time ? xs.at(i) * interval : ys.at(i);
+        // The right-hand value of each step times the time the step spans.
+        sum += b * v * (xs.at(i) - xs.at(i - 1)) * interval;
+        outX.append(xs.at(i));
+        outY.append(sum);
+    }
+    const QString name = QStringLiteral("%1(%2)").arg(tr("Integral"), g1->m_Name);
+    const QString unit = g1->m_Unit + QLatin1Char('*') + secondsText();
+    const short prefix = time ? short(0) : g1->m_UnitPrefix;
+    return addResultBranch(g1->m_Key, outX, outY, name, name, interval, unit, prefix, DerivedSeries);
+}
+
+CDataBranch *CFunctions::FunctionIntegral(CDataBranch *g1, bool time, CDataBranch *x,
+                                          CSafeArray<double> *sampleNumbers, CSafeArray<double> *xValues,
+                                          CSafeArray<double> *g1Values, long start, long end, double a, double b)
+{
+    Q_UNUSED(time)
+    if (!g1 || !x || !sampleNumbers || !xValues || !g1Values)
+        return nullptr;
+    ValidateStartEndIndexes(start, end, g1->m_Y.GetSize());
+    // Positions past the pairs would be samples that are not data.
+    const long pairs = std::min({sampleNumbers->GetSize(), xValues->GetSize(), g1Values->GetSize()});
+    end = std::min(end, pairs - 1);
+    const int count = int(end - start + 1);
+    if (count < 2) {
+        showFailure(TooFew);
+        return nullptr;
+    }
+    const QVector<double> stamps = copyRangeOf(*sampleNumbers, int(start), count);
+    const QVector<double> xs = copyRangeOf(*xValues, int(start), count);
+    const QVector<double> ys = copyRangeOf(*g1Values, int(start), count);
+
+    QList<double> outX, outY;
+    outX.reserve(count);
+    outY.reserve(count);
+    double sum = a;
+    outX.append(stamps.at(0));
+    outY.append(sum);
+    for (int i = 1; i < count; ++i) {
+        sum += b * ys.at(i) * (xs.at(i) - xs.at(i - 1));
+        outX.append(stamps.at(i));
+        outY.append(sum);
+    }
+    const QString name = QStringLiteral("%1(%2)").arg(tr("Integral"), g1->m_Name);
+    const QString unit = g1->m_Unit + QLatin1Char('*') + x->m_Unit;
+    return addResultBranch(g1->m_Key, outX, outY, name, name, g1->m_Interval, unit, g1->m_UnitPrefix, DerivedSeries);
+}
+
+CDataBranch *CFunctions::FunctionDerivative(CDataBranch *g1, bool time, long start, long end, QString name,
+                                            CDataBranch *x)
+{
+    if (!g1)
+        return nullptr;
+    ValidateStartEndIndexes(start, end, g1->m_Y.GetSize());
+    const int count = int(end - start + 1);
+    const double interval = g1->m_Interval;
+    const QVector<double> g1X = copyRangeOf(g1->m_X, int(start), count);
+    // Abscissa: the X-axis series' values by position, else the sample numbers. On an XY graph
+    // the step is the difference of those values as they are: no interval enters.
+    const QVector<double> abscissa = x ? copyRangeOf(x->m_Y, int(start), count) : g1X;
+    const double stepFactor = x ? 1.0 : interval;
+    QVector<double> ordinate;
+    if (time) {
+        ordinate = abscissa;
+        for (double &v : ordinate)
+            v *= interval;
+    } else {
+        ordinate = copyRangeOf(g1->m_Y, int(start), count);
+    }
+
+    QString unit;
+    if (name.isEmpty()) {
+        name = QStringLiteral("%1(%2) / %3").arg(tr("d"), g1->m_Name, x ? tr("dx") : tr("dt"));
+        unit = QStringLiteral("%1/%2").arg(g1->m_Unit, x ? x->m_Unit : secondsText());
+    }
+
+    QList<double> outX, outY;
+    outX.reserve(std::max(count, 0));
+    outY.reserve(std::max(count, 0));
+    for (int i = 1; i < count; ++i) {
+        const double step = (abscissa.at(i) - abscissa.at(i - 1)) * stepFactor;
+        if (step == 0.0)
+            continue;
+        outX.append(g1X.at(i));
+        outY.append((ordinate.at(i) - ordinate.at(i - 1)) / step);
+    }
+    if (outX.size() < 2) {
+        showFailure(TooFew);
+        return nullptr;
+    }
+
+    // The highest local maximum (the first among equal heights); a fall with no rise before
+    // it is no maximum.
+    int peak = -1;
+    if (x || g1->m_RateCode == 0) {
+        double best = -9999999999999.99;
+        bool rising = false;
+        for (int k = 0; k + 1 < outY.size(); ++k) {
+            if (outY.at(k + 1) >= outY.at(k)) {
+                rising = true;
+                continue;
+            }
+            if (rising && outY.at(k) > best) {
+                peak = k;
+                best = outY.at(k);
+            }
+            rising = false;
+        }
+    }
+
+    const short prefix = time ? short(0) : g1->m_UnitPrefix;
+    CDataBranch *result =
+        addResultBranch(g1->m_Key, outX, outY, name, name, interval, unit, prefix, DerivedSeries);
+    if (result && peak >= 0) {
+        result->m_MidPoints.RemoveAll();
+        result->m_MidPoints.Add(peak);
+        result->m_MidPointsKey = g1->m_Key;
+    }
+    return result;
+}
+
+CDataBranch *CFunctions::FunctionDeltaY(CDataBranch *g1, long start, long end, QString name)
+{
+    QVector<double> xs, ys;
+    if (!readRange(g1, start, end, xs, ys))
+        return nullptr;
+    const int count = xs.size();
+    const double reference = ys.at(0);
+    QList<double> outX, outY;
+    outX.reserve(count);
+    outY.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        outX.append(xs.at(i));
+        outY.append(ys.at(i) - reference);
+    }
+    return addResultBranch(g1->m_Key, outX, outY, name, name, g1->m_Interval, g1->m_Unit, g1->m_UnitPrefix,
+                           DerivedSeries);
+}

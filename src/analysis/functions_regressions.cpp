@@ -1,0 +1,624 @@
+// Regressions and goodness of fit.
+#include "analysis/functions.h"
+
+#include "analysis/leastsquares.h"
+#include "app/helpers.h"
+#include "app/logfile.h"
+#include "core/databranch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const char *const TooFew = QT_TRANSLATE_NOOP("CFunctions", "Too few samples.");
+const char *const InvalidValues = QT_TRANSLATE_NOOP("CFunctions", "Invalid values");
+constexpr double NoValue = -9999999.0;
+
+// Coefficients in the equation texts: fixed notation, the sign only where asked.
+QString number(double value, int decimals, bool sign = false)
+{
+    return Double2String(value, decimals, sign, false);
+}
+
+double r2Rule(double ssTot, double ssRes)
+{
+    if (ssTot != 0.0)
+        return ssTot < ssRes ? 0.0 : 1.0 - ssRes / ssTot;
+    return ssRes == 0.0 ? 1.0 : 0.0;
+}
+
+// R² of fitted[fittedFirst ..] against observed[first ..], count values; observed past its
+// end reads as 0.
+template <typename Observed, typename Fitted>
+double rSquared(const Observed &observed, int first, const Fitted &fitted, int count, double mean,
+                int fittedFirst = 0)
+{
+    double ssRes = 0.0, ssTot = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const int k = first + i;
+        const double o = k >= 0 && k < observed.size() ? observed.at(k) : 0.0;
+        const double d = o - fitted.at(fittedFirst + i);
+        ssRes += d * d;
+        ssTot += (o - mean) * (o - mean);
+    }
+    return r2Rule(ssTot, ssRes);
+}
+
+// The range of an X-series form: normalised against the source's Y count, then kept within
+// the X values.
+void xSeriesRange(long &start, long &end, long yCount, long xCount)
+{
+    CFunctions::ValidateStartEndIndexes(start, end, yCount);
+    end = std::min(end, xCount - 1);
+}
+
+QList<double> indexList(long start, int count)
+{
+    QList<double> out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i)
+        out.append(double(start + i));
+    return out;
+}
+
+} // namespace
+
+struct CFunctions::PolynomialInput {
+    QVector<double> u; // abscissa of each sample of the range, as fitted
+    QVector<double> y;
+    long start = 0;
+    short coefficients = 2;
+    bool shiftToTime = false; // time form: the equation is re-expressed for plain time
+    double t0 = 0.0;
+};
+
+CDataBranch *CFunctions::addFitBranch(CDataBranch *source, QList<double> &x, QList<double> &y, const QString &name,
+                                      const QString &equation, double r2)
+{
+    const QString description =
+        QStringLiteral("%1 %2 ,  %3 %4").arg(tr("f(x) ="), equation, tr("RI ="), number(r2, 3));
+    return addResultBranch(source->m_Key, x, y, name, description, source->m_Interval, source->m_Unit,
+                           source->m_UnitPrefix, FitSeries);
+}
+
+bool CFunctions::readXSeriesForm(CDataBranch *source, CSafeArray<double> *xValues, CSafeArray<double> *yValues,
+                                 long &start, long &end, bool lineRange, const char *singleSampleText,
+                                 QVector<double> &xs, QVector<double> &ys)
+{
+    if (!source || !xValues || !yValues)
+        return false;
+    // The line normalises against the X values alone; the other forms against the source's
+    // Y count, then keep the end within the X values.
+    if (lineRange)
+        ValidateStartEndIndexes(start, end, xValues->GetSize());
+    else
+        xSeriesRange(start, end, source->m_Y.GetSize(), xValues->GetSize());
+    const int n = int(end - start + 1);
+    if (n < 2) {
+        showFailure(n == 1 ? singleSampleText : TooFew);
+        return false;
+    }
+    xs = copyRangeOf(*xValues, int(start), n);
+    ys = copyRangeOf(*yValues, int(start), n);
+    return true;
+}
+
+// ---- Linear --------------------------------------------------------------------------------
+
+namespace {
+
+// The least-squares line through (scale * x, y): its points at the given x, the equation
+// text and R² against the observed values.
+struct LineFit {
+    QList<double> fitted;
+    QString equation;
+    double r2 = 0.0;
+};
+
+LineFit fitLine(const QVector<double> &xs, const QVector<double> &ys, double scale, int decimalsBoth,
+                const QVector<double> &observed)
+{
+    const int n = xs.size();
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double x = xs.at(i) * scale;
+        const double y = ys.at(i);
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double d = n * sxx - sx * sx;
+    const double a = d != 0.0 ? (n * sxy - sx * sy) / d : 0.0;
+    // All at one abscissa: the best line is the mean.
+    const double b = d != 0.0 ? (sy * sxx - sx * sxy) / d : sy / n;
+
+    LineFit fit;
+    fit.fitted.reserve(n);
+    const double slope = a * scale;
+    for (int i = 0; i < n; ++i)
+        fit.fitted.append(xs.at(i) * slope + b);
+    if (a != 0.0 && b != 0.0)
+        fit.equation = QStringLiteral("%1X%2").arg(number(a, decimalsBoth), number(b, decimalsBoth, true));
+    else if (a != 0.0)
+        fit.equation = QStringLiteral("%1X").arg(number(a, 3));
+    else if (b != 0.0)
+        fit.equation = number(b, 3);
+    else
+        fit.equation = QStringLiteral("0, ");
+    fit.r2 = rSquared(observed, 0, fit.fitted, n, sy / n);
+    return fit;
+}
+
+} // namespace
+
+CDataBranch *CFunctions::FunctionLinearRegression(CDataBranch *source, long start, long end, CDataBranch *xSeries)
+{
+    Q_UNUSED(xSeries)
+    QVector<double> xs, ys;
+    if (!readRange(source, start, end, xs, ys))
+        return nullptr;
+    LineFit fit = fitLine(xs, ys, source->m_Interval, 2, ys);
+    QList<double> outX = xs.toList();
+    const QString name = QStringLiteral("%1(%2)").arg(tr("Linear"), source->m_Name);
+    return addFitBranch(source, outX, fit.fitted, name, fit.equation, fit.r2);
+}
+
+CDataBranch *CFunctions::FunctionLinearRegression(CDataBranch *source, CDataBranch *xSeries,
+                                                  CSafeArray<double> *sampleNumbers, CSafeArray<double> *xValues,
+                                                  CSafeArray<double> *yValues, long start, long end)
+{
+    Q_UNUSED(xSeries)
+    Q_UNUSED(sampleNumbers)
+    QVector<double> xs, ys;
+    if (!readXSeriesForm(source, xValues, yValues, start, end, true, TooFew, xs, ys))
+        return nullptr;
+    // The X values as they are: the slope is per unit of the X-axis series.
+    const QVector<double> observed = copyRangeOf(source->m_Y, int(start), xs.size());
+    LineFit fit = fitLine(xs, ys, 1.0, 3, observed);
+    QList<double> outX = indexList(start, xs.size());
+    const QString name = QStringLiteral("%1(%2)").arg(tr("Linear"), source->m_Name);
+    return addFitBranch(source, outX, fit.fitted, name, fit.equation, fit.r2);
+}
+
+// ---- Polynomial ----------------------------------------------------------------------------
+
+CDataBranch *CFunctions::runPolynomial(CDataBranch *source, const PolynomialInput &in)
+{
+    const int m = in.u.size();
+    const int n = in.coefficients;
+    std::vector<float> x(size_t(m) + 1), y(size_t(m) + 1), sig(size_t(m) + 1, 1.0f);
+    double sumY = 0.0;
+    for (int k = 1; k <= m; ++k) {
+        x[size_t(k)] = float(in.u.at(k - 1));
+        y[size_t(k)] = float(in.y.at(k - 1));
+        sumY += double(y[size_t(k)]);
+    }
+    std::vector<float> a(size_t(n) + 1, 0.0f);
+    std::vector<int> ia(size_t(n) + 1, 1);
+    float **covar = matrix(1, n, 1, n);
+    float chisq = 0.0f;
+    QString error;
+    bool fitted = covar && lfit(x.data(), y.data(), sig.data(), m, a.data(), ia.data(), n, covar, &chisq, funcs, &error);
+    if (fitted) {
+        // Fitted again with the odd powers held at the first fit's values.
+        for (int j = 2; j <= n; j += 2)
+            ia[size_t(j)] = 0;
+        fitted = lfit(x.data(), y.data(), sig.data(), m, a.data(), ia.data(), n, covar, &chisq, funcs, &error);
+    }
+    free_matrix(covar, 1, n, 1, n);
+    if (!fitted) {
+        if (!error.isEmpty())
+            log_file(error);
+        showFailure(InvalidValues);
+        return nullptr;
+    }
+
+    std::vector<float> c(static_cast<size_t>(n));
+    for (int p = 0; p < n; ++p)
+        c[size_t(p)] = a[size_t(p) + 1];
+    QList<double> outX = indexList(in.start, m);
+    QList<double> outY;
+    outY.reserve(m);
+    for (int k = 0; k < m; ++k) {
+        const double u = in.u.at(k);
+        double value = 0.0;
+        for (int p = n - 1; p >= 0; --p)
+            value = value * u + double(c[size_t(p)]);
+        outY.append(value);
+    }
+    // The points use the fit in u; the equation reads in time since the series' start.
+    if (in.shiftToTime)
+        FixCoef(c.data(), short(n - 1), float(-in.t0));
+    QString equation;
+    for (int p = 0; p < n; ++p) {
+        if (c[size_t(p)] == 0.0f)
+            continue;
+        const QString coefficient = number(double(c[size_t(p)]), 2, true);
+        QString term;
+        if (p == 0)
+            term = coefficient;
+        else if (p == 1)
+            term = coefficient + QLatin1Char('X');
+        else
+            term = QStringLiteral("%1X^%2").arg(coefficient).arg(p);
+        equation.prepend(term);
+    }
+    const double r2 = rSquared(in.y, 0, outY, m, sumY / m);
+    const QString name = tr("Polynomial-Curve(%1)(%2)").arg(source->m_Name).arg(n);
+    return addFitBranch(source, outX, outY, name, equation, r2);
+}
+
+CDataBranch *CFunctions::FunctionPolynomialRegression(CDataBranch *source, long start, long end, short coefficients)
+{
+    if (!source)
+        return nullptr;
+    ValidateStartEndIndexes(start, end, source->m_Y.GetSize());
+    const int m = int(end - start + 1);
+    if (start == end || coefficients < 1) {
+        showFailure(InvalidValues);
+        return nullptr;
+    }
+    if (m < 2) {
+        showFailure(TooFew);
+        return nullptr;
+    }
+    PolynomialInput in;
+    const QVector<double> xs = copyRangeOf(source->m_X, int(start), m);
+    in.y = copyRangeOf(source->m_Y, int(start), m);
+    in.start = start;
+    in.coefficients = coefficients;
+    const double interval = source->m_Interval;
+    const double x0 = xs.at(0);
+    in.u.reserve(m);
+    for (double x : xs)
+        in.u.append((x - x0) * interval);
+    in.shiftToTime = true;
+    in.t0 = x0 * interval;
+    return runPolynomial(source, in);
+}
+
+CDataBranch *CFunctions::FunctionPolynomialRegression(CDataBranch *source, CDataBranch *xSeries,
+                                                      CSafeArray<double> *sampleNumbers, CSafeArray<double> *xValues,
+                                                      CSafeArray<double> *yValues, long start, long end,
+                                                      short coefficients)
+{
+    Q_UNUSED(xSeries)
+    Q_UNUSED(sampleNumbers)
+    PolynomialInput in;
+    if (!readXSeriesForm(source, xValues, yValues, start, end, false, InvalidValues, in.u, in.y))
+        return nullptr;
+    if (coefficients < 1) {
+        showFailure(InvalidValues);
+        return nullptr;
+    }
+    in.start = start;
+    in.coefficients = coefficients;
+    return runPolynomial(source, in);
+}
+
+// ---- Power ---------------------------------------------------------------------------------
+
+CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start, long end)
+{
+    if (!source)
+        return nullptr;
+    const int size = source->m_Y.GetSize();
+    if (size < 2) {
+        showFailure(TooFew);
+        return nullptr;
+    }
+    ValidateStartEndIndexes(start, end, size);
+    const int n = int(end - start + 1);
+    const double g = unitFactor(source);
+    const double interval = source->m_Interval;
+    const QVector<double> xs = copyRangeOf(source->m_X, int(start), n);
+    const QVector<double> ys = copyRangeOf(source->m_Y, int(start), n);
+
+    // The series' first sample (time 0) is left out; every other one is kept or ends the fit,
+    // so the kept samples are the range from first on.
+    const int first = start == 0 ? 1 : 0;
+    double slx = 0.0, sly = 0.0, slx2 = 0.0, slxly = 0.0;
+    for (int i = first; i < n; ++i) {
+        const double x = xs.at(i) * interval;
+        const double y = ys.at(i) * g;
+        if (!(x > 0.0) || !(y > 0.0)) {
+            showFailure(QT_TRANSLATE_NOOP("CFunctions", "The data must be greater and not equal to zero"),
+                        QT_TRANSLATE_NOOP("CFunctions", "Power Curve"));
+            return nullptr;
+        }
+        const double lx = std::log(x), ly = std::log(y);
+        slx += lx;
+        sly += ly;
+        slx2 += lx * lx;
+        slxly += lx * ly;
+    }
+    const int k = std::max(0, n - first);
+    if (k == 0) {
+        showFailure(TooFew);
+        return nullptr;
+    }
+    double a = 0.0, b = 1.0;
+    if (k == 1) {
+        a = ys.at(first) * g / (xs.at(first) * interval);
+    } else {
+        b = (k * slxly - slx * sly) / (k * slx2 - slx * slx);
+        a = std::exp((sly - b * slx) / k);
+    }
+    QList<double> outX, outY;
+    outX.reserve(k);
+    outY.reserve(k);
+    double sumObserved = 0.0;
+    for (int i = 0; i < k; ++i) {
+        outX.append(xs.at(first + i));
+        outY.append(std::pow(xs.at(first + i) * interval, b) * a / g);
+        sumObserved += ys.at(first + i);
+    }
+    QString equation;
+    if (a == 0.0)
+        equation = QStringLiteral("0 , ");
+    else if (b == 0.0)
+        equation = number(a, 3);
+    else
+        equation = QStringLiteral("%1X^(%2)").arg(number(a, 2), number(b, 3));
+    const double r2 = rSquared(ys, first, outY, k, sumObserved / k);
+    return addFitBranch(source, outX, outY, tr("Power-Curve(%1)").arg(source->m_Name), equation, r2);
+}
+
+CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, CDataBranch *xSeries,
+                                                 CSafeArray<double> *sampleNumbers, CSafeArray<double> *xValues,
+                                                 CSafeArray<double> *yValues, long start, long end)
+{
+    Q_UNUSED(xSeries)
+    Q_UNUSED(sampleNumbers)
+    QVector<double> xs, ys;
+    if (!readXSeriesForm(source, xValues, yValues, start, end, false, TooFew, xs, ys))
+        return nullptr;
+    const int n = xs.size();
+    double slx = 0.0, sly = 0.0, slx2 = 0.0, slxly = 0.0, sumY = 0.0;
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        const double y = ys.at(i);
+        if (!(y > 0.0))
+            return nullptr;
+        sumY += y;
+        // Samples at x <= 0 enter no sum: they would bias the factor.
+        const double x = xs.at(i);
+        if (!(x > 0.0))
+            continue;
+        const double lx = std::log(x), ly = std::log(y);
+        slx += lx;
+        sly += ly;
+        slx2 += lx * lx;
+        slxly += lx * ly;
+        ++m;
+    }
+    const double d = m * slx2 - slx * slx;
+    if (d == 0.0) {
+        showFailure(InvalidValues);
+        return nullptr;
+    }
+    const double b = (m * slxly - slx * sly) / d;
+    if (b == 0.0) {
+        showFailure(InvalidValues);
+        return nullptr;
+    }
+    const double a = std::exp((sly - b * slx) / m);
+    QList<double> outX = indexList(start, n);
+    QList<double> outY;
+    outY.reserve(n);
+    for (int i = 0; i < n; ++i)
+        outY.append(xs.at(i) > 0.0 ? a * std::pow(xs.at(i), b) : NoValue);
+    const QString equation =
+        a == 0.0 ? QStringLiteral("0 , ") : QStringLiteral("%1X^(%2)").arg(number(a, 2), number(b, 3));
+    const double r2 = rSquared(ys, 0, outY, n, sumY / n);
+    return addFitBranch(source, outX, outY, tr("Power-Curve(%1)").arg(source->m_Name), equation, r2);
+}
+
+// ---- Exponential ---------------------------------------------------------------------------
+
+namespace {
+
+// The sums of ln y = ln A + B x over the positive samples, which must form one stretch.
+struct ExponentialSums {
+    enum Outcome { Fitted, Gap, NoPositive };
+    Outcome outcome = NoPositive;
+    double sx = 0.0, sx2 = 0.0, sxly = 0.0, sly = 0.0;
+    int k = 0;
+    int first = -1, last = -1; // positions of the positive stretch
+    double a = 0.0, b = 0.0;
+};
+
+// x is xs[i] * scale.
+ExponentialSums exponentialSums(const QVector<double> &xs, const QVector<double> &ys, double scale)
+{
+    ExponentialSums s;
+    bool gap = false;
+    for (int i = 0; i < ys.size(); ++i) {
+        const double y = ys.at(i);
+        if (!(y > 0.0)) {
+            if (s.k > 0)
+                gap = true;
+            continue;
+        }
+        if (gap) {
+            s.outcome = ExponentialSums::Gap;
+            return s;
+        }
+        const double x = xs.at(i) * scale;
+        const double ly = std::log(y);
+        s.sx += x;
+        s.sx2 += x * x;
+        if (x > 0.0)
+            s.sxly += x * ly;
+        s.sly += ly;
+        if (s.k == 0)
+            s.first = i;
+        s.last = i;
+        ++s.k;
+    }
+    if (s.k == 0)
+        return s;
+    const double d = s.k * s.sx2 - s.sx * s.sx;
+    s.b = d != 0.0 ? (s.k * s.sxly - s.sx * s.sly) / d : 0.0;
+    s.a = std::pow(2.718281828459045, (s.sly - s.b * s.sx) / s.k);
+    s.outcome = ExponentialSums::Fitted;
+    return s;
+}
+
+QString exponentialEquation(double a, double b)
+{
+    if (b != 0.0)
+        return QStringLiteral("%1e^(%2X)").arg(number(a, 3), number(b, 3));
+    return number(a, 3);
+}
+
+} // namespace
+
+CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, long start, long end)
+{
+    QVector<double> samples, ys;
+    if (!readRange(source, start, end, samples, ys))
+        return nullptr;
+    const int n = samples.size();
+    const double interval = source->m_Interval;
+    const ExponentialSums s = exponentialSums(samples, ys, interval);
+    if (s.outcome == ExponentialSums::Gap) {
+        showFailure(QT_TRANSLATE_NOOP("CFunctions", "Exponential curve fit defined between (0 , Inf) "));
+        return nullptr;
+    }
+    if (s.outcome == ExponentialSums::NoPositive) {
+        showFailure(QT_TRANSLATE_NOOP("CFunctions", "Values must be greater than 0"));
+        return nullptr;
+    }
+    QList<double> outX, outY;
+    outX.reserve(n);
+    outY.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        outX.append(samples.at(i));
+        outY.append(s.a * std::exp(s.b * (samples.at(i) * interval)));
+    }
+    // R² over the samples that were fitted.
+    double sumObserved = 0.0;
+    for (int i = s.first; i <= s.last; ++i)
+        sumObserved += ys.at(i);
+    const int fittedCount = s.last - s.first + 1;
+    const double r2 = rSquared(ys, s.first, outY, fittedCount, sumObserved / fittedCount, s.first);
+    const QString name = QStringLiteral("%1(%2)").arg(tr("Exponential-Curve"), source->m_Name);
+    return addFitBranch(source, outX, outY, name, exponentialEquation(s.a, s.b), r2);
+}
+
+CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, CDataBranch *xSeries,
+                                                       CSafeArray<double> *sampleNumbers,
+                                                       CSafeArray<double> *xValues, CSafeArray<double> *yValues,
+                                                       long start, long end)
+{
+    Q_UNUSED(xSeries)
+    Q_UNUSED(sampleNumbers)
+    QVector<double> xs, ys;
+    if (!readXSeriesForm(source, xValues, yValues, start, end, false, TooFew, xs, ys))
+        return nullptr;
+    const int n = xs.size();
+    const ExponentialSums s = exponentialSums(xs, ys, 1.0);
+    if (s.outcome != ExponentialSums::Fitted)
+        return nullptr;
+    QList<double> outX = indexList(start, n);
+    QList<double> outY;
+    outY.reserve(n);
+    double sumY = 0.0;
+    for (int i = 0; i < n; ++i) {
+        outY.append(s.a * std::exp(s.b * xs.at(i)));
+        sumY += ys.at(i);
+    }
+    const double r2 = rSquared(ys, 0, outY, n, sumY / n);
+    const QString name = QStringLiteral("%1(%2)").arg(tr("Exponential-Curve"), source->m_Name);
+    return addFitBranch(source, outX, outY, name, exponentialEquation(s.a, s.b), r2);
+}
+
+// ---- Goodness of fit and coefficient shift -------------------------------------------------
+
+double CFunctions::getSSres(CSafeArray<double> *observed, CSafeArray<double> *fitted, int start, int end)
+{
+    if (!observed || !fitted)
+        return 0.0;
+    const int count = end - start + 1;
+    const QVector<double> o = copyRangeOf(*observed, start, count);
+    const QVector<double> f = copyRangeOf(*fitted, 0, count);
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += (o.at(i) - f.at(i)) * (o.at(i) - f.at(i));
+    return sum;
+}
+
+double CFunctions::getSStot(CSafeArray<double> *observed, double mean, int start, int end)
+{
+    if (!observed)
+        return 0.0;
+    const QVector<double> o = copyRangeOf(*observed, start, end - start + 1);
+    double sum = 0.0;
+    for (double v : o)
+        sum += (v - mean) * (v - mean);
+    return sum;
+}
+
+double CFunctions::getR2(CSafeArray<double> *observed, CSafeArray<double> *fitted, int start, int end, double mean)
+{
+    return r2Rule(getSStot(observed, mean, start, end), getSSres(observed, fitted, start, end));
+}
+
+double CFunctions::calcRsqaured(CSafeArray<double> *observed, CSafeArray<double> *fitted, int start, int end,
+                                int fittedOffset)
+{
+    if (!observed || !fitted)
+        return 0.0;
+    const int n = end - start + 1;
+    if (n <= 0)
+        return 0.0;
+    const QVector<double> o = copyRangeOf(*observed, start, n);
+    const QVector<double> f = copyRangeOf(*fitted, fittedOffset, n);
+    double meanO = 0.0, meanF = 0.0;
+    for (int i = 0; i < n; ++i) {
+        meanO += o.at(i);
+        meanF += f.at(i);
+    }
+    meanO /= n;
+    meanF /= n;
+    double sfo = 0.0, sff = 0.0, soo = 0.0;
+    for (int i = 0; i < n; ++i) {
+        sfo += (f.at(i) - meanF) * (o.at(i) - meanO);
+        sff += (f.at(i) - meanF) * (f.at(i) - meanF);
+        soo += (o.at(i) - meanO) * (o.at(i) - meanO);
+    }
+    return (sfo / n) / (std::sqrt(sff / n) * std::sqrt(soo / n));
+}
+
+int CFunctions::Binom(int n, int k)
+{
+    if (k < 0 || k > n)
+        return 0;
+    if (k == 0 || k == n)
+        return 1;
+    if (k == 1 || k == n - 1)
+        return n;
+    int sum = 0;
+    for (int j = k - 1; j <= n - 1; ++j)
+        sum += Binom(j, k - 1);
+    return sum;
+}
+
+void CFunctions::FixCoef(float *c, short degree, float shift)
+{
+    if (!c || degree < 0)
+        return;
+    std::vector<double> shifted(size_t(degree) + 1, 0.0);
+    for (int i = 0; i <= degree; ++i) {
+        double sum = 0.0;
+        for (int j = i; j <= degree; ++j)
+            sum += Binom(j, i) * double(c[j]) * std::pow(double(shift), j - i);
+        shifted[size_t(i)] = sum;
+    }
+    for (int i = 0; i <= degree; ++i)
+        c[i] = float(shifted[size_t(i)]);
+}

@@ -1,0 +1,215 @@
+// Integral, derivative and delta Y: values, names and units, the XY forms, left-out steps,
+// the peak marking and the failures.
+#include "functionsfixture.h"
+
+#include "testmain.h"
+
+using namespace quvarin::test;
+
+namespace {
+
+using V = QVector<double>;
+constexpr int FixedRate = 7;
+constexpr int ManualSampling = 0;
+
+} // namespace
+
+class TestFunctionsCalculus : public QObject
+{
+    Q_OBJECT
+private slots:
+    void integralOverTime_data()
+    {
+        QTest::addColumn<V>("y");
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<bool>("time");
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<V>("expected");
+        QTest::newRow("constant") << V{2, 2, 2, 2, 2} << 0.5 << false << 0.0 << 1.0 << V{0, 1, 2, 3, 4};
+        QTest::newRow("start value") << V{2, 2, 2, 2, 2} << 0.5 << false << 10.0 << 1.0 << V{10, 11, 12, 13, 14};
+        QTest::newRow("factor") << V{2, 2, 2} << 0.5 << false << 0.0 << 3.0 << V{0, 3, 6};
+        // The right-hand value of each step: the last step adds 4, not 2.
+        QTest::newRow("right-hand values") << V{0, 0, 4} << 1.0 << false << 0.0 << 1.0 << V{0, 0, 4};
+        // Of the time itself: steps of 1 s with heights 1 s and 2 s.
+        QTest::newRow("of time") << V{9, 9, 9} << 1.0 << true << 0.0 << 1.0 << V{0, 1, 3};
+    }
+    void integralOverTime()
+    {
+        QFETCH(V, y);
+        QFETCH(double, interval);
+        QFETCH(bool, time);
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(V, expected);
+        FunctionsFixture f;
+        const int g1 = f.series(y, {}, interval, 5, QStringLiteral("N"), 2);
+        // The caller's name and unit are not used.
+        CDataBranch *result = f.functions.QuickFunctions(CFunctions::KindIntegral, g1, time, 0, -1, -1, false, -1, a,
+                                                         b, 0, QStringLiteral("mine"), QStringLiteral("x"), 2);
+        QVERIFY(result);
+        QVERIFY(sameValues(FunctionsFixture::ys(result), expected));
+        QCOMPARE(result->m_Name, QStringLiteral("Integral(%1)").arg(f.branch(g1)->m_Name));
+        QCOMPARE(result->m_Unit, QStringLiteral("N*s"));
+        QCOMPARE(result->m_UnitPrefix, short(time ? 0 : 2));
+        QCOMPARE(result->m_SensorIndex, int(CFunctions::DerivedSeries));
+        QCOMPARE(result->m_FunctionKind, int(CFunctions::KindIntegral));
+    }
+
+    void integralAlongTheXAxis_data()
+    {
+        QTest::addColumn<V>("g1");
+        QTest::addColumn<V>("xAxis");
+        QTest::addColumn<V>("expectedX");
+        QTest::addColumn<V>("expectedY");
+        // Two samples at one X value: that step adds nothing.
+        QTest::newRow("equal X values") << V{1, 2, 3, 4} << V{0, 1, 1, 3} << V{0, 1, 2, 3} << V{0, 2, 2, 10};
+        // Summed in X order (1, 2, 0), then each sample number carries its own running value.
+        QTest::newRow("X out of order") << V{1, 2, 3} << V{3, 0, 1} << V{0, 1, 2} << V{5, 0, 3};
+        // G1 runs past the X-axis series: the range ends at the last pair.
+        QTest::newRow("range cut to the pairs") << V{1, 1, 1, 1, 1} << V{0, 2, 4} << V{0, 1, 2} << V{0, 2, 4};
+    }
+    void integralAlongTheXAxis()
+    {
+        QFETCH(V, g1);
+        QFETCH(V, xAxis);
+        QFETCH(V, expectedX);
+        QFETCH(V, expectedY);
+        FunctionsFixture f;
+        const int x = f.series(xAxis, {}, 1.0, 7, QStringLiteral("m"), 0);
+        const int g = f.series(g1, {}, 0.5, 5, QStringLiteral("N"), 0);
+        CDataBranch *result = f.functions.QuickFunctions(CFunctions::KindIntegral, g, false, 0, -1, -1, false, x, 0, 1,
+                                                         0, QString(), QString(), 2);
+        QVERIFY(result);
+        QVERIFY(sameValues(FunctionsFixture::xs(result), expectedX));
+        QVERIFY(sameValues(FunctionsFixture::ys(result), expectedY));
+        QCOMPARE(result->m_Unit, QStringLiteral("N*m"));
+    }
+
+    void derivativeNamesAndValues()
+    {
+        FunctionsFixture f;
+        const int g1 = f.series({0, 1, 4, 9}, {}, 1.0, 5, QStringLiteral("m"), 0);
+        CDataBranch *d = f.functions.QuickFunctions(CFunctions::KindDerivative, g1, false, 0, -1, -1, false, -1, 1, 1,
+                                                    0, QString(), QString(), 2);
+        QVERIFY(d);
+        QVERIFY(sameValues(FunctionsFixture::xs(d), V{1, 2, 3}));
+        QVERIFY(sameValues(FunctionsFixture::ys(d), V{1, 3, 5}));
+        QCOMPARE(d->m_Name, QStringLiteral("d(%1) / dt").arg(f.branch(g1)->m_Name));
+        QCOMPARE(d->m_Unit, QStringLiteral("m/s"));
+        QCOMPARE(d->m_FunctionKind, int(CFunctions::KindDerivative));
+
+        // A given name is used as it is, without a unit.
+        CDataBranch *named = f.functions.FunctionDerivative(f.branch(g1), false, 0, -1, QStringLiteral("speed"), nullptr);
+        QVERIFY(named);
+        QCOMPARE(named->m_Name, QStringLiteral("speed"));
+        QVERIFY(named->m_Unit.isEmpty());
+
+        // At interval 0.5 s the slope doubles; X out are the samples' own numbers.
+        const int later = f.series({0, 1, 4, 9}, {10, 11, 12, 13}, 0.5, 5, QStringLiteral("m"), 0);
+        CDataBranch *scaled = f.functions.FunctionDerivative(f.branch(later), false, 0, -1, QString(), nullptr);
+        QVERIFY(sameValues(FunctionsFixture::xs(scaled), V{11, 12, 13}));
+        QVERIFY(sameValues(FunctionsFixture::ys(scaled), V{2, 6, 10}));
+    }
+
+    void derivativeAgainstTheXAxis()
+    {
+        // The X-axis series repeats a value: that sample is left out. No interval enters.
+        FunctionsFixture f;
+        const int x = f.series({0, 1, 1, 2}, {}, 0.1, 7, QStringLiteral("cm"), 0);
+        const int g1 = f.series({0, 1, 2, 4}, {}, 0.5, 5, QStringLiteral("V"), 0);
+        CDataBranch *d = f.functions.QuickFunctions(CFunctions::KindDerivative, g1, false, 0, -1, -1, false, x, 1, 1,
+                                                    0, QString(), QString(), 2);
+        QVERIFY(d);
+        QVERIFY(sameValues(FunctionsFixture::xs(d), V{1, 3}));
+        QVERIFY(sameValues(FunctionsFixture::ys(d), V{1, 2}));
+        QCOMPARE(d->m_Name, QStringLiteral("d(%1) / dx").arg(f.branch(g1)->m_Name));
+        QCOMPARE(d->m_Unit, QStringLiteral("V/cm"));
+
+        // Every step of zero width: too few samples.
+        const int flat = f.series({5, 5, 5}, {}, 1.0, 7, QStringLiteral("cm"), 0);
+        const int before = f.seriesCount();
+        QVERIFY(!f.functions.QuickFunctions(CFunctions::KindDerivative, g1, false, 0, -1, -1, false, flat, 1, 1, 0,
+                                            QString(), QString(), 2));
+        QCOMPARE(f.prompt.texts(), QStringList{"Too few samples."});
+        QCOMPARE(f.seriesCount(), before);
+    }
+
+    void derivativePeak_data()
+    {
+        QTest::addColumn<V>("y");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("xyGraph");
+        QTest::addColumn<int>("peak"); // -1: nothing marked
+        // Derivative 1, 3, 2, 5, 4: maxima at 1 and 3, the higher one wins.
+        const V twoPeaks{0, 1, 4, 6, 11, 15};
+        QTest::newRow("fixed rate, time graph") << twoPeaks << FixedRate << false << -1;
+        QTest::newRow("manual sampling") << twoPeaks << ManualSampling << false << 3;
+        QTest::newRow("XY graph") << twoPeaks << FixedRate << true << 3;
+        // Derivative 1, 3, 1, 3, 1: the first of equal heights.
+        QTest::newRow("equal heights") << V{0, 1, 4, 5, 8, 9} << ManualSampling << false << 1;
+        QTest::newRow("only rising") << V{0, 1, 3, 6} << ManualSampling << false << -1;
+        QTest::newRow("only falling") << V{0, 5, 9, 12} << ManualSampling << false << -1;
+    }
+    void derivativePeak()
+    {
+        QFETCH(V, y);
+        QFETCH(int, rate);
+        QFETCH(bool, xyGraph);
+        QFETCH(int, peak);
+        FunctionsFixture f;
+        const int g1 = f.series(y);
+        f.branch(g1)->m_RateCode = rate;
+        V sampleNumbers;
+        for (int i = 0; i < y.size(); ++i)
+            sampleNumbers << i;
+        const int x = xyGraph ? f.series(sampleNumbers) : -1;
+        CDataBranch *d = f.functions.QuickFunctions(CFunctions::KindDerivative, g1, false, 0, -1, -1, false, x, 1, 1,
+                                                    0, QString(), QString(), 2);
+        QVERIFY(d);
+        if (peak < 0) {
+            QVERIFY(d->m_MidPoints.Snapshot().isEmpty());
+            QCOMPARE(d->m_MidPointsKey, -1);
+        } else {
+            QCOMPARE(d->m_MidPoints.Snapshot(), QVector<int>{peak});
+            QCOMPARE(d->m_MidPointsKey, g1);
+        }
+    }
+
+    void deltaY()
+    {
+        FunctionsFixture f;
+        const int g1 = f.series({1, 1, 1, 5, 7, 4, 9, 1}, {}, 0.25, 5, QStringLiteral("K"), 1);
+        CDataBranch *d = f.functions.QuickFunctions(CFunctions::KindDeltaY, g1, false, 3, 6, -1, false, -1, 1, 1, 0,
+                                                    QStringLiteral("dT"), QString(), 2);
+        QVERIFY(d);
+        QVERIFY(sameValues(FunctionsFixture::xs(d), V{3, 4, 5, 6}));
+        QVERIFY(sameValues(FunctionsFixture::ys(d), V{0, 2, -1, 4}));
+        QCOMPARE(d->m_Name, QStringLiteral("dT"));
+        QCOMPARE(d->m_Unit, QStringLiteral("K"));
+        QCOMPARE(d->m_UnitPrefix, short(1));
+        QCOMPARE(d->m_Interval, 0.25);
+    }
+
+    void singleSampleIsTooFew_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("delta Y") << int(CFunctions::KindDeltaY);
+        QTest::newRow("derivative") << int(CFunctions::KindDerivative);
+        QTest::newRow("integral") << int(CFunctions::KindIntegral);
+    }
+    void singleSampleIsTooFew()
+    {
+        QFETCH(int, kind);
+        FunctionsFixture f;
+        const int g1 = f.series({1, 2, 3});
+        const int before = f.seriesCount();
+        QVERIFY(!f.functions.QuickFunctions(short(kind), g1, false, 1, 1, -1, false, -1, 1, 1, 0, QString(), QString(),
+                                            2));
+        QCOMPARE(f.prompt.texts(), QStringList{"Too few samples."});
+        QCOMPARE(f.seriesCount(), before);
+    }
+};
+
+QUVARIN_TEST_MAIN(TestFunctionsCalculus)
+#include "tst_functions_calculus.moc"

@@ -1,0 +1,444 @@
+// The regressions: every model in its time and X-series form on exact data, the names and
+// equation texts, the R² rules, the failure texts, and where a fit enters the data model.
+#include "functionsfixture.h"
+
+#include "testmain.h"
+
+#include <cmath>
+
+using namespace quvarin::test;
+
+namespace {
+
+using V = QVector<double>;
+
+// Least squares in double precision by the normal equations, solved with partial pivoting:
+// the reference the single-precision kernel is held to.
+V referencePolynomial(const V &x, const V &y, int coefficients)
+{
+    const int n = coefficients;
+    std::vector<std::vector<double>> m(size_t(n), std::vector<double>(size_t(n) + 1, 0.0));
+    for (int i = 0; i < x.size(); ++i) {
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c)
+                m[size_t(r)][size_t(c)] += std::pow(x.at(i), r + c);
+            m[size_t(r)][size_t(n)] += y.at(i) * std::pow(x.at(i), r);
+        }
+    }
+    for (int col = 0; col < n; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < n; ++r) {
+            if (std::fabs(m[size_t(r)][size_t(col)]) > std::fabs(m[size_t(pivot)][size_t(col)]))
+                pivot = r;
+        }
+        std::swap(m[size_t(col)], m[size_t(pivot)]);
+        for (int r = 0; r < n; ++r) {
+            if (r == col)
+                continue;
+            const double f = m[size_t(r)][size_t(col)] / m[size_t(col)][size_t(col)];
+            for (int c = col; c <= n; ++c)
+                m[size_t(r)][size_t(c)] -= f * m[size_t(col)][size_t(c)];
+        }
+    }
+    V c;
+    for (int r = 0; r < n; ++r)
+        c << m[size_t(r)][size_t(n)] / m[size_t(r)][size_t(r)];
+    return c;
+}
+
+double evaluate(const V &c, double x)
+{
+    double v = 0.0;
+    for (int p = c.size() - 1; p >= 0; --p)
+        v = v * x + c.at(p);
+    return v;
+}
+
+// Single-precision agreement, relative to the data's scale.
+bool closeValues(const V &actual, const V &expected, double scale, QString *why)
+{
+    if (actual.size() != expected.size()) {
+        *why = QStringLiteral("size %1, expected %2").arg(actual.size()).arg(expected.size());
+        return false;
+    }
+    for (int i = 0; i < actual.size(); ++i) {
+        if (std::fabs(actual.at(i) - expected.at(i)) > 2e-4 * scale) {
+            *why = QStringLiteral("[%1] = %2, expected %3").arg(i).arg(actual.at(i), 0, 'g', 10).arg(expected.at(i), 0, 'g', 10);
+            return false;
+        }
+    }
+    return true;
+}
+
+V range(int from, int to)
+{
+    V out;
+    for (int i = from; i <= to; ++i)
+        out << i;
+    return out;
+}
+
+template <typename F>
+V map(const V &x, F f)
+{
+    V out;
+    for (double v : x)
+        out << f(v);
+    return out;
+}
+
+QString description(CDataBranch *fit)
+{
+    return fit->m_Description;
+}
+
+} // namespace
+
+class TestFunctionsRegressions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void linearTimeForm()
+    {
+        // y = 2t + 1 at interval 0.5.
+        FunctionsFixture f;
+        const V x = range(0, 9);
+        const int g1 = f.series(map(x, [](double s) { return 2 * s * 0.5 + 1; }), x, 0.5);
+        CDataBranch *source = f.branch(g1);
+        CDataBranch *fit = f.functions.QuickFunctions(CFunctions::KindLinearRegression, g1, false, 0, -1, -1, false,
+                                                      -1, 1, 1, 0, QString(), QString(), 2);
+        QVERIFY(fit);
+        QCOMPARE(description(fit), QStringLiteral("f(x) = 2X+1 ,  RI = 1"));
+        QCOMPARE(fit->m_Name, QStringLiteral("Linear(%1)").arg(source->m_Name));
+        QVERIFY(sameValues(FunctionsFixture::xs(fit), x));
+        QVERIFY(sameValues(FunctionsFixture::ys(fit), FunctionsFixture::ys(source)));
+        // A fit series: listed as child and as fit of its source, with the source's unit.
+        QCOMPARE(fit->m_SensorIndex, int(CFunctions::FitSeries));
+        QCOMPARE(fit->m_FunctionKind, int(CFunctions::KindLinearRegression));
+        QCOMPARE(fit->m_ErrorBarOwnerKey, g1);
+        QVERIFY(source->m_ChildKeys.Snapshot().contains(fit->m_Key));
+        QVERIFY(source->m_ErrorBarKeys.Snapshot().contains(fit->m_Key));
+        QCOMPARE(fit->m_Unit, source->m_Unit);
+        QCOMPARE(fit->m_UnitPrefix, source->m_UnitPrefix);
+        QCOMPARE(fit->m_Interval, 0.5);
+    }
+
+    void linearEquations_data()
+    {
+        QTest::addColumn<V>("x");
+        QTest::addColumn<V>("y");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("slope and intercept") << V{0, 1, 2} << V{2.25, 3.75, 5.25} << "f(x) = 1.5X+2.25 ,  RI = 1";
+        QTest::newRow("negative intercept") << V{0, 1, 2} << V{-1, 1, 3} << "f(x) = 2X-1 ,  RI = 1";
+        QTest::newRow("through zero") << V{0, 1, 2} << V{0, 1.25, 2.5} << "f(x) = 1.25X ,  RI = 1";
+        QTest::newRow("constant") << V{0, 1, 2, 3} << V{3, 3, 3, 3} << "f(x) = 3 ,  RI = 1";
+        QTest::newRow("zero") << V{0, 1, 2} << V{0, 0, 0} << "f(x) = 0,  ,  RI = 1";
+        // Every sample at one time: the intercept is the mean, no better than the mean.
+        QTest::newRow("one time") << V{5, 5, 5} << V{1, 2, 3} << "f(x) = 2 ,  RI = 0";
+        QTest::newRow("noisy") << V{0, 1, 2, 3} << V{0, 2, 1, 3} << "f(x) = 0.8X+0.3 ,  RI = 0.64";
+    }
+    void linearEquations()
+    {
+        QFETCH(V, x);
+        QFETCH(V, y);
+        QFETCH(QString, text);
+        FunctionsFixture f;
+        const int g1 = f.series(y, x, 1.0);
+        CDataBranch *fit = f.functions.FunctionLinearRegression(f.branch(g1), 0, -1, nullptr);
+        QVERIFY(fit);
+        QCOMPARE(description(fit), text);
+        QVERIFY(f.prompt.texts().isEmpty());
+    }
+
+    void linearXSeriesFormUsesTheXValuesUnscaled()
+    {
+        // y = 3x - 1 against an X-axis series whose own interval is 0.1 s.
+        FunctionsFixture f;
+        const V xv{0.5, 1, 1.5, 2, 2.5};
+        const int xAxis = f.series(xv, {}, 0.1, 7, QStringLiteral("m"), 0);
+        const int g1 = f.series(map(xv, [](double v) { return 3 * v - 1; }), {}, 0.5);
+        CDataBranch *fit = f.functions.QuickFunctions(CFunctions::KindLinearRegression, g1, false, 1, 3, -1, false,
+                                                      xAxis, 1, 1, 0, QString(), QString(), 2);
+        QVERIFY(fit);
+        QCOMPARE(description(fit), QStringLiteral("f(x) = 3X-1 ,  RI = 1"));
+        QVERIFY(sameValues(FunctionsFixture::xs(fit), V{1, 2, 3}));
+        QVERIFY(sameValues(FunctionsFixture::ys(fit), V{2, 3.5, 5}));
+    }
+
+    void polynomialShiftsTheEquationToTime()
+    {
+        // y = t^2 - 2t + 1 at interval 0.5, fitted over samples 4..13.
+        FunctionsFixture f;
+        const V x = range(0, 19);
+        const V y = map(x, [](double s) { const double t = s * 0.5; return t * t - 2 * t + 1; });
+        const int g1 = f.series(y, x, 0.5);
+        CDataBranch *fit = f.functions.QuickFunctions(CFunctions::KindPolynomialRegression, g1, false, 4, 13, -1,
+                                                      false, -1, 1, 1, 0, QString(), QString(), 3);
+        QVERIFY(fit);
+        QCOMPARE(description(fit), QStringLiteral("f(x) = +1X^2-2X+1 ,  RI = 1"));
+        QCOMPARE(fit->m_Name, QStringLiteral("Polynomial-Curve(%1)(3)").arg(f.branch(g1)->m_Name));
+        QVERIFY(sameValues(FunctionsFixture::xs(fit), range(4, 13)));
+        QString why;
+        QVERIFY2(closeValues(FunctionsFixture::ys(fit), y.mid(4, 10), 50, &why), qPrintable(why));
+    }
+
+    void polynomialAgreesWithADoublePrecisionSolve_data()
+    {
+        QTest::addColumn<int>("coefficients");
+        for (int n = 2; n <= 7; ++n)
+            QTest::newRow(qPrintable(QStringLiteral("%1 coefficients").arg(n))) << n;
+    }
+    void polynomialAgreesWithADoublePrecisionSolve()
+    {
+        QFETCH(int, coefficients);
+        // A noisy cubic: no model fits exactly, so the solve itself is compared.
+        FunctionsFixture f;
+        const V x = range(0, 40);
+        V y;
+        for (double s : x) {
+            const double t = s * 0.05;
+            y << 0.5 * t * t * t - t + 2 + 0.1 * std::sin(7 * s);
+        }
+        const int g1 = f.series(y, x, 0.05);
+        CDataBranch *fit = f.functions.FunctionPolynomialRegression(f.branch(g1), 5, 35, short(coefficients));
+        QVERIFY(fit);
+        V u;
+        for (int s = 5; s <= 35; ++s)
+            u << (s - 5) * 0.05;
+        const V observed = y.mid(5, 31);
+        const V c = referencePolynomial(u, observed, coefficients);
+        const V best = map(u, [&c](double v) { return evaluate(c, v); });
+        const V fitted = FunctionsFixture::ys(fit);
+        QString why;
+        if (coefficients <= 6) {
+            QVERIFY2(closeValues(fitted, best, 10, &why), qPrintable(why));
+        } else {
+            // With seven coefficients the single-precision normal equations are too badly
+            // conditioned to reach the best fit: it must still stay near it.
+            auto squares = [&observed](const V &v) {
+                double sum = 0;
+                for (int i = 0; i < v.size(); ++i)
+                    sum += (observed.at(i) - v.at(i)) * (observed.at(i) - v.at(i));
+                return sum;
+            };
+            QVERIFY(squares(fitted) <= squares(best) * 2);
+        }
+    }
+
+    void polynomialXSeriesForm()
+    {
+        // y = x^2 + x + 1 against X-axis values matched by position (kind 29), and the quadratic
+        // regression on the pairs (kind 28), which fits two coefficients.
+        FunctionsFixture f;
+        const V xv{-2, 1, -1, 2, 0};
+        const int xAxis = f.series(xv);
+        const V y = map(xv, [](double v) { return v * v + v + 1; });
+        const int g1 = f.series(y);
+        CDataBranch *fit = f.functions.QuickFunctions(CFunctions::KindPolynomialRegression, g1, false, 0, -1, -1,
+                                                      false, xAxis, 1, 1, 0, QString(), QString(), 3);
+        QVERIFY(fit);
+        QCOMPARE(description(fit), QStringLiteral("f(x) = +1X^2+1X+1 ,  RI = 1"));
+        QString why;
+        QVERIFY2(closeValues(FunctionsFixture::ys(fit), y, 5, &why), qPrintable(why));
+
+        CDataBranch *quadratic = f.functions.QuickFunctions(CFunctions::KindQuadraticRegression, g1, false, 0, -1, -1,
+                                                            false, xAxis, 1, 1, 0, QString(), QString(), 2);
+        QVERIFY(quadratic);
+        QCOMPARE(quadratic->m_Name, QStringLiteral("Polynomial-Curve(%1)(2)").arg(f.branch(g1)->m_Name));
+        QCOMPARE(quadratic->m_FunctionKind, int(CFunctions::KindQuadraticRegression));
+        // A line through the pairs ordered by x (-2 .. 2): 3 + x.
+        QVERIFY2(closeValues(FunctionsFixture::ys(quadratic), V{1, 2, 3, 4, 5}, 5, &why), qPrintable(why));
+    }
+
+    void polynomialFailures_data()
+    {
+        QTest::addColumn<V>("x");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one sample") << range(0, 5) << 2 << 2 << "Invalid values";
+        // All samples at one time: the normal matrix is singular.
+        QTest::newRow("singular") << V{3, 3, 3, 3, 3, 3} << 0 << -1 << "Invalid values";
+        QTest::newRow("empty series") << V{} << 0 << -1 << "Too few samples.";
+    }
+    void polynomialFailures()
+    {
+        QFETCH(V, x);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QString, text);
+        FunctionsFixture f;
+        const int g1 = f.series(map(x, [](double v) { return v + 1; }), x);
+        const int before = f.seriesCount();
+        QVERIFY(!f.functions.QuickFunctions(CFunctions::KindPolynomialRegression, g1, false, start, end, -1, false,
+                                            -1, 1, 1, 0, QString(), QString(), 3));
+        QCOMPARE(f.prompt.texts(), QStringList{text});
+        QCOMPARE(f.prompt.m_requests.first().kind, CPrompt::Critical);
+        QCOMPARE(f.seriesCount(), before);
+        QVERIFY(f.branch(g1)->m_ErrorBarKeys.Snapshot().isEmpty());
+    }
+
+    void powerTimeForm()
+    {
+        // y = 3 t^1.5; sample 0 (t = 0) is left out.
+        FunctionsFixture f;
+        const V x = range(0, 8);
+        const V y = map(x, [](double s) { return 3 * std::pow(s * 0.5, 1.5); });
+        const int g1 = f.series(y, x, 0.5);
+        CDataBranch *fit = f.functions.QuickFunctions(CFunctions::KindPowerRegression, g1, false, 0, -1, -1, false, -1,
+                                                      1, 1, 0, QString(), QString(), 2);
+        QVERIFY(fit);
+        QCOMPARE(description(fit), QStringLiteral("f(x) = 3X^(1.5) ,  RI = 1"));
+        QCOMPARE(fit->m_Name, QStringLiteral("Power-Curve(%1)").arg(f.branch(g1)->m_Name));
+        QVERIFY(sameValues(FunctionsFixture::xs(fit), range(1, 8)));
+        QVERIFY(sameValues(FunctionsFixture::ys(fit), y.mid(1)));
+    }
+
+    void powerTimeFormRejectsNonPositiveValues()
+    {
+        FunctionsFixture f;
+        const int g1 = f.series({0, 1, 2, 0, 4});
+        const int before = f.seriesCount();
+        QVERIFY(!f.functions.FunctionPowerRegression(f.branch(g1), 0, -1));
+        QCOMPARE(f.prompt.texts(), QStringList{"The data must be greater and not equal to zero"});
+        QCOMPARE(f.prompt.m_requests.first().title, QStringLiteral("Power Curve"));
+        QCOMPARE(f.seriesCount(), before);
+        f.prompt.reset();
+        const int single = f.series({5});
+        QVERIFY(!f.functions.FunctionPowerRegression(f.branch(single), 0, -1));
+        QCOMPARE(f.prompt.texts(), QStringList{"Too few samples."});
+    }
+
+    void powerXSeriesForm()
+    {
+        // y = 2 x^2; the sample at x = 0 enters no sum and gets the no-value marker.
+        FunctionsFixture f;
+        const int xAxis = f.series({0, 1, 2, 3});
+        const int g1 = f.series({5, 2, 8, 18});
+        CDataBranch *fit = f.functions.QuickFunctions(CFunctions::KindPowerRegression, g1, false, 0, -1, -1, false,
+                                                      xAxis, 1, 1, 0, QString(), QString(), 2);
+        QVERIFY(fit);
+        QVERIFY(description(fit).startsWith(QStringLiteral("f(x) = 2X^(2) ,  RI = ")));
+        QVERIFY(sameValues(FunctionsFixture::xs(fit), V{0, 1, 2, 3}));
+        QVERIFY(sameValues(FunctionsFixture::ys(fit), V{-9999999, 2, 8, 18}));
+        // A non-positive value ends it without a word.
+        const int bad = f.series({1, -2, 3, 4});
+        const int before = f.seriesCount();
+        QVERIFY(!f.functions.QuickFunctions(CFunctions::KindPowerRegression, bad, false, 0, -1, -1, false, xAxis, 1, 1,
+                                            0, QString(), QString(), 2));
+        QVERIFY(f.prompt.texts().isEmpty());
+        QCOMPARE(f.seriesCount(), before);
+        // No X above 0, or a flat series (exponent 0): "Invalid values".
+        const int noPositiveX = f.series({0, -1, -2, 0});
+        QVERIFY(!f.functions.QuickFunctions(CFunctions::KindPowerRegression, g1, false, 0, -1, -1, false, noPositiveX,
+                                            1, 1, 0, QString(), QString(), 2));
+        const int flat = f.series({1, 1, 1, 1});
+        QVERIFY(!f.functions.QuickFunctions(CFunctions::KindPowerRegression, flat, false, 0, -1, -1, false, xAxis, 1,
+                                            1, 0, QString(), QString(), 2));
+        QCOMPARE(f.prompt.texts(), (QStringList{"Invalid values", "Invalid values"}));
+        QCOMPARE(f.seriesCount(), before + 2);
+    }
+
+    void exponentialTimeForm()
+    {
+        // y = 2 e^(0.3 t) at interval 0.5; the zeros at both ends are allowed and not fitted.
+        FunctionsFixture f;
+        const V x = range(0, 9);
+        V y = map(x, [](double s) { return 2 * std::exp(0.3 * s * 0.5); });
+        y.first() = 0;
+        y.last() = 0;
+        const int g1 = f.series(y, x, 0.5);
+        CDataBranch *fit = f.functions.QuickFunctions(CFunctions::KindExponentialRegression, g1, false, 0, -1, -1,
+                                                      false, -1, 1, 1, 0, QString(), QString(), 2);
+        QVERIFY(fit);
+        // R² over the fitted samples: the zeros do not spoil it.
+        QCOMPARE(description(fit), QStringLiteral("f(x) = 2e^(0.3X) ,  RI = 1"));
+        QCOMPARE(fit->m_Name, QStringLiteral("Exponential-Curve(%1)").arg(f.branch(g1)->m_Name));
+        QVERIFY(sameValues(FunctionsFixture::xs(fit), x));
+        QVERIFY(sameValues(FunctionsFixture::ys(fit), map(x, [](double s) { return 2 * std::exp(0.3 * s * 0.5); })));
+    }
+
+    void exponentialFailures_data()
+    {
+        QTest::addColumn<V>("y");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero between positives") << V{1, 2, 0, 4} << "Exponential curve fit defined between (0 , Inf) ";
+        QTest::newRow("nothing positive") << V{0, -1, -2} << "Values must be greater than 0";
+        QTest::newRow("one sample") << V{3} << "Too few samples.";
+    }
+    void exponentialFailures()
+    {
+        QFETCH(V, y);
+        QFETCH(QString, text);
+        FunctionsFixture f;
+        const int g1 = f.series(y);
+        const int before = f.seriesCount();
+        QVERIFY(!f.functions.FunctionExponentialRegression(f.branch(g1), 0, -1));
+        QCOMPARE(f.prompt.texts(), QStringList{text});
+        QCOMPARE(f.seriesCount(), before);
+    }
+
+    void exponentialXSeriesForm()
+    {
+        FunctionsFixture f;
+        const V xv{0.5, 1, 2, 4};
+        const int xAxis = f.series(xv);
+        const V y = map(xv, [](double v) { return 1.5 * std::exp(-0.25 * v); });
+        const int g1 = f.series(y);
+        CDataBranch *fit = f.functions.QuickFunctions(CFunctions::KindExponentialRegression, g1, false, 0, -1, -1,
+                                                      false, xAxis, 1, 1, 0, QString(), QString(), 2);
+        QVERIFY(fit);
+        QCOMPARE(description(fit), QStringLiteral("f(x) = 1.5e^(-0.25X) ,  RI = 1"));
+        QVERIFY(sameValues(FunctionsFixture::xs(fit), V{0, 1, 2, 3}));
+        QVERIFY(sameValues(FunctionsFixture::ys(fit), y));
+        // The positivity rule broken: nothing, and no box.
+        const int gap = f.series({1, 0, 2, 3});
+        QVERIFY(!f.functions.QuickFunctions(CFunctions::KindExponentialRegression, gap, false, 0, -1, -1, false,
+                                            xAxis, 1, 1, 0, QString(), QString(), 2));
+        QVERIFY(f.prompt.texts().isEmpty());
+    }
+
+    void coefficientOfDetermination_data()
+    {
+        QTest::addColumn<V>("observed");
+        QTest::addColumn<V>("fitted");
+        QTest::addColumn<double>("r2");
+        QTest::newRow("exact") << V{1, 2, 3} << V{1, 2, 3} << 1.0;
+        QTest::newRow("half") << V{1, 2, 3} << V{1, 2, 2} << 0.5;
+        QTest::newRow("worse than the mean") << V{1, 2, 3} << V{3, 2, 1} << 0.0;
+        QTest::newRow("constant, exact") << V{2, 2} << V{2, 2} << 1.0;
+        QTest::newRow("constant, off") << V{2, 2} << V{2, 2.1} << 0.0;
+    }
+    void coefficientOfDetermination()
+    {
+        QFETCH(V, observed);
+        QFETCH(V, fitted);
+        QFETCH(double, r2);
+        CSafeArray<double> o, fit;
+        // The observed samples sit at 1..n, the fitted values start at 0.
+        o.Add(99);
+        o.Append(observed);
+        fit.Append(fitted);
+        double mean = 0;
+        for (double v : observed)
+            mean += v / observed.size();
+        QCOMPARE(CFunctions::getR2(&o, &fit, 1, observed.size(), mean), r2);
+    }
+
+    void coefficientShift()
+    {
+        QCOMPARE(CFunctions::Binom(5, 2), 10);
+        QCOMPARE(CFunctions::Binom(6, 3), 20);
+        QCOMPARE(CFunctions::Binom(4, 0), 1);
+        QCOMPARE(CFunctions::Binom(7, 6), 7);
+        // (u + 2)^2 - 2 (u + 2) + 1 = u^2 + 2u + 1 back to t = u + 2.
+        float c[3] = {1, 2, 1};
+        CFunctions::FixCoef(c, 2, -2.0f);
+        QCOMPARE(c[0], 1.0f);
+        QCOMPARE(c[1], -2.0f);
+        QCOMPARE(c[2], 1.0f);
+    }
+};
+
+QUVARIN_TEST_MAIN(TestFunctionsRegressions)
+#include "tst_functions_regressions.moc"

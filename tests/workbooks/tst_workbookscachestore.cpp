@@ -1,0 +1,532 @@
+#include "testmain.h"
+#include "workbookstorefixture.h"
+
+#include "app/paths.h"
+#include "workbooks/workbook.h"
+#include "workbooks/workbookscache.h"
+#include "workbooks/workbookslist.h"
+#include "workbooks/workbooksmanager.h"
+#include "workbooks/workbookzip.h"
+
+#include <QRegularExpression>
+
+using namespace quvarin::test;
+
+// The store's side files and its multi-step operations, on real folders below the hermetic
+// configuration folder, with archives from python3's zipfile and files read back by its json.
+class TestWorkbooksCacheStore : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CWorkbooksManager> m_manager;
+    CWorkbooksCache *c = nullptr;
+    QString m_root;
+    std::unique_ptr<QTemporaryDir> m_files;
+
+    CWorkbook *record(const QString &id)
+    {
+        CWorkbook *w = m_manager->newWorkbook();
+        w->m_id = id;
+        return w;
+    }
+    // A file outside the store, as an editor would pick it.
+    QString source(const QString &name, const QByteArray &content = "content")
+    {
+        const QString path = m_files->filePath(name);
+        writeFile(path, content);
+        return path;
+    }
+    QJsonObject readObject(const QString &path)
+    {
+        return QJsonDocument::fromJson(readFile(path)).object();
+    }
+
+private slots:
+    void init()
+    {
+        QDir(configFolder()).removeRecursively();
+        m_manager = std::make_unique<CWorkbooksManager>();
+        m_manager->setCurrentUser(QStringLiteral("anna"), 7, false);
+        c = m_manager->m_pCache;
+        c->m_now = [] { return QDateTime(QDate(2024, 3, 31), QTime(10, 0)); };
+        c->m_unzipRetryWaitMs = 10;
+        m_root = configFolder() + QStringLiteral("/WB0");
+        m_files = std::make_unique<QTemporaryDir>();
+        workbookZipLimits() = WorkbookZipLimits();
+    }
+    void cleanup()
+    {
+        m_manager.reset();
+    }
+
+    // --- side files ---------------------------------------------------------------------------
+
+    void storeJson()
+    {
+        const QString store = c->m_workbooksFolder + "/store.json";
+        c->saveStoreUpdateInfo();
+        const auto shape = jsonShape(store);
+        QCOMPARE(shape.value("dt"), QString("str\t\"2024-03-01 10:00:00\""));
+        QCOMPARE(shape.value("version"), QString("int\t2"));
+        QVERIFY(writeFile(c->m_workbooksFolder + "/s1/s.json", "{}"));
+        QCOMPARE(c->getStoreLastUpdateTime(), QString("2024-03-01 10:00:00"));
+        QVERIFY(QFileInfo::exists(c->m_workbooksFolder + "/s1/s.json"));
+
+        QVERIFY(writeFile(store, "{\"version\": 1, \"dt\": \"2020-01-01 00:00:00\"}"));
+        QCOMPARE(c->getStoreLastUpdateTime(), QString("1950-01-01 23:59:00"));
+        QCOMPARE(treeOf(c->m_workbooksFolder), QStringList());
+
+        QVERIFY(writeFile(c->m_workbooksFolder + "/s1/s.json", "{}"));
+        QCOMPARE(c->getStoreLastUpdateTime(), QString("1950-01-01 23:59:00"));
+        QCOMPARE(treeOf(c->m_workbooksFolder), QStringList());
+
+        QVERIFY(writeFile(store, "{\"dt\": \"2021-05-05 05:05:05\"}"));
+        QCOMPARE(c->getStoreLastUpdateTime(), QString("2021-05-05 05:05:05"));
+        QVERIFY(writeFile(store, "not json"));
+        QCOMPARE(c->getStoreLastUpdateTime(), QString());
+    }
+
+    void infoAndDownloadFiles()
+    {
+        CWorkbook *w = record("s1");
+        w->m_title = "Forces";
+        w->m_description = "Push";
+        w->m_authorName = "Ann";
+        w->m_authorId = 42;
+        w->m_languageName = "English";
+        w->m_languageCode = "en";
+        w->m_topicCode = 3;
+        w->m_icon = "http://127.0.0.1/i.png";
+        w->m_dataFile = "http://127.0.0.1/d.zip";
+        w->m_thumb1 = "t1";
+        w->m_sourceId = "src";
+        w->m_measurements = { WM_FORCE, WM_LIGHT };
+        w->m_gradeLevels = { 1, 3 };
+        w->m_workgroupId = "g1";
+        c->createWorkbookFolder("s1");
+        c->saveInfoFile(w);
+        c->saveDownloadInfo(w);
+        auto s = jsonShape(c->m_workbooksFolder + "/s1/s.json");
+        QCOMPARE(s.value("dt"), QString("str\t\"2024-03-31 10:00:00\""));
+        QCOMPARE(s.value("name"), QString("str\t\"Forces\""));
+        QCOMPARE(s.value("author_id"), QString("int\t42"));
+        QCOMPARE(s.value("category"), QString("int\t3"));
+        QCOMPARE(s.value("language_code"), QString("str\t\"en\""));
+        QCOMPARE(s.value("resources"), QString("str\t\"http://127.0.0.1/d.zip\""));
+        QCOMPARE(s.value("thumb2"), QString("str\t\"\""));
+        QCOMPARE(s.value("source_id"), QString("str\t\"src\""));
+        QCOMPARE(s.value("workbook_measurements"),
+            QString("list\t[{\"workbook_measurement_id\": 24}, {\"workbook_measurement_id\": 28}]"));
+        QCOMPARE(s.value("grade_levels"), QString("list\t[1, 3]"));
+        QVERIFY(!s.contains("workgroup_id"));
+        auto d = jsonShape(c->m_workbooksFolder + "/s1/d.json");
+        QCOMPARE(d.value("workgroup_id"), QString("str\t\"g1\""));
+        QCOMPARE(d.value("author_id"), QString("int\t42"));
+        QVERIFY(!d.contains("language_code"));
+        QVERIFY(!d.contains("grade_levels"));
+        QCOMPARE(d.keys().size(), 13);
+
+        // Read back: the store reader into the store list, the login reader into the lists.
+        m_manager->m_pStoreList->clear();
+        c->getStoreCachedWorkbooks();
+        QCOMPARE(m_manager->m_pStoreList->m_list.size(), 1);
+        CWorkbook *r = m_manager->m_pStoreList->m_list.first();
+        QCOMPARE(r->m_id, QString("s1"));
+        QCOMPARE(r->m_title, QString("Forces"));
+        QCOMPARE(r->m_authorId, 42);
+        QCOMPARE(r->m_measurements, (QList<WorkbookMeasurement> { WM_FORCE, WM_LIGHT }));
+        QCOMPARE(r->m_gradeLevels, (QList<int> { 1, 3 }));
+        QCOMPARE(r->m_sourceId, QString("src"));
+        c->loadCachedWorkbooks("anna");
+        QCOMPARE(m_manager->m_pWorkgroupLoginList->m_list.size(), 1);
+        QCOMPARE(m_manager->m_pWorkgroupLoginList->m_list.first()->m_languageCode, QString("en"));
+
+        // A folder without the file is skipped.
+        c->createWorkbookFolder("s2");
+        m_manager->m_pStoreList->clear();
+        c->getStoreCachedWorkbooks();
+        QCOMPARE(m_manager->m_pStoreList->m_list.size(), 1);
+    }
+
+    // Corpus replay for the side-file readers: whatever a file holds, a reader never rejects
+    // it and reads what it cannot use as empty values.
+    void readersOnDamagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("missing keys") << QByteArray("{}");
+        QTest::newRow("wrong types") << QByteArray(
+            "{\"name\": 5, \"title\": 5, \"author_id\": \"x\", \"category\": \"3\", \"grade_levels\": \"1\","
+            " \"workbook_measurements\": [5, \"x\", {\"workbook_measurement_id\": \"24\"}], \"videos\": {},"
+            " \"sensors\": [1], \"rate_code\": 9, \"for_review\": \"true\", \"document\": 7}");
+        QTest::newRow("unparsable") << QByteArray("{\"name\": \"x\"");
+        QTest::newRow("top array") << QByteArray("[{\"name\": \"x\"}]");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe{\"", 6);
+    }
+    void readersOnDamagedFiles()
+    {
+        QFETCH(QByteArray, content);
+        QVERIFY(writeFile(c->m_workbooksFolder + "/s1/s.json", content));
+        QVERIFY(writeFile(c->m_workbooksFolder + "/s1/d.json", content));
+        QVERIFY(writeFile(c->m_downloadFolder + "/s1/s.json", content));
+        QVERIFY(writeFile(c->m_savedFolder + "/w1/saveWorkbook.j", content));
+        QVERIFY(writeFile(c->m_workbooksFolder + "/store.json", content));
+
+        c->getStoreCachedWorkbooks();
+        QCOMPARE(m_manager->m_pStoreList->m_list.size(), 1);
+        CWorkbook *s = m_manager->m_pStoreList->m_list.first();
+        QCOMPARE(s->m_title, QString());
+        QCOMPARE(s->m_authorId, 0);
+        QCOMPARE(s->m_gradeLevels, QList<int>());
+        QVERIFY(s->m_measurements.size() <= 3);
+        for (const WorkbookMeasurement m : qAsConst(s->m_measurements))
+            QCOMPARE(m, WM_SENSOR);
+        c->loadCachedWorkbooks("anna");
+        QCOMPARE(m_manager->m_pDownloadsList->m_list.size(), 1);
+        QCOMPARE(c->loadDownlaodedWorkbook("s1"), nullptr);
+        QCOMPARE(m_manager->m_pDownloadsList->m_list.size(), 2);
+        CWorkbook *w = c->loadSavedWorkbook("w1");
+        QVERIFY(w);
+        QCOMPARE(w->m_title, QString());
+        QCOMPARE(w->m_rateCode, 0);
+        QCOMPARE(w->m_dataFile, QString());
+        QCOMPARE(w->m_videos.size(), 0);
+        CWorkbook *given = record("w1");
+        c->loadGivenSavedWorkbook(given);
+        QVERIFY(given->m_saved);
+        QCOMPARE(c->getStoreLastUpdateTime(), QString());
+    }
+
+    void savedFileValuesAndCatalogue()
+    {
+        QVERIFY(writeFile(c->m_savedFolder + "/w1/saveWorkbook.j",
+            "{\"workbook_id\": \"w1\", \"rate_code\": \"fast\", \"num_samples\": \"120\","
+            " \"workbook_measurements\": [{\"workbook_measurement_id\": 9999},"
+            " {\"workbook_measurement_id\": 24}], \"icon\": \"../../../etc/passwd\","
+            " \"document\": \"..\\\\x\\\\doc.pdf\", \"videos\": [{\"file\": \"/abs/v.mp4\", \"title\": \"T\"}]}"));
+        CWorkbook *w = c->loadSavedWorkbook("w1");
+        QVERIFY(w);
+        QVERIFY(w->m_saved);
+        QCOMPARE(w->m_rateCode, 0);
+        QCOMPARE(w->m_numSamples, 120);
+        QCOMPARE(w->m_measurements, (QList<WorkbookMeasurement> { WM_SENSOR, WM_FORCE }));
+        // Stored names are reduced to their last component below the workbook's folder.
+        QCOMPARE(w->m_icon, c->m_savedFolder + "/w1/passwd");
+        QCOMPARE(w->m_dataFile, c->m_savedFolder + "/w1/doc.pdf");
+        QCOMPARE(w->m_videos, (QList<WorkbookVideo> { { c->m_savedFolder + "/w1/assets/v.mp4", "T" } }));
+    }
+
+    void setupFile()
+    {
+        CWorkbook *w = record("w1");
+        w->m_rateCode = 5;
+        w->m_numSamples = 11;
+        w->m_sensors = { { "", 3, 1, 3 }, { "", 8, 0, 0 } };
+        QVERIFY(c->createSavedWorkbookfolder("w1"));
+        const QString path = c->creatUploadJson(w);
+        QCOMPARE(path, c->m_savedFolder + "/w1/workbook.json");
+        auto shape = jsonShape(path);
+        QCOMPARE(shape.value("[]"), QString("1"));
+        QCOMPARE(shape.value("sensors"),
+            QString("list\t[{\"measurement_id\": 1, \"plot_color\": 0, \"sensor_id\": 3}, "
+                    "{\"measurement_id\": 1, \"plot_color\": 0, \"sensor_id\": 3}, "
+                    "{\"measurement_id\": 1, \"plot_color\": 0, \"sensor_id\": 3}, "
+                    "{\"measurement_id\": 0, \"plot_color\": 0, \"sensor_id\": 8}]"));
+        QCOMPARE(shape.value("duration"),
+            QString("int\t%1").arg(CWorkbooksManager::numSamplesToSeconds(11, 5)));
+        QCOMPARE(shape.value("based_on"), QString("int\t0"));
+        QVERIFY(!shape.contains("videos"));
+        QCOMPARE(shape.size(), 13);
+        w->m_videos = { { "/some/where/v.mp4", "Clip" } };
+        c->creatUploadJson(w);
+        QCOMPARE(jsonShape(path).value("videos"), QString("list\t[{\"file\": \"v.mp4\", \"title\": \"Clip\"}]"));
+        // No folder: nothing written, empty path.
+        QCOMPARE(c->creatUploadJson(record("nofolder")), QString());
+    }
+
+    // --- store operations -----------------------------------------------------------------------
+
+    void saveNewWorkbook()
+    {
+        CWorkbook *w = record(QString());
+        w->m_title = "Forces";
+        w->m_languageName = "English";
+        w->m_languageCode = "en";
+        w->m_rateCode = 4;
+        w->m_numSamples = 100;
+        w->m_samplingType = 1;
+        w->m_xAxisSensor = 2;
+        w->m_dataFile = source("doc.pdf");
+        w->m_icon = source("icon.png");
+        w->m_thumb1 = source("t1.jpg");
+        w->m_measurements = { WM_FORCE };
+        w->m_gradeLevels = { 2 };
+        w->m_videos = { { source("v.mp4"), "Good" }, { m_files->filePath("gone.mp4"), "Gone" } };
+        QVERIFY(c->saveWorkbook(w));
+        QVERIFY(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}_tmp$")
+                    .match(w->m_id)
+                    .hasMatch());
+        const QString folder = c->m_savedFolder + "/" + w->m_id;
+        QCOMPARE(treeOf(folder),
+            (QStringList { "assets", "assets/v.mp4", "doc.pdf", "icon.png", "saveWorkbook.j", "t1.jpg" }));
+        auto shape = jsonShape(folder + "/saveWorkbook.j");
+        QCOMPARE(shape.value("workbook_id"), "str\t\"" + w->m_id + "\"");
+        QCOMPARE(shape.value("rate_code"), QString("str\t\"4\""));
+        QCOMPARE(shape.value("num_samples"), QString("str\t\"100\""));
+        QCOMPARE(shape.value("experiment_type"), QString("str\t\"1\""));
+        QCOMPARE(shape.value("xaxis_sensor_index"), QString("int\t2"));
+        QCOMPARE(shape.value("category"), QString("int\t0"));
+        QCOMPARE(shape.value("language_code"), QString("str\t\"en\""));
+        QCOMPARE(shape.value("document"), QString("str\t\"doc.pdf\""));
+        QCOMPARE(shape.value("icon"), QString("str\t\"icon.png\""));
+        QCOMPARE(shape.value("thumb1"), QString("str\t\"t1.jpg\""));
+        QVERIFY(!shape.contains("thumb2"));
+        QCOMPARE(shape.value("workbook_measurements"), QString("list\t[{\"workbook_measurement_id\": 24}]"));
+        QCOMPARE(shape.value("grade_levels"), QString("list\t[2]"));
+        QCOMPARE(shape.value("for_review"), QString("bool\tfalse"));
+        QCOMPARE(shape.value("videos"), QString("list\t[{\"file\": \"v.mp4\", \"title\": \"Good\"}]"));
+        QVERIFY(!shape.contains("sensors"));
+        // The manager's saved list was rebuilt from the folder.
+        QVERIFY(m_manager->m_pSavedList->containsId(w->m_id));
+    }
+
+    void resaveFromOwnFolderKeepsFiles()
+    {
+        CWorkbook *w = record("w1");
+        w->m_dataFile = source("doc.pdf", "pdf");
+        w->m_icon = source("icon.png", "png");
+        w->m_thumb1 = source("thumb1.png", "t1");
+        w->m_thumb2 = source("thumb2.png", "t2");
+        w->m_videos = { { source("v.mp4", "mp4"), "V" } };
+        QVERIFY(c->saveWorkbook(w));
+        const QString folder = c->m_savedFolder + "/w1";
+        const QStringList tree = treeOf(folder);
+        CWorkbook *loaded = c->loadSavedWorkbook("w1");
+        QVERIFY(loaded);
+        QCOMPARE(loaded->m_dataFile, folder + "/doc.pdf");
+        QCOMPARE(loaded->m_videos.first().m_file, folder + "/assets/v.mp4");
+        loaded->m_title = "Again";
+        QVERIFY(c->saveWorkbook(loaded));
+        QCOMPARE(treeOf(folder), tree);
+        QCOMPARE(readFile(folder + "/doc.pdf"), QByteArray("pdf"));
+        QCOMPARE(readFile(folder + "/thumb2.png"), QByteArray("t2"));
+        QCOMPARE(readFile(folder + "/assets/v.mp4"), QByteArray("mp4"));
+        QCOMPARE(readObject(folder + "/saveWorkbook.j").value("title").toString(), QString("Again"));
+    }
+
+    void upperCasePdfIsReplaced()
+    {
+        QVERIFY(writeFile(c->m_savedFolder + "/w1/old.PDF", "old"));
+        QVERIFY(writeFile(c->m_savedFolder + "/w1/assets/old.AVI", "old"));
+        CWorkbook *w = record("w1");
+        w->m_dataFile = source("new.pdf");
+        QVERIFY(c->saveWorkbook(w));
+        QCOMPARE(treeOf(c->m_savedFolder + "/w1"), (QStringList { "assets", "new.pdf", "saveWorkbook.j" }));
+    }
+
+    void emptyPathsCopyNothing()
+    {
+        CWorkbook *w = record("w1");
+        QVERIFY(c->saveWorkbook(w));
+        const QJsonObject saved = readObject(c->m_savedFolder + "/w1/saveWorkbook.j");
+        QVERIFY(!saved.contains("document"));
+        QVERIFY(!saved.contains("icon"));
+        QVERIFY(!saved.contains("thumb1"));
+        QVERIFY(!saved.contains("videos"));
+        QCOMPARE(treeOf(c->m_savedFolder + "/w1"), (QStringList { "assets", "saveWorkbook.j" }));
+    }
+
+    void unwritableSideFileFailsTheSave()
+    {
+        // A folder in the way of the side file: the write fails, what was there stays.
+        QVERIFY(writeFile(c->m_savedFolder + "/w1/saveWorkbook.j/old", "old"));
+        CWorkbook *w = record("w1");
+        w->m_icon = source("icon.png");
+        QVERIFY(!c->saveWorkbook(w));
+        QCOMPARE(readFile(c->m_savedFolder + "/w1/saveWorkbook.j/old"), QByteArray("old"));
+        QVERIFY(!QFileInfo::exists(c->m_savedFolder + "/w1/copy"));
+    }
+
+    void duplicate()
+    {
+        CWorkbook *w = record("w1");
+        w->m_title = "Forces";
+        w->m_icon = source("icon.png");
+        QVERIFY(c->saveWorkbook(w));
+        CWorkbook *copy = c->duplicateSavedWorkbook(w);
+        QVERIFY(copy);
+        QCOMPARE(copy->m_title, QString("Forces <Copy>"));
+        QVERIFY(copy->m_id.endsWith("_tmp"));
+        QVERIFY(copy->m_id != w->m_id);
+        QVERIFY(QFileInfo::exists(c->m_savedFolder + "/" + copy->m_id + "/icon.png"));
+        QCOMPARE(w->m_title, QString("Forces"));
+    }
+
+    void loaders()
+    {
+        QVERIFY(QDir().mkpath(c->m_savedFolder + "/empty"));
+        QCOMPARE(c->loadSavedWorkbook("empty"), nullptr);
+        QVERIFY(writeFile(c->m_savedFolder + "/rev/saveWorkbook.j", "{\"for_review\": true}"));
+        QCOMPARE(c->loadSavedWorkbook("rev"), nullptr);
+
+        QVERIFY(writeFile(c->m_savedFolder + "/w1/saveWorkbook.j",
+            "{\"workbook_id\": \"w1\", \"title\": \"T\", \"for_review\": true, \"grade_levels\": [1, 2],"
+            " \"sensors\": [{\"sensor_id\": 3, \"measurement_id\": 1, \"num_sensors\": 2}],"
+            " \"workbook_measurements\": [{\"workbook_measurement_id\": 24}]}"));
+        CWorkbook *given = record("w1");
+        c->loadGivenSavedWorkbook(given);
+        QCOMPARE(given->m_title, QString("T"));
+        QVERIFY(given->m_forReview);
+        QVERIFY(given->m_saved);
+        QCOMPARE(given->m_gradeLevels, (QList<int> { 1, 2 }));
+        QCOMPARE(given->m_sensors, (QList<WorkbookSensor> { { "", 3, 1, 2 } }));
+        QCOMPARE(given->m_measurements, QList<WorkbookMeasurement>());
+        CWorkbook *missing = record("none");
+        missing->m_title = "kept";
+        c->loadGivenSavedWorkbook(missing);
+        QCOMPARE(missing->m_title, QString("kept"));
+        QVERIFY(!missing->m_saved);
+    }
+
+    void createIndexOrder()
+    {
+        const QString folder = c->m_workbooksFolder + "/s1";
+        for (const QString &name : { "a.json", "b.json", "doc.pdf", "assets/v.mp4" })
+            QVERIFY(writeFile(folder + "/" + name, "x"));
+        QVERIFY(QDir().mkpath(c->m_downloadFolder + "/s1"));
+        QVERIFY(c->createIndex({ folder + "/a.json", folder + "/b.json", folder + "/doc.pdf", folder + "/assets/v.mp4" }, "s1"));
+        const QString download = QFileInfo(c->m_downloadFolder).canonicalFilePath();
+        const QJsonObject index = readObject(c->workbookIndexFilePath("s1"));
+        QCOMPARE(index.value("json_file").toString(), download + "/s1/b.json");
+        QCOMPARE(index.value("doc_file").toString(), download + "/s1/doc.pdf");
+        QCOMPARE(index.value("assets").toString(), download + "/s1/assets");
+
+        QVERIFY(!c->createIndex({ folder + "/doc.pdf" }, "s1"));
+        const QJsonObject second = readObject(c->workbookIndexFilePath("s1"));
+        QVERIFY(!second.contains("json_file"));
+        QVERIFY(second.contains("doc_file"));
+    }
+
+    void unzipDataFile()
+    {
+        // Extracted before: true at once, also without an archive.
+        QVERIFY(writeFile(c->m_downloadFolder + "/s0/index.json", "{}"));
+        CWorkbook *done = record("s0");
+        QVERIFY(c->unzipDataFile(done));
+
+        CWorkbook *w = record("s1");
+        QVERIFY(makeZip(c->m_workbooksFolder + "/s1/data.file",
+            { zipFile("workbook.json", "[{}]"), zipFile("doc.pdf", "pdf"), zipFile("assets/v.mp4", "v") }));
+        QVERIFY(QDir().mkpath(c->m_downloadFolder + "/s1"));
+        QVERIFY(c->unzipDataFile(w));
+        QVERIFY(QFileInfo::exists(c->m_workbooksFolder + "/s1/assets/v.mp4"));
+        const QJsonObject index = readObject(c->workbookIndexFilePath("s1"));
+        QCOMPARE(index.value("json_file").toString(),
+            QFileInfo(c->m_downloadFolder).canonicalFilePath() + "/s1/workbook.json");
+    }
+
+    void unzipRetriesThenFails()
+    {
+        CWorkbook *w = record("s1");
+        QVERIFY(writeFile(c->m_workbooksFolder + "/s1/data.file", "broken"));
+        const int before = logText().size();
+        QVERIFY(!c->unzipDataFile(w));
+        const QString log = logText().mid(before);
+        const int first = log.indexOf("Download unzip failed once,try again:s1");
+        const int second = log.indexOf("Download unzip 2nd attempt  s1");
+        const int last = log.indexOf("Download unzip failed 2 :s1");
+        QVERIFY(first >= 0);
+        QVERIFY(second > first);
+        QVERIFY(last > second);
+        QVERIFY(!QFileInfo::exists(c->workbookIndexFilePath("s1")));
+    }
+
+    void hostileDataFileIsRefused()
+    {
+        CWorkbook *w = record("s1");
+        QVERIFY(makeZip(c->m_workbooksFolder + "/s1/data.file",
+            { zipFile("workbook.json", "[{}]"), zipFile("../../../../evil.txt", "x") }));
+        QVERIFY(QDir().mkpath(c->m_downloadFolder + "/s1"));
+        const QStringList before = treeOf(configFolder());
+        QVERIFY(!c->unzipDataFile(w));
+        QStringList after = treeOf(configFolder());
+        after.removeAll("log_file.txt");
+        QStringList expected = before;
+        expected.removeAll("log_file.txt");
+        QCOMPARE(after, expected);
+    }
+
+    void unzipSavedKeepsOwnSideFile()
+    {
+        const QString folder = c->m_savedFolder + "/w1";
+        QVERIFY(writeFile(folder + "/saveWorkbook.j", "{\"title\": \"mine\"}"));
+        QVERIFY(makeZip(folder + "/data.file",
+            { zipFile("saveWorkbook.j", "{\"title\": \"theirs\"}"), zipFile("workbook.json", "[{}]"),
+                zipFile("doc.pdf", "pdf") }));
+        CWorkbook *w = record("w1");
+        w->m_saved = true;
+        QVERIFY(c->unzipDataFile(w));
+        QCOMPARE(readObject(folder + "/saveWorkbook.j").value("title").toString(), QString("mine"));
+        QVERIFY(!QFileInfo::exists(folder + "/saveWorkbook.j_backup"));
+        const QJsonObject index = readObject(folder + "/index.json");
+        QCOMPARE(index.value("json_file").toString(), folder + "/workbook.json");
+        QCOMPARE(index.value("doc_file").toString(), folder + "/doc.pdf");
+    }
+
+    void copyToDownload()
+    {
+        const QString store = c->m_workbooksFolder + "/s1";
+        QVERIFY(writeFile(store + "/s.json", "{\"name\": \"Forces\"}"));
+        QVERIFY(writeFile(store + "/icon.png", "png"));
+        QVERIFY(makeZip(store + "/data.file", { zipFile("workbook.json", "[{}]"), zipFile("doc.pdf", "pdf") }));
+        QVERIFY(writeFile(c->m_downloadFolder + "/s1/icon.png", "already"));
+        c->copyToDownload("s1");
+        const QString download = c->m_downloadFolder + "/s1";
+        QCOMPARE(treeOf(download),
+            (QStringList { "data.file", "doc.pdf", "icon.png", "index.json", "s.json", "workbook.json" }));
+        QCOMPARE(readFile(download + "/icon.png"), QByteArray("already"));
+        QCOMPARE(readObject(download + "/index.json").value("json_file").toString(),
+            QFileInfo(download).canonicalFilePath() + "/workbook.json");
+        // The downloaded record loads from its folder.
+        QCOMPARE(c->loadDownlaodedWorkbook("s1"), nullptr);
+        QVERIFY(m_manager->m_pDownloadsList->containsId("s1"));
+        CWorkbook *r = m_manager->m_pDownloadsList->m_list.last();
+        QCOMPARE(r->m_title, QString("Forces"));
+        QCOMPARE(r->m_localFolder, download);
+        QCOMPARE(c->workbookIconPath(r), download + "/icon.png");
+    }
+
+    void userSetupColumn()
+    {
+        QVERIFY(c->createSavedWorkbookfolder("w1"));
+        QVERIFY(writeFile(c->m_savedFolder + "/w1/saveWorkbook.j", "{\"title\": \"old\"}"));
+        CWorkbook *w = record("w1");
+        // What the manager reads from the folder's index and setup file.
+        w->m_title = "Mine";
+        w->m_languageName = "English";
+        w->m_docFile = c->m_savedFolder + "/w1/sheet.pdf";
+        w->m_thumb1 = "t";
+        w->m_sensors = { { "", 3, 1, 2 } };
+        w->m_videos = { { "clip.mp4", "Clip" } };
+        w->m_measurements = { WM_FORCE };
+        QVERIFY(c->saveUserWorkbookSetup(w));
+        auto shape = jsonShape(c->m_savedFolder + "/w1/saveWorkbook.j");
+        QCOMPARE(shape.value("title"), QString("str\t\"Mine\""));
+        QCOMPARE(shape.value("language_code"), QString("str\t\"en\""));
+        QCOMPARE(shape.value("document"), QString("str\t\"sheet.pdf\""));
+        QCOMPARE(shape.value("icon"), QString("str\t\"icon.png\""));
+        QCOMPARE(shape.value("thumb1"), QString("str\t\"thumb1.png\""));
+        QVERIFY(!shape.contains("thumb2"));
+        QCOMPARE(shape.value("sensors"), QString("list\t[{\"measurement_id\": 1, \"num_sensors\": 2, \"sensor_id\": 3}]"));
+        QCOMPARE(shape.value("videos"), QString("list\t[{\"file\": \"clip.mp4\", \"title\": \"Clip\"}]"));
+        QVERIFY(!shape.contains("workbook_measurements"));
+        QVERIFY(!shape.contains("grade_levels"));
+        CWorkbook *loaded = record("w1");
+        c->loadGivenSavedWorkbook(loaded);
+        QCOMPARE(loaded->m_sensors, w->m_sensors);
+        QCOMPARE(loaded->m_dataFile, c->m_savedFolder + "/w1/sheet.pdf");
+    }
+};
+
+QUVARIN_TEST_MAIN(TestWorkbooksCacheStore)
+#include "tst_workbookscachestore.moc"
