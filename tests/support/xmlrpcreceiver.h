@@ -1,11 +1,10 @@
 #pragma once
 // Records what an XML-RPC call object raises: the response and fault slots of a caller.
 
+#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-
-class QNetworkReply;
 
 class XmlRpcReceiver : public QObject
 {
@@ -17,6 +16,8 @@ public:
     int code = 0;
     QString text;
     QNetworkReply *reply = nullptr;
+    // The reply's error as the slot saw it: the reply is gone soon after.
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
 
     int signals_() const { return responses + faults; }
 
@@ -26,6 +27,7 @@ public slots:
         ++responses;
         value = result;
         reply = from;
+        error = from ? from->error() : QNetworkReply::NoError;
     }
     void onFault(int faultCode, const QString &faultText, QNetworkReply *from)
     {
@@ -33,5 +35,6 @@ public slots:
         code = faultCode;
         text = faultText;
         reply = from;
+        error = from ? from->error() : QNetworkReply::NoError;
     }
 };
