@@ -2,11 +2,10 @@
 
 #include <QDomElement>
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-
-class QNetworkReply;
 
 // The codec of one XML-RPC call: builds the call document, and decodes the reply into exactly
 // one of its two signals before deleting itself.
