@@ -87,9 +87,10 @@ private slots:
         MaiaObject call;
         const QString doc = call.prepareCall(QStringLiteral("M"),
             { 1, QVariant::fromValue<qlonglong>(5), QStringList { QStringLiteral("x") }, QString() });
-        QVERIFY2(doc.contains(QLatin1String("  <param>\n   <value>\n    <int>1</int>\n   </value>\n  </param>\n"
-                                            "  <param/>\n  <param/>\n"
-                                            "  <param>\n   <value>\n    <string></string>\n")),
+        QVERIFY2(
+            doc.contains(QLatin1String("  <param>\n   <value>\n    <int>1</int>\n   </value>\n  </param>\n"
+                                       "  <param/>\n  <param/>\n"
+                                       "  <param>\n   <value>\n    <string></string>\n")),
             qPrintable(doc));
     }
 
@@ -110,14 +111,19 @@ private slots:
         row("string", QStringLiteral("Köln"), "<value><string>Köln</string></value>");
         row("empty string", QString(), "<value><string></string></value>");
         row("markup", QStringLiteral("a<b&c"), "<value><string>a&lt;b&amp;c</string></value>");
-        row("control characters dropped", QStringLiteral("a\x01" "b\x1f" "c\td"),
+        row("control characters dropped",
+            QStringLiteral("a\x01"
+                           "b\x1f"
+                           "c\td"),
             "<value><string>abc\td</string></value>");
         row("base64", QByteArray("hello\0\xff", 7), "<value><base64>aGVsbG8A/w==</base64></value>");
         row("empty list", QVariantList(), "<value><array><data/></array></value>");
         row("list skips unencodable", QVariantList { 1, QVariant(), QStringLiteral("s") },
-            "<value><array><data><value><int>1</int></value><value><string>s</string></value></data></array></value>");
+            "<value><array><data><value><int>1</int></value><value><string>s</string></value></data></"
+            "array></value>");
         row("map in key order",
-            QVariantMap { { QStringLiteral("b"), 1 }, { QStringLiteral("B"), 2 }, { QStringLiteral("a"), 3 } },
+            QVariantMap {
+                { QStringLiteral("b"), 1 }, { QStringLiteral("B"), 2 }, { QStringLiteral("a"), 3 } },
             "<value><struct>"
             "<member><name>B</name><value><int>2</int></value></member>"
             "<member><name>a</name><value><int>3</int></value></member>"
@@ -169,9 +175,10 @@ private slots:
         QVERIFY(zone.isValid());
         for (int hour = 0; hour < 24; ++hour) {
             const QDateTime time(QDate(2024, 3, 5), QTime(hour, 7, 9), zone);
-            const QString expected = QStringLiteral("<value><dateTime.iso8601>2024-03-05T%1:07:09%2</dateTime.iso8601></value>")
-                                         .arg(hour, 2, 10, QLatin1Char('0'))
-                                         .arg(suffix);
+            const QString expected
+                = QStringLiteral("<value><dateTime.iso8601>2024-03-05T%1:07:09%2</dateTime.iso8601></value>")
+                      .arg(hour, 2, 10, QLatin1Char('0'))
+                      .arg(suffix);
             QCOMPARE(compact(MaiaObject::toXml(time)), expected);
         }
     }
@@ -197,21 +204,24 @@ private slots:
         row("plain text", "<value>plain</value>", QStringLiteral("plain"));
         row("empty value", "<value/>", QString());
         row("value in upper case", "<VALUE><int>3</int></VALUE>", 3);
-        row("base64 with stray characters", "<value><base64>aGVs!!\nbG8=</base64></value>", QByteArray("hello"));
+        row("base64 with stray characters", "<value><base64>aGVs!!\nbG8=</base64></value>",
+            QByteArray("hello"));
         row("date-time compact", "<value><DATETIME.ISO8601>20240305T14:07:09</DATETIME.ISO8601></value>",
             QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
         row("date-time short name", "<value><dateTime>20240305T00:00:00</dateTime></value>",
             QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
-        row("date-time as written", "<value><dateTime.iso8601>2024-03-05T14:07:09-3</dateTime.iso8601></value>",
-            QDateTime());
+        row("date-time as written",
+            "<value><dateTime.iso8601>2024-03-05T14:07:09-3</dateTime.iso8601></value>", QDateTime());
         row("date-time with zone", "<value><dateTime.iso8601>20240305T14:07:09Z</dateTime.iso8601></value>",
             QDateTime());
         row("date-time bad month", "<value><dateTime.iso8601>20241305T14:07:09</dateTime.iso8601></value>",
             QDateTime());
         row("nil", "<value><nil/></value>", QVariant());
-        row("array with a stray child", "<value><array><data><value><int>1</int></value><int>2</int></data></array></value>",
+        row("array with a stray child",
+            "<value><array><data><value><int>1</int></value><int>2</int></data></array></value>",
             QVariantList { 1, QVariant() });
-        row("struct without name", "<value><struct><member><value><int>1</int></value></member></struct></value>",
+        row("struct without name",
+            "<value><struct><member><value><int>1</int></value></member></struct></value>",
             QVariantMap { { QString(), 1 } });
         row("struct name repeated",
             "<value><struct><member><name>a</name><value>x</value></member>"
@@ -221,10 +231,10 @@ private slots:
             QVariantMap { { QStringLiteral("a"), QVariant() } });
         row("unknown type", "<value><i8>1</i8></value>", QVariant());
         row("not a value", "<param><int>1</int></param>", QVariant());
-        QTest::newRow("nesting at the limit") << nestedArrays(MaiaObject::MaxDepth)
-                                              << nestedLists(MaiaObject::MaxDepth, 7);
-        QTest::newRow("nesting past the limit") << nestedArrays(MaiaObject::MaxDepth + 1)
-                                                << nestedLists(MaiaObject::MaxDepth + 1, QVariant());
+        QTest::newRow("nesting at the limit")
+            << nestedArrays(MaiaObject::MaxDepth) << nestedLists(MaiaObject::MaxDepth, 7);
+        QTest::newRow("nesting past the limit")
+            << nestedArrays(MaiaObject::MaxDepth + 1) << nestedLists(MaiaObject::MaxDepth + 1, QVariant());
     }
 
     void decoding()
@@ -246,30 +256,31 @@ private slots:
         const QString invalid = QStringLiteral("parse error: invalid xml-rpc. not conforming to spec.");
         QTest::newRow("empty") << QString() << true << -32700
                                << "parse error: response not well formed at line 1: " << QVariant();
-        QTest::newRow("not well formed on line 3") << "<methodResponse>\n<params>\n</param>" << true << -32700
-                                                   << "parse error: response not well formed at line 3: " << QVariant();
+        QTest::newRow("not well formed on line 3")
+            << "<methodResponse>\n<params>\n</param>" << true << -32700
+            << "parse error: response not well formed at line 3: " << QVariant();
         QTest::newRow("no child") << "<methodResponse/>" << true << -32600 << invalid << QVariant();
-        QTest::newRow("text child") << "<methodResponse>x<params/></methodResponse>" << true << -32600 << invalid
-                                    << QVariant();
-        QTest::newRow("other child") << "<methodResponse><result/></methodResponse>" << true << -32600 << invalid
-                                     << QVariant();
-        QTest::newRow("params without param") << "<methodResponse><params/></methodResponse>" << false << 0
-                                              << QString() << QVariant();
-        QTest::newRow("two params")
-            << "<methodResponse><params><param><value><int>1</int></value></param>"
-               "<param><value><int>2</int></value></param></params></methodResponse>"
-            << false << 0 << QString() << QVariant(1);
-        QTest::newRow("root of another name")
-            << "<?xml version=\"1.0\"?>\n<answer>\n <PARAMS>\n  <param>\n   <value>hi</value>\n  </param>\n </PARAMS>\n</answer>\n"
-            << false << 0 << QString() << QVariant(QStringLiteral("hi"));
+        QTest::newRow("text child") << "<methodResponse>x<params/></methodResponse>" << true << -32600
+                                    << invalid << QVariant();
+        QTest::newRow("other child") << "<methodResponse><result/></methodResponse>" << true << -32600
+                                     << invalid << QVariant();
+        QTest::newRow("params without param")
+            << "<methodResponse><params/></methodResponse>" << false << 0 << QString() << QVariant();
+        QTest::newRow("two params") << "<methodResponse><params><param><value><int>1</int></value></param>"
+                                       "<param><value><int>2</int></value></param></params></methodResponse>"
+                                    << false << 0 << QString() << QVariant(1);
+        QTest::newRow("root of another name") << "<?xml version=\"1.0\"?>\n<answer>\n <PARAMS>\n  <param>\n  "
+                                                 " <value>hi</value>\n  </param>\n </PARAMS>\n</answer>\n"
+                                              << false << 0 << QString() << QVariant(QStringLiteral("hi"));
         QTest::newRow("fault as struct")
             << "<methodResponse><fault><value><struct>"
                "<member><name>faultCode</name><value><int>4</int></value></member>"
                "<member><name>faultString</name><value><string>Too many parameters</string></value></member>"
                "</struct></value></fault></methodResponse>"
             << true << 4 << "Too many parameters" << QVariant();
-        QTest::newRow("fault as string") << "<methodResponse><fault><value><string>bad</string></value></fault></methodResponse>"
-                                         << true << 0 << QString() << QVariant();
+        QTest::newRow("fault as string")
+            << "<methodResponse><fault><value><string>bad</string></value></fault></methodResponse>" << true
+            << 0 << QString() << QVariant();
         QTest::newRow("fault code not a number")
             << "<methodResponse><fault><value><struct><member><name>faultCode</name><value>x</value></member>"
                "</struct></value></fault></methodResponse>"
@@ -295,7 +306,8 @@ private slots:
         QCOMPARE(receiver.faults, isFault ? 1 : 0);
         QCOMPARE(receiver.code, code);
         if (code == -32700) {
-            QVERIFY2(receiver.text.startsWith(text) && receiver.text.size() > text.size(), qPrintable(receiver.text));
+            QVERIFY2(receiver.text.startsWith(text) && receiver.text.size() > text.size(),
+                qPrintable(receiver.text));
         } else {
             QCOMPARE(receiver.text, text);
         }

@@ -89,7 +89,8 @@ private slots:
         const QDateTime start(QDate(2024, 3, 5), QTime(14, 7, 9), QTimeZone(3 * 3600));
         const QVariantList args { QStringLiteral("Köln <&>"), -42, true, 2.5, QByteArray("a\0b", 3), start,
             QVariantList { 1, QStringLiteral("x") }, QVariantMap { { QStringLiteral("k"), 7 } } };
-        QNetworkReply *reply = client.call(QStringLiteral("record"), args, &receiver, ResponseSlot, &receiver, FaultSlot);
+        QNetworkReply *reply
+            = client.call(QStringLiteral("record"), args, &receiver, ResponseSlot, &receiver, FaultSlot);
 
         QTRY_COMPARE_WITH_TIMEOUT(receiver.signals_(), 1, Patience);
         QCOMPARE(receiver.responses, 1);
@@ -115,7 +116,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(receiver.signals_(), 1, Patience);
         QCOMPARE(receiver.responses, 1);
         const QVariantMap expected { { QStringLiteral("ok"), true }, { QStringLiteral("n"), -3 },
-            { QStringLiteral("x"), 2.5 }, { QStringLiteral("when"), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)) },
+            { QStringLiteral("x"), 2.5 },
+            { QStringLiteral("when"), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)) },
             { QStringLiteral("items"), QVariantList { 1, QStringLiteral("two") } },
             { QStringLiteral("raw"), QByteArray("hi\0", 3) } };
         QCOMPARE(receiver.value.toMap(), expected);
@@ -127,8 +129,8 @@ private slots:
         QVERIFY(peer.listening());
         MaiaXmlRpcClient client(peer.url());
         XmlRpcReceiver receiver;
-        QNetworkReply *reply = client.call(QStringLiteral("fail"), { 7, QStringLiteral("Wrong password") }, &receiver,
-            ResponseSlot, &receiver, FaultSlot);
+        QNetworkReply *reply = client.call(QStringLiteral("fail"), { 7, QStringLiteral("Wrong password") },
+            &receiver, ResponseSlot, &receiver, FaultSlot);
         QTRY_COMPARE_WITH_TIMEOUT(receiver.signals_(), 1, Patience);
         QCOMPARE(receiver.faults, 1);
         QCOMPARE(receiver.code, 7);
@@ -143,7 +145,8 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
         QTest::newRow("not xml") << "notxml" << -32700 << "parse error: response not well formed at line 1: ";
-        QTest::newRow("not xml-rpc") << "notrpc" << -32600 << "parse error: invalid xml-rpc. not conforming to spec.";
+        QTest::newRow("not xml-rpc") << "notrpc" << -32600
+                                     << "parse error: invalid xml-rpc. not conforming to spec.";
     }
 
     void requestAndMalformedReplies()
@@ -178,9 +181,10 @@ private slots:
         QTest::addColumn<QStringList>("peerArguments");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("error");
-        QTest::newRow("closed port") << QStringList() << "Connection refused" << int(QNetworkReply::ConnectionRefusedError);
-        QTest::newRow("no POST") << QStringList { QStringLiteral("plain") } << "server replied: Unsupported method"
-                                 << -1;
+        QTest::newRow("closed port") << QStringList() << "Connection refused"
+                                     << int(QNetworkReply::ConnectionRefusedError);
+        QTest::newRow("no POST") << QStringList { QStringLiteral("plain") }
+                                 << "server replied: Unsupported method" << -1;
         QTest::newRow("silent server") << QStringList { QStringLiteral("raw"), QStringLiteral("silent") }
                                        << "Operation canceled" << int(QNetworkReply::OperationCanceledError);
     }
@@ -201,8 +205,8 @@ private slots:
         QCOMPARE(client.transferTimeout(), 60000);
         client.setTransferTimeout(1000);
         XmlRpcReceiver receiver;
-        QNetworkReply *reply = client.call(QStringLiteral("StopExperiment"), { QStringLiteral("17") }, &receiver,
-            ResponseSlot, &receiver, FaultSlot);
+        QNetworkReply *reply = client.call(QStringLiteral("StopExperiment"), { QStringLiteral("17") },
+            &receiver, ResponseSlot, &receiver, FaultSlot);
         QPointer<QNetworkReply> alive = reply;
 
         QTRY_COMPARE_WITH_TIMEOUT(receiver.signals_(), 1, Patience);
@@ -225,10 +229,10 @@ private slots:
         XmlRpcReceiver second;
         XmlRpcReceiver releaser;
         // The first call waits on the server until the third one releases it.
-        QNetworkReply *firstReply = client.call(QStringLiteral("wait"), { QStringLiteral("gate"), QStringLiteral("first") },
-            &first, ResponseSlot, &first, FaultSlot);
-        QNetworkReply *secondReply = client.call(QStringLiteral("record"), { QStringLiteral("second") }, &second,
-            ResponseSlot, &second, FaultSlot);
+        QNetworkReply *firstReply = client.call(QStringLiteral("wait"),
+            { QStringLiteral("gate"), QStringLiteral("first") }, &first, ResponseSlot, &first, FaultSlot);
+        QNetworkReply *secondReply = client.call(QStringLiteral("record"), { QStringLiteral("second") },
+            &second, ResponseSlot, &second, FaultSlot);
 
         QTRY_COMPARE_WITH_TIMEOUT(second.signals_(), 1, Patience);
         QCOMPARE(second.responses, 1);
@@ -264,11 +268,13 @@ private slots:
         QVERIFY(peer.listening());
         auto *client = new MaiaXmlRpcClient(peer.url(), QStringLiteral("Quvarin test"));
         XmlRpcReceiver receiver;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot connect the response slot")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("cannot connect the response slot")));
         client->call(QStringLiteral("M"), {}, &receiver, "1noSuchSlot()", &receiver, FaultSlot);
         QTRY_COMPARE_WITH_TIMEOUT(receiver.faults, 1, Patience);
         QTRY_COMPARE_WITH_TIMEOUT(peer.records().size(), 1, Patience);
-        QCOMPARE(peer.records().first().value(QStringLiteral("userAgent")).toString(), QStringLiteral("Quvarin test"));
+        QCOMPARE(peer.records().first().value(QStringLiteral("userAgent")).toString(),
+            QStringLiteral("Quvarin test"));
         delete client;
         // The manager of this constructor has no parent; it goes with the client.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -6,20 +6,6 @@
 #include <QDomImplementation>
 #include <QRegularExpression>
 
-namespace xmlrpc {
-
-QDomDocument newDocument()
-{
-    QDomDocument doc;
-    doc.appendChild(doc.createProcessingInstruction(
-        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
-    return doc;
-}
-
-QString write(const QDomDocument &doc) { return doc.toString(1); }
-
-} // namespace xmlrpc
-
 namespace
 {
 
@@ -76,7 +62,8 @@ QDomElement MaiaObject::toXml(QDomDocument &doc, const QVariant &arg)
     QDomElement type;
     switch (arg.userType()) {
     case QMetaType::Bool:
-        type = textElement(doc, QStringLiteral("boolean"), arg.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+        type = textElement(
+            doc, QStringLiteral("boolean"), arg.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
         break;
     case QMetaType::Int:
         type = textElement(doc, QStringLiteral("int"), QString::number(arg.toInt()));
@@ -129,7 +116,10 @@ QDomElement MaiaObject::toXml(QDomDocument &doc, const QVariant &arg)
     return value;
 }
 
-QVariant MaiaObject::fromXml(const QDomElement &elem) { return fromXml(elem, 1); }
+QVariant MaiaObject::fromXml(const QDomElement &elem)
+{
+    return fromXml(elem, 1);
+}
 
 QVariant MaiaObject::fromXml(const QDomElement &elem, int depth)
 {
@@ -198,7 +188,8 @@ void MaiaObject::parseResponse(const QString &response, QNetworkReply *reply)
             emit fault(map.value(QStringLiteral("faultCode")).toInt(),
                 map.value(QStringLiteral("faultString")).toString(), reply);
         } else {
-            emit fault(-32600, QStringLiteral("parse error: invalid xml-rpc. not conforming to spec."), reply);
+            emit fault(
+                -32600, QStringLiteral("parse error: invalid xml-rpc. not conforming to spec."), reply);
         }
     }
     delete this;

@@ -63,7 +63,8 @@ QNetworkReply *MaiaXmlRpcClient::call(const QString &method, const QList<QVarian
     QObject *responseObject, const char *responseSlot, QObject *faultObject, const char *faultSlot)
 {
     auto *call = new MaiaObject(this);
-    if (!connectNamedSlot(call, QMetaMethod::fromSignal(&MaiaObject::aresponse), responseObject, responseSlot))
+    if (!connectNamedSlot(
+            call, QMetaMethod::fromSignal(&MaiaObject::aresponse), responseObject, responseSlot))
         qWarning() << "XML-RPC call" << method << ": cannot connect the response slot" << responseSlot;
     if (!connectNamedSlot(call, QMetaMethod::fromSignal(&MaiaObject::fault), faultObject, faultSlot))
         qWarning() << "XML-RPC call" << method << ": cannot connect the fault slot" << faultSlot;
@@ -112,6 +113,12 @@ void MaiaXmlRpcClient::setSslConfiguration(const QSslConfiguration &config)
     m_request.setSslConfiguration(config);
 }
 
-QSslConfiguration MaiaXmlRpcClient::sslConfiguration() const { return m_request.sslConfiguration(); }
+QSslConfiguration MaiaXmlRpcClient::sslConfiguration() const
+{
+    return m_request.sslConfiguration();
+}
 
-void MaiaXmlRpcClient::setTransferTimeout(int milliseconds) { m_request.setTransferTimeout(milliseconds); }
+void MaiaXmlRpcClient::setTransferTimeout(int milliseconds)
+{
+    m_request.setTransferTimeout(milliseconds);
+}

@@ -3,7 +3,8 @@
 #include <QDomDocument>
 #include <QString>
 
-namespace xmlrpc {
+namespace xmlrpc
+{
 
 // An empty document that starts with the XML declaration.
 QDomDocument newDocument();
