@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDomElement>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+// The codec of one XML-RPC call: builds the call document, and decodes the reply into exactly
+// one of its two signals before deleting itself.
+class MaiaObject : public QObject
+{
+    Q_OBJECT
+public:
+    // Decoding gives up below this many nested values: replies come from outside, and a hostile
+    // one must not exhaust the stack.
+    static constexpr int MaxDepth = 64;
+
+    // Also makes the DOM library drop characters that XML does not allow (process-wide).
+    explicit MaiaObject(QObject *parent = nullptr);
+
+    QString prepareCall(const QString &method, const QList<QVariant> &args);
+
+    // A "value" element for arg, or a null element when its type has no XML-RPC form.
+    static QDomElement toXml(const QVariant &arg);
+    // The value of a "value" element; invalid when it cannot be decoded.
+    static QVariant fromXml(const QDomElement &elem);
+
+signals:
+    void aresponse(QVariant &, QNetworkReply *reply);
+    void fault(int, const QString &, QNetworkReply *reply);
+
+public slots:
+    // Raises one signal, then deletes this object.
+    void parseResponse(const QString &response, QNetworkReply *reply);
+
+private:
+    static QDomElement toXml(QDomDocument &doc, const QVariant &arg);
+    static QVariant fromXml(const QDomElement &elem, int depth);
+};

@@ -1,0 +1,124 @@
+#include "upload/xmlrpc/maiaxmlrpcclient.h"
+
+#include "upload/xmlrpc/maiafault.h"
+#include "upload/xmlrpc/maiaobject.h"
+
+#include <QMetaMethod>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtDebug>
+
+namespace
+{
+
+// Connects signal to the slot named in old-style form ("1slot(args)"); false when the slot does
+// not exist or does not take the signal's arguments.
+bool connectNamedSlot(MaiaObject *sender, const QMetaMethod &signal, QObject *receiver, const char *slot)
+{
+    if (!receiver || !slot || slot[0] != '1')
+        return false;
+    const QByteArray signature = QMetaObject::normalizedSignature(slot + 1);
+    const int index = receiver->metaObject()->indexOfMethod(signature.constData());
+    if (index < 0)
+        return false;
+    return bool(QObject::connect(sender, signal, receiver, receiver->metaObject()->method(index)));
+}
+
+} // namespace
+
+MaiaXmlRpcClient::MaiaXmlRpcClient(QObject *parent)
+    : QObject(parent)
+{
+    init(this);
+}
+
+MaiaXmlRpcClient::MaiaXmlRpcClient(const QUrl &url, QObject *parent)
+    : QObject(parent)
+{
+    init(this);
+    setUrl(url);
+}
+
+MaiaXmlRpcClient::MaiaXmlRpcClient(const QUrl &url, const QString &userAgent, QObject *parent)
+    : QObject(parent)
+{
+    init(nullptr);
+    setUserAgent(userAgent);
+    setUrl(url);
+}
+
+void MaiaXmlRpcClient::init(QObject *managerParent)
+{
+    m_manager = new QNetworkAccessManager(managerParent);
+    if (!managerParent)
+        connect(this, &QObject::destroyed, m_manager, &QObject::deleteLater);
+    m_request.setRawHeader("User-Agent", "libmaia/0.2");
+    m_request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
+    m_request.setTransferTimeout(DefaultTransferTimeout);
+    connect(m_manager, &QNetworkAccessManager::finished, this, &MaiaXmlRpcClient::replyFinished);
+    connect(m_manager, &QNetworkAccessManager::sslErrors, this, &MaiaXmlRpcClient::sslErrors);
+}
+
+QNetworkReply *MaiaXmlRpcClient::call(const QString &method, const QList<QVariant> &args,
+    QObject *responseObject, const char *responseSlot, QObject *faultObject, const char *faultSlot)
+{
+    auto *call = new MaiaObject(this);
+    if (!connectNamedSlot(
+            call, QMetaMethod::fromSignal(&MaiaObject::aresponse), responseObject, responseSlot))
+        qWarning() << "XML-RPC call" << method << ": cannot connect the response slot" << responseSlot;
+    if (!connectNamedSlot(call, QMetaMethod::fromSignal(&MaiaObject::fault), faultObject, faultSlot))
+        qWarning() << "XML-RPC call" << method << ": cannot connect the fault slot" << faultSlot;
+
+    QNetworkReply *reply = m_manager->post(m_request, call->prepareCall(method, args).toUtf8());
+    m_calls.insert(reply, call);
+    return reply;
+}
+
+void MaiaXmlRpcClient::replyFinished(QNetworkReply *reply)
+{
+    const auto it = m_calls.find(reply);
+    if (it == m_calls.end())
+        return;
+    MaiaObject *call = it.value();
+    m_calls.erase(it);
+
+    QString response;
+    if (reply->error() != QNetworkReply::NoError) {
+        response = MaiaFault(-32300, reply->errorString()).toString();
+    } else {
+        QByteArray body = reply->readAll();
+        const int zero = body.indexOf('\0');
+        if (zero >= 0)
+            body.truncate(zero);
+        response = QString::fromUtf8(body);
+    }
+    // The reply stays valid inside the receivers' slots.
+    call->parseResponse(response, reply);
+    reply->deleteLater();
+}
+
+void MaiaXmlRpcClient::setUrl(const QUrl &url)
+{
+    if (url.isValid())
+        m_request.setUrl(url);
+}
+
+void MaiaXmlRpcClient::setUserAgent(const QString &userAgent)
+{
+    m_request.setRawHeader("User-Agent", userAgent.toLatin1());
+}
+
+void MaiaXmlRpcClient::setSslConfiguration(const QSslConfiguration &config)
+{
+    m_request.setSslConfiguration(config);
+}
+
+QSslConfiguration MaiaXmlRpcClient::sslConfiguration() const
+{
+    return m_request.sslConfiguration();
+}
+
+void MaiaXmlRpcClient::setTransferTimeout(int milliseconds)
+{
+    m_request.setTransferTimeout(milliseconds);
+}

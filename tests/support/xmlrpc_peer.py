@@ -1,0 +1,126 @@
+#!/usr/bin/python3
+"""XML-RPC test peers on 127.0.0.1. Prints "port N" once it listens, then one JSON line per
+request it records.
+
+  xmlrpc_peer.py xmlrpc   SimpleXMLRPCServer (threaded) with record, sample, fail, wait, release
+  xmlrpc_peer.py raw MODE records each POST and answers MODE: "notxml" (a body that is not XML),
+                          "notrpc" (well-formed XML that is not XML-RPC) or "silent" (never)
+  xmlrpc_peer.py plain    http.server's file handler, which has no POST
+"""
+import datetime
+import http.server
+import json
+import socketserver
+import sys
+import tempfile
+import threading
+import time
+import xmlrpc.client
+import xmlrpc.server
+
+
+def emit(record):
+    sys.stdout.write(json.dumps(record) + "\n")
+    sys.stdout.flush()
+
+
+def describe(value):
+    if isinstance(value, list):
+        return ["list", [describe(v) for v in value]]
+    if isinstance(value, dict):
+        return ["dict", {k: describe(v) for k, v in value.items()}]
+    if isinstance(value, xmlrpc.client.Binary):
+        return ["Binary", list(value.data)]
+    if isinstance(value, xmlrpc.client.DateTime):
+        return ["DateTime", value.value]
+    return [type(value).__name__, value]
+
+
+class ThreadedXMLRPCServer(socketserver.ThreadingMixIn, xmlrpc.server.SimpleXMLRPCServer):
+    daemon_threads = True
+
+
+def serve_xmlrpc():
+    server = ThreadedXMLRPCServer(("127.0.0.1", 0), logRequests=False)
+    events = {}
+    lock = threading.Lock()
+
+    def event(tag):
+        with lock:
+            return events.setdefault(tag, threading.Event())
+
+    def record(*args):
+        emit({"call": "record", "args": [describe(a) for a in args]})
+        return len(args)
+
+    def sample():
+        return {"ok": True, "n": -3, "x": 2.5, "when": datetime.datetime(2024, 3, 5, 14, 7, 9),
+                "items": [1, "two"], "raw": xmlrpc.client.Binary(b"hi\x00")}
+
+    def fail(code, text):
+        raise xmlrpc.client.Fault(code, text)
+
+    def wait(tag, answer):
+        event(tag).wait(120)
+        return answer
+
+    def release(tag, answer):
+        event(tag).set()
+        return answer
+
+    for function in (record, sample, fail, wait, release):
+        server.register_function(function)
+    print("port %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+def serve_raw(mode):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            emit({"method": self.command, "path": self.path,
+                  "userAgent": self.headers.get("User-Agent"),
+                  "contentType": self.headers.get("Content-Type"),
+                  "body": body.decode("utf-8")})
+            if mode == "silent":
+                time.sleep(600)
+                return
+            answer = b"this is not xml" if mode == "notxml" else b"<html><body/></html>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml")
+            self.send_header("Content-Length", str(len(answer)))
+            self.end_headers()
+            self.wfile.write(answer)
+
+        def log_message(self, format, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    print("port %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+def serve_plain():
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, format, *args):
+            pass
+
+    folder = tempfile.mkdtemp()
+    handler = lambda *a, **k: Quiet(*a, directory=folder, **k)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    print("port %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == "xmlrpc":
+        serve_xmlrpc()
+    elif mode == "raw":
+        serve_raw(sys.argv[2])
+    else:
+        serve_plain()
+
+
+if __name__ == "__main__":
+    main()
