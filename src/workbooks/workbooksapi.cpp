@@ -608,34 +608,32 @@ void CWorkbooksAPI::handleGetWorkgroupResponse(const QString &body, bool success
     }
 }
 
-void CWorkbooksAPI::handleSetWorkbookDownload(const QString &body)
+void CWorkbooksAPI::handleShortReply(
+    const QString &body, void (CWorkbooksManager::*onSuccess)(const QString &), bool reportRefusal)
 {
     const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
     const QString data = text(reply, "data");
-    if (text(reply, "error_code").isEmpty() && workbookIdUsable(data))
-        m_pManager->downloadStoreWorkbook(data);
+    if (!text(reply, "error_code").isEmpty()) {
+        CSorvantaSignals *hub = m_pManager->coreSignals();
+        if (reportRefusal && hub)
+            hub->SignalGuiModallessMsg(tr("Quvarin"), tr("The operation failed."), false, false);
+    } else if (workbookIdUsable(data)) {
+        // An empty or unusable id would name the whole folder.
+        (m_pManager->*onSuccess)(data);
+    }
+}
+
+void CWorkbooksAPI::handleSetWorkbookDownload(const QString &body)
+{
+    handleShortReply(body, &CWorkbooksManager::downloadStoreWorkbook, false);
 }
 
 void CWorkbooksAPI::handleUpdateWorkbookStatus(const QString &body)
 {
-    const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
-    const QString data = text(reply, "data");
-    if (!text(reply, "error_code").isEmpty()) {
-        if (CSorvantaSignals *hub = m_pManager->coreSignals())
-            hub->SignalGuiModallessMsg(tr("Quvarin"), tr("The operation failed."), false, false);
-    } else if (workbookIdUsable(data)) {
-        m_pManager->removeReviewWorkbook(data);
-    }
+    handleShortReply(body, &CWorkbooksManager::removeReviewWorkbook, true);
 }
 
 void CWorkbooksAPI::handleDeleteWorkbook(const QString &body)
 {
-    const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
-    const QString data = text(reply, "data");
-    if (!text(reply, "error_code").isEmpty()) {
-        if (CSorvantaSignals *hub = m_pManager->coreSignals())
-            hub->SignalGuiModallessMsg(tr("Quvarin"), tr("The operation failed."), false, false);
-    } else if (workbookIdUsable(data)) {
-        m_pManager->removeDownloadWorkbook(data);
-    }
+    handleShortReply(body, &CWorkbooksManager::removeDownloadWorkbook, true);
 }

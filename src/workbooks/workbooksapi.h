@@ -93,4 +93,7 @@ private:
     void failUnsent(int kind);
     void dispatch(int kind, bool failed, const QString &body);
     void operationFailedBox(bool overMainWindow, const QString &text);
+    // A reply whose "data" is one workbook id and whose "error_code" tells a refusal.
+    void handleShortReply(
+        const QString &body, void (CWorkbooksManager::*onSuccess)(const QString &), bool reportRefusal);
 };

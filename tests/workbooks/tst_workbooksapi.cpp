@@ -104,6 +104,36 @@ private slots:
         m_settings.reset();
     }
 
+    void serviceConfigurationGroup()
+    {
+        // Absent: every value at its default, so no host is ever contacted.
+        QSettings(m_settings->settingsFile(), QSettings::IniFormat).remove("WorkbooksService");
+        const WorkbooksServiceConfig empty = m_settings->workbooksServiceConfig();
+        QVERIFY(empty.m_productionPrefix.isEmpty() && empty.m_developmentPrefix.isEmpty());
+        QVERIFY(empty.m_apiUser.isEmpty() && empty.m_apiPassword.isEmpty() && empty.m_deviceId.isEmpty());
+        QVERIFY(empty.m_caFile.isEmpty());
+        QVERIFY(!empty.m_allowPlainHttp);
+
+        configure("https://a.test", "http://b.test", true, true);
+        QVERIFY(m_settings->SaveSettings());
+        const WorkbooksServiceConfig read = m_settings->workbooksServiceConfig();
+        QCOMPARE(read.m_productionPrefix, QString("https://a.test"));
+        QCOMPARE(read.m_developmentPrefix, QString("http://b.test"));
+        QCOMPARE(read.m_apiUser, QString("testapi"));
+        QCOMPARE(read.m_apiPassword, QString("Te5t-Secret!#%&x"));
+        QCOMPARE(read.m_deviceId, QString("TESTDEV001"));
+        QCOMPARE(read.m_caFile, m_server.caFile());
+        QVERIFY(read.m_allowPlainHttp);
+        m_manager->setServer(1);
+        QCOMPARE(api->GetServerPrefix(), QString("http://b.test"));
+        m_manager->setServer(2);
+        QVERIFY(api->GetServerPrefix().isEmpty());
+        // The uuid text: braces, hyphens, lower-case hex.
+        QVERIFY(QRegularExpression("^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$")
+                    .match(CWorkbooksAPI::GetRandomString())
+                    .hasMatch());
+    }
+
     // --- requests -----------------------------------------------------------------------------
 
     void requestsReachTheServer_data()
