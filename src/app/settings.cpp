@@ -223,7 +223,10 @@ bool CSettings::saveLocked()
     file.setValue(QStringLiteral("AutoCheckForUpdates"), m_autoCheckForUpdates.load());
     file.setValue(QStringLiteral("WorbookServer"), m_workbookServer.load());
     file.setValue(QStringLiteral("WorbookLastUser"), ownCopy(m_workbookLastUser.m_value));
-    file.setValue(QStringLiteral("WorbookLPH"), ownCopy(m_workbookLPH.m_value));
+    // The digest logs in as the password does: it is kept on disk only while the user chose to
+    // save the password; otherwise it lives in memory until the program ends.
+    file.setValue(QStringLiteral("WorbookLPH"),
+        m_workbookLPL.load() > 0 ? ownCopy(m_workbookLPH.m_value) : QString());
     file.setValue(QStringLiteral("WorbookLPL"), m_workbookLPL.load());
     file.setValue(QStringLiteral("BluetoothAdapter"), ownCopy(m_bluetoothAdapter.m_value));
     file.setValue(QStringLiteral("WeatherRateCode"), m_weatherRateCode.load());
@@ -244,6 +247,24 @@ bool CSettings::saveLocked()
     if (!ok)
         log_file(QStringLiteral("Settings: could not write %1").arg(m_settingsFile));
     return ok;
+}
+
+WorkbooksServiceConfig CSettings::workbooksServiceConfig() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    WorkbooksServiceConfig config;
+    QSettings file(m_settingsFile, QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("WorkbooksService"));
+    const auto readText = [&file](const char *key) { return ownCopy(file.value(QLatin1String(key)).toString()); };
+    config.m_productionPrefix = readText("ProductionPrefix");
+    config.m_developmentPrefix = readText("DevelopmentPrefix");
+    config.m_apiUser = readText("ApiUser");
+    config.m_apiPassword = readText("ApiPassword");
+    config.m_deviceId = readText("DeviceId");
+    config.m_caFile = readText("CaFile");
+    config.m_allowPlainHttp = file.value(QStringLiteral("AllowPlainHttp"), false).toBool();
+    file.endGroup();
+    return config;
 }
 
 void CSettings::RestoreChannelDefaults(int channel)

@@ -8,6 +8,22 @@
 
 class CSettings;
 
+// The workbooks service's own configuration: group "WorkbooksService" of the settings file.
+// Read with defaults when absent and never written by SaveSettings; the hosts and the API
+// account belong to the installation, not to the user's choices.
+struct WorkbooksServiceConfig {
+    // Scheme and host, no trailing slash: 0 production (https), 1 development (http).
+    QString m_productionPrefix;
+    QString m_developmentPrefix;
+    QString m_apiUser;
+    QString m_apiPassword;
+    QString m_deviceId;
+    // Extra CA certificates (PEM) trusted for the service's server, beside the system's.
+    QString m_caFile;
+    // Plain HTTP goes to a host that is not loopback only when this is set.
+    bool m_allowPlainHttp = false;
+};
+
 // A value that several threads set and read: every access takes the settings mutex, the same
 // one that serialises loading and saving, so a save never copies a half-assigned text.
 template <typename T> class CLockedValue
@@ -76,6 +92,9 @@ public:
 
     // Path of the settings file in use; set by Initialize.
     QString settingsFile() const;
+
+    // Read from the file at each call, so an edited file takes effect at the next request.
+    WorkbooksServiceConfig workbooksServiceConfig() const;
 
 private:
     // Declared first: the locked fields below keep a reference to it.

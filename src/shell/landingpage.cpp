@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "shell/windowsmanager.h"
+#include "workbooks/workbooklogindialog.h"
 
 #include "ui_landingpage.h"
 
@@ -177,8 +178,7 @@ void CLandingPage::connectUser(QString user, QString password)
     if (!askWeather())
         return;
     // The workbooks login sends this digest: it goes to the settings only, never to the log.
-    const QString hash = QString::fromLatin1(
-        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
+    const QString hash = workbookPasswordHash(password);
     int server = 0;
     if (CSettings *s = settings()) {
         s->m_workbookLastUser = user;

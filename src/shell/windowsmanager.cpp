@@ -21,6 +21,7 @@
 #include "views/viewwindows.h"
 #include "weather/weatherwindow.h"
 #include "workbooks/ui/workbookwindow.h"
+#include "workbooks/workbooksapi.h"
 #include "workbooks/workbooksmanager.h"
 
 #include <QDir>
@@ -740,8 +741,21 @@ void CWindowsManager::downloadVersionXMLDone(bool, QNetworkReply::NetworkError) 
 void CWindowsManager::downloadVersionXMLCancel() { }
 void CWindowsManager::checkUpdatesOnLaunch() { }
 void CWindowsManager::onCheckForUpdatesManual() { }
-void CWindowsManager::onWorkbooksStartLogin(int) { }
-void CWindowsManager::onWorkbooksAbortLogin() { }
+void CWindowsManager::onWorkbooksStartLogin(int server)
+{
+    if (!m_pWorkbooksManager || !CSettings::m_pSettings)
+        return;
+    m_pWorkbooksManager->setServer(server);
+    m_pWorkbooksManager->m_pAPI->login(
+        CSettings::m_pSettings->m_workbookLastUser, CSettings::m_pSettings->m_workbookLPH);
+}
+void CWindowsManager::onWorkbooksAbortLogin()
+{
+    if (!m_pWorkbooksManager)
+        return;
+    m_pWorkbooksManager->m_pAPI->abortLogin();
+    m_pWorkbooksManager->m_pendingCreate = false;
+}
 void CWindowsManager::onWorkbooksLoginStatus(int) { }
 void CWindowsManager::onWorkgroupStartConnect(int, QString) { }
 void CWindowsManager::onStartWeatherStation() { }

@@ -1,11 +1,39 @@
 #include "workbooks/workbooksapi.h"
 
+#include "app/logfile.h"
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "shell/prompt.h"
 #include "workbooks/placeholdercalls.h"
 #include "workbooks/workbook.h"
+#include "workbooks/workbooknames.h"
+#include "workbooks/workbookscache.h"
+#include "workbooks/workbookslist.h"
+#include "workbooks/workbooksmanager.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+#include <exception>
 
 namespace
 {
 
+const char *const kDefaultFromDate = "2019-06-01 12:00:00";
+
+// Operations that are not sent by this client yet leave a trace for the manager's tests.
 void record(const char *operation, const QStringList &arguments = QStringList())
 {
     recordWorkbooksPlaceholderCall(
@@ -22,23 +50,221 @@ QString idOf(const CWorkbook *workbook)
     return workbook ? workbook->m_id : QString();
 }
 
+WorkbooksServiceConfig serviceConfig()
+{
+    return CSettings::m_pSettings ? CSettings::m_pSettings->workbooksServiceConfig() : WorkbooksServiceConfig();
+}
+
+QJsonArray textArray(const QStringList &list, const QString &whenEmpty)
+{
+    return QJsonArray::fromStringList(list.isEmpty() ? QStringList { whenEmpty } : list);
+}
+
+QString dateOrDefault(const QString &fromDate)
+{
+    return fromDate.isEmpty() ? QString::fromLatin1(kDefaultFromDate) : fromDate;
+}
+
+// A text member; another JSON type reads as empty.
+QString text(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+// A number member; another JSON type reads as 0.
+int number(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toInt(0);
+}
+
+QJsonObject dataObject(const QString &body)
+{
+    return QJsonDocument::fromJson(body.toUtf8()).object().value(QStringLiteral("data")).toObject();
+}
+
+void readLanguage(CWorkbook *record, const QJsonObject &item)
+{
+    const QJsonArray languages = item.value(QStringLiteral("language")).toArray();
+    record->m_languageName = languages.isEmpty() ? QString() : languages.first().toString();
+}
+
+void readAddresses(CWorkbook *record, const QJsonObject &item)
+{
+    record->m_icon = text(item, "icon");
+    record->m_dataFile = text(item, "resources");
+    record->m_thumb1 = text(item, "thumb1");
+    record->m_thumb2 = text(item, "thumb2");
+    record->m_thumb3 = text(item, "thumb3");
+}
+
+void readCommon(CWorkbook *record, const QJsonObject &item)
+{
+    record->m_title = text(item, "name");
+    record->m_description = text(item, "description");
+    record->m_authorName = text(item, "author");
+    record->m_authorId = number(item, "author_id");
+    readLanguage(record, item);
+}
+
+void readSensors(CWorkbook *record, const QJsonObject &item)
+{
+    const QJsonArray sensors = item.value(QStringLiteral("sensors")).toArray();
+    for (const QJsonValue &sensor : sensors) {
+        WorkbookSensor s;
+        s.m_sensorId = sensor.toObject().value(QStringLiteral("id")).toString().toInt();
+        s.m_measurementId = 0;
+        s.m_numSensors = 1;
+        record->m_serverSensors.append(s);
+    }
+    if (!sensors.isEmpty())
+        record->convertSensorsToWorkbookMeasurements();
+}
+
+void readMeasurements(CWorkbook *record, const QJsonObject &item, CWorkbooksManager *manager, bool replace)
+{
+    const QJsonArray measurements = item.value(QStringLiteral("workbook_measurements")).toArray();
+    if (replace && !measurements.isEmpty())
+        record->m_measurements.clear();
+    for (const QJsonValue &measurement : measurements) {
+        const int id = measurement.toObject().value(QStringLiteral("workbook_measurement_id")).toString().toInt();
+        record->m_measurements.append(manager->m_sensorsMeasurements.getMeasurementitemFromID(id).m_id);
+    }
+}
+
+void readGradeLevels(CWorkbook *record, const QJsonObject &item)
+{
+    const QJsonArray grades = item.value(QStringLiteral("grade_levels")).toArray();
+    if (grades.isEmpty())
+        return;
+    record->m_gradeLevels.clear();
+    for (const QJsonValue &grade : grades)
+        record->m_gradeLevels.append(grade.toString().toInt());
+}
+
+// A topic name of the login reply to its topic code; 0 when it names no topic.
+int loginTopicCode(const QString &category)
+{
+    const int row = CWorkbooksManager::categoryToIndex(category);
+    return row < 0 ? 0 : CWorkbooksManager::topicsTable.at(row).m_code;
+}
+
+bool isLoopback(const QUrl &url)
+{
+    return CSettings::isLoopbackHost(url.host());
+}
+
 } // namespace
 
 CWorkbooksAPI::CWorkbooksAPI(QObject *parent)
     : QObject(parent)
+    , m_pAccessManager(new QNetworkAccessManager(nullptr))
 {
+    connect(m_pAccessManager, &QNetworkAccessManager::finished, this, &CWorkbooksAPI::managerFinished);
+    connect(m_pAccessManager, &QNetworkAccessManager::sslErrors, this,
+        [this](QNetworkReply *reply, const QList<QSslError> &) { handleSSLErrors(reply); });
 }
 
-bool CWorkbooksAPI::login(const QString &user, const QString &)
+CWorkbooksAPI::~CWorkbooksAPI()
+{
+    // Replies still running go with the access manager; none may reach a handler now.
+    disconnect(m_pAccessManager, nullptr, this, nullptr);
+    delete m_pAccessManager;
+}
+
+QString CWorkbooksAPI::GetServerPrefix() const
+{
+    const WorkbooksServiceConfig config = serviceConfig();
+    if (m_server == 0)
+        return config.m_productionPrefix;
+    if (m_server == 1)
+        return config.m_developmentPrefix;
+    return QString();
+}
+
+QString CWorkbooksAPI::GetRandomString()
+{
+    return QUuid::createUuid().toString();
+}
+
+QByteArray CWorkbooksAPI::getWSSEHeader() const
+{
+    const WorkbooksServiceConfig config = serviceConfig();
+    QString nonceText = GetRandomString();
+    nonceText.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QLatin1Char('-'));
+    const QByteArray nonce = nonceText.toLatin1().toBase64();
+    // The server expects the local wall-clock time labelled as UTC.
+    const QString created
+        = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+    const QByteArray passwordHash
+        = QCryptographicHash::hash(config.m_apiPassword.toUtf8(), QCryptographicHash::Md5).toHex();
+    const QByteArray digestInput = nonceText.toLatin1() + created.toUtf8() + passwordHash;
+    const QByteArray digest
+        = QCryptographicHash::hash(digestInput, QCryptographicHash::Sha1).toHex().toBase64();
+    return QByteArrayLiteral("UsernameToken Username=\"") + config.m_apiUser.toLatin1()
+        + QByteArrayLiteral("\", PasswordDigest=\"") + digest + QByteArrayLiteral("\", Nonce=\"") + nonce
+        + QByteArrayLiteral("\", Created=\"") + created.toLatin1() + QByteArrayLiteral("\"");
+}
+
+bool CWorkbooksAPI::sendJson(int kind, const char *path, const QJsonObject &body)
+{
+    m_currentRequest = kind;
+    const WorkbooksServiceConfig config = serviceConfig();
+    const QUrl url(GetServerPrefix() + QLatin1String(path), QUrl::TolerantMode);
+    if (url.scheme() == QLatin1String("http") && !isLoopback(url) && !config.m_allowPlainHttp) {
+        // The digest and the password hash must not cross the network in the clear.
+        log_file(QStringLiteral("CWorkbooksAPI: plain HTTP to %1 refused").arg(url.host()));
+        failUnsent(kind);
+        return true;
+    }
+    m_jsonRequest = QNetworkRequest(url);
+    m_jsonRequest.setRawHeader("X-WSSE", getWSSEHeader());
+    m_jsonRequest.setRawHeader("Content-Type", "application/json");
+    m_jsonRequest.setRawHeader("If-Modified-Since", "Thu, 01 Jan 2018 00:00:00 GMT+00:00");
+    if (!config.m_caFile.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setCaCertificates(ssl.caCertificates() + QSslCertificate::fromPath(config.m_caFile));
+        m_jsonRequest.setSslConfiguration(ssl);
+    }
+    const QByteArray data = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    m_jsonRequest.setRawHeader("Content-Length", QByteArray::number(data.size()));
+    QNetworkReply *reply = m_pAccessManager->post(m_jsonRequest, data);
+    reply->setProperty(KindProperty, kind);
+    m_pCurrentReply = reply;
+    return true;
+}
+
+void CWorkbooksAPI::failUnsent(int kind)
+{
+    // Later, as a reply would: callers expect the outcome after the call returns.
+    QTimer::singleShot(0, this, [this, kind]() { dispatch(kind, true, QString()); });
+}
+
+bool CWorkbooksAPI::login(const QString &user, const QString &password)
 {
     // The password never goes into a record.
     record("login", { user });
-    return false;
+    m_loginUserName = user;
+    const WorkbooksServiceConfig config = serviceConfig();
+    return sendJson(LoginRequest, "/api/v1/logins.json",
+        QJsonObject { { QStringLiteral("username"), user }, { QStringLiteral("password"), password },
+            { QStringLiteral("app_version"), QStringLiteral("10.00.00") },
+            { QStringLiteral("device_uid"), config.m_deviceId },
+            { QStringLiteral("device_platform"), QStringLiteral("Desktop") },
+            { QStringLiteral("device_lang"), QStringLiteral("en_US") },
+            { QStringLiteral("device_model"), QStringLiteral("Zephalon") },
+            { QStringLiteral("os_version"), QStringLiteral("22") },
+            { QStringLiteral("protocol_version"), QStringLiteral("2.6") } });
 }
 
 bool CWorkbooksAPI::abortLogin()
 {
     record("abortLogin");
+    const QList<QNetworkReply *> replies = m_pAccessManager->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies) {
+        const int kind = reply->property(KindProperty).toInt();
+        if (reply->isRunning() && (kind == LoginRequest || kind == WorkgroupRequest))
+            reply->abort();
+    }
     return true;
 }
 
@@ -48,7 +274,12 @@ bool CWorkbooksAPI::getStoreWorkbooks(int startIndex, int endIndex, const QStrin
     record("getStoreWorkbooks",
         { QString::number(startIndex), QString::number(endIndex), topics.join(QLatin1Char(',')),
             languages.join(QLatin1Char(',')), fromDate });
-    return false;
+    return sendJson(StoreRequest, "/api/v1/getStoreWorkbooks.json",
+        QJsonObject { { QStringLiteral("start_index"), QString::number(startIndex) },
+            { QStringLiteral("end_index"), QString::number(endIndex) },
+            { QStringLiteral("topic_filter"), textArray(topics, QString()) },
+            { QStringLiteral("language_filter"), textArray(languages, QStringLiteral("fr")) },
+            { QStringLiteral("from_date"), dateOrDefault(fromDate) } });
 }
 
 bool CWorkbooksAPI::getStoreDeletedWorkbooks(
@@ -56,35 +287,353 @@ bool CWorkbooksAPI::getStoreDeletedWorkbooks(
 {
     record("getStoreDeletedWorkbooks",
         { topics.join(QLatin1Char(',')), languages.join(QLatin1Char(',')), fromDate });
-    return false;
+    return sendJson(StoreDeletedRequest, "/api/v1/getStoreWorkbooks.json",
+        QJsonObject { { QStringLiteral("start_index"), QStringLiteral("-1") },
+            { QStringLiteral("end_index"), QStringLiteral("0") },
+            { QStringLiteral("topic_filter"), textArray(topics, QString()) },
+            { QStringLiteral("language_filter"), textArray(languages, QString()) },
+            { QStringLiteral("from_date"), dateOrDefault(fromDate) } });
 }
 
 bool CWorkbooksAPI::getWorkgroup(const QString &workgroup, const QString &fromDate, bool deleted, bool search)
 {
     record("getWorkgroup", { workgroup, fromDate, flag(deleted), flag(search) });
-    return false;
+    m_workgroupId = workgroup;
+    m_search = search;
+    return sendJson(WorkgroupRequest, "/api/v1/getWorkgroup.json",
+        QJsonObject { { QStringLiteral("workgroup_id"), workgroup },
+            { QStringLiteral("from_date"), dateOrDefault(fromDate) },
+            { QStringLiteral("deleted"), flag(deleted) } });
 }
 
 bool CWorkbooksAPI::setWorkbookDownload(CWorkbook *workbook, const QString &userId)
 {
     record("setWorkbookDownload", { idOf(workbook), userId });
-    return false;
+    return sendJson(DownloadMarkRequest, "/api/v1/setWorkbookDownload.json",
+        QJsonObject { { QStringLiteral("workbook_id"), idOf(workbook) },
+            { QStringLiteral("user_id"), userId.toInt() } });
 }
 
 bool CWorkbooksAPI::updateWorkbookStatus(CWorkbook *workbook, bool approve, const QString &comment)
 {
     record("updateWorkbookStatus", { idOf(workbook), flag(approve), comment });
-    return false;
+    return sendJson(ReviewStatusRequest, "/api/v1/updateWorkbookStatus.json",
+        QJsonObject { { QStringLiteral("workbook_id"), idOf(workbook) },
+            { QStringLiteral("status"), approve ? QStringLiteral("approved") : QStringLiteral("rejected") },
+            { QStringLiteral("comment"), comment } });
 }
 
 bool CWorkbooksAPI::deleteWorkbook(const QString &userId, const QString &workbookId, bool storeDelete)
 {
     record("deleteWorkbook", { userId, workbookId, flag(storeDelete) });
-    return false;
+    return sendJson(DeleteRequest, "/api/v1/deleteWorkbook.json",
+        QJsonObject { { QStringLiteral("user_id"), userId }, { QStringLiteral("workbook_id"), workbookId },
+            { QStringLiteral("store_delete"), flag(storeDelete) } });
 }
 
 bool CWorkbooksAPI::uploadWorkbook(CWorkbook *workbook, const QString &zipPath)
 {
+    // The publish is the upload's own work.
     record("uploadWorkbook", { idOf(workbook), zipPath });
     return false;
+}
+
+void CWorkbooksAPI::onUploadProgress(qint64, qint64) { }
+
+void CWorkbooksAPI::handleSSLErrors(QNetworkReply *)
+{
+    // Never ignored: a certificate problem ends the request with a network error.
+}
+
+void CWorkbooksAPI::managerFinished(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (reply == m_pCurrentReply)
+        m_pCurrentReply = nullptr;
+    bool failed = reply->error() != QNetworkReply::NoError;
+    if (failed)
+        log_file(QStringLiteral("Error Reply: ") + QString::number(reply->error()) + reply->errorString());
+    QByteArray raw = reply->readAll();
+    const int zero = raw.indexOf('\0');
+    if (zero >= 0)
+        raw.truncate(zero);
+    const QString body = QString::fromUtf8(raw);
+    if (body.toUpper().contains(QLatin1String("ERROR_REQUEST_FAILED")))
+        failed = true;
+    const QVariant kind = reply->property(KindProperty);
+    dispatch(kind.isValid() ? kind.toInt() : -1, failed, body);
+}
+
+void CWorkbooksAPI::operationFailedBox(bool overMainWindow, const QString &text)
+{
+    QWidget *parent = nullptr;
+    if (overMainWindow)
+        parent = QApplication::activeWindow();
+    CPrompt::critical(parent, tr("Quvarin"), text);
+}
+
+void CWorkbooksAPI::dispatch(int kind, bool failed, const QString &body)
+{
+    if (!m_pManager)
+        return;
+    CSorvantaSignals *hub = m_pManager->coreSignals();
+    switch (kind) {
+    case LoginRequest:
+        if (failed) {
+            m_pManager->setLoginStatus(CWorkbooksManager::StatusLoginFailed);
+        } else {
+            handleLoginResponse(body);
+            m_pManager->setLoginStatus(CWorkbooksManager::StatusLoggedIn);
+        }
+        break;
+    case UploadRequest:
+        if (failed) {
+            if (hub)
+                hub->SignalWorkbookUploaded(false);
+            log_file(QStringLiteral("The upload operation failed: ") + body);
+            operationFailedBox(false, tr("The upload operation failed."));
+        }
+        break;
+    case DeleteRequest:
+        if (failed)
+            operationFailedBox(true, tr("The operation failed."));
+        else
+            handleDeleteWorkbook(body);
+        break;
+    case StoreRequest:
+        if (failed) {
+            operationFailedBox(true, tr("The operation failed."));
+            if (hub)
+                hub->SignalGetStoreDone();
+        } else {
+            handleGetStoreWorkbooksResponse(body);
+        }
+        break;
+    case StoreDeletedRequest:
+        if (failed)
+            operationFailedBox(false, tr("The operation failed."));
+        else
+            handleGetStoreDeletedWorkbooksResponse(body);
+        break;
+    case DownloadMarkRequest:
+        if (failed)
+            operationFailedBox(true, tr("The operation failed."));
+        else
+            handleSetWorkbookDownload(body);
+        break;
+    case ReviewStatusRequest:
+        if (failed)
+            operationFailedBox(true, tr("The status update operation failed."));
+        else
+            handleUpdateWorkbookStatus(body);
+        break;
+    case WorkgroupRequest:
+        handleGetWorkgroupResponse(body, !failed);
+        m_pManager->setLoginStatus(failed ? CWorkbooksManager::StatusOffline : CWorkbooksManager::StatusLoggedIn);
+        break;
+    default:
+        break;
+    }
+}
+
+void CWorkbooksAPI::handleLoginResponse(const QString &body)
+{
+    CWorkbooksManager *manager = m_pManager;
+    try {
+        manager->m_workgroup.clear();
+        const QJsonObject data = dataObject(body);
+        const QJsonObject user = data.value(QStringLiteral("user")).toObject();
+        const QString name = text(user, "name");
+        const int userId = number(user, "user_id");
+        const bool reviewer = user.value(QStringLiteral("reviewer")).toString() == QLatin1String("1");
+        m_loginLogText = QStringLiteral("CWorkbooksAPI::handleLoginResponse") + name + QLatin1Char(' ')
+            + QString::number(userId);
+        log_file(m_loginLogText);
+        manager->setCurrentUser(m_loginUserName, userId, reviewer);
+        if (manager->m_pCache)
+            manager->m_pCache->setUserSaveFolder(m_loginUserName);
+
+        const QJsonArray topics = data.value(QStringLiteral("topics")).toArray();
+        if (manager->m_pSavedList)
+            manager->m_pSavedList->clear();
+        manager->clearLoginLists();
+        for (const QJsonValue &topic : topics) {
+            const QJsonArray activities = topic.toObject().value(QStringLiteral("activities")).toArray();
+            for (const QJsonValue &value : activities) {
+                const QJsonObject item = value.toObject();
+                const QJsonValue type = item.value(QStringLiteral("activity_type"));
+                if (!type.isDouble() || type.toDouble() != 1.0)
+                    continue;
+                // Ids become folders that are later removed recursively.
+                if (!workbookIdUsable(text(item, "id")))
+                    continue;
+                CWorkbook *record = manager->newWorkbook();
+                const QJsonValue forReview = item.value(QStringLiteral("for_review"));
+                record->m_forReview = forReview.isDouble() && forReview.toDouble() == 1.0;
+                record->m_id = text(item, "id");
+                readCommon(record, item);
+                record->m_topicCode = loginTopicCode(text(item, "category"));
+                readAddresses(record, item);
+                record->m_workgroupId = text(item, "workgroup_id");
+                record->m_sourceId = text(item, "source_id");
+                readSensors(record, item);
+                readMeasurements(record, item, manager, false);
+                readGradeLevels(record, item);
+                manager->addLoginWorkbook(record);
+            }
+        }
+        if (CSorvantaSignals *hub = manager->coreSignals())
+            hub->SignalWorkbooksRefresh();
+        manager->loginFinished();
+    } catch (const std::exception &) {
+        // The records filed so far stay.
+    }
+}
+
+void CWorkbooksAPI::handleGetStoreWorkbooksResponse(const QString &body)
+{
+    CWorkbooksManager *manager = m_pManager;
+    try {
+        const QJsonObject data = dataObject(body);
+        manager->clearStoreLists();
+        for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
+            const QJsonObject item = it.value().toObject();
+            if (!workbookIdUsable(text(item, "id")))
+                continue;
+            CWorkbook *record = manager->newWorkbook();
+            record->m_id = text(item, "id");
+            readCommon(record, item);
+            const QString code = text(item, "language_code").toUpper();
+            record->m_languageCode = code;
+            if (record->m_languageName.isEmpty() && !code.isEmpty())
+                record->m_languageName = CWorkbooksManager::languageCodeToLanguage(code);
+            record->m_topicCode = text(item, "category").toInt();
+            readAddresses(record, item);
+            record->m_sourceId = text(item, "source_id");
+            readSensors(record, item);
+            readMeasurements(record, item, manager, true);
+            readGradeLevels(record, item);
+            if (item.value(QStringLiteral("deleted")).toBool())
+                manager->removeStoreWorkbook(record);
+            else
+                manager->addStoreWorkbook(record);
+        }
+        if (manager->m_pCache)
+            manager->m_pCache->getStoreCachedWorkbooks();
+        manager->updateStoreDisplayList();
+        if (manager->m_pDisplayStoreList)
+            manager->m_pDisplayStoreList->sortByCategory();
+        CSorvantaSignals *hub = manager->coreSignals();
+        if (hub)
+            hub->SignalWorkbooksRefresh();
+        manager->getStoreFinished();
+        if (manager->m_pCache)
+            manager->m_pCache->saveStoreUpdateInfo();
+        if (hub)
+            hub->SignalGetStoreDone();
+    } catch (const std::exception &) {
+    }
+}
+
+void CWorkbooksAPI::handleGetStoreDeletedWorkbooksResponse(const QString &body)
+{
+    CWorkbooksManager *manager = m_pManager;
+    try {
+        const QJsonObject data = dataObject(body);
+        manager->clearStoreLists();
+        for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
+            const QString id = text(it.value().toObject(), "id");
+            if (!workbookIdUsable(id))
+                continue;
+            CWorkbook *record = manager->newWorkbook();
+            record->m_id = id;
+            manager->removeStoreWorkbook(record);
+        }
+        manager->updateStoreDisplayList();
+        if (manager->m_pDisplayStoreList)
+            manager->m_pDisplayStoreList->sortByCategory();
+        if (CSorvantaSignals *hub = manager->coreSignals())
+            hub->SignalWorkbooksRefresh();
+        manager->getStoreDeletedFinished();
+    } catch (const std::exception &) {
+    }
+}
+
+void CWorkbooksAPI::handleGetWorkgroupResponse(const QString &body, bool success)
+{
+    CWorkbooksManager *manager = m_pManager;
+    try {
+        manager->clearWorkgroupLists();
+        int count = 0;
+        if (success) {
+            const QJsonObject data = dataObject(body);
+            for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
+                const QJsonObject item = it.value().toObject();
+                if (!workbookIdUsable(text(item, "id")))
+                    continue;
+                CWorkbook *record = manager->newWorkbook();
+                record->m_id = text(item, "id");
+                readCommon(record, item);
+                record->m_languageCode = CWorkbooksManager::languageToLanguageCode(record->m_languageName);
+                record->m_topicCode = text(item, "category").toInt();
+                readAddresses(record, item);
+                manager->m_workgroup = m_workgroupId;
+                record->m_workgroupId = m_workgroupId;
+                if (item.value(QStringLiteral("deleted")).toBool()) {
+                    manager->removeWorkgroupWorkbook(record);
+                } else {
+                    manager->addWorkgroupWorkbook(record);
+                    ++count;
+                }
+                readSensors(record, item);
+                readMeasurements(record, item, manager, false);
+            }
+        }
+        if (m_search && (!success || count == 0)) {
+            // The search text names no workgroup: search the store instead.
+            manager->m_workgroup.clear();
+            manager->searchInStore();
+        } else {
+            manager->userLogout();
+            manager->m_workgroup = m_workgroupId;
+            manager->setCurrentUser(QString(), 0, false);
+            if (manager->m_pCache)
+                manager->m_pCache->loadCachedWorkgroupWorkbooks(m_workgroupId);
+            if (CSorvantaSignals *hub = manager->coreSignals())
+                hub->SignalWorkbooksRefresh();
+        }
+    } catch (const std::exception &) {
+    }
+}
+
+void CWorkbooksAPI::handleShortReply(
+    const QString &body, void (CWorkbooksManager::*onSuccess)(const QString &), bool reportRefusal)
+{
+    const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
+    const QString data = text(reply, "data");
+    if (!text(reply, "error_code").isEmpty()) {
+        CSorvantaSignals *hub = m_pManager->coreSignals();
+        if (reportRefusal && hub)
+            hub->SignalGuiModallessMsg(tr("Quvarin"), tr("The operation failed."), false, false);
+    } else if (workbookIdUsable(data)) {
+        // An empty or unusable id would name the whole folder.
+        (m_pManager->*onSuccess)(data);
+    }
+}
+
+void CWorkbooksAPI::handleSetWorkbookDownload(const QString &body)
+{
+    handleShortReply(body, &CWorkbooksManager::downloadStoreWorkbook, false);
+}
+
+void CWorkbooksAPI::handleUpdateWorkbookStatus(const QString &body)
+{
+    handleShortReply(body, &CWorkbooksManager::removeReviewWorkbook, true);
+}
+
+void CWorkbooksAPI::handleDeleteWorkbook(const QString &body)
+{
+    handleShortReply(body, &CWorkbooksManager::removeDownloadWorkbook, true);
 }

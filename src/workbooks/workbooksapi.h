@@ -1,21 +1,48 @@
 #pragma once
-// The workbooks server client. Placeholder: it sends nothing and answers every request with
-// false; the client's own work fills it.
+// The workbooks server client: every service operation is one POST with a JSON body and a WSSE
+// header; each reply goes to the handler of its own request's kind. The publish is the
+// upload's own work. GUI thread only.
 
+#include <QByteArray>
+#include <QJsonObject>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 class CWorkbook;
 class CWorkbooksManager;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QHttpMultiPart;
+class QFile;
 
 class CWorkbooksAPI : public QObject
 {
     Q_OBJECT
 public:
+    enum RequestKind {
+        LoginRequest = 0,
+        UploadRequest = 1,
+        DeleteRequest = 2,
+        StoreRequest = 3,
+        StoreDeletedRequest = 4,
+        DownloadMarkRequest = 5,
+        ReviewStatusRequest = 6,
+        WorkgroupRequest = 7
+    };
+    // The property of each reply that holds the kind of its request.
+    static constexpr const char *KindProperty = "workbooksRequestKind";
+
     explicit CWorkbooksAPI(QObject *parent = nullptr);
+    ~CWorkbooksAPI() override;
+
+    QString GetServerPrefix() const;
+    static QString GetRandomString();
+    QByteArray getWSSEHeader() const;
 
     bool login(const QString &user, const QString &password);
+    // Aborts the outstanding login and workgroup requests; the others keep running.
     bool abortLogin();
     bool getStoreWorkbooks(int startIndex, int endIndex, const QStringList &topics,
         const QStringList &languages, const QString &fromDate);
@@ -27,7 +54,46 @@ public:
     bool deleteWorkbook(const QString &userId, const QString &workbookId, bool storeDelete);
     bool uploadWorkbook(CWorkbook *workbook, const QString &zipPath);
 
+    void handleLoginResponse(const QString &body);
+    void handleGetStoreWorkbooksResponse(const QString &body);
+    void handleGetStoreDeletedWorkbooksResponse(const QString &body);
+    void handleGetWorkgroupResponse(const QString &body, bool success);
+    void handleSetWorkbookDownload(const QString &body);
+    void handleUpdateWorkbookStatus(const QString &body);
+    void handleDeleteWorkbook(const QString &body);
+
+public slots:
+    void managerFinished(QNetworkReply *reply);
+    void handleSSLErrors(QNetworkReply *reply);
+    void onUploadProgress(qint64 sent, qint64 total);
+
+public:
+    QString m_loginLogText;
+    bool m_search = false;
     // 0 production, 1 development; written by the manager's setServer.
     int m_server = 0;
+    QNetworkAccessManager *m_pAccessManager = nullptr;
+    QNetworkRequest m_jsonRequest;
+    QNetworkRequest m_uploadRequest;
+    QHttpMultiPart *m_pUploadForm = nullptr;
+    QNetworkReply *m_pCurrentReply = nullptr;
+    int m_currentRequest = -1;
+    QString m_loginUserName;
+    QString m_workgroupId;
     CWorkbooksManager *m_pManager = nullptr;
+    QFile *m_pUploadDataFile = nullptr;
+    QFile *m_pUploadIconFile = nullptr;
+    QFile *m_pUploadThumb1File = nullptr;
+    QFile *m_pUploadThumb2File = nullptr;
+    QFile *m_pUploadThumb3File = nullptr;
+
+private:
+    bool sendJson(int kind, const char *path, const QJsonObject &body);
+    // The failure path of a kind, for a request that never reached the network.
+    void failUnsent(int kind);
+    void dispatch(int kind, bool failed, const QString &body);
+    void operationFailedBox(bool overMainWindow, const QString &text);
+    // A reply whose "data" is one workbook id and whose "error_code" tells a refusal.
+    void handleShortReply(
+        const QString &body, void (CWorkbooksManager::*onSuccess)(const QString &), bool reportRefusal);
 };

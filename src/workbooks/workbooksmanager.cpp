@@ -680,8 +680,3 @@ int CWorkbooksManager::secondsToNumSamples(long seconds, int rateCode)
         samples += 0.5;
     return int(samples);
 }
-
-WorkbookLoginDialog::WorkbookLoginDialog(QWidget *parent)
-    : QDialog(parent)
-{
-}

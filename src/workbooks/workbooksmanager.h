@@ -5,6 +5,7 @@
 
 #include "sensors/sensorsmeasurements.h"
 #include "workbooks/workbook.h"
+#include "workbooks/workbooklogindialog.h"
 
 #include <QDialog>
 #include <QList>
@@ -180,17 +181,4 @@ private:
     void queueThumbs(CWorkbook *record);
 
     std::vector<std::unique_ptr<CWorkbook>> m_records;
-};
-
-class WorkbookLoginDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit WorkbookLoginDialog(QWidget *parent = nullptr);
-    void init() { }
-    QString getUserName() const { return m_userName; }
-
-    CSettings *m_pSettings = nullptr;
-    CSorvantaSignals *m_pSignals = nullptr;
-    QString m_userName;
 };

@@ -1,0 +1,118 @@
+#pragma once
+// The fake workbooks server (fake_workbooks_server.py) run for a test: TLS as server 0 with a
+// test CA, plain HTTP as server 1, replies scripted per path, every request recorded.
+
+#include "testmain.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace quvarin::test {
+
+class FakeWorkbooksServer
+{
+public:
+    static constexpr const char *ApiUser = "testapi";
+    // The test account's secret: 16 characters of letters, digits and punctuation.
+    static constexpr const char *ApiPassword = "Te5t-Secret!#%&x";
+    static constexpr const char *DeviceId = "TESTDEV001";
+
+    ~FakeWorkbooksServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(python(),
+            { supportFile(QStringLiteral("fake_workbooks_server.py")), m_dir.path(), QLatin1String(ApiUser),
+                QLatin1String(ApiPassword) });
+        if (!m_process.waitForStarted(30000))
+            return false;
+        QByteArray line;
+        while (!line.endsWith('\n')) {
+            if (!m_process.waitForReadyRead(60000))
+                return false;
+            line += m_process.readLine();
+        }
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() != 3 || words.at(0) != "READY")
+            return false;
+        m_tlsPort = words.at(1).toInt();
+        m_plainPort = words.at(2).toInt();
+        return true;
+    }
+
+    QString tlsPrefix() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_tlsPort); }
+    QString plainPrefix() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_plainPort); }
+    QString caFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
+
+    // Queues replies: path to a list of {"status", "body", "delay"}.
+    void script(const QString &path, const QJsonArray &replies)
+    {
+        control("/_control/script", QJsonDocument(QJsonObject { { path, replies } }).toJson());
+    }
+    void reset() { control("/_control/reset", "{}"); }
+    QJsonArray log() { return QJsonDocument::fromJson(control("/_control/log", QByteArray(), false)).array(); }
+
+    static QJsonObject reply(const QByteArray &body, int status = 200, double delay = 0)
+    {
+        return QJsonObject { { QStringLiteral("status"), status },
+            { QStringLiteral("body"), QString::fromUtf8(body) }, { QStringLiteral("delay"), delay } };
+    }
+
+    // The service's configuration group in a settings file.
+    static void writeConfig(const QString &settingsFile, const QString &production, const QString &development,
+        const QString &caFile, bool allowPlainHttp = false)
+    {
+        QSettings file(settingsFile, QSettings::IniFormat);
+        file.beginGroup(QStringLiteral("WorkbooksService"));
+        file.setValue(QStringLiteral("ProductionPrefix"), production);
+        file.setValue(QStringLiteral("DevelopmentPrefix"), development);
+        file.setValue(QStringLiteral("ApiUser"), QLatin1String(ApiUser));
+        file.setValue(QStringLiteral("ApiPassword"), QLatin1String(ApiPassword));
+        file.setValue(QStringLiteral("DeviceId"), QLatin1String(DeviceId));
+        file.setValue(QStringLiteral("CaFile"), caFile);
+        file.setValue(QStringLiteral("AllowPlainHttp"), allowPlainHttp);
+        file.endGroup();
+        file.sync();
+    }
+
+private:
+    QByteArray control(const char *path, const QByteArray &body, bool post = true)
+    {
+        QNetworkRequest request(QUrl(plainPrefix() + QLatin1String(path)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply *reply = post ? m_network.post(request, body) : m_network.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        const QByteArray out = reply->readAll();
+        reply->deleteLater();
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QNetworkAccessManager m_network;
+    int m_tlsPort = 0;
+    int m_plainPort = 0;
+};
+
+} // namespace quvarin::test
