@@ -724,7 +724,7 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
                 setup->m_ColorimeterReference[colour] = raw;
                 y = 0.0;
             } else if (m == 0) {
-                const double reference = setup ? setup->m_ColorimeterReference[colour] : -1.0;
+                const double reference = setup ? setup->m_ColorimeterReference[colour].load() : -1.0;
                 y = reference > -1.0 ? raw / reference * 100.0 : raw;
             } else {
                 y = raw;

@@ -165,7 +165,8 @@ public:
     double m_CalibrationPointValues[CalibrationPointCount] = {};
     int m_SetIdPort = 0;
     int m_SetIdRecord[8] = {};
-    double m_ColorimeterReference[ColorimeterCount] = {-1.0, -1.0, -1.0, -1.0};
+    // Written by the colorimeter dialog on the GUI thread and by the conversion on the storing thread.
+    std::atomic<double> m_ColorimeterReference[ColorimeterCount] = {-1.0, -1.0, -1.0, -1.0};
     bool m_ColorimeterSaved[ColorimeterCount] = {};
     bool m_bWeatherViewsLinked = false;
     // Set by the workspace manager once a connected logger's status updated the setup.

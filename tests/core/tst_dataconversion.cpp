@@ -497,7 +497,7 @@ private slots:
         QCOMPARE(formula(225, 2000.0), 2000.0);
         m_setup->m_bCalibrationRun = true;
         QCOMPARE(formula(225, 2000.0), 0.0);
-        QCOMPARE(m_setup->m_ColorimeterReference[0], 2000.0);
+        QCOMPARE(m_setup->m_ColorimeterReference[0].load(), 2000.0);
         m_setup->m_bCalibrationRun = false;
         QVERIFY(near(formula(225, 2000.0), 100.0));
         QVERIFY(near(formula(225, 500.0), 25.0));
