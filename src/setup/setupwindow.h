@@ -41,6 +41,10 @@ class CMinimalSetupWindow : public CMinimalSetupWindowBase
 public:
     explicit CMinimalSetupWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
+public slots:
+    // The sensor properties dialog closes; accepted by "Back".
+    void onSensorPropDialogClosed(bool accepted);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 };
