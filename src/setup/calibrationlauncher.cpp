@@ -19,46 +19,46 @@ namespace calibrationlauncher
 namespace
 {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CalibrationLauncher", text);
-}
+    QString tr(const char *text)
+    {
+        return QCoreApplication::translate("CalibrationLauncher", text);
+    }
 
-QString blanks(int n)
-{
-    return QString(n, QLatin1Char(' '));
-}
+    QString blanks(int n)
+    {
+        return QString(n, QLatin1Char(' '));
+    }
 
-const QString crlf = QStringLiteral("\r\n");
+    const QString crlf = QStringLiteral("\r\n");
 
-const CSensorProperties *sensorAt(const CSetupInfo *setup, int position)
-{
-    if (!setup || position < 0 || position >= setup->m_SelectedSensors.size())
-        return nullptr;
-    return setup->m_SelectedSensors.at(position);
-}
+    const CSensorProperties *sensorAt(const CSetupInfo *setup, int position)
+    {
+        if (!setup || position < 0 || position >= setup->m_SelectedSensors.size())
+            return nullptr;
+        return setup->m_SelectedSensors.at(position);
+    }
 
-// Whether the logger reports its own calibration offset for the position; only positions of
-// the sensor list that have an entry count.
-bool loggerCalibrated(const CSetupInfo *setup, int position)
-{
-    if (!sensorAt(setup, position) || position >= CSetupInfo::CalibrationEntryCount)
-        return false;
-    return setup->m_CalibrationEntries[size_t(position)].m_Offset != 0.0f;
-}
+    // Whether the logger reports its own calibration offset for the position; only positions of
+    // the sensor list that have an entry count.
+    bool loggerCalibrated(const CSetupInfo *setup, int position)
+    {
+        if (!sensorAt(setup, position) || position >= CSetupInfo::CalibrationEntryCount)
+            return false;
+        return setup->m_CalibrationEntries[size_t(position)].m_Offset != 0.0f;
+    }
 
-bool storedCalibrationActive(int catalogueIndex)
-{
-    CSensorsCalibration *table = p_LogicManager ? p_LogicManager->sensorsCalibration() : nullptr;
-    return table && table->record(catalogueIndex).m_valid;
-}
+    bool storedCalibrationActive(int catalogueIndex)
+    {
+        CSensorsCalibration *table = p_LogicManager ? p_LogicManager->sensorsCalibration() : nullptr;
+        return table && table->record(catalogueIndex).m_valid;
+    }
 
 } // namespace
 
 Messages runMessages(int calibrationType)
 {
     if (calibrationType == CalibrationValues::CarbonDioxideRun) {
-        return {tr("Make sure the sensor is in an open-air environment") + blanks(45) + crlf
+        return { tr("Make sure the sensor is in an open-air environment") + blanks(45) + crlf
                 + tr("You may use the bottle supplied with the sensor.") + blanks(47) + crlf + crlf
                 + tr("The sensor calibration is 3 minutes.") + blanks(47) + crlf
                 + tr("Click on Calibrate to start the calibration.") + blanks(1),
@@ -66,9 +66,10 @@ Messages runMessages(int calibrationType)
             tr("CO2 process has stopped.") + blanks(46) + crlf
                 + tr("To start the calibration again - Make sure the sensor is in an open-air environment")
                 + blanks(46) + crlf + tr("The sensor calibration is 3 minutes.") + blanks(46) + crlf
-                + tr("Click on Calibrate to start the calibration") + blanks(1)};
+                + tr("Click on Calibrate to start the calibration") + blanks(1) };
     }
-    return {QString(), tr("The sensor is calibrating, please wait"), tr("The sensor is now calibrated"), blanks(2)};
+    return { QString(), tr("The sensor is calibrating, please wait"), tr("The sensor is now calibrated"),
+        blanks(2) };
 }
 
 bool isDropCounter(int catalogueIndex)
@@ -95,13 +96,14 @@ Opened launch(const Request &request)
         const Messages m = runMessages(type);
         dialog->setMessages(m.idle, m.running, m.done, m.spare);
         if (type == CalibrationValues::CarbonDioxideRun) {
-            dialog->setParams(record.m_dravionId, channel, 180, loggerCalibrated(request.setup, request.position),
-                request.position, CalibrationValues::CarbonDioxideRun, unit);
+            dialog->setParams(record.m_dravionId, channel, 180,
+                loggerCalibrated(request.setup, request.position), request.position,
+                CalibrationValues::CarbonDioxideRun, unit);
         } else {
-            const auto runType
-                = type == CalibrationValues::TwoPointRun ? CalibrationValues::TwoPointRun : CalibrationValues::OnePointRun;
-            dialog->setParams(record.m_dravionId, channel, 10, storedCalibrationActive(request.catalogueIndex),
-                request.position, runType, unit);
+            const auto runType = type == CalibrationValues::TwoPointRun ? CalibrationValues::TwoPointRun
+                                                                        : CalibrationValues::OnePointRun;
+            dialog->setParams(record.m_dravionId, channel, 10,
+                storedCalibrationActive(request.catalogueIndex), request.position, runType, unit);
         }
         dialog->setModal(false);
         if (request.connectRun)
@@ -144,7 +146,8 @@ Opened launch(const Request &request)
         dialog->setSourceChannel(request.position);
         dialog->setMeasurementIndex(request.measurement);
     }
-    log_file(QStringLiteral("FullSetupCalibrateColumn::on_setButton_clicked ") + QString::number(request.iseSelection));
+    log_file(QStringLiteral("FullSetupCalibrateColumn::on_setButton_clicked ")
+        + QString::number(request.iseSelection));
     dialog->setSensorID(request.catalogueIndex, request.iseSelection);
     if (request.connectTwoPoint)
         request.connectTwoPoint(dialog);

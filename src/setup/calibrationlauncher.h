@@ -30,12 +30,12 @@ Messages runMessages(int calibrationType);
 bool isDropCounter(int catalogueIndex);
 
 struct Request {
-    QWidget *owner = nullptr;  // parent of the dialogs made here
-    int position = -1;         // in the setup's sensor list
+    QWidget *owner = nullptr; // parent of the dialogs made here
+    int position = -1; // in the setup's sensor list
     int catalogueIndex = 0;
     const CSensorParametersInfo *record = nullptr;
     const CSetupInfo *setup = nullptr;
-    int measurement = 0;       // for the two-point dialog
+    int measurement = 0; // for the two-point dialog
     int iseSelection = 0;
 
     std::function<void(CCalibrationRunDialog *)> connectRun;

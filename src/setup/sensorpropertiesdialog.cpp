@@ -92,7 +92,8 @@ SensorPropertiesDialog::SensorPropertiesDialog(QWidget *parent)
     okButton = named(new QPushButton(tr("Back"), this), "okButton");
     cancelButton = named(new QPushButton(tr("Cancel"), this), "cancelButton");
     cancelButton->hide();
-    for (QPushButton *b : {cancelButton, okButton, setZeroPushButton, calibratePushButton, triggerPushButton})
+    for (QPushButton *b :
+        { cancelButton, okButton, setZeroPushButton, calibratePushButton, triggerPushButton })
         b->setStyleSheet(QLatin1String(blueButton));
 
     auto *fromTo = new QHBoxLayout(fromToContainer);
@@ -154,9 +155,12 @@ SensorPropertiesDialog::SensorPropertiesDialog(QWidget *parent)
         &SensorPropertiesDialog::on_scaleComboBox_currentIndexChanged);
     connect(okButton, &QPushButton::clicked, this, &SensorPropertiesDialog::on_okButton_clicked);
     connect(cancelButton, &QPushButton::clicked, this, &SensorPropertiesDialog::on_cancelButton_clicked);
-    connect(colorPushButton, &QPushButton::clicked, this, &SensorPropertiesDialog::on_colorPushButton_clicked);
-    connect(triggerPushButton, &QPushButton::clicked, this, &SensorPropertiesDialog::on_triggerPushButton_clicked);
-    connect(setZeroPushButton, &QPushButton::clicked, this, &SensorPropertiesDialog::on_setZeroPushButton_clicked);
+    connect(
+        colorPushButton, &QPushButton::clicked, this, &SensorPropertiesDialog::on_colorPushButton_clicked);
+    connect(triggerPushButton, &QPushButton::clicked, this,
+        &SensorPropertiesDialog::on_triggerPushButton_clicked);
+    connect(setZeroPushButton, &QPushButton::clicked, this,
+        &SensorPropertiesDialog::on_setZeroPushButton_clicked);
     connect(calibratePushButton, &QPushButton::clicked, this,
         &SensorPropertiesDialog::on_calibratePushButton_clicked);
     m_pRangeTimer->setSingleShot(true);
@@ -209,7 +213,8 @@ void SensorPropertiesDialog::setSensor(int position)
     for (int i = 0; i < measurementCount(); ++i) {
         const CMeasurementSetup *m = m_pSensor->GetMeasurement(i);
         m_measurements[size_t(i)] = *m;
-        auto *item = new QStandardItem(m->m_Name + QLatin1Char(' ') + m_sensorInfo.m_measurements[size_t(i)].m_rangeText);
+        auto *item = new QStandardItem(
+            m->m_Name + QLatin1Char(' ') + m_sensorInfo.m_measurements[size_t(i)].m_rangeText);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(m->m_bActive ? Qt::Checked : Qt::Unchecked);
         m_pMeasurementsModel->appendRow(item);
@@ -221,11 +226,11 @@ void SensorPropertiesDialog::setSensor(int position)
         const QSignalBlocker blockScale(scaleComboBox);
         plotLineComboBox->clear();
         plotLineComboBox->setIconSize(QSize(50, 20));
-        for (const char *icon : {":/images/line_styles_line.png", ":/images/line_styles_dashed-line.png",
-                 ":/images/line_styles_line-dots.png", ":/images/line_styles_dots.png"})
+        for (const char *icon : { ":/images/line_styles_line.png", ":/images/line_styles_dashed-line.png",
+                 ":/images/line_styles_line-dots.png", ":/images/line_styles_dots.png" })
             plotLineComboBox->addItem(QIcon(QLatin1String(icon)), QString());
         scaleComboBox->clear();
-        scaleComboBox->addItems({tr("Auto Scale"), tr("From - To")});
+        scaleComboBox->addItems({ tr("Auto Scale"), tr("From - To") });
     }
     m_pMeasurementsCombo->setCurrentIndex(0);
     m_currentMeasurement = -1;
@@ -302,8 +307,8 @@ void SensorPropertiesDialog::updateZeroButton()
 void SensorPropertiesDialog::on_scaleComboBox_currentIndexChanged(int index)
 {
     const bool fromTo = index != 0;
-    for (QWidget *w : {static_cast<QWidget *>(fromLabel), static_cast<QWidget *>(fromLineEdit),
-             static_cast<QWidget *>(toLabel), static_cast<QWidget *>(toLineEdit)})
+    for (QWidget *w : { static_cast<QWidget *>(fromLabel), static_cast<QWidget *>(fromLineEdit),
+             static_cast<QWidget *>(toLabel), static_cast<QWidget *>(toLineEdit) })
         w->setVisible(fromTo);
 }
 
@@ -328,7 +333,8 @@ void SensorPropertiesDialog::on_setZeroPushButton_clicked()
 {
     updateZeroButton();
     if (m_pSetupWindow)
-        m_pSetupWindow->zeroChanged(setZeroPushButton->isChecked(), m_zeroReading, m_position, m_currentMeasurement);
+        m_pSetupWindow->zeroChanged(
+            setZeroPushButton->isChecked(), m_zeroReading, m_position, m_currentMeasurement);
 }
 
 void SensorPropertiesDialog::setZeroReading(double value)
@@ -353,8 +359,10 @@ void SensorPropertiesDialog::setCalibrationReading(double value, int raw)
 
 void SensorPropertiesDialog::on_triggerPushButton_clicked()
 {
-    m_pTriggerDialog = new TriggerDialog(this, m_position, m_pSensor ? m_pSensor->m_SensorIndex : 0, m_pSetupWindow);
-    if (const CSetupInfo *setup = m_pSetupWindow ? m_pSetupWindow->getSetupInfo() : CSetupInfo::m_pSetupInfo) {
+    m_pTriggerDialog
+        = new TriggerDialog(this, m_position, m_pSensor ? m_pSensor->m_SensorIndex : 0, m_pSetupWindow);
+    if (const CSetupInfo *setup
+        = m_pSetupWindow ? m_pSetupWindow->getSetupInfo() : CSetupInfo::m_pSetupInfo) {
         m_pTriggerDialog->m_triggerType = setup->m_TriggerType;
         m_pTriggerDialog->m_level = setup->m_TriggerLevel;
         m_pTriggerDialog->m_levelIndex = setup->m_TriggerMeasurement;
@@ -380,7 +388,8 @@ void SensorPropertiesDialog::on_calibratePushButton_clicked()
             &CSetupWindow::on_calibrationChanged);
         connect(this, &SensorPropertiesDialog::UseCalibrationChanged, m_pSetupWindow,
             &CSetupWindow::on_UseCalibrationChanged);
-        connect(this, &SensorPropertiesDialog::UseCalibrationChanged, this, &SensorPropertiesDialog::UsingCalibration);
+        connect(this, &SensorPropertiesDialog::UseCalibrationChanged, this,
+            &SensorPropertiesDialog::UsingCalibration);
     }
     const CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
     calibrationlauncher::Request request;
@@ -393,12 +402,14 @@ void SensorPropertiesDialog::on_calibratePushButton_clicked()
     request.iseSelection = setup ? setup->iseSelection(m_pSensor->m_Port) : 0;
     request.connectRun = [this](CCalibrationRunDialog *d) {
         m_pCalibrationRunDialog = d;
-        connect(d, &CCalibrationRunDialog::calibrationModified, this, &SensorPropertiesDialog::setCalibration);
+        connect(
+            d, &CCalibrationRunDialog::calibrationModified, this, &SensorPropertiesDialog::setCalibration);
         connect(d, &CCalibrationRunDialog::CalibrationIsOn, this, &SensorPropertiesDialog::onCalibrationOn);
     };
     request.connectColorimeter = [this](CColorimeterCalibDialog *d) {
         m_pColorimeterDialog = d;
-        connect(d, &CColorimeterCalibDialog::calibrationModified, this, &SensorPropertiesDialog::setCalibration);
+        connect(
+            d, &CColorimeterCalibDialog::calibrationModified, this, &SensorPropertiesDialog::setCalibration);
     };
     request.dropCounter = [this] { return m_pDropCounterDialog = new DropCounterCalibration(this); };
     request.connectTwoPoint = [this](CalibrationDialog *d) {

@@ -91,8 +91,8 @@ public:
     QPushButton *cancelButton;
 
 signals:
-    void sensorTriggerModified(bool triggerActive, int index, int triggerLevelIndex, int triggerLevelValue,
-        int triggerType);
+    void sensorTriggerModified(
+        bool triggerActive, int index, int triggerLevelIndex, int triggerLevelValue, int triggerType);
     void calibrationChanged(CalibrationValues calibrationValues, int index);
     void UseCalibrationChanged(bool, int);
     void sensorRangeModified(int newRangeIndex, int index);

@@ -82,8 +82,8 @@ void TriggerDialog::init()
 {
     if (!m_initialised) {
         m_initialised = true;
-        TriggerTypeCombo->addItems({tr("None"), tr("Above level"), tr("Below level")});
-        DelayUnitCombo->addItems({tr("millisecond"), tr("second")});
+        TriggerTypeCombo->addItems({ tr("None"), tr("Above level"), tr("Below level") });
+        DelayUnitCombo->addItems({ tr("millisecond"), tr("second") });
         connect(OkButton, &QPushButton::clicked, this, &TriggerDialog::onOk);
         connect(CancelButton, &QPushButton::clicked, this, &TriggerDialog::onCancel);
         connect(DelayRadioButton, &QRadioButton::toggled, this, &TriggerDialog::onTimeDelayRadioButton);

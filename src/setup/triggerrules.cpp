@@ -11,14 +11,17 @@ namespace triggerrules
 namespace
 {
 
-qint64 scale(int unitIndex)
-{
-    switch (unitIndex) {
-    case Millisecond: return 1;
-    case Second: return 1000;
-    default: return 0;
+    qint64 scale(int unitIndex)
+    {
+        switch (unitIndex) {
+        case Millisecond:
+            return 1;
+        case Second:
+            return 1000;
+        default:
+            return 0;
+        }
     }
-}
 
 } // namespace
 

@@ -44,11 +44,11 @@ class TestCalibrationLauncher : public QObject
     {
         const int index = f.recordOfType(CalibrationValues::TwoPoint);
         CSensorParametersInfo *r = f.catalogue()->mutableRecord(index);
-        m_restore = {index, r->m_calibrationType};
+        m_restore = { index, r->m_calibrationType };
         r->m_calibrationType = type;
         return index;
     }
-    std::pair<int, qint32> m_restore{-1, 0};
+    std::pair<int, qint32> m_restore { -1, 0 };
 
 private slots:
     void initTestCase()
@@ -73,7 +73,7 @@ private slots:
         m_closer.stop();
         if (m_restore.first > 0)
             f.catalogue()->mutableRecord(m_restore.first)->m_calibrationType = m_restore.second;
-        m_restore = {-1, 0};
+        m_restore = { -1, 0 };
         f.tearDown();
     }
 
@@ -81,17 +81,19 @@ private slots:
     {
         const QString crlf = "\r\n";
         const auto co2 = calibrationlauncher::runMessages(CalibrationValues::CarbonDioxideRun);
-        QCOMPARE(co2.idle, "Make sure the sensor is in an open-air environment" + QString(45, ' ') + crlf
+        QCOMPARE(co2.idle,
+            "Make sure the sensor is in an open-air environment" + QString(45, ' ') + crlf
                 + "You may use the bottle supplied with the sensor." + QString(47, ' ') + crlf + crlf
                 + "The sensor calibration is 3 minutes." + QString(47, ' ') + crlf
                 + "Click on Calibrate to start the calibration. ");
         QCOMPARE(co2.running, QStringLiteral("The sensor is calibrating, please wait"));
         QCOMPARE(co2.done, QStringLiteral("The CO2 sensor is now calibrated"));
-        QCOMPARE(co2.spare, "CO2 process has stopped." + QString(46, ' ') + crlf
+        QCOMPARE(co2.spare,
+            "CO2 process has stopped." + QString(46, ' ') + crlf
                 + "To start the calibration again - Make sure the sensor is in an open-air environment"
                 + QString(46, ' ') + crlf + "The sensor calibration is 3 minutes." + QString(46, ' ') + crlf
                 + "Click on Calibrate to start the calibration ");
-        for (int type : {8, 9, 10}) {
+        for (int type : { 8, 9, 10 }) {
             const auto run = calibrationlauncher::runMessages(type);
             QVERIFY(run.idle.isEmpty());
             QCOMPARE(run.running, QStringLiteral("The sensor is calibrating, please wait"));
@@ -184,7 +186,7 @@ private slots:
         auto d = properties(index);
         QSignalSpy useOff(d.get(), &SensorPropertiesDialog::UseCalibrationChanged);
         QTest::mouseClick(d->calibratePushButton, Qt::LeftButton);
-        QCOMPARE(m_modal, QStringList{dialog});
+        QCOMPARE(m_modal, QStringList { dialog });
         QCOMPARE(useOff.count(), 0);
         const int logged = f.logCount("FullSetupCalibrateColumn::on_setButton_clicked 0");
         QCOMPARE(logged, dialog == "CalibrationDialog" ? 1 : 0);
@@ -234,8 +236,8 @@ private slots:
         };
         const calibrationlauncher::Opened opened = calibrationlauncher::launch(request);
         QCOMPARE(opened.twoPoint, reused);
-        QCOMPARE(m_modal, QStringList{"CalibrationDialog"});
-        QCOMPARE(order.mid(0, 2), (QStringList{"calibration off", "two-point"}));
+        QCOMPARE(m_modal, QStringList { "CalibrationDialog" });
+        QCOMPARE(order.mid(0, 2), (QStringList { "calibration off", "two-point" }));
         QCOMPARE(cell.findChildren<CalibrationDialog *>().size(), 1);
     }
 };

@@ -26,7 +26,7 @@ class TestCheckableCombo : public QObject
         m_box->setFixedWidth(250);
         m_box->setItemDelegate(new SpacedItemDelegate(m_box.get(), 10));
         m_model = new QStandardItemModel(m_box.get());
-        const Qt::CheckState states[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
+        const Qt::CheckState states[] = { Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked };
         for (int i = 0; i < 3; ++i) {
             auto *item = new QStandardItem(QStringLiteral("Item %1").arg(i));
             item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
@@ -53,7 +53,9 @@ class TestCheckableCombo : public QObject
         option.rect = itemRect(row);
         option.features |= QStyleOptionViewItem::HasCheckIndicator;
         option.checkState = Qt::Checked;
-        return m_box->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view()).center();
+        return m_box->style()
+            ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view())
+            .center();
     }
     QPoint textPoint(int row) const { return QPoint(itemRect(row).right() - 20, itemRect(row).center().y()); }
     QPoint at(int row, bool check) const { return check ? checkPoint(row) : textPoint(row); }
@@ -68,17 +70,24 @@ private slots:
         QTest::addColumn<int>("releaseRow");
         QTest::addColumn<bool>("releaseCheck");
         QTest::addColumn<int>("expected"); // check state of pressRow afterwards
-        QTest::addColumn<bool>("open");    // list still open
+        QTest::addColumn<bool>("open"); // list still open
         QTest::addColumn<int>("emitted");
-        QTest::addColumn<int>("current");  // -1: unchanged
+        QTest::addColumn<int>("current"); // -1: unchanged
 
-        QTest::newRow("check, close on text") << true << 0 << true << 0 << true << int(Qt::Checked) << true << 1 << -1;
-        QTest::newRow("check, keep open") << false << 1 << true << 1 << true << int(Qt::Unchecked) << true << 1 << -1;
-        QTest::newRow("press check, release text") << true << 0 << true << 0 << false << int(Qt::Checked) << true << 1 << -1;
-        QTest::newRow("text, toggles") << false << 0 << false << 0 << false << int(Qt::Checked) << true << 1 << -1;
-        QTest::newRow("text, picks and closes") << true << 2 << false << 2 << false << int(Qt::PartiallyChecked) << false << 0 << 2;
-        QTest::newRow("press one, release another") << false << 0 << true << 1 << true << int(Qt::Unchecked) << true << 0 << -1;
-        QTest::newRow("partial becomes checked") << false << 2 << true << 2 << true << int(Qt::Checked) << true << 1 << -1;
+        QTest::newRow("check, close on text")
+            << true << 0 << true << 0 << true << int(Qt::Checked) << true << 1 << -1;
+        QTest::newRow("check, keep open")
+            << false << 1 << true << 1 << true << int(Qt::Unchecked) << true << 1 << -1;
+        QTest::newRow("press check, release text")
+            << true << 0 << true << 0 << false << int(Qt::Checked) << true << 1 << -1;
+        QTest::newRow("text, toggles")
+            << false << 0 << false << 0 << false << int(Qt::Checked) << true << 1 << -1;
+        QTest::newRow("text, picks and closes")
+            << true << 2 << false << 2 << false << int(Qt::PartiallyChecked) << false << 0 << 2;
+        QTest::newRow("press one, release another")
+            << false << 0 << true << 1 << true << int(Qt::Unchecked) << true << 0 << -1;
+        QTest::newRow("partial becomes checked")
+            << false << 2 << true << 2 << true << int(Qt::Checked) << true << 1 << -1;
         QTest::newRow("no state, text") << false << 3 << false << 3 << false << -1 << true << 0 << -1;
         QTest::newRow("no state, check area") << true << 3 << true << 3 << true << -1 << true << 0 << -1;
     }
@@ -105,7 +114,7 @@ private slots:
             QVERIFY(!m_model->item(pressRow)->data(Qt::CheckStateRole).isValid());
         QCOMPARE(toggled.count(), emitted);
         if (emitted)
-            QCOMPARE(toggled.first(), (QVariantList{pressRow, expected == Qt::Checked}));
+            QCOMPARE(toggled.first(), (QVariantList { pressRow, expected == Qt::Checked }));
         if (current >= 0)
             QCOMPARE(m_box->currentIndex(), current);
         if (open)
@@ -127,7 +136,8 @@ private slots:
         QVERIFY(m_box->isItemChecked(1));
         QVERIFY(!m_box->isItemChecked(2)); // partially checked is not checked
         bool viaMeta = false;
-        QVERIFY(QMetaObject::invokeMethod(m_box.get(), "isItemChecked", Q_RETURN_ARG(bool, viaMeta), Q_ARG(int, 1)));
+        QVERIFY(QMetaObject::invokeMethod(
+            m_box.get(), "isItemChecked", Q_RETURN_ARG(bool, viaMeta), Q_ARG(int, 1)));
         QVERIFY(viaMeta);
         m_box.reset();
     }

@@ -11,9 +11,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardItemModel>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <functional>
@@ -38,7 +38,8 @@ class TestSensorProperties : public QObject
     }
     int withRanges(int n) const
     {
-        return find([n](const CSensorParametersInfo &r) { return r.m_numRanges == n && r.usedMeasurements() > 0; });
+        return find(
+            [n](const CSensorParametersInfo &r) { return r.m_numRanges == n && r.usedMeasurements() > 0; });
     }
 
     std::unique_ptr<SensorPropertiesDialog> open(int catalogueIndex)
@@ -130,7 +131,8 @@ private slots:
         const int n = sensor->GetNumMeasurements();
         QCOMPARE(combo(d.get())->count(), n);
         for (int i = 0; i < n; ++i) {
-            QCOMPARE(combo(d.get())->itemText(i), sensor->GetMeasurement(i)->m_Name + " "
+            QCOMPARE(combo(d.get())->itemText(i),
+                sensor->GetMeasurement(i)->m_Name + " "
                     + f.catalogue()->record(index).m_measurements[size_t(i)].m_rangeText);
             QCOMPARE(combo(d.get())->isItemChecked(i), sensor->GetMeasurement(i)->m_bActive);
         }
@@ -148,8 +150,9 @@ private slots:
             option.initFrom(view);
             option.rect = view->visualRect(view->model()->index(i, 0));
             option.features |= QStyleOptionViewItem::HasCheckIndicator;
-            const QPoint check
-                = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+            const QPoint check = view->style()
+                                     ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view)
+                                     .center();
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, check);
         }
         QVERIFY(view->isVisible());
@@ -158,7 +161,8 @@ private slots:
         QVERIFY(sensor->GetMeasurement(0)->m_bActive);
         // A click on the second item's text shows it and closes the list, its mark unchanged.
         const QRect second = view->visualRect(view->model()->index(1, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(second.right() - 10, second.center().y()));
+        QTest::mouseClick(
+            view->viewport(), Qt::LeftButton, {}, QPoint(second.right() - 10, second.center().y()));
         QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), 10000);
         QCOMPARE(d->m_currentMeasurement, 1);
         QVERIFY(!combo(d.get())->isItemChecked(1));
@@ -186,7 +190,8 @@ private slots:
         d->fromLineEdit->setText("1,5");
         d->toLineEdit->setText("7.25");
         combo(d.get())->setCurrentIndex(1);
-        QCOMPARE(d->scaleComboBox->currentIndex(), f.setup()->m_SelectedSensors[0]->GetMeasurement(1)->m_ScaleMode);
+        QCOMPARE(d->scaleComboBox->currentIndex(),
+            f.setup()->m_SelectedSensors[0]->GetMeasurement(1)->m_ScaleMode);
         d->scaleComboBox->setCurrentIndex(0);
         QVERIFY(!d->fromLineEdit->isVisible());
         combo(d.get())->setCurrentIndex(0);
@@ -212,7 +217,7 @@ private slots:
         const QColor before = d->m_measurements[0].m_Color;
         f.m_prompt.m_colors << QColor(Qt::red) << QColor();
         QTest::mouseClick(d->colorPushButton, Qt::LeftButton);
-        QCOMPARE(f.m_prompt.m_colorRequests, QList<QColor>{before});
+        QCOMPARE(f.m_prompt.m_colorRequests, QList<QColor> { before });
         QCOMPARE(d->m_measurements[0].m_Color, QColor(Qt::red));
         QCOMPARE(d->colorPushButton->styleSheet(), QStringLiteral("background-color: #ff0000"));
         QVERIFY(d->colorPushButton->text().isEmpty());
@@ -264,7 +269,8 @@ private slots:
     // Zero applies at once, with 0.0 before any reading and then the last reading shown.
     void setZero()
     {
-        const int index = find([](const CSensorParametersInfo &r) { return r.m_canZero && r.usedMeasurements() > 0; });
+        const int index
+            = find([](const CSensorParametersInfo &r) { return r.m_canZero && r.usedMeasurements() > 0; });
         auto d = open(index);
         CMeasurementSetup *m = f.setup()->m_SelectedSensors[0]->GetMeasurement(0);
         m->m_ZeroValue = 99.0;
@@ -292,16 +298,17 @@ private slots:
         const int other = (d->rangeComboBox->currentIndex() + 1) % 3;
         d->rangeComboBox->setCurrentIndex(other);
         QCOMPARE(requests.count(), 1);
-        QCOMPARE(requests.first(), (QVariantList{other, 0}));
+        QCOMPARE(requests.first(), (QVariantList { other, 0 }));
         QVERIFY(!d->rangeComboBox->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(requests.count() >= 3, 10000);
-        QCOMPARE(requests.last(), (QVariantList{other, 0}));
+        QCOMPARE(requests.last(), (QVariantList { other, 0 }));
 
         d->m_pMeasurementsModel->item(0)->setCheckState(Qt::Unchecked);
         f.hub()->SignalLoggerSetRangeFinished();
         QVERIFY(d->rangeComboBox->isEnabled());
         // The setup model's marks are back.
-        QCOMPARE(combo(d.get())->isItemChecked(0), f.setup()->m_SelectedSensors[0]->GetMeasurement(0)->m_bActive);
+        QCOMPARE(
+            combo(d.get())->isItemChecked(0), f.setup()->m_SelectedSensors[0]->GetMeasurement(0)->m_bActive);
         const int after = requests.count();
         QTest::qWait(150);
         QCOMPARE(requests.count(), after);
@@ -317,7 +324,8 @@ private slots:
 
     void triggerOpensAFreshDialogEachTime()
     {
-        const int index = find([](const CSensorParametersInfo &r) { return r.m_canTrigger && r.usedMeasurements() > 0; });
+        const int index
+            = find([](const CSensorParametersInfo &r) { return r.m_canTrigger && r.usedMeasurements() > 0; });
         auto d = open(index);
         f.setup()->m_TriggerType = 5;
         f.setup()->m_TriggerDelay = 1500;
@@ -332,7 +340,7 @@ private slots:
         QTest::mouseClick(d->triggerPushButton, Qt::LeftButton);
         QVERIFY(d->m_pTriggerDialog != first);
         QCOMPARE(d->m_pTriggerDialog->m_pPropertiesDialog, d.get());
-        QCOMPARE(shownDelays, (QStringList{"1500", "2500"}));
+        QCOMPARE(shownDelays, (QStringList { "1500", "2500" }));
         QCOMPARE(d->findChildren<TriggerDialog *>().size(), 2);
     }
 

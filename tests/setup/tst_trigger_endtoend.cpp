@@ -73,8 +73,9 @@ private slots:
             }
         }
         QVERIFY(index > 0);
-        QVERIFY(m_link->call({ { "cmd", "dravion_config" }, { "name", "ttyACM0" }, { "packets", 1 },
-                                 { "sensors", QJsonArray { QJsonObject { { "port", 1 }, { "id", id } } } } })
+        QVERIFY(m_link
+                    ->call({ { "cmd", "dravion_config" }, { "name", "ttyACM0" }, { "packets", 1 },
+                        { "sensors", QJsonArray { QJsonObject { { "port", 1 }, { "id", id } } } } })
                     .value("ok")
                     .toBool());
         CPrompt::setBackend(&m_prompt);

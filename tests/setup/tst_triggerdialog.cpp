@@ -27,7 +27,8 @@ class TestTriggerDialog : public QObject
     {
         for (int i = 1; i < CSensorInfo::kNumSensors; ++i) {
             const CSensorParametersInfo &r = f.catalogue()->record(i);
-            if (r.m_canTrigger && r.m_measurements[0].m_max > r.m_measurements[0].m_min && r.usedMeasurements() > 0)
+            if (r.m_canTrigger && r.m_measurements[0].m_max > r.m_measurements[0].m_min
+                && r.usedMeasurements() > 0)
                 return i;
         }
         return -1;
@@ -61,8 +62,8 @@ class TestTriggerDialog : public QObject
     Stored stored() const
     {
         const CSetupInfo *s = f.setup();
-        return {s->m_TriggerType, s->m_TriggerChannel, s->m_TriggerMeasurement, s->m_TriggerRawLevel,
-            s->m_TriggerDelay, s->m_TriggerLevel};
+        return { s->m_TriggerType, s->m_TriggerChannel, s->m_TriggerMeasurement, s->m_TriggerRawLevel,
+            s->m_TriggerDelay, s->m_TriggerLevel };
     }
 
 private slots:
@@ -115,7 +116,8 @@ private slots:
         QTest::newRow("empty delay") << false << 0 << "" << 1 << "" << 5 << 0;
         QTest::newRow("negative delay") << false << 0 << "-5" << 0 << "Illegal value." << -1 << 0;
         QTest::newRow("delay not a number") << false << 0 << "1x" << 0 << "Illegal value." << -1 << 0;
-        QTest::newRow("delay beyond int in ms") << false << 0 << "9999999" << 1 << "Illegal value." << -1 << 0;
+        QTest::newRow("delay beyond int in ms")
+            << false << 0 << "9999999" << 1 << "Illegal value." << -1 << 0;
         QTest::newRow("level min") << true << 1 << "min" << 0 << "" << 1 << 0;
         QTest::newRow("level max") << true << 2 << "max" << 0 << "" << 2 << 0;
         QTest::newRow("level below") << true << 1 << "below" << 0 << "Value not in sensor range." << -1 << 0;
@@ -134,8 +136,8 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, delay);
         const CSensorMeasuremntInfo &first = f.catalogue()->record(triggerable()).m_measurements[0];
-        const QMap<QString, double> bounds{{"min", first.m_min}, {"max", first.m_max},
-            {"below", first.m_min - 1.0}, {"above", first.m_max + 1.0}};
+        const QMap<QString, double> bounds { { "min", first.m_min }, { "max", first.m_max },
+            { "below", first.m_min - 1.0 }, { "above", first.m_max + 1.0 } };
 
         f.setup()->m_TriggerDelay = 77;
         f.setup()->m_TriggerLevel = 1.5;
@@ -145,7 +147,8 @@ private slots:
         if (level) {
             d->TriggerLevelRadioButton->setChecked(true);
             d->TriggerTypeCombo->setCurrentIndex(combo);
-            d->TriggerLevelEdit->setText(bounds.contains(text) ? QString::number(bounds[text], 'g', 17) : text);
+            d->TriggerLevelEdit->setText(
+                bounds.contains(text) ? QString::number(bounds[text], 'g', 17) : text);
         } else {
             d->DelayRadioButton->setChecked(true);
             d->DelaySamplingEdit->setText(text);
@@ -154,7 +157,7 @@ private slots:
         QTest::mouseClick(d->OkButton, Qt::LeftButton);
 
         if (!message.isEmpty()) {
-            QCOMPARE(f.m_prompt.texts(), QStringList{message});
+            QCOMPARE(f.m_prompt.texts(), QStringList { message });
             QCOMPARE(f.m_prompt.m_requests.first().kind, CPrompt::Critical);
             QVERIFY(f.m_prompt.m_requests.first().title.isEmpty());
             QVERIFY(stored() == before);
@@ -296,7 +299,7 @@ private slots:
         e->DelayUnitCombo->setCurrentIndex(1);
         QTest::mouseClick(e->OkButton, Qt::LeftButton);
         QCOMPARE(modified.count(), 1);
-        QCOMPARE(modified.first(), (QVariantList{true, 1, 0, 0, 5}));
+        QCOMPARE(modified.first(), (QVariantList { true, 1, 0, 0, 5 }));
     }
 
     void reviewPicture()
