@@ -232,7 +232,11 @@ QByteArray CRivIvirProtocol::setup2Frame(const CommandParametersStruct &cmd)
     m_GateCount = gates;
     m_TimingWidth = lo(static_cast<int>(setup.m_FlagWidth));
     m_TimingDistance = lo(static_cast<int>(setup.m_GateDistance));
-    const int level = cmd.m_TriggerMeasurement;
+    // A level trigger set without a level list carries level index -1; the adapter reads this
+    // field as its trigger level, so it gets the raw level instead of 0xFFFF.
+    int level = cmd.m_TriggerMeasurement;
+    if ((cmd.m_TriggerType == 1 || cmd.m_TriggerType == 2) && level < 0)
+        level = setup.m_TriggerRawLevel;
     const int trigger = cmd.m_TriggerType * 16 + adapterTriggerChannel(cmd.m_TriggerChannel);
 
     QByteArray frame;

@@ -61,6 +61,11 @@ CMinimalSetupWindow::CMinimalSetupWindow(QWidget *parent, Qt::WindowFlags flags)
     setWindowTitle(tr("Current Setup Summary"));
 }
 
+void CMinimalSetupWindow::onSensorPropDialogClosed(bool accepted)
+{
+    m_calls << QStringLiteral("sensorPropDialogClosed %1").arg(int(accepted));
+}
+
 void CMinimalSetupWindow::closeEvent(QCloseEvent *event)
 {
     if (CWindowsManager *manager = m_pWindowsManager) {

@@ -47,6 +47,10 @@ public:
     int saveToFile(QDataStream *) override { return 0; }
     int loadFromFile(QDataStream *) override { return 0; }
 
+public slots:
+    // The sensor properties dialog closes; accepted by "Back".
+    void onSensorPropDialogClosed(bool accepted);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 };

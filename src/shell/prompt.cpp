@@ -1,5 +1,7 @@
 #include "shell/prompt.h"
 
+#include <QColorDialog>
+
 namespace
 {
 CPrompt s_messageBoxes;
@@ -58,4 +60,19 @@ QMessageBox::StandardButton CPrompt::question(QWidget *parent, const QString &ti
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     return show(parent, { Question, title, text, buttons, defaultButton });
+}
+
+QColor CPrompt::askColor(QWidget *parent, const QColor &initial)
+{
+    QColorDialog dialog(initial, parent);
+    QFont font = dialog.font();
+    font.setPointSize(10);
+    dialog.setFont(font);
+    dialog.exec();
+    return dialog.currentColor();
+}
+
+QColor CPrompt::color(QWidget *parent, const QColor &initial)
+{
+    return s_backend->askColor(parent, initial);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 
@@ -20,6 +21,8 @@ public:
 
     virtual ~CPrompt() = default;
     virtual QMessageBox::StandardButton ask(QWidget *parent, const Request &request);
+    // A colour dialog on `initial`; returns its current colour however it was closed.
+    virtual QColor askColor(QWidget *parent, const QColor &initial);
 
     // Installs a backend (null restores the message boxes); returns the previous one.
     static CPrompt *setBackend(CPrompt *backend);
@@ -36,6 +39,8 @@ public:
     static QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    static QColor color(QWidget *parent, const QColor &initial);
 
 private:
     static QMessageBox::StandardButton show(QWidget *parent, const Request &request);

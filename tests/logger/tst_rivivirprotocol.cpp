@@ -191,6 +191,8 @@ private slots:
         QTest::newRow("defaults -1: none") << -1 << -1 << 0 << 0 << 0 << hex("bc9e0700010a1e000000");
         // Trigger above level 0x0234 on position 1, whose sensor sits on adapter channel 3.
         QTest::newRow("trigger byte and level") << 0 << 0 << 1 << 1 << 0x234 << hex("bc9e0700010a1e023413");
+        // A level trigger without a level list sends its raw level (0x345).
+        QTest::newRow("below level, index -1") << 0 << 0 << 2 << 1 << -1 << hex("bc9e0700010a1e034523");
     }
     void setup2Frame()
     {
@@ -211,6 +213,7 @@ private slots:
         host.setup().m_TriggerType = triggerType;
         host.setup().m_TriggerChannel = triggerPosition;
         host.setup().m_TriggerMeasurement = level;
+        host.setup().m_TriggerRawLevel = 0x345;
         p.Setup2Req(host.commandOf(23));
         QCOMPARE(p.sent.value(0).toHex(), frame.toHex());
         // The gate count then tells the timing run how many gates to use.

@@ -18,6 +18,11 @@ public:
         m_requests << request;
         return m_answers.isEmpty() ? m_whenScriptEnds : m_answers.takeFirst();
     }
+    QColor askColor(QWidget *, const QColor &initial) override
+    {
+        m_colorRequests << initial;
+        return m_colors.isEmpty() ? QColor() : m_colors.takeFirst();
+    }
     QStringList texts() const
     {
         QStringList all;
@@ -32,6 +37,9 @@ public:
     }
 
     QList<QMessageBox::StandardButton> m_answers;
+    // Colour answers in order, then an invalid colour; the initial colour of every request.
+    QList<QColor> m_colors;
+    QList<QColor> m_colorRequests;
     QList<Request> m_requests;
     QMessageBox::StandardButton m_whenScriptEnds;
 };
