@@ -315,10 +315,14 @@ void CWeatherView::showChart(bool show)
     m_pChart->removeAllSeries();
     m_pSeries = new QSplineSeries();
     if (m_pDataBranch) {
-        for (int i = 0; i < m_pDataBranch->m_Y.GetSize(); ++i) {
-            const QDateTime x = QDateTime::fromSecsSinceEpoch(m_pDataBranch->getTimeStamp(i));
-            m_pSeries->append(double(x.toMSecsSinceEpoch()), m_pDataBranch->GetYSample(i));
-        }
+        // One replace: the series works its curve out once instead of after every point.
+        const int count = m_pDataBranch->m_Y.GetSize();
+        QVector<QPointF> points;
+        points.reserve(count);
+        for (int i = 0; i < count; ++i)
+            points.append(QPointF(double(qint64(m_pDataBranch->getTimeStamp(i)) * 1000),
+                m_pDataBranch->GetYSample(i)));
+        m_pSeries->replace(points);
     } else {
         m_pSeries->append(0, 0);
         m_pSeries->append(1, 1);

@@ -16,22 +16,22 @@ def qstring(text):
     return struct.pack(">I", len(data)) + data
 
 
-def build(spec):
+def build(block):
     out = struct.pack(">h", 1113)
-    out += struct.pack(">h", 1100) + qstring(spec["title"])
+    out += struct.pack(">h", 1100) + qstring(block["title"])
     for tag, key in ((1101, "x"), (1102, "y"), (1103, "width"), (1104, "height")):
-        out += struct.pack(">hi", tag, spec[key])
+        out += struct.pack(">hi", tag, block[key])
     out += struct.pack(">h", 1114)
-    out += struct.pack(">h", 1300) + qstring(spec["html"])
-    out += struct.pack(">h", 1301) + qstring(spec["family"])
-    out += struct.pack(">h", 1302) + qstring(spec["size"])
+    out += struct.pack(">h", 1300) + qstring(block["html"])
+    out += struct.pack(">h", 1301) + qstring(block["family"])
+    out += struct.pack(">h", 1302) + qstring(block["size"])
     for tag, key in ((1303, "bold"), (1304, "italic"), (1305, "underline")):
-        out += struct.pack(">h?", tag, spec[key])
-    out += struct.pack(">hiii", 1306, *spec["text"])
-    out += struct.pack(">hiii", 1307, *spec["background"])
-    out += struct.pack(">hi", 1308, spec["alignment"])
+        out += struct.pack(">h?", tag, block[key])
+    out += struct.pack(">hiii", 1306, *block["text"])
+    out += struct.pack(">hiii", 1307, *block["background"])
+    out += struct.pack(">hi", 1308, block["alignment"])
     out += struct.pack(">h", 1110)
-    cut = spec.get("cut", 0)
+    cut = block.get("cut", 0)
     return out[:len(out) - cut] if cut else out
 
 

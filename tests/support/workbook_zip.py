@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Write a zip archive from a JSON list of entries, good or hostile.
 
-Usage: workbook_zip.py OUT.zip SPEC.json
+Usage: workbook_zip.py OUT.zip ENTRIES.json
 Each entry: {"name": str, "data": str} with optional
   "size": n      content is n bytes of "a" (compresses well),
   "dir": true    a directory entry,
@@ -18,10 +18,10 @@ import zipfile
 def main():
     out, spec_path = sys.argv[1], sys.argv[2]
     with open(spec_path, encoding="utf-8") as f:
-        spec = json.load(f)
+        entries = json.load(f)
     declared = {}
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        for entry in spec:
+        for entry in entries:
             info = zipfile.ZipInfo(entry["name"])
             info.compress_type = zipfile.ZIP_DEFLATED
             if entry.get("dir"):

@@ -42,13 +42,13 @@ inline QString runPython(const QString &script, const QStringList &arguments)
 // Writes an archive through workbook_zip.py; the entries are as that script describes.
 inline bool makeZip(const QString &path, const QJsonArray &entries)
 {
-    QTemporaryFile spec;
-    if (!spec.open())
+    QTemporaryFile listing;
+    if (!listing.open())
         return false;
-    spec.write(QJsonDocument(entries).toJson());
-    spec.flush();
+    listing.write(QJsonDocument(entries).toJson());
+    listing.flush();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return runPython(QStringLiteral("workbook_zip.py"), { path, spec.fileName() }).isEmpty()
+    return runPython(QStringLiteral("workbook_zip.py"), { path, listing.fileName() }).isEmpty()
         && QFileInfo::exists(path);
 }
 
