@@ -19,8 +19,6 @@ public:
     explicit CHistoryWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
     void initWindow() override;
-    // No block is written for the history window; one that is read holds nothing.
-    int loadFromFile(QDataStream *) override { return 0; }
     // Removes all rows.
     void Clean();
     bool isEmpty() const;
