@@ -140,7 +140,6 @@ private slots:
         value("EXP(0)", 1);
         code("EXP(1000)", -17);
         value("TAN(45)", 1);
-        QTest::addRow("TAN(90) finite") << QStringLiteral("TAN(90)>1e15") << false << 0.0 << 1;
         value("ARCCOS(0.5)", 60);
         value("ARCTAN(1)", 45);
         value("ARCTAN(1)", 0.7853981634, true);
@@ -165,6 +164,8 @@ private slots:
         code("5SIN(1)", -8);
         code("2+*3", -7);
         code("2+", -7);
+        code("(2+)", -7);
+        value("(SIN(30))", 0.5);
         value("2+(3)", 5);
         code("SIN+1", -11);
         code("SIN3", -11);
@@ -197,12 +198,6 @@ private slots:
         QFETCH(int, code);
         parser()->m_radians = radians;
         int error = 99;
-        if (formula == QLatin1String("TAN(90)>1e15")) {
-            const double v = parser()->calc(QStringLiteral("TAN(90)"), &error);
-            QCOMPARE(error, 0);
-            QVERIFY(std::isfinite(v) && v > 1e15);
-            return;
-        }
         const double result = parser()->calc(formula, &error);
         QCOMPARE(error, code);
         if (code != 0) {
@@ -211,6 +206,15 @@ private slots:
         }
         QVERIFY2(std::fabs(result - value) <= 1e-12 * std::max(1.0, std::fabs(value)),
                  qPrintable(QStringLiteral("%1 gave %2").arg(formula).arg(result, 0, 'g', 17)));
+    }
+
+    // A right angle's tangent is a huge number, not an error.
+    void tangentOfRightAngle()
+    {
+        int error = 1;
+        const double v = parser()->calc(QStringLiteral("TAN(90)"), &error);
+        QCOMPARE(error, 0);
+        QVERIFY(std::isfinite(v) && v > 1e15);
     }
 
     void errorTexts_data()
