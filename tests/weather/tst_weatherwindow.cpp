@@ -5,6 +5,7 @@
 #include "core/databranch.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
+#include "core/sensorproperties.h"
 #include "graph/graphwindow.h"
 #include "sensors/sensorinfo.h"
 #include "weather/categoryviews.h"
@@ -120,6 +121,28 @@ class TestWeatherWindow : public QObject
     // target of a running drag, and a synthetic event has none.
     void deliver(QEvent *event) { static_cast<QObject *>(m_window.data())->event(event); }
 
+    // A weather run with one series per quantity, every view bound and connected.
+    void bindAll()
+    {
+        CDataFolder *run = weatherRun();
+        const QList<QPair<int, double>> readings { { 4352, 21.5 }, { 2432, 12 }, { 2416, 31 }, { 5632, 7.5 },
+            { 4096, 64 }, { 129, 4.2 }, { 130, 90 }, { 42, 120 }, { 4608, 1013 }, { 5888, 100 } };
+        for (const auto &reading : readings) {
+            const int index = catalogueIndexWithLoggerId(reading.first);
+            QVERIFY2(index >= 0, qPrintable(QString::number(reading.first)));
+            CDataBranch *series = addSeries(run, index);
+            series->AddSample(0, reading.second);
+            series->addTimeStamp(int(QDateTime(QDate(2026, 3, 4), QTime(10, 0)).toSecsSinceEpoch()));
+            series->addTimeStamp(int(QDateTime(QDate(2026, 3, 5), QTime(11, 0, 1)).toSecsSinceEpoch()));
+        }
+        m_window->linkViewsData();
+        for (CWeatherView *view : m_window->m_views) {
+            QVERIFY(view->m_pDataBranch);
+            view->setConnected(true);
+        }
+        m_window->UpdateNewData();
+    }
+
     CWeatherView *viewOfType(int type)
     {
         for (CWeatherView *view : m_window->m_views)
@@ -190,6 +213,7 @@ private slots:
             QCOMPARE(m_window->m_pViewsArea->height(), secondRowY + h + 8);
             QCOMPARE(m_window->m_pViewsArea->width(), internalWidth);
         }
+        bindAll();
         const QString name = QStringLiteral("weatherwindow_%1.png").arg(QTest::currentDataTag()).replace(' ', '_');
         QVERIFY(m_window->grab().save(reviewFolder() + '/' + name));
     }
@@ -356,6 +380,51 @@ private slots:
         f.hub()->SignalLoggerNewDataArrived();
         QTRY_COMPARE(viewOfType(0)->m_value, 21.5);
         QVERIFY(unsaved.count() >= 1);
+    }
+
+    void sensorListMarksConnectedViews()
+    {
+        open();
+        CSetupInfo *setup = f.setup();
+        auto sensorWithId = [](int id) {
+            auto *sensor = new CSensorProperties;
+            sensor->m_SensorIndex = catalogueIndexWithLoggerId(id);
+            sensor->m_SensorID = id;
+            sensor->setDeafultMeasurements();
+            return sensor;
+        };
+        CSensorProperties *temperature = sensorWithId(4352);
+        CSensorProperties *humidity = sensorWithId(4096);
+        const CSetupInfo::SensorList before = setup->m_SelectedSensors;
+        setup->m_SelectedSensors = { temperature, humidity };
+        emit f.hub()->sensorListHasChanged();
+        QTRY_VERIFY(viewOfType(0)->m_bConnected);
+        QVERIFY(viewOfType(4)->m_bConnected);
+        QVERIFY(!viewOfType(9)->m_bConnected);
+
+        // A snapshot converts, clamps to the sensor's range and unbinds.
+        CDataFolder *run = weatherRun();
+        CDataBranch *series = addSeries(run, temperature->m_SensorIndex);
+        m_window->linkViewsData();
+        QCOMPARE(viewOfType(0)->m_pDataBranch, series);
+        setup->m_SnapshotValues = { 40000, 0 };
+        emit f.hub()->LoggerSnapShotArrived();
+        QTRY_VERIFY(!viewOfType(0)->m_pDataBranch);
+        const CSensorMeasuremntInfo &range = CSensorInfo::p_sensorInfo->record(temperature->m_SensorIndex).m_measurements[0];
+        const double converted = f.controller()->ConvertDataSample(0, 0, temperature->m_SensorIndex, 0, 40000);
+        QCOMPARE(viewOfType(0)->m_value, std::max(range.m_min, std::min(range.m_max, converted)));
+
+        // A sensor outside the catalogue stops the pass: nothing stays connected.
+        auto *stray = new CSensorProperties;
+        stray->m_SensorIndex = 500;
+        setup->m_SelectedSensors = { stray, temperature };
+        emit f.hub()->sensorListHasChanged();
+        QTRY_VERIFY(!viewOfType(0)->m_bConnected);
+        setup->m_SnapshotValues.clear();
+        setup->m_SelectedSensors = before;
+        delete stray;
+        delete temperature;
+        delete humidity;
     }
 
     void timeBoxes_data()
