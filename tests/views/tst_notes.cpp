@@ -24,11 +24,11 @@ QString reviewFolder()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
 }
 
-QByteArray pythonBlock(const QJsonObject &spec)
+QByteArray pythonBlock(const QJsonObject &fields)
 {
     QProcess python;
     python.start(quvarin::test::python(), { quvarin::test::supportFile(QStringLiteral("notes_block.py")) });
-    python.write(QJsonDocument(spec).toJson());
+    python.write(QJsonDocument(fields).toJson());
     python.closeWriteChannel();
     if (!python.waitForFinished(30000))
         return {};
@@ -230,12 +230,12 @@ private slots:
         m_notes->m_backgroundColor = QColor(200, 100, 50);
         m_notes->cb_textAlignment->setCurrentIndex(2);
         const QByteArray bytes = saved(m_notes);
-        const QJsonObject spec { { "title", "Lab note" }, { "x", m_notes->x() }, { "y", m_notes->y() },
+        const QJsonObject fields { { "title", "Lab note" }, { "x", m_notes->x() }, { "y", m_notes->y() },
             { "width", m_notes->width() }, { "height", m_notes->height() }, { "html", m_notes->textEdit->toHtml() },
             { "family", m_notes->cb_fontFamilies->currentText() }, { "size", "14" }, { "bold", false },
             { "italic", true }, { "underline", false }, { "text", QJsonArray { 1, 2, 3 } },
             { "background", QJsonArray { 200, 100, 50 } }, { "alignment", 2 } };
-        QCOMPARE(bytes, pythonBlock(spec));
+        QCOMPARE(bytes, pythonBlock(fields));
 
         m_manager->ShowNotesWindow();
         cnoteswindow *copy = m_manager->m_pNotesWindow;
@@ -263,11 +263,11 @@ private slots:
     void cutBlockGivesTruncated()
     {
         QFETCH(int, cut);
-        const QJsonObject spec { { "title", "t" }, { "x", 0 }, { "y", 0 }, { "width", 300 }, { "height", 200 },
+        const QJsonObject fields { { "title", "t" }, { "x", 0 }, { "y", 0 }, { "width", 300 }, { "height", 200 },
             { "html", QString(200, QLatin1Char('x')) }, { "family", "DejaVu Sans" }, { "size", "12" },
             { "bold", false }, { "italic", false }, { "underline", false }, { "text", QJsonArray { 0, 0, 0 } },
             { "background", QJsonArray { 0, 0, 0 } }, { "alignment", 0 }, { "cut", cut } };
-        QCOMPARE(load(m_notes, pythonBlock(spec)), int(CSorvantaWindow::LoadTruncated));
+        QCOMPARE(load(m_notes, pythonBlock(fields)), int(CSorvantaWindow::LoadTruncated));
     }
 
     void transparentBackgroundSurvives()
