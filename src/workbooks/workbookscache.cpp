@@ -487,25 +487,32 @@ QString CWorkbooksCache::getStoreLastUpdateTime()
     return result;
 }
 
+// The fields the store's and the download's side files share.
+static QJsonObject listingInfo(const CWorkbook &w, const QString &stamp)
+{
+    QJsonObject info;
+    info.insert(QStringLiteral("dt"), stamp);
+    info.insert(QStringLiteral("name"), w.m_title);
+    info.insert(QStringLiteral("description"), w.m_description);
+    info.insert(QStringLiteral("author"), w.m_authorName);
+    info.insert(QStringLiteral("author_id"), w.m_authorId);
+    info.insert(QStringLiteral("language"), w.m_languageName);
+    info.insert(QStringLiteral("category"), w.m_topicCode);
+    info.insert(QStringLiteral("icon"), w.m_icon);
+    info.insert(QStringLiteral("resources"), w.m_dataFile);
+    info.insert(QStringLiteral("thumb1"), w.m_thumb1);
+    info.insert(QStringLiteral("thumb2"), w.m_thumb2);
+    info.insert(QStringLiteral("thumb3"), w.m_thumb3);
+    return info;
+}
+
 void CWorkbooksCache::saveInfoFile(CWorkbook *w)
 {
     const QString folder = w ? storeFolder(w->m_id) : QString();
     if (folder.isEmpty())
         return;
-    QJsonObject info;
-    info.insert(QStringLiteral("dt"), m_now().toString(TimeFormat));
-    info.insert(QStringLiteral("name"), w->m_title);
-    info.insert(QStringLiteral("description"), w->m_description);
-    info.insert(QStringLiteral("author"), w->m_authorName);
-    info.insert(QStringLiteral("author_id"), w->m_authorId);
-    info.insert(QStringLiteral("language"), w->m_languageName);
+    QJsonObject info = listingInfo(*w, m_now().toString(TimeFormat));
     info.insert(QStringLiteral("language_code"), w->m_languageCode);
-    info.insert(QStringLiteral("category"), w->m_topicCode);
-    info.insert(QStringLiteral("icon"), w->m_icon);
-    info.insert(QStringLiteral("resources"), w->m_dataFile);
-    info.insert(QStringLiteral("thumb1"), w->m_thumb1);
-    info.insert(QStringLiteral("thumb2"), w->m_thumb2);
-    info.insert(QStringLiteral("thumb3"), w->m_thumb3);
     info.insert(QStringLiteral("source_id"), w->m_sourceId);
     info.insert(QStringLiteral("workbook_measurements"), measurementsArray(w->m_measurements));
     info.insert(QStringLiteral("grade_levels"), gradeLevelsArray(w->m_gradeLevels));
@@ -517,19 +524,7 @@ void CWorkbooksCache::saveDownloadInfo(CWorkbook *w)
     const QString folder = w ? under(m_workbooksFolder, w->m_id) : QString();
     if (folder.isEmpty())
         return;
-    QJsonObject info;
-    info.insert(QStringLiteral("dt"), m_now().toString(TimeFormat));
-    info.insert(QStringLiteral("name"), w->m_title);
-    info.insert(QStringLiteral("description"), w->m_description);
-    info.insert(QStringLiteral("author"), w->m_authorName);
-    info.insert(QStringLiteral("author_id"), w->m_authorId);
-    info.insert(QStringLiteral("language"), w->m_languageName);
-    info.insert(QStringLiteral("category"), w->m_topicCode);
-    info.insert(QStringLiteral("icon"), w->m_icon);
-    info.insert(QStringLiteral("resources"), w->m_dataFile);
-    info.insert(QStringLiteral("thumb1"), w->m_thumb1);
-    info.insert(QStringLiteral("thumb2"), w->m_thumb2);
-    info.insert(QStringLiteral("thumb3"), w->m_thumb3);
+    QJsonObject info = listingInfo(*w, m_now().toString(TimeFormat));
     info.insert(QStringLiteral("workgroup_id"), w->m_workgroupId);
     writeJson(join(folder, QStringLiteral("d.json")), QJsonDocument(info));
 }
