@@ -16,7 +16,7 @@
 
 #include <QGuiApplication>
 
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 
 #include <atomic>
 #include <chrono>
@@ -179,10 +179,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // the catalogue records hold pixmaps
     CSorvantaSignals hub;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
+        return failed;
     return 0;
 }

@@ -17,7 +17,7 @@
 #include <QFile>
 #include <QTimer>
 
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 
 #include <sys/resource.h>
 
@@ -153,10 +153,7 @@ int main(int argc, char **argv)
     // Own HOME and XDG folders: the search saves the port it found in the settings file.
     quvarin::test::environment();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
+        return failed;
     return 0;
 }

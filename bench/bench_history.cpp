@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 
 namespace
 {
@@ -76,19 +76,12 @@ BENCHMARK(BM_RestoreShown)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    const QByteArray root = home.path().toLocal8Bit();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/.config");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    quvarin::bench::HermeticHome home(true);
     QApplication app(argc, argv);
     CSorvantaSignals hub;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
+        return failed;
     CSorvantaSignals::m_pGlobalSorvantaSignals = nullptr;
     return 0;
 }

@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 
 #include <sys/resource.h>
 
@@ -79,18 +79,11 @@ BENCHMARK(BM_IdleWithTicker)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    const QByteArray root = home.path().toLocal8Bit();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/.config");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    quvarin::bench::HermeticHome home(true);
     QApplication app(argc, argv);
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
+        return failed;
     return 0;
 }

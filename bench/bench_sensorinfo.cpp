@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QPixmapCache>
 
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 
 #include <memory>
 #include <vector>
@@ -58,10 +58,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // the records hold pixmaps
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
+        return failed;
     return 0;
 }

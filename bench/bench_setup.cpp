@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 
 #include <memory>
 #include <vector>
@@ -50,26 +50,15 @@ BENCHMARK(BM_ClearSensorsSelections)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    const QByteArray root = home.path().toLocal8Bit();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/.config");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The logger stack sees an empty device folder: no real port is touched.
-    QTemporaryDir devices;
-    qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(devices.path()));
-    qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(devices.path()));
+    quvarin::bench::HermeticHome home(true, true);
     QApplication app(argc, argv);
 
     MainWindow window;
     window.init();
     g_window = &window;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
+        return failed;
     g_window = nullptr;
     return 0;
 }

@@ -18,7 +18,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 
 #include <atomic>
 #include <chrono>
@@ -130,19 +130,12 @@ BENCHMARK(BM_Print10000Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    const QByteArray root = home.path().toLocal8Bit();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/.config");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    quvarin::bench::HermeticHome home(true);
     QApplication app(argc, argv);
     CSorvantaSignals hub;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
+        return failed;
     CSorvantaSignals::m_pGlobalSorvantaSignals = nullptr;
     return 0;
 }

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QSemaphore>
 
-#include <benchmark/benchmark.h>
+#include "benchmain.h"
 #include <malloc.h>
 #include <unistd.h>
 
@@ -153,10 +153,7 @@ BENCHMARK(BM_HubDeliveryToGuiThread)->Iterations(5)->UseRealTime()->Unit(benchma
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
+        return failed;
     return 0;
 }
