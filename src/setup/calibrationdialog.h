@@ -25,6 +25,8 @@ public:
     void setMeasurementIndex(int measurement);
     void setSensorID(int catalogueIndex, int iseSelection);
     void setReading(double value, int raw);
+    // A stored calibration to start from; setSensorID reloads it from the calibration table.
+    void setCalibrationValues(const CalibrationValues &values) { m_values = values; }
     // What exec does before it runs the dialog: Set and Calibrate disabled, display refreshed.
     void prepareToOpen();
 
