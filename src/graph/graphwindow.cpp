@@ -297,13 +297,7 @@ void CGraphWindow::SetXPlot(CGraphPlot *plot, bool timeAxis, int index)
     if (timeAxis) {
         UpdateXPlotColor(Qt::white);
     } else if (plot) {
-        m_xPlot.m_key = plot->m_key;
-        m_xPlot.m_min = plot->m_min;
-        m_xPlot.m_max = plot->m_max;
-        m_xPlot.m_name = plot->m_name;
-        m_xPlot.m_unit = plot->m_unit;
-        m_xPlot.m_bAutoScale = plot->m_bAutoScale;
-        m_xPlot.m_color = plot->m_color;
+        takeXPlot(*plot);
         plot->m_bVisible = false;
         if (index >= 0 && index < m_plots.size())
             m_plots[index] = *plot;
@@ -312,6 +306,17 @@ void CGraphWindow::SetXPlot(CGraphPlot *plot, bool timeAxis, int index)
     BuildScaleCombos();
     SelectScaleCombos();
     ResizeScaleCombos();
+}
+
+void CGraphWindow::takeXPlot(const CGraphPlot &plot)
+{
+    m_xPlot.m_key = plot.m_key;
+    m_xPlot.m_min = plot.m_min;
+    m_xPlot.m_max = plot.m_max;
+    m_xPlot.m_name = plot.m_name;
+    m_xPlot.m_unit = plot.m_unit;
+    m_xPlot.m_bAutoScale = plot.m_bAutoScale;
+    m_xPlot.m_color = plot.m_color;
 }
 
 void CGraphWindow::AddPlotsFromKeyArray(QList<int> &keys)
@@ -392,13 +397,7 @@ void CGraphWindow::setFourierGraph(int yKey, int xKey)
     }
     if (index >= 0) {
         CGraphPlot &plot = m_plots[index];
-        m_xPlot.m_key = plot.m_key;
-        m_xPlot.m_min = plot.m_min;
-        m_xPlot.m_max = plot.m_max;
-        m_xPlot.m_name = plot.m_name;
-        m_xPlot.m_unit = plot.m_unit;
-        m_xPlot.m_bAutoScale = plot.m_bAutoScale;
-        m_xPlot.m_color = plot.m_color;
+        takeXPlot(plot);
         plot.m_bVisible = false;
         m_graphType = XYGraph;
         SetAxisMinMax(-1, m_xPlot.m_min, m_xPlot.m_max, true);

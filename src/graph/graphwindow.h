@@ -223,6 +223,8 @@ private:
     // Catalogue values of a series; codes outside the catalogue have none.
     static int catalogueUnitGroup(int sensorCode, int measurement);
     void afterPlotsRemoved();
+    // The X axis takes the plot's key, range, name, unit, autoscale flag and colour.
+    void takeXPlot(const CGraphPlot &plot);
 
     CGraphHost *m_pHost = nullptr;
 };
