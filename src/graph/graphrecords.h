@@ -25,8 +25,7 @@ inline bool readTag(QDataStream &in, qint16 *tag)
     return ok(in);
 }
 
-template <typename T>
-bool readValue(QDataStream &in, T *value)
+template <typename T> bool readValue(QDataStream &in, T *value)
 {
     T v {};
     in >> v;

@@ -86,13 +86,18 @@ void CGraphWindow::initWindow()
         connect(hub, &CSorvantaSignals::LoggerNewDataArrived, this, &CGraphWindow::UpdateNewData, unique);
         connect(hub, &CSorvantaSignals::dataKeyIsDeleted, this, &CGraphWindow::DataDeleted, unique);
         connect(hub, &CSorvantaSignals::newFunctionData, this, &CGraphWindow::NewFunctionData, unique);
-        connect(hub, &CSorvantaSignals::LoggerDownloadFinshed, this, &CGraphWindow::LoggerDownloadNewData, unique);
-        connect(hub, &CSorvantaSignals::VideoAnalysisStart, this, &CGraphWindow::StartVideoAnalysisRun, unique);
+        connect(hub, &CSorvantaSignals::LoggerDownloadFinshed, this, &CGraphWindow::LoggerDownloadNewData,
+            unique);
+        connect(
+            hub, &CSorvantaSignals::VideoAnalysisStart, this, &CGraphWindow::StartVideoAnalysisRun, unique);
         connect(hub, &CSorvantaSignals::VideoAnalysisStop, this, &CGraphWindow::StopVideoAnalysisRun, unique);
-        connect(hub, &CSorvantaSignals::VideoPlaybackStart, this, &CGraphWindow::OnVideoPlaybackStart, unique);
-        connect(hub, &CSorvantaSignals::VideoPlaybackSample, this, &CGraphWindow::OnVideoPlaybackSample, unique);
+        connect(
+            hub, &CSorvantaSignals::VideoPlaybackStart, this, &CGraphWindow::OnVideoPlaybackStart, unique);
+        connect(
+            hub, &CSorvantaSignals::VideoPlaybackSample, this, &CGraphWindow::OnVideoPlaybackSample, unique);
         connect(hub, &CSorvantaSignals::VideoPlaybackStop, this, &CGraphWindow::OnVideoPlaybackStop, unique);
-        connect(hub, &CSorvantaSignals::AddFunctionAnnotation, this, &CGraphWindow::addFunctionAnnotation, unique);
+        connect(hub, &CSorvantaSignals::AddFunctionAnnotation, this, &CGraphWindow::addFunctionAnnotation,
+            unique);
     }
     // destroyed() is not connected to windowDeleted: it is raised from the base destructor,
     // when the window is no graph window any more, and the slot does nothing.
@@ -447,7 +452,8 @@ CDataBranch *CGraphWindow::GetDataBranch(int index) const
 
 int CGraphWindow::GetNumVisiblePlots() const
 {
-    return int(std::count_if(m_plots.begin(), m_plots.end(), [](const CGraphPlot &p) { return p.m_bVisible; }));
+    return int(
+        std::count_if(m_plots.begin(), m_plots.end(), [](const CGraphPlot &p) { return p.m_bVisible; }));
 }
 
 int CGraphWindow::PlotIndexToVisiblePlotIndex(int index) const
@@ -725,7 +731,8 @@ int CGraphWindow::loadFromFile(QDataStream *stream)
             if (plot.loadFromFile(stream) != 0)
                 return fail(Truncated);
             const CDataBranch *series = m_pDataManager ? m_pDataManager->GetDataBranch(plot.m_key) : nullptr;
-            plot.m_unitGroup = series ? catalogueUnitGroup(series->m_SensorIndex, series->m_MeasurementIndex) : 0;
+            plot.m_unitGroup
+                = series ? catalogueUnitGroup(series->m_SensorIndex, series->m_MeasurementIndex) : 0;
             AddPlot(plot);
             if (series && series->m_SensorIndex == TimerCode)
                 m_graphType = BarGraph;

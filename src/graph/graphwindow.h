@@ -43,8 +43,8 @@ public:
     static constexpr qint16 TagBlockEnd = 1106;
 
     // The host is the workspace manager when none is given and the parent is one.
-    explicit CGraphWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(),
-        CGraphHost *host = nullptr);
+    explicit CGraphWindow(
+        QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(), CGraphHost *host = nullptr);
     ~CGraphWindow() override;
 
     void initWindow() override;

@@ -69,8 +69,8 @@ QJsonObject describe(const CGraphPlot &plot)
 {
     QJsonArray annotations;
     for (const CGraphTextAnnotation &a : plot.m_annotations) {
-        annotations.append(QJsonObject { { "text", a.m_text }, { "sample", a.m_sampleIndex }, { "angle", a.m_angle },
-            { "distance", a.m_distance },
+        annotations.append(QJsonObject { { "text", a.m_text }, { "sample", a.m_sampleIndex },
+            { "angle", a.m_angle }, { "distance", a.m_distance },
             { "color", QJsonArray { a.m_color.red(), a.m_color.green(), a.m_color.blue() } } });
     }
     return QJsonObject { { "name", plot.m_name }, { "unit", plot.m_unit }, { "key", plot.m_key },
@@ -93,17 +93,28 @@ private slots:
         CGraphPlot red;
         red.m_key = 5;
         red.m_color = QColor(255, 0, 0);
-        const QByteArray plain = "0578" "057900000000" "057A00000000" "057B00000005" "057D01"
-                                 "057E0000000000000000" "057F4024000000000000" "057C000000FF0000000000000000"
+        const QByteArray plain = "0578"
+                                 "057900000000"
+                                 "057A00000000"
+                                 "057B00000005"
+                                 "057D01"
+                                 "057E0000000000000000"
+                                 "057F4024000000000000"
+                                 "057C000000FF0000000000000000"
                                  "058400000000";
         QTest::newRow("plot without annotations") << red << QByteArray(plain + "05A0");
         CGraphPlot annotated = red;
         annotated.AddAnnotation(annotation(QStringLiteral("Hi"), 3, 0.0, 60.0, QColor(255, 255, 0)));
-        QTest::newRow("plot with an annotation")
-            << annotated
-            << QByteArray(plain + "0000058C" "0000058D0000000400480069" "0000058E00000003"
-                                  "0000058F0000000000000000" "00000590404E000000000000"
-                                  "0591000000FF000000FF00000000" "00000595" "05A0");
+        QTest::newRow("plot with an annotation") << annotated
+                                                 << QByteArray(plain
+                                                        + "0000058C"
+                                                          "0000058D0000000400480069"
+                                                          "0000058E00000003"
+                                                          "0000058F0000000000000000"
+                                                          "00000590404E000000000000"
+                                                          "0591000000FF000000FF00000000"
+                                                          "00000595"
+                                                          "05A0");
     }
     void recordBytes()
     {
@@ -117,8 +128,9 @@ private slots:
     {
         const CGraphPlot plot = twoAnnotationPlot();
         const QByteArray bytes = save(plot);
-        const QJsonObject decoded = QJsonDocument::fromJson(runPeerScript(
-            QStringLiteral("datarecords.py"), QStringLiteral("decode-plot"), bytes)).object();
+        const QJsonObject decoded = QJsonDocument::fromJson(
+            runPeerScript(QStringLiteral("datarecords.py"), QStringLiteral("decode-plot"), bytes))
+                                        .object();
         QVERIFY(!decoded.isEmpty());
         const QList<int> tags { 1401, 1402, 1403, 1405, 1406, 1407, 1404, 1412, 0, 1420, 0, 1420, 1440 };
         QList<int> got;
@@ -141,8 +153,8 @@ private slots:
     void weLoadWhatPythonWrites()
     {
         const CGraphPlot plot = twoAnnotationPlot();
-        const QByteArray bytes = runPeerScript(
-            QStringLiteral("datarecords.py"), QStringLiteral("encode-plot"), QJsonDocument(describe(plot)).toJson());
+        const QByteArray bytes = runPeerScript(QStringLiteral("datarecords.py"),
+            QStringLiteral("encode-plot"), QJsonDocument(describe(plot)).toJson());
         QVERIFY(!bytes.isEmpty());
         QCOMPARE(bytes, save(plot));
         CGraphPlot loaded;
@@ -215,7 +227,8 @@ private slots:
             plot.m_bLogScale = true;
             CGraphPlot loaded;
             return load(save(plot), &loaded) == 0 && loaded.m_rateCode == 7 && loaded.m_decimals == 2
-                && loaded.m_bVisible && loaded.m_unitPrefix == 0 && loaded.m_basePrefix == 0 && !loaded.m_bLogScale;
+                && loaded.m_bVisible && loaded.m_unitPrefix == 0 && loaded.m_basePrefix == 0
+                && !loaded.m_bLogScale;
         });
         QTest::newRow("new scale 0..11, new plot 0..10") << Check([] {
             const CGraphScale scale;
@@ -247,7 +260,8 @@ private slots:
         QTest::newRow("init keeps annotations") << Check([] {
             CGraphPlot plot = twoAnnotationPlot();
             plot.init();
-            return plot.GetNumAnnotations() == 2 && plot.m_key == -1 && plot.m_max == 10.0 && plot.m_name.isEmpty();
+            return plot.GetNumAnnotations() == 2 && plot.m_key == -1 && plot.m_max == 10.0
+                && plot.m_name.isEmpty();
         });
     }
     void valueTypes()

@@ -127,7 +127,8 @@ private slots:
         // Keys 0 and 1 stand for the fixture's two series.
         const QJsonArray plots { plotJson(0), plotJson(1) };
         QTest::newRow("scale indexes of the file do not survive")
-            << QJsonObject { { "plots", plots }, { "xkey", -1 }, { "left", 5 }, { "right", 7 } } << 1 << -1 << 0 << 1;
+            << QJsonObject { { "plots", plots }, { "xkey", -1 }, { "left", 5 }, { "right", 7 } } << 1 << -1
+            << 0 << 1;
         QTest::newRow("X key of no plot: a time graph")
             << QJsonObject { { "plots", plots }, { "xkey", 42 } } << 1 << -1 << 0 << 1;
         QTest::newRow("X key of the first plot")
@@ -173,9 +174,12 @@ private slots:
         const int b = f->series(-1, { 2 });
         QJsonObject first = plotJson(a);
         first["annotations"] = QJsonArray { QJsonObject { { "text", "Hi" }, { "sample", 0 } } };
-        const QJsonObject block { { "title", "Cut" }, { "plots", QJsonArray { first, plotJson(b) } }, { "xkey", b } };
-        const QJsonArray variants = QJsonDocument::fromJson(runPeerScript(QStringLiteral("datarecords.py"),
-            QStringLiteral("graph-variants"), QJsonDocument(block).toJson())).array();
+        const QJsonObject block { { "title", "Cut" }, { "plots", QJsonArray { first, plotJson(b) } },
+            { "xkey", b } };
+        const QJsonArray variants
+            = QJsonDocument::fromJson(runPeerScript(QStringLiteral("datarecords.py"),
+                                          QStringLiteral("graph-variants"), QJsonDocument(block).toJson()))
+                  .array();
         QVERIFY(variants.size() > 100);
         CGraphWindow *graph = f->graph();
         for (const QJsonValue &v : variants) {
@@ -216,7 +220,10 @@ private slots:
     {
         const int timer = f->series(CGraphWindow::TimerCode, { 1, 2 });
         CGraphWindow *graph = f->graph();
-        QCOMPARE(loadBlock(graph, encode(QStringLiteral("encode-graph"), QJsonObject { { "plots", QJsonArray { plotJson(timer) } } })), 0);
+        QCOMPARE(loadBlock(graph,
+                     encode(QStringLiteral("encode-graph"),
+                         QJsonObject { { "plots", QJsonArray { plotJson(timer) } } })),
+            0);
         QCOMPARE(graph->m_graphType, int(CGraphWindow::BarGraph));
         QVERIFY(!graph->EnableFunctions());
     }
@@ -229,15 +236,29 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QList<int>>("fields"); // fft2, fft1, type after reading
         // The base block, then own tags; fields start at 9, 8, 1 before each read.
-        const QByteArray base = "0459" "044C00000000" "044D00000000" "044E00000000" "044F00000064" "045000000064" "045A";
-        QTest::newRow("in order") << QByteArray(base + "076C00000005" "076D00000007" "076E00000000" "0464") << 0
-                                  << QList<int> { 5, 7, 0 };
-        QTest::newRow("other order") << QByteArray("076E00000003" + base + "076D00000002" "076C00000001" "0464")
-                                     << 0 << QList<int> { 1, 2, 3 };
-        QTest::newRow("one missing, a foreign tag") << QByteArray(base + "07CF" "076C00000004" "0464") << 0
-                                                    << QList<int> { 4, 8, 1 };
-        QTest::newRow("ends after 1901") << QByteArray(base + "076C00000005" "076D00000007") << -4
-                                         << QList<int> { 5, 7, 1 };
+        const QByteArray base = "0459"
+                                "044C00000000"
+                                "044D00000000"
+                                "044E00000000"
+                                "044F00000064"
+                                "045000000064"
+                                "045A";
+        QTest::newRow("in order") << QByteArray(base
+            + "076C00000005"
+              "076D00000007"
+              "076E00000000"
+              "0464") << 0 << QList<int> { 5, 7, 0 };
+        QTest::newRow("other order") << QByteArray("076E00000003" + base
+            + "076D00000002"
+              "076C00000001"
+              "0464") << 0 << QList<int> { 1, 2, 3 };
+        QTest::newRow("one missing, a foreign tag") << QByteArray(base
+            + "07CF"
+              "076C00000004"
+              "0464") << 0 << QList<int> { 4, 8, 1 };
+        QTest::newRow("ends after 1901") << QByteArray(base
+            + "076C00000005"
+              "076D00000007") << -4 << QList<int> { 5, 7, 1 };
         QTest::newRow("ends inside a value") << QByteArray(base + "076C0000") << -4 << QList<int> { 9, 8, 1 };
     }
     void chartBlock()
@@ -256,11 +277,14 @@ private slots:
         // Written back in the fixed order, and read the same by the peer.
         const QJsonObject decoded = decode(QStringLiteral("decode-chart"), saveBlock(&chart));
         QCOMPARE(ints(decoded.value("tags")), (QList<int> { 1113, 1900, 1901, 1902, 1124 }));
-        QCOMPARE((QList<int> { decoded.value("fft2").toInt(), decoded.value("fft1").toInt(), decoded.value("type").toInt() }),
+        QCOMPARE((QList<int> { decoded.value("fft2").toInt(), decoded.value("fft1").toInt(),
+                     decoded.value("type").toInt() }),
             fields);
         CChartWindow again;
-        QCOMPARE(loadBlock(&again, encode(QStringLiteral("encode-chart"),
-                                      QJsonObject { { "fft2", 5 }, { "fft1", 7 }, { "type", 0 } })), 0);
+        QCOMPARE(loadBlock(&again,
+                     encode(QStringLiteral("encode-chart"),
+                         QJsonObject { { "fft2", 5 }, { "fft1", 7 }, { "type", 0 } })),
+            0);
         QCOMPARE(again.m_fftParam2, 5);
         QCOMPARE(again.m_fftParam1, 7);
     }
@@ -287,7 +311,8 @@ private slots:
         QTest::newRow("one group shares a scale") << QList<int> { 3, 3 } << false << QList<int> { 0, 0 };
         QTest::newRow("group 0 always apart") << QList<int> { 0, 0 } << false << QList<int> { 0, 1 };
         QTest::newRow("mixed") << QList<int> { 3, 0, 3, 5, 5 } << false << QList<int> { 0, 1, 0, 2, 2 };
-        QTest::newRow("compare: all on the first") << QList<int> { 0, 4, 0 } << true << QList<int> { 0, 0, 0 };
+        QTest::newRow("compare: all on the first")
+            << QList<int> { 0, 4, 0 } << true << QList<int> { 0, 0, 0 };
     }
     void addPlotGroupsScales()
     {
@@ -405,15 +430,15 @@ private slots:
         QCOMPARE(first.m_min, 1.0);
         QCOMPARE(first.m_max, -1.0);
         QCOMPARE(first.m_unitGroup, 17);
-        QCOMPARE(first.m_basePrefix, int(GraphFixture::catalogue().record(grouped).m_measurements[0].m_unitPrefix));
+        QCOMPARE(first.m_basePrefix,
+            int(GraphFixture::catalogue().record(grouped).m_measurements[0].m_unitPrefix));
         QCOMPARE(graph->GetPlot(1).m_unitGroup, 0);
         QCOMPARE(graph->GetPlot(2).m_unitGroup, 0); // code 0 takes no group
         QCOMPARE(annotations.size(), 1);
         QCOMPARE(annotations.first(), (QList<QVariant> { b, QStringLiteral("y = 2x + 1"), -1 }));
         QCOMPARE(unsaved.size(), 3);
         QVERIFY(graph->m_pShareButton->isHidden());
-        QList<int> none;
-        graph->GetPlotKeys(nullptr);
+        graph->GetPlotKeys(nullptr); // no list: nothing happens
     }
 
     // --- removals ------------------------------------------------------------------------

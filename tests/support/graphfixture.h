@@ -23,7 +23,8 @@
 #include <functional>
 #include <memory>
 
-namespace quvarin::test {
+namespace quvarin::test
+{
 
 // A workspace as a graph window sees it; every call is recorded.
 class FakeGraphHost : public CGraphHost
@@ -117,7 +118,8 @@ public:
     // Records of the kinds the graph treats apart.
     static int ownRangeRecord()
     {
-        return pickRecord([](const CSensorParametersInfo &r) { return r.m_fixedScale && r.m_numMeasurements > 0; });
+        return pickRecord(
+            [](const CSensorParametersInfo &r) { return r.m_fixedScale && r.m_numMeasurements > 0; });
     }
     static int sixteenBitRecord()
     {
@@ -126,34 +128,39 @@ public:
     static int plainRecord()
     {
         return pickRecord([](const CSensorParametersInfo &r) {
-            return !r.m_raw16Bit && !r.m_fixedScale && r.m_numMeasurements > 0 && r.m_measurements[0].m_plotParam == 0;
+            return !r.m_raw16Bit && !r.m_fixedScale && r.m_numMeasurements > 0
+                && r.m_measurements[0].m_plotParam == 0;
         });
     }
     // A record whose measurement 0 has the unit group; from skips earlier matches.
     static int groupRecord(int group, int from = 1)
     {
-        return pickRecord([group](const CSensorParametersInfo &r) {
-            return r.m_numMeasurements > 0 && r.m_measurements[0].m_plotParam == group;
-        }, from);
+        return pickRecord(
+            [group](const CSensorParametersInfo &r) {
+                return r.m_numMeasurements > 0 && r.m_measurements[0].m_plotParam == group;
+            },
+            from);
     }
     // A record with two measurements in different non-zero groups.
     static int twoGroupRecord()
     {
         return pickRecord([](const CSensorParametersInfo &r) {
-            return r.m_numMeasurements > 1 && r.m_measurements[0].m_plotParam != 0 && r.m_measurements[1].m_plotParam != 0
+            return r.m_numMeasurements > 1 && r.m_measurements[0].m_plotParam != 0
+                && r.m_measurements[1].m_plotParam != 0
                 && r.m_measurements[0].m_plotParam != r.m_measurements[1].m_plotParam;
         });
     }
     static int limitRecord()
     {
         return pickRecord([](const CSensorParametersInfo &r) {
-            return r.m_numMeasurements > 0 && r.m_measurements[0].m_clampMax && r.m_measurements[0].m_max > r.m_measurements[0].m_min;
+            return r.m_numMeasurements > 0 && r.m_measurements[0].m_clampMax
+                && r.m_measurements[0].m_max > r.m_measurements[0].m_min;
         });
     }
 
     // A series of the run: sensor code, measurement and Y values; X is 0, 1, 2 ...
     int series(int code, const QVector<double> &y = {}, double interval = 1.0, int measurement = 0,
-               const QString &name = QString())
+        const QString &name = QString())
     {
         const int key = data->CreateDataBranch(code, interval, 0, measurement, runKey);
         data->GetDataFolder(runKey)->AddBranchKey(key);
