@@ -1,44 +1,230 @@
 #pragma once
-// Graph work window. Placeholder of the registry: the graph window's own work fills it.
 
 #include "app/sorvantawindow.h"
+#include "graph/graphplot.h"
+#include "logger/globaltable.h"
 
 #include <QList>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
 
+class CDataBranch;
+class CDataManager;
+class CGraphHost;
+class MultiAction;
+class QComboBox;
+class QPushButton;
+class QTimer;
+class QToolBar;
+
+// The graph work window: data series drawn as plots against time, against another series
+// (XY graph) or as bars, live during a run and afterwards.
 class CGraphWindow : public CSorvantaWindow
 {
     Q_OBJECT
 public:
-    explicit CGraphWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // Graph types.
+    enum { TimeGraph = 1, XYGraph = 2, BarGraph = 3 };
+    // Sensor codes of series that are not catalogue sensors.
+    enum SeriesCode {
+        DerivedCode = 20480,
+        FitCode = 20481,
+        VideoCode = 20482,
+        TimerCode = 20483,
+        ManualXCode = 20484,
+        SpectrumCode = 20486,
+    };
+    static constexpr qint16 TagBlockBegin = 1105;
+    static constexpr qint16 TagXPlot = 1450;
+    static constexpr qint16 TagLeftScale = 1451;
+    static constexpr qint16 TagRightScale = 1452;
+    static constexpr qint16 TagBlockEnd = 1106;
+
+    // The host is the workspace manager when none is given and the parent is one.
+    explicit CGraphWindow(
+        QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(), CGraphHost *host = nullptr);
     ~CGraphWindow() override;
 
-    static constexpr qint16 TagBlockEnd = 1106;
-    // The workspace file block: the base block, then the end tag.
+    void initWindow() override;
+    CGraphHost *host() const { return m_pHost; }
+
+    // Workspace block: the base block, the plot records, the X plot and the scales.
     int saveToFile(QDataStream *stream) override;
     int loadFromFile(QDataStream *stream) override;
+    void postLoadFromFile();
 
-    // Plots the newest run live.
-    void StartRunning();
-    // Shows the newest run after a download, or a weather run read from a file.
-    void LoggerDownloadNewData(bool);
+    // Plot list; indexes are positions in m_plots.
+    void AddPlot(CGraphPlot plot);
+    void RemovePlot(int key);
+    void ClearAllPlots();
+    void SetXPlot(CGraphPlot *plot, bool timeAxis, int index = -1);
+    void AddPlotsFromKeyArray(QList<int> &keys);
+    void UpdatePlot(const CGraphPlot &plot, int index);
+    void UpdatePlotAndScale(const CGraphPlot &plot, int index);
+    void syncPlotColors();
+    void setFourierGraph(int yKey, int xKey);
+    // After plots were removed: m_xPlotIndex follows m_xPlot's key, and a graph whose X series
+    // is gone returns to the time axis.
+    void refreshXPlotIndex();
 
-    int GetNumPlots() const { return m_plotKeys.size(); }
+    CGraphPlot GetPlot(int index) const;
+    int GetNumPlots() const { return m_plots.size(); }
+    int GetPlotIndexByKey(int key) const;
+    void GetPlotKeys(QList<int> *keys) const;
+    int GetXAxisKey() const { return m_xPlot.m_key; }
+    CDataBranch *GetDataBranch(int index) const;
+    int GetNumVisiblePlots() const;
+    int PlotIndexToVisiblePlotIndex(int index) const;
+    CDataBranch *GetLongestVisibleSensorBranch() const;
+    int GetCommonRate() const;
+    ExperimentInterval GetCommonExpInterval() const;
+    bool XAxisFuntionsAreLegal() const;
     // Analysis functions are refused on a bar graph.
-    bool EnableFunctions() const { return m_graphType != 3; }
-    // The first plot's key when its series has that catalogue index and measurement, else -1.
+    bool EnableFunctions() const { return m_graphType != BarGraph; }
+    // The first plot's key when its series has that sensor code and measurement, else -1.
     int getCompatibleSharePlot(int sensorCode, int measurement) const;
+    int hasPreditctionPlots() const { return m_predictPlots.size(); }
 
-    // 1 time graph, 2 XY graph, 3 bar graph.
-    int m_graphType = 1;
-    // Area shading and read-out between the cursors.
+    void SetDataManager(CDataManager *manager);
+    CDataManager *GetDataManager() const { return m_pDataManager; }
+    void SetGraphType(int type) { m_graphType = type; }
+    bool LoggerIsRunning() const { return m_bRunning; }
+    void RepaintGraph(int paintMode);
+
+    // Scales and axes.
+    void RebuildScales();
+    void ResetScales();
+    void BuildScaleCombos();
+    void InitScaleCombos();
+    void ResizeScaleCombos();
+    void SelectScaleCombos();
+    void UpdateXPlotColor(const QColor &color);
+    void SetAxisMinMax(short plotIndex, double min, double max, bool autoScale);
+    void AutoScaleAllAxis(bool live);
+
+    // Toolbar and lock.
+    void InitToolBar();
+    void lockGraph(bool lock);
+
+    // Cursors.
+    void SelectCursorPlot(int plotIndex, int sampleIndex, CDataBranch *series);
+    void SelectCursor2Plot(CDataBranch *series, bool clear);
+    void SelectCursor3Plot(CDataBranch *series, bool clear);
+
+    // Share-to-compare button.
+    void showShareButton(bool show);
+
+    int m_paintMode = 0;
+    bool m_bPlotNeedsPaint = false;
+    int m_graphType = TimeGraph;
+    CDataManager *m_pDataManager = nullptr;
+    bool m_bShowGrid = true;
+    QRect m_plotRect;
+    int m_leftScaleIndex = 0;
+    int m_rightScaleIndex = 1;
+    int m_xPlotIndex = -1;
+    int m_drawLimitIndex = -1;
+    double m_xMin = 0.0;
+    double m_xMax = 10.0;
+    CGraphPlot m_xPlot;
+    QList<CGraphPlot> m_plots;
+    QList<CGraphScale> m_scales;
+    bool m_bYRescaleNeeded = false;
+    bool m_bXRescaleNeeded = false;
+    bool m_bRunning = false;
+    bool m_bBarGraph = false;
+    bool m_bBusy = false;
+    bool m_bLocked = false;
+    QTimer *m_pRunTimer = nullptr;
+    QTimer *m_pButtonsTimer = nullptr;
+    QList<int> m_comboScaleIndexes;
+    QToolBar *m_pToolBar = nullptr;
+    QList<MultiAction *> m_actions;
+    QPushButton *m_pToolBarToggleButton = nullptr;
+    QComboBox *m_pLeftScaleCombo = nullptr;
+    QComboBox *m_pRightScaleCombo = nullptr;
+    QComboBox *m_pXScaleCombo = nullptr;
+    int m_toolMode = 0;
+    QPoint m_pressPoint;
+    QPoint m_dragAnchor;
+    QPoint m_lastDragPoint;
+    QRect m_zoomRect;
+    bool m_bZooming = false;
+    bool m_bPanning = false;
+    QPixmap m_cachedImage;
+    int m_scaleDrag = -2;
+    double m_scaleDragXMax = 0.0;
+    int m_cursorPlot = -1;
+    int m_cursor2Plot = -1;
+    int m_cursor3Plot = -1;
+    QPoint m_cursorPos;
+    double m_cursorX = 0.0;
+    double m_cursorY = 0.0;
+    QPoint m_cursor2Pos;
+    double m_cursor2X = 0.0;
+    double m_cursor2Y = 0.0;
+    QPoint m_cursor3Pos;
+    double m_cursor3X = 0.0;
+    double m_cursor3Y = 0.0;
+    int m_draggedCursor = 0;
+    int m_cursorIndex = -1;
+    int m_cursor2Index = -1;
+    int m_cursorSpan = 0;
+    int m_cursor3Index = -1;
+    bool m_bSlopeMode = false;
     bool m_bAreaMode = false;
-    // Series keys of the plots, in the order added.
-    QList<int> m_plotKeys;
+    bool m_bCursorsWithGraph = true;
+    bool m_bShowAnnotations = true;
+    int m_annotationIndex = -1;
+    int m_annotationPlot = -1;
+    bool m_bDraggingAnnotation = false;
+    bool m_bPredictMode = false;
+    bool m_bPredictDrawing = false;
+    bool m_bPredictErase = false;
+    QList<CPredictPlot> m_predictPlots;
+    bool m_bRunEnded = false;
+    int m_videoFolderKey = -1;
+    bool m_bVideoPlayback = false;
+    int m_compareLineX = -1;
+    bool m_bDraggingCompareLine = false;
+    QPushButton *m_pShareButton = nullptr;
+
+    // Calls seen so far, until the live run and download handling are built.
+    int m_startRunningCalls = 0;
     int m_downloadNewDataCalls = 0;
 
-    // Calls seen so far, so the registry's behaviour can be observed.
-    int m_startRunningCalls = 0;
+public slots:
+    void StartRunning();
+    void EndRunning();
+    void UpdateNewData();
+    void UpdateTimer();
+    void LoggerDownloadNewData(bool offlineRun);
+    void NewFunctionData(int newKey, int sourceKey, int xKey);
+    void DataDeleted(int key);
+    void StartVideoAnalysisRun(int runKey);
+    void StopVideoAnalysisRun();
+    void OnVideoPlaybackStart(int runKey);
+    void OnVideoPlaybackSample(int sampleIndex);
+    void OnVideoPlaybackStop();
+    void addFunctionAnnotation(int key, QString text, int sampleIndex);
+    void UpdateButtons();
+    void onGraphWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
+    void ASubWindowActivated(QMdiSubWindow *window);
+    void onGraphSharePressed();
+    void onUpdateByResize();
+    void windowDeleted(QObject *object);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Catalogue values of a series; codes outside the catalogue have none.
+    static int catalogueUnitGroup(int sensorCode, int measurement);
+    void afterPlotsRemoved();
+    // The X axis takes the plot's key, range, name, unit, autoscale flag and colour.
+    void takeXPlot(const CGraphPlot &plot);
+
+    CGraphHost *m_pHost = nullptr;
 };

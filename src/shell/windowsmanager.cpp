@@ -436,6 +436,26 @@ CVideoAnlysisWindow *CWindowsManager::GetLastVideoWindow() const
     return lastWindowOtherThan<CVideoAnlysisWindow>(nullptr);
 }
 
+CGraphWindow *CWindowsManager::currentGraph() const
+{
+    return m_pCurrentGraph;
+}
+
+void CWindowsManager::setCurrentGraph(CGraphWindow *graph)
+{
+    m_pCurrentGraph = graph;
+}
+
+QString CWindowsManager::appTitle() const
+{
+    return m_pMainWindow ? m_pMainWindow->m_appTitle : QString();
+}
+
+CHistoryWindow *CWindowsManager::historyWindow() const
+{
+    return m_pHistoryWindow;
+}
+
 void CWindowsManager::SetLastGraphActive(CGraphWindow *closing)
 {
     m_pCurrentGraph = lastWindowOtherThan(closing);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/functions.h"
+#include "graph/graphhost.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -45,7 +46,7 @@ class cnoteswindow;
 // them, owns the signal hub and carries the commands that span windows.
 //
 // Pointers to windows the user can close are QPointers: a closed window reads as null.
-class CWindowsManager : public QMdiArea
+class CWindowsManager : public QMdiArea, public CGraphHost
 {
     Q_OBJECT
 public:
@@ -88,17 +89,25 @@ public:
     void ShowPDFWindow();
     void ShowChartWindow();
     void ShowVideoWindow(bool noLiveStream);
-    void OpenVideoWindow(QString path, int key);
+    void OpenVideoWindow(QString path, int key) override;
     void ShowHistoryWindow(bool visible);
     void ShowSetupWindow(bool visible);
 
     CGraphWindow *GetLastGraphWindow() const;
     CVideoAnlysisWindow *GetLastVideoWindow() const;
-    void SetLastGraphActive(CGraphWindow *closing);
+    void SetLastGraphActive(CGraphWindow *closing) override;
     void SetLastTableActive(CTableWindow *closing);
     void SetLastVideoWindowActive(CVideoAnlysisWindow *closing);
     int videoWindowsCount() const;
     bool isSmallScreen() const;
+
+    // What a graph window asks of its workspace.
+    CGraphWindow *currentGraph() const override;
+    void setCurrentGraph(CGraphWindow *graph) override;
+    CSorvantaSignals *graphSignals() const override { return m_pSignals; }
+    QString appTitle() const override;
+    CHistoryWindow *historyWindow() const override;
+    CFunctions *functionLibrary() override { return &m_functions; }
 
     void clearWorkSpace();
     void CleanWorkspace();
@@ -300,7 +309,7 @@ public slots:
     void onNewFourierFunctionData(int resultKey, int xKey);
     void onLaunchFirmwareDialog();
     void OnInvokedSave(QString name);
-    void syncDataColors();
+    void syncDataColors() override;
     void onCalculateColorimter();
     void downloadVersionXMLDone(bool ok, QNetworkReply::NetworkError error);
     void downloadVersionXMLCancel();
@@ -328,11 +337,11 @@ public slots:
         QString recipient, QString subject, QString filePath, QString group, QString sensorName);
     void onShowComapreWindow();
     void arrangeShareToComapreView();
-    void onGraphSharePressed(int seriesKey);
+    void onGraphSharePressed(int seriesKey) override;
     void checkCrashLog();
     void sendCrashEmail(QString filePath);
     void updateCompareGraph();
-    bool inCompareMode();
+    bool inCompareMode() override;
     int openShareFile(QString path);
     void CallSetSensorID(int channel, int sensorId);
     void arrangeWorkbookWindows();

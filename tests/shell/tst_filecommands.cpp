@@ -533,7 +533,9 @@ private slots:
             // measurement (both unknown to the reader of today: -1).
             CDataBranch *series = data()->GetDataBranch(runB->getFirstDataBranchKey());
             series->m_MeasurementIndex = -1;
-            manager().m_pCurrentGraph->m_plotKeys = { series->m_Key };
+            CGraphPlot plot;
+            plot.m_key = series->m_Key;
+            manager().m_pCurrentGraph->AddPlot(plot);
         }
         const QString path = pathOf(QStringLiteral("friend.qvs"));
         QVERIFY(writeAll(path, "share"));

@@ -76,9 +76,9 @@ private slots:
         QTest::addColumn<QRect>("graph");
         QTest::newRow("1200 x 900") << QSize(1200, 900) << QRect(0, 0, 380, 600) << QRect(0, 600, 380, 300)
                                     << QRect(380, 0, 820, 900);
-        // Thirds in floating point: 2 x 33.67 floors to 67.
-        QTest::newRow("odd height") << QSize(1000, 101) << QRect(0, 0, 380, 67) << QRect(0, 67, 380, 33)
-                                    << QRect(380, 0, 620, 101);
+        // Thirds in floating point: 2 x 100.33 floors to 200. (A graph is at least 200 high.)
+        QTest::newRow("odd height") << QSize(1000, 301) << QRect(0, 0, 380, 200) << QRect(0, 200, 380, 100)
+                                    << QRect(380, 0, 620, 301);
     }
     void initialArrangement()
     {
@@ -109,22 +109,22 @@ private slots:
 
     void columnFollowsShownWindows()
     {
-        m_manager->resize(1000, 101);
+        m_manager->resize(1000, 301);
         m_manager->InitWindowsArrangement();
-        // Integer thirds here: 33 and 66.
+        // Integer thirds here: 100 and 200.
         m_manager->UpdateWindowsArrangement();
-        QCOMPARE(minimalSetup()->geometry(), QRect(0, 0, 380, 66));
-        QCOMPARE(m_manager->m_pHistoryWindow->geometry(), QRect(0, 66, 380, 33));
+        QCOMPARE(minimalSetup()->geometry(), QRect(0, 0, 380, 200));
+        QCOMPARE(m_manager->m_pHistoryWindow->geometry(), QRect(0, 200, 380, 100));
 
         CGraphWindow *graph = m_manager->m_pCurrentGraph;
         m_manager->onOpenSetupWindow(false);
-        QCOMPARE(m_manager->m_pHistoryWindow->geometry(), QRect(0, 0, 380, 101));
-        QCOMPARE(graph->geometry(), QRect(380, 0, 620, 101)); // x >= 380: left alone
+        QCOMPARE(m_manager->m_pHistoryWindow->geometry(), QRect(0, 0, 380, 301));
+        QCOMPARE(graph->geometry(), QRect(380, 0, 620, 301)); // x >= 380: left alone
         m_manager->onOpenHisoryWindow(false);
-        QCOMPARE(graph->geometry(), QRect(0, 0, 1000, 101));
+        QCOMPARE(graph->geometry(), QRect(0, 0, 1000, 301));
         m_manager->onOpenSetupWindow(true);
-        QCOMPARE(minimalSetup()->geometry(), QRect(0, 0, 380, 101));
-        QCOMPARE(graph->geometry(), QRect(380, 0, 620, 101));
+        QCOMPARE(minimalSetup()->geometry(), QRect(0, 0, 380, 301));
+        QCOMPARE(graph->geometry(), QRect(380, 0, 620, 301));
         QVERIFY(m_manager->m_pSetupWindow->m_isVisible);
         QVERIFY(!m_manager->m_pHistoryWindow->m_isVisible);
     }

@@ -10,6 +10,16 @@ an independent implementation.
   datarecords.py decode-run IN.bin OUT.json
   datarecords.py decode-container IN.bin OUT.json
   datarecords.py variants IN.json OUT.json         damaged copies of an encoded series record
+  datarecords.py encode-plot IN.json OUT.bin       graph plot record, tag 1400 .. end tag 1440
+  datarecords.py encode-graph IN.json OUT.bin      graph window block after tag 1105, up to 1106
+  datarecords.py encode-chart IN.json OUT.bin      chart window block after tag 1123, up to 1124
+  datarecords.py decode-plot / decode-graph / decode-chart IN.bin OUT.json
+  datarecords.py graph-variants IN.json OUT.json   cut and foreign-tag copies of an encoded graph block
+
+Graph descriptions: a plot is {"name", "unit", "key", "auto", "min", "max", "color": [r, g, b],
+"style", "annotations": [{"text", "sample", "angle", "distance", "color"}]}; a graph block is
+{"title", "x", "y", "width", "height", "plots": [...], "xkey", "left", "right"}; a chart block
+is {"title", "x", "y", "width", "height", "fft2", "fft1", "type"}.
 """
 import json
 import struct
@@ -266,24 +276,231 @@ def variants(d):
     return out
 
 
+# --- graph and chart blocks ---------------------------------------------------------------
+
+def encode_window_base(w, d):
+    w.tag(1113)
+    w.tag(1100)
+    w.string(d.get('title', ''))
+    for t, k in ((1101, 'x'), (1102, 'y'), (1103, 'width'), (1104, 'height')):
+        w.tag(t)
+        w.i32(d.get(k, 0))
+    w.tag(1114)
+
+
+def encode_annotation(w, a):
+    # The announcing tag and most of the record's tags are 32-bit integers; 1425 is 16-bit.
+    w.i32(1420)
+    w.i32(1421)
+    w.string(a.get('text', ''))
+    w.i32(1422)
+    w.i32(a.get('sample', 0))
+    w.i32(1423)
+    w.f64(a.get('angle', 0.0))
+    w.i32(1424)
+    w.f64(a.get('distance', 0.0))
+    w.tag(1425)
+    for c in a.get('color', [255, 255, 0]):
+        w.i32(c)
+    w.i32(1429)
+
+
+def encode_plot_into(w, d):
+    w.tag(1400)
+    w.tag(1401)
+    w.string(d.get('name', ''))
+    w.tag(1402)
+    w.string(d.get('unit', ''))
+    w.tag(1403)
+    w.i32(d.get('key', -1))
+    w.tag(1405)
+    w.boolean(d.get('auto', True))
+    w.tag(1406)
+    w.f64(d.get('min', 0.0))
+    w.tag(1407)
+    w.f64(d.get('max', 10.0))
+    w.tag(1404)
+    for c in d.get('color', [128, 128, 128]):
+        w.i32(c)
+    w.tag(1412)
+    w.i32(d.get('style', 0))
+    for a in d.get('annotations', []):
+        encode_annotation(w, a)
+    w.tag(1440)
+
+
+def encode_plot(d):
+    w = Writer()
+    encode_plot_into(w, d)
+    return bytes(w.out)
+
+
+def encode_graph(d):
+    w = Writer()
+    encode_window_base(w, d)
+    for p in d.get('plots', []):
+        encode_plot_into(w, p)
+    w.tag(1450)
+    w.i32(d.get('xkey', -1))
+    w.tag(1451)
+    w.i32(d.get('left', 0))
+    w.tag(1452)
+    w.i32(d.get('right', 1))
+    w.tag(1106)
+    return bytes(w.out)
+
+
+def encode_chart(d):
+    w = Writer()
+    encode_window_base(w, d)
+    for t, k in ((1900, 'fft2'), (1901, 'fft1'), (1902, 'type')):
+        w.tag(t)
+        w.i32(d.get(k, 0))
+    w.tag(1124)
+    return bytes(w.out)
+
+
+def decode_window_base(r, d):
+    """After tag 1113: the title and geometry up to 1114."""
+    names = {1101: 'x', 1102: 'y', 1103: 'width', 1104: 'height'}
+    while True:
+        t = r.tag()
+        if t == 1114:
+            return
+        if t == 1100:
+            d['title'] = r.string()
+        elif t in names:
+            d[names[t]] = r.take('>i')
+
+
+def color(r):
+    return [r.take('>i'), r.take('>i'), r.take('>i')]
+
+
+def decode_annotation(r):
+    """After tag 1420; tags read 16 bits at a time, unknown ones (the zero halves) passed over."""
+    a = {'tags': []}
+    while True:
+        t = r.tag()
+        a['tags'].append(t)
+        if t == 1421:
+            a['text'] = r.string()
+        elif t == 1422:
+            a['sample'] = r.take('>i')
+        elif t == 1423:
+            a['angle'] = r.take('>d')
+        elif t == 1424:
+            a['distance'] = r.take('>d')
+        elif t == 1425:
+            a['color'] = color(r)
+        elif t == 1429:
+            return a
+
+
+def decode_plot_body(r):
+    d = {'tags': [], 'annotations': []}
+    while True:
+        t = r.tag()
+        d['tags'].append(t)
+        if t == 1401:
+            d['name'] = r.string()
+        elif t == 1402:
+            d['unit'] = r.string()
+        elif t == 1403:
+            d['key'] = r.take('>i')
+        elif t == 1404:
+            d['color'] = color(r)
+        elif t == 1405:
+            d['auto'] = r.take('>B') != 0
+        elif t == 1406:
+            d['min'] = r.take('>d')
+        elif t == 1407:
+            d['max'] = r.take('>d')
+        elif t == 1412:
+            d['style'] = r.take('>i')
+        elif t == 1420:
+            d['annotations'].append(decode_annotation(r))
+        elif t == 1440:
+            return d
+
+
+def decode_plot(r):
+    if r.tag() != 1400:
+        raise ValueError('plot record must open with 1400')
+    return decode_plot_body(r)
+
+
+def decode_graph(r):
+    d = {'tags': [], 'plots': []}
+    while True:
+        t = r.tag()
+        d['tags'].append(t)
+        if t == 1106:
+            return d
+        if t == 1113:
+            decode_window_base(r, d)
+        elif t == 1400:
+            d['plots'].append(decode_plot_body(r))
+        elif t == 1450:
+            d['xkey'] = r.take('>i')
+        elif t == 1451:
+            d['left'] = r.take('>i')
+        elif t == 1452:
+            d['right'] = r.take('>i')
+
+
+def decode_chart(r):
+    d = {'tags': []}
+    names = {1900: 'fft2', 1901: 'fft1', 1902: 'type'}
+    while True:
+        t = r.tag()
+        d['tags'].append(t)
+        if t == 1124:
+            return d
+        if t == 1113:
+            decode_window_base(r, d)
+        elif t in names:
+            d[names[t]] = r.take('>i')
+
+
+def graph_variants(d):
+    """Copies of the encoded graph block of d: every cut (-4), and a foreign 16-bit tag in front
+    of each plot record and before the end, which the reader passes over (0)."""
+    good = encode_graph(d)
+    out = [{'name': 'cut at %d' % cut, 'hex': good[:cut].hex(), 'expect': -4} for cut in range(len(good))]
+    foreign = struct.pack('>h', 1999)
+    marks = [i for i in range(len(good) - 1) if good[i:i + 2] == struct.pack('>h', 1400)]
+    end = len(good) - 2
+    for m in marks + [end]:
+        out.append({'name': 'foreign tag at %d' % m, 'hex': (good[:m] + foreign + good[m:]).hex(), 'expect': 0})
+    return out
+
+
 def main(argv):
     cmd, src, dst = argv[1], argv[2], argv[3]
-    if cmd.startswith('encode-') or cmd == 'variants':
+    if cmd.startswith('encode-') or cmd in ('variants', 'graph-variants'):
         with open(src, encoding='utf-8') as f:
             d = json.load(f)
-        if cmd == 'variants':
+        if cmd in ('variants', 'graph-variants'):
             with open(dst, 'w', encoding='utf-8') as f:
-                json.dump(variants(d), f)
+                json.dump(variants(d) if cmd == 'variants' else graph_variants(d), f)
             return 0
         data = {'encode-series': encode_series, 'encode-run': encode_run,
-                'encode-container': encode_container}[cmd](d)
+                'encode-container': encode_container, 'encode-plot': encode_plot,
+                'encode-graph': encode_graph, 'encode-chart': encode_chart}[cmd](d)
         with open(dst, 'wb') as f:
             f.write(data)
         return 0
     with open(src, 'rb') as f:
         data = f.read()
+    graph_decoders = {'decode-plot': decode_plot, 'decode-graph': decode_graph, 'decode-chart': decode_chart}
     if cmd == 'decode-container':
         result = decode_container(data)
+    elif cmd in graph_decoders:
+        r = Reader(data)
+        result = graph_decoders[cmd](r)
+        if r.pos != len(data):
+            raise ValueError('%d bytes after the block' % (len(data) - r.pos))
     else:
         r = Reader(data)
         result = decode_series(r) if cmd == 'decode-series' else decode_run(r)
