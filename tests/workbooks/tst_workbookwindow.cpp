@@ -272,7 +272,10 @@ private slots:
         QCOMPARE(window->m_pPrintButton->size(), QSize(28, 28));
         QVERIFY(window->m_pPrintButton->text().isEmpty());
         QCOMPARE(window->m_pPrintButton->toolTip(), QStringLiteral("Print"));
-        QVERIFY(!window->m_pPrintButton->icon().isNull());
+        QVERIFY(QFile::exists(QStringLiteral("://images/table/Print_normal.png")));
+        QVERIFY(!window->m_pPrintButton->icon().pixmap(24, 24).isNull());
+        QCOMPARE(window->m_pPrintButton->iconSize(), QSize(24, 24));
+        QVERIFY(window->m_pPrintButton->isFlat());
         QCOMPARE(window->windowTitle(), QStringLiteral("Workbook"));
         QCOMPARE(window->minimumSize(), QSize(200, 300));
         QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
