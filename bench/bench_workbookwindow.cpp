@@ -110,7 +110,8 @@ QTemporaryDir &folder()
 
 QString documentPath(bool images)
 {
-    const QString path = folder().filePath(images ? QStringLiteral("images.pdf") : QStringLiteral("text.pdf"));
+    const QString path
+        = folder().filePath(images ? QStringLiteral("images.pdf") : QStringLiteral("text.pdf"));
     if (!QFileInfo::exists(path)) {
         if (images)
             writeImageDocument(path);
@@ -138,7 +139,8 @@ void BM_PageChange(benchmark::State &state)
         viewer.bar()->setValue(page * h + h / 3);
         QCoreApplication::processEvents();
     }
-    state.counters["changes_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["changes_per_second"]
+        = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PageChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 

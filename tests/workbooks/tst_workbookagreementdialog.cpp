@@ -22,8 +22,9 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-const QByteArray Terms = "<html><body><h2>Terms of use</h2><p>Workbooks you share with a workgroup stay yours."
-                         "</p><ul><li>Share only what you made.</li><li>No pupils' names.</li></ul></body></html>";
+const QByteArray Terms
+    = "<html><body><h2>Terms of use</h2><p>Workbooks you share with a workgroup stay yours."
+      "</p><ul><li>Share only what you made.</li><li>No pupils' names.</li></ul></body></html>";
 
 } // namespace
 
@@ -89,14 +90,14 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown");
         QTest::newRow("HTML terms") << Terms
-                                    << QStringLiteral("Terms of use\nWorkbooks you share with a workgroup stay yours.\n"
-                                                      "Share only what you made.\nNo pupils' names.");
-        QTest::newRow("UTF-8 bytes read one by one")
-            << QByteArray("<p>Nutzungsbedingungen f\xc3\xbcr Arbeitsb\xc3\xbc"
-                          "cher</p>")
-            << QString::fromUtf8("Nutzungsbedingungen fÃ¼r ArbeitsbÃ¼cher");
-        QTest::newRow("a zero byte ends the text") << QByteArray("<p>Accept these</p>\0<p>hidden</p>", 33)
-                                                   << QStringLiteral("Accept these");
+                                    << QStringLiteral(
+                                           "Terms of use\nWorkbooks you share with a workgroup stay yours.\n"
+                                           "Share only what you made.\nNo pupils' names.");
+        QTest::newRow("UTF-8 bytes read one by one") << QByteArray(
+            "<p>Nutzungsbedingungen f\xc3\xbcr Arbeitsb\xc3\xbc"
+            "cher</p>") << QString::fromUtf8("Nutzungsbedingungen fÃ¼r ArbeitsbÃ¼cher");
+        QTest::newRow("a zero byte ends the text")
+            << QByteArray("<p>Accept these</p>\0<p>hidden</p>", 33) << QStringLiteral("Accept these");
         QTest::newRow("plain text") << QByteArray("Just text.") << QStringLiteral("Just text.");
     }
     void loadText()
@@ -172,7 +173,8 @@ private slots:
         dialog.loadText(path);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QVERIFY(dialog.grab().toImage().save(reviewFolder() + QStringLiteral("/workbookagreementdialog.png")));
+        QVERIFY(
+            dialog.grab().toImage().save(reviewFolder() + QStringLiteral("/workbookagreementdialog.png")));
     }
 };
 

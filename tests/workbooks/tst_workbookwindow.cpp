@@ -231,9 +231,11 @@ private slots:
         const QString path = file(QStringLiteral("doc.pdf"));
         QVERIFY(writePdf(path, sizes));
         // The fixture is what the test thinks it is.
-        QVERIFY(runTool(QStringLiteral("pdfinfo"), { path }).contains(QStringLiteral("Pages:           %1").arg(sizes.size())));
-        QCOMPARE(runTool(QStringLiteral("pdftotext"), { QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
-                             QStringLiteral("2"), path, QStringLiteral("-") })
+        QVERIFY(runTool(QStringLiteral("pdfinfo"), { path })
+                    .contains(QStringLiteral("Pages:           %1").arg(sizes.size())));
+        QCOMPARE(runTool(QStringLiteral("pdftotext"),
+                     { QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"),
+                         path, QStringLiteral("-") })
                      .trimmed(),
             QStringLiteral("Page 2"));
 
@@ -404,8 +406,8 @@ private slots:
         if (kind == QLatin1String("locked")) {
             int exitCode = -1;
             runTool(QStringLiteral("qpdf"),
-                { QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"), QStringLiteral("256"),
-                    QStringLiteral("--"), pdf(3), path },
+                { QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
+                    QStringLiteral("256"), QStringLiteral("--"), pdf(3), path },
                 &exitCode);
             QCOMPARE(exitCode, 0);
             std::unique_ptr<Poppler::Document> locked(Poppler::Document::load(path));
@@ -466,12 +468,14 @@ private slots:
         QTest::addColumn<QSet<int>>("refused");
         QTest::addColumn<QList<int>>("printed");
         QTest::addColumn<QStringList>("warnings");
-        QTest::newRow("all pages") << 4 << 0 << 0 << QSet<int>() << QList<int> { 0, 1, 2, 3 } << QStringList();
+        QTest::newRow("all pages") << 4 << 0 << 0 << QSet<int>() << QList<int> { 0, 1, 2, 3 }
+                                   << QStringList();
         QTest::newRow("range 2 to 3") << 4 << 2 << 3 << QSet<int>() << QList<int> { 1, 2 } << QStringList();
         QTest::newRow("range past the end")
             << 4 << 3 << 5 << QSet<int>() << QList<int> { 2, 3 } << QStringList { "Failed to load page 4" };
         QTest::newRow("a page that cannot be obtained")
-            << 4 << 0 << 0 << QSet<int> { 1 } << QList<int> { 0, 2, 3 } << QStringList { "Failed to load page 1" };
+            << 4 << 0 << 0 << QSet<int> { 1 } << QList<int> { 0, 2, 3 }
+            << QStringList { "Failed to load page 1" };
         QTest::newRow("the first page of a range cannot be obtained")
             << 4 << 1 << 2 << QSet<int> { 0 } << QList<int> { 1 } << QStringList { "Failed to load page 0" };
     }
@@ -526,9 +530,11 @@ private slots:
         saved.write(bytes);
         saved.flush();
         const QJsonObject decoded = QJsonDocument::fromJson(
-            runTool(python(), { supportFile(QStringLiteral("workbook_record.py")), saved.fileName() }).toUtf8())
+            runTool(python(), { supportFile(QStringLiteral("workbook_record.py")), saved.fileName() })
+                .toUtf8())
                                         .object();
-        QVERIFY2(!decoded.contains("error") && !decoded.isEmpty(), qPrintable(decoded.value("error").toString()));
+        QVERIFY2(
+            !decoded.contains("error") && !decoded.isEmpty(), qPrintable(decoded.value("error").toString()));
         const QJsonObject block = decoded.value("block").toObject();
         QCOMPARE(block.value("tags").toArray(), (QJsonArray { 1113, 1100, 1101, 1102, 1103, 1104, 1114 }));
         QCOMPARE(block.value("title").toString(), QStringLiteral("Pendulum – worksheet"));
@@ -595,7 +601,8 @@ private slots:
     {
         ProbedWindow *window = openWindow();
         window->m_workspacePath = file(QStringLiteral("lab.swk"));
-        QDataStream in(record(QStringLiteral("Worksheet"), QRect(20, 40, 500, 450), QStringLiteral("C:\\a\\doc.pdf")));
+        QDataStream in(
+            record(QStringLiteral("Worksheet"), QRect(20, 40, 500, 450), QStringLiteral("C:\\a\\doc.pdf")));
         QCOMPARE(window->loadFromFile(&in), 0);
 
         QCOMPARE(m_prompt.m_requests.size(), 1);
@@ -603,8 +610,9 @@ private slots:
         QCOMPARE(request.kind, CPrompt::Warning);
         QCOMPARE(request.title, QStringLiteral("Quvarin"));
         QCOMPARE(request.text,
-            QStringLiteral("PDF file doc.pdf not found.\nMake sure it is located next to the Quvarin file or in its "
-                           "original location."));
+            QStringLiteral(
+                "PDF file doc.pdf not found.\nMake sure it is located next to the Quvarin file or in its "
+                "original location."));
         QCOMPARE(request.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(window->isVisible());
         QVERIFY(!window->hasDocument());

@@ -19,8 +19,10 @@ CWorkbookAgreementDialog::CWorkbookAgreementDialog(QWidget *parent)
     ui->declineButton->setStyleSheet(CSorvantaWindow::pushButtonStyleSheet());
     setWindowTitle(QStringLiteral("  "));
 
-    connect(ui->acceptButton, &QPushButton::clicked, this, &CWorkbookAgreementDialog::on_acceptButton_clicked);
-    connect(ui->declineButton, &QPushButton::clicked, this, &CWorkbookAgreementDialog::on_declineButton_clicked);
+    connect(
+        ui->acceptButton, &QPushButton::clicked, this, &CWorkbookAgreementDialog::on_acceptButton_clicked);
+    connect(
+        ui->declineButton, &QPushButton::clicked, this, &CWorkbookAgreementDialog::on_declineButton_clicked);
 }
 
 CWorkbookAgreementDialog::~CWorkbookAgreementDialog() = default;

@@ -71,7 +71,8 @@ void CWorkbookWindow::initWindow()
     m_pLayout = new QVBoxLayout(m_pScrollArea);
     m_pScrollArea->setWidget(m_pPdfWidget);
     m_pScrollArea->setAlignment(Qt::AlignHCenter);
-    connect(m_pScrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &CWorkbookWindow::verticalScrolled);
+    connect(m_pScrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
+        &CWorkbookWindow::verticalScrolled);
     m_scrollValue = 0;
 
     m_pPrintButton = new QPushButton(this);
@@ -94,8 +95,8 @@ void CWorkbookWindow::resizeEvent(QResizeEvent *event)
     const int h = height();
     const QMargins margins = contentsMargins();
     const int titleBar = GetTitleBarHeight();
-    m_pScrollArea->setGeometry(margins.left(), titleBar, w - margins.left() - margins.right(),
-        h - margins.bottom() - titleBar - 29);
+    m_pScrollArea->setGeometry(
+        margins.left(), titleBar, w - margins.left() - margins.right(), h - margins.bottom() - titleBar - 29);
     m_pPrintButton->move(margins.left() + 5, h - 35);
 }
 
@@ -319,7 +320,8 @@ void CWorkbookWindow::missingDocumentWarning(const QString &fileName)
 {
     CPrompt::warning(this, tr("Quvarin"),
         tr("PDF file") + QLatin1Char(' ') + fileName + QLatin1Char(' ')
-            + tr("not found.\nMake sure it is located next to the Quvarin file or in its original location."));
+            + tr(
+                "not found.\nMake sure it is located next to the Quvarin file or in its original location."));
 }
 
 CWorkbooksDialog::CWorkbooksDialog(QWidget *parent)

@@ -19,7 +19,8 @@ class QPrinter;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-namespace Poppler {
+namespace Poppler
+{
 class Document;
 class Page;
 }
