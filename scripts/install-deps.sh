@@ -16,7 +16,7 @@ packages=(
   # other libraries
   libquazip5-dev zlib1g-dev libopencv-dev libpoppler-qt5-dev
   # running without a display, tests and benchmarks
-  xvfb xauth fonts-dejavu-core python3 openssl python3-dbus python3-gi poppler-utils ffmpeg libbenchmark-dev dbus dbus-bin
+  xvfb xauth fonts-dejavu-core python3 openssl python3-dbus python3-gi poppler-utils qpdf ffmpeg libbenchmark-dev dbus dbus-bin
 )
 
 missing=()

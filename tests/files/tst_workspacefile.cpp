@@ -250,7 +250,7 @@ private slots:
         m_manager->m_pTableWindow->setGeometry(QRect(40, 60, 300, 200));
         m_manager->ShowPDFWindow();
         m_manager->m_pWorkbookWindow->loadPDF(QStringLiteral("/gone/sheet.pdf"));
-        m_manager->m_pWorkbookWindow->setGeometry(QRect(100, 120, 320, 240));
+        m_manager->m_pWorkbookWindow->setGeometry(QRect(100, 120, 320, 340));
 
         const QString path = m_dir->filePath(QStringLiteral("lab.swk"));
         QVERIFY(writeAll(m_dir->filePath(QStringLiteral("sheet.pdf")), "%PDF-1.4"));
@@ -285,8 +285,8 @@ private slots:
         QCOMPARE(documents.size(), 1);
         QCOMPARE(documents.first()->m_workspacePath, path);
         // The document was not where the block said: the one beside the workspace is taken.
-        QCOMPARE(documents.first()->m_path, m_dir->filePath(QStringLiteral("sheet.pdf")));
-        QCOMPARE(documents.first()->geometry(), QRect(100, 120, 320, 240));
+        QCOMPARE(documents.first()->m_pdfPath, m_dir->filePath(QStringLiteral("sheet.pdf")));
+        QCOMPARE(documents.first()->geometry(), QRect(100, 120, 320, 340));
     }
 
     void filesFromThePeer_data()
