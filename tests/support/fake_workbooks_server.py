@@ -90,13 +90,13 @@ def check_wsse(value):
 
 def form_parts(content_type, body):
     """The parts of a multipart body in order: name, file name, content type, header names, body."""
-    message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+    message = email.parser.BytesParser(policy=email.policy.compat32).parsebytes(
         b"Content-Type: " + content_type.encode() + b"\r\n\r\n" + body)
     parts = []
-    for part in message.iter_parts():
+    for part in message.get_payload():
         disposition = part.get("Content-Disposition", "")
         parts.append({
-            "disposition": str(disposition),
+            "disposition": disposition,
             "name": part.get_param("name", header="content-disposition") or "",
             "filename": part.get_filename() or "",
             "content_type": part.get("Content-Type", "") and part.get_content_type(),
