@@ -55,7 +55,8 @@ QString idOf(const CWorkbook *workbook)
 
 WorkbooksServiceConfig serviceConfig()
 {
-    return CSettings::m_pSettings ? CSettings::m_pSettings->workbooksServiceConfig() : WorkbooksServiceConfig();
+    return CSettings::m_pSettings ? CSettings::m_pSettings->workbooksServiceConfig()
+                                  : WorkbooksServiceConfig();
 }
 
 QJsonArray textArray(const QStringList &list, const QString &whenEmpty)
@@ -129,7 +130,8 @@ void readMeasurements(CWorkbook *record, const QJsonObject &item, CWorkbooksMana
     if (replace && !measurements.isEmpty())
         record->m_measurements.clear();
     for (const QJsonValue &measurement : measurements) {
-        const int id = measurement.toObject().value(QStringLiteral("workbook_measurement_id")).toString().toInt();
+        const int id
+            = measurement.toObject().value(QStringLiteral("workbook_measurement_id")).toString().toInt();
         record->m_measurements.append(manager->m_sensorsMeasurements.getMeasurementitemFromID(id).m_id);
     }
 }
@@ -372,8 +374,8 @@ bool CWorkbooksAPI::filePart(
     slot->setParent(m_pUploadForm);
     part->setRawHeader("Content-Type", contentType);
     part->setRawHeader("Content-Disposition",
-        QByteArrayLiteral("form-data; name=\"") + name + QByteArrayLiteral("\";filename=\"") + quotedFileName(path)
-            + QByteArrayLiteral("\""));
+        QByteArrayLiteral("form-data; name=\"") + name + QByteArrayLiteral("\";filename=\"")
+            + quotedFileName(path) + QByteArrayLiteral("\""));
     part->setBodyDevice(slot);
     return true;
 }
@@ -389,7 +391,8 @@ void CWorkbooksAPI::dropUnsentForm()
 bool CWorkbooksAPI::uploadWorkbook(CWorkbook *workbook, const QString &zipPath)
 {
     record("uploadWorkbook", { idOf(workbook), zipPath });
-    log_file(QStringLiteral("CWorkbooksAPI::uploadWorkbook: ") + idOf(workbook) + QStringLiteral(" Path: ") + zipPath);
+    log_file(QStringLiteral("CWorkbooksAPI::uploadWorkbook: ") + idOf(workbook) + QStringLiteral(" Path: ")
+        + zipPath);
     resetUploadFiles();
     if (!workbook)
         return false;
@@ -443,8 +446,8 @@ bool CWorkbooksAPI::uploadWorkbook(CWorkbook *workbook, const QString &zipPath)
         m_pUploadForm->append(textPart("workbook_measurements[" + QByteArray::number(i) + "]",
             QByteArray::number(int(workbook->m_measurements.at(i)))));
     for (int i = 0; i < workbook->m_gradeLevels.size(); ++i)
-        m_pUploadForm->append(textPart(
-            "grade_levels[" + QByteArray::number(i) + "]", QByteArray::number(workbook->m_gradeLevels.at(i))));
+        m_pUploadForm->append(textPart("grade_levels[" + QByteArray::number(i) + "]",
+            QByteArray::number(workbook->m_gradeLevels.at(i))));
     if (!workbook->m_thumb2.isEmpty()) {
         QHttpPart thumb2;
         if (!filePart(m_pUploadThumb2File, workbook->m_thumb2, "workbook_thumb2", "image/png", &thumb2)) {
@@ -475,8 +478,8 @@ bool CWorkbooksAPI::uploadWorkbook(CWorkbook *workbook, const QString &zipPath)
 
 void CWorkbooksAPI::resetUploadFiles()
 {
-    for (QFile **slot :
-        { &m_pUploadDataFile, &m_pUploadIconFile, &m_pUploadThumb1File, &m_pUploadThumb2File, &m_pUploadThumb3File }) {
+    for (QFile **slot : { &m_pUploadDataFile, &m_pUploadIconFile, &m_pUploadThumb1File, &m_pUploadThumb2File,
+             &m_pUploadThumb3File }) {
         if (!*slot)
             continue;
         (*slot)->flush();
@@ -621,7 +624,8 @@ void CWorkbooksAPI::dispatch(int kind, bool failed, const QString &body)
         break;
     case WorkgroupRequest:
         handleGetWorkgroupResponse(body, !failed);
-        m_pManager->setLoginStatus(failed ? CWorkbooksManager::StatusOffline : CWorkbooksManager::StatusLoggedIn);
+        m_pManager->setLoginStatus(
+            failed ? CWorkbooksManager::StatusOffline : CWorkbooksManager::StatusLoggedIn);
         break;
     default:
         break;

@@ -105,7 +105,8 @@ public:
 private:
     // Opens one upload file into its slot and makes it a file part of the form; false when
     // the file cannot be opened.
-    bool filePart(QFile *&slot, const QString &path, const char *name, const char *contentType, QHttpPart *part);
+    bool filePart(
+        QFile *&slot, const QString &path, const char *name, const char *contentType, QHttpPart *part);
     // Drops a form that was never sent, with the files it holds.
     void dropUnsentForm();
     bool sendJson(int kind, const char *path, const QJsonObject &body);

@@ -4,10 +4,10 @@
 #include "app/sorvantasignals.h"
 #include "workbooks/placeholdercalls.h"
 #include "workbooks/workbook.h"
+#include "workbooks/workbooknames.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbooksmanager.h"
-#include "workbooks/workbooknames.h"
 
 #include <QAuthenticator>
 #include <QElapsedTimer>
@@ -63,8 +63,8 @@ void CWorkbookFileDownloader::dropFile()
 
 void CWorkbookFileDownloader::finishUnsent(const QString &why, QNetworkReply::NetworkError error)
 {
-    log_file(QStringLiteral("downloadFile ") + why + QStringLiteral(": ") + m_url.toString() + QStringLiteral(" to ")
-        + m_path);
+    log_file(QStringLiteral("downloadFile ") + why + QStringLiteral(": ") + m_url.toString()
+        + QStringLiteral(" to ") + m_path);
     m_finished = true;
     const QString id = idOf(m_pWorkbook);
     QTimer::singleShot(0, this, [this, id, error]() {
@@ -82,8 +82,8 @@ void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &p
     if (m_pAccessManager) {
         connect(m_pAccessManager, &QNetworkAccessManager::authenticationRequired, this,
             &CWorkbookFileDownloader::slotAuthenticationRequired, Qt::UniqueConnection);
-        connect(m_pAccessManager, &QNetworkAccessManager::sslErrors, this, &CWorkbookFileDownloader::sslErrors,
-            Qt::UniqueConnection);
+        connect(m_pAccessManager, &QNetworkAccessManager::sslErrors, this,
+            &CWorkbookFileDownloader::sslErrors, Qt::UniqueConnection);
     }
     // The id names the store folder the target lies in.
     if (m_pWorkbook && !workbookIdUsable(m_pWorkbook->m_id)) {
@@ -112,6 +112,8 @@ void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &p
     CWorkbooksAPI::applyTrust(request);
     request.setRawHeader("User-Agent", "Mozilla Firefox");
     m_pReply = m_pAccessManager->get(request);
+    // The body goes to disk as it comes: the network thread waits while this much is unread.
+    m_pReply->setReadBufferSize(ReadBufferBytes);
     connect(m_pReply, &QNetworkReply::finished, this, &CWorkbookFileDownloader::httpFinished);
     connect(m_pReply, &QNetworkReply::readyRead, this, &CWorkbookFileDownloader::httpReadyRead);
 }
@@ -228,9 +230,8 @@ QString CWorkbooksDownloader::savedFile(CWorkbook *workbook, const QString &name
 QList<CWorkbooksDownloader::Transfer> CWorkbooksDownloader::iconFiles(CWorkbook *workbook) const
 {
     CWorkbooksCache *cache = m_pManager ? m_pManager->m_pCache : nullptr;
-    const QString target = workbook->m_saved
-        ? savedFile(workbook, QStringLiteral("icon.png"))
-        : (cache ? cache->workbookIconPath(workbook) : QString());
+    const QString target = workbook->m_saved ? savedFile(workbook, QStringLiteral("icon.png"))
+                                             : (cache ? cache->workbookIconPath(workbook) : QString());
     return { { workbook->m_icon, target } };
 }
 
@@ -254,14 +255,13 @@ QList<CWorkbooksDownloader::Transfer> CWorkbooksDownloader::thumbFiles(CWorkbook
 QList<CWorkbooksDownloader::Transfer> CWorkbooksDownloader::dataFiles(CWorkbook *workbook) const
 {
     CWorkbooksCache *cache = m_pManager ? m_pManager->m_pCache : nullptr;
-    const QString target = workbook->m_saved
-        ? savedFile(workbook, QStringLiteral("data.file"))
-        : (cache ? cache->workbookDataFilePath(workbook) : QString());
+    const QString target = workbook->m_saved ? savedFile(workbook, QStringLiteral("data.file"))
+                                             : (cache ? cache->workbookDataFilePath(workbook) : QString());
     return { { workbook->m_dataFile, target } };
 }
 
-void CWorkbooksDownloader::startOne(QList<CWorkbook *> &queue, QList<CWorkbookFileDownloader *> &active, int cap,
-    QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
+void CWorkbooksDownloader::startOne(QList<CWorkbook *> &queue, QList<CWorkbookFileDownloader *> &active,
+    int cap, QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
     void (CWorkbooksDownloader::*done)(QString, QNetworkReply::NetworkError))
 {
     if (active.size() >= cap || queue.isEmpty())

@@ -21,6 +21,8 @@ class CWorkbookFileDownloader : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr qint64 ReadBufferBytes = 256 * 1024;
+
     explicit CWorkbookFileDownloader(QObject *parent = nullptr);
     ~CWorkbookFileDownloader() override;
 
@@ -101,7 +103,8 @@ private:
     QList<Transfer> dataFiles(CWorkbook *workbook) const;
     // The transfers a done slot ends: its sender, or, when called directly, every transfer of
     // the workbook. They leave the list and are released.
-    QList<CWorkbookFileDownloader *> takeFinished(QList<CWorkbookFileDownloader *> &active, const QString &id);
+    QList<CWorkbookFileDownloader *> takeFinished(
+        QList<CWorkbookFileDownloader *> &active, const QString &id);
     QString savedFile(CWorkbook *workbook, const QString &name) const;
     CSorvantaSignals *hub() const;
 };

@@ -451,7 +451,8 @@ QString resolvedPath(const QString &path)
     if (info.exists())
         return info.canonicalFilePath();
     const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return parent.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : parent + QLatin1Char('/') + info.fileName();
+    return parent.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                            : parent + QLatin1Char('/') + info.fileName();
 }
 
 } // namespace

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     s_folder = s_manager->m_pCache->m_downloadFolder + QStringLiteral("/f1");
     QDir().mkpath(s_folder);
     write(s_folder + QStringLiteral("/index.json"),
-        QJsonDocument(QJsonObject { { QStringLiteral("json_file"), s_folder + QStringLiteral("/workbook.json") } })
+        QJsonDocument(
+            QJsonObject { { QStringLiteral("json_file"), s_folder + QStringLiteral("/workbook.json") } })
             .toJson());
     return 0;
 }
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > MaxInput)
         return 0;
-    write(s_folder + QStringLiteral("/workbook.json"), QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    write(s_folder + QStringLiteral("/workbook.json"),
+        QByteArray(reinterpret_cast<const char *>(data), int(size)));
     CWorkbook record;
     record.m_id = QStringLiteral("f1");
     s_manager->openWorkbookData(&record);

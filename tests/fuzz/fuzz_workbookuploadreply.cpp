@@ -1,9 +1,9 @@
 // Fuzz target of the publish reply reader: any bytes as the reply body raise exactly one
 // WorkbookUploaded on the hub, and the published record's id is never set to one that cannot
 // name a folder.
+#include "app/sorvantasignals.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
-#include "app/sorvantasignals.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbooksapi.h"

@@ -3,9 +3,9 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
-#include "workbookstorefixture.h"
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbooksmanager.h"
+#include "workbookstorefixture.h"
 
 #include <QTemporaryDir>
 
@@ -30,8 +30,9 @@ class TestWorkbookOpen : public QObject
     {
         writeFile(m_folder + "/workbook.json", setup);
         writeFile(m_folder + "/index.json",
-            QJsonDocument(QJsonObject { { "assets", m_folder + "/assets" }, { "doc_file", m_folder + "/doc.pdf" },
-                              { "json_file", m_folder + "/workbook.json" } })
+            QJsonDocument(
+                QJsonObject { { "assets", m_folder + "/assets" }, { "doc_file", m_folder + "/doc.pdf" },
+                    { "json_file", m_folder + "/workbook.json" } })
                 .toJson());
         CWorkbook *w = m_manager->newWorkbook();
         w->m_id = "d1";
@@ -64,12 +65,12 @@ private slots:
         QTest::addColumn<QList<int>>("numbers"); // view types, rate, samples, x axis, sampling type
         QTest::addColumn<int>("sensors");
         QTest::addColumn<int>("videos");
-        QTest::newRow("a minute at one per second")
-            << QByteArray("[{\"view_types\": 5, \"sampling_rate\": 6, \"duration\": 60, \"xaxis_sensor_index\": 2, "
-                          "\"sampling_type\": 0, \"sensors\": [{\"sensor_id\": 7, \"measurement_id\": 1, "
-                          "\"display_name\": \"Force\", \"num_sensors\": 2}, {}], "
-                          "\"videos\": [{\"file\": \"clip.mp4\", \"title\": \"Clip\"}]}]")
-            << QList<int> { 5, 6, 61, 2, 0 } << 2 << 1;
+        QTest::newRow("a minute at one per second") << QByteArray(
+            "[{\"view_types\": 5, \"sampling_rate\": 6, \"duration\": 60, \"xaxis_sensor_index\": 2, "
+            "\"sampling_type\": 0, \"sensors\": [{\"sensor_id\": 7, \"measurement_id\": 1, "
+            "\"display_name\": \"Force\", \"num_sensors\": 2}, {}], "
+            "\"videos\": [{\"file\": \"clip.mp4\", \"title\": \"Clip\"}]}]")
+                                                    << QList<int> { 5, 6, 61, 2, 0 } << 2 << 1;
         QTest::newRow("ten seconds at 100 per second")
             << QByteArray("[{\"sampling_rate\": 10, \"duration\": 10, \"xaxis_sensor_index\": -1}]")
             << QList<int> { 0, 10, 1001, -1, 0 } << 0 << 0;
@@ -77,9 +78,10 @@ private slots:
             << QByteArray("[{\"sampling_rate\": 6, \"duration\": 5, \"sampling_type\": 1}]")
             << QList<int> { 0, 6, 6, 0, 1 } << 0 << 0;
         const int none = CWorkbooksManager::secondsToNumSamples(0, 0);
-        QTest::newRow("not JSON") << QByteArray("[{\"view_types\": 3") << QList<int> { 0, 0, none, 0, 0 } << 0 << 0;
-        QTest::newRow("not an array") << QByteArray("{\"view_types\": 3}") << QList<int> { 0, 0, none, 0, 0 } << 0
-                                      << 0;
+        QTest::newRow("not JSON") << QByteArray("[{\"view_types\": 3") << QList<int> { 0, 0, none, 0, 0 } << 0
+                                  << 0;
+        QTest::newRow("not an array")
+            << QByteArray("{\"view_types\": 3}") << QList<int> { 0, 0, none, 0, 0 } << 0 << 0;
         QTest::newRow("empty array") << QByteArray("[]") << QList<int> { 0, 0, none, 0, 0 } << 0 << 0;
     }
 
@@ -97,7 +99,8 @@ private slots:
         QCOMPARE(w->m_assetsFolder, m_folder + "/assets");
         QCOMPARE(w->m_docFile, m_folder + "/doc.pdf");
         QCOMPARE(w->m_jsonFile, m_folder + "/workbook.json");
-        QCOMPARE((QList<int> { w->m_viewTypes, w->m_rateCode, w->m_numSamples, w->m_xAxisSensor, w->m_samplingType }),
+        QCOMPARE((QList<int> {
+                     w->m_viewTypes, w->m_rateCode, w->m_numSamples, w->m_xAxisSensor, w->m_samplingType }),
             numbers);
         QCOMPARE(w->m_sensors.size(), sensors);
         QCOMPARE(w->m_videos.size(), videos);
@@ -140,8 +143,9 @@ private slots:
         QVERIFY(QDir().mkpath(m_folder));
         QVERIFY(QFile::link(outside.path(), m_folder + "/link"));
         writeFile(m_folder + "/index.json",
-            QJsonDocument(QJsonObject { { "assets", outside.path() }, { "doc_file", m_folder + "/../../../../doc.pdf" },
-                              { "json_file", m_folder + "/link/workbook.json" } })
+            QJsonDocument(
+                QJsonObject { { "assets", outside.path() }, { "doc_file", m_folder + "/../../../../doc.pdf" },
+                    { "json_file", m_folder + "/link/workbook.json" } })
                 .toJson());
         CWorkbook *w = m_manager->newWorkbook();
         w->m_id = "d1";

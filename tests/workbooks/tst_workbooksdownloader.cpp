@@ -5,12 +5,12 @@
 #include "app/sorvantasignals.h"
 #include "fakeworkbooksserver.h"
 #include "scriptedprompt.h"
-#include "workbookstorefixture.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbooksdownloader.h"
 #include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
+#include "workbookstorefixture.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -37,8 +37,8 @@ class TestWorkbooksDownloader : public QObject
 
     void configure(bool withCa)
     {
-        FakeWorkbooksServer::writeConfig(m_settings->settingsFile(), m_server.tlsPrefix(), m_server.plainPrefix(),
-            withCa ? m_server.caFile() : QString());
+        FakeWorkbooksServer::writeConfig(m_settings->settingsFile(), m_server.tlsPrefix(),
+            m_server.plainPrefix(), withCa ? m_server.caFile() : QString());
     }
 
     QString plain(const QString &file) const { return m_server.plainPrefix() + "/files/" + file; }
@@ -141,7 +141,8 @@ private slots:
             const QJsonObject entry = log.at(i).toObject();
             QCOMPARE(entry.value("path").toString(), QString("/files/icon%1").arg(i));
             QCOMPARE(entry.value("active").toInt(), 1);
-            QCOMPARE(entry.value("headers").toObject().value("User-Agent").toString(), QString("Mozilla Firefox"));
+            QCOMPARE(
+                entry.value("headers").toObject().value("User-Agent").toString(), QString("Mozilla Firefox"));
         }
     }
 
@@ -207,7 +208,8 @@ private slots:
         QCOMPARE(a->m_downloadItems, QList<int> { CWorkbook::ThumbsItem });
         QCOMPARE(m_thumbRefreshes, 0);
         QTRY_VERIFY_WITH_TIMEOUT(d->m_activeThumbs.isEmpty() && d->m_thumbsQueue.isEmpty(), 60000);
-        QVERIFY(a->m_downloadItems.isEmpty() && b->m_downloadItems.isEmpty() && later->m_downloadItems.isEmpty());
+        QVERIFY(
+            a->m_downloadItems.isEmpty() && b->m_downloadItems.isEmpty() && later->m_downloadItems.isEmpty());
         QCOMPARE(m_thumbRefreshes, 3);
         QCOMPARE(readFile(c->workbookThumbPath(a, 3)), content("a3", 100));
         QCOMPARE(readFile(c->workbookThumbPath(b, 3)), content("b3", 100));
@@ -278,14 +280,15 @@ private slots:
         QTest::addColumn<QString>("logged");
         QTest::newRow("404") << "plain:missing?status=404" << true << true << true
                              << "httpFinished Unable to download file ";
-        QTest::newRow("unknown CA") << "tls:icon" << false << false << true << "httpFinished Unable to download file ";
-        QTest::newRow("refused connection") << "closed" << true << false << true
-                                            << "httpFinished Unable to download file ";
-        QTest::newRow("file address") << "file:///etc/hostname" << true << false << true
-                                      << "downloadFile refused address";
+        QTest::newRow("unknown CA") << "tls:icon" << false << false << true
+                                    << "httpFinished Unable to download file ";
+        QTest::newRow("refused connection")
+            << "closed" << true << false << true << "httpFinished Unable to download file ";
+        QTest::newRow("file address")
+            << "file:///etc/hostname" << true << false << true << "downloadFile refused address";
         QTest::newRow("qrc address") << "qrc:/x" << true << false << true << "downloadFile refused address";
-        QTest::newRow("uncreatable target") << "plain:icon" << true << false << false
-                                            << "downloadFile cannot create file";
+        QTest::newRow("uncreatable target")
+            << "plain:icon" << true << false << false << "downloadFile cannot create file";
     }
 
     void failingTransfers()

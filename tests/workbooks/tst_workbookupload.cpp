@@ -5,10 +5,10 @@
 #include "app/sorvantasignals.h"
 #include "fakeworkbooksserver.h"
 #include "scriptedprompt.h"
-#include "workbookstorefixture.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbooksmanager.h"
+#include "workbookstorefixture.h"
 
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -127,10 +127,10 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("full");
         QTest::addColumn<QStringList>("expected");
-        const QStringList base { "user_id", "user_name", "version", "datafile", "title", "description", "topic_id",
-            "country_id", "language_id", "workbook_icon", "workbook_thumb1", "workgroup_id" };
+        const QStringList base { "user_id", "user_name", "version", "datafile", "title", "description",
+            "topic_id", "country_id", "language_id", "workbook_icon", "workbook_thumb1", "workgroup_id" };
         QTest::newRow("published before, everything") << "s1" << true
-            << QStringList { "workbook_id" } + base
+                                                      << QStringList { "workbook_id" } + base
                 + QStringList { "source_id", "workbook_measurements[0]", "workbook_measurements[1]",
                       "workbook_measurements[2]", "grade_levels[0]", "grade_levels[1]", "workbook_thumb2",
                       "workbook_thumb3", "price" };
@@ -151,20 +151,24 @@ private slots:
             w->m_measurements = { WorkbookMeasurement(4), WorkbookMeasurement(7), WorkbookMeasurement(12) };
             w->m_gradeLevels = { 1, 3 };
         }
-        m_server.script(m_path, { FakeWorkbooksServer::reply("{\"data\":{\"workbook_id\":\"s1\"},\"error_code\":\"\"}") });
+        m_server.script(m_path,
+            { FakeWorkbooksServer::reply("{\"data\":{\"workbook_id\":\"s1\"},\"error_code\":\"\"}") });
         QSignalSpy uploaded(m_hub.get(), &CSorvantaSignals::WorkbookUploaded);
         QVERIFY(api->uploadWorkbook(w, file("pack.zip", "PK-zip")));
         const QJsonObject request = waitForUpload();
         QCOMPARE(request.value("wsse").toString(), QString());
         const QJsonObject headers = request.value("headers").toObject();
-        QCOMPARE(headers.value("Content-Type").toString(), QString("multipart/form-data; boundary=X-ZEPHALON-BOUNDARY"));
-        QCOMPARE(headers.value("If-Modified-Since").toString(), QString("Thu, 01 Jan 2018 00:00:00 GMT+00:00"));
+        QCOMPARE(headers.value("Content-Type").toString(),
+            QString("multipart/form-data; boundary=X-ZEPHALON-BOUNDARY"));
+        QCOMPARE(
+            headers.value("If-Modified-Since").toString(), QString("Thu, 01 Jan 2018 00:00:00 GMT+00:00"));
         QCOMPARE(request.value("parts").toObject().value("defects").toInt(), 0);
         QCOMPARE(names(request), expected);
 
         const QJsonObject data = part(request, "datafile");
         QCOMPARE(data.value("headers").toArray(), (QJsonArray { "Content-Type", "Content-Disposition" }));
-        QCOMPARE(data.value("disposition").toString(), QString("form-data; name=\"datafile\";filename=\"pack.zip\""));
+        QCOMPARE(data.value("disposition").toString(),
+            QString("form-data; name=\"datafile\";filename=\"pack.zip\""));
         QCOMPARE(data.value("content_type").toString(), QString("application/zip"));
         QCOMPARE(data.value("body").toString(), QString("PK-zip"));
         QCOMPARE(part(request, "workbook_icon").value("content_type").toString(), QString("image/png"));
@@ -219,22 +223,28 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("finalId");
         QTest::newRow("new id moves the saved folder")
-            << "ab_tmp" << QByteArray("{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":\"\",\"error\":\"\"}") << true
-            << "" << "s77";
+            << "ab_tmp"
+            << QByteArray("{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":\"\",\"error\":\"\"}") << true
+            << ""
+            << "s77";
         QTest::newRow("published before keeps its id")
-            << "s1" << QByteArray("{\"data\":{\"workbook_id\":\"s2\"},\"error_code\":\"\"}") << true << "" << "s1";
+            << "s1" << QByteArray("{\"data\":{\"workbook_id\":\"s2\"},\"error_code\":\"\"}") << true << ""
+            << "s1";
         QTest::newRow("unusable new id is not applied")
-            << "ab_tmp" << QByteArray("{\"data\":{\"workbook_id\":\"../x\"},\"error_code\":\"\"}") << true << ""
+            << "ab_tmp" << QByteArray("{\"data\":{\"workbook_id\":\"../x\"},\"error_code\":\"\"}") << true
+            << ""
             << "ab_tmp";
-        QTest::newRow("workgroup in use") << "s1"
-                                          << QByteArray("{\"data\":{},\"error_code\":\"\",\"error\":\"ERROR_WORKGROUP_INUSE\"}")
-                                          << false << "The requested workgroup is already in use by another user."
-                                          << "s1";
+        QTest::newRow("workgroup in use")
+            << "s1" << QByteArray("{\"data\":{},\"error_code\":\"\",\"error\":\"ERROR_WORKGROUP_INUSE\"}")
+            << false << "The requested workgroup is already in use by another user."
+            << "s1";
         QTest::newRow("workgroup in use with a code")
-            << "s1" << QByteArray("{\"data\":{},\"error_code\":\"7\",\"error\":\"ERROR_WORKGROUP_INUSE\"}") << false
-            << "The operation failed." << "s1";
+            << "s1" << QByteArray("{\"data\":{},\"error_code\":\"7\",\"error\":\"ERROR_WORKGROUP_INUSE\"}")
+            << false << "The operation failed."
+            << "s1";
         QTest::newRow("request failed") << "s1" << QByteArray("{\"error\":\"error_request_failed\"}") << false
-                                        << "The upload operation failed." << "s1";
+                                        << "The upload operation failed."
+                                        << "s1";
     }
 
     void replies()
