@@ -283,20 +283,35 @@ void CWorkbooksDownloader::startOne(QList<CWorkbook *> &queue, QList<CWorkbookFi
 void CWorkbooksDownloader::startIconDownloads()
 {
     record("startIconDownloads");
-    startOne(m_iconQueue, m_activeIcons, IconCap, &CWorkbooksDownloader::iconFiles,
-        &CWorkbooksDownloader::downloadIconFileDone);
+    nextIcon();
 }
 
 void CWorkbooksDownloader::startThumbsDownloads()
 {
     record("startThumbsDownloads");
-    startOne(m_thumbsQueue, m_activeThumbs, ThumbsCap, &CWorkbooksDownloader::thumbFiles,
-        &CWorkbooksDownloader::downloadThumbsDone);
+    nextThumbs();
 }
 
 void CWorkbooksDownloader::startDataFileDownloads()
 {
     record("startDataFileDownloads");
+    nextDataFile();
+}
+
+void CWorkbooksDownloader::nextIcon()
+{
+    startOne(m_iconQueue, m_activeIcons, IconCap, &CWorkbooksDownloader::iconFiles,
+        &CWorkbooksDownloader::downloadIconFileDone);
+}
+
+void CWorkbooksDownloader::nextThumbs()
+{
+    startOne(m_thumbsQueue, m_activeThumbs, ThumbsCap, &CWorkbooksDownloader::thumbFiles,
+        &CWorkbooksDownloader::downloadThumbsDone);
+}
+
+void CWorkbooksDownloader::nextDataFile()
+{
     startOne(m_dataFileQueue, m_activeDataFiles, DataFileCap, &CWorkbooksDownloader::dataFiles,
         &CWorkbooksDownloader::downloadDataFileDone);
 }
@@ -333,7 +348,7 @@ void CWorkbooksDownloader::downloadIconFileDone(QString id, QNetworkReply::Netwo
     }
     if (CSorvantaSignals *signals_ = hub())
         signals_->SignalWorkbooksRefresh();
-    startIconDownloads();
+    nextIcon();
 }
 
 void CWorkbooksDownloader::downloadThumbsDone(QString id, QNetworkReply::NetworkError)
@@ -352,7 +367,7 @@ void CWorkbooksDownloader::downloadThumbsDone(QString id, QNetworkReply::Network
             lastOfWorkbook = true;
         }
     }
-    startThumbsDownloads();
+    nextThumbs();
     if (lastOfWorkbook) {
         if (CSorvantaSignals *signals_ = hub())
             signals_->SignalWorkbooksThumbsRefresh();
@@ -384,7 +399,7 @@ void CWorkbooksDownloader::downloadDataFileDone(QString id, QNetworkReply::Netwo
     }
     if (CSorvantaSignals *signals_ = hub())
         signals_->SignalWorkbooksRefresh();
-    startDataFileDownloads();
+    nextDataFile();
 }
 
 void CWorkbooksDownloader::stopAllDownloads()

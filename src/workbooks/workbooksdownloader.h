@@ -98,6 +98,10 @@ private:
     void startOne(QList<CWorkbook *> &queue, QList<CWorkbookFileDownloader *> &active, int cap,
         QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
         void (CWorkbooksDownloader::*done)(QString, QNetworkReply::NetworkError));
+    // A finished transfer starts the next queued workbook of its queue.
+    void nextIcon();
+    void nextThumbs();
+    void nextDataFile();
     QList<Transfer> iconFiles(CWorkbook *workbook) const;
     QList<Transfer> thumbFiles(CWorkbook *workbook) const;
     QList<Transfer> dataFiles(CWorkbook *workbook) const;
