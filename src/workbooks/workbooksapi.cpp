@@ -15,6 +15,8 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -22,6 +24,7 @@
 #include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -52,7 +55,8 @@ QString idOf(const CWorkbook *workbook)
 
 WorkbooksServiceConfig serviceConfig()
 {
-    return CSettings::m_pSettings ? CSettings::m_pSettings->workbooksServiceConfig() : WorkbooksServiceConfig();
+    return CSettings::m_pSettings ? CSettings::m_pSettings->workbooksServiceConfig()
+                                  : WorkbooksServiceConfig();
 }
 
 QJsonArray textArray(const QStringList &list, const QString &whenEmpty)
@@ -126,7 +130,8 @@ void readMeasurements(CWorkbook *record, const QJsonObject &item, CWorkbooksMana
     if (replace && !measurements.isEmpty())
         record->m_measurements.clear();
     for (const QJsonValue &measurement : measurements) {
-        const int id = measurement.toObject().value(QStringLiteral("workbook_measurement_id")).toString().toInt();
+        const int id
+            = measurement.toObject().value(QStringLiteral("workbook_measurement_id")).toString().toInt();
         record->m_measurements.append(manager->m_sensorsMeasurements.getMeasurementitemFromID(id).m_id);
     }
 }
@@ -148,9 +153,20 @@ int loginTopicCode(const QString &category)
     return row < 0 ? 0 : CWorkbooksManager::topicsTable.at(row).m_code;
 }
 
-bool isLoopback(const QUrl &url)
+QHttpPart textPart(const QByteArray &name, const QByteArray &body)
 {
-    return CSettings::isLoopbackHost(url.host());
+    QHttpPart part;
+    part.setRawHeader("Content-Disposition", "form-data; name=\"" + name + "\"");
+    part.setBody(body);
+    return part;
+}
+
+// A file name inside the quoted filename parameter: a quote or line break would end it.
+QByteArray quotedFileName(const QString &path)
+{
+    QString name = QFileInfo(path).fileName();
+    name.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return name.toUtf8();
 }
 
 } // namespace
@@ -205,12 +221,31 @@ QByteArray CWorkbooksAPI::getWSSEHeader() const
         + QByteArrayLiteral("\", Created=\"") + created.toLatin1() + QByteArrayLiteral("\"");
 }
 
+bool CWorkbooksAPI::addressAllowed(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (scheme != QLatin1String("http") || url.host().isEmpty())
+        return false;
+    return CSettings::isLoopbackHost(url.host()) || serviceConfig().m_allowPlainHttp;
+}
+
+void CWorkbooksAPI::applyTrust(QNetworkRequest &request)
+{
+    const QString caFile = serviceConfig().m_caFile;
+    if (caFile.isEmpty())
+        return;
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates(ssl.caCertificates() + QSslCertificate::fromPath(caFile));
+    request.setSslConfiguration(ssl);
+}
+
 bool CWorkbooksAPI::sendJson(int kind, const char *path, const QJsonObject &body)
 {
     m_currentRequest = kind;
-    const WorkbooksServiceConfig config = serviceConfig();
     const QUrl url(GetServerPrefix() + QLatin1String(path), QUrl::TolerantMode);
-    if (url.scheme() == QLatin1String("http") && !isLoopback(url) && !config.m_allowPlainHttp) {
+    if (!addressAllowed(url)) {
         // The digest and the password hash must not cross the network in the clear.
         log_file(QStringLiteral("CWorkbooksAPI: plain HTTP to %1 refused").arg(url.host()));
         failUnsent(kind);
@@ -220,11 +255,7 @@ bool CWorkbooksAPI::sendJson(int kind, const char *path, const QJsonObject &body
     m_jsonRequest.setRawHeader("X-WSSE", getWSSEHeader());
     m_jsonRequest.setRawHeader("Content-Type", "application/json");
     m_jsonRequest.setRawHeader("If-Modified-Since", "Thu, 01 Jan 2018 00:00:00 GMT+00:00");
-    if (!config.m_caFile.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setCaCertificates(ssl.caCertificates() + QSslCertificate::fromPath(config.m_caFile));
-        m_jsonRequest.setSslConfiguration(ssl);
-    }
+    applyTrust(m_jsonRequest);
     const QByteArray data = QJsonDocument(body).toJson(QJsonDocument::Compact);
     m_jsonRequest.setRawHeader("Content-Length", QByteArray::number(data.size()));
     QNetworkReply *reply = m_pAccessManager->post(m_jsonRequest, data);
@@ -331,14 +362,172 @@ bool CWorkbooksAPI::deleteWorkbook(const QString &userId, const QString &workboo
             { QStringLiteral("store_delete"), flag(storeDelete) } });
 }
 
-bool CWorkbooksAPI::uploadWorkbook(CWorkbook *workbook, const QString &zipPath)
+bool CWorkbooksAPI::filePart(
+    QFile *&slot, const QString &path, const char *name, const char *contentType, QHttpPart *part)
 {
-    // The publish is the upload's own work.
-    record("uploadWorkbook", { idOf(workbook), zipPath });
-    return false;
+    slot = new QFile(path);
+    if (!slot->open(QIODevice::ReadOnly)) {
+        delete slot;
+        slot = nullptr;
+        return false;
+    }
+    slot->setParent(m_pUploadForm);
+    part->setRawHeader("Content-Type", contentType);
+    part->setRawHeader("Content-Disposition",
+        QByteArrayLiteral("form-data; name=\"") + name + QByteArrayLiteral("\";filename=\"")
+            + quotedFileName(path) + QByteArrayLiteral("\""));
+    part->setBodyDevice(slot);
+    return true;
 }
 
-void CWorkbooksAPI::onUploadProgress(qint64, qint64) { }
+void CWorkbooksAPI::dropUnsentForm()
+{
+    resetUploadFiles();
+    // The files are the form's children and go with it.
+    delete m_pUploadForm;
+    m_pUploadForm = nullptr;
+}
+
+bool CWorkbooksAPI::uploadWorkbook(CWorkbook *workbook, const QString &zipPath)
+{
+    record("uploadWorkbook", { idOf(workbook), zipPath });
+    log_file(QStringLiteral("CWorkbooksAPI::uploadWorkbook: ") + idOf(workbook) + QStringLiteral(" Path: ")
+        + zipPath);
+    resetUploadFiles();
+    if (!workbook)
+        return false;
+    m_currentRequest = UploadRequest;
+    if (m_pManager)
+        m_pManager->m_pUploadingWorkbook = workbook;
+
+    const QUrl url(GetServerPrefix() + QStringLiteral("/api/v1/uploadWorkbook.json"), QUrl::TolerantMode);
+    if (!addressAllowed(url)) {
+        // The WSSE digest must not cross the network in the clear.
+        log_file(QStringLiteral("CWorkbooksAPI: plain HTTP to %1 refused").arg(url.host()));
+        failUnsent(UploadRequest);
+        return true;
+    }
+    m_uploadRequest = QNetworkRequest(url);
+    m_uploadRequest.setRawHeader("X-WSSE", getWSSEHeader());
+    m_uploadRequest.setRawHeader(
+        "Content-Type", QByteArrayLiteral("multipart/form-data; boundary=") + QByteArray(UploadBoundary));
+    m_uploadRequest.setRawHeader("If-Modified-Since", "Thu, 01 Jan 2018 00:00:00 GMT+00:00");
+    applyTrust(m_uploadRequest);
+
+    m_pUploadForm = new QHttpMultiPart(QHttpMultiPart::FormDataType, nullptr);
+    m_pUploadForm->setBoundary(UploadBoundary);
+
+    QHttpPart data, icon, thumb1;
+    if (!filePart(m_pUploadDataFile, zipPath, "datafile", "application/zip", &data)
+        || !filePart(m_pUploadIconFile, workbook->m_icon, "workbook_icon", "image/png", &icon)
+        || !filePart(m_pUploadThumb1File, workbook->m_thumb1, "workbook_thumb1", "image/png", &thumb1)) {
+        dropUnsentForm();
+        return false;
+    }
+    const QString userId = m_pManager ? m_pManager->m_userId : QString();
+    const QString userName = m_pManager ? m_pManager->m_currentUser : QString();
+    if (!workbook->m_id.isEmpty() && !workbook->m_id.contains(QLatin1String("tmp")))
+        m_pUploadForm->append(textPart("workbook_id", workbook->m_id.toUtf8()));
+    m_pUploadForm->append(textPart("user_id", userId.toUtf8()));
+    m_pUploadForm->append(textPart("user_name", userName.toUtf8()));
+    m_pUploadForm->append(textPart("version", "2.2"));
+    m_pUploadForm->append(data);
+    m_pUploadForm->append(textPart("title", workbook->m_title.toUtf8()));
+    m_pUploadForm->append(textPart("description", workbook->m_description.toUtf8()));
+    m_pUploadForm->append(textPart("topic_id", QString::number(workbook->m_topicCode).toLatin1()));
+    m_pUploadForm->append(textPart("country_id", "US"));
+    m_pUploadForm->append(textPart("language_id", workbook->m_languageName.toUtf8()));
+    m_pUploadForm->append(icon);
+    m_pUploadForm->append(thumb1);
+    m_pUploadForm->append(textPart("workgroup_id", workbook->m_workgroupId.toUtf8()));
+    if (!workbook->m_sourceId.isEmpty())
+        m_pUploadForm->append(textPart("source_id", workbook->m_sourceId.toUtf8()));
+    for (int i = 0; i < workbook->m_measurements.size(); ++i)
+        m_pUploadForm->append(textPart("workbook_measurements[" + QByteArray::number(i) + "]",
+            QByteArray::number(int(workbook->m_measurements.at(i)))));
+    for (int i = 0; i < workbook->m_gradeLevels.size(); ++i)
+        m_pUploadForm->append(textPart("grade_levels[" + QByteArray::number(i) + "]",
+            QByteArray::number(workbook->m_gradeLevels.at(i))));
+    if (!workbook->m_thumb2.isEmpty()) {
+        QHttpPart thumb2;
+        if (!filePart(m_pUploadThumb2File, workbook->m_thumb2, "workbook_thumb2", "image/png", &thumb2)) {
+            dropUnsentForm();
+            return false;
+        }
+        m_pUploadForm->append(thumb2);
+    }
+    if (!workbook->m_thumb3.isEmpty()) {
+        QHttpPart thumb3;
+        if (!filePart(m_pUploadThumb3File, workbook->m_thumb3, "workbook_thumb3", "image/png", &thumb3)) {
+            dropUnsentForm();
+            return false;
+        }
+        m_pUploadForm->append(thumb3);
+    }
+    m_pUploadForm->append(textPart("price", "0"));
+
+    m_pAccessManager->clearConnectionCache();
+    QNetworkReply *reply = m_pAccessManager->post(m_uploadRequest, m_pUploadForm);
+    reply->setProperty(KindProperty, int(UploadRequest));
+    m_pCurrentReply = reply;
+    m_pUploadForm->setParent(reply);
+    m_pUploadForm = nullptr;
+    connect(reply, &QNetworkReply::uploadProgress, this, &CWorkbooksAPI::onUploadProgress);
+    return true;
+}
+
+void CWorkbooksAPI::resetUploadFiles()
+{
+    for (QFile **slot : { &m_pUploadDataFile, &m_pUploadIconFile, &m_pUploadThumb1File, &m_pUploadThumb2File,
+             &m_pUploadThumb3File }) {
+        if (!*slot)
+            continue;
+        (*slot)->flush();
+        (*slot)->close();
+        *slot = nullptr;
+    }
+    QThread::msleep(static_cast<unsigned long>(m_uploadResetWaitMs));
+}
+
+void CWorkbooksAPI::onUploadProgress(qint64 sent, qint64 total)
+{
+    if (CSorvantaSignals *hub = m_pManager ? m_pManager->coreSignals() : nullptr)
+        hub->SignalWorkbookUploadProgress(sent, total);
+}
+
+void CWorkbooksAPI::handleUploadResponse(const QString &body)
+{
+    resetUploadFiles();
+    const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
+    const QString newId = text(reply.value(QStringLiteral("data")).toObject(), "workbook_id");
+    const QString errorCode = text(reply, "error_code");
+    const QString error = text(reply, "error");
+    CSorvantaSignals *hub = m_pManager ? m_pManager->coreSignals() : nullptr;
+    const QLatin1String failedMarker("ERROR_REQUEST_FAILED");
+    if (!errorCode.isEmpty() || error.contains(failedMarker) || body.contains(failedMarker)) {
+        log_file(QStringLiteral("handleUploadResponse  ERROR ") + errorCode + QStringLiteral(" ID ") + newId);
+        operationFailedBox(true, tr("The operation failed."));
+        if (hub)
+            hub->SignalWorkbookUploaded(false);
+        return;
+    }
+    if (error.contains(QLatin1String("ERROR_WORKGROUP_INUSE"))) {
+        operationFailedBox(true, tr("The requested workgroup is already in use by another user."));
+        if (hub)
+            hub->SignalWorkbookUploaded(false);
+        return;
+    }
+    CWorkbook *published = m_pManager ? m_pManager->m_pUploadingWorkbook : nullptr;
+    if (published && published->m_id.contains(QLatin1String("tmp"))) {
+        // The new id names the workbook's saved folder.
+        if (workbookIdUsable(newId))
+            m_pManager->handleUploadedWorkbook(newId);
+        else
+            log_file(QStringLiteral("handleUploadResponse refused workbook id ") + newId);
+    }
+    if (hub)
+        hub->SignalWorkbookUploaded(true);
+}
 
 void CWorkbooksAPI::handleSSLErrors(QNetworkReply *)
 {
@@ -390,10 +579,14 @@ void CWorkbooksAPI::dispatch(int kind, bool failed, const QString &body)
         break;
     case UploadRequest:
         if (failed) {
+            // The files would otherwise stay open until the next publish.
+            resetUploadFiles();
             if (hub)
                 hub->SignalWorkbookUploaded(false);
             log_file(QStringLiteral("The upload operation failed: ") + body);
             operationFailedBox(false, tr("The upload operation failed."));
+        } else {
+            handleUploadResponse(body);
         }
         break;
     case DeleteRequest:
@@ -431,7 +624,8 @@ void CWorkbooksAPI::dispatch(int kind, bool failed, const QString &body)
         break;
     case WorkgroupRequest:
         handleGetWorkgroupResponse(body, !failed);
-        m_pManager->setLoginStatus(failed ? CWorkbooksManager::StatusOffline : CWorkbooksManager::StatusLoggedIn);
+        m_pManager->setLoginStatus(
+            failed ? CWorkbooksManager::StatusOffline : CWorkbooksManager::StatusLoggedIn);
         break;
     default:
         break;

@@ -1,7 +1,7 @@
 #pragma once
 // The workbooks server client: every service operation is one POST with a JSON body and a WSSE
-// header; each reply goes to the handler of its own request's kind. The publish is the
-// upload's own work. GUI thread only.
+// header, and the publish is one multipart POST; each reply goes to the handler of its own
+// request's kind. GUI thread only.
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -16,6 +16,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QHttpMultiPart;
 class QFile;
+class QHttpPart;
+class QUrl;
 
 class CWorkbooksAPI : public QObject
 {
@@ -36,6 +38,16 @@ public:
 
     explicit CWorkbooksAPI(QObject *parent = nullptr);
     ~CWorkbooksAPI() override;
+
+    // Blocking wait at the end of releasing the upload files.
+    static constexpr int UploadResetWaitMs = 1000;
+    static constexpr const char *UploadBoundary = "X-ZEPHALON-BOUNDARY";
+
+    // Whether an address may be fetched: https, or http to a loopback host or where the
+    // settings allow plain HTTP. Nothing else, so a server cannot make us read local files.
+    static bool addressAllowed(const QUrl &url);
+    // Adds the CA the settings name, if any, to the default TLS configuration of a request.
+    static void applyTrust(QNetworkRequest &request);
 
     QString GetServerPrefix() const;
     static QString GetRandomString();
@@ -61,6 +73,8 @@ public:
     void handleSetWorkbookDownload(const QString &body);
     void handleUpdateWorkbookStatus(const QString &body);
     void handleDeleteWorkbook(const QString &body);
+    void handleUploadResponse(const QString &body);
+    void resetUploadFiles();
 
 public slots:
     void managerFinished(QNetworkReply *reply);
@@ -86,8 +100,15 @@ public:
     QFile *m_pUploadThumb1File = nullptr;
     QFile *m_pUploadThumb2File = nullptr;
     QFile *m_pUploadThumb3File = nullptr;
+    int m_uploadResetWaitMs = UploadResetWaitMs;
 
 private:
+    // Opens one upload file into its slot and makes it a file part of the form; false when
+    // the file cannot be opened.
+    bool filePart(
+        QFile *&slot, const QString &path, const char *name, const char *contentType, QHttpPart *part);
+    // Drops a form that was never sent, with the files it holds.
+    void dropUnsentForm();
     bool sendJson(int kind, const char *path, const QJsonObject &body);
     // The failure path of a kind, for a request that never reached the network.
     void failUnsent(int kind);

@@ -971,6 +971,8 @@ bool CWorkbooksCache::saveUserWorkbookSetup(CWorkbook *w)
     if (folder.isEmpty())
         return false;
     // The record's setup fields come from the folder's "index.json" through the manager.
+    if (m_pManager)
+        m_pManager->openWorkbookDataJson(w, join(folder, QStringLiteral("index.json")));
     QJsonObject saved = savedHeader(w);
     saved.insert(QStringLiteral("language_code"), CWorkbooksManager::languageToLanguageCode(w->m_languageName));
     saved.insert(QStringLiteral("document"), fileNameOf(w->m_docFile));

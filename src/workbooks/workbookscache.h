@@ -30,6 +30,8 @@ public:
     QString workbookDataFilePath(CWorkbook *workbook) const;
     QString workbookIndexFilePath(const QString &id) const;
     QString workbookSaveDir(const QString &id) const;
+    // The folder every file of the current server's store lies in.
+    QString storeRoot() const { return rootFolder(); }
 
     // Existence tests; a zero-byte file left by a failed transfer counts as missing where
     // the size is tested.

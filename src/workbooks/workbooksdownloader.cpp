@@ -1,59 +1,431 @@
 #include "workbooks/workbooksdownloader.h"
 
+#include "app/logfile.h"
+#include "app/sorvantasignals.h"
 #include "workbooks/placeholdercalls.h"
 #include "workbooks/workbook.h"
+#include "workbooks/workbooknames.h"
+#include "workbooks/workbooksapi.h"
+#include "workbooks/workbookscache.h"
+#include "workbooks/workbooksmanager.h"
+
+#include <QAuthenticator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkRequest>
+#include <QTimer>
 
 namespace
 {
 
+// The manager's tests follow the order of its calls here.
 void record(const char *operation, const CWorkbook *workbook = nullptr)
 {
     recordWorkbooksPlaceholderCall("CWorkbooksDownloader", operation, workbook ? workbook->m_id : QString());
 }
 
+QString idOf(const CWorkbook *workbook)
+{
+    return workbook ? workbook->m_id : QString();
+}
+
 } // namespace
+
+// --- one file ----------------------------------------------------------------------------------
+
+CWorkbookFileDownloader::CWorkbookFileDownloader(QObject *parent)
+    : QObject(parent)
+{
+}
+
+CWorkbookFileDownloader::~CWorkbookFileDownloader()
+{
+    if (m_pReply) {
+        m_pReply->disconnect(this);
+        m_pReply->abort();
+        m_pReply->deleteLater();
+        m_pReply = nullptr;
+    }
+    // A file still open is a partial one.
+    dropFile();
+}
+
+void CWorkbookFileDownloader::dropFile()
+{
+    if (!m_pFile)
+        return;
+    m_pFile->close();
+    m_pFile->remove();
+    delete m_pFile;
+    m_pFile = nullptr;
+}
+
+void CWorkbookFileDownloader::finishUnsent(const QString &why, QNetworkReply::NetworkError error)
+{
+    log_file(QStringLiteral("downloadFile ") + why + QStringLiteral(": ") + m_url.toString()
+        + QStringLiteral(" to ") + m_path);
+    m_finished = true;
+    const QString id = idOf(m_pWorkbook);
+    QTimer::singleShot(0, this, [this, id, error]() {
+        if (!m_aborted)
+            emit downloadFinished(id, error);
+    });
+}
+
+void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &path)
+{
+    m_url = address;
+    m_path = path;
+    m_aborted = false;
+    m_finished = false;
+    if (m_pAccessManager) {
+        connect(m_pAccessManager, &QNetworkAccessManager::authenticationRequired, this,
+            &CWorkbookFileDownloader::slotAuthenticationRequired, Qt::UniqueConnection);
+        connect(m_pAccessManager, &QNetworkAccessManager::sslErrors, this,
+            &CWorkbookFileDownloader::sslErrors, Qt::UniqueConnection);
+    }
+    // The id names the store folder the target lies in.
+    if (m_pWorkbook && !workbookIdUsable(m_pWorkbook->m_id)) {
+        finishUnsent(QStringLiteral("refused workbook id"), QNetworkReply::ContentNotFoundError);
+        return;
+    }
+    // The address comes from a server: never let it read local files or other schemes.
+    if (!m_pAccessManager || !CWorkbooksAPI::addressAllowed(address)) {
+        finishUnsent(QStringLiteral("refused address"), QNetworkReply::ProtocolUnknownError);
+        return;
+    }
+    if (path.isEmpty()) {
+        finishUnsent(QStringLiteral("cannot create file"), QNetworkReply::ContentAccessDenied);
+        return;
+    }
+    if (QFile::exists(path))
+        QFile::remove(path);
+    m_pFile = new QFile(path);
+    if (!m_pFile->open(QIODevice::WriteOnly)) {
+        delete m_pFile;
+        m_pFile = nullptr;
+        finishUnsent(QStringLiteral("cannot create file"), QNetworkReply::ContentAccessDenied);
+        return;
+    }
+    QNetworkRequest request(address);
+    CWorkbooksAPI::applyTrust(request);
+    request.setRawHeader("User-Agent", "Mozilla Firefox");
+    m_pReply = m_pAccessManager->get(request);
+    // The body goes to disk as it comes: the network thread waits while this much is unread.
+    m_pReply->setReadBufferSize(ReadBufferBytes);
+    connect(m_pReply, &QNetworkReply::finished, this, &CWorkbookFileDownloader::httpFinished);
+    connect(m_pReply, &QNetworkReply::readyRead, this, &CWorkbookFileDownloader::httpReadyRead);
+}
+
+void CWorkbookFileDownloader::abort()
+{
+    m_aborted = true;
+    if (m_pReply)
+        m_pReply->abort();
+}
+
+void CWorkbookFileDownloader::httpReadyRead()
+{
+    if (m_pFile && m_pReply)
+        m_pFile->write(m_pReply->readAll());
+}
+
+void CWorkbookFileDownloader::httpFinished()
+{
+    QNetworkReply *reply = m_pReply;
+    m_pReply = nullptr;
+    if (reply)
+        reply->disconnect(this);
+    if (m_aborted) {
+        dropFile();
+    } else {
+        const QNetworkReply::NetworkError error = reply ? reply->error() : QNetworkReply::UnknownNetworkError;
+        if (m_pFile) {
+            if (reply && error == QNetworkReply::NoError)
+                m_pFile->write(reply->readAll());
+            m_pFile->flush();
+            m_pFile->close();
+        }
+        if (error != QNetworkReply::NoError) {
+            if (m_pFile)
+                m_pFile->remove();
+            log_file(QStringLiteral("httpFinished Unable to download file ") + m_url.toString()
+                + QStringLiteral(" error:") + QString::number(error) + QStringLiteral(":")
+                + (reply ? reply->errorString() : QString()));
+        }
+        delete m_pFile;
+        m_pFile = nullptr;
+        emit downloadFinished(idOf(m_pWorkbook), error);
+    }
+    if (reply)
+        reply->deleteLater();
+    m_finished = true;
+}
+
+void CWorkbookFileDownloader::slotAuthenticationRequired(QNetworkReply *, QAuthenticator *)
+{
+    // No credentials are supplied.
+}
+
+void CWorkbookFileDownloader::sslErrors(QNetworkReply *, const QList<QSslError> &)
+{
+    // Never ignored: the transfer ends with its TLS error.
+}
+
+// --- queues ------------------------------------------------------------------------------------
 
 CWorkbooksDownloader::CWorkbooksDownloader(QObject *parent)
     : QObject(parent)
 {
 }
 
+CWorkbooksDownloader::~CWorkbooksDownloader()
+{
+    for (auto *list : { &m_activeIcons, &m_activeThumbs, &m_activeDataFiles }) {
+        qDeleteAll(*list);
+        list->clear();
+    }
+}
+
+CSorvantaSignals *CWorkbooksDownloader::hub() const
+{
+    return m_pManager ? m_pManager->coreSignals() : nullptr;
+}
+
 void CWorkbooksDownloader::addIconDownload(CWorkbook *workbook)
 {
     record("addIconDownload", workbook);
+    m_iconQueue.append(workbook);
 }
 
 void CWorkbooksDownloader::addThumbsDownload(CWorkbook *workbook)
 {
     record("addThumbsDownload", workbook);
+    m_thumbsQueue.append(workbook);
 }
 
 void CWorkbooksDownloader::addDataFileDownload(CWorkbook *workbook)
 {
     record("addDataFileDownload", workbook);
-}
-
-void CWorkbooksDownloader::startIconDownloads()
-{
-    record("startIconDownloads");
-}
-
-void CWorkbooksDownloader::startThumbsDownloads()
-{
-    record("startThumbsDownloads");
-}
-
-void CWorkbooksDownloader::startDataFileDownloads()
-{
-    record("startDataFileDownloads");
+    m_dataFileQueue.append(workbook);
 }
 
 void CWorkbooksDownloader::promoteIconDownload(CWorkbook *workbook)
 {
     record("promoteIconDownload", workbook);
+    const int at = m_iconQueue.indexOf(workbook);
+    if (at > 0)
+        m_iconQueue.move(at, 0);
+}
+
+QString CWorkbooksDownloader::savedFile(CWorkbook *workbook, const QString &name) const
+{
+    CWorkbooksCache *cache = m_pManager ? m_pManager->m_pCache : nullptr;
+    if (!cache || cache->m_savedFolder.isEmpty() || !workbookIdUsable(workbook->m_id))
+        return {};
+    return cache->m_savedFolder + QLatin1Char('/') + workbook->m_id + QLatin1Char('/') + name;
+}
+
+QList<CWorkbooksDownloader::Transfer> CWorkbooksDownloader::iconFiles(CWorkbook *workbook) const
+{
+    CWorkbooksCache *cache = m_pManager ? m_pManager->m_pCache : nullptr;
+    const QString target = workbook->m_saved ? savedFile(workbook, QStringLiteral("icon.png"))
+                                             : (cache ? cache->workbookIconPath(workbook) : QString());
+    return { { workbook->m_icon, target } };
+}
+
+QList<CWorkbooksDownloader::Transfer> CWorkbooksDownloader::thumbFiles(CWorkbook *workbook) const
+{
+    CWorkbooksCache *cache = m_pManager ? m_pManager->m_pCache : nullptr;
+    QList<Transfer> files;
+    const QString addresses[] = { workbook->m_thumb1, workbook->m_thumb2, workbook->m_thumb3 };
+    for (int n = 1; n <= 3; ++n) {
+        const QString &address = addresses[n - 1];
+        if (address.isEmpty())
+            continue;
+        const QString target = workbook->m_saved
+            ? savedFile(workbook, QStringLiteral("thumb%1.png").arg(n))
+            : (cache ? cache->workbookThumbPath(workbook, n) : QString());
+        files.append({ address, target });
+    }
+    return files;
+}
+
+QList<CWorkbooksDownloader::Transfer> CWorkbooksDownloader::dataFiles(CWorkbook *workbook) const
+{
+    CWorkbooksCache *cache = m_pManager ? m_pManager->m_pCache : nullptr;
+    const QString target = workbook->m_saved ? savedFile(workbook, QStringLiteral("data.file"))
+                                             : (cache ? cache->workbookDataFilePath(workbook) : QString());
+    return { { workbook->m_dataFile, target } };
+}
+
+void CWorkbooksDownloader::startOne(QList<CWorkbook *> &queue, QList<CWorkbookFileDownloader *> &active,
+    int cap, QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
+    void (CWorkbooksDownloader::*done)(QString, QNetworkReply::NetworkError))
+{
+    if (active.size() >= cap || queue.isEmpty())
+        return;
+    CWorkbook *workbook = queue.takeFirst();
+    if (!workbook)
+        return;
+    const QList<Transfer> transfers = (this->*files)(workbook);
+    for (const Transfer &transfer : transfers) {
+        auto *downloader = new CWorkbookFileDownloader(this);
+        downloader->m_pWorkbook = workbook;
+        downloader->m_pAccessManager = &m_accessManager;
+        active.append(downloader);
+        downloader->downloadFile(QUrl(transfer.first, QUrl::TolerantMode), transfer.second);
+        connect(downloader, &CWorkbookFileDownloader::downloadFinished, this, done);
+    }
+}
+
+void CWorkbooksDownloader::startIconDownloads()
+{
+    record("startIconDownloads");
+    nextIcon();
+}
+
+void CWorkbooksDownloader::startThumbsDownloads()
+{
+    record("startThumbsDownloads");
+    nextThumbs();
+}
+
+void CWorkbooksDownloader::startDataFileDownloads()
+{
+    record("startDataFileDownloads");
+    nextDataFile();
+}
+
+void CWorkbooksDownloader::nextIcon()
+{
+    startOne(m_iconQueue, m_activeIcons, IconCap, &CWorkbooksDownloader::iconFiles,
+        &CWorkbooksDownloader::downloadIconFileDone);
+}
+
+void CWorkbooksDownloader::nextThumbs()
+{
+    startOne(m_thumbsQueue, m_activeThumbs, ThumbsCap, &CWorkbooksDownloader::thumbFiles,
+        &CWorkbooksDownloader::downloadThumbsDone);
+}
+
+void CWorkbooksDownloader::nextDataFile()
+{
+    startOne(m_dataFileQueue, m_activeDataFiles, DataFileCap, &CWorkbooksDownloader::dataFiles,
+        &CWorkbooksDownloader::downloadDataFileDone);
+}
+
+QList<CWorkbookFileDownloader *> CWorkbooksDownloader::takeFinished(
+    QList<CWorkbookFileDownloader *> &active, const QString &id)
+{
+    QList<CWorkbookFileDownloader *> taken;
+    auto *from = qobject_cast<CWorkbookFileDownloader *>(sender());
+    if (from) {
+        if (active.removeOne(from))
+            taken.append(from);
+    } else {
+        for (int i = active.size() - 1; i >= 0; --i) {
+            if (idOf(active.at(i)->m_pWorkbook) == id)
+                taken.prepend(active.takeAt(i));
+        }
+    }
+    for (CWorkbookFileDownloader *downloader : qAsConst(taken))
+        downloader->deleteLater();
+    return taken;
+}
+
+void CWorkbooksDownloader::downloadIconFileDone(QString id, QNetworkReply::NetworkError)
+{
+    const QList<CWorkbookFileDownloader *> finished = takeFinished(m_activeIcons, id);
+    for (CWorkbookFileDownloader *downloader : finished) {
+        CWorkbook *workbook = downloader->m_pWorkbook;
+        if (!workbook)
+            continue;
+        workbook->removeDownloadItem(CWorkbook::IconItem);
+        if (workbook->m_saved && m_pManager && m_pManager->m_pCache)
+            workbook->m_icon = m_pManager->m_pCache->workbookSavedIconPath(id);
+    }
+    if (CSorvantaSignals *signals_ = hub())
+        signals_->SignalWorkbooksRefresh();
+    nextIcon();
+}
+
+void CWorkbooksDownloader::downloadThumbsDone(QString id, QNetworkReply::NetworkError)
+{
+    const QList<CWorkbookFileDownloader *> finished = takeFinished(m_activeThumbs, id);
+    bool lastOfWorkbook = false;
+    for (CWorkbookFileDownloader *downloader : finished) {
+        CWorkbook *workbook = downloader->m_pWorkbook;
+        if (!workbook)
+            continue;
+        // Sibling previews of the workbook may still be on their way.
+        const bool siblings = std::any_of(m_activeThumbs.cbegin(), m_activeThumbs.cend(),
+            [workbook](const CWorkbookFileDownloader *other) { return other->m_pWorkbook == workbook; });
+        if (!siblings) {
+            workbook->removeDownloadItem(CWorkbook::ThumbsItem);
+            lastOfWorkbook = true;
+        }
+    }
+    nextThumbs();
+    if (lastOfWorkbook) {
+        if (CSorvantaSignals *signals_ = hub())
+            signals_->SignalWorkbooksThumbsRefresh();
+    }
+}
+
+void CWorkbooksDownloader::downloadDataFileDone(QString id, QNetworkReply::NetworkError)
+{
+    const QList<CWorkbookFileDownloader *> finished = takeFinished(m_activeDataFiles, id);
+    CWorkbooksCache *cache = m_pManager ? m_pManager->m_pCache : nullptr;
+    bool savedHandled = false;
+    CWorkbook *matching = nullptr;
+    for (CWorkbookFileDownloader *downloader : finished) {
+        CWorkbook *workbook = downloader->m_pWorkbook;
+        if (!workbook)
+            continue;
+        matching = workbook;
+        workbook->removeDownloadItem(CWorkbook::DataFileItem);
+        if (workbook->m_saved && cache) {
+            savedHandled = true;
+            if (cache->unzipSavedDataFile(workbook) && cache->saveUserWorkbookSetup(workbook))
+                cache->loadSavedWorkbook(id);
+        }
+    }
+    if (!savedHandled && cache) {
+        cache->copyToDownload(id);
+        if (matching && workbookIdUsable(id))
+            matching->m_localFolder = cache->m_downloadFolder + QLatin1Char('/') + id;
+    }
+    if (CSorvantaSignals *signals_ = hub())
+        signals_->SignalWorkbooksRefresh();
+    nextDataFile();
 }
 
 void CWorkbooksDownloader::stopAllDownloads()
 {
     record("stopAllDownloads");
+    QList<CWorkbookFileDownloader *> all = m_activeDataFiles + m_activeIcons + m_activeThumbs;
+    for (CWorkbookFileDownloader *downloader : qAsConst(all))
+        downloader->abort();
+    // A transfer that made no request counts as ended; the wait is bounded all the same.
+    QElapsedTimer waited;
+    waited.start();
+    auto running = [&all]() {
+        return std::any_of(
+            all.cbegin(), all.cend(), [](const CWorkbookFileDownloader *d) { return !d->m_finished; });
+    };
+    while (running() && waited.elapsed() < StopWaitMs) {
+        QEventLoop slice;
+        QTimer::singleShot(StopSliceMs, &slice, &QEventLoop::quit);
+        slice.exec();
+    }
+    // Released at once: the owner may go right after this.
+    qDeleteAll(all);
+    m_activeDataFiles.clear();
+    m_activeIcons.clear();
+    m_activeThumbs.clear();
+    m_iconQueue.clear();
+    m_thumbsQueue.clear();
+    m_dataFileQueue.clear();
 }

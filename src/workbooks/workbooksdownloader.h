@@ -1,17 +1,73 @@
 #pragma once
-// Icon, preview and data-file downloads of workbooks. Placeholder: it fetches nothing; the
-// downloads' own work fills it.
+// Icon, preview and data-file downloads of workbooks into the local store: three queues, each
+// with its own cap of parallel transfers, and one streamed GET per file. GUI thread only.
 
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QObject>
+#include <QSslError>
+#include <QString>
+#include <QUrl>
 
 class CWorkbook;
+class CSorvantaSignals;
 class CWorkbooksManager;
+class QAuthenticator;
+class QFile;
+
+// One GET written straight into a file.
+class CWorkbookFileDownloader : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 ReadBufferBytes = 256 * 1024;
+
+    explicit CWorkbookFileDownloader(QObject *parent = nullptr);
+    ~CWorkbookFileDownloader() override;
+
+    void downloadFile(const QUrl &address, const QString &path);
+    void abort();
+
+    QNetworkAccessManager *m_pAccessManager = nullptr;
+    QNetworkReply *m_pReply = nullptr;
+    QUrl m_url;
+    QString m_path;
+    QFile *m_pFile = nullptr;
+    bool m_aborted = false;
+    CWorkbook *m_pWorkbook = nullptr;
+    bool m_finished = false;
+
+signals:
+    // Once, when a transfer that was not aborted ends; NoError on success.
+    void downloadFinished(QString workbookId, QNetworkReply::NetworkError error);
+
+public slots:
+    void httpFinished();
+    void httpReadyRead();
+    void slotAuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);
+    void sslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
+
+private:
+    // A transfer that makes no request still reports its end, after the caller has connected.
+    void finishUnsent(const QString &why, QNetworkReply::NetworkError error);
+    void dropFile();
+};
 
 class CWorkbooksDownloader : public QObject
 {
     Q_OBJECT
 public:
+    // Parallel transfers a start may add to: it proceeds while the active list is below these.
+    static constexpr int IconCap = 5;
+    static constexpr int ThumbsCap = 4;
+    static constexpr int DataFileCap = 5;
+    // How long stopping waits for aborted transfers to end, in slices.
+    static constexpr int StopSliceMs = 100;
+    static constexpr int StopWaitMs = 10000;
+
     explicit CWorkbooksDownloader(QObject *parent = nullptr);
+    ~CWorkbooksDownloader() override;
 
     void addIconDownload(CWorkbook *workbook);
     void addThumbsDownload(CWorkbook *workbook);
@@ -23,4 +79,36 @@ public:
     void stopAllDownloads();
 
     CWorkbooksManager *m_pManager = nullptr;
+    QNetworkAccessManager m_accessManager;
+    QList<CWorkbook *> m_iconQueue;
+    QList<CWorkbook *> m_thumbsQueue;
+    QList<CWorkbook *> m_dataFileQueue;
+    QList<CWorkbookFileDownloader *> m_activeIcons;
+    QList<CWorkbookFileDownloader *> m_activeThumbs;
+    QList<CWorkbookFileDownloader *> m_activeDataFiles;
+
+public slots:
+    void downloadIconFileDone(QString id, QNetworkReply::NetworkError error);
+    void downloadThumbsDone(QString id, QNetworkReply::NetworkError error);
+    void downloadDataFileDone(QString id, QNetworkReply::NetworkError error);
+
+private:
+    // One file of a queued workbook: its address and its target path.
+    using Transfer = QPair<QString, QString>;
+    void startOne(QList<CWorkbook *> &queue, QList<CWorkbookFileDownloader *> &active, int cap,
+        QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
+        void (CWorkbooksDownloader::*done)(QString, QNetworkReply::NetworkError));
+    // A finished transfer starts the next queued workbook of its queue.
+    void nextIcon();
+    void nextThumbs();
+    void nextDataFile();
+    QList<Transfer> iconFiles(CWorkbook *workbook) const;
+    QList<Transfer> thumbFiles(CWorkbook *workbook) const;
+    QList<Transfer> dataFiles(CWorkbook *workbook) const;
+    // The transfers a done slot ends: its sender, or, when called directly, every transfer of
+    // the workbook. They leave the list and are released.
+    QList<CWorkbookFileDownloader *> takeFinished(
+        QList<CWorkbookFileDownloader *> &active, const QString &id);
+    QString savedFile(CWorkbook *workbook, const QString &name) const;
+    CSorvantaSignals *hub() const;
 };

@@ -10,6 +10,12 @@
 #include "workbooks/workbooksdownloader.h"
 #include "workbooks/workbookslist.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 CWorkbooksManager *CWorkbooksManager::p_WorkbooksManager = nullptr;
@@ -431,6 +437,100 @@ void CWorkbooksManager::handleUploadedWorkbook(const QString &newId)
     record->m_id = newId;
     if (m_pCache->saveWorkbook(record))
         m_pCache->deleteSavedWorkbookFolder(oldId);
+}
+
+// --- opening ----------------------------------------------------------------------------------
+
+namespace
+{
+
+// The path with symbolic links resolved as far as it exists.
+QString resolvedPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return parent.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                            : parent + QLatin1Char('/') + info.fileName();
+}
+
+} // namespace
+
+QString CWorkbooksManager::storePath(const QString &path) const
+{
+    if (path.isEmpty() || !m_pCache)
+        return {};
+    // The index file arrives inside a package another user published.
+    const QString root = resolvedPath(m_pCache->storeRoot());
+    const QString resolved = resolvedPath(path);
+    if (root.isEmpty() || !(resolved == root || resolved.startsWith(root + QLatin1Char('/'))))
+        return {};
+    return path;
+}
+
+void CWorkbooksManager::openWorkbookData(CWorkbook *record)
+{
+    if (!record || !m_pCache)
+        return;
+    openWorkbookDataJson(record, m_pCache->workbookIndexFilePath(record->m_id));
+}
+
+void CWorkbooksManager::openWorkbookDataJson(CWorkbook *record, const QString &indexPath)
+{
+    if (!record || indexPath.isEmpty())
+        return;
+    QFile index(indexPath);
+    if (!index.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject paths = QJsonDocument::fromJson(index.readAll()).object();
+    index.close();
+    record->m_assetsFolder = storePath(paths.value(QStringLiteral("assets")).toString());
+    record->m_docFile = storePath(paths.value(QStringLiteral("doc_file")).toString());
+    record->m_jsonFile = storePath(paths.value(QStringLiteral("json_file")).toString());
+    if (record->m_jsonFile.isEmpty())
+        return;
+    QFile setupFile(record->m_jsonFile);
+    if (!setupFile.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject setup = QJsonDocument::fromJson(setupFile.readAll()).array().at(0).toObject();
+    auto number = [](const QJsonObject &object, const char *key) {
+        return object.value(QLatin1String(key)).toInt(0);
+    };
+    auto text = [](const QJsonObject &object, const char *key) {
+        return object.value(QLatin1String(key)).toString();
+    };
+    record->m_viewTypes = number(setup, "view_types");
+    record->m_rateCode = number(setup, "sampling_rate");
+    record->m_numSamples = secondsToNumSamples(number(setup, "duration"), record->m_rateCode);
+    record->m_xAxisSensor = number(setup, "xaxis_sensor_index");
+    record->m_samplingType = number(setup, "sampling_type");
+    record->m_sensors.clear();
+    const QJsonArray sensors = setup.value(QStringLiteral("sensors")).toArray();
+    for (const QJsonValue &value : sensors) {
+        const QJsonObject item = value.toObject();
+        WorkbookSensor sensor;
+        sensor.m_displayName = text(item, "display_name");
+        sensor.m_sensorId = number(item, "sensor_id");
+        sensor.m_measurementId = number(item, "measurement_id");
+        sensor.m_numSensors = number(item, "num_sensors");
+        record->m_sensors.append(sensor);
+    }
+    record->m_videos.clear();
+    const QJsonArray videos = setup.value(QStringLiteral("videos")).toArray();
+    for (const QJsonValue &value : videos) {
+        const QJsonObject item = value.toObject();
+        record->m_videos.append(WorkbookVideo { text(item, "file"), text(item, "title") });
+    }
+}
+
+void CWorkbooksManager::openWorkbook(CWorkbook *record)
+{
+    m_pOpenedWorkbook = record;
+    if (CSorvantaSignals *hub = coreSignals()) {
+        hub->SignalConnectLogger();
+        hub->SignalOpenWorkbook();
+    }
 }
 
 void CWorkbooksManager::refreshWorkbookViews()

@@ -112,6 +112,11 @@ public:
     void languageChanged();
     void downloadStoreWorkbook(const QString &id);
 
+    // Opening: the index file of the record's download folder (or the one given) and, through
+    // it, the setup file are read into the record; openWorkbook then announces it.
+    void openWorkbookData(CWorkbook *record);
+    void openWorkbookDataJson(CWorkbook *record, const QString &indexPath);
+    void openWorkbook(CWorkbook *record);
     void clearOpenedWorkbook() { m_pOpenedWorkbook = nullptr; }
 
     // Table lookups: -1, empty text or (getWorkbooksLanguage) row 0 when nothing matches.
@@ -173,6 +178,8 @@ public slots:
 
 private:
     static void initTables();
+    // A path named by an index file; empty when it lies outside the store.
+    QString storePath(const QString &path) const;
     CWorkbooksDialog *browser() const;
     void refreshBrowser();
     // Icon of a record queued, its item added.

@@ -9,6 +9,13 @@ against the test account. Replies are scripted per path through the plain server
       queues replies; an empty queue answers {"data": {}}
   GET  /_control/log      the recorded requests as a JSON list
   POST /_control/reset    empties the queues and the log
+  POST /_control/file?name=<name>   the body is served as /files/<name> from then on
+  GET  /files/<name>?size=N&status=S&delay=D&pause=P
+      a download: N bytes of "<name>\n" repeated (default 100), status S (default 200), after
+      D seconds, written in 64 KiB chunks with P seconds between them; logged with the number
+      of downloads running when it arrived ("active")
+
+A multipart/form-data POST is logged with its parts as python's email parser reads them.
 
 Usage: fake_workbooks_server.py DIR API_USER API_PASSWORD
 Writes DIR/ca.pem (the CA to trust) and prints "READY <tls port> <http port>".
@@ -16,6 +23,8 @@ Writes DIR/ca.pem (the CA to trust) and prints "READY <tls port> <http port>".
 
 import base64
 import datetime
+import email.parser
+import email.policy
 import hashlib
 import http.server
 import json
@@ -25,11 +34,14 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 
 DIR, API_USER, API_PASSWORD = sys.argv[1], sys.argv[2], sys.argv[3]
 LOCK = threading.Lock()
 SCRIPTS = {}
 LOG = []
+ACTIVE = [0]
+FILES = {}
 
 WSSE = re.compile(
     r'UsernameToken Username="([^"]*)", PasswordDigest="([^"]*)", Nonce="([^"]*)", Created="([^"]*)"\Z')
@@ -76,6 +88,24 @@ def check_wsse(value):
     return ""
 
 
+def form_parts(content_type, body):
+    """The parts of a multipart body in order: name, file name, content type, header names, body."""
+    message = email.parser.BytesParser(policy=email.policy.compat32).parsebytes(
+        b"Content-Type: " + content_type.encode() + b"\r\n\r\n" + body)
+    parts = []
+    for part in message.get_payload():
+        disposition = part.get("Content-Disposition", "")
+        parts.append({
+            "disposition": disposition,
+            "name": part.get_param("name", header="content-disposition") or "",
+            "filename": part.get_filename() or "",
+            "content_type": part.get("Content-Type", "") and part.get_content_type(),
+            "headers": list(part.keys()),
+            "body": part.get_payload(decode=True).decode("utf-8", "replace"),
+        })
+    return {"defects": len(message.defects), "boundary": message.get_boundary(), "parts": parts}
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -94,8 +124,48 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path == "/_control/log":
             with LOCK:
                 self.reply(200, json.dumps(LOG))
+        elif self.path.startswith("/files/"):
+            self.serve_file()
         else:
             self.reply(404, "")
+
+    def serve_file(self):
+        url = urllib.parse.urlsplit(self.path)
+        query = dict(urllib.parse.parse_qsl(url.query))
+        name = url.path[len("/files/"):]
+        with LOCK:
+            stored = FILES.get(name)
+        size = len(stored) if stored is not None else int(query.get("size", "100"))
+        status = int(query.get("status", "200"))
+        with LOCK:
+            ACTIVE[0] += 1
+            LOG.append({"server": self.server.index, "method": "GET", "path": url.path,
+                        "headers": {k: v for k, v in self.headers.items()}, "active": ACTIVE[0]})
+        try:
+            time.sleep(float(query.get("delay", "0")))
+            self.send_response(status)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            unit = (name + "\n").encode()
+            chunk = unit * (65536 // len(unit) + 1)
+            left = size
+            offset = 0
+            while left > 0:
+                if stored is not None:
+                    piece = stored[offset:offset + 65536]
+                else:
+                    piece = (chunk[offset % len(unit):] + chunk)[:min(left, 65536)]
+                self.wfile.write(piece)
+                offset += len(piece)
+                left -= len(piece)
+                if left > 0 and query.get("pause"):
+                    time.sleep(float(query["pause"]))
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
+        finally:
+            with LOCK:
+                ACTIVE[0] -= 1
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
@@ -106,10 +176,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     SCRIPTS.setdefault(path, []).extend(replies)
             self.reply(200, "{}")
             return
+        if self.path.startswith("/_control/file?"):
+            name = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query))["name"]
+            with LOCK:
+                FILES[name] = body
+            self.reply(200, "{}")
+            return
         if self.path == "/_control/reset":
             with LOCK:
                 SCRIPTS.clear()
                 LOG.clear()
+                FILES.clear()
             self.reply(200, "{}")
             return
         entry = {
@@ -120,6 +197,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "body": body.decode("utf-8", "replace"),
             "wsse": check_wsse(self.headers.get("X-WSSE")),
         }
+        if self.headers.get("Content-Type", "").startswith("multipart/form-data"):
+            entry["parts"] = form_parts(self.headers.get("Content-Type"), body)
         with LOCK:
             LOG.append(entry)
             queue = SCRIPTS.get(self.path, [])

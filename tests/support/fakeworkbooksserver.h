@@ -67,6 +67,11 @@ public:
         control("/_control/script", QJsonDocument(QJsonObject { { path, replies } }).toJson());
     }
     void reset() { control("/_control/reset", "{}"); }
+    // Served as /files/<name> until the next reset.
+    void serveFile(const QString &name, const QByteArray &content)
+    {
+        control(QByteArray("/_control/file?name=") + QUrl::toPercentEncoding(name), content);
+    }
     QJsonArray log() { return QJsonDocument::fromJson(control("/_control/log", QByteArray(), false)).array(); }
 
     static QJsonObject reply(const QByteArray &body, int status = 200, double delay = 0)
@@ -93,9 +98,9 @@ public:
     }
 
 private:
-    QByteArray control(const char *path, const QByteArray &body, bool post = true)
+    QByteArray control(const QByteArray &path, const QByteArray &body, bool post = true)
     {
-        QNetworkRequest request(QUrl(plainPrefix() + QLatin1String(path)));
+        QNetworkRequest request(QUrl(plainPrefix() + QString::fromLatin1(path)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         QNetworkReply *reply = post ? m_network.post(request, body) : m_network.get(request);
         QEventLoop loop;

@@ -1,0 +1,63 @@
+// Fuzz target of the publish reply reader: any bytes as the reply body raise exactly one
+// WorkbookUploaded on the hub, and the published record's id is never set to one that cannot
+// name a folder.
+#include "app/sorvantasignals.h"
+#include "scriptedprompt.h"
+#include "testmain.h"
+#include "workbooks/workbook.h"
+#include "workbooks/workbooknames.h"
+#include "workbooks/workbooksapi.h"
+#include "workbooks/workbookscache.h"
+#include "workbooks/workbooksmanager.h"
+
+#include <QApplication>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+
+constexpr size_t MaxInput = 16 * 1024;
+QApplication *s_app = nullptr;
+CSorvantaSignals *s_hub = nullptr;
+CWorkbooksManager *s_manager = nullptr;
+ScriptedPrompt *s_prompt = nullptr;
+int s_uploaded = 0;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    quvarin::test::environment();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int appArgc = *argc;
+    s_app = new QApplication(appArgc, *argv);
+    s_hub = new CSorvantaSignals;
+    s_manager = new CWorkbooksManager;
+    s_manager->m_pCache->init();
+    s_manager->m_pCache->setUserSaveFolder(QStringLiteral("fuzz"));
+    s_manager->m_pAPI->m_uploadResetWaitMs = 0;
+    s_prompt = new ScriptedPrompt;
+    CPrompt::setBackend(s_prompt);
+    QObject::connect(s_hub, &CSorvantaSignals::WorkbookUploaded, [](bool) { ++s_uploaded; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > MaxInput)
+        return 0;
+    CWorkbook record;
+    record.m_id = QStringLiteral("a_tmp");
+    s_manager->m_pUploadingWorkbook = &record;
+    s_uploaded = 0;
+    s_manager->m_pAPI->handleUploadResponse(
+        QString::fromUtf8(QByteArray(reinterpret_cast<const char *>(data), int(size))));
+    s_manager->m_pUploadingWorkbook = nullptr;
+    s_prompt->reset();
+    if (s_uploaded != 1 || !workbookIdUsable(record.m_id))
+        std::abort();
+    return 0;
+}
