@@ -21,6 +21,7 @@ namespace
 {
 
 const QString kTitle = QStringLiteral("Quvarin");
+constexpr qint64 ReadBufferBytes = 2 * 1024 * 1024;
 
 CInstallerLauncher s_defaultLauncher;
 CInstallerLauncher *s_launcher = &s_defaultLauncher;
@@ -315,6 +316,8 @@ void CHTTPFileDownload::downloadFile(const QUrl &url, bool showProgress)
         }
     }
     m_pReply = m_qnam.get(request);
+    // Bounds what the network thread reads ahead of the disk, so memory stays flat.
+    m_pReply->setReadBufferSize(ReadBufferBytes);
     connect(m_pReply, &QNetworkReply::finished, this, &CHTTPFileDownload::httpFinished);
     connect(m_pReply, &QNetworkReply::readyRead, this, &CHTTPFileDownload::httpReadyRead);
     connect(m_pReply, &QNetworkReply::downloadProgress, this, &CHTTPFileDownload::updateDataReadProgress);
