@@ -151,6 +151,7 @@ private slots:
                 << QStringLiteral("http://127.0.0.1:%1/installer.bin").arg(closedPort()) << true << progress;
             QTest::addRow("error page%s", suffix) << url(false, "/error500") << true << progress;
             QTest::addRow("redirect without target%s", suffix) << url(false, "/bare302") << true << progress;
+            QTest::addRow("multiple choices%s", suffix) << url(false, "/choices300") << true << progress;
             QTest::addRow("redirect down to http%s", suffix)
                 << url(true, "/redirect/http/installer.bin") << true << progress;
             QTest::addRow("untrusted certificate%s", suffix) << url(true, "/installer.bin") << false << progress;
