@@ -16,7 +16,6 @@
 #include "benchmain.h"
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -27,15 +26,6 @@ constexpr int Runs = 20;
 constexpr int SeriesPerRun = 10;
 constexpr int SamplesPerSeries = 100000;
 constexpr int64_t SamplesPerWorkspace = int64_t(Runs) * SeriesPerRun * SamplesPerSeries;
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 void fill(CDataManager &data, CWindowsManager &manager)
 {
@@ -68,7 +58,7 @@ template <bool Clean> void BM_ClearWorkspace(benchmark::State &state)
     manager.init();
     manager.resize(1600, 900);
     malloc_trim(0);
-    const double before = residentMegabytes();
+    const double before = quvarin::bench::residentMegabytes();
     double after = before;
     for (auto _ : state) {
         state.PauseTiming();
@@ -80,7 +70,7 @@ template <bool Clean> void BM_ClearWorkspace(benchmark::State &state)
             manager.clearWorkSpace();
         state.PauseTiming();
         malloc_trim(0);
-        after = residentMegabytes();
+        after = quvarin::bench::residentMegabytes();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * SamplesPerWorkspace);

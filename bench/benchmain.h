@@ -6,7 +6,10 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace quvarin::bench
 {
@@ -34,6 +37,16 @@ private:
     QTemporaryDir m_home;
     QTemporaryDir m_devices;
 };
+
+// The process's resident memory now, in megabytes.
+inline double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
 
 // Runs the benchmarks the command line selects; non-zero for an unknown argument.
 inline int runBenchmarks(int &argc, char **argv)

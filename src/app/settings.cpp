@@ -63,6 +63,7 @@ CSettings::~CSettings()
 const char *const CSettings::kDefaultAccountSiteRoot = "https://accounts.quvarin.invalid/";
 const char *const CSettings::kDefaultPromoImageRoot = "https://www.quvarin.invalid";
 const char *const CSettings::kDefaultUpdateServerRoot = "https://update.quvarin.invalid";
+const char *const CSettings::kDefaultDownloadsPage = "https://www.quvarin.invalid/downloads";
 
 bool CSettings::isLoopbackHost(const QString &host)
 {
@@ -155,6 +156,7 @@ void CSettings::restoreDefaultsLocked()
     m_accountSiteRoot.m_value = QString::fromLatin1(kDefaultAccountSiteRoot);
     m_promoImageRoot.m_value = QString::fromLatin1(kDefaultPromoImageRoot);
     m_updateServerRoot.m_value = QString::fromLatin1(kDefaultUpdateServerRoot);
+    m_downloadsPage.m_value = QString::fromLatin1(kDefaultDownloadsPage);
     m_assistantHosts.m_value.clear();
 }
 
@@ -192,6 +194,8 @@ bool CSettings::loadLocked()
         m_promoImageRoot.m_value = readText(QStringLiteral("PromoImageRoot"));
     if (file.contains(QStringLiteral("UpdateServerRoot")))
         m_updateServerRoot.m_value = readText(QStringLiteral("UpdateServerRoot"));
+    if (file.contains(QStringLiteral("DownloadsPage")))
+        m_downloadsPage.m_value = readText(QStringLiteral("DownloadsPage"));
     // Read as one text: QSettings would split an unquoted comma list itself.
     m_assistantHosts.m_value = ownCopy(file.value(QStringLiteral("AssistantHosts")).toStringList().join(QLatin1Char(',')));
     return file.status() == QSettings::NoError;
@@ -238,6 +242,7 @@ bool CSettings::saveLocked()
     file.setValue(QStringLiteral("AccountSiteRoot"), ownCopy(m_accountSiteRoot.m_value));
     file.setValue(QStringLiteral("PromoImageRoot"), ownCopy(m_promoImageRoot.m_value));
     file.setValue(QStringLiteral("UpdateServerRoot"), ownCopy(m_updateServerRoot.m_value));
+    file.setValue(QStringLiteral("DownloadsPage"), ownCopy(m_downloadsPage.m_value));
     file.setValue(QStringLiteral("AssistantHosts"), ownCopy(m_assistantHosts.m_value));
     file.sync();
     const bool ok = file.status() == QSettings::NoError;

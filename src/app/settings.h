@@ -142,10 +142,13 @@ public:
     // Root of the update server: the update feed and the assistant's page. Only https roots
     // are used, loopback ones aside.
     CLockedValue<QString> m_updateServerRoot { m_mutex };
+    // The program's downloads web page; only an https address (or a loopback one) is opened.
+    CLockedValue<QString> m_downloadsPage { m_mutex };
     // Further hosts, comma-separated, whose pages the assistant's view lets post to the program
     // (hosts the assistant's redirect leads to); the update server's host always may.
     CLockedValue<QString> m_assistantHosts { m_mutex };
     static const char *const kDefaultAccountSiteRoot;
     static const char *const kDefaultPromoImageRoot;
     static const char *const kDefaultUpdateServerRoot;
+    static const char *const kDefaultDownloadsPage;
 };

@@ -1,14 +1,418 @@
 #include "update/updatemanager.h"
 
+#include "app/settings.h"
+#include "shell/mainwindow.h"
+#include "shell/prompt.h"
+#include "update/versions.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QNetworkRequest>
+#include <QProgressDialog>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+
+namespace
+{
+
+const QString kTitle = QStringLiteral("Quvarin");
+constexpr qint64 ReadBufferBytes = 2 * 1024 * 1024;
+
+CInstallerLauncher s_defaultLauncher;
+CInstallerLauncher *s_launcher = &s_defaultLauncher;
+
+// The text of an element's first child element of that name: the value of its first child node.
+QString childText(const QDomElement &element, const QString &name)
+{
+    return element.firstChildElement(name).firstChild().nodeValue();
+}
+
+QDomElement firstByTag(const QDomDocument &document, const QString &name)
+{
+    return document.elementsByTagName(name).item(0).toElement();
+}
+
+QUrl updateServerRoot()
+{
+    const QString root = CSettings::m_pSettings ? CSettings::m_pSettings->m_updateServerRoot.value()
+                                                : QString::fromLatin1(CSettings::kDefaultUpdateServerRoot);
+    return QUrl(CSettings::acceptedRoot(root));
+}
+
+QByteArray fileSha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QByteArray();
+    return hash.result().toHex();
+}
+
+} // namespace
+
+bool CInstallerLauncher::launch(const QString &installerPath)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(installerPath).absolutePath()));
+}
+
+void CInstallerLauncher::quitApplication()
+{
+    QCoreApplication::quit();
+}
+
+CInstallerLauncher *CInstallerLauncher::setBackend(CInstallerLauncher *launcher)
+{
+    CInstallerLauncher *previous = s_launcher;
+    s_launcher = launcher ? launcher : &s_defaultLauncher;
+    return previous;
+}
+
+CInstallerLauncher &CInstallerLauncher::current()
+{
+    return *s_launcher;
+}
+
+CUpdateFeed CUpdateFeed::parse(const QByteArray &document)
+{
+    CUpdateFeed feed;
+    QDomDocument dom;
+    if (!dom.setContent(document))
+        return feed;
+    const QDomElement bot = firstByTag(dom, QStringLiteral("AIBOT_URL"));
+    if (bot.hasChildNodes()) {
+        feed.m_hasBotElement = true;
+        feed.m_botUrl = childText(bot, QStringLiteral("URL"));
+    }
+    const QDomElement windows = firstByTag(dom, QStringLiteral("QUVAR_WINDOWS"));
+    if (windows.hasChildNodes()) {
+        feed.m_hasWindowsElement = true;
+        feed.m_version = childText(windows, QStringLiteral("VERSION"));
+        feed.m_installerUrl = childText(windows, QStringLiteral("URL"));
+        feed.m_sha256 = childText(windows, QStringLiteral("SHA256")).trimmed();
+    }
+    return feed;
+}
+
+bool CUpdateFeed::versionParts(int &a, int &b, int &c) const
+{
+    const QStringList parts = m_version.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return false;
+    // A part that is no number counts as 0 (toInt gives 0 then).
+    a = parts.at(0).toInt(nullptr, 10);
+    b = parts.at(1).toInt(nullptr, 10);
+    c = parts.at(2).toInt(nullptr, 10);
+    return true;
+}
+
 CUpdateManager::CUpdateManager(QWidget *parent)
     : QWidget(parent)
+    , m_pParent(parent)
 {
     hide();
+}
+
+QString CUpdateManager::feedPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DataLocation) + QLatin1Char('/') + feedFileName();
+}
+
+QWidget *CUpdateManager::boxParent() const
+{
+    return p_MainWindow;
+}
+
+bool CUpdateManager::onUpdateServer(const QUrl &url)
+{
+    const QUrl root = updateServerRoot();
+    if (root.isEmpty() || !url.isValid())
+        return false;
+    return url.scheme().compare(root.scheme(), Qt::CaseInsensitive) == 0
+        && url.host().compare(root.host(), Qt::CaseInsensitive) == 0
+        && url.port(root.scheme() == QLatin1String("https") ? 443 : 80)
+        == root.port(root.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+void CUpdateManager::checkQuvarUpdates(bool verbose)
+{
+    QFile file(feedPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const CUpdateFeed feed = CUpdateFeed::parse(file.readAll());
+    file.close();
+
+    if (feed.m_hasBotElement && CSettings::m_pSettings) {
+        // Kept as given, but only an address the assistant may load.
+        if (feed.m_botUrl.isEmpty() || !CSettings::acceptedRoot(feed.m_botUrl).isEmpty())
+            CSettings::m_pSettings->m_botUrl = feed.m_botUrl;
+    }
+    if (!feed.m_hasWindowsElement)
+        return;
+    int a = 0, b = 0, c = 0;
+    if (!feed.versionParts(a, b, c))
+        return;
+
+    CVersions versions;
+    if (versions.compareQuvarVersions(a, b, c) != 1) {
+        if (verbose)
+            CPrompt::information(boxParent(), kTitle, tr("Your software is up to date."));
+        return;
+    }
+    if (CPrompt::question(boxParent(), kTitle,
+            tr("A new version of Quvarin is available. Would you like to upgrade now?"))
+        != QMessageBox::Yes)
+        return;
+
+    m_installerUrl = QUrl(feed.m_installerUrl, QUrl::TolerantMode);
+    m_expectedSha256 = feed.m_sha256.toLatin1().toLower();
+    // Code we are about to hand the desktop comes only from the update server, over verified TLS
+    // (a loopback test root aside).
+    if (!onUpdateServer(m_installerUrl) || QFileInfo(m_installerUrl.path()).fileName().isEmpty()) {
+        updateFailed(true);
+        return;
+    }
+    m_pInstallerDownload = new CHTTPFileDownload(m_pParent);
+    connect(m_pInstallerDownload, &CHTTPFileDownload::downloadFinished, this, &CUpdateManager::downloadInstallerDone);
+    connect(m_pInstallerDownload, &CHTTPFileDownload::downloadCanceled, this, &CUpdateManager::downloadInstallerFailed);
+    m_pInstallerDownload->downloadFile(m_installerUrl, true);
+}
+
+void CUpdateManager::downloadInstallerDone(bool showProgress, QNetworkReply::NetworkError error)
+{
+    if (error != QNetworkReply::NoError || !m_pInstallerDownload)
+        return;
+    const QString path = m_pInstallerDownload->filePath();
+    bool trusted = onUpdateServer(m_pInstallerDownload->finalUrl());
+    if (trusted && !m_expectedSha256.isEmpty())
+        trusted = fileSha256(path) == m_expectedSha256;
+    if (!trusted) {
+        QFile::remove(path);
+        updateFailed(true);
+        return;
+    }
+    CInstallerLauncher &launcher = CInstallerLauncher::current();
+    if (!launcher.launch(path)) {
+        updateFailed(showProgress);
+        return;
+    }
+    launcher.quitApplication();
+}
+
+void CUpdateManager::downloadInstallerFailed()
+{
+    updateFailed(m_cancelReport);
+}
+
+void CUpdateManager::updateFailed(bool show)
+{
+    if (show)
+        CPrompt::critical(boxParent(), kTitle, tr("Update failed."));
+}
+
+void CUpdateManager::checkForUpdatesFailed(bool show)
+{
+    if (show)
+        CPrompt::critical(boxParent(), kTitle, tr("Check for updates failed."));
+}
+
+void CUpdateManager::launchDownloadURL()
+{
+    if (CSettings::m_pSettings) {
+        const QString page = CSettings::acceptedRoot(CSettings::m_pSettings->m_downloadsPage.value());
+        if (!page.isEmpty())
+            QDesktopServices::openUrl(QUrl(page));
+    }
+    if (onUpdateServer(m_installerUrl))
+        QDesktopServices::openUrl(m_installerUrl);
+}
+
+bool CUpdateManager::unzip(const QString &source, const QString &target)
+{
+    if (QFile::exists(target))
+        QFile::remove(target);
+    return QFile::copy(source, target);
+}
+
+bool gzipDecompress(const QByteArray &, QByteArray &)
+{
+    return true;
 }
 
 CHTTPFileDownload::CHTTPFileDownload(QWidget *parent)
     : QWidget(parent)
 {
+    hide();
+    connect(&m_qnam, &QNetworkAccessManager::authenticationRequired, this,
+        &CHTTPFileDownload::slotAuthenticationRequired);
+    connect(&m_qnam, &QNetworkAccessManager::sslErrors, this, &CHTTPFileDownload::sslErrors);
+}
+
+CHTTPFileDownload::~CHTTPFileDownload()
+{
+    if (m_pReply) {
+        m_pReply->disconnect(this);
+        m_pReply->abort();
+    }
+    if (m_pFile)
+        discardFile();
+}
+
+QString CHTTPFileDownload::targetPath(const QUrl &url)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DataLocation) + QLatin1Char('/')
+        + QFileInfo(url.path(QUrl::FullyDecoded)).fileName();
+}
+
+void CHTTPFileDownload::downloadFile(const QUrl &url, bool showProgress)
+{
+    m_canceled = false;
+    m_writeFailed = false;
+    m_showProgress = showProgress;
+    m_finalUrl = QUrl();
+    m_filePath = targetPath(url);
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    if (QFileInfo(m_filePath).isFile())
+        QFile::remove(m_filePath);
+
+    delete m_pFile;
+    m_pFile = new QFile(m_filePath);
+    // Unbuffered: a failed write shows at once, not at a later flush.
+    if (QFileInfo(m_filePath).isDir() || !m_pFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        CPrompt::information(this, QString(), tr("Unable to download file."));
+        delete m_pFile;
+        m_pFile = nullptr;
+        return;
+    }
+
+    if (m_showProgress) {
+        if (!m_pProgressDialog) {
+            m_pProgressDialog = new QProgressDialog(QString(), QString(), 0, 0, this);
+            m_pProgressDialog->setWindowFlags(m_pProgressDialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+            connect(m_pProgressDialog, &QProgressDialog::canceled, this, &CHTTPFileDownload::cancelDownload);
+        }
+        m_pProgressDialog->setRange(0, 0);
+        m_pProgressDialog->setLabelText(tr("Downloading updates ..."));
+        m_pProgressDialog->setWindowTitle(QStringLiteral("Quvarin"));
+        m_pProgressDialog->show();
+    }
+
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", "Mozilla Firefox");
+    // Redirects are followed, but never from https down to http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (CSettings::m_pSettings) {
+        const QString caFile = CSettings::m_pSettings->workbooksServiceConfig().m_caFile;
+        if (!caFile.isEmpty()) {
+            QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+            ssl.setCaCertificates(ssl.caCertificates() + QSslCertificate::fromPath(caFile));
+            request.setSslConfiguration(ssl);
+        }
+    }
+    m_pReply = m_qnam.get(request);
+    // Bounds what the network thread reads ahead of the disk, so memory stays flat.
+    m_pReply->setReadBufferSize(ReadBufferBytes);
+    connect(m_pReply, &QNetworkReply::finished, this, &CHTTPFileDownload::httpFinished);
+    connect(m_pReply, &QNetworkReply::readyRead, this, &CHTTPFileDownload::httpReadyRead);
+    connect(m_pReply, &QNetworkReply::downloadProgress, this, &CHTTPFileDownload::updateDataReadProgress);
+}
+
+void CHTTPFileDownload::discardFile()
+{
+    m_pFile->close();
+    m_pFile->remove();
+    delete m_pFile;
+    m_pFile = nullptr;
+}
+
+void CHTTPFileDownload::cancelDownload()
+{
+    m_canceled = true;
+    if (m_pReply && m_pReply->isRunning())
+        m_pReply->abort(); // finishes the reply: httpFinished removes the file
+    else if (m_pFile)
+        discardFile();
+    emit downloadCanceled();
+}
+
+void CHTTPFileDownload::httpFinished()
+{
+    QNetworkReply *reply = m_pReply;
+    if (!reply)
+        return;
+    if (!m_canceled)
+        httpReadyRead();
+    m_pReply = nullptr;
+    reply->deleteLater();
+
+    if (m_canceled) {
+        if (m_pFile)
+            discardFile();
+        if (m_pProgressDialog)
+            m_pProgressDialog->hide();
+        return;
+    }
+    if (m_showProgress && m_pProgressDialog)
+        m_pProgressDialog->hide();
+    if (!m_pFile)
+        return;
+
+    // A redirect that was not followed or an error page is no file.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool statusOk = !status.isValid() || (status.toInt() >= 200 && status.toInt() < 300);
+    const bool written = !m_writeFailed && m_pFile->flush();
+    if (reply->error() == QNetworkReply::NoError && statusOk && written) {
+        m_pFile->close();
+        delete m_pFile;
+        m_pFile = nullptr;
+        m_finalUrl = reply->url();
+        emit downloadFinished(m_showProgress, QNetworkReply::NoError);
+        return;
+    }
+    discardFile();
+    if (m_showProgress)
+        CPrompt::information(this, QStringLiteral("Quvarin"), tr("Download failed!"));
+}
+
+void CHTTPFileDownload::httpReadyRead()
+{
+    if (!m_pFile || !m_pReply || m_writeFailed)
+        return;
+    const QByteArray data = m_pReply->readAll();
+    if (m_pFile->write(data) != data.size()) {
+        // A truncated installer must not pass for a finished one.
+        m_writeFailed = true;
+        if (m_pReply->isRunning())
+            m_pReply->abort();
+    }
+}
+
+void CHTTPFileDownload::updateDataReadProgress(qint64 bytesRead, qint64 totalBytes)
+{
+    if (m_canceled || !m_showProgress || !m_pProgressDialog || totalBytes <= 0)
+        return;
+    m_pProgressDialog->setMaximum(int(totalBytes));
+    m_pProgressDialog->setValue(int(bytesRead));
+}
+
+void CHTTPFileDownload::slotAuthenticationRequired(QNetworkReply *, QAuthenticator *)
+{
+}
+
+void CHTTPFileDownload::sslErrors(QNetworkReply *, const QList<QSslError> &errors)
+{
+    QStringList texts;
+    for (const QSslError &error : errors)
+        texts << error.errorString();
+    // Abort only: a certificate that fails verification is never accepted.
+    CPrompt::warning(this, QStringLiteral("HTTP"),
+        tr("One or more SSL errors has occurred: %1").arg(texts.join(QStringLiteral(", "))), QMessageBox::Abort);
 }
 
 CFirmwareDialog::CFirmwareDialog(QWidget *parent)

@@ -14,3 +14,17 @@ double CVersions::getFWVersionNumber(int major, int minor)
 {
     return major + minor / 100.0;
 }
+
+qint64 CVersions::versionNumber(int a, int b, int c)
+{
+    return qint64(a) * 100000 + qint64(b) * 1000 + c;
+}
+
+int CVersions::compareQuvarVersions(int a, int b, int c) const
+{
+    const qint64 other = versionNumber(a, b, c);
+    const qint64 own = versionNumber(kMajor, kMinor, kBuild);
+    if (other == own)
+        return 0;
+    return other > own ? 1 : 2;
+}

@@ -85,6 +85,8 @@ private slots:
             QCOMPARE(settings.m_updateServerRoot.value(), QString::fromLatin1(CSettings::kDefaultUpdateServerRoot));
             QCOMPARE(QUrl(settings.m_updateServerRoot.value()).scheme(), QStringLiteral("https"));
             QVERIFY(QUrl(settings.m_updateServerRoot.value()).host().endsWith(QLatin1String(".invalid")));
+            QCOMPARE(settings.m_downloadsPage.value(), QString::fromLatin1(CSettings::kDefaultDownloadsPage));
+            QVERIFY(QUrl(settings.m_downloadsPage.value()).host().endsWith(QLatin1String(".invalid")));
             QCOMPARE(settings.m_assistantHosts.value(), QString());
             QCOMPARE(settings.m_lastPort.value(), QString());
             QCOMPARE(settings.m_lastPortType.load(), 0);
@@ -129,6 +131,7 @@ private slots:
             settings.m_accountSiteRoot = QStringLiteral("https://accounts.example/");
             settings.m_promoImageRoot = QStringLiteral("http://127.0.0.1:8080");
             settings.m_updateServerRoot = QStringLiteral("https://update.example");
+            settings.m_downloadsPage = QStringLiteral("https://www.example/downloads");
             settings.m_assistantHosts = QStringLiteral("chat.example,bot.example");
             QVERIFY(settings.SaveSettings());
         }
@@ -154,6 +157,7 @@ private slots:
                 { QStringLiteral("AccountSiteRoot"), QStringLiteral("https://accounts.example/") },
                 { QStringLiteral("PromoImageRoot"), QStringLiteral("http://127.0.0.1:8080") },
                 { QStringLiteral("UpdateServerRoot"), QStringLiteral("https://update.example") },
+                { QStringLiteral("DownloadsPage"), QStringLiteral("https://www.example/downloads") },
                 // QSettings quotes a text with commas.
                 { QStringLiteral("AssistantHosts"), QStringLiteral("\"chat.example,bot.example\"") },
             });
@@ -179,6 +183,7 @@ private slots:
         QCOMPARE(reread.m_accountSiteRoot.value(), QStringLiteral("https://accounts.example/"));
         QCOMPARE(reread.m_promoImageRoot.value(), QStringLiteral("http://127.0.0.1:8080"));
         QCOMPARE(reread.m_updateServerRoot.value(), QStringLiteral("https://update.example"));
+        QCOMPARE(reread.m_downloadsPage.value(), QStringLiteral("https://www.example/downloads"));
         QCOMPARE(reread.m_assistantHosts.value(), QStringLiteral("chat.example,bot.example"));
         QCOMPARE(reread.m_workbookLastUser.value(), QStringLiteral("teacher"));
         QCOMPARE(reread.m_workbookLPH.value(), QStringLiteral("0a1b2c3d4e5f"));

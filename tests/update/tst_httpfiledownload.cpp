@@ -1,0 +1,236 @@
+#include "app/settings.h"
+#include "update/updatemanager.h"
+
+#include "fakeupdateserver.h"
+#include "scriptedprompt.h"
+#include "testmain.h"
+
+#include <QProgressDialog>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using quvarin::test::FakeUpdateServer;
+
+namespace
+{
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A port nothing listens on: bound once, then released.
+int closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+} // namespace
+
+class TestHTTPFileDownload : public QObject
+{
+    Q_OBJECT
+
+    FakeUpdateServer m_server;
+    std::unique_ptr<CSettings> m_settings;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+    CPrompt *m_previousPrompt = nullptr;
+    std::unique_ptr<QWidget> m_owner;
+    CHTTPFileDownload *m_download = nullptr;
+    std::unique_ptr<QSignalSpy> m_finished;
+    std::unique_ptr<QSignalSpy> m_canceled;
+
+    void trustTestCa(bool trust)
+    {
+        QSettings file(m_settings->settingsFile(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("WorkbooksService/CaFile"), trust ? m_server.caFile() : QString());
+        file.sync();
+    }
+
+    QString url(bool tls, const QString &path) const
+    {
+        return (tls ? m_server.tlsRoot() : m_server.plainRoot()) + path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start(quvarin::test::python(), quvarin::test::supportFile("update_server.py")));
+        QVERIFY(m_server.putFile("installer.bin", QByteArray(300000, 'i')));
+    }
+
+    void init()
+    {
+        m_settings = std::make_unique<CSettings>();
+        m_settings->Initialize();
+        m_settings->SaveSettings();
+        trustTestCa(true);
+        m_prompt = std::make_unique<ScriptedPrompt>();
+        m_previousPrompt = CPrompt::setBackend(m_prompt.get());
+        m_owner = std::make_unique<QWidget>();
+        m_download = new CHTTPFileDownload(m_owner.get());
+        m_finished = std::make_unique<QSignalSpy>(m_download, &CHTTPFileDownload::downloadFinished);
+        m_canceled = std::make_unique<QSignalSpy>(m_download, &CHTTPFileDownload::downloadCanceled);
+    }
+
+    void cleanup()
+    {
+        m_finished.reset();
+        m_canceled.reset();
+        m_owner.reset();
+        CPrompt::setBackend(m_previousPrompt);
+        m_prompt.reset();
+        m_settings.reset();
+    }
+
+    void success_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("plain loopback") << url(false, "/installer.bin");
+        QTest::newRow("tls with the test CA") << url(true, "/installer.bin");
+        QTest::newRow("redirect to https") << url(true, "/redirect/https/installer.bin");
+        QTest::newRow("http redirect up to https") << url(false, "/redirect/https/installer.bin");
+    }
+
+    void success()
+    {
+        QFETCH(QString, address);
+        const QString path = CHTTPFileDownload::targetPath(QUrl(address));
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("installer.bin"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        {
+            // A stale file of an earlier download is replaced.
+            QFile stale(path);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write("stale");
+        }
+        m_download->downloadFile(QUrl(address), false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_finished->count(), 1, 60000);
+        QCOMPARE(m_finished->at(0).at(0).toBool(), false);
+        QCOMPARE(m_finished->at(0).at(1).value<QNetworkReply::NetworkError>(), QNetworkReply::NoError);
+        QCOMPARE(readFile(path), QByteArray(300000, 'i'));
+        QCOMPARE(m_download->filePath(), path);
+        QCOMPARE(m_download->finalUrl().path(), QStringLiteral("/installer.bin"));
+        QVERIFY(m_prompt->m_requests.isEmpty());
+
+        QVERIFY(m_server.putFile("second.bin", "second"));
+        m_download->downloadFile(QUrl(url(false, "/second.bin")), true);
+        QTRY_COMPARE_WITH_TIMEOUT(m_finished->count(), 2, 60000);
+        QCOMPARE(m_finished->at(1).at(0).toBool(), true);
+        QCOMPARE(readFile(CHTTPFileDownload::targetPath(QUrl(url(false, "/second.bin")))), QByteArray("second"));
+        QCOMPARE(m_canceled->count(), 0);
+    }
+
+    void noFileName()
+    {
+        m_download->downloadFile(QUrl(url(false, "/files/")), true);
+        QCOMPARE(m_prompt->m_requests.size(), 1);
+        QCOMPARE(m_prompt->m_requests.at(0).title, QString());
+        QCOMPARE(m_prompt->m_requests.at(0).text, QStringLiteral("Unable to download file."));
+        QTest::qWait(200);
+        QCOMPARE(m_finished->count() + m_canceled->count(), 0);
+    }
+
+    void failure_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("trustCa");
+        QTest::addColumn<bool>("showProgress");
+        for (bool progress : { true, false }) {
+            const char *suffix = progress ? " with progress" : " silent";
+            QTest::addRow("404%s", suffix) << url(false, "/missing.bin") << true << progress;
+            QTest::addRow("refused port%s", suffix)
+                << QStringLiteral("http://127.0.0.1:%1/installer.bin").arg(closedPort()) << true << progress;
+            QTest::addRow("error page%s", suffix) << url(false, "/error500") << true << progress;
+            QTest::addRow("redirect without target%s", suffix) << url(false, "/bare302") << true << progress;
+            QTest::addRow("multiple choices%s", suffix) << url(false, "/choices300") << true << progress;
+            QTest::addRow("redirect down to http%s", suffix)
+                << url(true, "/redirect/http/installer.bin") << true << progress;
+            QTest::addRow("untrusted certificate%s", suffix) << url(true, "/installer.bin") << false << progress;
+        }
+    }
+
+    void failure()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, trustCa);
+        QFETCH(bool, showProgress);
+        trustTestCa(trustCa);
+        const QString path = CHTTPFileDownload::targetPath(QUrl(address));
+        m_download->downloadFile(QUrl(address), showProgress);
+        QVERIFY(QFile::exists(path));
+        // The partial file goes when the transfer has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path), 60000);
+        QTest::qWait(100);
+        QCOMPARE(m_finished->count() + m_canceled->count(), 0);
+
+        QStringList expected;
+        if (!trustCa) {
+            const CPrompt::Request tlsBox = m_prompt->m_requests.value(0);
+            QCOMPARE(tlsBox.kind, CPrompt::Warning);
+            QCOMPARE(tlsBox.title, QStringLiteral("HTTP"));
+            QCOMPARE(tlsBox.buttons, QMessageBox::StandardButtons(QMessageBox::Abort));
+            QVERIFY2(tlsBox.text.startsWith("One or more SSL errors has occurred: "), qPrintable(tlsBox.text));
+            expected << tlsBox.text;
+        }
+        if (showProgress)
+            expected << QStringLiteral("Download failed!");
+        QCOMPARE(m_prompt->texts(), expected);
+        if (showProgress)
+            QCOMPARE(m_prompt->m_requests.last().title, QStringLiteral("Quvarin"));
+    }
+
+    void closingProgressCancels()
+    {
+        const QString address = url(false, "/slow/50000000");
+        const QString path = CHTTPFileDownload::targetPath(QUrl(address));
+        m_download->downloadFile(QUrl(address), true);
+        auto *dialog = m_download->findChild<QProgressDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Quvarin"));
+        QCOMPARE(dialog->labelText(), QStringLiteral("Downloading updates ..."));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 60000);
+        dialog->close();
+        QCOMPARE(m_canceled->count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path), 60000);
+        QTest::qWait(100);
+        QCOMPARE(m_finished->count(), 0);
+        QCOMPARE(m_canceled->count(), 1);
+        QVERIFY(m_prompt->m_requests.isEmpty());
+    }
+
+    void failedWriteAborts()
+    {
+        const QString address = url(false, "/big/4000000");
+        const QString path = CHTTPFileDownload::targetPath(QUrl(address));
+        // Files of this process may grow to 64 KiB while the test runs; a larger write fails
+        // (EFBIG) in place of raising SIGXFSZ.
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit low = saved;
+        low.rlim_cur = 64 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &low), 0);
+        m_download->downloadFile(QUrl(address), true);
+        const bool removed = QTest::qWaitFor([&] { return !m_prompt->m_requests.isEmpty(); }, 60000);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        QVERIFY(removed);
+        QCOMPARE(m_prompt->texts(), QStringList { "Download failed!" });
+        QVERIFY(!QFile::exists(path));
+        QTest::qWait(100);
+        QCOMPARE(m_finished->count() + m_canceled->count(), 0);
+    }
+};
+
+QUVARIN_TEST_MAIN(TestHTTPFileDownload)
+#include "tst_httpfiledownload.moc"

@@ -1,0 +1,290 @@
+#include "app/settings.h"
+#include "update/updatemanager.h"
+
+#include "fakeupdateserver.h"
+#include "scriptedprompt.h"
+#include "testmain.h"
+
+#include <QCryptographicHash>
+#include <QProgressDialog>
+#include <QSettings>
+
+#include <memory>
+
+using quvarin::test::FakeUpdateServer;
+
+namespace
+{
+
+// Records the hand-over in place of the desktop.
+class RecordingLauncher : public CInstallerLauncher
+{
+public:
+    bool launch(const QString &installerPath) override
+    {
+        m_launched << installerPath;
+        m_contents << readFile(installerPath);
+        return m_succeed;
+    }
+    void quitApplication() override { ++m_quits; }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    bool m_succeed = true;
+    QStringList m_launched;
+    QList<QByteArray> m_contents;
+    int m_quits = 0;
+};
+
+QByteArray feed(const QByteArray &windows, const QByteArray &bot = QByteArray())
+{
+    return "<?xml version=\"1.0\"?>\n<UPDATES>" + bot + "<QUVAR_WINDOWS>" + windows + "</QUVAR_WINDOWS></UPDATES>";
+}
+
+} // namespace
+
+class TestUpdateManager : public QObject
+{
+    Q_OBJECT
+
+    FakeUpdateServer m_server;
+    std::unique_ptr<CSettings> m_settings;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+    CPrompt *m_previousPrompt = nullptr;
+    RecordingLauncher m_launcher;
+    CInstallerLauncher *m_previousLauncher = nullptr;
+    std::unique_ptr<QWidget> m_owner;
+    CUpdateManager *m_manager = nullptr;
+
+    static void writeFeed(const QByteArray *content)
+    {
+        QFile::remove(CUpdateManager::feedPath());
+        if (!content)
+            return;
+        QDir().mkpath(QFileInfo(CUpdateManager::feedPath()).absolutePath());
+        QFile file(CUpdateManager::feedPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(*content);
+    }
+
+    QByteArray installerFeed(const QString &url, const QByteArray &sha256 = QByteArray()) const
+    {
+        QByteArray windows = "<VERSION>4.25.0</VERSION><URL>" + url.toUtf8() + "</URL>";
+        if (!sha256.isEmpty())
+            windows += "<SHA256>" + sha256 + "</SHA256>";
+        return feed(windows);
+    }
+
+    static QByteArray digest(const QByteArray &content)
+    {
+        return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start(quvarin::test::python(), quvarin::test::supportFile("update_server.py")));
+        QVERIFY(m_server.putFile("quvarin-4.25.0.run", "new installer"));
+    }
+
+    void init()
+    {
+        m_settings = std::make_unique<CSettings>();
+        m_settings->Initialize();
+        m_settings->m_botUrl = QStringLiteral("https://bot.example.test/page");
+        m_settings->m_updateServerRoot = m_server.tlsRoot();
+        m_settings->SaveSettings();
+        QSettings file(m_settings->settingsFile(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("WorkbooksService/CaFile"), m_server.caFile());
+        file.sync();
+        m_prompt = std::make_unique<ScriptedPrompt>(QMessageBox::No);
+        m_previousPrompt = CPrompt::setBackend(m_prompt.get());
+        m_launcher = RecordingLauncher();
+        m_previousLauncher = CInstallerLauncher::setBackend(&m_launcher);
+        m_owner = std::make_unique<QWidget>();
+        m_manager = new CUpdateManager(m_owner.get());
+    }
+
+    void cleanup()
+    {
+        m_owner.reset();
+        CInstallerLauncher::setBackend(m_previousLauncher);
+        CPrompt::setBackend(m_previousPrompt);
+        m_prompt.reset();
+        m_settings.reset();
+    }
+
+    void check_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("verbose");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("botUrl");
+
+        const QString keptBot = QStringLiteral("https://bot.example.test/page");
+        const QString upToDate = QStringLiteral("Your software is up to date.");
+        const QString ask = QStringLiteral("A new version of Quvarin is available. Would you like to upgrade now?");
+        const auto version = [](const char *text) { return feed(QByteArray("<VERSION>") + text + "</VERSION><URL>x</URL>"); };
+
+        QTest::newRow("no feed file") << false << QByteArray() << true << QStringList() << keptBot;
+        QTest::newRow("not xml") << true << QByteArray("<UPDATES><QUVAR_WINDOWS>") << true << QStringList() << keptBot;
+        QTest::newRow("empty QUVAR_WINDOWS") << true << feed(QByteArray()) << true << QStringList() << keptBot;
+        QTest::newRow("two parts") << true << version("4.24") << true << QStringList() << keptBot;
+        QTest::newRow("four parts") << true << version("4.24.7.1") << true << QStringList() << keptBot;
+        QTest::newRow("same, silent") << true << version("4.24.7") << false << QStringList() << keptBot;
+        QTest::newRow("same, verbose") << true << version("4.24.7") << true << QStringList { upToDate } << keptBot;
+        QTest::newRow("older, verbose") << true << version("4.9.999") << true << QStringList { upToDate } << keptBot;
+        QTest::newRow("empty middle part is older") << true << version("4..7") << true << QStringList { upToDate }
+                                                    << keptBot;
+        QTest::newRow("text parts count 0") << true << version("x.y.z") << true << QStringList { upToDate } << keptBot;
+        QTest::newRow("newer, silent, No") << true << version("4.24.8") << false << QStringList { ask } << keptBot;
+        QTest::newRow("unbounded build is newer") << true << version("4.23.1500") << true << QStringList { ask }
+                                                  << keptBot;
+        QTest::newRow("bot address taken") << true
+                                           << feed("<VERSION>4.24.7</VERSION>",
+                                                  "<AIBOT_URL><URL>https://new.example.test/bot</URL></AIBOT_URL>")
+                                           << false << QStringList() << QStringLiteral("https://new.example.test/bot");
+        QTest::newRow("bot element without URL empties it")
+            << true << feed("<VERSION>4.24.7</VERSION>", "<AIBOT_URL><OTHER>1</OTHER></AIBOT_URL>") << false
+            << QStringList() << QString();
+        QTest::newRow("empty bot element leaves it") << true << feed("<VERSION>4.24.7</VERSION>", "<AIBOT_URL/>")
+                                                     << false << QStringList() << keptBot;
+        QTest::newRow("plain http bot address refused")
+            << true << feed("<VERSION>4.24.7</VERSION>", "<AIBOT_URL><URL>http://bot.example.test/</URL></AIBOT_URL>")
+            << true << QStringList { upToDate } << keptBot;
+    }
+
+    void check()
+    {
+        QFETCH(bool, present);
+        QFETCH(QByteArray, document);
+        QFETCH(bool, verbose);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, botUrl);
+        writeFeed(present ? &document : nullptr);
+        m_manager->checkQuvarUpdates(verbose);
+        QCOMPARE(m_prompt->texts(), texts);
+        for (const CPrompt::Request &request : m_prompt->m_requests)
+            QCOMPARE(request.title, QStringLiteral("Quvarin"));
+        QCOMPARE(m_settings->m_botUrl.value(), botUrl);
+        // No answered Yes: nothing is downloaded.
+        QVERIFY(!m_manager->m_pInstallerDownload);
+    }
+
+    void installerHandedOver()
+    {
+        const QString url = m_server.tlsRoot() + "/quvarin-4.25.0.run";
+        const QByteArray document = installerFeed(url, digest("new installer").toUpper());
+        writeFeed(&document);
+        m_prompt->m_answers << QMessageBox::Yes;
+        m_manager->checkQuvarUpdates(false);
+        QVERIFY(m_manager->m_pInstallerDownload);
+        QCOMPARE(m_manager->m_installerUrl, QUrl(url));
+        auto *progress = m_manager->m_pInstallerDownload->findChild<QProgressDialog *>();
+        QVERIFY(progress);
+        QTRY_COMPARE_WITH_TIMEOUT(m_launcher.m_quits, 1, 60000);
+        QCOMPARE(m_launcher.m_launched, QStringList { CHTTPFileDownload::targetPath(QUrl(url)) });
+        QVERIFY(m_launcher.m_launched.at(0).endsWith("/quvarin-4.25.0.run"));
+        QCOMPARE(m_launcher.m_contents.at(0), QByteArray("new installer"));
+        QCOMPARE(m_prompt->m_requests.size(), 1);
+    }
+
+    void installerRefused_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QByteArray>("sha256");
+        QTest::addColumn<bool>("launches");
+        QTest::addColumn<bool>("downloads");
+        QTest::newRow("digest mismatch") << "/quvarin-4.25.0.run" << digest("other") << false << true;
+        QTest::newRow("launcher fails") << "/quvarin-4.25.0.run" << QByteArray() << true << true;
+        QTest::newRow("other host") << "https://elsewhere.invalid/quvarin-4.25.0.run" << QByteArray() << false
+                                    << false;
+        QTest::newRow("plain http") << "http://127.0.0.1:1/quvarin-4.25.0.run" << QByteArray() << false << false;
+        QTest::newRow("other scheme") << "ftp://127.0.0.1/quvarin-4.25.0.run" << QByteArray() << false << false;
+        QTest::newRow("no file name") << "/" << QByteArray() << false << false;
+        QTest::newRow("redirected down to http") << "/redirect/http/quvarin-4.25.0.run" << QByteArray() << false
+                                                 << true;
+        // Served by the update server's plain root, but the file comes from another port.
+        QTest::newRow("redirected off the server") << "plain:/redirect/https/quvarin-4.25.0.run" << QByteArray()
+                                                   << false << true;
+    }
+
+    void installerRefused()
+    {
+        QFETCH(QString, url);
+        QFETCH(QByteArray, sha256);
+        QFETCH(bool, launches);
+        QFETCH(bool, downloads);
+        if (url.startsWith('/'))
+            url.prepend(m_server.tlsRoot());
+        if (url.startsWith("plain:")) {
+            url = m_server.plainRoot() + url.mid(6);
+            m_settings->m_updateServerRoot = m_server.plainRoot();
+        }
+        m_launcher.m_succeed = false;
+        const QByteArray document = installerFeed(url, sha256);
+        writeFeed(&document);
+        m_prompt->m_answers << QMessageBox::Yes;
+        m_manager->checkQuvarUpdates(true);
+        QCOMPARE(bool(m_manager->m_pInstallerDownload), downloads);
+        QTRY_VERIFY_WITH_TIMEOUT(m_prompt->m_requests.size() >= 2, 60000);
+        QTest::qWait(100);
+        const CPrompt::Request failed = m_prompt->m_requests.last();
+        // A redirect down to http already fails the transfer itself.
+        const QString expected = url.contains("/redirect/http/") ? "Download failed!" : "Update failed.";
+        QCOMPARE(failed.text, expected);
+        QCOMPARE(m_launcher.m_launched.size(), launches ? 1 : 0);
+        QCOMPARE(m_launcher.m_quits, 0);
+        if (downloads && !launches)
+            QVERIFY(!QFile::exists(m_manager->m_pInstallerDownload->filePath()));
+        if (expected == "Update failed.")
+            QCOMPARE(failed.kind, CPrompt::Critical);
+    }
+
+    void cancelShowsNothing()
+    {
+        m_manager->m_pInstallerDownload = new CHTTPFileDownload(m_owner.get());
+        connect(m_manager->m_pInstallerDownload, &CHTTPFileDownload::downloadCanceled, m_manager,
+            &CUpdateManager::downloadInstallerFailed);
+        m_manager->m_pInstallerDownload->downloadFile(QUrl(m_server.tlsRoot() + "/slow/50000000"), true);
+        m_manager->m_pInstallerDownload->findChild<QProgressDialog *>()->close();
+        QTest::qWait(100);
+        QVERIFY(m_prompt->m_requests.isEmpty());
+        QCOMPARE(m_launcher.m_launched.size(), 0);
+    }
+
+    void failureBoxes()
+    {
+        m_manager->updateFailed(false);
+        m_manager->checkForUpdatesFailed(false);
+        QVERIFY(m_prompt->m_requests.isEmpty());
+        m_manager->updateFailed(true);
+        m_manager->checkForUpdatesFailed(true);
+        QCOMPARE(m_prompt->texts(), (QStringList { "Update failed.", "Check for updates failed." }));
+    }
+
+    void unzipCopies()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("a.bin");
+        const QString target = dir.filePath("b.bin");
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("bytes");
+        file.close();
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+        old.close();
+        QVERIFY(m_manager->unzip(source, target));
+        QCOMPARE(RecordingLauncher::readFile(target), QByteArray("bytes"));
+    }
+};
+
+QUVARIN_TEST_MAIN(TestUpdateManager)
+#include "tst_updatemanager.moc"
