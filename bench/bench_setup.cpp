@@ -98,9 +98,15 @@ void BM_SummaryRebuild(benchmark::State &state)
         summary->updateMinimalSetupWindow();
         drainDeletions();
     }
-    for (int i = 0; i < 500; ++i)
+    size_t heapHalfway = 0;
+    for (int i = 0; i < 500; ++i) {
         summary->updateMinimalSetupWindow();
-    drainDeletions();
+        drainDeletions();
+        if (i == 249)
+            heapHalfway = mallinfo2().uordblks;
+    }
+    // Growth between the two halves would be a leak; a fixed offset is caches warming up.
+    state.counters["heap_second_half_kb"] = (double(mallinfo2().uordblks) - double(heapHalfway)) / 1024.0;
     state.counters["rebuilds_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["object_delta"] = double(objects() - objectsBefore);
     state.counters["heap_delta_kb"] = (double(mallinfo2().uordblks) - double(heapBefore)) / 1024.0;

@@ -9,9 +9,9 @@
 #include "logger/ilogger.h"
 #include "sensors/sensorinfo.h"
 #include "sensors/sensorscalibration.h"
+#include "setup/sensornamechooser.h"
 #include "setup/setupwindow.h"
 #include "setup/summaryrules.h"
-#include "shell/prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 
 #include <cmath>
 
@@ -28,10 +27,6 @@ namespace
 constexpr int kNameX = 70;
 constexpr int kNameMargin = 140;
 constexpr int kButtonGap = 4;
-constexpr int kForce = 42;
-constexpr int kMagnetic = 39;
-constexpr int kPlaceholderKind = 0;
-constexpr int kIseKinds = 10;
 const char kComboStyle[] = "QComboBox { background: white; border: 1px solid rgb(200,200,200); padding-left: 4px; }";
 const char kButtonStyle[] =
     "QPushButton { background-color: rgb(0,125,195); color: white; border: none; padding: 2px 6px; }";
@@ -51,12 +46,6 @@ void setPointSize(QWidget *widget, int size, bool bold = false)
     font.setPointSize(size);
     font.setBold(bold);
     widget->setFont(font);
-}
-
-double activeLoggerType()
-{
-    ILogger *logger = p_LogicManager ? p_LogicManager->GetActiveLogger() : nullptr;
-    return logger ? logger->GetType() : 0.0;
 }
 
 QPoint rounded(const QMouseEvent *event)
@@ -84,6 +73,7 @@ CSetupSummaryRow::CSetupSummaryRow(QWidget *parent)
     , m_pSensorNameCombo(new QComboBox(this))
     , m_pSubSensorCombo(new QComboBox(this))
     , m_pSetIDButton(new QPushButton(tr("Set Adapter"), this))
+    , m_pChooser(new SensorNameChooser({ m_pSensorNameCombo, m_pSubSensorCombo, sensorNameLabel, m_pSetIDButton }, true, this))
 {
     setObjectName(QStringLiteral("CSetupSummaryRow"));
     sesnorCheckBox->setObjectName(QStringLiteral("sesnorCheckBox"));
@@ -109,10 +99,12 @@ CSetupSummaryRow::CSetupSummaryRow(QWidget *parent)
     m_pSetIDButton->hide();
 
     connect(sesnorCheckBox, &QCheckBox::clicked, this, &CSetupSummaryRow::on_sesnorCheckBox_clicked);
-    connect(m_pSetIDButton, &QPushButton::clicked, this, &CSetupSummaryRow::onSetIDButton);
-    connect(m_pSubSensorCombo, QOverload<int>::of(&QComboBox::activated), this,
-        &CSetupSummaryRow::subSensorsComboModified);
-    connect(m_pSensorNameCombo, QOverload<int>::of(&QComboBox::activated), this, &CSetupSummaryRow::ComboModified);
+    connect(m_pChooser, &SensorNameChooser::sensorModified, this, &CSetupSummaryRow::sensorModified);
+    connect(m_pChooser, &SensorNameChooser::subSensorModified, this, &CSetupSummaryRow::subSensorModified);
+    connect(m_pChooser, &SensorNameChooser::setAdapterVisibilityChanged, this, [this] {
+        if (!size().isEmpty())
+            placeChooser(width());
+    });
     if (CSetupWindow *controller = CSetupWindow::m_pSetupWindow) {
         connect(this, &CSetupSummaryRow::sensorModified, controller, &CSetupWindow::sensorChanged);
         connect(this, &CSetupSummaryRow::subSensorModified, controller, &CSetupWindow::subSensorChanged);
@@ -137,9 +129,13 @@ void CSetupSummaryRow::SetSensorIndexes(int sensorIndex, int measurementIndex)
     const CSensorProperties *sensor = m_pSetupInfo ? m_pSetupInfo->m_SelectedSensors.value(sensorIndex) : nullptr;
     if (!sensor || !m_pSensorInfo)
         return;
-    m_manualChoice = sensor->m_bManualChoice;
-    m_manualChoice2 = sensor->m_bManualChoice2;
+    // The row's chooser takes its two "Empty" flags from the sensor's manual-choice flags.
+    m_pChooser->m_empty80 = sensor->m_bManualChoice;
+    m_pChooser->m_empty122 = sensor->m_bManualChoice2;
+    m_pChooser->m_pSensorInfo = m_pSensorInfo;
+    m_pChooser->m_position = sensorIndex;
     m_channel = sensor->m_Port;
+    m_pChooser->m_channel = m_channel;
     sensorNameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     const int catalogueIndex = sensor->m_SensorIndex;
@@ -287,93 +283,47 @@ void CSetupSummaryRow::onLoggerStop()
 
 void CSetupSummaryRow::setNames(const QStringList &displayNames, int catalogueIndex, int iseKind)
 {
-    if (summaryrules::isIseAmplifier(catalogueIndex)) {
-        m_pSubSensorCombo->addItem(tr("ISE amplifier"), kPlaceholderKind);
-        for (int k = 0; k < kIseKinds; ++k)
-            m_pSubSensorCombo->addItem(
-                CSensorInfo::getISEName(CSensorInfo::kFirstISEIndex + k), CSensorInfo::kFirstISEIndex + k);
-        if (iseKind >= CSensorInfo::kFirstISEIndex && iseKind < CSensorInfo::kFirstISEIndex + kIseKinds) {
-            m_pSubSensorCombo->removeItem(0);
-            m_pSubSensorCombo->setCurrentIndex(iseKind - CSensorInfo::kFirstISEIndex);
-        }
-    }
-    m_displayNames = displayNames;
-    const summaryrules::SortedMap map =
-        summaryrules::createLegacySortedMap(displayNames, m_manualChoice2, catalogueIndex, activeLoggerType());
-    m_sortedNames = map.names;
-    m_sortedIndices = map.indices;
-    m_pSensorNameCombo->addItems(m_sortedNames);
-    const int current = m_sortedIndices.lastIndexOf(catalogueIndex);
-    if (current >= 0)
-        m_pSensorNameCombo->setCurrentIndex(current);
+    m_pChooser->setNames(displayNames, catalogueIndex, iseKind);
 }
 
 void CSetupSummaryRow::setAuto(int catalogueIndex)
 {
-    m_currentSensor = catalogueIndex;
-    if (summaryrules::isIseAmplifier(catalogueIndex)) {
-        m_pSubSensorCombo->show();
-        m_pSensorNameCombo->hide();
-        sensorNameLabel->hide();
-    } else if (m_manualChoice || m_manualChoice2) {
-        m_pSensorNameCombo->show();
-        sensorNameLabel->hide();
-    } else {
-        m_pSensorNameCombo->hide();
-        sensorNameLabel->show();
-    }
+    m_pChooser->setAuto(catalogueIndex);
 }
 
 void CSetupSummaryRow::setManual(int catalogueIndex)
 {
-    m_currentSensor = catalogueIndex;
-    m_pSensorNameCombo->setCurrentIndex(m_sortedIndices.indexOf(catalogueIndex));
-    m_pSensorNameCombo->show();
-    sensorNameLabel->hide();
-    if (m_manualChoice || m_manualChoice2)
-        return;
-    bool *oneShot = catalogueIndex == kForce ? &m_forceOneShot : catalogueIndex == kMagnetic ? &m_magneticOneShot : nullptr;
-    if (oneShot && *oneShot) {
-        *oneShot = false;
-        QTimer::singleShot(m_firstItemDelayMs, this, &CSetupSummaryRow::activateFirstComboIndex);
-    }
+    m_pChooser->setManual(catalogueIndex);
 }
 
-void CSetupSummaryRow::activateFirstComboIndex()
+int CSetupSummaryRow::currentSensor() const
 {
-    emit m_pSensorNameCombo->activated(0);
+    return m_pChooser->currentSensor();
+}
+
+const QList<int> &CSetupSummaryRow::sortedIndices() const
+{
+    return m_pChooser->sortedIndices();
 }
 
 void CSetupSummaryRow::ComboModified(int item)
 {
-    if (item < 0 || item >= m_sortedIndices.size())
-        return;
-    // The controller rebuilds the summary, which retires this row: everything of the row is
-    // decided before the signal, nothing touched after it.
-    const bool canSetId = m_pSensorInfo && m_pSensorInfo->record(m_currentSensor).m_canSetId;
-    m_pSetIDButton->setVisible(canSetId);
-    if (!size().isEmpty())
-        placeChooser(width());
-    emit sensorModified(m_sortedIndices.at(item), m_sensorIndex, m_channel);
+    m_pChooser->ComboModified(item);
 }
 
 void CSetupSummaryRow::subSensorsComboModified(int item)
 {
-    const int kind = m_pSubSensorCombo->itemData(item).toInt();
-    if (kind != kPlaceholderKind && m_pSubSensorCombo->itemData(0).toInt() == kPlaceholderKind)
-        m_pSubSensorCombo->removeItem(0);
-    emit subSensorModified(kind, m_sensorIndex);
+    m_pChooser->subSensorsComboModified(item);
+}
+
+void CSetupSummaryRow::activateFirstComboIndex()
+{
+    m_pChooser->activateFirstComboIndex();
 }
 
 void CSetupSummaryRow::onSetIDButton()
 {
-    const QMessageBox::StandardButton answer = CPrompt::warning(this, QString(),
-        tr("Please Mind, This action will permanently set the adapter for the selected sensor."),
-        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok || !m_pSensorInfo)
-        return;
-    if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
-        hub->SignalSetSensorID(m_channel, m_pSensorInfo->record(m_currentSensor).m_setIdTarget);
+    m_pChooser->onSetIDButton();
 }
 
 // Measurement row ---------------------------------------------------------------------------------

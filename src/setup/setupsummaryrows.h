@@ -10,6 +10,7 @@
 
 class CSensorInfo;
 class CSetupInfo;
+class SensorNameChooser;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -19,9 +20,6 @@ class CSetupSummaryRow : public QWidget
 {
     Q_OBJECT
 public:
-    // The first item is activated this long after a manual force or magnetic choice.
-    static constexpr int FirstItemDelayMs = 500;
-
     explicit CSetupSummaryRow(QWidget *parent = nullptr);
     ~CSetupSummaryRow() override;
 
@@ -34,8 +32,9 @@ public:
     void setNames(const QStringList &displayNames, int catalogueIndex, int iseKind);
     void setAuto(int catalogueIndex);
     void setManual(int catalogueIndex);
-    int currentSensor() const { return m_currentSensor; }
-    const QList<int> &sortedIndices() const { return m_sortedIndices; }
+    int currentSensor() const;
+    const QList<int> &sortedIndices() const;
+    SensorNameChooser *chooser() const { return m_pChooser; }
 
     QString m_sensorName;
     int m_sensorIndex = 0;
@@ -55,8 +54,6 @@ public:
     QComboBox *m_pSensorNameCombo;
     QComboBox *m_pSubSensorCombo;
     QPushButton *m_pSetIDButton;
-
-    int m_firstItemDelayMs = FirstItemDelayMs;
 
 signals:
     void activeSensorCheckboxClicked(int sensorIndex, int measurementIndex, bool checked);
@@ -84,14 +81,7 @@ private:
     void elideName();
     bool modelFlag() const;
 
-    QStringList m_displayNames;
-    QStringList m_sortedNames;
-    QList<int> m_sortedIndices;
-    bool m_manualChoice = false;  // takes the part of the "Empty" record 80
-    bool m_manualChoice2 = false; // takes the part of the "Empty" record 122 (legacy list)
-    bool m_forceOneShot = true;
-    bool m_magneticOneShot = true;
-    int m_currentSensor = 0;
+    SensorNameChooser *m_pChooser;
 };
 
 class CSetupSummaryMeasurement : public QWidget

@@ -4,6 +4,7 @@
 #include "inireader.h"
 #include "setup/runsetupdialog.h"
 #include "setup/sensorpropertiesdialog.h"
+#include "setup/sensornamechooser.h"
 #include "setup/setupsummaryrows.h"
 
 #include <QCheckBox>
@@ -342,7 +343,7 @@ private slots:
         reportActive(f.recordWithMeasurements(1), 0, {});
         w()->updateMinimalSetupWindow();
         CSetupSummaryRow *row = sensorRow(0);
-        row->m_firstItemDelayMs = 10;
+        row->chooser()->m_firstItemDelayMs = 10;
         disconnect(row, &CSetupSummaryRow::sensorModified, nullptr, nullptr);
         QSignalSpy chosen(row, &CSetupSummaryRow::sensorModified);
         row->setManual(42);
@@ -351,6 +352,65 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.first().at(0).toInt(), row->sortedIndices().first());
+    }
+
+    void nameCell()
+    {
+        f.setUp();
+        const QStringList names = f.setupController()->m_sensorNames;
+        // A force adapter: only the two force sensors, one delayed first-item activation.
+        FullSetupSensorNameColumn force(3);
+        force.init();
+        force.setChannel(4);
+        force.chooser()->m_firstItemDelayMs = 10;
+        force.setNames(names, 159, 0);
+        QCOMPARE(force.chooser()->sortedIndices().size(), 2);
+        QVERIFY(force.chooser()->sortedIndices().contains(38) && force.chooser()->sortedIndices().contains(42));
+        QSignalSpy chosen(&force, &FullSetupSensorNameColumn::sensorModified);
+        force.setManual(42);
+        QCOMPARE(force.getCurrentSensor(), 42);
+        force.setManual(42);
+        QTRY_COMPARE(chosen.count(), 1);
+        QTest::qWait(50);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first(), (QList<QVariant> { force.chooser()->sortedIndices().first(), 3, 4 }));
+
+        // The "Empty" record 80: a chooser, no delayed activation, the legacy sensors left out.
+        FullSetupSensorNameColumn empty(0);
+        empty.init();
+        empty.setNames(names, 80, 0);
+        empty.setAuto(80);
+        QVERIFY(!empty.m_pNameCombo->isHidden());
+        QVERIFY(!empty.chooser()->sortedIndices().contains(21));
+        QSignalSpy none(&empty, &FullSetupSensorNameColumn::sensorModified);
+        empty.setManual(42);
+        QTest::qWait(700);
+        QCOMPARE(none.count(), 0);
+        FullSetupSensorNameColumn legacy(1);
+        legacy.init();
+        legacy.setNames(names, 122, 0);
+        QVERIFY(legacy.chooser()->sortedIndices().contains(21));
+
+        // ISE kind 5004: "Chloride" without placeholder; an identifying sensor shows its label.
+        FullSetupSensorNameColumn ise(2);
+        ise.init();
+        ise.setNames(names, 130, 5004);
+        ise.setAuto(130);
+        QCOMPARE(ise.m_pKindCombo->currentText(), QStringLiteral("Chloride"));
+        QCOMPARE(ise.m_pKindCombo->count(), 10);
+        FullSetupSensorNameColumn plain(5);
+        plain.init();
+        plain.setNames(names, 37, 0);
+        plain.setAuto(37);
+        QVERIFY(plain.m_pNameCombo->isHidden());
+        QCOMPARE(plain.m_pNameLabel->text(), f.catalogue()->record(37).m_name);
+        QCOMPARE(plain.currentSensorName(), names.at(37));
+        // The button follows the cell's current sensor, not the chosen item.
+        plain.chooser()->ComboModified(0);
+        QVERIFY(!plain.m_pSetIDButton->isHidden());
+        plain.setAuto(1);
+        plain.chooser()->ComboModified(plain.chooser()->sortedIndices().indexOf(37));
+        QVERIFY(plain.m_pSetIDButton->isHidden());
     }
 
     void checkBoxAndClose()
