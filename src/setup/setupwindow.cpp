@@ -27,7 +27,6 @@
 namespace
 {
 constexpr Qt::WindowFlags kTitleBarOnly = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
-constexpr int kRearrangeDelayMs = 10;
 constexpr int kManualChoiceKind = 153;
 constexpr int kSecondManualChoiceId = 79;
 constexpr int kFromToScaleId = 22;
@@ -53,27 +52,6 @@ CFullSetupWindow::CFullSetupWindow(QWidget *parent, Qt::WindowFlags flags)
     : CFullSetupWindowBase(parent, flags)
 {
     setWindowTitle(tr("Full Setup"));
-}
-
-CMinimalSetupWindow::CMinimalSetupWindow(QWidget *parent, Qt::WindowFlags flags)
-    : CMinimalSetupWindowBase(parent, flags)
-{
-    setWindowTitle(tr("Current Setup Summary"));
-}
-
-void CMinimalSetupWindow::onSensorPropDialogClosed(bool accepted)
-{
-    m_calls << QStringLiteral("sensorPropDialogClosed %1").arg(int(accepted));
-}
-
-void CMinimalSetupWindow::closeEvent(QCloseEvent *event)
-{
-    if (CWindowsManager *manager = m_pWindowsManager) {
-        if (manager->m_pSetupWindow)
-            manager->m_pSetupWindow->m_isVisible = false;
-        QTimer::singleShot(kRearrangeDelayMs, manager, &CWindowsManager::UpdateWindowsArrangement);
-    }
-    CSorvantaWindow::closeEvent(event);
 }
 
 CSetupWindow::CSetupWindow(QWidget *parent)
@@ -398,6 +376,7 @@ void CSetupWindow::OnSetupSummaryChanged()
     if (!logger)
         return;
     m_pSetupInfo->ResetSamplingRate();
+    m_pMinimalSetupWindow->noteRateSet();
     if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
         emit hub->sensorListHasChanged();
     createRateList(logger->GetType());
@@ -412,6 +391,8 @@ void CSetupWindow::OnSetupSummaryChangedFromWorkbook()
     ILogger *logger = activeLogger();
     if (!logger)
         return;
+    // The workbook's rate stays: the summary's next rebuild keeps it.
+    m_pMinimalSetupWindow->noteRateSet();
     if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
         emit hub->sensorListHasChanged();
     createRateList(logger->GetType());

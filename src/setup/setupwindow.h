@@ -38,21 +38,68 @@ public:
     int loadFromFile(QDataStream *) override { return 0; }
 };
 
+class CRunSetupDialog;
+class SensorPropertiesDialog;
+class QTableWidget;
+namespace Ui { class CMinimalSetupWindow; }
+
+// "Current Setup Summary": one row per shown sensor with its active measurements, the rate and
+// the duration; "Lab Setup" and each row's gear lead to the two editors.
 class CMinimalSetupWindow : public CMinimalSetupWindowBase
 {
     Q_OBJECT
 public:
+    static constexpr int SnapshotIntervalMs = 2000;
+    static constexpr int RowHeight = 40;
+    static constexpr int SeparatorHeight = 2;
+
     explicit CMinimalSetupWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~CMinimalSetupWindow() override;
     // Its workspace file block is the bare tag: nothing written, nothing read.
     int saveToFile(QDataStream *) override { return 0; }
     int loadFromFile(QDataStream *) override { return 0; }
 
+    void initWindow() override;
+    void removeAllRows() override;
+    void enableSetup(bool enable) override;
+    int getSensorInfoIndexAtSourceChannel(int position) const;
+    // The active measurements now count as those the rate was chosen for.
+    void noteRateSet();
+    QTableWidget *sensorsTable() const;
+
+    Ui::CMinimalSetupWindow *m_pForm;
+    QTimer *m_pSnapshotTimer = nullptr;
+    int m_activeMeasurementCount = 0;
+    bool m_running = false;
+    int m_scrollPosition = 0;
+    SensorPropertiesDialog *m_pPropertiesDialog = nullptr;
+    bool m_propertiesDialogOpen = false;
+    CRunSetupDialog *m_pRunSetupDialog = nullptr;
+
 public slots:
+    void updateMinimalSetupWindow() override;
+    void snapshotHasArrived() override;
     // The sensor properties dialog closes; accepted by "Back".
     void onSensorPropDialogClosed(bool accepted);
+    void on_FullSetupButton_clicked();
+    void on_SensorPropButton_clicked(int position);
+    void SensorActiveCheckBoxClicked(int position, int, bool checked);
+    void SensorMeasurementClosed(int position, int measurement);
+    void onSnapshotTimerTimeout();
+    void StartRunning();
+    void EndRunning();
+    void onSensorTableScrolled();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    void addSeperator(int row);
+    void setRunning(bool running);
+    QList<QPair<int, int>> activeMeasurements() const;
+    double loggerType() const;
+
+    QList<QPair<int, int>> m_rateMeasurements;
 };
 
 enum SetupWindowType { SetupWindowMinimal = 0, SetupWindowFull = 1 };

@@ -59,8 +59,8 @@ public:
 
     void initWindow() override;
     void adjustEntriesString();
-    void removeAllRows();
-    void enableSetup(bool enable);
+    virtual void removeAllRows();
+    virtual void enableSetup(bool enable);
     QLabel *rateLabel() const { return m_pRateLabel; }
     QLabel *durationLabel() const { return m_pDurationLabel; }
 
@@ -73,10 +73,10 @@ signals:
     void updateMinimalSetupWindowSignal();
 
 public slots:
-    void updateMinimalSetupWindow();
-    void snapshotHasArrived();
+    virtual void updateMinimalSetupWindow();
+    virtual void snapshotHasArrived();
 
-private:
+protected:
     QLabel *m_pRateLabel;
     QLabel *m_pDurationLabel;
 };
