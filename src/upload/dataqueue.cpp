@@ -42,10 +42,11 @@ CDataQueue::CDataQueue(XMLRPC *owner, QObject *parent)
     : QObject(parent)
     , m_pOwner(owner)
 {
-    connect(this, &CDataQueue::ValidateUser, owner, &XMLRPC::onValidateUser);
-    connect(this, &CDataQueue::StartExperiement, owner, &XMLRPC::onStart);
-    connect(this, &CDataQueue::SendReading, owner, &XMLRPC::onSendReading);
-    connect(this, &CDataQueue::EndExperiement, owner, &XMLRPC::onEnd);
+    // Queued to the owner's thread; the packet travels with the call.
+    connect(this, &CDataQueue::ValidateUser, owner, [owner] { owner->onValidateUser(); });
+    connect(this, &CDataQueue::StartExperiement, owner, [owner](XMLStartPacket *p) { owner->onStart(p); });
+    connect(this, &CDataQueue::SendReading, owner, [owner](XMLDataPacket *p) { owner->onSendReading(p); });
+    connect(this, &CDataQueue::EndExperiement, owner, [owner](XMLPacket *p) { owner->onEnd(p); });
 }
 
 CDataQueue::~CDataQueue()

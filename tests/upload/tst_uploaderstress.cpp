@@ -9,7 +9,7 @@ using namespace quvarin::test;
 
 // Producers append while uploads start, stop and finish on this thread and replies arrive;
 // every experiment that started is stopped, and Exit ends the worker from any state.
-class TestUploadThreads : public QObject
+class TestUploaderStress : public QObject
 {
     Q_OBJECT
 
@@ -69,5 +69,5 @@ private slots:
     }
 };
 
-QUVARIN_TEST_MAIN(TestUploadThreads)
-#include "tst_uploader_threads.moc"
+QUVARIN_TEST_MAIN(TestUploaderStress)
+#include "tst_uploaderstress.moc"
