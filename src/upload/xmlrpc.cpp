@@ -1,13 +1,344 @@
 #include "upload/xmlrpc.h"
 
-XMLRPC::XMLRPC(QObject *parent)
-    : QObject(parent)
+#include "app/settings.h"
+#include "app/sorvantaapp.h"
+#include "app/sorvantasignals.h"
+#include "core/databranch.h"
+#include "core/datamanager.h"
+#include "core/setupinfo.h"
+#include "setup/setupwindow.h"
+#include "shell/windowsmanager.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QNetworkReply>
+#include <QSettings>
+
+TerranodeEndpoint TerranodeEndpoint::fromSettings()
 {
+    TerranodeEndpoint endpoint;
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QString::fromLatin1(DefaultHost));
+    url.setPort(DefaultPort);
+    if (CSettings *settings = CSettings::m_pSettings) {
+        const QString file = settings->settingsFile();
+        if (!file.isEmpty()) {
+            QSettings ini(file, QSettings::IniFormat);
+            ini.beginGroup(QStringLiteral("Terranode"));
+            url.setScheme(ini.value(QStringLiteral("Scheme"), url.scheme()).toString());
+            url.setHost(ini.value(QStringLiteral("Host"), url.host()).toString());
+            url.setPort(ini.value(QStringLiteral("Port"), DefaultPort).toInt());
+            url.setPath(ini.value(QStringLiteral("Path")).toString());
+            endpoint.timeoutMs = ini.value(QStringLiteral("CallTimeout"), endpoint.timeoutMs).toInt();
+        }
+    }
+    endpoint.url = url;
+    return endpoint;
 }
 
-XMLRPC::~XMLRPC() = default;
+XMLRPC::XMLRPC(QObject *parent)
+    : QObject(parent)
+    , m_queue(this)
+{
+    qRegisterMetaType<XMLPacket *>();
+    qRegisterMetaType<XMLStartPacket *>();
+    qRegisterMetaType<XMLDataPacket *>();
+    setEndpoint(TerranodeEndpoint::fromSettings());
+    m_XmlRpcThread.m_OneShot = true;
+    m_XmlRpcThread.m_Name = QStringLiteral("m_XmlRpcThread");
+    m_XmlRpcThread.InitProc(&XMLRPC::XmlRpcProc, this);
+    m_XmlRpcThread.StartWork(0);
+}
+
+XMLRPC::~XMLRPC()
+{
+    Exit();
+    delete m_pAvatarLoader;
+}
+
+void XMLRPC::setEndpoint(const TerranodeEndpoint &endpoint)
+{
+    m_client.setUrl(endpoint.url);
+    m_client.setTransferTimeout(endpoint.timeoutMs);
+}
 
 void XMLRPC::Exit()
 {
+    if (m_bExited)
+        return;
     m_bExited = true;
+    m_queue.SetExit();
+    {
+        QMutexLocker lock(&m_wakeMutex);
+        m_exit = true;
+        m_wakeCondition.wakeAll();
+    }
+    m_XmlRpcThread.Exit();
+    m_XmlRpcThread.wait(1000);
+}
+
+void XMLRPC::wakeWorker()
+{
+    QMutexLocker lock(&m_wakeMutex);
+    m_wakePending = true;
+    m_wakeCondition.wakeOne();
+}
+
+void XMLRPC::XmlRpcProc(void *uploader)
+{
+    auto *self = static_cast<XMLRPC *>(uploader);
+    for (;;) {
+        {
+            QMutexLocker lock(&self->m_wakeMutex);
+            while (!self->m_wakePending && !self->m_exit)
+                self->m_wakeCondition.wait(&self->m_wakeMutex);
+            if (self->m_exit)
+                return;
+            self->m_wakePending = false;
+        }
+        // Without the wake mutex: producers and replies never wait for a pass.
+        self->m_queue.ProcessData_XMLRPC();
+    }
+}
+
+void XMLRPC::Process(XMLPacket *packet)
+{
+    m_queue.Add2Queue(packet);
+}
+
+CSetupInfo *XMLRPC::liveSetup() const
+{
+    auto *app = qobject_cast<CSorvantaApp *>(QCoreApplication::instance());
+    if (app && app->m_pWindowsManager && app->m_pWindowsManager->m_pSetupWindow)
+        return app->m_pWindowsManager->m_pSetupWindow->getSetupInfo();
+    return CSetupInfo::m_pSetupInfo;
+}
+
+void XMLRPC::StartUploadOnLineExp(QList<int> &keys)
+{
+    if (!m_loggedIn || !m_onlineUpload)
+        return;
+    CSetupInfo *setup = liveSetup();
+    CDataManager *data = CDataManager::m_pDataManager;
+    if (!setup || !data)
+        return;
+    // Only keys that exist can be uploaded, however many sensors the setup has.
+    const int n = qMin(setup->GetActiveSensorsCount(), keys.size());
+    auto *start = new XMLStartPacket;
+    start->m_rateCode = setup->m_RateCode;
+    start->m_samples = setup->m_NumberOfSamples;
+    start->m_sensorCount = qint16(n);
+    for (int i = 0; i < n; ++i) {
+        CDataBranch *series = data->GetDataBranch(keys.at(i));
+        start->m_sensorCodes.append(qint16(series ? series->m_SensorID : -1));
+    }
+    auto *packet = new XMLDataPacket;
+    packet->m_seriesCount = qint16(n);
+    packet->m_keys = keys.mid(0, n);
+    m_queue.Add2Queue(start);
+    m_queue.Add2Queue(packet);
+}
+
+void XMLRPC::StartUploadOffLineExp(QList<int> *keys)
+{
+    CDataManager *data = CDataManager::m_pDataManager;
+    if (!m_loggedIn || !keys || keys->isEmpty() || !data)
+        return;
+    const int n = keys->size();
+    auto *start = new XMLStartPacket;
+    start->m_sensorCount = qint16(n);
+    for (int i = 0; i < n; ++i) {
+        CDataBranch *series = data->GetDataBranch(keys->at(i));
+        start->m_sensorCodes.append(qint16(series ? series->m_SensorID : -1));
+        if (i == 0 && series) {
+            start->m_samples = series->m_Y.GetSize();
+            start->m_rateCode = series->m_RateCode;
+        }
+    }
+    auto *packet = new XMLDataPacket;
+    packet->m_seriesCount = qint16(n);
+    packet->m_keys = *keys;
+    m_queue.Add2Queue(start);
+    m_queue.Add2Queue(packet);
+    m_queue.Add2Queue(new XMLPacket(XMLPacket::End));
+}
+
+void XMLRPC::FinishUploadOnLineExp()
+{
+    if (!m_loggedIn || !m_onlineUpload)
+        return;
+    m_queue.Add2Queue(new XMLPacket(XMLPacket::End));
+}
+
+void XMLRPC::StopUploading()
+{
+    if (!m_loggedIn)
+        return;
+    m_queue.StopUploading();
+}
+
+bool XMLRPC::IsUploading() const
+{
+    return m_queue.IsSending();
+}
+
+void XMLRPC::DisableTerranode()
+{
+    m_loggedIn = false;
+    m_avatar = QPixmap();
+    m_avatarUrl.clear();
+    m_userName.clear();
+    m_experimentId.clear();
+    // Not kept for the next login: the dialog asks for it again.
+    m_password.clear();
+}
+
+void XMLRPC::showMessage(const QString &text)
+{
+    if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
+        hub->SignalGuiModallessMsg(tr("Terranode"), text, false, false);
+}
+
+QString XMLRPC::FixRateCode(long rateCode)
+{
+    static const char codes[] = "01BC23456D789??A";
+    if (rateCode >= 0 && rateCode <= 15 && codes[rateCode] != '?')
+        return QString(QLatin1Char(codes[rateCode]));
+    showMessage(tr("Unsupported rate"));
+    return QString();
+}
+
+short XMLRPC::FixSensorCode(short id)
+{
+    if (id < 51 || id == 54 || id == 55 || id == 56)
+        return id;
+    if (id > 71)
+        return short(id + 300);
+    showMessage(tr("Unsupported sensor"));
+    return -1;
+}
+
+void XMLRPC::call(Call kind, const QString &method, const QList<QVariant> &args, const char *responseSlot)
+{
+    QNetworkReply *reply = m_client.call(
+        method, args, this, responseSlot, this, SLOT(FaultReponse(int, const QString &, QNetworkReply *)));
+    // Each call ends in exactly one response or fault, which takes its entry.
+    if (reply)
+        m_calls.insert(reply, kind);
+}
+
+void XMLRPC::onValidateUser()
+{
+    call(ValidateCall, QStringLiteral("ValidateUser"), { m_login, m_password },
+        SLOT(ValidationResponse(QVariant &, QNetworkReply *)));
+}
+
+void XMLRPC::onStart(XMLStartPacket *packet)
+{
+    handOffAcquire(packet);
+    const QString rate = FixRateCode(packet->m_rateCode);
+    QVariantList sensors;
+    bool supported = !rate.isEmpty();
+    for (int i = 0; supported && i < packet->m_sensorCodes.size(); ++i) {
+        const short code = FixSensorCode(packet->m_sensorCodes.at(i));
+        supported = code != -1;
+        sensors.append(int(code));
+    }
+    delete packet;
+    if (!supported) {
+        // Nothing of this upload goes out, now or under a later experiment.
+        m_queue.DropUpload();
+        return;
+    }
+    call(StartCall, QStringLiteral("StartExperiment"),
+        { m_login, m_password, rate, sensors, QDateTime::currentDateTime() },
+        SLOT(StartExpResponse(QVariant &, QNetworkReply *)));
+}
+
+void XMLRPC::onSendReading(XMLDataPacket *packet)
+{
+    handOffAcquire(packet);
+    QVariantList sets;
+    if (packet->m_pRows) {
+        for (const QStringList &readings : qAsConst(*packet->m_pRows))
+            sets.append(readings.join(QLatin1Char(',')));
+    }
+    const int samples = packet->m_samples;
+    delete packet;
+    call(ReadingCall, QStringLiteral("SendReading"), { m_experimentId, samples, sets },
+        SLOT(ExpDataReponse(QVariant &, QNetworkReply *)));
+}
+
+void XMLRPC::onEnd(XMLPacket *packet)
+{
+    handOffAcquire(packet);
+    delete packet;
+    call(StopCall, QStringLiteral("StopExperiment"), { m_experimentId },
+        SLOT(EndExpResponse(QVariant &, QNetworkReply *)));
+}
+
+void XMLRPC::ValidationResponse(QVariant &value, QNetworkReply *reply)
+{
+    m_calls.remove(reply);
+    if (value.type() != QVariant::Map) {
+        emit ValidationReplied(false, false);
+        return;
+    }
+    const QVariantMap map = value.toMap();
+    m_userName = map.value(QStringLiteral("name")).toString();
+    m_avatarUrl = QUrl(map.value(QStringLiteral("avatar")).toString()).toDisplayString();
+    m_loggedIn = true;
+    emit ValidationReplied(true, false);
+}
+
+void XMLRPC::StartExpResponse(QVariant &value, QNetworkReply *reply)
+{
+    m_calls.remove(reply);
+    m_experimentId = value.toString();
+    m_queue.Resume();
+}
+
+void XMLRPC::EndExpResponse(QVariant &value, QNetworkReply *reply)
+{
+    m_calls.remove(reply);
+    // A refused stop changes nothing here.
+    Q_UNUSED(value.toInt());
+}
+
+void XMLRPC::ExpDataReponse(QVariant &value, QNetworkReply *reply)
+{
+    m_calls.remove(reply);
+    bool ok = false;
+    if (value.toInt(&ok) == 0 && ok)
+        m_queue.Resume();
+    else
+        m_queue.DropUpload();
+}
+
+void XMLRPC::FaultReponse(int code, const QString &, QNetworkReply *reply)
+{
+    const Call kind = m_calls.take(reply);
+    if (reply && reply->error() != QNetworkReply::NoError)
+        emit ValidationReplied(false, true);
+    else if (code == 2)
+        emit ValidationReplied(false, false);
+    if (kind == StartCall || kind == ReadingCall)
+        m_queue.DropUpload();
+}
+
+void XMLRPC::DownloadUserAvatar(QUrl url)
+{
+    delete m_pAvatarLoader;
+    m_pAvatarLoader = new CFileDownLoader(url, this);
+    connect(m_pAvatarLoader, &CFileDownLoader::downloaded, this, &XMLRPC::AvatarDownLoaded);
+}
+
+void XMLRPC::AvatarDownLoaded()
+{
+    if (!m_pAvatarLoader)
+        return;
+    m_avatar.loadFromData(m_pAvatarLoader->downloadedData());
+    m_pAvatarLoader->deleteLater();
+    m_pAvatarLoader = nullptr;
 }

@@ -1,37 +1,114 @@
 #pragma once
 
-#include <QList>
-#include <QObject>
+#include "app/threadworker.h"
+#include "upload/dataqueue.h"
+#include "upload/filedownloader.h"
+#include "upload/xmlrpc/maiaxmlrpcclient.h"
 
-// The outside-platform upload client.
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QWaitCondition>
+
+class CSetupInfo;
+class QNetworkReply;
+
+// Where the platform listens and how long a call may take, read from the settings file's
+// "Terranode" group: "Scheme" (http), "Host", "Port" (8080), "Path" (empty) and "CallTimeout"
+// in milliseconds. https works as well; the calls still carry the password.
+struct TerranodeEndpoint
+{
+    static constexpr const char *DefaultHost = "terranode.invalid";
+    static constexpr int DefaultPort = 8080;
+
+    QUrl url;
+    int timeoutMs = MaiaXmlRpcClient::DefaultTransferTimeout;
+
+    static TerranodeEndpoint fromSettings();
+};
+
+// The uploader of the Terranode platform: keeps the login and sends runs as XML-RPC calls,
+// live or from stored series. A worker thread drains the queue and gathers readings; the calls
+// and their replies run on the GUI thread.
 class XMLRPC : public QObject
 {
     Q_OBJECT
 public:
+    enum Call { ValidateCall, StartCall, ReadingCall, StopCall };
+
     explicit XMLRPC(QObject *parent = nullptr);
     ~XMLRPC() override;
 
-    // Stops the upload worker; safe to call more than once.
+    // Stops the worker; safe to call more than once.
     void Exit();
-
     bool isExited() const { return m_bExited; }
 
-    // Live upload of the running experiment, its end, and stopping an upload. Placeholders:
-    // they only keep what they were asked.
-    void StartUploadOnLineExp(QList<int> &keys) { m_onlineKeys.append(keys); }
-    void FinishUploadOnLineExp() { ++m_finishCount; }
-    void StopUploading() { ++m_stopCount; }
-
+    // Takes ownership of the packet.
+    void Process(XMLPacket *packet);
+    void StartUploadOnLineExp(QList<int> &keys);
+    void StartUploadOffLineExp(QList<int> *keys);
+    void FinishUploadOnLineExp();
+    void StopUploading();
     // True while the queue sends readings.
-    bool IsUploading() const { return m_sending; }
+    bool IsUploading() const;
+    // Logout.
+    void DisableTerranode();
 
+    // The platform's one-character rate code; empty (and a message) when unsupported.
+    QString FixRateCode(long rateCode);
+    // The platform's sensor code; -1 (and a message) when unsupported, -1 for a derived series.
+    short FixSensorCode(short id);
+
+    // Not called by the login flow: fetches the avatar picture into m_avatar.
+    void DownloadUserAvatar(QUrl url);
+
+    void setEndpoint(const TerranodeEndpoint &endpoint);
+    // Wakes the worker; the queue and the reply slots call it.
+    void wakeWorker();
+    static void XmlRpcProc(void *uploader);
+
+    QMutex m_wakeMutex;
+    QWaitCondition m_wakeCondition;
+    CThreadWorker m_XmlRpcThread;
+    bool m_exit = false; // under m_wakeMutex
+    QString m_login;
+    QString m_password; // never logged; cleared at logout
+    QString m_userName;
+    QString m_avatarUrl;
+    QPixmap m_avatar;
     bool m_loggedIn = false;
     bool m_onlineUpload = false;
-    bool m_sending = false;
-    QList<QList<int>> m_onlineKeys;
-    int m_finishCount = 0;
-    int m_stopCount = 0;
+    CDataQueue m_queue;
+    QString m_experimentId;
+    MaiaXmlRpcClient m_client;
+    CFileDownLoader *m_pAvatarLoader = nullptr;
+
+signals:
+    void ValidationReplied(bool ok, bool networkError);
+
+public slots:
+    void onValidateUser();
+    void onSendReading(XMLDataPacket *packet);
+    void onStart(XMLStartPacket *packet);
+    void onEnd(XMLPacket *packet);
+    void ValidationResponse(QVariant &value, QNetworkReply *reply);
+    void StartExpResponse(QVariant &value, QNetworkReply *reply);
+    void EndExpResponse(QVariant &value, QNetworkReply *reply);
+    void ExpDataReponse(QVariant &value, QNetworkReply *reply);
+    void FaultReponse(int code, const QString &message, QNetworkReply *reply);
+    void AvatarDownLoaded();
 
 private:
+    void call(Call kind, const QString &method, const QList<QVariant> &args, const char *responseSlot);
+    CSetupInfo *liveSetup() const;
+    void showMessage(const QString &text);
+
+    bool m_wakePending = false; // under m_wakeMutex
     bool m_bExited = false;
+    QHash<QNetworkReply *, Call> m_calls;
 };

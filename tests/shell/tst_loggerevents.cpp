@@ -46,6 +46,28 @@ class TestLoggerEvents : public QObject
         return run;
     }
 
+    // The uploader, logged in with live upload on and its worker stopped, so that what the run
+    // control asks of it stays in its queue.
+    XMLRPC *heldUpload()
+    {
+        XMLRPC *upload = f.controller()->m_pXmlRpc;
+        upload->Exit();
+        upload->m_loggedIn = true;
+        upload->m_onlineUpload = true;
+        return upload;
+    }
+    static QList<int> queuedKinds(XMLRPC *upload, QList<int> *dataKeys = nullptr)
+    {
+        QMutexLocker lock(&upload->m_queue.m_packetsMutex);
+        QList<int> kinds;
+        for (XMLPacket *packet : qAsConst(upload->m_queue.m_packets)) {
+            kinds << packet->m_kind;
+            if (dataKeys && packet->m_kind == XMLPacket::Data)
+                *dataKeys = static_cast<XMLDataPacket *>(packet)->m_keys;
+        }
+        return kinds;
+    }
+
 private slots:
     void initTestCase() { f.setUpDevices(); }
     void init() { f.setUp(); }
@@ -76,6 +98,7 @@ private slots:
         QFETCH(int, state);
         QFETCH(bool, uploaded);
         f.m_window->SetCurrentRunMode(runMode);
+        XMLRPC *upload = heldUpload();
         f.manager().OnRun();
         QCOMPARE(f.runButton()->m_runState, 1);
         CDataFolder *run = runWithSeries(3);
@@ -88,8 +111,9 @@ private slots:
 
         f.hub()->SignalLoggerStartedRun();
         QCOMPARE(f.runButton()->m_runState, state);
-        XMLRPC *upload = f.controller()->m_pXmlRpc;
-        QCOMPARE(upload->m_onlineKeys, uploaded ? QList<QList<int>> { keys } : QList<QList<int>>());
+        QList<int> dataKeys;
+        QCOMPARE(queuedKinds(upload, &dataKeys), uploaded ? (QList<int> { 3, 4 }) : QList<int>());
+        QCOMPARE(dataKeys, keys.mid(0, dataKeys.size()));
         if (calibration) {
             QCOMPARE(RunControlFixture::logCount(QStringLiteral("loggerStartedRunning")), 0);
             return;
@@ -155,6 +179,7 @@ private slots:
         QFETCH(int, finishes);
         CWindowsManager &m = f.manager();
         f.m_window->SetCurrentRunMode(runMode);
+        XMLRPC *upload = heldUpload();
         m.OnRun();
         f.m_logger->m_running = true;
         f.hub()->SignalLoggerStartedRun();
@@ -166,7 +191,7 @@ private slots:
         f.hub()->SignalLoggerExperimentEnd();
         QVERIFY(!m.m_runInProgress);
         QCOMPARE(f.runButton()->m_runState, state);
-        QCOMPARE(f.controller()->m_pXmlRpc->m_finishCount, finishes);
+        QCOMPARE(queuedKinds(upload).count(XMLPacket::End), finishes);
         if (!connected)
             return;
         // Disabled for the settling time, then stopped with the setup enabled.
@@ -181,13 +206,17 @@ private slots:
 
     void stopWhileRunningStopsUpload()
     {
+        XMLRPC *upload = heldUpload();
         f.manager().OnRun();
         f.m_logger->m_running = true;
+        runWithSeries(2);
         f.hub()->SignalLoggerStartedRun();
+        QCOMPARE(queuedKinds(upload), (QList<int> { 3, 4 }));
+        // The stop empties the queue: the upload that had not begun never goes out.
         f.manager().OnRun();
-        QCOMPARE(f.controller()->m_pXmlRpc->m_stopCount, 1);
+        QCOMPARE(queuedKinds(upload), QList<int>());
         f.manager().OnRun();
-        QCOMPARE(f.controller()->m_pXmlRpc->m_stopCount, 1);
+        QCOMPARE(queuedKinds(upload), QList<int>());
         QCOMPARE(f.commands(), QStringLiteral("x1 s5 s5"));
     }
 

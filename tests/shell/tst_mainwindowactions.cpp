@@ -466,7 +466,7 @@ private slots:
         XMLRPC *upload = p_LogicManager->m_pXmlRpc;
         QVERIFY(upload);
         upload->m_loggedIn = has("login");
-        upload->m_sending = has("uploading");
+        upload->m_queue.m_sending = has("uploading");
 
         // Every entry starts in the opposite state of the one expected, so each must be set.
         const QStringList checks = expected.split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "pythonpeer.h"
 #include "xmlrpcreceiver.h"
 
 #include "upload/xmlrpc/maiaobject.h"
@@ -9,7 +10,6 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTimeZone>
 
@@ -25,44 +25,13 @@ const char *const ResponseSlot = "1onResponse(QVariant&,QNetworkReply*)";
 const char *const FaultSlot = "1onFault(int,QString,QNetworkReply*)";
 
 // A python3 peer of tests/support/xmlrpc_peer.py on 127.0.0.1, with the JSON lines it recorded.
-class Peer
+class Peer : public PythonPeer
 {
 public:
     explicit Peer(const QStringList &arguments)
+        : PythonPeer(QStringLiteral("xmlrpc_peer.py"), arguments)
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(python(), QStringList { supportFile(QStringLiteral("xmlrpc_peer.py")) } + arguments);
-        QElapsedTimer timer;
-        timer.start();
-        while (m_port == 0 && timer.elapsed() < Patience && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(1000);
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                if (line.startsWith("port "))
-                    m_port = line.mid(5).toInt();
-            }
-        }
     }
-    ~Peer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
-    bool listening() const { return m_port != 0; }
-
-    QList<QJsonObject> &records()
-    {
-        while (m_process.canReadLine())
-            m_records.append(QJsonDocument::fromJson(m_process.readLine()).object());
-        return m_records;
-    }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-    QList<QJsonObject> m_records;
 };
 
 // A port on 127.0.0.1 that nobody listens on.

@@ -1,0 +1,359 @@
+#include "upload/dataqueue.h"
+
+#include "core/databranch.h"
+#include "core/datamanager.h"
+#include "app/threadworker.h"
+#include "upload/xmlrpc.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace {
+
+// Pause between polls while a live run brings no new sample.
+constexpr int kPollSleepMs = 3;
+
+CDataBranch *seriesByKey(int key)
+{
+    CDataManager *data = CDataManager::m_pDataManager;
+    return data ? data->GetDataBranch(key) : nullptr;
+}
+
+} // namespace
+
+bool XMLDataPacket::CreateDataPacketWithSize(int n)
+{
+    if (m_pRows)
+        ResetDataPacket();
+    else
+        m_pRows = new QVector<QStringList>(qMax(0, n));
+    return true;
+}
+
+void XMLDataPacket::ResetDataPacket()
+{
+    if (!m_pRows)
+        return;
+    for (QStringList &list : *m_pRows)
+        list.clear();
+}
+
+CDataQueue::CDataQueue(XMLRPC *owner, QObject *parent)
+    : QObject(parent)
+    , m_pOwner(owner)
+{
+    // Queued to the owner's thread; the packet travels with the call.
+    connect(this, &CDataQueue::ValidateUser, owner, [owner] { owner->onValidateUser(); });
+    connect(this, &CDataQueue::StartExperiement, owner, [owner](XMLStartPacket *p) { owner->onStart(p); });
+    connect(this, &CDataQueue::SendReading, owner, [owner](XMLDataPacket *p) { owner->onSendReading(p); });
+    connect(this, &CDataQueue::EndExperiement, owner, [owner](XMLPacket *p) { owner->onEnd(p); });
+}
+
+CDataQueue::~CDataQueue()
+{
+    QMutexLocker lock(&m_packetsMutex);
+    qDeleteAll(m_packets);
+    m_packets.clear();
+    delete m_pCarried;
+    m_pCarried = nullptr;
+}
+
+void CDataQueue::Add2Queue(XMLPacket *packet)
+{
+    if (!packet)
+        return;
+    {
+        QMutexLocker lock(&m_packetsMutex);
+        switch (packet->m_kind) {
+        case XMLPacket::Login:
+            packet->m_kind = XMLPacket::Validate;
+            // An upload awaiting its reply keeps waiting for it.
+            if (!m_uploading) {
+                m_active = true;
+                m_sending = false;
+            }
+            break;
+        case XMLPacket::Start:
+            if (!m_uploading)
+                m_active = true;
+            break;
+        case XMLPacket::Data:
+            break;
+        case XMLPacket::End:
+            m_sending = false;
+            break;
+        case XMLPacket::Stop:
+            lock.unlock();
+            delete packet;
+            StopUploading();
+            return;
+        default:
+            lock.unlock();
+            delete packet;
+            return;
+        }
+    }
+    Push(packet);
+}
+
+void CDataQueue::StopUploading()
+{
+    {
+        QMutexLocker lock(&m_packetsMutex);
+        if (m_uploading) {
+            // Everything of this upload goes; StopExperiment follows as soon as the queue may go on.
+            qDeleteAll(m_packets);
+            m_packets.clear();
+            delete m_pCarried;
+            m_pCarried = nullptr;
+            m_sending = false;
+            m_packets.append(new XMLPacket(XMLPacket::End));
+        } else if (m_active) {
+            m_sending = false;
+            qDeleteAll(m_packets);
+            m_packets.clear();
+            return;
+        } else {
+            return;
+        }
+    }
+    wakeOwner();
+}
+
+void CDataQueue::Push(XMLPacket *packet)
+{
+    {
+        QMutexLocker lock(&m_packetsMutex);
+        m_packets.append(packet);
+    }
+    wakeOwner();
+}
+
+XMLPacket *CDataQueue::Pop()
+{
+    QMutexLocker lock(&m_packetsMutex);
+    return m_packets.isEmpty() ? nullptr : m_packets.takeFirst();
+}
+
+void CDataQueue::Flush()
+{
+    QMutexLocker lock(&m_packetsMutex);
+    qDeleteAll(m_packets);
+    m_packets.clear();
+}
+
+void CDataQueue::Resume()
+{
+    {
+        QMutexLocker lock(&m_packetsMutex);
+        m_active = true;
+    }
+    wakeOwner();
+}
+
+void CDataQueue::DropUpload()
+{
+    {
+        QMutexLocker lock(&m_packetsMutex);
+        removeUploadPacketsLocked();
+        m_uploading = false;
+        m_sending = false;
+        // What follows the dropped upload (a login, another upload) may go on.
+        m_active = true;
+    }
+    wakeOwner();
+}
+
+bool CDataQueue::IsSending() const
+{
+    QMutexLocker lock(&m_packetsMutex);
+    return m_sending;
+}
+
+bool CDataQueue::IsUploadInProgress() const
+{
+    QMutexLocker lock(&m_packetsMutex);
+    return m_uploading;
+}
+
+void CDataQueue::SetExit()
+{
+    QMutexLocker lock(&m_packetsMutex);
+    m_exit = true;
+    m_active = false;
+}
+
+void CDataQueue::removeUploadPacketsLocked()
+{
+    for (int i = 0; i < m_packets.size();) {
+        const int kind = m_packets.at(i)->m_kind;
+        if (kind == XMLPacket::Start)
+            break;
+        if (kind == XMLPacket::Data || kind == XMLPacket::End)
+            delete m_packets.takeAt(i);
+        else
+            ++i;
+    }
+    delete m_pCarried;
+    m_pCarried = nullptr;
+}
+
+void CDataQueue::wakeOwner()
+{
+    m_pOwner->wakeWorker();
+}
+
+void CDataQueue::ProcessData_XMLRPC()
+{
+    for (;;) {
+        XMLPacket *packet = nullptr;
+        QMutexLocker lock(&m_packetsMutex);
+        if (!m_active || m_exit)
+            return;
+        if (m_sending && m_pCarried) {
+            packet = m_pCarried;
+            m_pCarried = nullptr;
+        } else if (!m_packets.isEmpty()) {
+            packet = m_packets.takeFirst();
+        } else {
+            return;
+        }
+
+        switch (packet->m_kind) {
+        case XMLPacket::Validate:
+            lock.unlock();
+            delete packet;
+            emit ValidateUser();
+            continue;
+        case XMLPacket::Start:
+            m_sending = false;
+            m_nextIndex = 0;
+            m_totalSamples = static_cast<XMLStartPacket *>(packet)->m_samples;
+            m_active = false;
+            m_uploading = true;
+            lock.unlock();
+            handOffRelease(packet);
+            emit StartExperiement(static_cast<XMLStartPacket *>(packet));
+            return;
+        case XMLPacket::Data: {
+            if (!m_uploading)
+                break; // left over from an upload that is over
+            // With the end already queued (the run is over, or the series were stored), what is
+            // there is all there will be: the data ends once it is sent.
+            bool ended = false;
+            for (const XMLPacket *next : qAsConst(m_packets)) {
+                if (next->m_kind == XMLPacket::Start)
+                    break;
+                ended = ended || next->m_kind == XMLPacket::End;
+            }
+            m_sending = true;
+            lock.unlock();
+            gatherReadings(static_cast<XMLDataPacket *>(packet), ended);
+            return;
+        }
+        case XMLPacket::End:
+            if (!m_uploading)
+                break; // the upload was stopped already, or never started
+            removeUploadPacketsLocked();
+            m_sending = false;
+            m_uploading = false;
+            lock.unlock();
+            handOffRelease(packet);
+            emit EndExperiement(packet);
+            // StopExperiment's reply is not awaited: a following upload may start at once.
+            continue;
+        default:
+            break;
+        }
+        lock.unlock();
+        delete packet;
+    }
+}
+
+int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
+{
+    const int seriesCount = qMax(0, int(packet->m_seriesCount));
+    packet->CreateDataPacketWithSize(seriesCount);
+    QVector<QStringList> &rows = *packet->m_pRows;
+    QVector<double> row(seriesCount);
+    QElapsedTimer clock;
+    clock.start();
+    int count = 0;
+    *exiting = false;
+
+    for (;;) {
+        if (count > MaxRows || clock.elapsed() >= GatherWindowMs)
+            break;
+        int index = 0;
+        {
+            QMutexLocker lock(&m_packetsMutex);
+            if (m_exit) {
+                *exiting = true;
+                break;
+            }
+            if (m_nextIndex == m_totalSamples) {
+                m_sending = false;
+                break;
+            }
+            if (!m_sending)
+                break; // an end packet or a stop came in
+            index = m_nextIndex;
+        }
+        // A key that names no series ends this upload's data: what was gathered goes out.
+        bool seriesGone = seriesCount == 0 || packet->m_keys.size() < seriesCount;
+        CDataBranch *first = seriesGone ? nullptr : seriesByKey(packet->m_keys.at(0));
+        if (!first)
+            seriesGone = true;
+        if (!seriesGone && index >= first->m_Y.GetSize()) {
+            if (ended) {
+                QMutexLocker lock(&m_packetsMutex);
+                m_sending = false;
+                break;
+            }
+            QThread::msleep(kPollSleepMs);
+            continue;
+        }
+        for (int s = 0; s < seriesCount && !seriesGone; ++s) {
+            CDataBranch *series = s == 0 ? first : seriesByKey(packet->m_keys.at(s));
+            if (!series)
+                seriesGone = true;
+            else
+                row[s] = series->GetYSample(index); // 0 past the end of a shorter series
+        }
+        if (seriesGone) {
+            QMutexLocker lock(&m_packetsMutex);
+            m_sending = false;
+            break;
+        }
+        for (int s = 0; s < seriesCount; ++s)
+            rows[s].append(QStringLiteral("%1").arg(row[s]));
+        ++count;
+        QMutexLocker lock(&m_packetsMutex);
+        ++m_nextIndex;
+    }
+    return count;
+}
+
+void CDataQueue::gatherReadings(XMLDataPacket *packet, bool ended)
+{
+    bool exiting = false;
+    packet->m_samples = collectRows(packet, ended, &exiting);
+    {
+        QMutexLocker lock(&m_packetsMutex);
+        if (exiting || m_exit) {
+            lock.unlock();
+            delete packet;
+            return;
+        }
+        if (m_sending) {
+            delete m_pCarried;
+            auto *rest = new XMLDataPacket;
+            rest->m_seriesCount = packet->m_seriesCount;
+            rest->m_keys = packet->m_keys;
+            m_pCarried = rest;
+        }
+        m_active = false;
+    }
+    handOffRelease(packet);
+    emit SendReading(packet);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+#include <QVector>
+
+class XMLRPC;
+
+// What the upload worker is asked to do. Packets are made with new; the queue owns a packet
+// until it hands it over in a signal, and the receiving slot deletes it.
+struct XMLPacket
+{
+    enum Kind { Login = 0, Validate = 2, Start = 3, Data = 4, End = 5, Stop = 6 };
+
+    explicit XMLPacket(int kind = Login) : m_kind(kind) { }
+    virtual ~XMLPacket() = default;
+    XMLPacket(const XMLPacket &) = delete;
+    XMLPacket &operator=(const XMLPacket &) = delete;
+
+    qint32 m_kind;
+};
+
+struct XMLStartPacket : XMLPacket
+{
+    XMLStartPacket() : XMLPacket(Start) { }
+
+    qint32 m_rateCode = -1; // the program's rate code
+    qint32 m_samples = -1; // declared number of samples
+    qint16 m_sensorCount = -1;
+    // One sensor id per series, in series order; as long as the upload has series.
+    QVector<qint16> m_sensorCodes;
+};
+
+struct XMLDataPacket : XMLPacket
+{
+    XMLDataPacket() : XMLPacket(Data) { }
+    ~XMLDataPacket() override { delete m_pRows; }
+
+    // Empties the lists of a packet gathered before, else makes n empty ones.
+    bool CreateDataPacketWithSize(int n);
+    void ResetDataPacket();
+
+    qint16 m_seriesCount = -1;
+    qint32 m_samples = -1; // samples per series in this message once it is sent
+    QList<int> m_keys;
+    QVector<QStringList> *m_pRows = nullptr;
+};
+
+Q_DECLARE_METATYPE(XMLPacket *)
+Q_DECLARE_METATYPE(XMLStartPacket *)
+Q_DECLARE_METATYPE(XMLDataPacket *)
+
+// The packets of the uploader in order, and the worker's passes over them. Everything both
+// threads touch is guarded by m_packetsMutex; the owner's wake mutex is never held while
+// readings are gathered.
+class CDataQueue : public QObject
+{
+    Q_OBJECT
+public:
+    // A message ends after this many rows beyond the first, or after one second of gathering.
+    static constexpr int MaxRows = 10000;
+    static constexpr int GatherWindowMs = 1000;
+
+    CDataQueue(XMLRPC *owner, QObject *parent = nullptr);
+    ~CDataQueue() override;
+
+    // GUI thread. Takes ownership of the packet.
+    void Add2Queue(XMLPacket *packet);
+    // Ends the upload under way: its packets go and one end packet takes their place.
+    void StopUploading();
+    void Push(XMLPacket *packet);
+    XMLPacket *Pop();
+    void Flush();
+
+    // A reply lets the worker go on.
+    void Resume();
+    // Drops the upload under way (a paused upload is never resumed under another identifier).
+    void DropUpload();
+    bool IsSending() const;
+    bool IsUploadInProgress() const;
+    void SetExit();
+
+    // One pass of the worker, on the worker thread.
+    void ProcessData_XMLRPC();
+    // Gathers one message's rows into the packet from m_nextIndex on; returns the row count.
+    // When the upload has ended, the data ends with the last stored sample.
+    int collectRows(XMLDataPacket *packet, bool ended, bool *exiting);
+
+    // Guarded by m_packetsMutex.
+    mutable QMutex m_packetsMutex;
+    QList<XMLPacket *> m_packets;
+    bool m_active = false;
+    bool m_sending = false;
+    XMLRPC *m_pOwner;
+    qint32 m_totalSamples = 0;
+    qint32 m_nextIndex = 0;
+    XMLDataPacket *m_pCarried = nullptr;
+    // From a start packet being taken until its end packet is taken or the upload is dropped.
+    bool m_uploading = false;
+    bool m_exit = false;
+
+signals:
+    void ValidateUser();
+    void StartExperiement(XMLStartPacket *packet);
+    void SendReading(XMLDataPacket *packet);
+    void EndExperiement(XMLPacket *packet);
+
+private:
+    void gatherReadings(XMLDataPacket *packet, bool ended);
+    // Under m_packetsMutex: deletes the queued data and end packets of the current upload
+    // (those before the next start) and the carried one.
+    void removeUploadPacketsLocked();
+    void wakeOwner();
+};

@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""A fake Terranode platform on 127.0.0.1: the four upload methods over XML-RPC.
+
+Prints "port N" once it listens, then one JSON line per call it receives:
+{"method": name, "args": [...]}, DateTime arguments as text.
+
+Control methods (not recorded):
+  Script(method, action, value)  queues one scripted answer for the method's next call:
+      "fault" (value: the fault code), "result" (value: the answer as it is),
+      "hold" (value: a tag; the answer waits until Release(tag))
+  Release(tag)                   lets a held answer go
+Unscripted answers: ValidateUser gives a struct {"name", "avatar"} unless the password is
+"wrong" (fault 2); StartExperiment gives "exp-N"; SendReading and StopExperiment give 0.
+"""
+import json
+import socketserver
+import sys
+import threading
+import xmlrpc.client
+import xmlrpc.server
+
+
+class Server(socketserver.ThreadingMixIn, xmlrpc.server.SimpleXMLRPCServer):
+    daemon_threads = True
+
+
+def main():
+    server = Server(("127.0.0.1", 0), logRequests=False, allow_none=True)
+    lock = threading.Lock()
+    scripts = {}
+    events = {}
+    counter = [0]
+
+    def event(tag):
+        with lock:
+            return events.setdefault(tag, threading.Event())
+
+    def plain(value):
+        if isinstance(value, list):
+            return [plain(v) for v in value]
+        if isinstance(value, xmlrpc.client.DateTime):
+            return "DateTime:" + value.value
+        return value
+
+    def answer(method, args, default):
+        with lock:
+            sys.stdout.write(json.dumps({"method": method, "args": plain(list(args))}) + "\n")
+            sys.stdout.flush()
+            script = scripts.get(method, [])
+            step = script.pop(0) if script else None
+        if step is None:
+            return default()
+        action, value = step
+        if action == "fault":
+            raise xmlrpc.client.Fault(value, "scripted fault")
+        if action == "hold":
+            event(value).wait(120)
+            return default()
+        return value
+
+    def ValidateUser(login, password):
+        def default():
+            if password == "wrong":
+                raise xmlrpc.client.Fault(2, "authentication failed")
+            return {"name": "Name of " + login, "avatar": "http://127.0.0.1/avatar.png"}
+        return answer("ValidateUser", (login, password), default)
+
+    def StartExperiment(login, password, rate, codes, start):
+        def default():
+            with lock:
+                counter[0] += 1
+                return "exp-%d" % counter[0]
+        return answer("StartExperiment", (login, password, rate, codes, start), default)
+
+    def SendReading(experiment, samples, sets):
+        return answer("SendReading", (experiment, samples, sets), lambda: 0)
+
+    def StopExperiment(experiment):
+        return answer("StopExperiment", (experiment,), lambda: 0)
+
+    def Script(method, action, value):
+        with lock:
+            scripts.setdefault(method, []).append((action, value))
+        return True
+
+    def Release(tag):
+        event(tag).set()
+        return True
+
+    for function in (ValidateUser, StartExperiment, SendReading, StopExperiment, Script, Release):
+        server.register_function(function)
+    print("port %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

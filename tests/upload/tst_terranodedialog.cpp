@@ -1,0 +1,168 @@
+#include "testmain.h"
+#include "uploadfixture.h"
+
+#include "app/multiaction.h"
+#include "shell/mainwindow.h"
+#include "upload/terranodedialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <QDir>
+#include <QTcpServer>
+
+#include <memory>
+
+using namespace quvarin::test;
+
+namespace {
+
+constexpr int Patience = UploadFixture::Patience;
+
+template<class T>
+T *part(TerranodeDialog &dialog, const char *name)
+{
+    return dialog.findChild<T *>(QLatin1String(name));
+}
+
+QString reviewFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+}
+
+} // namespace
+
+class TestTerranodeDialog : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<UploadFixture> f;
+    std::unique_ptr<MainWindow> m_main;
+
+    QAction *loginAction() const
+    {
+        for (MultiAction *action : qAsConst(m_main->m_terranodeMenuActions))
+            if (action->getKey() == MA_TERRANODE_LOGIN)
+                return action;
+        return nullptr;
+    }
+
+    std::unique_ptr<TerranodeDialog> openDialog()
+    {
+        auto dialog = std::make_unique<TerranodeDialog>();
+        dialog->m_pUploader = f->upload.get();
+        dialog->m_pMainWindow = m_main.get();
+        dialog->init();
+        dialog->show();
+        return dialog;
+    }
+
+    static void logIn(TerranodeDialog &dialog, const QString &name, const QString &password)
+    {
+        QTest::keyClicks(part<QLineEdit>(dialog, "UserNameEdit"), name);
+        QTest::keyClicks(part<QLineEdit>(dialog, "PasswordEdit"), password);
+        QTest::mouseClick(part<QPushButton>(dialog, "okButton"), Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<UploadFixture>();
+        m_main = std::make_unique<MainWindow>();
+        // The platform command's entry as the menus make it, without the rest of the start-up.
+        auto *action = new MultiAction(QStringLiteral("Login to Terranode"), m_main.get());
+        action->setKey(MA_TERRANODE_LOGIN);
+        action->setCheckable(true);
+        m_main->m_terranodeMenuActions << action;
+    }
+    void cleanup()
+    {
+        m_main.reset();
+        f.reset();
+    }
+
+    void refusedLogin_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("closedPort");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("wrong password") << "wrong" << false << "Authentification failed.";
+        QTest::newRow("not a struct") << "pw" << false << "Authentification failed.";
+        QTest::newRow("closed port") << "pw" << true << "Network error.";
+    }
+    void refusedLogin()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, closedPort);
+        QFETCH(QString, status);
+        if (closedPort) {
+            QTcpServer closed;
+            closed.listen(QHostAddress::LocalHost);
+            const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+            closed.close();
+            f->upload->setEndpoint({ url, Patience });
+        } else if (password == QLatin1String("pw")) {
+            f->script(QStringLiteral("ValidateUser"), QStringLiteral("result"), 7);
+        }
+        loginAction()->setChecked(true);
+        auto dialog = openDialog();
+        QVERIFY(part<QLabel>(*dialog, "StatusLabel")->isHidden());
+        logIn(*dialog, QStringLiteral("ann"), password);
+        QCOMPARE(part<QLabel>(*dialog, "StatusLabel")->text(), QStringLiteral("Please Wait..."));
+        QVERIFY(!part<QPushButton>(*dialog, "okButton")->isEnabled() && !part<QLineEdit>(*dialog, "UserNameEdit")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(part<QLabel>(*dialog, "StatusLabel")->text(), status, Patience);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(part<QPushButton>(*dialog, "okButton")->isEnabled() && part<QPushButton>(*dialog, "cancelButton")->isEnabled());
+        QVERIFY(part<QLineEdit>(*dialog, "PasswordEdit")->isEnabled() && part<QLineEdit>(*dialog, "UserNameEdit")->isEnabled());
+        QVERIFY(!loginAction()->isChecked());
+        QVERIFY(!f->upload->m_loggedIn);
+        if (!closedPort) {
+            QCOMPARE(f->calls(QStringLiteral("ValidateUser")).first().value("args").toArray().at(1).toString(),
+                password);
+            // The user corrects the password and tries again.
+            part<QLineEdit>(*dialog, "PasswordEdit")->clear();
+            QTest::keyClicks(part<QLineEdit>(*dialog, "PasswordEdit"), QStringLiteral("right"));
+            QTest::mouseClick(part<QPushButton>(*dialog, "okButton"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), Patience);
+            QVERIFY(f->upload->m_loggedIn);
+        }
+    }
+
+    void loginAndLogout()
+    {
+        auto dialog = openDialog();
+        QVERIFY(part<QLabel>(*dialog, "avatarLabel")->isHidden() && part<QLabel>(*dialog, "userNameLabel")->isHidden());
+        QCOMPARE(part<QPushButton>(*dialog, "okButton")->text(), QStringLiteral("Login"));
+        QCOMPARE(part<QPushButton>(*dialog, "cancelButton")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(dialog->size(), QSize(405, 149));
+        QVERIFY(QDir().mkpath(reviewFolder()));
+        QVERIFY(dialog->grab().save(reviewFolder() + QStringLiteral("/terranodedialog_login.png")));
+        logIn(*dialog, QStringLiteral("ann"), QStringLiteral("secret"));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), Patience);
+        QVERIFY(loginAction()->isChecked());
+        QCOMPARE(f->upload->m_userName, QStringLiteral("Name of ann"));
+
+        dialog = openDialog();
+        QCOMPARE(part<QPushButton>(*dialog, "okButton")->text(), QStringLiteral("Logout"));
+        QCOMPARE(part<QPushButton>(*dialog, "cancelButton")->text(), QStringLiteral("OK"));
+        QCOMPARE(part<QLabel>(*dialog, "userNameLabel")->text(), QStringLiteral("Name of ann"));
+        QVERIFY(part<QLineEdit>(*dialog, "PasswordEdit")->isHidden() && part<QLineEdit>(*dialog, "UserNameEdit")->isHidden());
+        QVERIFY(part<QLineEdit>(*dialog, "PasswordEdit")->text().isEmpty());
+        QVERIFY(dialog->grab().save(reviewFolder() + QStringLiteral("/terranodedialog_logout.png")));
+        QTest::mouseClick(part<QPushButton>(*dialog, "okButton"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!f->upload->m_loggedIn && f->upload->m_password.isEmpty());
+        QVERIFY(!loginAction()->isChecked());
+
+        dialog = openDialog();
+        QCOMPARE(part<QPushButton>(*dialog, "okButton")->text(), QStringLiteral("Login"));
+        QVERIFY(part<QLineEdit>(*dialog, "UserNameEdit")->text().isEmpty() && part<QLineEdit>(*dialog, "PasswordEdit")->text().isEmpty());
+        QTest::mouseClick(part<QPushButton>(*dialog, "cancelButton"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!f->upload->m_loggedIn);
+    }
+};
+
+QUVARIN_TEST_MAIN(TestTerranodeDialog)
+#include "tst_terranodedialog.moc"

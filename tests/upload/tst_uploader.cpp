@@ -1,0 +1,448 @@
+#include "testmain.h"
+#include "uploadfixture.h"
+
+#include <QTcpServer>
+
+#include <atomic>
+#include <thread>
+
+using namespace quvarin::test;
+
+namespace {
+
+constexpr int Patience = UploadFixture::Patience;
+
+QStringList sets(const QJsonObject &reading)
+{
+    QStringList texts;
+    for (const QJsonValue &value : reading.value(QStringLiteral("args")).toArray().at(2).toArray())
+        texts.append(value.toString());
+    return texts;
+}
+
+int sum(const QList<int> &counts)
+{
+    int total = 0;
+    for (int c : counts)
+        total += c;
+    return total;
+}
+
+} // namespace
+
+class TestUploader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void offlineUpload_data()
+    {
+        QTest::addColumn<int>("series");
+        QTest::addColumn<int>("samples");
+        QTest::newRow("one series of 1200") << 1 << 1200;
+        QTest::newRow("three messages") << 1 << 25000;
+        QTest::newRow("more than 16 series") << 20 << 300;
+    }
+    void offlineUpload()
+    {
+        QFETCH(int, series);
+        QFETCH(int, samples);
+        UploadFixture f;
+        QVERIFY(f.platform.listening());
+        QVERIFY(f.login());
+        QList<int> keys;
+        QVariantList codes;
+        for (int s = 0; s < series; ++s) {
+            // The second series is shorter: its missing readings go out as "0".
+            keys << f.series(10 + s, s == 1 ? samples / 2 : samples, 7, 100.0 * s + 0.5);
+            codes << 10 + s;
+        }
+        f.upload->StartUploadOffLineExp(&keys);
+        QVERIFY(f.waitForStops(1));
+
+        const QJsonArray start = f.calls(QStringLiteral("StartExperiment")).value(0).value("args").toArray();
+        QCOMPARE(start.size(), 5);
+        QCOMPARE(start.at(0).toString(), QStringLiteral("ann"));
+        QCOMPARE(start.at(1).toString(), QStringLiteral("pw"));
+        QCOMPARE(start.at(2).toString(), QStringLiteral("5"));
+        QCOMPARE(start.at(3).toArray().toVariantList(), codes);
+        QVERIFY(start.at(4).toString().startsWith(QStringLiteral("DateTime:")));
+
+        const QList<int> counts = f.readingCounts(QStringLiteral("exp-1"));
+        QCOMPARE(sum(counts), samples);
+        for (int i = 0; i < counts.size(); ++i)
+            QVERIFY(counts.at(i) <= CDataQueue::MaxRows + 1 && (counts.at(i) > 0 || i == counts.size() - 1));
+        const QList<QJsonObject> readings = f.calls(QStringLiteral("SendReading"));
+        const QStringList first = sets(readings.first());
+        QCOMPARE(first.size(), series);
+        QCOMPARE(first.at(0).section(QLatin1Char(','), 0, 1), QStringLiteral("0.5,1.5"));
+        if (series > 1) {
+            const QStringList last = sets(readings.last());
+            QCOMPARE(last.at(1).section(QLatin1Char(','), -1), QStringLiteral("0"));
+            QCOMPARE(last.at(1).count(QLatin1Char(',')), counts.last() - 1);
+        }
+        const QJsonArray stop = f.calls(QStringLiteral("StopExperiment")).value(0).value("args").toArray();
+        QCOMPARE(stop.at(0).toString(), QStringLiteral("exp-1"));
+        QVERIFY(!f.upload->IsUploading());
+    }
+
+    void codeTables_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("platformRate");
+        QTest::addColumn<int>("sensor");
+        QTest::addColumn<int>("platformSensor");
+        QTest::newRow("manual, low id") << 0 << "0" << 0 << 0;
+        QTest::newRow("hour, id 50") << 1 << "1" << 50 << 50;
+        QTest::newRow("30 min, id 54") << 2 << "B" << 54 << 54;
+        QTest::newRow("10 min, id 55") << 3 << "C" << 55 << 55;
+        QTest::newRow("minute, id 56") << 4 << "2" << 56 << 56;
+        QTest::newRow("10 s, id 72") << 5 << "3" << 72 << 372;
+        QTest::newRow("second, id 80") << 6 << "4" << 80 << 380;
+        QTest::newRow("10/s") << 7 << "5" << 1 << 1;
+        QTest::newRow("25/s") << 8 << "6" << 1 << 1;
+        QTest::newRow("50/s") << 9 << "D" << 1 << 1;
+        QTest::newRow("100/s") << 10 << "7" << 1 << 1;
+        QTest::newRow("500/s") << 11 << "8" << 1 << 1;
+        QTest::newRow("1000/s") << 12 << "9" << 1 << 1;
+        QTest::newRow("fast") << 15 << "A" << 1 << 1;
+        QTest::newRow("rate 13") << 13 << "" << 1 << 1;
+        QTest::newRow("rate 14") << 14 << "" << 1 << 1;
+        QTest::newRow("rate -1, id 51") << -1 << "" << 51 << -1;
+        QTest::newRow("rate 16, id 53") << 16 << "" << 53 << -1;
+        QTest::newRow("id 57") << 7 << "5" << 57 << -1;
+        QTest::newRow("id 60") << 7 << "5" << 60 << -1;
+        QTest::newRow("id 71") << 7 << "5" << 71 << -1;
+    }
+    void codeTables()
+    {
+        QFETCH(int, rate);
+        QFETCH(QString, platformRate);
+        QFETCH(int, sensor);
+        QFETCH(int, platformSensor);
+        UploadFixture f;
+        QSignalSpy messages(&f.hub, &CSorvantaSignals::GuiModallessMsg);
+        QCOMPARE(f.upload->FixRateCode(rate), platformRate);
+        QCOMPARE(int(f.upload->FixSensorCode(short(sensor))), platformSensor);
+        QStringList texts;
+        for (const QList<QVariant> &m : qAsConst(messages)) {
+            QCOMPARE(m.at(0).toString(), QStringLiteral("Terranode"));
+            QVERIFY(!m.at(2).toBool() && !m.at(3).toBool());
+            texts << m.at(1).toString();
+        }
+        QStringList expected;
+        if (platformRate.isEmpty())
+            expected << QStringLiteral("Unsupported rate");
+        if (platformSensor == -1)
+            expected << QStringLiteral("Unsupported sensor");
+        QCOMPARE(texts, expected);
+    }
+
+    // An upload that cannot go out, or that the platform refuses, is dropped: the next one sends
+    // only its own readings under its own identifier.
+    void refusedUploadIsDropped_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("sensor");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unsupported rate") << 13 << 5 << "" << "" << 0 << "Unsupported rate";
+        QTest::newRow("unsupported sensor") << 7 << 60 << "" << "" << 0 << "Unsupported sensor";
+        QTest::newRow("derived series") << 7 << -1 << "" << "" << 0 << "";
+        QTest::newRow("start fault") << 7 << 5 << "StartExperiment" << "fault" << 1 << "";
+        QTest::newRow("reading fault") << 7 << 5 << "SendReading" << "fault" << 8 << "";
+        QTest::newRow("reading result") << 7 << 5 << "SendReading" << "result" << 12 << "";
+    }
+    void refusedUploadIsDropped()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, sensor);
+        QFETCH(QString, method);
+        QFETCH(QString, action);
+        QFETCH(int, value);
+        QFETCH(QString, message);
+        UploadFixture f;
+        QVERIFY(f.login());
+        QSignalSpy messages(&f.hub, &CSorvantaSignals::GuiModallessMsg);
+        if (!method.isEmpty())
+            f.script(method, action, value);
+        // Many readings: a refused first message leaves more to send.
+        QList<int> refused { f.series(sensor, 30000, rate, 1000.0) };
+        f.upload->StartUploadOffLineExp(&refused);
+        const int startsBefore = method.isEmpty() ? 0 : 1;
+        if (method.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(messages.size(), message.isEmpty() ? 0 : 1, Patience);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(f.count(method), 1, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.upload->IsUploading() && !f.upload->m_queue.IsUploadInProgress(), Patience);
+
+        QVERIFY(f.login(QStringLiteral("bob")));
+        QList<int> good { f.series(7, 40, 7, 0.0) };
+        f.upload->StartUploadOffLineExp(&good);
+        QVERIFY(f.waitForStops(1));
+        if (!message.isEmpty())
+            QCOMPARE(messages.first().at(1).toString(), message);
+        QCOMPARE(f.count(QStringLiteral("StartExperiment")), startsBefore + 1);
+        // The platform numbers the experiments it started.
+        const QString id = method == QLatin1String("SendReading") ? QStringLiteral("exp-2") : QStringLiteral("exp-1");
+        QCOMPARE(f.readingCounts(id), QList<int> { 40 });
+        const QList<QJsonObject> readings = f.calls(QStringLiteral("SendReading"));
+        QCOMPARE(sets(readings.last()).first().section(QLatin1Char(','), 0, 0), QStringLiteral("0"));
+        QCOMPARE(f.calls(QStringLiteral("StopExperiment")).first().value("args").toArray().at(0).toString(), id);
+        QCOMPARE(f.count(QStringLiteral("StopExperiment")), 1);
+        QVERIFY(!f.upload->IsUploading());
+    }
+
+    void liveUpload()
+    {
+        UploadFixture f;
+        CSetupInfo setup;
+        setup.m_RateCode = 10;
+        setup.m_NumberOfSamples = -1;
+        QVERIFY(f.goLive(setup, 2));
+        QList<int> keys { f.series(3, 0), f.series(4, 0), f.series(5, 0) };
+        CDataBranch *first = f.data.GetDataBranch(keys.at(0));
+        CDataBranch *second = f.data.GetDataBranch(keys.at(1));
+        std::atomic<bool> produce { true };
+        std::atomic<int> produced { 0 };
+        std::thread producer([&] {
+            for (int i = 0; i < 3000 && produce; ++i) {
+                first->AddSample(i, i);
+                // The second series falls behind: its rows are "0" until it catches up.
+                if (i % 2 == 0)
+                    second->AddSample(i, -i);
+                produced = i + 1;
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+        f.upload->StartUploadOnLineExp(keys);
+        QTRY_VERIFY_WITH_TIMEOUT(f.count(QStringLiteral("SendReading")) >= 1, Patience);
+        producer.join();
+        // Nothing new arrives: empty messages go out, one after each reply.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.readingCounts(QStringLiteral("exp-1")).isEmpty()
+                && f.readingCounts(QStringLiteral("exp-1")).last() == 0
+                && sum(f.readingCounts(QStringLiteral("exp-1"))) == produced,
+            Patience);
+        QVERIFY(f.upload->IsUploading());
+        f.upload->FinishUploadOnLineExp();
+        QVERIFY(f.waitForStops(1));
+        const QJsonArray start = f.calls(QStringLiteral("StartExperiment")).first().value("args").toArray();
+        QCOMPARE(start.at(2).toString(), QStringLiteral("7")); // rate code 10
+        QCOMPARE(start.at(3).toArray().toVariantList(), (QVariantList { 3, 4 }));
+        const QList<QJsonObject> readings = f.calls(QStringLiteral("SendReading"));
+        QStringList firstSet, secondSet;
+        for (const QJsonObject &r : readings) {
+            const QStringList s = sets(r);
+            QCOMPARE(s.size(), 2);
+            if (!s.at(0).isEmpty()) {
+                firstSet << s.at(0);
+                secondSet << s.at(1);
+            }
+        }
+        const QStringList all = firstSet.join(QLatin1Char(',')).split(QLatin1Char(','));
+        QCOMPARE(all.size(), produced.load());
+        QCOMPARE(all.at(5), QStringLiteral("5"));
+        const QStringList other = secondSet.join(QLatin1Char(',')).split(QLatin1Char(','));
+        QCOMPARE(other.at(1), QStringLiteral("-2"));
+        QCOMPARE(other.last(), QStringLiteral("0"));
+    }
+
+    // The run ends before its readings were taken: what it stored goes out, then the stop.
+    void runEndsBeforeTheFirstMessage()
+    {
+        UploadFixture f;
+        CSetupInfo setup;
+        QVERIFY(f.goLive(setup, 1));
+        QList<int> keys { f.series(3, 0) };
+        f.script(QStringLiteral("StartExperiment"), QStringLiteral("hold"), QStringLiteral("s"));
+        f.upload->StartUploadOnLineExp(keys);
+        QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("StartExperiment")), 1, Patience);
+        CDataBranch *series = f.data.GetDataBranch(keys.first());
+        for (int i = 0; i < 250; ++i)
+            series->AddSample(i, i);
+        f.upload->FinishUploadOnLineExp();
+        f.release(QStringLiteral("s"));
+        QVERIFY(f.waitForStops(1));
+        QCOMPARE(sum(f.readingCounts(QStringLiteral("exp-1"))), 250);
+    }
+
+    void liveUploadNeedsLoginAndSwitch_data()
+    {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("logged out") << false << true;
+        QTest::newRow("live upload off") << true << false;
+    }
+    void liveUploadNeedsLoginAndSwitch()
+    {
+        QFETCH(bool, loggedIn);
+        QFETCH(bool, online);
+        UploadFixture f;
+        CSetupInfo setup;
+        setup.m_ActiveSensors = { nullptr };
+        f.upload->m_loggedIn = loggedIn;
+        f.upload->m_onlineUpload = online;
+        QList<int> keys { f.series(3, 10) };
+        f.upload->StartUploadOnLineExp(keys);
+        f.upload->FinishUploadOnLineExp();
+        {
+            QMutexLocker lock(&f.upload->m_queue.m_packetsMutex);
+            QVERIFY(f.upload->m_queue.m_packets.isEmpty());
+            QVERIFY(!f.upload->m_queue.m_uploading);
+        }
+        QVERIFY(!f.upload->IsUploading());
+    }
+
+    // A stop sends StopExperiment once, after the reply awaited when it came; the run's later
+    // end packet sends nothing more.
+    void stopEndsTheExperimentOnce_data()
+    {
+        QTest::addColumn<bool>("duringReply");
+        QTest::newRow("while gathering") << false;
+        QTest::newRow("while a reply is awaited") << true;
+    }
+    void stopEndsTheExperimentOnce()
+    {
+        QFETCH(bool, duringReply);
+        UploadFixture f;
+        CSetupInfo setup;
+        QVERIFY(f.goLive(setup, 1));
+        QList<int> keys { f.series(3, 5) };
+        if (duringReply)
+            f.script(QStringLiteral("SendReading"), QStringLiteral("hold"), QStringLiteral("r"));
+        f.upload->StartUploadOnLineExp(keys);
+        QTRY_VERIFY_WITH_TIMEOUT(f.upload->IsUploading(), Patience);
+        if (duringReply)
+            QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("SendReading")), 1, Patience);
+        f.upload->StopUploading();
+        QVERIFY(!f.upload->IsUploading());
+        if (duringReply)
+            f.release(QStringLiteral("r"));
+        QVERIFY(f.waitForStops(1));
+        f.upload->FinishUploadOnLineExp();
+        f.upload->StopUploading();
+        // A later upload goes through whole: everything due before it has been sent.
+        QList<int> more { f.series(3, 7) };
+        f.upload->StartUploadOffLineExp(&more);
+        QVERIFY(f.waitForStops(2));
+        QCOMPARE(f.count(QStringLiteral("StopExperiment")), 2);
+        QCOMPARE(f.count(QStringLiteral("SendReading")), 2);
+        QCOMPARE(f.readingCounts(QStringLiteral("exp-1")), QList<int> { 5 });
+        QCOMPARE(f.readingCounts(QStringLiteral("exp-2")), QList<int> { 7 });
+    }
+
+    void stopWhileIdleOrLoggedOut()
+    {
+        UploadFixture f;
+        f.upload->StopUploading();
+        QVERIFY(f.login());
+        f.upload->StopUploading();
+        QList<int> keys { f.series(3, 5) };
+        f.upload->DisableTerranode();
+        f.upload->m_loggedIn = true; // an upload queued before the logout
+        f.upload->StartUploadOffLineExp(&keys);
+        f.upload->m_loggedIn = false;
+        QVERIFY(f.waitForStops(1));
+        f.upload->StopUploading();
+        QCOMPARE(f.count(QStringLiteral("StopExperiment")), 1);
+        QCOMPARE(f.readingCounts(QStringLiteral("exp-1")), QList<int> { 5 });
+    }
+
+    // A key that names no series ends the upload's data without a crash.
+    void deletedSeriesEndsTheData()
+    {
+        UploadFixture f;
+        QVERIFY(f.login());
+        QList<int> keys { f.series(3, 50), f.series(4, 50) };
+        f.script(QStringLiteral("StartExperiment"), QStringLiteral("hold"), QStringLiteral("s"));
+        f.upload->StartUploadOffLineExp(&keys);
+        QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("StartExperiment")), 1, Patience);
+        f.data.DeleteDataBranch(keys.at(1));
+        f.release(QStringLiteral("s"));
+        QVERIFY(f.waitForStops(1));
+        QCOMPARE(f.readingCounts(QStringLiteral("exp-1")), QList<int> { 0 });
+    }
+
+    void logoutForgetsTheAccount()
+    {
+        UploadFixture f;
+        QVERIFY(f.login(QStringLiteral("ann"), QStringLiteral("secret")));
+        QCOMPARE(f.upload->m_userName, QStringLiteral("Name of ann"));
+        QCOMPARE(f.upload->m_avatarUrl, QStringLiteral("http://127.0.0.1/avatar.png"));
+        f.upload->m_experimentId = QStringLiteral("exp-9");
+        f.upload->DisableTerranode();
+        QVERIFY(!f.upload->m_loggedIn);
+        QVERIFY(f.upload->m_userName.isEmpty() && f.upload->m_avatarUrl.isEmpty());
+        QVERIFY(f.upload->m_experimentId.isEmpty() && f.upload->m_password.isEmpty());
+        QCOMPARE(f.upload->m_login, QStringLiteral("ann"));
+    }
+
+    void loginReplies_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<int>("replies");
+        QTest::newRow("struct without avatar") << "result" << QVariant(QVariantMap { { "name", "N" } }) << true << false << 1;
+        QTest::newRow("not a struct") << "result" << QVariant(QStringLiteral("yes")) << false << false << 1;
+        QTest::newRow("code 2") << "fault" << QVariant(2) << false << false << 1;
+        QTest::newRow("other fault") << "fault" << QVariant(8) << false << false << 0;
+        QTest::newRow("closed port") << "" << QVariant() << false << true << 1;
+    }
+    void loginReplies()
+    {
+        QFETCH(QString, action);
+        QFETCH(QVariant, value);
+        QFETCH(bool, ok);
+        QFETCH(bool, network);
+        QFETCH(int, replies);
+        UploadFixture f;
+        if (action.isEmpty()) {
+            QTcpServer closed;
+            closed.listen(QHostAddress::LocalHost);
+            const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+            closed.close();
+            f.upload->setEndpoint({ url, Patience });
+        } else {
+            f.script(QStringLiteral("ValidateUser"), action, value);
+        }
+        QSignalSpy replied(f.upload.get(), &XMLRPC::ValidationReplied);
+        f.upload->m_login = QStringLiteral("ann");
+        f.upload->m_password = QStringLiteral("pw");
+        f.upload->Process(new XMLPacket(XMLPacket::Login));
+        if (replies == 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("ValidateUser")), 1, Patience);
+            // The reply is deleted once its fault was handled.
+            QTRY_VERIFY_WITH_TIMEOUT(f.upload->m_client.findChildren<QNetworkReply *>().isEmpty(), Patience);
+            QCOMPARE(replied.size(), 0);
+            QVERIFY(!f.upload->m_loggedIn);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(replied.size(), 1, Patience);
+        QCOMPARE(replied.first().at(0).toBool(), ok);
+        QCOMPARE(replied.first().at(1).toBool(), network);
+        QCOMPARE(f.upload->m_loggedIn, ok);
+        if (ok)
+            QVERIFY(f.upload->m_avatarUrl.isEmpty());
+    }
+
+    void exitEndsTheWorkerMidGathering()
+    {
+        UploadFixture f;
+        CSetupInfo setup;
+        QVERIFY(f.goLive(setup, 1));
+        QList<int> keys { f.series(3, 0) };
+        f.upload->StartUploadOnLineExp(keys);
+        QTRY_VERIFY_WITH_TIMEOUT(f.upload->IsUploading(), Patience);
+        f.upload->Exit();
+        QVERIFY(f.upload->m_XmlRpcThread.isFinished());
+        f.upload->Exit();
+        QVERIFY(f.upload->isExited());
+    }
+};
+
+QUVARIN_TEST_MAIN(TestUploader)
+#include "tst_uploader.moc"
