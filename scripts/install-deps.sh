@@ -15,6 +15,8 @@ packages=(
   libqt5webchannel5-dev
   # other libraries
   libquazip5-dev zlib1g-dev libopencv-dev libpoppler-qt5-dev
+  # video playback: Qt Multimedia's GStreamer backend and the decoders the open dialog offers
+  libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # running without a display, tests and benchmarks
   xvfb xauth fonts-dejavu-core python3 openssl python3-dbus python3-gi poppler-utils qpdf ffmpeg libbenchmark-dev dbus dbus-bin
 )

@@ -20,6 +20,9 @@ QMessageBox::StandardButton CPrompt::ask(QWidget *parent, const Request &request
     case Critical:
         return QMessageBox::critical(
             parent, request.title, request.text, request.buttons, request.defaultButton);
+    case About:
+        QMessageBox::about(parent, request.title, request.text);
+        return QMessageBox::Ok;
     case Question:
         break;
     }
@@ -60,6 +63,11 @@ QMessageBox::StandardButton CPrompt::question(QWidget *parent, const QString &ti
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     return show(parent, { Question, title, text, buttons, defaultButton });
+}
+
+void CPrompt::about(QWidget *parent, const QString &title, const QString &text)
+{
+    show(parent, { About, title, text, QMessageBox::Ok, QMessageBox::NoButton });
 }
 
 QColor CPrompt::askColor(QWidget *parent, const QColor &initial)

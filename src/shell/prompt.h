@@ -4,12 +4,12 @@
 #include <QMessageBox>
 #include <QString>
 
-// The one way the shell asks the user something: information, warning, critical and question
-// boxes. The default shows a QMessageBox; tests install a backend that answers from a script.
+// The one way the shell asks the user something: information, warning, critical, question and
+// about boxes. The default shows a QMessageBox; tests install a backend that answers from a script.
 class CPrompt
 {
 public:
-    enum Kind { Information, Warning, Critical, Question };
+    enum Kind { Information, Warning, Critical, Question, About };
 
     struct Request {
         Kind kind;
@@ -39,6 +39,9 @@ public:
     static QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    // An about box: a title, a text and an OK button.
+    static void about(QWidget *parent, const QString &title, const QString &text);
 
     static QColor color(QWidget *parent, const QColor &initial);
 

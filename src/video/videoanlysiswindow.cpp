@@ -1,50 +1,1034 @@
 #include "video/videoanlysiswindow.h"
 
+#include "app/logfile.h"
+#include "app/multiaction.h"
+#include "app/multilanguage.h"
+#include "app/paths.h"
+#include "app/sorvantasignals.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
 #include "files/windowblock.h"
+#include "files/workspacefile.h"
+#include "shell/filedialog.h"
+#include "shell/prompt.h"
 #include "shell/windowsmanager.h"
+#include "video/videoanalysisplayer.h"
+#include "video/videosurface.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QPainter>
+#include <QSlider>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
 
 int CVideoAnlysisWindow::trackingRunCounter = 0;
 int CVideoAnlysisWindow::currentVideoWindowsCounter = 0;
+int CVideoAnlysisWindow::videoWindowsCounter = 0;
+CVideoAnlysisWindow::Waits CVideoAnlysisWindow::waits;
+
+namespace
+{
+
+
+struct ActionFaces {
+    const char *text;
+    MultiActionKeyType key;
+    const char *normal;
+    const char *pressed;
+    const char *hover;
+    const char *disabled;
+    bool checkable;
+};
+
+// Made in this order; the index is the VideoAction.
+const ActionFaces s_actionFaces[VaCount] = {
+    { QT_TRANSLATE_NOOP("CVideoAnlysisWindow", "Setup Video"), MA_VIDEO_SETUP,
+        "://images/Video/Source_Setup_Normal.png", "://images/Video/Source_Setup_Press.png",
+        "://images/Video/Source_Setup_Rollover.png", "://images/Video/Source_Setup_Disable.png", true },
+    { QT_TRANSLATE_NOOP("CVideoAnlysisWindow", "Camera"), MA_VIDEO_CAMERA, "://images/Video/Setup_normal.png",
+        "://images/Video/Setup_press.png", "://images/Video/Setup_Rollover.png", ":://images/Video/Setup_disable.png",
+        true },
+    { QT_TRANSLATE_NOOP("CVideoAnlysisWindow", "Open"), MA_VIDEO_CAMERA, "://images/Video/Open_normal.png",
+        "://images/Video/Open_press.png", "://images/Video/Open_Rollover.png", "://images/Video/Open_disable.png",
+        false },
+    { QT_TRANSLATE_NOOP("CVideoAnlysisWindow", "Play"), MA_VIDEO_PLAY, "://images/Video/Play_normal.png",
+        "://images/Video/Play_press.png", "://images/Video/Play_Rollover.png", "://images/Video/Play_disable.png",
+        true },
+    { QT_TRANSLATE_NOOP("CVideoAnlysisWindow", "Move Axis"), MA_VIDEO_AXES,
+        "://images/Video/Axis-source_normal.png", "://images/Video/Axis-source_press.png",
+        "://images/Video/Axis-source_Rollover.png", "://images/Video/Axis-source_disable.png", true },
+    { QT_TRANSLATE_NOOP("CVideoAnlysisWindow", "Show Axes"), MA_VIDEO_AXES,
+        "://images/Video/Axis-source_normal.png", "://images/Video/Axis-source_press.png",
+        "://images/Video/Axis-source_Rollover.png", "://images/Video/Axis-source_disable.png", true },
+    { QT_TRANSLATE_NOOP("CVideoAnlysisWindow", "Set Axis Angle"), MA_VIDEO_AXIS_ANGLE,
+        "://images/Video/Axis-angle_normal.png", "://images/Video/Axis-angle_press.png",
+        "://images/Video/Axis-angle_Rollover.png", "://images/Video/Axis-angle_disable.png", true },
+    { QT_TRANSLATE_NOOP("CVideoAnlysisWindow", "Set Object"), MA_VIDEO_SET_OBJECT,
+        "://images/Video/Targeting_Normal.png", "://images/Video/Targeting_Press.png",
+        "://images/Video/Targeting_Rollover.png", "://images/Video/Targeting_Disable.png", true },
+    { QT_TRANSLATE_NOOP("CVideoAnlysisWindow", "Start Tracking"), MA_VIDEO_START_TRACKING,
+        "://images/Video/Tracking_Normal.png", "://images/Video/Tracking_Normal",
+        "://images/Video/Tracking_Normal.png", "://images/Video/Tracking_Disable.png", true },
+    { QT_TRANSLATE_NOOP("CVideoAnlysisWindow", "Tracking Mode Auto/Manual"), MA_VIDEO_TRACKING_MODE,
+        "://images/Video/Auto_Normal", "://images/Video/Auto_Normal.png", "://images/Video/Auto_Normal.png",
+        "://images/Video/Auto_Normal.png", true },
+    { QT_TRANSLATE_NOOP("CVideoAnlysisWindow", "Previous Frame"), MA_VIDEO_PREVIOUS_FRAME,
+        "://images/Video/BackVideo_Normal.png", "://images/Video/BackVideo_Press.png",
+        "://images/Video/BackVideo_Rollover.png", "://images/Video/BackVideo_Disable.png", false },
+    { QT_TRANSLATE_NOOP("CVideoAnlysisWindow", "Next Frame"), MA_VIDEO_NEXT_FRAME,
+        "://images/Video/NextVideo_Normal.png", "://images/Video/NextVideo_Press.png",
+        "://images/Video/NextVideo_Rollover.png", "://images/Video/NextVideo_Disable.png", false },
+};
+
+void setFaces(MultiAction *action, const QString &pressed, const QString &hover, const QString &normal,
+    const QString &disabled)
+{
+    action->setPressedIcon(QIcon(pressed));
+    action->setHoverIcon(QIcon(hover));
+    action->setNormalIcon(QIcon(normal));
+    action->setDisabledIcon(QIcon(disabled));
+}
+
+CSorvantaSignals *hub()
+{
+    return CSorvantaSignals::m_pGlobalSorvantaSignals;
+}
+
+QFont labelFont(QFont font)
+{
+    font.setPointSize(10);
+    return font;
+}
+
+} // namespace
+
+void CVideoImageLabel::mouseMoveEvent(QMouseEvent *event)
+{
+    event->ignore();
+}
+
+void applyVideoButtonRules(const VideoButtonInputs &in, VideoButtonFaces &faces)
+{
+    auto &on = faces.enabled;
+    auto &checked = faces.checked;
+    checked[VaMoveAxis] = in.toolMode == 1;
+    checked[VaSetAxisAngle] = in.toolMode == 2;
+    checked[VaSetObject] = in.toolMode == 3;
+    checked[VaShowAxes] = in.showAxes;
+    checked[VaSetupVideo] = in.sourcePanelShown;
+    const bool playing = in.playState == 0;
+    if (in.videoAvailable && !in.recording) {
+        on[VaStartTracking] = (in.objectSelected || in.trackingMode == 1) && !in.runActive;
+        checked[VaStartTracking] = in.tracking;
+        checked[VaPlay] = playing;
+        for (VideoAction a : { VaMoveAxis, VaSetAxisAngle, VaOpen, VaPlay, VaTrackingMode, VaNextFrame, VaPreviousFrame })
+            on[a] = !in.tracking;
+        on[VaSetObject] = !in.tracking && in.trackingMode == 0;
+        faces.sliderEnabled = true;
+    } else {
+        for (VideoAction a : { VaPlay, VaStartTracking, VaMoveAxis, VaSetAxisAngle, VaSetObject, VaNextFrame, VaPreviousFrame })
+            on[a] = false;
+        faces.sliderEnabled = false;
+    }
+    checked[VaTrackingMode] = in.trackingMode == 0;
+    if (playing)
+        for (VideoAction a : { VaStartTracking, VaMoveAxis, VaSetAxisAngle, VaSetObject, VaOpen, VaTrackingMode })
+            on[a] = false;
+    on[VaCamera] = in.hasCamera && !in.tracking && in.playState == 1 && !in.recording;
+    checked[VaCamera] = in.streaming && !in.recording;
+    on[VaOpen] = !in.recording;
+    if (in.simplePlayer)
+        on[VaPlay] = true;
+    on[VaShowAxes] = true;
+    on[VaSetupVideo] = true;
+}
+
+qint64 videotime::frameTime(qint64 frame, qint64 frames, qint64 durationMs)
+{
+    if (frames <= 0)
+        return 0;
+    return qint64(static_cast<long double>(frame) / frames * durationMs);
+}
+
+int videotime::sliderForPosition(qint64 ms, qint64 durationMs)
+{
+    return durationMs > 0 ? int(double(ms) / double(durationMs) * 200) : 0;
+}
+
+int videotime::sliderForFrame(qint64 frame, qint64 frames)
+{
+    return frames > 1 ? int(double(frame) / double(frames - 1) * 200) : 0;
+}
 
 CVideoAnlysisWindow::CVideoAnlysisWindow(QWidget *parent, Qt::WindowFlags flags)
     : CSorvantaWindow(parent, flags)
+    , m_videoCaption(tr("Video"))
+    , m_audioCaption(tr("Audio"))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_LayoutUsesWidgetRect);
     setWindowTitle(tr("Video"));
-    if (m_pWindowsManager)
-        m_pWindowsManager->followActivation(this, &CWindowsManager::m_pCurrentVideo);
+    setAcceptDrops(true);
 }
 
 CVideoAnlysisWindow::~CVideoAnlysisWindow()
 {
+    // The base raises a state change while it goes; this part no longer exists then.
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
     if (m_counted)
         --currentVideoWindowsCounter;
+    if (m_streaming) {
+        // Stopping the stream is synchronous: no local loop while the window goes.
+        stopStream();
+        if (m_pWindowsManager && m_pWindowsManager->m_pStreamingVideo == this)
+            m_pWindowsManager->m_pStreamingVideo = nullptr;
+    }
+    delete m_pPlayer;
+    m_pPlayer = nullptr;
+    delete m_pSurface;
+    m_pSurface = nullptr;
 }
 
 void CVideoAnlysisWindow::initWindow()
 {
     CSorvantaWindow::initWindow();
+    resize(600, 450);
+    setMinimumSize(240, 160);
+
+    m_pLabel = new CVideoImageLabel(this);
+    m_pLabel->move(5, 32);
+    m_pLabel->setFrameShape(QFrame::NoFrame);
+    m_pLabel->setFixedSize(400, 300);
+    m_pLabel->setMouseTracking(true);
+    m_pLabel->setFocusPolicy(Qt::NoFocus);
+    m_pLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_pLabel->setAutoFillBackground(true);
+    QPalette palette = m_pLabel->palette();
+    for (QPalette::ColorRole role : { QPalette::Light, QPalette::Midlight, QPalette::Dark, QPalette::Mid,
+             QPalette::Shadow, QPalette::Window, QPalette::Button })
+        palette.setColor(role, QColor(60, 60, 60));
+    m_pLabel->setPalette(palette);
+
+    InitToolBar();
+
+    m_trackingInProgress = false;
+    m_trackingMode = 0;
+    m_showAxes = true;
     if (!m_counted) {
         m_counted = true;
+        m_windowNumber = videoWindowsCounter++;
         ++currentVideoWindowsCounter;
     }
+    m_tempFileName = QStringLiteral("~~temp") + QString::number(m_windowNumber) + QStringLiteral(".avi");
+
+    m_pSurface = new CVideoSurface_Player();
+    m_pPlayer = new QMediaPlayer(this);
+    m_pPlayer->setVideoOutput(m_pSurface);
+    connect(m_pPlayer, &QMediaPlayer::positionChanged, this, &CVideoAnlysisWindow::mediaPlayerPositionChanged);
+    connect(m_pPlayer, &QMediaPlayer::durationChanged, this, &CVideoAnlysisWindow::mediaPlayerDurationChanged);
+    connect(m_pPlayer, &QMediaPlayer::stateChanged, this, &CVideoAnlysisWindow::onMediaPlayerStateChanged);
+    connect(m_pPlayer, &QMediaPlayer::seekableChanged, this, &CVideoAnlysisWindow::onSeekableChanged);
+    connect(m_pPlayer, &QMediaPlayer::videoAvailableChanged, this, &CVideoAnlysisWindow::onVideoAvailableChanged);
+    connect(m_pPlayer, &QMediaPlayer::mediaStatusChanged, this, &CVideoAnlysisWindow::onMediaStatusChanged);
+    connect(m_pSurface, &CVideoSurface_Player::frameArived, this, &CVideoAnlysisWindow::OnPlayerframeArrived);
+    if (CSorvantaSignals *signalHub = hub()) {
+        connect(signalHub, &CSorvantaSignals::LoggerStartedRun, this, &CVideoAnlysisWindow::StartRunning);
+        connect(signalHub, &CSorvantaSignals::LoggerExperimentEnd, this, &CVideoAnlysisWindow::EndRunning);
+    }
+
+    m_axisOrigin = QPoint(30, 400);
+    m_toolMode = 0;
+    m_axisAngle = 0;
+
+    m_pButtonTimer = new QTimer(this);
+    connect(m_pButtonTimer, &QTimer::timeout, this, &CVideoAnlysisWindow::UpdateButtons);
+    m_pButtonTimer->start(300);
+    m_pCheckTimer = new QTimer(this);
+    m_pCheckTimer->setSingleShot(true);
+    connect(m_pCheckTimer, &QTimer::timeout, this, &CVideoAnlysisWindow::onCheckVideoAvailable);
+
+    m_objectSelected = false;
+    m_frameStep = false;
+    m_sliderSeek = false;
+    m_trackingRunKey = m_xSeriesKey = m_ySeriesKey = -1;
+    m_runActive = false;
+    m_pDataManager = CDataManager::m_pDataManager;
+
+    connect(this, &QMdiSubWindow::windowStateChanged, this, &CVideoAnlysisWindow::onVideoWindowStateChanged);
+
+    // The recording set-up leaves recording blocked until the live stream starts.
+    m_videoLoaded = true;
 }
 
-bool CVideoAnlysisWindow::LoadVideoFile(const QString &path)
+void CVideoAnlysisWindow::InitToolBar()
 {
-    const QFileInfo info(path);
-    m_videoLoaded = info.isFile() && info.isReadable() && info.size() > 0;
-    return m_videoLoaded;
+    const QString sheet = QStringLiteral("border-style: none; border:none; margin: 0px;  spacing: 0px");
+    m_pMainToolBar = new QToolBar(this);
+    m_pMainToolBar->setMovable(false);
+    m_pMainToolBar->resize(200, 30);
+    m_pMainToolBar->setStyleSheet(QStringLiteral("border-style: none; border:none; margin: 0px; spacing: 5px"));
+    m_pMainToolBar->move(10, 0);
+    m_pMainToolBar->setIconSize(QSize(23, 34));
+
+    m_pTrackingToolBar = new QToolBar(this);
+    m_pTrackingToolBar->setAutoFillBackground(true);
+    m_pTrackingToolBar->setMovable(false);
+    m_pTrackingToolBar->resize(200, 30);
+    m_pTrackingToolBar->setStyleSheet(sheet);
+    m_pTrackingToolBar->move(0, 40);
+    m_pTrackingToolBar->setIconSize(QSize(38, 38));
+
+    m_pNextFrameToolBar = new QToolBar(this);
+    m_pStartTrackingToolBar = new QToolBar(this);
+    for (QToolBar *bar : { m_pNextFrameToolBar, m_pStartTrackingToolBar }) {
+        bar->setAutoFillBackground(true);
+        bar->setMovable(false);
+        bar->setStyleSheet(sheet);
+    }
+    m_pNextFrameToolBar->setIconSize(QSize(22, 36));
+    m_pStartTrackingToolBar->setIconSize(QSize(30, 36));
+    for (QToolBar *bar : { m_pMainToolBar, m_pTrackingToolBar, m_pNextFrameToolBar, m_pStartTrackingToolBar })
+        bar->setWindowOpacity(0);
+
+    for (int i = 0; i < VaCount; ++i) {
+        const ActionFaces &f = s_actionFaces[i];
+        auto *action = new MultiAction(QIcon(QString::fromLatin1(f.normal)), tr(f.text), this);
+        action->setKey(f.key);
+        action->setCheckable(f.checkable);
+        const QString normal = i == VaTrackingMode ? QStringLiteral("://images/Video/Auto_Normal.png")
+                                                   : QString::fromLatin1(f.normal);
+        setFaces(action, QString::fromLatin1(f.pressed), QString::fromLatin1(f.hover), normal,
+            QString::fromLatin1(f.disabled));
+        m_actions[i] = action;
+    }
+    connect(m_actions[VaSetupVideo], &QAction::triggered, this, &CVideoAnlysisWindow::OnSourceSetup);
+    connect(m_actions[VaCamera], &QAction::triggered, this, &CVideoAnlysisWindow::OnCaptureVideo);
+    connect(m_actions[VaOpen], &QAction::triggered, this, &CVideoAnlysisWindow::OnOpenVideo);
+    connect(m_actions[VaPlay], &QAction::triggered, this, &CVideoAnlysisWindow::OnPlayVideo);
+    connect(m_actions[VaMoveAxis], &QAction::triggered, this, &CVideoAnlysisWindow::OnMoveAxis);
+    connect(m_actions[VaShowAxes], &QAction::triggered, this, &CVideoAnlysisWindow::OnToggleAxis);
+    connect(m_actions[VaSetAxisAngle], &QAction::triggered, this, &CVideoAnlysisWindow::OnSetAxisAngle);
+    connect(m_actions[VaSetObject], &QAction::triggered, this, &CVideoAnlysisWindow::OnSetObject);
+    connect(m_actions[VaStartTracking], &QAction::triggered, this, &CVideoAnlysisWindow::OnStartTrack);
+    connect(m_actions[VaTrackingMode], &QAction::triggered, this, &CVideoAnlysisWindow::OnTrackModeChanged);
+    connect(m_actions[VaPreviousFrame], &QAction::triggered, this, &CVideoAnlysisWindow::OnPrevFrame);
+    connect(m_actions[VaNextFrame], &QAction::triggered, this, &CVideoAnlysisWindow::OnNextFrame);
+
+    auto place = [](QToolBar *bar, MultiAction *action) {
+        bar->addAction(action);
+        if (QWidget *button = bar->widgetForAction(action)) {
+            action->setAssociatedWidget(button);
+            button->installEventFilter(action);
+        }
+    };
+    for (VideoAction a : { VaSetupVideo, VaCamera, VaOpen, VaPlay, VaPreviousFrame })
+        place(m_pMainToolBar, m_actions[a]);
+
+    m_pSlider = new QSlider(Qt::Horizontal, this);
+    m_pSlider->setRange(0, 200);
+    m_pSlider->setStyleSheet(QStringLiteral(
+        "QSlider::handle:horizontal { image: url(://images/Video/Slider-dot_normal.png); margin: -5px 0; }"
+        "QSlider::handle:horizontal:disabled { image: url(://images/Video/Slider-dot_disable.png); }"
+        "QSlider::groove:horizontal { border: none; background: #999999; height: 2px; border-radius: 2px; }"
+        "QSlider::groove:horizontal:disabled { background: #aaa; }"));
+    connect(m_pSlider, &QSlider::sliderReleased, this, &CVideoAnlysisWindow::OnSliderChanged);
+
+    place(m_pNextFrameToolBar, m_actions[VaNextFrame]);
+
+    m_pTrackObjectLabel = new QLabel(tr("Track Object:"), this);
+    m_pTrackObjectLabel->setStyleSheet(QStringLiteral("color: rgb(64,64,64)"));
+    m_pTrackObjectLabel->setFont(labelFont(m_pTrackObjectLabel->font()));
+    m_pTrackingToolBar->addWidget(m_pTrackObjectLabel);
+    place(m_pTrackingToolBar, m_actions[VaShowAxes]);
+    m_actions[VaTrackingMode]->setChecked(true);
+    place(m_pTrackingToolBar, m_actions[VaTrackingMode]);
+    place(m_pTrackingToolBar, m_actions[VaSetObject]);
+
+    place(m_pStartTrackingToolBar, m_actions[VaStartTracking]);
+
+    m_pTimeLabel = new QLabel(QStringLiteral("00:00:00"), this);
+    m_pTimeLabel->resize(100, 15);
+    m_pTimeLabel->setAlignment(Qt::AlignHCenter);
+    m_pTimeLabel->setStyleSheet(QStringLiteral("color: rgb(64,64,64)"));
+    m_pTimeLabel->setFont(labelFont(m_pTimeLabel->font()));
+}
+
+void CVideoAnlysisWindow::UpdateButtons()
+{
+    VideoButtonInputs in;
+    in.videoAvailable = hasPicture();
+    in.recording = !m_recorderIdle;
+    in.tracking = m_trackingInProgress;
+    in.playState = m_playState;
+    in.trackingMode = m_trackingMode;
+    in.objectSelected = m_objectSelected;
+    in.runActive = m_runActive;
+    in.hasCamera = m_cameraIndex >= 0;
+    in.streaming = m_streaming;
+    in.toolMode = m_toolMode;
+    in.simplePlayer = m_simplePlayerMode;
+    in.showAxes = m_showAxes;
+    in.sourcePanelShown = m_sourcePanelShown;
+    if (in.recording)
+        ++m_blinkCounter;
+
+    VideoButtonFaces faces;
+    for (int i = 0; i < VaCount; ++i) {
+        faces.enabled[i] = m_actions[i]->isEnabled();
+        faces.checked[i] = m_actions[i]->isChecked();
+    }
+    applyVideoButtonRules(in, faces);
+    for (int i = 0; i < VaCount; ++i) {
+        m_actions[i]->setEnabled(faces.enabled[i]);
+        m_actions[i]->setChecked(faces.checked[i]);
+    }
+    m_pSlider->setEnabled(faces.sliderEnabled);
+}
+
+void CVideoAnlysisWindow::OnTrackModeChanged()
+{
+    MultiAction *mode = m_actions[VaTrackingMode];
+    const QString icon = mode->isChecked() ? QStringLiteral("://images/Video/Auto_Normal.png")
+                                           : QStringLiteral("://images/Video/Manual_Normal.png");
+    m_trackingMode = mode->isChecked() ? 0 : 1;
+    setFaces(mode, icon, icon, icon, icon);
+    mode->RefreshNormal();
+}
+
+void CVideoAnlysisWindow::OnToggleAxis()
+{
+    m_showAxes = !m_showAxes;
+    updateVideoDisplay();
+}
+
+void CVideoAnlysisWindow::setSimplePlayerMode()
+{
+    m_simplePlayerMode = true;
+    m_showAxes = false;
+    m_pTrackingToolBar->hide();
+    m_pStartTrackingToolBar->hide();
+    m_pNextFrameToolBar->hide();
+    for (VideoAction a : { VaCamera, VaOpen, VaPreviousFrame, VaNextFrame, VaSetupVideo })
+        m_pMainToolBar->removeAction(m_actions[a]);
+}
+
+void CVideoAnlysisWindow::resizeEvent(QResizeEvent *event)
+{
+    CSorvantaWindow::resizeEvent(event);
+    if (MultiLanguage::isRTL()) {
+        resizeEventRTL(event);
+        return;
+    }
+    if (isMinimized() || !m_pLabel)
+        return;
+    const LayoutRows l = placeLabel();
+    const QMargins &m = l.margins;
+    const int h = l.height, w = l.width, row = l.row;
+    m_pMainToolBar->move(m.left() + 10, row);
+    m_pMainToolBar->resize(w, 36);
+    m_pSlider->move(m.left() + 170, row + 11);
+    m_pSlider->setFixedWidth(qMax(0, w - 210));
+    m_pSlider->resize(m_pSlider->width(), 12);
+    m_pTimeLabel->move(m.left() + 170 + m_pSlider->width() / 2 - m_pTimeLabel->width() / 2, row + 19);
+    m_pNextFrameToolBar->move(l.innerRight - 31, row);
+    m_pNextFrameToolBar->resize(100, 36);
+    m_pStartTrackingToolBar->move(l.innerRight - 36, row + 40);
+    m_pStartTrackingToolBar->resize(100, 36);
+    m_pTrackingToolBar->move(m.left() + 13, row + 40);
+    m_pTrackingToolBar->resize(w, 36);
+    layoutSourcePanel(m.left(), l.innerRight - 1, h, l.band);
+}
+
+void CVideoAnlysisWindow::resizeEventRTL(QResizeEvent *)
+{
+    if (isMinimized() || !m_pLabel)
+        return;
+    const LayoutRows l = placeLabel();
+    const QMargins &m = l.margins;
+    const int h = l.height, w = l.width, row = l.row;
+    m_pMainToolBar->move(m.left() + 10, row);
+    m_pMainToolBar->resize(w - 20, 36);
+    m_pSlider->move(50, row + 11);
+    m_pSlider->setFixedWidth(qMax(0, w - 210));
+    m_pSlider->resize(m_pSlider->width(), 12);
+    m_pTimeLabel->move(50 + m_pSlider->width() / 2 - m_pTimeLabel->width() / 2, row + 19);
+    m_pNextFrameToolBar->move(10, row);
+    m_pNextFrameToolBar->resize(36, 36);
+    m_pStartTrackingToolBar->move(15, row + 40);
+    m_pStartTrackingToolBar->resize(36, 36);
+    m_pTrackingToolBar->move(m.left(), row + 40);
+    m_pTrackingToolBar->resize(w - 15, 36);
+    layoutSourcePanel(m.left(), l.innerRight - 1, h, l.band);
+}
+
+CVideoAnlysisWindow::LayoutRows CVideoAnlysisWindow::placeLabel()
+{
+    LayoutRows l;
+    const QRect r = rect();
+    l.margins = contentsMargins();
+    l.height = r.bottom() - r.top();
+    l.width = r.right() - r.left() - l.margins.right() - l.margins.left() + 1;
+    l.innerRight = r.right() - r.left() - l.margins.right() + 1;
+    l.band = m_simplePlayerMode ? 0 : 45;
+    l.row = l.height - l.band - 35;
+    const int title = GetTitleBarHeight();
+    m_pLabel->move(l.margins.left(), title);
+    m_pLabel->setFixedSize(l.width, qMax(0, l.height - title - l.band - 35));
+    return l;
+}
+
+void CVideoAnlysisWindow::layoutSourcePanel(int left, int innerRight, int height, int band)
+{
+    const int c = (left + innerRight) / 2;
+    m_sourcePanelRect = QRect(QPoint(c - 150, height - band - 176), QPoint(c + 150, height - band - 76));
+    if (m_pVideoSourceCombo)
+        m_pVideoSourceCombo->setGeometry(m_sourcePanelRect.left() + 80, m_sourcePanelRect.top() + 50, 200, 20);
+    if (m_pAudioSourceCombo)
+        m_pAudioSourceCombo->setGeometry(m_sourcePanelRect.left() + 80, m_sourcePanelRect.top() + 90, 200, 20);
+    updateVideoDisplay();
+}
+
+void CVideoAnlysisWindow::paintEvent(QPaintEvent *event)
+{
+    CSorvantaWindow::paintEvent(event);
+    const QRect r = rect();
+    const QMargins m = contentsMargins();
+    const int h = r.bottom() - r.top();
+    const int bottom = h + 1 - m.bottom();
+    const int top = bottom - getBottomToolbarHeight();
+    QPainter painter(this);
+    painter.setBrush(QColor(255, 255, 255));
+    painter.setPen(QColor(255, 255, 255));
+    painter.drawRect(QRect(QPoint(m.left(), top), QPoint(r.right() - r.left() - m.right(), bottom)));
+}
+
+void CVideoAnlysisWindow::FitWindowToMovie(QSize videoSize)
+{
+    // A size that cannot be read leaves the window as it is.
+    if (videoSize.width() <= 0 || videoSize.height() <= 0)
+        return;
+    const QMargins m = contentsMargins();
+    const int h = height();
+    resize(int(double(videoSize.width()) / videoSize.height() * h + m.left() + m.right()), h);
+    m_axisOrigin = QPoint(30, int(0.8 * videoSize.height()));
+    m_axisAngle = 0;
+}
+
+void CVideoAnlysisWindow::FitWindowToMovie()
+{
+    if (m_videoPath.isEmpty())
+        return;
+    CVideoAnalysisPlayer reader;
+    FitWindowToMovie(reader.GetVideoSize(m_videoPath));
+}
+
+int CVideoAnlysisWindow::FitWindowToHeight(int height)
+{
+    CVideoAnalysisPlayer reader;
+    const QSize size = reader.GetVideoSize(m_videoPath);
+    const QMargins m = contentsMargins();
+    if (size.width() <= 0 || size.height() <= 0)
+        return width();
+    const int band = m_simplePlayerMode ? 0 : 45;
+    return int(double(size.width()) / size.height() * (height - band - m.top() - m.bottom() - 35)) + m.left()
+        + m.right();
+}
+
+void CVideoAnlysisWindow::updateVideoDisplay()
+{
+    if (m_currentFrame.isNull() || !m_pLabel || m_pLabel->width() == 0 || m_pLabel->height() == 0)
+        return;
+    QImage shown = m_currentFrame.scaled(m_pLabel->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (m_showAxes)
+        DrawAxes(shown);
+    if (m_trackingInProgress)
+        DrawTrackingMarks(shown);
+    DrawTrail(shown);
+    if (m_sourcePanelShown)
+        DrawSourceSelection(shown);
+    if (m_objectRect.right() >= m_objectRect.left() && m_objectRect.bottom() >= m_objectRect.top() && m_drag == 3)
+        DrawObjectSelection(shown);
+    if (!m_objectTemplate.isNull() && m_objectSelected) {
+        QPainter painter(&shown);
+        painter.drawImage(0, 0, m_objectTemplate);
+    }
+    m_pLabel->setPixmap(QPixmap::fromImage(shown));
+}
+
+void CVideoAnlysisWindow::DrawBlackImage()
+{
+    QImage dark(m_pLabel->size(), QImage::Format_RGB888);
+    dark.fill(QColor(60, 60, 60));
+    if (m_sourcePanelShown)
+        DrawSourceSelection(dark);
+    m_pLabel->setPixmap(QPixmap::fromImage(dark));
+}
+
+void CVideoAnlysisWindow::WaitHere(int ms)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(ms);
+    loop.exec();
+}
+
+void CVideoAnlysisWindow::onVideoWindowStateChanged(Qt::WindowStates, Qt::WindowStates now)
+{
+    if (now == Qt::WindowActive && m_pWindowsManager)
+        m_pWindowsManager->m_pCurrentVideo = this;
+}
+
+void CVideoAnlysisWindow::ASubWindowActivated(QMdiSubWindow *window)
+{
+    if (window == this && m_pWindowsManager)
+        m_pWindowsManager->m_pCurrentVideo = this;
 }
 
 void CVideoAnlysisWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_pWindowsManager)
+    if (m_trackingInProgress) {
+        event->ignore();
+        return;
+    }
+    if (m_streaming) {
+        stopStream();
+        if (m_pWindowsManager && m_pWindowsManager->m_pStreamingVideo == this)
+            m_pWindowsManager->m_pStreamingVideo = nullptr;
+    }
+    if (m_pWindowsManager && m_pWindowsManager->m_pCurrentVideo == this)
         m_pWindowsManager->SetLastVideoWindowActive(this);
     CSorvantaWindow::closeEvent(event);
 }
+
+void CVideoAnlysisWindow::SetSliderPosByFrame(qint64 frame)
+{
+    m_pSlider->setValue(videotime::sliderForFrame(frame, m_frameCount));
+}
+
+void CVideoAnlysisWindow::SetSliderPosByPosition(qint64 ms)
+{
+    m_pSlider->setValue(videotime::sliderForPosition(ms, m_duration));
+}
+
+void CVideoAnlysisWindow::onRefreshVideoTimer()
+{
+    // The window's own capture is never opened: playback goes through the media player.
+}
+
+// --- opening files ----------------------------------------------------------------------
+
+void CVideoAnlysisWindow::OnOpenVideo()
+{
+    QString start = QDir::homePath();
+    const QString documents = documentsFolder();
+    if (!documents.isEmpty()) {
+        QDir dir(documents);
+        const QString relative = s_sv4Folder + QLatin1Char('/') + s_sv4VideoFolder;
+        if (!dir.exists(relative))
+            dir.mkpath(relative);
+        start = dir.filePath(relative);
+    }
+    const QString name = CFileDialog::getOpenFileName(this, QTranslator::tr("Open Video File"), start,
+        QTranslator::tr("Video Files") + QStringLiteral(" (*.mpg *.mp4 *.avi *.wmv *.mov)"));
+    if (name.isEmpty())
+        return;
+    for (QChar refused : { QChar('#'), QChar('%'), QChar('^'), QChar(0x60) }) {
+        if (name.contains(refused)) {
+            CPrompt::about(this, QStringLiteral("Video"),
+                tr("The name of the file you are trying to open includes illegal characters. Please rename file "
+                   "and try again."));
+            return;
+        }
+    }
+    m_videoPath = name;
+    if (m_streaming)
+        stopStream();
+    qint64 frames = CVideoAnalysisPlayer::DefaultFrameCount;
+    double fps = CVideoAnalysisPlayer::DefaultFrameRate;
+    CVideoAnalysisPlayer reader;
+    if (!reader.GetVideoInfo(name, &frames, &fps)) {
+        CPrompt::critical(this, tr("Video"), tr("Loading video file failed..."));
+        return;
+    }
+    if (m_streaming)
+        stopStream();
+    m_pictureSeen = false;
+    m_firstFrameHandled = false;
+    m_pPlayer->setMedia(QUrl::fromLocalFile(name));
+    m_pPlayer->setPlaybackRate(1.0);
+    m_videoLoaded = true;
+    m_duration = m_pPlayer->duration();
+    m_frameRate = fps;
+    m_frameCount = frames;
+    m_position = 0;
+    m_playState = 3;
+    m_pPlayer->play();
+    m_pPlayer->setVolume(0);
+    m_objectRect = QRect(QPoint(0, 0), QPoint(-1, -1));
+    m_objectSelected = false;
+    m_trail.clear();
+    notifyHasNewDataToSave();
+}
+
+bool CVideoAnlysisWindow::LoadVideoFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        CPrompt::critical(this, tr("Video"), tr("Video file not found."));
+        return false;
+    }
+    QPointer<CVideoAnlysisWindow> self(this);
+    try {
+        qint64 frames = CVideoAnalysisPlayer::DefaultFrameCount;
+        double fps = CVideoAnalysisPlayer::DefaultFrameRate;
+        CVideoAnalysisPlayer reader;
+        if (!reader.GetVideoInfo(path, &frames, &fps))
+            return false;
+        if (m_streaming)
+            stopStream();
+        m_pictureSeen = false;
+        m_firstFrameHandled = false;
+        m_pPlayer->setMedia(QUrl::fromLocalFile(path));
+        m_duration = m_pPlayer->duration();
+        m_position = 0;
+        m_playState = 3;
+        m_frameRate = fps;
+        m_frameCount = frames;
+        m_pPlayer->setVolume(0);
+        m_pPlayer->play();
+        WaitHere(waits.afterOpen);
+        if (!self)
+            return false;
+        m_pPlayer->pause();
+    } catch (const std::exception &) {
+        return false;
+    }
+    m_objectRect = QRect(QPoint(0, 0), QPoint(-1, -1));
+    m_objectSelected = false;
+    m_trail.clear();
+    m_pCheckTimer->start(waits.availabilityCheck);
+    m_videoLoaded = true;
+    return true;
+}
+
+void CVideoAnlysisWindow::LoadVideoFileSlot()
+{
+    log_file(QStringLiteral("LoadVideoFileSlot: ") + m_deferredPath);
+    const QString path = m_deferredPath;
+    QPointer<CVideoAnlysisWindow> self(this);
+    if (!LoadVideoFile(path) || !self)
+        return;
+    log_file(QStringLiteral("LoadVideoFileSlot LoadVideoFile OK"));
+    m_videoPath = path;
+    FitWindowToMovie();
+    log_file(QStringLiteral("LoadVideoFileSlot LoadVideoFile END"));
+}
+
+void CVideoAnlysisWindow::LoadVideoFileDeffered(const QString &path)
+{
+    m_deferredPath = path;
+    m_workbookVideoPath = path;
+    setSimplePlayerMode();
+}
+
+void CVideoAnlysisWindow::showEvent(QShowEvent *)
+{
+    log_file(QStringLiteral("showEvent workBookVideoToOpen"));
+    if (m_workbookVideoPath.isEmpty())
+        return;
+    log_file(QStringLiteral("showEvent workBookVideoToOpen: ") + m_workbookVideoPath);
+    m_deferredPath = m_workbookVideoPath;
+    m_workbookVideoPath.clear();
+    LoadVideoFileSlot();
+}
+
+void CVideoAnlysisWindow::ClearOpenedFile()
+{
+    m_videoPath.clear();
+    m_pictureSeen = false;
+    if (m_pPlayer)
+        m_pPlayer->setMedia(QMediaContent());
+}
+
+QList<int> CVideoAnlysisWindow::droppedRunKeys(const QString &text) const
+{
+    QList<int> runs;
+    if (!m_pDataManager)
+        return runs;
+    const QStringList fields = text.split(QLatin1Char(','));
+    for (int i = 1; i < fields.size(); ++i) {
+        bool isNumber = false;
+        const int key = fields.at(i).trimmed().toInt(&isNumber);
+        if (!isNumber || !m_pDataManager->GetDataBranch(key))
+            continue;
+        CDataFolder *run = m_pDataManager->GetDataFolderByBranch(key);
+        if (run && !run->m_VideoPath.isEmpty() && !run->m_VideoFrameSamples.isEmpty())
+            runs << run->m_Key;
+    }
+    return runs;
+}
+
+void CVideoAnlysisWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/plain"))
+        && !droppedRunKeys(event->mimeData()->text()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CVideoAnlysisWindow::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasFormat(QStringLiteral("text/plain")))
+        return;
+    QPointer<CVideoAnlysisWindow> self(this);
+    for (int runKey : droppedRunKeys(event->mimeData()->text())) {
+        CDataFolder *run = m_pDataManager->GetDataFolder(runKey);
+        if (!run)
+            continue;
+        m_dataKey = runKey;
+        if (m_streaming) {
+            stopStream();
+            WaitHere(waits.afterStop);
+            if (!self)
+                return;
+        }
+        const QString path = run->m_VideoPath;
+        if (LoadVideoFile(path) && self)
+            m_videoPath = path;
+        if (!self)
+            return;
+        event->acceptProposedAction();
+    }
+}
+
+void CVideoAnlysisWindow::onCheckVideoAvailable()
+{
+    m_pCheckTimer->stop();
+    if (hasPicture() && m_pPlayer->duration() != 0) {
+        m_videoLoaded = false;
+        return;
+    }
+    const int error = int(m_pPlayer->error());
+    const QString text = error == QMediaPlayer::ResourceError || m_pPlayer->duration() == 0
+        ? tr("Loading video file failed. Please install proper codecs for this video file.")
+            + QStringLiteral("(%1)").arg(error)
+        : tr("Loading video file failed ") + QStringLiteral("(%1)").arg(error);
+    QPointer<CVideoAnlysisWindow> self(this);
+    CPrompt::critical(this, tr("Video Analysis"), text);
+    if (!self)
+        return;
+    m_pCheckTimer->stop();
+    m_videoLoaded = false;
+}
+
+void CVideoAnlysisWindow::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
+{
+    if (status == QMediaPlayer::InvalidMedia) {
+        m_pictureSeen = false;
+        if (!m_videoPath.isEmpty())
+            onCheckVideoAvailable();
+    }
+    // Loaded media: its metadata are not used.
+}
+
+// --- playing ----------------------------------------------------------------------------
+
+void CVideoAnlysisWindow::onMediaPlayerStateChanged(QMediaPlayer::State state)
+{
+    if (m_frameStep)
+        return;
+    if (state != QMediaPlayer::StoppedState) {
+        m_pSurface->setIsPlaying(state == QMediaPlayer::PlayingState);
+        return;
+    }
+    m_pSurface->setIsPlaying(false);
+    m_playState = 1;
+    if (CSorvantaSignals *signalHub = hub())
+        signalHub->SignalVideoPlaybackStop();
+    setPlayButton(false);
+}
+
+void CVideoAnlysisWindow::OnPlayVideo()
+{
+    if (m_playState == 0) {
+        stopPlayer();
+        m_playState = 1;
+        if (CSorvantaSignals *signalHub = hub())
+            signalHub->SignalVideoPlaybackStop();
+        setPlayButton(false);
+        return;
+    }
+    if (!hasPicture())
+        return;
+    m_recordingFrameCounter = 0;
+    if (m_dataKey >= 0) {
+        if (CDataFolder *run = m_pDataManager ? m_pDataManager->GetDataFolder(m_dataKey) : nullptr)
+            run->InitVideoPlayback();
+        if (CSorvantaSignals *signalHub = hub())
+            signalHub->SignalVideoPlaybackStart(m_dataKey);
+    }
+    m_position = 0;
+    m_pPlayer->setPosition(0);
+    m_pPlayer->setPlaybackRate(1.0);
+    m_pPlayer->play();
+    m_playState = 0;
+    m_pSurface->m_frameCounter = 0;
+    setPlayButton(true);
+}
+
+void CVideoAnlysisWindow::setPlayButton(bool playing)
+{
+    MultiAction *play = m_actions[VaPlay];
+    const QString face = playing ? QStringLiteral("Stop") : QStringLiteral("Play");
+    const QString base = QStringLiteral("://images/Video/") + face;
+    setFaces(play, base + QStringLiteral("_press.png"), base + QStringLiteral("_Rollover.png"),
+        base + QStringLiteral("_normal.png"), base + QStringLiteral("_disable.png"));
+    play->setToolTip(playing ? tr("Stop") : tr("Play"));
+    play->RefreshIcon();
+}
+
+void CVideoAnlysisWindow::stopPlayer()
+{
+    // GStreamer's stop drops the pipeline and with it the picture and the video: pausing at the
+    // start keeps both, so Play, the steps and the check still find a video.
+    m_pPlayer->pause();
+    m_pPlayer->setPosition(0);
+}
+
+bool CVideoAnlysisWindow::hasPicture() const
+{
+    return m_pPlayer && (m_pPlayer->isVideoAvailable() || m_pictureSeen);
+}
+
+void CVideoAnlysisWindow::OnStopPlayback()
+{
+    m_firstFrameHandled = false;
+    stopPlayer();
+    setPlayButton(false);
+    m_playState = 1;
+    WaitHere(waits.afterStop);
+}
+
+void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
+{
+    // Automatic tracking replaces the frame with its matched one (tracking code).
+    m_currentFrame = m_pSurface->image();
+    m_pictureSeen = true;
+    updateVideoDisplay();
+    if (m_playState == 3) {
+        // Only the first frame stops: the seek below delivers more frames before the stop, and
+        // seeking again on each one fails GStreamer's pipeline.
+        if (m_firstFrameHandled)
+            return;
+        m_firstFrameHandled = true;
+        QTimer::singleShot(waits.stopAfterFirstFrame, this, &CVideoAnlysisWindow::OnStopPlayback);
+        m_pPlayer->setVolume(50);
+        m_position = 0;
+        m_pPlayer->setPosition(0);
+        m_pSurface->m_frameCounter = 0;
+        FitWindowToMovie();
+        updateVideoDisplay();
+        return;
+    }
+    if (m_dataKey >= 0) {
+        m_recordingFrameCounter = int(frame);
+        CDataFolder *run = m_pDataManager ? m_pDataManager->GetDataFolder(m_dataKey) : nullptr;
+        if (run)
+            if (CSorvantaSignals *signalHub = hub())
+                signalHub->SignalVideoPlaybackSample(run->GetSampleFromVideoFrame(int(frame)));
+    }
+    if (m_playState == 0 || m_trackingInProgress)
+        ++m_pSurface->m_frameCounter;
+    m_position = qint32(qMax<qint64>(0, m_pPlayer->position()));
+    m_frameStep = false;
+    m_sliderSeek = false;
+    m_pTimeLabel->setText(QTime(0, 0).addMSecs(int(m_position)).toString(QStringLiteral("hh:mm:ss")));
+}
+
+void CVideoAnlysisWindow::mediaPlayerPositionChanged(qint64 ms)
+{
+    m_position = ms;
+    m_pSlider->setValue(videotime::sliderForPosition(ms, m_duration));
+}
+
+void CVideoAnlysisWindow::mediaPlayerDurationChanged(qint64 ms)
+{
+    m_duration = ms;
+}
+
+void CVideoAnlysisWindow::AdvanceFrame()
+{
+    qint64 &counter = m_pSurface->m_frameCounter;
+    if (counter + 1 < m_frameCount) {
+        m_pPlayer->setPosition(videotime::frameTime(counter + 1, m_frameCount, m_duration));
+        ++counter;
+    }
+    m_pPlayer->play();
+    m_pPlayer->pause();
+}
+
+void CVideoAnlysisWindow::BackFrame()
+{
+    qint64 &counter = m_pSurface->m_frameCounter;
+    if (counter < 2)
+        return;
+    m_pPlayer->setPosition(videotime::frameTime(counter - 2, m_frameCount, m_duration));
+    counter -= 2;
+    m_pPlayer->play();
+    m_pPlayer->pause();
+}
+
+void CVideoAnlysisWindow::OnNextFrame()
+{
+    m_frameStep = true;
+    AdvanceFrame();
+}
+
+void CVideoAnlysisWindow::OnPrevFrame()
+{
+    m_frameStep = true;
+    BackFrame();
+}
+
+void CVideoAnlysisWindow::OnSliderChanged()
+{
+    if (m_duration <= 0)
+        return;
+    m_frameStep = true;
+    const double f = m_pSlider->value() / 200.0;
+    const qint64 target = qint64(f * m_frameCount);
+    if (target == m_pSurface->m_frameCounter)
+        return;
+    m_pPlayer->setPosition(qint64(f * m_duration));
+    m_pSurface->m_frameCounter = target;
+    m_sliderSeek = true;
+    m_pPlayer->play();
+    const int frameTime = m_frameRate > 0 ? int(1000 / m_frameRate) : int(1000 / CVideoAnalysisPlayer::DefaultFrameRate);
+    QPointer<CVideoAnlysisWindow> self(this);
+    WaitHere(frameTime);
+    if (!self)
+        return;
+    if (m_playState != 0) {
+        m_pPlayer->pause();
+        WaitHere(frameTime);
+        return;
+    }
+    if (m_dataKey >= 0) {
+        if (CDataFolder *run = m_pDataManager ? m_pDataManager->GetDataFolder(m_dataKey) : nullptr)
+            run->InitVideoPlayback();
+        m_recordingFrameCounter = int(target);
+    }
+}
+
+// --- workspace block --------------------------------------------------------------------
 
 int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
 {

@@ -2,11 +2,90 @@
 
 #include "app/sorvantawindow.h"
 
+#include <QImage>
+#include <QLabel>
+#include <QList>
+#include <QMediaPlayer>
+#include <QPoint>
+#include <QPointer>
 #include <QString>
 
-// The video analysis window. Placeholder beyond its counters: the video analysis work fills it.
-// trackingRunCounter numbers the next video-tracking run (reading a workspace advances it);
-// currentVideoWindowsCounter counts the open video windows.
+#include <array>
+
+class CDataManager;
+class CVideoSurface_Player;
+class MultiAction;
+class QComboBox;
+class QMdiSubWindow;
+class QSlider;
+class QTimer;
+class QToolBar;
+
+// The display label: pointer moves go on to the window, which handles the overlays.
+class CVideoImageLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+};
+
+// The tool actions of the video window, in the order they are made.
+enum VideoAction {
+    VaSetupVideo,
+    VaCamera,
+    VaOpen,
+    VaPlay,
+    VaMoveAxis,
+    VaShowAxes,
+    VaSetAxisAngle,
+    VaSetObject,
+    VaStartTracking,
+    VaTrackingMode,
+    VaPreviousFrame,
+    VaNextFrame,
+    VaCount
+};
+
+// What the button rules read, and what they set: enabled and checked per action and the slider.
+struct VideoButtonInputs {
+    bool videoAvailable = false; // the player has a picture
+    bool recording = false; // the recorder records
+    bool tracking = false;
+    int playState = 1;
+    int trackingMode = 0; // 0 automatic, 1 manual
+    bool objectSelected = false;
+    bool runActive = false;
+    bool hasCamera = false;
+    bool streaming = false;
+    int toolMode = 0;
+    bool simplePlayer = false;
+    bool showAxes = true;
+    bool sourcePanelShown = false;
+};
+struct VideoButtonFaces {
+    std::array<bool, VaCount> enabled {};
+    std::array<bool, VaCount> checked {};
+    bool sliderEnabled = false;
+};
+// Applies the rules to faces that hold the current state (some rules leave a state as it is).
+void applyVideoButtonRules(const VideoButtonInputs &in, VideoButtonFaces &faces);
+
+// Playback arithmetic that never divides by zero.
+namespace videotime
+{
+// Time of frame n in ms: n / frames x duration, truncated; 0 without frames.
+qint64 frameTime(qint64 frame, qint64 frames, qint64 durationMs);
+// Slider position 0-200 of a playback position; 0 without a duration.
+int sliderForPosition(qint64 ms, qint64 durationMs);
+// Slider position 0-200 of a frame; 0 when the file has one frame or none.
+int sliderForFrame(qint64 frame, qint64 frames);
+} // namespace videotime
+
+// The video work window: shows a video file (or the live camera), plays it in step with the
+// run recorded with it, steps and seeks it, and hosts the tracking tools.
 class CVideoAnlysisWindow : public CSorvantaWindow
 {
     Q_OBJECT
@@ -19,36 +98,191 @@ public:
     int saveToFile(QDataStream *stream) override;
     int loadFromFile(QDataStream *stream) override;
 
+    // Local waits, in ms; tests shorten them.
+    struct Waits {
+        int afterStop = 1000; // after stopping a just opened file, a stream or closing
+        int availabilityCheck = 5000;
+        int afterOpen = 10;
+        int stopAfterFirstFrame = 100;
+        int deferredOpen = 1000;
+    };
+    static Waits waits;
+
     static int trackingRunCounter;
     static int currentVideoWindowsCounter;
+    static int videoWindowsCounter;
 
-    // Counts the window as open (once).
     void initWindow() override;
+    void InitToolBar();
     void StartActiveStreamTimer() { ++m_streamTimerStarts; }
-    // False when the file cannot be read as a video.
-    bool LoadVideoFile(const QString &path);
-    void LoadVideoFileDeffered(const QString &path) { m_deferredPath = path; }
-    // Whether an audio input exists.
-    bool CanStartRecording() const { return m_canStartRecording; }
-    bool IsPlaying() const { return false; }
-    bool IsVideoLoaded() const { return m_videoLoaded; }
-    // Whether the recorder writes nothing at the moment.
-    bool IsRecorderIdle() const { return m_recorderIdle; }
-    int FitWindowToHeight(int height) const { return height; }
-    void setSimplePlayerMode() { }
 
-    int m_dataKey = -1;
-    QString m_videoPath;
-    QString m_deferredPath;
-    bool m_trackingInProgress = false;
-    bool m_videoLoaded = false;
+    bool LoadVideoFile(const QString &path);
+    void LoadVideoFileDeffered(const QString &path);
+    void ClearOpenedFile();
+    bool CanStartRecording() const { return m_canStartRecording; }
+    // Playing, as opposed to stopped or just opened.
+    bool IsPlaying() const { return m_playState == 0; }
+    // Recording refuses to start while a just opened file is being checked.
+    bool IsVideoLoaded() const { return m_videoLoaded; }
+    bool IsRecorderIdle() const { return m_recorderIdle; }
+
+    void setSimplePlayerMode();
+    void FitWindowToMovie(QSize videoSize);
+    void FitWindowToMovie();
+    int FitWindowToHeight(int height);
+    // The right-to-left layout; resizeEvent uses it when the interface reads right to left.
+    void resizeEventRTL(QResizeEvent *event);
+    void updateVideoDisplay();
+    void DrawBlackImage();
+    void WaitHere(int ms);
+    void setPlayButton(bool playing);
+    void AdvanceFrame();
+    void BackFrame();
+
+    // Overlays drawn over the scaled frame (pointer tools and tracking fill them in).
+    void DrawAxes(QImage &) { }
+    void DrawTrackingMarks(QImage &) { }
+    void DrawTrail(QImage &) { }
+    void DrawSourceSelection(QImage &) { }
+    void DrawObjectSelection(QImage &) { }
+
+    // Nothing calls these.
+    void ASubWindowActivated(QMdiSubWindow *window);
+    int getBottomToolbarHeight() const { return m_simplePlayerMode ? 35 : 80; }
+    QImage GetPlaybackImage(QImage &image) const { return image.copy(); }
+    void SetSliderPosByFrame(qint64 frame);
+    void SetSliderPosByPosition(qint64 ms);
+    void onRefreshVideoTimer();
+
+    MultiAction *action(VideoAction which) const { return m_actions[which]; }
+
+    int m_windowNumber = 0;
+    bool m_frameStep = false;
+    bool m_sliderSeek = false;
+    CVideoImageLabel *m_pLabel = nullptr;
+    bool m_simplePlayerMode = false;
+    QMediaPlayer *m_pPlayer = nullptr;
+    CVideoSurface_Player *m_pSurface = nullptr;
+    int m_playState = 1;
+    QToolBar *m_pMainToolBar = nullptr;
+    QToolBar *m_pTrackingToolBar = nullptr;
+    QToolBar *m_pNextFrameToolBar = nullptr;
+    QToolBar *m_pStartTrackingToolBar = nullptr;
+    QSlider *m_pSlider = nullptr;
+    QLabel *m_pTrackObjectLabel = nullptr;
+    QLabel *m_pTimeLabel = nullptr;
+    QString m_videoPath; // the file shown
+    qint64 m_duration = 0;
+    qint64 m_position = 0;
+    double m_frameRate = 0;
+    qint64 m_frameCount = 0;
+    QPoint m_axisOrigin { 30, 400 };
+    QPoint m_pressPoint;
+    QPoint m_lastPoint;
+    double m_axisAngle = 0;
+    int m_toolMode = 0;
+    int m_drag = 0;
+    QTimer *m_pButtonTimer = nullptr;
+    QTimer *m_pCheckTimer = nullptr;
+    QRect m_objectRect { QPoint(0, 0), QPoint(-1, -1) };
+    QPoint m_trackedPoint;
+    QPointF m_axisPosition;
+    bool m_objectSelected = false;
+    QImage m_currentFrame;
+    QImage m_objectTemplate;
+    int m_trackingMode = 0;
+    bool m_runActive = false;
+    bool m_showAxes = true;
+    bool m_trackingInProgress = false; // the tracking flag
+    CDataManager *m_pDataManager = nullptr;
+    int m_trackingRunKey = -1;
+    int m_xSeriesKey = -1;
+    int m_ySeriesKey = -1;
+    QList<QPoint> m_trail;
+    double m_pointCounter = 0;
+    bool m_streaming = false;
+    int m_cameraIndex = -1;
+    int m_audioIndex = -1;
+    int m_blinkCounter = 0;
+    int m_dataKey = -1; // the sync run: its frame and sample pairs belong to this video
+    QString m_recordingPath;
+    QString m_tempFileName;
+    int m_recordingFrameCounter = 0;
+    int m_lastPairedSample = -1;
+    bool m_videoLoaded = false; // recording blocked
+    QRect m_sourcePanelRect;
+    QComboBox *m_pVideoSourceCombo = nullptr;
+    QComboBox *m_pAudioSourceCombo = nullptr;
+    bool m_sourcePanelShown = false;
+    QString m_videoCaption;
+    QString m_audioCaption;
+    QString m_deferredPath; // the pending path
+    QString m_workbookVideoPath;
     bool m_recorderIdle = true;
-    int m_streamTimerStarts = 0;
     bool m_canStartRecording = false;
+    int m_streamTimerStarts = 0;
+
+public slots:
+    void UpdateButtons();
+    void OnTrackModeChanged();
+    void OnToggleAxis();
+    void OnOpenVideo();
+    void LoadVideoFileSlot();
+    void onCheckVideoAvailable();
+    void onMediaStatusChanged(QMediaPlayer::MediaStatus status);
+    void onMediaPlayerStateChanged(QMediaPlayer::State state);
+    void OnPlayVideo();
+    void OnStopPlayback();
+    void OnPlayerframeArrived(qint64 frame);
+    void mediaPlayerPositionChanged(qint64 ms);
+    void mediaPlayerDurationChanged(qint64 ms);
+    void onSeekableChanged(bool) { }
+    void onVideoAvailableChanged(bool) { }
+    void OnNextFrame();
+    void OnPrevFrame();
+    void OnSliderChanged();
+    void OnMoveAxis() { setToolMode(1); }
+    void OnSetAxisAngle() { setToolMode(2); }
+    void OnSetObject() { setToolMode(3); }
+    void StartRunning() { m_runActive = true; }
+    void EndRunning() { m_runActive = false; }
+    void onVideoWindowStateChanged(Qt::WindowStates old, Qt::WindowStates now);
+    // The camera, the source panel and tracking are driven by the capture and tracking code.
+    void OnSourceSetup() { }
+    void OnCaptureVideo() { }
+    void OnStartTrack() { }
 
 protected:
+    void mouseDoubleClickEvent(QMouseEvent *) override { }
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void setToolMode(int mode) { m_toolMode = m_toolMode == mode ? 0 : mode; }
+    // The window's rows below the title; places the label, which fills all above the tool bars.
+    struct LayoutRows {
+        QMargins margins;
+        int height = 0; // one less than the window's
+        int width = 0; // inside the margins
+        int innerRight = 0; // first column right of the inner area
+        int band = 0;
+        int row = 0; // top of the main tool bar
+    };
+    LayoutRows placeLabel();
+    void layoutSourcePanel(int left, int innerRight, int height, int band);
+    // Runs of the drag text's series that have a video and pairs.
+    QList<int> droppedRunKeys(const QString &text) const;
+    void stopStream() { m_streaming = false; }
+    void stopPlayer();
+    // The player has a video, or showed a frame of the current file.
+    bool hasPicture() const;
+
+    std::array<MultiAction *, VaCount> m_actions {};
     bool m_counted = false;
+    bool m_pictureSeen = false;
+    bool m_firstFrameHandled = false;
 };

@@ -1,4 +1,6 @@
+#include "scriptedprompt.h"
 #include "testmain.h"
+#include "videofixture.h"
 #include "workspacewindows.h"
 
 #include "analysis/calculator.h"
@@ -161,10 +163,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("run.avi"));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("frames") > 0);
-        }
+        QVERIFY(quvarin::test::writeTestVideo(path, 5));
+        ScriptedPrompt prompt;
+        CPrompt *previous = CPrompt::setBackend(&prompt);
+        auto restore = qScopeGuard([previous] { CPrompt::setBackend(previous); });
         for (int i = 0; i < 4; ++i)
             m_manager->onOpenVideoWindow();
         QCOMPARE(m_manager->videoWindowsCount(), 4);
@@ -185,6 +187,7 @@ private slots:
         // A file that does not load keeps the old path but takes the key.
         m_manager->OpenVideoWindow(dir.filePath(QStringLiteral("missing.avi")), 9);
         QCOMPARE(last->m_dataKey, 9);
+        QCOMPARE(prompt.texts(), QStringList { QStringLiteral("Video file not found.") });
         QCOMPARE(last->m_videoPath, path);
 
         last->close();

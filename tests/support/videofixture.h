@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+namespace quvarin::test
+{
+
+// Writes an MJPG AVI without sound: a white square moving right over a dark background.
+// Returns false when the writer cannot be opened.
+inline bool writeTestVideo(const QString &path, int frames = 30, int width = 320, int height = 240, double fps = 25)
+{
+    cv::VideoWriter writer(path.toStdString(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
+        cv::Size(width, height));
+    if (!writer.isOpened())
+        return false;
+    for (int i = 0; i < frames; ++i) {
+        cv::Mat frame(height, width, CV_8UC3, cv::Scalar(40, 40, 40));
+        const int x = (i * 7) % std::max(1, width - 40);
+        cv::rectangle(frame, cv::Rect(x, height / 2 - 20, 40, 40), cv::Scalar(255, 255, 255), cv::FILLED);
+        writer.write(frame);
+    }
+    return true;
+}
+
+} // namespace quvarin::test

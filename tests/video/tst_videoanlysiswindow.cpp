@@ -1,0 +1,635 @@
+#include "scriptedfiledialog.h"
+#include "scriptedprompt.h"
+#include "testmain.h"
+#include "videofixture.h"
+#include "workspacewindows.h"
+
+#include "app/multiaction.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
+#include "shell/windowsmanager.h"
+#include "video/videoanalysisplayer.h"
+#include "video/videoanlysiswindow.h"
+#include "video/videosurface.h"
+
+#include <QMimeData>
+#include <QVideoSurfaceFormat>
+#include <QSlider>
+#include <QToolBar>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(VideoButtonInputs)
+
+using quvarin::test::windowsOf;
+using quvarin::test::writeTestVideo;
+
+namespace
+{
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString reviewFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+}
+
+} // namespace
+
+// The video window in a bare workspace, with a data model, the hub and scripted boxes and
+// dialogs; videos are written per test into a temporary folder.
+class TestVideoWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // No sound server on test machines: the player's audio goes nowhere.
+        qputenv("QT_GSTREAMER_PLAYBIN_AUDIOSINK", "fakesink");
+        CVideoAnlysisWindow::waits = { 50, 400, 10, 20, 50 };
+        QVERIFY(m_dir.isValid());
+        m_video = m_dir.filePath(QStringLiteral("square.avi"));
+        QVERIFY(writeTestVideo(m_video));
+    }
+    void init()
+    {
+        m_settings = std::make_unique<CSettings>();
+        m_data = std::make_unique<CDataManager>();
+        m_hub = std::make_unique<CSorvantaSignals>();
+        m_manager = std::make_unique<CWindowsManager>(nullptr);
+        m_manager->resize(1200, 900);
+        m_manager->init();
+        m_manager->show();
+        m_prompt = std::make_unique<ScriptedPrompt>();
+        CPrompt::setBackend(m_prompt.get());
+    }
+    void cleanup()
+    {
+        CPrompt::setBackend(nullptr);
+        m_manager.reset();
+        flushDeletes();
+        m_hub.reset();
+        m_data.reset();
+        m_settings.reset();
+        overrideDocumentsFolder(std::nullopt);
+        QCOMPARE(CVideoAnlysisWindow::currentVideoWindowsCounter, 0);
+    }
+
+    // Runs first: numbers count from program start and never go back.
+    void windowsAreNumberedAndLimited()
+    {
+        for (int i = 0; i < 4; ++i)
+            m_manager->ShowVideoWindow(true);
+        auto windows = windowsOf<CVideoAnlysisWindow>(*m_manager);
+        QCOMPARE(windows.size(), 4);
+        QCOMPARE(windows.first()->m_windowNumber, 0);
+        QCOMPARE(windows.first()->m_tempFileName, QStringLiteral("~~temp0.avi"));
+        QCOMPARE(windows.last()->m_tempFileName, QStringLiteral("~~temp3.avi"));
+        m_manager->ShowVideoWindow(true);
+        QCOMPARE(windowsOf<CVideoAnlysisWindow>(*m_manager).size(), 4);
+
+        delete windows.takeFirst();
+        QCOMPARE(CVideoAnlysisWindow::currentVideoWindowsCounter, 3);
+        m_manager->ShowVideoWindow(true);
+        QCOMPARE(m_manager->m_pVideoWindow->m_windowNumber, 4);
+        QCOMPARE(m_manager->m_pVideoWindow->m_tempFileName, QStringLiteral("~~temp4.avi"));
+    }
+
+    void toolBarActions_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("checkable");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("Setup Video") << int(VaSetupVideo) << 73 << true << "main";
+        QTest::newRow("Camera") << int(VaCamera) << 61 << true << "main";
+        QTest::newRow("Open") << int(VaOpen) << 61 << false << "main";
+        QTest::newRow("Play") << int(VaPlay) << 62 << true << "main";
+        QTest::newRow("Move Axis") << int(VaMoveAxis) << 65 << true << "";
+        QTest::newRow("Show Axes") << int(VaShowAxes) << 65 << true << "tracking";
+        QTest::newRow("Set Axis Angle") << int(VaSetAxisAngle) << 66 << true << "";
+        QTest::newRow("Set Object") << int(VaSetObject) << 67 << true << "tracking";
+        QTest::newRow("Start Tracking") << int(VaStartTracking) << 68 << true << "start";
+        QTest::newRow("Tracking Mode Auto/Manual") << int(VaTrackingMode) << 71 << true << "tracking";
+        QTest::newRow("Previous Frame") << int(VaPreviousFrame) << 69 << false << "main";
+        QTest::newRow("Next Frame") << int(VaNextFrame) << 70 << false << "next";
+    }
+    void toolBarActions()
+    {
+        QFETCH(int, action);
+        QFETCH(int, key);
+        QFETCH(bool, checkable);
+        QFETCH(QString, bar);
+        CVideoAnlysisWindow *w = openWindow();
+        MultiAction *a = w->action(VideoAction(action));
+        QCOMPARE(a->text(), QString::fromLatin1(QTest::currentDataTag()));
+        QCOMPARE(int(a->getKey()), key);
+        QCOMPARE(a->isCheckable(), checkable);
+        QVERIFY(!a->icon().isNull());
+        const QMap<QString, QToolBar *> bars { { "main", w->m_pMainToolBar }, { "tracking", w->m_pTrackingToolBar },
+            { "next", w->m_pNextFrameToolBar }, { "start", w->m_pStartTrackingToolBar } };
+        for (auto it = bars.begin(); it != bars.end(); ++it)
+            QCOMPARE(it.value()->actions().contains(a), it.key() == bar);
+    }
+
+    void trackingModeSwitchesModeAndIcon()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        MultiAction *mode = w->action(VaTrackingMode);
+        QVERIFY(mode->isChecked());
+        mode->trigger();
+        QCOMPARE(w->m_trackingMode, 1);
+        const QImage manual = mode->icon().pixmap(32).toImage();
+        QCOMPARE(manual.pixelColor(5, 5), QImage(QStringLiteral("://images/Video/Manual_Normal.png")).pixelColor(5, 5));
+        mode->trigger();
+        QCOMPARE(w->m_trackingMode, 0);
+    }
+
+    void buttonRules_data()
+    {
+        // Inputs: A R T P(play state) M O U C S tool simple; expected enabled and checked per action.
+        QTest::addColumn<VideoButtonInputs>("in");
+        QTest::addColumn<QString>("enabled"); // letters of enabled actions, in VideoAction order
+        QTest::addColumn<bool>("slider");
+        auto make = [](bool a, bool r, bool t, int play, int m, bool o, bool u, bool c, bool s, int tool, bool simple) {
+            VideoButtonInputs in;
+            in.videoAvailable = a;
+            in.recording = r;
+            in.tracking = t;
+            in.playState = play;
+            in.trackingMode = m;
+            in.objectSelected = o;
+            in.runActive = u;
+            in.hasCamera = c;
+            in.streaming = s;
+            in.toolMode = tool;
+            in.simplePlayer = simple;
+            return in;
+        };
+        // Order: Setup Camera Open Play MoveAxis ShowAxes AxisAngle SetObject StartTracking Mode Prev Next
+        QTest::newRow("empty player") << make(false, false, false, 1, 0, false, false, true, false, 0, false)
+                                      << "SCO..A......" << false;
+        QTest::newRow("empty player, no camera") << make(false, false, false, 1, 0, false, false, false, false, 0, false)
+                                                 << "S.O..A......" << false;
+        QTest::newRow("video stopped") << make(true, false, false, 1, 0, false, false, true, false, 0, false)
+                                       << "SCOPMAXX.TFN" << true;
+        QTest::newRow("object selected") << make(true, false, false, 1, 0, true, false, false, false, 0, false)
+                                         << "S.OPMAXXSTFN" << true;
+        QTest::newRow("manual mode, run active") << make(true, false, false, 1, 1, false, true, false, false, 0, false)
+                                                 << "S.OPMAX..TFN" << true;
+        // Open follows the recorder alone, also while playing or tracking.
+        QTest::newRow("playing") << make(true, false, false, 0, 0, true, false, true, false, 0, false)
+                                 << "S.OP.A....FN" << true;
+        QTest::newRow("tracking") << make(true, false, true, 0, 1, false, false, true, false, 0, false)
+                                  << "S.O..A......" << true;
+        QTest::newRow("recording") << make(true, true, false, 1, 0, true, true, true, true, 0, false)
+                               << "S....A......" << false;
+        QTest::newRow("just opened") << make(true, false, false, 3, 0, false, false, true, false, 0, false)
+                                     << "S.OPMAXX.TFN" << true;
+        QTest::newRow("simple player, empty") << make(false, false, false, 1, 0, false, false, false, false, 0, true)
+                                              << "S.OP.A......" << false;
+    }
+    void buttonRules()
+    {
+        QFETCH(VideoButtonInputs, in);
+        QFETCH(QString, enabled);
+        QFETCH(bool, slider);
+        VideoButtonFaces faces;
+        faces.enabled[VaTrackingMode] = true;
+        applyVideoButtonRules(in, faces);
+        QString got;
+        const char letters[] = "SCOPMAXXSTFN";
+        for (int i = 0; i < VaCount; ++i)
+            got += faces.enabled[i] ? QLatin1Char(letters[i]) : QLatin1Char('.');
+        // The tracking mode keeps its state without a picture: it was enabled above.
+        if (!in.videoAvailable || in.recording)
+            got[VaTrackingMode] = QLatin1Char('.');
+        QCOMPARE(got, enabled);
+        QCOMPARE(faces.sliderEnabled, slider);
+        QCOMPARE(faces.checked[VaPlay], in.videoAvailable && !in.recording ? in.playState == 0 : false);
+        QCOMPARE(faces.checked[VaCamera], in.streaming && !in.recording);
+        QCOMPARE(faces.checked[VaTrackingMode], in.trackingMode == 0);
+    }
+
+    void toolModeChecksItsAction()
+    {
+        VideoButtonInputs in;
+        for (int tool = 0; tool <= 3; ++tool) {
+            in.toolMode = tool;
+            VideoButtonFaces faces;
+            faces.checked.fill(true);
+            applyVideoButtonRules(in, faces);
+            QCOMPARE(faces.checked[VaMoveAxis], tool == 1);
+            QCOMPARE(faces.checked[VaSetAxisAngle], tool == 2);
+            QCOMPARE(faces.checked[VaSetObject], tool == 3);
+        }
+        CVideoAnlysisWindow *w = openWindow();
+        w->OnSetObject();
+        QCOMPARE(w->m_toolMode, 3);
+        w->OnSetObject();
+        QCOMPARE(w->m_toolMode, 0);
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<bool>("rtl");
+        QTest::addColumn<bool>("simple");
+        QTest::newRow("left to right") << false << false;
+        QTest::newRow("right to left") << true << false;
+        QTest::newRow("simple player") << false << true;
+    }
+    void layout()
+    {
+        QFETCH(bool, rtl);
+        QFETCH(bool, simple);
+        CVideoAnlysisWindow *w = openWindow();
+        if (simple)
+            w->setSimplePlayerMode();
+        w->resize(640, 480);
+        if (rtl)
+            w->resizeEventRTL(nullptr);
+        const QMargins m = w->contentsMargins();
+        const int h = w->height() - 1;
+        const int inner = w->width() - 1 - m.right() - m.left() + 1;
+        const int band = simple ? 0 : 45;
+        const int row = h - band - 35;
+        const int title = w->GetTitleBarHeight();
+        QCOMPARE(w->m_pLabel->geometry(), QRect(m.left(), title, inner, h - title - band - 35));
+        QCOMPARE(w->m_pSlider->width(), inner - 210);
+        QCOMPARE(w->m_pSlider->y(), row + 11);
+        if (rtl) {
+            QCOMPARE(w->m_pSlider->x(), 50);
+            QCOMPARE(w->m_pNextFrameToolBar->pos(), QPoint(10, row));
+            QCOMPARE(w->m_pStartTrackingToolBar->pos(), QPoint(15, row + 40));
+        } else {
+            QCOMPARE(w->m_pSlider->x(), m.left() + 170);
+            QCOMPARE(w->m_pNextFrameToolBar->pos(), QPoint(w->width() - 1 - m.right() + 1 - 31, row));
+            QCOMPARE(w->m_pTrackingToolBar->pos(), QPoint(m.left() + 13, row + 40));
+        }
+        QCOMPARE(w->m_pTimeLabel->y(), row + 19);
+        QCOMPARE(w->m_pTrackingToolBar->isVisible(), !simple);
+        QCOMPARE(w->m_pNextFrameToolBar->isVisible(), !simple);
+        QCOMPARE(w->m_pMainToolBar->actions().contains(w->action(VaOpen)), !simple);
+        QVERIFY(w->m_pMainToolBar->actions().contains(w->action(VaPlay)));
+
+        // The white band behind the tool bar rows.
+        const QImage grab = w->grab().toImage();
+        const int bandHeight = simple ? 35 : 80;
+        const int bottom = h + 1 - m.bottom();
+        QCOMPARE(grab.pixelColor(m.left() + 2, bottom - bandHeight + 3), QColor(Qt::white));
+        QCOMPARE(grab.pixelColor(m.left() + 2, bottom - bandHeight - 4) == QColor(Qt::white), false);
+    }
+
+    void closeRefusedWhileTrackingAndCurrentMoves()
+    {
+        CVideoAnlysisWindow *first = openWindow();
+        CVideoAnlysisWindow *second = openWindow();
+        m_manager->setActiveSubWindow(second);
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_pCurrentVideo.data(), second, 10000);
+        second->m_trackingInProgress = true;
+        QVERIFY(!second->close());
+        second->m_trackingInProgress = false;
+        QVERIFY(second->close());
+        QCOMPARE(m_manager->m_pCurrentVideo.data(), first);
+        flushDeletes();
+        QCOMPARE(CVideoAnlysisWindow::currentVideoWindowsCounter, 1);
+    }
+
+    void loadingAVideoShowsItsFirstFrame()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_deferredPath = m_video;
+        w->LoadVideoFileSlot();
+        QCOMPARE(w->m_videoPath, m_video);
+        QCOMPARE(w->m_frameCount, 30);
+        QCOMPARE(w->m_frameRate, 25.0);
+        QVERIFY(w->IsVideoLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_currentFrame.isNull(), 20000);
+        QCOMPARE(w->m_currentFrame.size(), QSize(320, 240));
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QCOMPARE(w->m_position, 0);
+        QCOMPARE(w->action(VaPlay)->toolTip(), QStringLiteral("Play"));
+        const QMargins m = w->contentsMargins();
+        QCOMPARE(w->width(), int(320.0 / 240 * w->height() + m.left() + m.right()));
+        QCOMPARE(w->m_axisOrigin, QPoint(30, 192));
+        // The check finds the picture and lets recording start.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->IsVideoLoaded(), 20000);
+        QVERIFY(m_prompt->m_requests.isEmpty());
+
+        QVERIFY(QDir().mkpath(reviewFolder()));
+        w->UpdateButtons();
+        QVERIFY(w->grab().save(reviewFolder() + QStringLiteral("/video_window_loaded.png")));
+        const QImage shown = w->m_pLabel->pixmap(Qt::ReturnByValue).toImage();
+        QVERIFY(!shown.isNull());
+    }
+
+    void missingFileIsReported()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(!w->LoadVideoFile(m_dir.filePath(QStringLiteral("gone.avi"))));
+        QCOMPARE(m_prompt->texts(), QStringList { QStringLiteral("Video file not found.") });
+        QCOMPARE(m_prompt->m_requests.first().kind, CPrompt::Critical);
+    }
+
+    void dialogRefusesNamesAndBadFiles()
+    {
+        QTemporaryDir documents;
+        overrideDocumentsFolder(documents.path());
+        ScriptedFileDialog dialog;
+        CVideoAnlysisWindow *w = openWindow();
+
+        const QString hashed = m_dir.filePath(QStringLiteral("run#1.avi"));
+        QVERIFY(QFile::copy(m_video, hashed));
+        dialog.answer(hashed);
+        w->OnOpenVideo();
+        QCOMPARE(dialog.m_requests.size(), 1);
+        QCOMPARE(dialog.m_requests.first().startPath, documents.path() + QStringLiteral("/Quvarin/Videos"));
+        QVERIFY(QFileInfo(documents.path() + QStringLiteral("/Quvarin/Videos")).isDir());
+        QCOMPARE(dialog.m_requests.first().filter, QStringLiteral("Video Files (*.mpg *.mp4 *.avi *.wmv *.mov)"));
+        QCOMPARE(m_prompt->m_requests.size(), 1);
+        QCOMPARE(m_prompt->m_requests.first().kind, CPrompt::About);
+        QCOMPARE(m_prompt->m_requests.first().title, QStringLiteral("Video"));
+        QVERIFY(w->m_videoPath.isEmpty());
+        QCOMPARE(w->m_frameCount, 0);
+
+        const QString text = m_dir.filePath(QStringLiteral("notes.avi"));
+        {
+            QFile file(text);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a video") > 0);
+        }
+        m_prompt->reset();
+        dialog.answer(text);
+        w->OnOpenVideo();
+        QCOMPARE(m_prompt->texts(), QStringList { QStringLiteral("Loading video file failed...") });
+        QCOMPARE(w->m_videoPath, text);
+
+        // Without a Documents folder the dialog starts at home.
+        overrideDocumentsFolder(QString());
+        w->OnOpenVideo();
+        QCOMPARE(dialog.m_requests.last().startPath, QDir::homePath());
+    }
+
+    void playbackFollowsTheRun()
+    {
+        CDataFolder *run = m_data->CreateDataFolder();
+        run->m_VideoPath = m_video;
+        for (int frame = 0; frame < 30; frame += 3)
+            run->AddVideoFrameAndSampleIndex(frame, frame / 3);
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_dataKey = run->m_Key;
+        QVERIFY(w->LoadVideoFile(m_video));
+        w->m_videoPath = m_video;
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_currentFrame.isNull(), 20000);
+
+        QSignalSpy start(m_hub.get(), &CSorvantaSignals::VideoPlaybackStart);
+        QSignalSpy sample(m_hub.get(), &CSorvantaSignals::VideoPlaybackSample);
+        QSignalSpy stop(m_hub.get(), &CSorvantaSignals::VideoPlaybackStop);
+        w->OnPlayVideo();
+        QCOMPARE(w->m_playState, 0);
+        QCOMPARE(start.size(), 1);
+        QCOMPARE(start.first().first().toInt(), run->m_Key);
+        QCOMPARE(w->action(VaPlay)->toolTip(), QStringLiteral("Stop"));
+        // The end of the file stops playing.
+        QTRY_VERIFY_WITH_TIMEOUT(stop.size() >= 1, 30000);
+        QCOMPARE(w->m_playState, 1);
+        QVERIFY(sample.size() >= 10);
+        // Samples never go back and follow the pairs: three frames per sample.
+        int previous = 0;
+        for (const auto &args : sample) {
+            QVERIFY(args.first().toInt() >= previous);
+            previous = args.first().toInt();
+        }
+        QCOMPARE(previous, 9);
+        QCOMPARE(sample.at(3).first().toInt(), 1);
+
+        // Playing again starts at 0 ms; pressing Play while playing stops.
+        start.clear();
+        stop.clear();
+        w->OnPlayVideo();
+        QCOMPARE(w->m_pPlayer->position(), 0);
+        QCOMPARE(start.size(), 1);
+        w->OnPlayVideo();
+        QCOMPARE(w->m_playState, 1);
+        QVERIFY(stop.size() >= 1);
+    }
+
+    void playbackWithoutRunStaysQuiet()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(w->LoadVideoFile(m_video));
+        w->m_videoPath = m_video;
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_currentFrame.isNull(), 20000);
+        QSignalSpy start(m_hub.get(), &CSorvantaSignals::VideoPlaybackStart);
+        QSignalSpy sample(m_hub.get(), &CSorvantaSignals::VideoPlaybackSample);
+        w->OnPlayVideo();
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 30000);
+        QCOMPARE(start.size(), 0);
+        QCOMPARE(sample.size(), 0);
+    }
+
+    void frameStepsStopAtTheEnds()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(w->LoadVideoFile(m_video));
+        w->m_videoPath = m_video;
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->m_duration > 0, 20000);
+        qint64 &counter = w->m_pSurface->m_frameCounter;
+
+        counter = 1;
+        const qint64 before = w->m_pPlayer->position();
+        w->OnPrevFrame();
+        QCOMPARE(counter, 1);
+        QCOMPARE(w->m_pPlayer->position(), before);
+
+        counter = 29;
+        w->OnNextFrame();
+        QCOMPARE(counter, 29);
+
+        counter = 10;
+        w->OnNextFrame();
+        QCOMPARE(counter, 11);
+        w->OnPrevFrame();
+        QCOMPARE(counter, 9);
+
+        // A slider seek lands on its frame.
+        w->m_pSlider->setValue(100);
+        w->OnSliderChanged();
+        QCOMPARE(counter, 15);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_sliderSeek, 20000);
+    }
+
+    void timeMappingNeverDividesByZero_data()
+    {
+        QTest::addColumn<qint64>("frame");
+        QTest::addColumn<qint64>("frames");
+        QTest::addColumn<qint64>("duration");
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<int>("sliderByFrame");
+        QTest::newRow("middle") << qint64(15) << qint64(30) << qint64(1200) << qint64(600) << 103;
+        QTest::newRow("no frames") << qint64(3) << qint64(0) << qint64(1200) << qint64(0) << 0;
+        QTest::newRow("one frame") << qint64(0) << qint64(1) << qint64(40) << qint64(0) << 0;
+        QTest::newRow("last") << qint64(29) << qint64(30) << qint64(1200) << qint64(1160) << 200;
+    }
+    void timeMappingNeverDividesByZero()
+    {
+        QFETCH(qint64, frame);
+        QFETCH(qint64, frames);
+        QFETCH(qint64, duration);
+        QFETCH(qint64, time);
+        QFETCH(int, sliderByFrame);
+        QCOMPARE(videotime::frameTime(frame, frames, duration), time);
+        QCOMPARE(videotime::sliderForFrame(frame, frames), sliderByFrame);
+        QCOMPARE(videotime::sliderForPosition(600, 0), 0);
+        QCOMPARE(videotime::sliderForPosition(600, 1200), 100);
+    }
+
+    void factsOfUnreadableAndEmptyFiles()
+    {
+        CVideoAnalysisPlayer reader;
+        qint64 frames = -1;
+        double fps = -1;
+        QVERIFY(!reader.GetVideoInfo(m_dir.filePath(QStringLiteral("none.avi")), &frames, &fps));
+        QCOMPARE(reader.GetVideoSize(m_dir.filePath(QStringLiteral("none.avi"))), QSize(-1, -1));
+        QVERIFY(reader.GetVideoInfo(m_video, &frames, &fps));
+        QCOMPARE(frames, 30);
+        QCOMPARE(reader.GetVideoSize(m_video), QSize(320, 240));
+        // Fitting to an unreadable size leaves the window alone.
+        CVideoAnlysisWindow *w = openWindow();
+        const QSize before = w->size();
+        w->FitWindowToMovie(QSize(-1, -1));
+        w->FitWindowToMovie(QSize(320, 0));
+        QCOMPARE(w->size(), before);
+    }
+
+    void surfaceKeepsAnUprightCopy_data()
+    {
+        QTest::addColumn<bool>("bottomToTop");
+        QTest::newRow("top to bottom") << false;
+        QTest::newRow("bottom to top") << true;
+    }
+    void surfaceKeepsAnUprightCopy()
+    {
+        QFETCH(bool, bottomToTop);
+        QImage source(4, 2, QImage::Format_RGB32);
+        source.fill(Qt::black);
+        source.setPixelColor(0, 0, Qt::red);
+        CVideoSurface_Player surface;
+        QVideoSurfaceFormat format(source.size(), QVideoFrame::Format_RGB32);
+        format.setScanLineDirection(bottomToTop ? QVideoSurfaceFormat::BottomToTop : QVideoSurfaceFormat::TopToBottom);
+        QVERIFY(surface.start(format));
+        QSignalSpy arrived(&surface, &CVideoSurface_Player::frameArived);
+        surface.m_frameCounter = 7;
+        {
+            QVideoFrame frame(source);
+            QVERIFY(surface.present(frame));
+        }
+        QCOMPARE(arrived.size(), 1);
+        QCOMPARE(arrived.first().first().toLongLong(), 7);
+        // Vertical flip only: the red corner stays at the left.
+        QCOMPARE(surface.image().pixelColor(0, bottomToTop ? 1 : 0), QColor(Qt::red));
+        QCOMPARE(surface.image().pixelColor(3, bottomToTop ? 1 : 0), QColor(Qt::black));
+        // The empty frame of a flush is taken without being announced.
+        QVERIFY(surface.present(QVideoFrame()));
+        QCOMPARE(arrived.size(), 1);
+    }
+
+    void deferredWorkbookVideoOpensOnShow()
+    {
+        auto *w = new CVideoAnlysisWindow(m_manager.get(), Qt::SubWindow);
+        w->initWindow();
+        w->LoadVideoFileDeffered(m_video);
+        QVERIFY(w->m_simplePlayerMode);
+        m_manager->addSubWindow(w);
+        w->show();
+        QCOMPARE(w->m_videoPath, m_video);
+        QVERIFY(w->m_workbookVideoPath.isEmpty());
+        QFile log(configFolder() + QStringLiteral("/log_file.txt"));
+        if (log.open(QIODevice::ReadOnly)) {
+            const QByteArray text = log.readAll();
+            QVERIFY(text.contains("showEvent workBookVideoToOpen: " + m_video.toUtf8()));
+            QVERIFY(text.contains("LoadVideoFileSlot LoadVideoFile END"));
+        }
+    }
+
+    void dropsNeedARunWithVideoAndPairs()
+    {
+        CDataFolder *withVideo = m_data->CreateDataFolder();
+        const int series = m_data->CreateDataBranch(0, 1.0, 0, 0, -1);
+        withVideo->AddBranchKey(series);
+        withVideo->m_VideoPath = m_video;
+        withVideo->AddVideoFrameAndSampleIndex(0, 0);
+        CDataFolder *plain = m_data->CreateDataFolder();
+        const int plainSeries = m_data->CreateDataBranch(0, 1.0, 0, 0, -1);
+        plain->AddBranchKey(plainSeries);
+
+        CVideoAnlysisWindow *w = openWindow();
+        auto drag = [&](const QString &text, bool plainText) {
+            QMimeData data;
+            if (plainText)
+                data.setText(text);
+            else
+                data.setData(QStringLiteral("application/x-series"), text.toUtf8());
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            enter.setAccepted(false);
+            QCoreApplication::sendEvent(w, &enter);
+            return enter.isAccepted();
+        };
+        QVERIFY(!drag(QStringLiteral("x,%1").arg(plainSeries), true));
+        QVERIFY(!drag(QStringLiteral("x,%1").arg(series), false));
+        QVERIFY(!drag(QStringLiteral("x,abc,999"), true));
+        QVERIFY(drag(QStringLiteral("x,abc,%1").arg(series), true));
+
+        QMimeData data;
+        data.setText(QStringLiteral("x,%1").arg(series));
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &drop);
+        QCOMPARE(w->m_dataKey, withVideo->m_Key);
+        QCOMPARE(w->m_videoPath, m_video);
+    }
+
+    void deletedWhileWaiting()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QPointer<CVideoAnlysisWindow> guard(w);
+        QTimer::singleShot(0, w, [w] { delete w; });
+        QVERIFY(!w->LoadVideoFile(m_video));
+        QVERIFY(guard.isNull());
+
+        CVideoAnlysisWindow *closing = openWindow();
+        QVERIFY(closing->LoadVideoFile(m_video));
+        QTRY_COMPARE_WITH_TIMEOUT(closing->m_playState, 1, 20000);
+        closing->m_pSlider->setValue(150);
+        QTimer::singleShot(0, closing, [closing] { delete closing; });
+        closing->OnSliderChanged();
+        QCOMPARE(CVideoAnlysisWindow::currentVideoWindowsCounter, 0);
+    }
+
+private:
+    CVideoAnlysisWindow *openWindow()
+    {
+        m_manager->ShowVideoWindow(true);
+        CVideoAnlysisWindow *w = m_manager->m_pVideoWindow;
+        Q_ASSERT(w);
+        return w;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_video;
+    std::unique_ptr<CSettings> m_settings;
+    std::unique_ptr<CDataManager> m_data;
+    std::unique_ptr<CSorvantaSignals> m_hub;
+    std::unique_ptr<CWindowsManager> m_manager;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+};
+
+
+QUVARIN_TEST_MAIN(TestVideoWindow)
+#include "tst_videoanlysiswindow.moc"
