@@ -301,16 +301,24 @@ bool CGraphWindow::FindMinMaxValues(
     if (values) {
         std::lock_guard<std::mutex> lock(values->m_mutex);
         const QList<double> &list = values->m_list;
-        const long last = std::min<long>(to - 1, long(list.size()) - 1);
-        for (long i = std::max<long>(from, 0); i <= last; ++i) {
-            const double v = list.at(int(i));
-            if (v == kNoValue || std::isnan(v))
-                continue;
-            found = true;
-            if (v > max)
-                max = v;
-            if (v < min)
-                min = v;
+        const long first = std::max<long>(from, 0);
+        const long end = std::min<long>(to, long(list.size()));
+        if (first < end) {
+            // Branch-free, so the compiler can vectorise it: a skipped value keeps the extremes.
+            double lo = min;
+            double hi = max;
+            long taken = 0;
+            const auto stop = list.cbegin() + int(end);
+            for (auto it = list.cbegin() + int(first); it != stop; ++it) {
+                const double v = *it;
+                const bool take = v != kNoValue && v == v;
+                lo = take && v < lo ? v : lo;
+                hi = take && v > hi ? v : hi;
+                taken += take;
+            }
+            min = lo;
+            max = hi;
+            found = taken > 0;
         }
     }
     min *= factor;

@@ -303,6 +303,12 @@ private slots:
         QCOMPARE(graph->m_pRightScaleCombo->geometry(), QRect(r.right() - 20, r.top() - 28, 20, 20));
         QCOMPARE(graph->m_pXScaleCombo->geometry(), QRect(r.left(), r.bottom() + 22, 20, 20));
         QVERIFY(graph->m_pLeftScaleCombo->isVisible() && graph->m_pRightScaleCombo->isVisible());
+        // A resize places the combos again and centres the share button over the plot.
+        graph->m_pLeftScaleCombo->move(0, 0);
+        graph->resize(640, 500);
+        QCOMPARE(graph->m_pLeftScaleCombo->pos(), QPoint(r.left(), r.top() - 28));
+        QCOMPARE(graph->m_pShareButton->pos(),
+            QPoint((r.left() + r.right()) / 2 - 50, graph->GetTitleBarHeight() + 10));
 
         QSignalSpy unsaved(GraphFixture::hub(), &CSorvantaSignals::HasNewDataToSave);
         emit graph->m_pLeftScaleCombo->activated(1);
