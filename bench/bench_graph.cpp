@@ -5,8 +5,8 @@
 
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
-#include "core/datafolder.h"
 #include "core/databranch.h"
+#include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "graph/graphwindow.h"
 

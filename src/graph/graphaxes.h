@@ -40,16 +40,16 @@ int CalcNumTicks(double a, double b, int size, double step);
 QString GetValueString(const QTime &time, const ExperimentInterval &interval, double x);
 
 // The ticks of one axis: from `first` by `step` while the value is not beyond `last`.
-struct TickStep
-{
+struct TickStep {
     double first = 0.0;
     double last = 0.0;
     double step = 1.0;
 };
 
 // The shared tick rule over lo ... hi with at most maxTicks labels and the first rounding
-// step s0 (kDecadeStep: the decade step of the range). The Y axis swaps the rounded ends when a zero-width rounding turned negative.
-// False for an empty, inverted or non-finite range, or one whose ticks cannot be placed.
+// step s0 (kDecadeStep: the decade step of the range). The Y axis swaps the rounded ends when a zero-width
+// rounding turned negative. False for an empty, inverted or non-finite range, or one whose ticks cannot be
+// placed.
 constexpr double kDecadeStep = 0.0;
 bool calcTickStep(double lo, double hi, int maxTicks, double s0, bool yAxis, TickStep *ticks);
 

@@ -119,7 +119,8 @@ int CGraphWindow::DrawYScale(QPainter *painter, QRect &area, bool isLeft, int sc
     int widest = 0;
     const double end = ticks.last + (ticks.last - ticks.first) / 100.0;
     const double height = bottom - top;
-    auto pixel = [&](double value) { return clampPixel(bottom - std::trunc(height * (value - min) / range)); };
+    auto pixel
+        = [&](double value) { return clampPixel(bottom - std::trunc(height * (value - min) / range)); };
     double cur = ticks.first;
     for (int n = maxTickWalk(maxTicks); n > 0 && cur <= end; --n, cur += ticks.step) {
         const int y = pixel(cur);
@@ -129,8 +130,8 @@ int CGraphWindow::DrawYScale(QPainter *painter, QRect &area, bool isLeft, int sc
                 const QString text = Double2String(value, decimals, true, plot.m_bScientific);
                 widest = std::max(widest, metrics.horizontalAdvance(text) + 9);
             } else {
-                DrawYOneTick(painter, short(y), value, isLeft, nullptr, short(decimals), plot.m_bScientific, &area,
-                    Qt::black);
+                DrawYOneTick(painter, short(y), value, isLeft, nullptr, short(decimals), plot.m_bScientific,
+                    &area, Qt::black);
                 if (m_bShowGrid && isLeft)
                     drawGridLine(painter, graphcolors::gridOrange, QPoint(m_plotRect.left(), y),
                         QPoint(m_plotRect.right(), y));
@@ -145,7 +146,8 @@ int CGraphWindow::DrawYScale(QPainter *painter, QRect &area, bool isLeft, int sc
                 painter->setPen(Qt::gray);
                 painter->drawLine(area.right() - 1, ym, area.right() - 3, ym);
                 if (m_bShowGrid)
-                    drawGridLine(painter, Qt::gray, QPoint(m_plotRect.left(), ym), QPoint(m_plotRect.right(), ym));
+                    drawGridLine(
+                        painter, Qt::gray, QPoint(m_plotRect.left(), ym), QPoint(m_plotRect.right(), ym));
             } else {
                 painter->setPen(Qt::black);
                 painter->drawLine(area.left(), ym, area.left() + 2, ym);
@@ -156,8 +158,8 @@ int CGraphWindow::DrawYScale(QPainter *painter, QRect &area, bool isLeft, int sc
     return measureOnly ? widest : 0;
 }
 
-void CGraphWindow::DrawYOneTick(QPainter *painter, short y, double value, bool atRightEdge, short *, short decimals,
-    bool scientific, QRect *area, QColor)
+void CGraphWindow::DrawYOneTick(QPainter *painter, short y, double value, bool atRightEdge, short *,
+    short decimals, bool scientific, QRect *area, QColor)
 {
     if (!painter || !area || y < area->top())
         return;
@@ -181,7 +183,8 @@ void CGraphWindow::DrawYOneTick(QPainter *painter, short y, double value, bool a
 
 void CGraphWindow::DrawYScales(QPainter *painter, QRect &outer)
 {
-    QRect left(QPoint(outer.left(), outer.top()), QPoint(outer.left() + GetLeftMargin(painter), outer.bottom()));
+    QRect left(
+        QPoint(outer.left(), outer.top()), QPoint(outer.left() + GetLeftMargin(painter), outer.bottom()));
     if (m_scales.isEmpty()) {
         DrawYScale(painter, left, true, -1, false);
         return;
@@ -208,11 +211,13 @@ void CGraphWindow::DrawXScale(QPainter *painter, QRect &outer)
     painter->setPen(Qt::black);
     const QFontMetrics metrics = painter->fontMetrics();
     const bool hasPlots = !m_plots.isEmpty();
-    CDataBranch *xSeries = timeAxis || !m_pDataManager ? nullptr : m_pDataManager->GetDataBranch(m_xPlot.m_key);
+    CDataBranch *xSeries
+        = timeAxis || !m_pDataManager ? nullptr : m_pDataManager->GetDataBranch(m_xPlot.m_key);
 
     if (hasPlots) {
         if (timeAxis) {
-            painter->drawPixmap(outer.left() + 2, band.top() + 4, QPixmap(QStringLiteral(":/images/Setup/watch-Icon.png")));
+            painter->drawPixmap(
+                outer.left() + 2, band.top() + 4, QPixmap(QStringLiteral(":/images/Setup/watch-Icon.png")));
         } else if (xSeries && CSensorInfo::isCatalogueIndex(xSeries->m_SensorIndex)) {
             drawRingedIcon(painter, GetSensorIcon(xSeries->m_SensorIndex, xSeries->m_SensorID),
                 QPoint(outer.left() + 4, band.top() + 6));
@@ -296,8 +301,8 @@ void CGraphWindow::DrawXScale(QPainter *painter, QRect &outer)
         if (m_graphType == XYGraph) {
             title = m_xPlot.m_name;
             if (xSeries) {
-                const int index
-                    = xSeries->m_SensorIndex >= DerivedCode ? xSeries->m_SourceSensorIndex : xSeries->m_SensorIndex;
+                const int index = xSeries->m_SensorIndex >= DerivedCode ? xSeries->m_SourceSensorIndex
+                                                                        : xSeries->m_SensorIndex;
                 const CSensorMeasuremntInfo *m = catalogueMeasurement(index, xSeries->m_MeasurementIndex);
                 if (m && !m->m_unit.isEmpty())
                     title += QStringLiteral("(") + GetUnitPrefix(xSeries->m_UnitPrefix) + m->m_unit
@@ -317,7 +322,8 @@ void CGraphWindow::DrawXScale(QPainter *painter, QRect &outer)
     painter->restore();
 }
 
-void CGraphWindow::DrawXOneTick(QPainter *painter, short x, double value, short *spacing, short, QRect *plotRect)
+void CGraphWindow::DrawXOneTick(
+    QPainter *painter, short x, double value, short *spacing, short, QRect *plotRect)
 {
     if (!painter || !plotRect || x > plotRect->right())
         return;

@@ -71,7 +71,8 @@ int CGraphWindow::GetRightMargin(QPainter *painter)
 QRect CGraphWindow::CalcInternalRect(QPainter *painter, QRect &outer)
 {
     // Stored at once: measuring the scales needs its top and bottom.
-    m_plotRect = QRect(QPoint(outer.left() + 1, outer.top() + 44), QPoint(outer.right() - 1, outer.bottom() - 50));
+    m_plotRect
+        = QRect(QPoint(outer.left() + 1, outer.top() + 44), QPoint(outer.right() - 1, outer.bottom() - 50));
     int left = m_plotRect.left() + GetLeftMargin(painter);
     int right = m_plotRect.right() - GetRightMargin(painter);
     if (m_graphType == XYGraph) {
@@ -111,7 +112,8 @@ void CGraphWindow::ResetScales()
     if (m_bBarGraph) {
         const int rate = m_plots.isEmpty() ? 6 : GetCommonRate();
         // The bar axis counts samples: ten seconds of them while a sample takes under a minute.
-        const double interval = CRivIvirProtocolTables().GetLoggertExperimentInterval(short(rate), 1).interval;
+        const double interval
+            = CRivIvirProtocolTables().GetLoggertExperimentInterval(short(rate), 1).interval;
         if (interval > 0.0 && interval < 60.0)
             m_xMax = 10.0 / interval;
     }
@@ -121,7 +123,8 @@ QString CGraphWindow::seriesUnitText(const CDataBranch *series, const CGraphPlot
 {
     if (!series)
         return QString();
-    const int index = series->m_SensorIndex >= DerivedCode ? series->m_SourceSensorIndex : series->m_SensorIndex;
+    const int index
+        = series->m_SensorIndex >= DerivedCode ? series->m_SourceSensorIndex : series->m_SensorIndex;
     if (index == DerivedCode || index == FitCode || index == SpectrumCode)
         return plot.m_unit;
     if (index >= 1 && index < CSensorInfo::kNumSensors) {
@@ -138,8 +141,10 @@ void CGraphWindow::connectScaleCombos(bool on)
     using Activated = void (QComboBox::*)(int);
     const Activated activated = &QComboBox::activated;
     if (on) {
-        connect(m_pLeftScaleCombo, activated, this, &CGraphWindow::OnLeftScaleComboChanged, Qt::UniqueConnection);
-        connect(m_pRightScaleCombo, activated, this, &CGraphWindow::OnRightScaleComboChanged, Qt::UniqueConnection);
+        connect(
+            m_pLeftScaleCombo, activated, this, &CGraphWindow::OnLeftScaleComboChanged, Qt::UniqueConnection);
+        connect(m_pRightScaleCombo, activated, this, &CGraphWindow::OnRightScaleComboChanged,
+            Qt::UniqueConnection);
         connect(m_pXScaleCombo, activated, this, &CGraphWindow::OnXScaleComboChanged, Qt::UniqueConnection);
     } else {
         disconnect(m_pLeftScaleCombo, activated, this, &CGraphWindow::OnLeftScaleComboChanged);
@@ -192,8 +197,8 @@ void CGraphWindow::BuildScaleCombos()
         QString label = plot.m_name;
         if (!plot.m_unit.isEmpty()) {
             const CDataBranch *series = m_pDataManager ? m_pDataManager->GetDataBranch(plot.m_key) : nullptr;
-            label += QStringLiteral("(") + GetUnitPrefix(short(plot.m_unitPrefix)) + seriesUnitText(series, plot)
-                + QStringLiteral(")");
+            label += QStringLiteral("(") + GetUnitPrefix(short(plot.m_unitPrefix))
+                + seriesUnitText(series, plot) + QStringLiteral(")");
         }
         m_pLeftScaleCombo->addItem(label);
         m_pRightScaleCombo->addItem(label);

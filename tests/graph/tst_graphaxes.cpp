@@ -81,7 +81,8 @@ private slots:
     void decimalDigits()
     {
         const QList<QPair<int, int>> table { { 0, 0 }, { 3, 0 }, { 6, 0 }, { 7, 1 }, { 8, 2 }, { 10, 2 },
-            { 11, 3 }, { 12, 3 }, { 13, 4 }, { 14, 5 }, { 15, 2 }, { 16, 2 }, { 70, 2 }, { 71, 0 }, { -1, 2 } };
+            { 11, 3 }, { 12, 3 }, { 13, 4 }, { 14, 5 }, { 15, 2 }, { 16, 2 }, { 70, 2 }, { 71, 0 },
+            { -1, 2 } };
         for (const auto &row : table)
             QVERIFY2(getDecimalDigits(row.first) == row.second, qPrintable(QString::number(row.first)));
     }
@@ -114,21 +115,32 @@ private slots:
         QTest::addColumn<double>("first");
         QTest::addColumn<double>("last");
         QTest::addColumn<double>("step");
-        QTest::newRow("fits at the decade step") << 0.0 << 10.0 << 20 << kDecadeStep << true << true << 0.0 << 11.0 << 1.0;
-        QTest::newRow("doubled twice") << 0.0 << 10.0 << 5 << kDecadeStep << true << true << 0.0 << 12.0 << 4.0;
-        QTest::newRow("autoscaled range") << 1.2 << 11.2 << 20 << kDecadeStep << true << true << 2.0 << 12.0 << 1.0;
-        QTest::newRow("upper half of a decade") << 0.0 << 50.0 << 20 << kDecadeStep << true << true << 0.0 << 60.0 << 10.0;
+        QTest::newRow("fits at the decade step")
+            << 0.0 << 10.0 << 20 << kDecadeStep << true << true << 0.0 << 11.0 << 1.0;
+        QTest::newRow("doubled twice")
+            << 0.0 << 10.0 << 5 << kDecadeStep << true << true << 0.0 << 12.0 << 4.0;
+        QTest::newRow("autoscaled range")
+            << 1.2 << 11.2 << 20 << kDecadeStep << true << true << 2.0 << 12.0 << 1.0;
+        QTest::newRow("upper half of a decade")
+            << 0.0 << 50.0 << 20 << kDecadeStep << true << true << 0.0 << 60.0 << 10.0;
         QTest::newRow("below one") << 0.0 << 0.5 << 10 << kDecadeStep << true << true << 0.0 << 0.52 << 0.08;
-        QTest::newRow("capacity below one") << 0.0 << 10.0 << 0 << kDecadeStep << true << true << 0.0 << 16.0 << 16.0;
+        QTest::newRow("capacity below one")
+            << 0.0 << 10.0 << 0 << kDecadeStep << true << true << 0.0 << 16.0 << 16.0;
         QTest::newRow("x label step") << 0.0 << 100.0 << 11 << 12.5 << false << true << 0.0 << 110.0 << 20.0;
-        QTest::newRow("x ends round alike") << 2.0 << 3.0 << 100 << 10.0 << false << true << 9.0 << 11.0 << 0.1;
-        QTest::newRow("x negative not swapped") << -3.0 << -2.0 << 100 << 10.0 << false << true << -9.0 << -11.0 << 0.1;
-        QTest::newRow("y negative swapped") << -3.0 << -2.0 << 100 << 10.0 << true << true << -11.0 << -9.0 << 0.1;
+        QTest::newRow("x ends round alike")
+            << 2.0 << 3.0 << 100 << 10.0 << false << true << 9.0 << 11.0 << 0.1;
+        QTest::newRow("x negative not swapped")
+            << -3.0 << -2.0 << 100 << 10.0 << false << true << -9.0 << -11.0 << 0.1;
+        QTest::newRow("y negative swapped")
+            << -3.0 << -2.0 << 100 << 10.0 << true << true << -11.0 << -9.0 << 0.1;
         QTest::newRow("zero width") << 5.0 << 5.0 << 10 << kDecadeStep << true << false << 0.0 << 0.0 << 0.0;
         QTest::newRow("inverted") << 5.0 << 4.0 << 10 << kDecadeStep << true << false << 0.0 << 0.0 << 0.0;
-        QTest::newRow("infinite") << 0.0 << infinity << 10 << kDecadeStep << true << false << 0.0 << 0.0 << 0.0;
-        QTest::newRow("not a number") << notANumber << 1.0 << 10 << kDecadeStep << true << false << 0.0 << 0.0 << 0.0;
-        QTest::newRow("beyond float") << -1e300 << 1e300 << 10 << kDecadeStep << true << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("infinite") << 0.0 << infinity << 10 << kDecadeStep << true << false << 0.0 << 0.0
+                                  << 0.0;
+        QTest::newRow("not a number")
+            << notANumber << 1.0 << 10 << kDecadeStep << true << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("beyond float")
+            << -1e300 << 1e300 << 10 << kDecadeStep << true << false << 0.0 << 0.0 << 0.0;
     }
     void tickRule()
     {

@@ -90,7 +90,8 @@ int decimalsOf(const QString &label)
 }
 
 // A series of the run with the given X and Y values.
-int xySeries(GraphFixture *f, const QVector<double> &x, const QVector<double> &y, int code = -1, double interval = 1.0)
+int xySeries(
+    GraphFixture *f, const QVector<double> &x, const QVector<double> &y, int code = -1, double interval = 1.0)
 {
     const int key = f->series(code, {}, interval);
     for (int i = 0; i < x.size(); ++i)
@@ -360,16 +361,17 @@ private slots:
         QTest::addColumn<double>("min");
         QTest::addColumn<double>("max");
         QTest::newRow("plot 0") << 0 << ramp(2, 8) << 5.0 << 6.0 << double(2 * 0.6f) << double(8 * 1.4f);
-        QTest::newRow("plot 4 grows more") << 4 << ramp(2, 8) << 5.0 << 6.0 << double(2 * 0.6f)
-                                           << double(8 * (1.4f + 4 / 20.0f));
+        QTest::newRow("plot 4 grows more")
+            << 4 << ramp(2, 8) << 5.0 << 6.0 << double(2 * 0.6f) << double(8 * (1.4f + 4 / 20.0f));
         QTest::newRow("never narrows") << 0 << ramp(2, 8) << 0.0 << 20.0 << 0.0 << 20.0;
-        QTest::newRow("negative values") << 1 << ramp(-8, -2) << -1.5 << -1.5 << double(-8 * 1.4f)
-                                         << double(-2 * (0.6f - 1 / 20.0f));
-        QTest::newRow("empty series") << 2 << QVector<double>() << 1.0 << -1.0 << double(-1.4f)
-                                      << double(1.4f + 2 / 20.0f);
-        QTest::newRow("only zeros") << 0 << QVector<double> { 0, 0 } << 1.0 << -1.0 << double(-1.4f) << double(1.4f);
-        QTest::newRow("only missing values") << 0 << QVector<double> { CDataBranch::NoValue } << 1.0 << -1.0
-                                             << double(-1.4f) << double(1.4f);
+        QTest::newRow("negative values")
+            << 1 << ramp(-8, -2) << -1.5 << -1.5 << double(-8 * 1.4f) << double(-2 * (0.6f - 1 / 20.0f));
+        QTest::newRow("empty series")
+            << 2 << QVector<double>() << 1.0 << -1.0 << double(-1.4f) << double(1.4f + 2 / 20.0f);
+        QTest::newRow("only zeros") << 0 << QVector<double> { 0, 0 } << 1.0 << -1.0 << double(-1.4f)
+                                    << double(1.4f);
+        QTest::newRow("only missing values")
+            << 0 << QVector<double> { CDataBranch::NoValue } << 1.0 << -1.0 << double(-1.4f) << double(1.4f);
     }
     void yAutoscaleWorkedExamples()
     {
@@ -414,8 +416,8 @@ private slots:
                     return false;
                 const CSensorMeasuremntInfo &m = r.m_measurements[0];
                 return m.m_min >= 0.0 && m.m_max > m.m_min + 1.0 && r.m_noScaleMargin == noSpan
-                    && m.m_clampMax == clampMax && m.m_clampMin == clampMin && (kind < 0 || r.m_inputType == kind)
-                    && (kind >= 0 || r.m_inputType != 2);
+                    && m.m_clampMax == clampMax && m.m_clampMin == clampMin
+                    && (kind < 0 || r.m_inputType == kind) && (kind >= 0 || r.m_inputType != 2);
             });
         };
         QTest::newRow("minimum span, no limits") << has(false, false, false, -1) << true << false << 0.5;
@@ -453,8 +455,10 @@ private slots:
             expectedMax = r2;
         if (m.m_clampMin && expectedMin < r1 && r1 < expectedMax)
             expectedMin = r1;
-        QVERIFY2(std::fabs(plot.m_max - expectedMax) < 1e-9 * std::max(1.0, r2), qPrintable(QString::number(plot.m_max)));
-        QVERIFY2(std::fabs(plot.m_min - expectedMin) < 1e-9 * std::max(1.0, r2), qPrintable(QString::number(plot.m_min)));
+        QVERIFY2(std::fabs(plot.m_max - expectedMax) < 1e-9 * std::max(1.0, r2),
+            qPrintable(QString::number(plot.m_max)));
+        QVERIFY2(std::fabs(plot.m_min - expectedMin) < 1e-9 * std::max(1.0, r2),
+            qPrintable(QString::number(plot.m_min)));
         if (!capsMax && m.m_clampMax && dataAt > 1.0)
             QVERIFY(plot.m_max > r2);
     }
@@ -557,9 +561,11 @@ private slots:
             graph->AddPlot(GraphFixture::plot(xySeries(f.get(), x, x)));
         } else if (kind == QLatin1String("xy")) {
             graph->AddPlot(GraphFixture::plot(f->series(-1, { 1, 2 })));
-            const QVector<double> values
-                = words.at(1) == QLatin1String("fixed") ? ramp(2, 8) : ramp(words.at(1).section('-', 0, 0).toDouble(), words.at(1).section('-', 1, 1).toDouble());
-            CGraphPlot x = GraphFixture::plot(f->series(-1, values), 0, 0.0, 1.0, words.at(1) != QLatin1String("fixed"));
+            const QVector<double> values = words.at(1) == QLatin1String("fixed")
+                ? ramp(2, 8)
+                : ramp(words.at(1).section('-', 0, 0).toDouble(), words.at(1).section('-', 1, 1).toDouble());
+            CGraphPlot x = GraphFixture::plot(
+                f->series(-1, values), 0, 0.0, 1.0, words.at(1) != QLatin1String("fixed"));
             graph->AddPlot(x);
             graph->SetXPlot(&x, false, 1);
             graph->m_graphType = CGraphWindow::XYGraph;
@@ -597,8 +603,10 @@ private slots:
     void barGraphReset()
     {
         for (int rate = 0; rate <= 11; ++rate) {
-            const double adapter = CRivIvirProtocolTables().GetLoggertExperimentInterval(short(rate), 1).interval;
-            const double dravion = CDravionProtocolTables().GetLoggertExperimentInterval(short(rate), 1).interval;
+            const double adapter
+                = CRivIvirProtocolTables().GetLoggertExperimentInterval(short(rate), 1).interval;
+            const double dravion
+                = CDravionProtocolTables().GetLoggertExperimentInterval(short(rate), 1).interval;
             QVERIFY2(adapter == dravion, qPrintable(QString::number(rate)));
         }
         CGraphWindow *graph = f->graph();
@@ -633,8 +641,10 @@ private slots:
         QCOMPARE(graph->m_xMin, 0.0);
         QCOMPARE(graph->m_xMax, 10.0);
         // The top tick lies on the plot's edge, where no label is drawn.
-        QCOMPARE(strings(yLabels(rec, graph)), (QStringList { "0", "1", "2", "3", "4", "5", "6", "7", "8", "9" }));
-        QCOMPARE(strings(xLabels(rec, graph, outer)), (QStringList { "0", "1", "2", "3", "4", "5", "6", "7", "8", "9" }));
+        QCOMPARE(
+            strings(yLabels(rec, graph)), (QStringList { "0", "1", "2", "3", "4", "5", "6", "7", "8", "9" }));
+        QCOMPARE(strings(xLabels(rec, graph, outer)),
+            (QStringList { "0", "1", "2", "3", "4", "5", "6", "7", "8", "9" }));
         QVERIFY(axisTitle(rec, outer).isEmpty());
         QVERIFY(rec.pixmaps.isEmpty());
 
@@ -748,14 +758,14 @@ private slots:
             f->branch(key)->addTimeStamp(int(start.toSecsSinceEpoch()) + i * 600);
         CGraphWindow *graph = f->graph();
         graph->AddPlot(GraphFixture::plot(key));
+        // Ticks at the first, middle and last stamp, whatever the range's step would be.
         graph->m_xMin = 0.0;
-        graph->m_xMax = 4.0;
+        graph->m_xMax = 4.5;
         graph->SelectScaleCombos();
         PaintRecorder rec(graph->size());
         const QRect outer = paintScales(graph, &rec);
         QCOMPARE(strings(xLabels(rec, graph, outer)),
-            (QStringList { "07-03-26 09:30:00", "07-03-26 09:50:00" }));
-        // The third tick is the last index, at the plot's right edge.
+            (QStringList { "07-03-26 09:30:00", "07-03-26 09:50:00", "07-03-26 10:10:00" }));
         QCOMPARE(axisTitle(rec, outer), QStringLiteral("Time"));
         f->settings.m_applicationMode = 0;
         f->settings.m_weatherRunning = false;
@@ -780,7 +790,8 @@ private slots:
         const QRect plot = graph->m_plotRect;
         const double slot = (plot.right() - plot.left()) / 5.0;
         for (int i = 0; i < labels.size(); ++i) {
-            const double centre = labels.at(i).pos.x() + painter.fontMetrics().horizontalAdvance(labels.at(i).text) / 2.0;
+            const double centre
+                = labels.at(i).pos.x() + painter.fontMetrics().horizontalAdvance(labels.at(i).text) / 2.0;
             const double barCentre = plot.left() + (i + 0.75) * slot;
             QVERIFY2(std::fabs(centre - barCentre) <= 2.0, qPrintable(QString::number(centre - barCentre)));
         }
@@ -793,10 +804,14 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("time") << "time" << "Time (s)";
-        QTest::newRow("manual sampling") << "manual" << "Samples";
-        QTest::newRow("xy of a sensor") << "xy" << "X(unit)";
-        QTest::newRow("xy of a function") << "xy function" << "X";
+        QTest::newRow("time") << "time"
+                              << "Time (s)";
+        QTest::newRow("manual sampling") << "manual"
+                                         << "Samples";
+        QTest::newRow("xy of a sensor") << "xy"
+                                        << "X(unit)";
+        QTest::newRow("xy of a function") << "xy function"
+                                          << "X";
     }
     void axisTitles()
     {

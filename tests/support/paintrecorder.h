@@ -20,15 +20,13 @@ namespace quvarin::test
 class PaintRecorder : public QPaintDevice
 {
 public:
-    struct Text
-    {
+    struct Text {
         QString text;
         QPointF pos;
         QColor color;
         bool rightToLeft = false;
     };
-    struct Line
-    {
+    struct Line {
         QLineF line;
         QColor color;
     };
