@@ -4,6 +4,7 @@
 #include "app/sorvantasignals.h"
 #include "core/databranch.h"
 #include "core/datamanager.h"
+#include "graph/graphcatalogue.h"
 #include "graph/graphhost.h"
 #include "graph/graphrecords.h"
 #include "sensors/sensorinfo.h"
@@ -18,32 +19,7 @@
 
 #include <algorithm>
 
-namespace
-{
-
-// The catalogue record of a sensor code, or null for codes outside the catalogue.
-const CSensorParametersInfo *catalogueRecord(int sensorCode)
-{
-    if (!CSensorInfo::isCatalogueIndex(sensorCode) || !CSensorInfo::p_sensorInfo)
-        return nullptr;
-    return &CSensorInfo::p_sensorInfo->record(sensorCode);
-}
-
-const CSensorMeasuremntInfo *catalogueMeasurement(int sensorCode, int measurement)
-{
-    const CSensorParametersInfo *record = catalogueRecord(sensorCode);
-    measurement = std::max(measurement, 0);
-    if (!record || measurement >= CSensorParametersInfo::kMaxMeasurements)
-        return nullptr;
-    return &record->m_measurements[size_t(measurement)];
-}
-
-bool rawMode()
-{
-    return CSettings::m_pSettings && CSettings::m_pSettings->m_rawMode;
-}
-
-} // namespace
+using namespace graphcatalogue;
 
 CGraphWindow::CGraphWindow(QWidget *parent, Qt::WindowFlags flags, CGraphHost *host)
     : CSorvantaWindow(parent, flags)
@@ -612,12 +588,6 @@ void CGraphWindow::lockGraph(bool lock)
 }
 
 // Filled by the scale, toolbar, cursor, annotation and live-run work.
-void CGraphWindow::ResetScales() { }
-void CGraphWindow::BuildScaleCombos() { }
-void CGraphWindow::InitScaleCombos() { }
-void CGraphWindow::ResizeScaleCombos() { }
-void CGraphWindow::UpdateXPlotColor(const QColor &) { }
-void CGraphWindow::AutoScaleAllAxis(bool) { }
 void CGraphWindow::InitToolBar() { }
 void CGraphWindow::UpdateButtons() { }
 void CGraphWindow::SelectCursorPlot(int, int, CDataBranch *) { }
@@ -633,7 +603,6 @@ void CGraphWindow::StopVideoAnalysisRun() { }
 void CGraphWindow::OnVideoPlaybackStart(int) { }
 void CGraphWindow::OnVideoPlaybackSample(int) { }
 void CGraphWindow::OnVideoPlaybackStop() { }
-void CGraphWindow::onUpdateByResize() { }
 void CGraphWindow::windowDeleted(QObject *) { }
 
 void CGraphWindow::StartRunning()

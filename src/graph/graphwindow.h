@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sorvantawindow.h"
+#include "core/safearray.h"
 #include "graph/graphplot.h"
 #include "logger/globaltable.h"
 
@@ -15,6 +16,8 @@ class CDataManager;
 class CGraphHost;
 class MultiAction;
 class QComboBox;
+class QPainter;
+class QResizeEvent;
 class QPushButton;
 class QTimer;
 class QToolBar;
@@ -101,8 +104,43 @@ public:
     void ResizeScaleCombos();
     void SelectScaleCombos();
     void UpdateXPlotColor(const QColor &color);
+    void RepositionScaleCombos();
     void SetAxisMinMax(short plotIndex, double min, double max, bool autoScale);
+    // Extremes of values[from .. to - 1] beyond the primed min and max, skipping the no-value
+    // marker, both then multiplied by the factor; read under one taking of the array's lock.
+    // Returns whether any value was found.
+    static bool FindMinMaxValues(
+        CSafeArray<double> *values, long from, long to, double &min, double &max, double factor);
+    void AutoScaleYAxis(short plotIndex, long from, long to, bool, bool force);
+    void AutoScaleXAxis(bool live, short = 0);
     void AutoScaleAllAxis(bool live);
+
+    // Margins and the plot rectangle; the painter measures the scale labels.
+    int GetLeftMargin(QPainter *painter);
+    int GetRightMargin(QPainter *painter);
+    QRect CalcInternalRect(QPainter *painter, QRect &outer);
+    // m_plotRect outside a paint event.
+    void UpdateInternalrect();
+    // The outer rectangle that painting hands to the scales: the contents below the title bar,
+    // above the toolbar strip.
+    QRect outerRect();
+    // Relayout in 20 ms.
+    void updateByResize();
+
+    // Scale drawing. With measureOnly, DrawYScale paints nothing and returns the width the
+    // widest label needs.
+    int DrawYScale(QPainter *painter, QRect &area, bool isLeft, int scaleIndex, bool measureOnly);
+    void DrawYOneTick(QPainter *painter, short y, double value, bool atRightEdge, short *, short decimals,
+        bool scientific, QRect *area, QColor);
+    void DrawYScales(QPainter *painter, QRect &outer);
+    void DrawXScale(QPainter *painter, QRect &outer);
+    void DrawXOneTick(QPainter *painter, short x, double value, short *spacing, short, QRect *plotRect);
+    void DrawScales(QPainter *painter, QRect &outer);
+    // Unit factor of a plot: its series' prefix to the shown one.
+    static double unitFactor(const CGraphPlot &plot);
+    // The unit text of a series in labels: own unit of function results, catalogue unit of
+    // sensors, else empty.
+    static QString seriesUnitText(const CDataBranch *series, const CGraphPlot &plot);
 
     // Toolbar and lock.
     void InitToolBar();
@@ -215,9 +253,13 @@ public slots:
     void onGraphSharePressed();
     void onUpdateByResize();
     void windowDeleted(QObject *object);
+    void OnLeftScaleComboChanged(int row);
+    void OnRightScaleComboChanged(int row);
+    void OnXScaleComboChanged(int row);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Catalogue values of a series; codes outside the catalogue have none.
@@ -225,6 +267,9 @@ private:
     void afterPlotsRemoved();
     // The X axis takes the plot's key, range, name, unit, autoscale flag and colour.
     void takeXPlot(const CGraphPlot &plot);
+    void connectScaleCombos(bool on);
+    // The X axis's time labels: weather mode, or the last run was a weather-station run.
+    static bool weatherTimeAxis();
 
     CGraphHost *m_pHost = nullptr;
 };

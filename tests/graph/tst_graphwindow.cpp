@@ -427,8 +427,8 @@ private slots:
         QCOMPARE(first.m_unit, f->branch(a)->m_Unit);
         QCOMPARE(first.m_color, f->branch(a)->m_Color);
         QCOMPARE(first.m_rateCode, 9);
-        QCOMPARE(first.m_min, 1.0);
-        QCOMPARE(first.m_max, -1.0);
+        // Added with an empty range, which the autoscale after adding replaces.
+        QVERIFY(first.m_max > first.m_min);
         QCOMPARE(first.m_unitGroup, 17);
         QCOMPARE(first.m_basePrefix,
             int(GraphFixture::catalogue().record(grouped).m_measurements[0].m_unitPrefix));
