@@ -72,6 +72,9 @@ const QString ProgressStyle = QStringLiteral(
 
 CWorkbookEditDialog::CWorkbookEditDialog(QWidget *parent)
     : QDialog(parent)
+    , m_compressDir([](const QString &package, const QString &folder) {
+        return JlCompress::compressDir(package, folder, true);
+    })
     , ui(std::make_unique<Ui::CWorkbookEditDialog>())
 {
     ui->setupUi(this);
@@ -225,6 +228,8 @@ CVideoWidgetItem *CWorkbookEditDialog::videoRow(int row) const
 
 void CWorkbookEditDialog::initXAxisCombo()
 {
+    // Rebuilding the list is no edit of its own.
+    const QSignalBlocker block(ui->xAxisComboBox);
     ui->xAxisComboBox->clear();
     ui->xAxisComboBox->addItem(tr("Time"));
     QStringList names;
@@ -273,7 +278,11 @@ void CWorkbookEditDialog::loadWorkbook(CWorkbook *record)
 
     ui->titleEdit->setText(record->m_title);
     ui->descEdit->setText(record->m_description);
-    if (const int language = CWorkbooksManager::languageCodeToIndex(record->m_languageCode); language >= 0)
+    // A record read back from the store carries the language by name only.
+    const QString languageCode = record->m_languageCode.isEmpty()
+        ? CWorkbooksManager::languageToLanguageCode(record->m_languageName)
+        : record->m_languageCode;
+    if (const int language = CWorkbooksManager::languageCodeToIndex(languageCode); language >= 0)
         ui->languageComboBox->setCurrentIndex(language);
     if (const int topic = CWorkbooksManager::categoryCodeToIndex(record->m_topicCode); topic >= 0)
         ui->topicComboBox->setCurrentIndex(topic);
@@ -372,6 +381,8 @@ void CWorkbookEditDialog::on_saveButton_clicked()
     record->m_thumb2 = m_thumb2Path;
     record->m_thumb3 = m_thumb3Path;
     record->m_languageCode = CWorkbooksManager::indexToLanguageCode(ui->languageComboBox->currentIndex());
+    // The store keeps and the upload sends the language by name; without it the choice is lost.
+    record->m_languageName = CWorkbooksManager::indexToLanguage(ui->languageComboBox->currentIndex());
     const int topic = ui->topicComboBox->currentIndex();
     if (topic >= 0 && topic < CWorkbooksManager::topicsTable.size())
         record->m_topicCode = CWorkbooksManager::topicsTable.at(topic).m_code;
@@ -910,7 +921,12 @@ bool CWorkbookEditDialog::writePackage(const QString &folder, const QString &pac
         return false;
     if (QFileInfo::exists(package) && !QFile::remove(package))
         return false;
-    return JlCompress::compressDir(package, folder, true) && QFileInfo(package).isFile();
+    return m_compressDir && m_compressDir(package, folder) && QFileInfo(package).isFile();
+}
+
+bool CWorkbookEditDialog::packageWithinLimit(const QString &path)
+{
+    return QFileInfo(path).size() <= MaxPackageBytes;
 }
 
 void CWorkbookEditDialog::dropProgress()
@@ -972,7 +988,7 @@ void CWorkbookEditDialog::on_publishButton_clicked()
         dropProgress();
         return;
     }
-    if (QFileInfo(package).size() > MaxPackageBytes) {
+    if (!packageWithinLimit(package)) {
         critical(tr("Overwhole published workbook size exceeds the limit of 25MB. Please reduce the size of "
                     "the uploads."));
         dropProgress();

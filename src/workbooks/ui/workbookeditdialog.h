@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CheckableComboBox;
@@ -79,6 +80,8 @@ public:
     static QString agreementFile();
     // The upload package: one file for every workbook, replaced at each upload.
     QString packagePath() const;
+    // A package of exactly the limit still goes.
+    static bool packageWithinLimit(const QString &path);
 
     // Reached through the form's objects, connected in the constructor and init.
     void loadPDF();
@@ -138,6 +141,8 @@ public:
     QProgressDialog *m_pProgress = nullptr;
     bool m_needsSave = false;
     bool m_changed = false;
+    // Packs a folder with its sub-folders into the package; tests put a failing one in place.
+    std::function<bool(const QString &package, const QString &folder)> m_compressDir;
 
     std::unique_ptr<Ui::CWorkbookEditDialog> ui;
 
