@@ -894,7 +894,10 @@ private slots:
         QCOMPARE(QFileInfo(package).fileName(), QStringLiteral("data.file.zip"));
         QCOMPARE(QFileInfo(package).dir().dirName(), QStringLiteral("tmp"));
         const QStringList names = zipNames(package);
-        QVERIFY2(names.contains("saveWorkbook.j"), qPrintable(names.join(',')));
+        QVERIFY2(names.contains("saveWorkbook.j") && names.contains("workbook.json"), qPrintable(names.join(',')));
+        QVERIFY(names.contains("assets/") || std::any_of(names.cbegin(), names.cend(), [](const QString &n) {
+            return n.startsWith("assets/");
+        }));
         QVERIFY(std::any_of(names.cbegin(), names.cend(), [](const QString &n) { return n.endsWith(".pdf"); }));
         QVERIFY(std::none_of(names.cbegin(), names.cend(), [](const QString &n) { return n.endsWith("data.file"); }));
         const QStringList setupFiles = QDir(folder).entryList(QDir::Files).filter(QRegularExpression("\\.json$|\\.j$"));
