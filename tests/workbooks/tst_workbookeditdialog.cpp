@@ -167,14 +167,18 @@ class TestWorkbookEditDialog : public QObject
         QProcess process;
         process.start(python(),
             { QStringLiteral("-c"),
-                QStringLiteral("import sys, zipfile\nfor n in sorted(zipfile.ZipFile(sys.argv[1]).namelist()): print(n)"),
+                QStringLiteral("import sys, zipfile\nfor n in "
+                               "sorted(zipfile.ZipFile(sys.argv[1]).namelist()): print(n)"),
                 zip });
         if (!process.waitForFinished(60000) || process.exitCode() != 0)
             return { QStringLiteral("python failed") };
         return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
 
-    static void clickBox(QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
+    static void clickBox(QCheckBox *box)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
 
     QProgressDialog *progress() const { return m_editor ? m_editor->m_pProgress : nullptr; }
 
@@ -280,9 +284,11 @@ private slots:
             editor->ui->hoursSpinBox->setValue(1000);
             editor->ui->minutesSpinBox->setValue(59);
             editor->ui->secondsSpinBox->setValue(59);
-            const int samples = CWorkbookEditDialog::durationToSamples(rate, editor->ui->hoursSpinBox->value(),
-                editor->ui->minutesSpinBox->value(), editor->ui->secondsSpinBox->value());
-            QVERIFY2(samples >= 1 && samples <= CWorkbookEditDialog::MaxSamples, qPrintable(QString::number(rate)));
+            const int samples
+                = CWorkbookEditDialog::durationToSamples(rate, editor->ui->hoursSpinBox->value(),
+                    editor->ui->minutesSpinBox->value(), editor->ui->secondsSpinBox->value());
+            QVERIFY2(samples >= 1 && samples <= CWorkbookEditDialog::MaxSamples,
+                qPrintable(QString::number(rate)));
             QVERIFY(CWorkbookEditDialog::durationToSamples(rate, 1000, 59, 59) > 0);
             editor->ui->hoursSpinBox->setValue(0);
             editor->ui->minutesSpinBox->setValue(0);
@@ -358,7 +364,8 @@ private slots:
             QCOMPARE(widget->ui->comboBox->count(), 1);
         }
         QComboBox *axis = editor->ui->xAxisComboBox;
-        auto click = [editor](int row) { QTest::mouseClick(editor->sensorRow(row)->ui->checkBox, Qt::LeftButton); };
+        auto click
+            = [editor](int row) { QTest::mouseClick(editor->sensorRow(row)->ui->checkBox, Qt::LeftButton); };
         click(5);
         QVERIFY(editor->m_needsSave && editor->m_changed);
         QVERIFY(editor->ui->saveButton->isEnabled());
@@ -394,7 +401,8 @@ private slots:
         QTest::mouseClick(ui->saveButton, Qt::LeftButton);
         QCOMPARE(m_prompt->texts(),
             (QStringList { "An icon must be selected for the workbookb before saving.",
-                "An icon must be selected for the workbookb before saving.", "A title must be given before saving." }));
+                "An icon must be selected for the workbookb before saving.",
+                "A title must be given before saving." }));
         QVERIFY(m_manager->m_pSavedList->m_list.isEmpty());
         QCOMPARE(m_files->m_requests.first().caption, QStringLiteral("Open Image File"));
         QCOMPARE(m_files->m_requests.first().filter, QStringLiteral("Image Files (*.png *.jpg *.gif)"));
@@ -448,7 +456,8 @@ private slots:
         QCOMPARE(editor->m_workbookId, record->m_id);
         QVERIFY(!editor->m_needsSave && editor->m_changed);
         QVERIFY(!ui->saveButton->isEnabled());
-        QVERIFY(ui->tryButton->isEnabled() && ui->publishButton->isEnabled() && ui->deleteButton->isEnabled());
+        QVERIFY(
+            ui->tryButton->isEnabled() && ui->publishButton->isEnabled() && ui->deleteButton->isEnabled());
         QVERIFY(m_manager->m_pSavedList->containsId(record->m_id));
         QCOMPARE(record->m_languageCode, QStringLiteral("de"));
         QCOMPARE(record->m_topicCode, CWorkbooksManager::topicsTable.at(2).m_code);
@@ -479,7 +488,8 @@ private slots:
         QCOMPARE(ui2->languageComboBox->currentIndex(), CWorkbooksManager::languageCodeToIndex("de"));
         QCOMPARE(ui2->topicComboBox->currentIndex(), 2);
         QCOMPARE(ui2->samplingRateComboBox->currentIndex(), CWorkbooksManager::rateCodeToIndex(7));
-        QCOMPARE(QList<int>({ ui2->hoursSpinBox->value(), ui2->minutesSpinBox->value(), ui2->secondsSpinBox->value() }),
+        QCOMPARE(QList<int>({ ui2->hoursSpinBox->value(), ui2->minutesSpinBox->value(),
+                     ui2->secondsSpinBox->value() }),
             QList<int>({ 0, 1, 0 }));
         QCOMPARE(ui2->experimentTypeComboBox->currentIndex(), 1);
         QVERIFY(second->sensorRow(1)->isChecked() && second->sensorRow(3)->isChecked());
@@ -505,7 +515,8 @@ private slots:
         QVERIFY(!ui2->iconImage->pixmap(Qt::ReturnByValue).isNull());
         QVERIFY(ui2->delThumb2->isEnabled() && !ui2->delThumb3->isEnabled());
         QVERIFY(!ui2->saveButton->isEnabled());
-        QVERIFY(ui2->tryButton->isEnabled() && ui2->publishButton->isEnabled() && ui2->deleteButton->isEnabled());
+        QVERIFY(
+            ui2->tryButton->isEnabled() && ui2->publishButton->isEnabled() && ui2->deleteButton->isEnabled());
         QVERIFY(!second->m_needsSave && !second->m_changed);
 
         // Grade levels change nothing; a title edit does.
@@ -634,7 +645,8 @@ private slots:
         QCOMPARE(rejected.size(), 1);
         QVERIFY(!QFileInfo::exists(folder));
         QCOMPARE(m_prompt->texts(),
-            (QStringList { "Are you sure you want to delete this workbook?", "Are you sure you want to delete this workbook?" }));
+            (QStringList { "Are you sure you want to delete this workbook?",
+                "Are you sure you want to delete this workbook?" }));
         QTRY_VERIFY(!m_editor);
     }
 
@@ -664,7 +676,8 @@ private slots:
         editor->close();
         QCOMPARE(m_prompt->texts(),
             QStringList { "Workbook changes were not saved. Would you like to save them before closing?" });
-        QCOMPARE(m_prompt->m_requests.first().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(
+            m_prompt->m_requests.first().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (!closes) {
             QVERIFY(editor->isVisible());
             QCOMPARE(editor->ui->videosListWidget->count(), 1);
@@ -693,7 +706,8 @@ private slots:
         QTest::keyClicks(editor->ui->titleEdit, "x");
         m_prompt->m_answers = { QMessageBox::Yes };
         editor->close();
-        QCOMPARE(m_prompt->texts().last(), QStringLiteral("An icon must be selected for the workbookb before saving."));
+        QCOMPARE(m_prompt->texts().last(),
+            QStringLiteral("An icon must be selected for the workbookb before saving."));
         QTRY_VERIFY(!m_editor);
     }
 
@@ -777,7 +791,8 @@ private slots:
         const QStringList expected { "An icon must be selected for the workbook before uploading.",
             "A document must be selected for the workbook before uploading.",
             "At least one preview image must be selected for the workbook before uploading.",
-            "A title must be given before uploading.", "Please select the correct language for this workbook.",
+            "A title must be given before uploading.",
+            "Please select the correct language for this workbook.",
             "A description must be given before uploading." };
         const QList<std::function<void()>> fixes { [&] { editor->m_iconPath = "i.png"; },
             [&] { editor->m_documentPath = "d.pdf"; }, [&] { editor->m_thumb1Path = "t.png"; },
@@ -842,8 +857,8 @@ private slots:
         QTest::newRow("one more") << QString(256, 'w') << QStringList { "Workgroup is too long." };
         QTest::newRow("empty") << QString() << QStringList { "Workgroup cannot be empty." };
         QTest::newRow("blanks") << QString("   ") << QStringList { "Workgroup cannot contain only spaces." };
-        QTest::newRow("blanks past the limit")
-            << QString(256, ' ') << QStringList { "Workgroup is too long.", "Workgroup cannot contain only spaces." };
+        QTest::newRow("blanks past the limit") << QString(
+            256, ' ') << QStringList { "Workgroup is too long.", "Workgroup cannot contain only spaces." };
         QTest::newRow("inner blank") << QString(" a ") << QStringList();
     }
 
@@ -874,7 +889,8 @@ private slots:
         const QString folder = m_manager->m_pCache->workbookSaveDir(editor->m_workbookId);
         writeFile(folder + "/data.file", "left from an earlier unpack");
         m_server.script(m_uploadPath,
-            { FakeWorkbooksServer::reply("{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":\"\"}", 200, 3) });
+            { FakeWorkbooksServer::reply(
+                "{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":\"\"}", 200, 3) });
         QSignalSpy login(m_hub.get(), &CSorvantaSignals::WorkbooksStartLogin);
         m_settings->m_workbookServer = 1;
         m_prompt->reset();
@@ -894,13 +910,17 @@ private slots:
         QCOMPARE(QFileInfo(package).fileName(), QStringLiteral("data.file.zip"));
         QCOMPARE(QFileInfo(package).dir().dirName(), QStringLiteral("tmp"));
         const QStringList names = zipNames(package);
-        QVERIFY2(names.contains("saveWorkbook.j") && names.contains("workbook.json"), qPrintable(names.join(',')));
+        QVERIFY2(
+            names.contains("saveWorkbook.j") && names.contains("workbook.json"), qPrintable(names.join(',')));
         QVERIFY(names.contains("assets/") || std::any_of(names.cbegin(), names.cend(), [](const QString &n) {
             return n.startsWith("assets/");
         }));
-        QVERIFY(std::any_of(names.cbegin(), names.cend(), [](const QString &n) { return n.endsWith(".pdf"); }));
-        QVERIFY(std::none_of(names.cbegin(), names.cend(), [](const QString &n) { return n.endsWith("data.file"); }));
-        const QStringList setupFiles = QDir(folder).entryList(QDir::Files).filter(QRegularExpression("\\.json$|\\.j$"));
+        QVERIFY(
+            std::any_of(names.cbegin(), names.cend(), [](const QString &n) { return n.endsWith(".pdf"); }));
+        QVERIFY(std::none_of(
+            names.cbegin(), names.cend(), [](const QString &n) { return n.endsWith("data.file"); }));
+        const QStringList setupFiles
+            = QDir(folder).entryList(QDir::Files).filter(QRegularExpression("\\.json$|\\.j$"));
         for (const QString &file : setupFiles)
             QVERIFY2(names.contains(file), qPrintable(file));
         QVERIFY(names.size() > setupFiles.size());
@@ -961,9 +981,9 @@ private slots:
         writeFile(path("agreement/agreement_en.htm"), "<html><body><p>Terms of use</p></body></html>");
         writeFile(path("agreement/agreement_de.htm"), "<html><body><p>Nutzungsbedingungen</p></body></html>");
         MultiLanguage languages;
-        languages.m_selectedLanguage = int(std::find(languages.m_languageCodes.cbegin(),
-                                               languages.m_languageCodes.cend(), locale)
-            - languages.m_languageCodes.cbegin());
+        languages.m_selectedLanguage
+            = int(std::find(languages.m_languageCodes.cbegin(), languages.m_languageCodes.cend(), locale)
+                - languages.m_languageCodes.cbegin());
         QCOMPARE(MultiLanguage::selectedLocale(), locale);
 
         CWorkbookEditDialog *editor = newEditor();
@@ -1057,7 +1077,8 @@ private slots:
         m_prompt->reset();
         QTest::mouseClick(editor->ui->publishButton, Qt::LeftButton);
         QCOMPARE(m_prompt->texts(),
-            QStringList { "Overwhole published workbook size exceeds the limit of 25MB. Please reduce the size of the uploads." });
+            QStringList { "Overwhole published workbook size exceeds the limit of 25MB. Please reduce the "
+                          "size of the uploads." });
         QVERIFY(!progress());
         QVERIFY(QFileInfo(editor->packagePath()).size() > CWorkbookEditDialog::MaxPackageBytes);
         QTest::qWait(200);

@@ -116,7 +116,8 @@ private slots:
             QCOMPARE(model.parent(grandChild), top);
             QCOMPARE(model.getItem(grandChild)->parentItem(), root->child(1));
         } else if (check == "header") {
-            QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole), QVariant(QStringLiteral("Sensors")));
+            QCOMPARE(
+                model.headerData(0, Qt::Horizontal, Qt::DisplayRole), QVariant(QStringLiteral("Sensors")));
             QVERIFY(!model.headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
             QVERIFY(!model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
             QCOMPARE(model.flags(QModelIndex()), Qt::NoItemFlags);

@@ -59,14 +59,14 @@ double intervalOf(int rateCode, int channels)
     return CGlobalTable().GlobalExperimentInterval(short(rateCode), short(channels)).interval;
 }
 
-const QString TabStyle = QStringLiteral(
-    "QTabBar::tab { width: 100px; height: 24px; color: white; font-size: 12px;"
-    " background-color: rgb(0,124,194); border: 2px solid rgb(0,124,194); }"
-    " QTabBar::tab:selected { background-color: rgb(0,97,150); }");
+const QString TabStyle
+    = QStringLiteral("QTabBar::tab { width: 100px; height: 24px; color: white; font-size: 12px;"
+                     " background-color: rgb(0,124,194); border: 2px solid rgb(0,124,194); }"
+                     " QTabBar::tab:selected { background-color: rgb(0,97,150); }");
 const QString ImageBorderStyle = QStringLiteral("border: 1px solid gray; padding: 2px;");
-const QString ProgressStyle = QStringLiteral(
-    "QProgressBar { border: 1px solid rgb(32,32,32); text-align: center; color: white; }"
-    " QProgressBar::chunk { background-color: rgb(0,124,194); }");
+const QString ProgressStyle
+    = QStringLiteral("QProgressBar { border: 1px solid rgb(32,32,32); text-align: center; color: white; }"
+                     " QProgressBar::chunk { background-color: rgb(0,124,194); }");
 
 } // namespace
 
@@ -117,20 +117,27 @@ CWorkbookEditDialog::CWorkbookEditDialog(QWidget *parent)
     connect(ui->delThumb2, &QPushButton::clicked, this, &CWorkbookEditDialog::on_delThumb2_clicked);
     connect(ui->delThumb3, &QPushButton::clicked, this, &CWorkbookEditDialog::on_delThumb3_clicked);
     const auto indexChanged = QOverload<int>::of(&QComboBox::currentIndexChanged);
-    connect(ui->topicComboBox, indexChanged, this, &CWorkbookEditDialog::on_topicComboBox_currentIndexChanged);
+    connect(
+        ui->topicComboBox, indexChanged, this, &CWorkbookEditDialog::on_topicComboBox_currentIndexChanged);
     connect(ui->languageComboBox, indexChanged, this,
         &CWorkbookEditDialog::on_languageComboBox_currentIndexChanged);
-    connect(ui->samplingRateComboBox, indexChanged, this,
-        [this](int) { on_samplingRateComboBox_currentIndexChanged(ui->samplingRateComboBox->currentText()); });
-    connect(ui->samplesComboBox, indexChanged, this, &CWorkbookEditDialog::on_samplesComboBox_currentIndexChanged);
-    connect(ui->xAxisComboBox, indexChanged, this, &CWorkbookEditDialog::on_xAxisComboBox_currentIndexChanged);
+    connect(ui->samplingRateComboBox, indexChanged, this, [this](int) {
+        on_samplingRateComboBox_currentIndexChanged(ui->samplingRateComboBox->currentText());
+    });
+    connect(ui->samplesComboBox, indexChanged, this,
+        &CWorkbookEditDialog::on_samplesComboBox_currentIndexChanged);
+    connect(
+        ui->xAxisComboBox, indexChanged, this, &CWorkbookEditDialog::on_xAxisComboBox_currentIndexChanged);
     connect(ui->experimentTypeComboBox, indexChanged, this,
         &CWorkbookEditDialog::on_experimentTypeComboBox_currentIndexChanged);
     connect(ui->uploadTocomboBox, indexChanged, this,
         &CWorkbookEditDialog::on_uploadTocomboBox_currentIndexChanged);
-    connect(ui->graphViewCheckBox, &QCheckBox::clicked, this, &CWorkbookEditDialog::on_graphViewCheckBox_clicked);
-    connect(ui->tableViewCheckBox, &QCheckBox::clicked, this, &CWorkbookEditDialog::on_tableViewCheckBox_clicked);
-    connect(ui->meterViewCheckBox, &QCheckBox::clicked, this, &CWorkbookEditDialog::on_meterViewCheckBox_clicked);
+    connect(
+        ui->graphViewCheckBox, &QCheckBox::clicked, this, &CWorkbookEditDialog::on_graphViewCheckBox_clicked);
+    connect(
+        ui->tableViewCheckBox, &QCheckBox::clicked, this, &CWorkbookEditDialog::on_tableViewCheckBox_clicked);
+    connect(
+        ui->meterViewCheckBox, &QCheckBox::clicked, this, &CWorkbookEditDialog::on_meterViewCheckBox_clicked);
     connect(ui->videoAddPushButton, &QPushButton::clicked, this,
         &CWorkbookEditDialog::on_videoAddPushButton_clicked);
     connect(ui->videoRrmovePushButton_, &QPushButton::clicked, this,
@@ -143,7 +150,8 @@ CWorkbookEditDialog::CWorkbookEditDialog(QWidget *parent)
     connect(ui->hoursSpinBox, valueChanged, this, &CWorkbookEditDialog::on_hoursSpinBox_valueChanged);
     connect(ui->minutesSpinBox, valueChanged, this, &CWorkbookEditDialog::on_minutesSpinBox_valueChanged);
     connect(ui->secondsSpinBox, valueChanged, this, &CWorkbookEditDialog::on_secondsSpinBox_valueChanged);
-    connect(ui->workgroupEdit, &QLineEdit::textChanged, this, &CWorkbookEditDialog::on_workgroupEdit_textChanged);
+    connect(
+        ui->workgroupEdit, &QLineEdit::textChanged, this, &CWorkbookEditDialog::on_workgroupEdit_textChanged);
 }
 
 CWorkbookEditDialog::~CWorkbookEditDialog() = default;
@@ -218,12 +226,14 @@ CWorkbookSensorWidget *CWorkbookEditDialog::sensorRow(int row) const
 {
     if (!m_pSensorsModel)
         return nullptr;
-    return qobject_cast<CWorkbookSensorWidget *>(ui->sensorsTreeView->indexWidget(m_pSensorsModel->index(row, 0)));
+    return qobject_cast<CWorkbookSensorWidget *>(
+        ui->sensorsTreeView->indexWidget(m_pSensorsModel->index(row, 0)));
 }
 
 CVideoWidgetItem *CWorkbookEditDialog::videoRow(int row) const
 {
-    return qobject_cast<CVideoWidgetItem *>(ui->videosListWidget->itemWidget(ui->videosListWidget->item(row)));
+    return qobject_cast<CVideoWidgetItem *>(
+        ui->videosListWidget->itemWidget(ui->videosListWidget->item(row)));
 }
 
 void CWorkbookEditDialog::initXAxisCombo()
@@ -658,7 +668,8 @@ void CWorkbookEditDialog::updateIcon()
     QPixmap pixmap;
     if (!pixmap.load(m_iconPath))
         return;
-    ui->iconImage->setPixmap(pixmap.scaled(ui->iconImage->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
+    ui->iconImage->setPixmap(
+        pixmap.scaled(ui->iconImage->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
 }
 
 void CWorkbookEditDialog::showThumb(QLabel *label, const QString &path)
@@ -697,7 +708,8 @@ void CWorkbookEditDialog::on_documentButton_clicked()
 void CWorkbookEditDialog::loadPDF()
 {
     m_pDocument.reset();
-    std::unique_ptr<Poppler::Document> document(Poppler::Document::load(m_documentPath, QByteArray(), QByteArray()));
+    std::unique_ptr<Poppler::Document> document(
+        Poppler::Document::load(m_documentPath, QByteArray(), QByteArray()));
     if (!document || document->isLocked())
         return;
     document->setRenderHint(Poppler::Document::Antialiasing, true);
@@ -853,10 +865,10 @@ bool CWorkbookEditDialog::verifyWorkbook()
     const QString title = m_pWorkbook ? m_pWorkbook->m_title : QString();
     const QString failure = m_iconPath.isEmpty()
         ? tr("An icon must be selected for the workbook before uploading.")
-        : m_documentPath.isEmpty()
-        ? tr("A document must be selected for the workbook before uploading.")
-        : m_thumb1Path.isEmpty() ? tr("At least one preview image must be selected for the workbook before uploading.")
-        : title.isEmpty()        ? tr("A title must be given before uploading.")
+        : m_documentPath.isEmpty() ? tr("A document must be selected for the workbook before uploading.")
+        : m_thumb1Path.isEmpty()
+        ? tr("At least one preview image must be selected for the workbook before uploading.")
+        : title.isEmpty() ? tr("A title must be given before uploading.")
         : !containsOnlyEnglishOrSpecialAscii(title) && m_pWorkbook->m_languageCode == QLatin1String("en")
         ? tr("Please select the correct language for this workbook.")
         : m_pWorkbook->m_description.isEmpty() ? tr("A description must be given before uploading.")
@@ -891,7 +903,8 @@ bool CWorkbookEditDialog::validateWorkgroup()
 
 QString CWorkbookEditDialog::programFolder()
 {
-    return programFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : programFolderOverride();
+    return programFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath()
+                                             : programFolderOverride();
 }
 
 void CWorkbookEditDialog::setProgramFolder(const QString &folder)
@@ -901,8 +914,10 @@ void CWorkbookEditDialog::setProgramFolder(const QString &folder)
 
 QString CWorkbookEditDialog::agreementFile()
 {
-    const QString folder = programFolder() + QDir::separator() + QStringLiteral("agreement") + QDir::separator();
-    const QString localised = folder + QStringLiteral("agreement_") + MultiLanguage::selectedLocale() + QStringLiteral(".htm");
+    const QString folder
+        = programFolder() + QDir::separator() + QStringLiteral("agreement") + QDir::separator();
+    const QString localised
+        = folder + QStringLiteral("agreement_") + MultiLanguage::selectedLocale() + QStringLiteral(".htm");
     return QFileInfo::exists(localised) ? localised : folder + QStringLiteral("agreement_en.htm");
 }
 
@@ -980,7 +995,8 @@ void CWorkbookEditDialog::on_publishButton_clicked()
     m_pProgress->setStyleSheet(ProgressStyle);
     m_pProgress->show();
     if (CSorvantaSignals *hub = m_pManager->coreSignals())
-        connect(hub, &CSorvantaSignals::WorkbookUploadProgress, this, &CWorkbookEditDialog::onWorkbookUploadProgress);
+        connect(hub, &CSorvantaSignals::WorkbookUploadProgress, this,
+            &CWorkbookEditDialog::onWorkbookUploadProgress);
 
     const QString package = packagePath();
     if (!writePackage(folder, package)) {
@@ -1019,11 +1035,12 @@ void CWorkbookEditDialog::onWorkbookUplaoded(bool success)
     }
     if (!success)
         return;
-    auto *box = new QMessageBox(QMessageBox::Information, productTitle(), tr("Workbook uploaded successfully."),
-        QMessageBox::Ok, this);
+    auto *box = new QMessageBox(QMessageBox::Information, productTitle(),
+        tr("Workbook uploaded successfully."), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
     if (CSorvantaSignals *hub = m_pManager ? m_pManager->coreSignals() : nullptr)
-        hub->SignalWorkbooksStartLogin(CSettings::m_pSettings ? CSettings::m_pSettings->m_workbookServer.load() : 0);
+        hub->SignalWorkbooksStartLogin(
+            CSettings::m_pSettings ? CSettings::m_pSettings->m_workbookServer.load() : 0);
 }
