@@ -1045,6 +1045,21 @@ private slots:
         QCOMPARE(uploaded.size(), 0);
     }
 
+    void unwritableSetupFileUploadsNothing()
+    {
+        CWorkbookEditDialog *editor = savedEditor();
+        const QString folder = m_manager->m_pCache->workbookSaveDir(editor->m_workbookId);
+        QVERIFY(QDir().mkpath(folder + "/workbook.json/taken"));
+        m_prompt->reset();
+        QTest::mouseClick(editor->ui->publishButton, Qt::LeftButton);
+        QCOMPARE(m_prompt->texts(), QStringList { "Error while uploading workbook." });
+        QVERIFY(!progress());
+        QVERIFY(!QFileInfo::exists(editor->packagePath()));
+        QVERIFY(editor->ui->publishButton->isEnabled());
+        QTest::qWait(200);
+        QVERIFY(uploads().isEmpty());
+    }
+
     void sizeLimit_data()
     {
         QTest::addColumn<qint64>("size");
