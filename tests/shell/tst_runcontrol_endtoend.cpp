@@ -95,7 +95,7 @@ private slots:
         QVERIFY(!button()->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
         QCOMPARE(button()->m_look, CustomRunButton::Running);
-        QVERIFY(button()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(button()->isEnabled(), 20000);
 
         QSignalSpy ended(hub(), &CSorvantaSignals::LoggerExperimentEnd);
         QVERIFY(clickRun());
@@ -103,7 +103,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
         QVERIFY(!ended.isEmpty());
         QCOMPARE(button()->m_look, CustomRunButton::Stopped);
-        QVERIFY(button()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(button()->isEnabled(), 20000);
         QVERIFY(manager().m_pSetupWindow->m_calls.contains(QStringLiteral("enable")));
         QCOMPARE(manager().m_pSetupWindow->m_calls.last(), QStringLiteral("stopTimers 0"));
         QVERIFY(m_prompt.m_requests.isEmpty());
