@@ -273,6 +273,7 @@ void CWorkbookOpenDialog::setWorkbook(CWorkbook *workbook, int mode)
     }
     ui->gradeLevelLabel->setText(workbook->getGradeLevelsString());
     ui->translatedLabel->setVisible(!workbook->m_sourceId.isEmpty());
+    ui->translatedSepratorLabel->setVisible(!workbook->m_sourceId.isEmpty());
 }
 
 void CWorkbookOpenDialog::updateIcon()
