@@ -182,7 +182,8 @@ private slots:
         QCOMPARE(dialog.ui->authorLabel->text(), QString("Author: Ada Teacher"));
         QCOMPARE(dialog.ui->topicLabel->text(), QString("Topic:    Physics"));
         QCOMPARE(dialog.ui->languageLabel->text(), QString("Language:    English"));
-        QCOMPARE(dialog.ui->sensorsLabel->text(), "Required Senors: " + w->getRequieredServerSensorsString(false));
+        QCOMPARE(
+            dialog.ui->sensorsLabel->text(), "Required Senors: " + w->getRequieredServerSensorsString(false));
         QVERIFY(!w->getRequieredServerSensorsString(false).isEmpty());
         QCOMPARE(dialog.ui->gradeLevelLabel->text(), w->getGradeLevelsString());
         QCOMPARE(dialog.ui->downloadPushButton->text(), QString("Download"));
@@ -255,11 +256,11 @@ private slots:
         QVERIFY(dialog.ui->thumb1Label->movie()->isValid());
 
         // The downloader fetches both; the hub's refresh puts them in place of the animation.
-        QTRY_VERIFY_WITH_TIMEOUT(showsImage(dialog.ui->thumb3Label)
-                && showsImage(dialog.ui->thumb1Label),
-            60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            showsImage(dialog.ui->thumb3Label) && showsImage(dialog.ui->thumb1Label), 60000);
         QVERIFY(!dialog.ui->thumb1Label->movie());
-        QCOMPARE(dialog.ui->thumb1Label->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5), QColor(Qt::blue));
+        QCOMPARE(
+            dialog.ui->thumb1Label->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5), QColor(Qt::blue));
         QVERIFY(!dialog.m_pWaitMovie);
         QVERIFY(showsImage(dialog.ui->thumb1Label));
 
@@ -327,10 +328,14 @@ private slots:
         QTest::addColumn<int>("author");
         QTest::addColumn<QString>("workgroup");
         QTest::addColumn<QString>("buttons");
-        QTest::newRow("0, another author") << 0 << 7 << "" << "Open,Remove";
-        QTest::newRow("0, own") << 0 << 42 << "" << "Open,Remove,Remove From Store";
-        QTest::newRow("1, workgroup") << 1 << 42 << "Team" << "Open";
-        QTest::newRow("2, own in a workgroup") << 2 << 42 << "Team" << "Open,Remove From Workgroup";
+        QTest::newRow("0, another author") << 0 << 7 << ""
+                                           << "Open,Remove";
+        QTest::newRow("0, own") << 0 << 42 << ""
+                                << "Open,Remove,Remove From Store";
+        QTest::newRow("1, workgroup") << 1 << 42 << "Team"
+                                      << "Open";
+        QTest::newRow("2, own in a workgroup") << 2 << 42 << "Team"
+                                               << "Open,Remove From Workgroup";
     }
 
     void openButtonsByMode()
@@ -350,8 +355,8 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QString("Open"));
         QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
         QStringList shown;
-        for (QPushButton *b : { dialog->ui->openPushButton, dialog->ui->removePushButton,
-                 dialog->ui->removeStorePushButton }) {
+        for (QPushButton *b :
+            { dialog->ui->openPushButton, dialog->ui->removePushButton, dialog->ui->removeStorePushButton }) {
             if (!b->isHidden())
                 shown << b->text();
         }
@@ -428,10 +433,12 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("workgroup");
         QTest::addColumn<QString>("question");
-        QTest::newRow("own, store") << 0 << ""
-                                    << "Are you sure you want to remove this workbook from your workbooks and the store?";
+        QTest::newRow("own, store")
+            << 0 << ""
+            << "Are you sure you want to remove this workbook from your workbooks and the store?";
         QTest::newRow("own, workgroup")
-            << 2 << "Team" << "Are you sure you want to remove this workbook from your workgroup?";
+            << 2 << "Team"
+            << "Are you sure you want to remove this workbook from your workgroup?";
     }
 
     void openRemoveFromStoreOrWorkgroup()
@@ -529,14 +536,17 @@ private slots:
             QVERIFY(dialog->grab().save(reviewFolder() + "/workbookreviewdialog.png"));
         dialog->show();
         m_prompt->m_answers = { QMessageBox::Yes };
-        QTest::mouseClick(approve ? dialog->ui->approvePushButton : dialog->ui->rejectPushButton, Qt::LeftButton);
+        QTest::mouseClick(
+            approve ? dialog->ui->approvePushButton : dialog->ui->rejectPushButton, Qt::LeftButton);
         QCOMPARE(m_prompt->texts(),
-            QStringList { QString("Are you sure you want to %1 this workbook?").arg(approve ? "APPROVE" : "REJECT") });
+            QStringList {
+                QString("Are you sure you want to %1 this workbook?").arg(approve ? "APPROVE" : "REJECT") });
         QTRY_VERIFY(dialog.isNull());
         QVERIFY(!QFileInfo::exists(folder));
         const QJsonArray log = waitForPosts(1);
         QCOMPARE(log.size(), 1);
-        QCOMPARE(log.first().toObject().value("path").toString(), QString("/api/v1/updateWorkbookStatus.json"));
+        QCOMPARE(
+            log.first().toObject().value("path").toString(), QString("/api/v1/updateWorkbookStatus.json"));
         QCOMPARE(body(log.first()),
             (QJsonObject { { "workbook_id", "r1" }, { "status", status },
                 { "comment", "Clear steps; add a photo of the setup." } }));

@@ -71,7 +71,8 @@ QPair<int, int> inkColumns(const QImage &image, const QRect &area)
 
 bool near(QRgb pixel, QColor expected, int tolerance = 4)
 {
-    return qAbs(qRed(pixel) - expected.red()) <= tolerance && qAbs(qGreen(pixel) - expected.green()) <= tolerance
+    return qAbs(qRed(pixel) - expected.red()) <= tolerance
+        && qAbs(qGreen(pixel) - expected.green()) <= tolerance
         && qAbs(qBlue(pixel) - expected.blue()) <= tolerance;
 }
 
@@ -90,7 +91,8 @@ class TestWorkbooksView : public QObject
     std::unique_ptr<CWorkbooksList> m_created;
     const QFont m_font { QString::fromLatin1(pinnedFontFamily()), 9 };
 
-    CWorkbook *add(CWorkbooksList *list, const QString &id, int topic = 1, const QString &workgroup = QString())
+    CWorkbook *add(
+        CWorkbooksList *list, const QString &id, int topic = 1, const QString &workgroup = QString())
     {
         CWorkbook *w = m_manager->newWorkbook();
         w->m_id = id;
@@ -123,7 +125,10 @@ class TestWorkbooksView : public QObject
         return view;
     }
 
-    static QImage paint(QWidget *view) { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    static QImage paint(QWidget *view)
+    {
+        return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
 
     QStringList promotedIds() const
     {
@@ -202,11 +207,10 @@ private slots:
             << QList<QRect> { { 10, 10, 160, 120 }, { 180, 10, 160, 120 }, { 350, 10, 160, 120 },
                    { 10, 140, 160, 120 }, { 180, 140, 160, 120 } }
             << 270;
-        QTest::newRow("two in a wide grid: one row") << 0 << 900 << 2
-                                                      << QList<QRect> { { 10, 10, 160, 120 }, { 180, 10, 160, 120 } }
-                                                      << 140;
-        QTest::newRow("exactly one column") << 0 << 170 << 2
-                                            << QList<QRect> { { 10, 10, 160, 120 }, { 10, 140, 160, 120 } } << 270;
+        QTest::newRow("two in a wide grid: one row")
+            << 0 << 900 << 2 << QList<QRect> { { 10, 10, 160, 120 }, { 180, 10, 160, 120 } } << 140;
+        QTest::newRow("exactly one column")
+            << 0 << 170 << 2 << QList<QRect> { { 10, 10, 160, 120 }, { 10, 140, 160, 120 } } << 270;
         QTest::newRow("narrower than a column: nothing, height kept")
             << 0 << 169 << 3 << QList<QRect> { QRect(), QRect(), QRect() } << 800;
         QTest::newRow("list rows") << 1 << 400 << 3
@@ -253,10 +257,9 @@ private slots:
         QTest::newRow("510 px: three per row")
             << 0 << 510 << QList<QRect> { { 10, 35, 160, 120 }, { 180, 35, 160, 120 }, { 350, 35, 160, 120 } }
             << 24 << 165;
-        QTest::newRow("list display") << 1 << 510
-                                      << QList<QRect> { { 10, 45, 490, 120 }, { 10, 175, 490, 120 },
-                                             { 10, 305, 490, 120 } }
-                                      << 34 << 565;
+        QTest::newRow("list display")
+            << 1 << 510 << QList<QRect> { { 10, 45, 490, 120 }, { 10, 175, 490, 120 }, { 10, 305, 490, 120 } }
+            << 34 << 565;
     }
 
     void topicTiles()
@@ -386,6 +389,44 @@ private slots:
         giveIcon(broken);
         paint(view.get());
         QVERIFY(!broken->m_iconImage.isNull());
+    }
+
+    void partialPaintMatchesFullPaint_data()
+    {
+        QTest::addColumn<int>("display");
+        QTest::addColumn<int>("type");
+        QTest::newRow("grid") << 0 << 0;
+        QTest::newRow("topic") << 0 << 2;
+        QTest::newRow("list") << 1 << 2;
+    }
+
+    // Tiles outside a partial paint are recorded but not drawn; what is drawn is the same.
+    void partialPaintMatchesFullPaint()
+    {
+        QFETCH(int, display);
+        QFETCH(int, type);
+        for (int i = 0; i < 14; ++i) {
+            CWorkbook *w = add(m_list.get(), QString::number(i), 1 + i / 3);
+            w->m_title = QString("A long title that needs eliding, number %1").arg(i);
+            giveIcon(w, QSize(200, 100), QColor(40 * (i % 6), 100, 200));
+            if (i % 4 == 0)
+                w->m_downloadItems = { 1 };
+        }
+        auto view = makeView<CWorkbooksView>(type, 540);
+        view->setDisplayType(display);
+        paint(view.get());
+        const QImage full = paint(view.get());
+        const int height = view->height();
+        const QRect part(0, 500, 540, 300);
+        for (CWorkbook *w : m_list->m_list)
+            w->m_tileRect = QRect();
+        QImage partial(full.size(), QImage::Format_RGB32);
+        partial.fill(Qt::black);
+        view->render(&partial, part.topLeft(), QRegion(part));
+        QCOMPARE(partial.copy(part), full.copy(part));
+        QCOMPARE(view->height(), height);
+        for (CWorkbook *w : m_list->m_list)
+            QVERIFY(w->m_tileRect.isValid());
     }
 
     void promotionOfVisibleMissingIcons()
@@ -581,7 +622,8 @@ private slots:
         watcher.start(20);
 
         QTest::mouseClick(view.get(), Qt::RightButton, Qt::NoModifier, createdTile);
-        QTest::mouseClick(view.get(), Qt::RightButton, Qt::AltModifier, m_list->getWorkbook(0)->m_tileRect.center());
+        QTest::mouseClick(
+            view.get(), Qt::RightButton, Qt::AltModifier, m_list->getWorkbook(0)->m_tileRect.center());
         QTest::qWait(100);
         QVERIFY(shown.isEmpty());
         QCOMPARE(created->count(), 1);

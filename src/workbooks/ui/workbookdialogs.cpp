@@ -123,8 +123,8 @@ void CWorkbookViewDialog::setWorkbook(CWorkbook *workbook)
     ui->descLabel->setText(description);
     m_iconPath = cache->workbookIconPath(workbook);
     ui->authorLabel->setText(tr("Author: ") + workbook->m_authorName);
-    ui->topicLabel->setText(
-        tr("Topic: ") + QStringLiteral("   ") + CWorkbooksManager::categoryCodeToCategory(workbook->m_topicCode));
+    ui->topicLabel->setText(tr("Topic: ") + QStringLiteral("   ")
+        + CWorkbooksManager::categoryCodeToCategory(workbook->m_topicCode));
     ui->languageLabel->setText(tr("Language: ") + QStringLiteral("   ") + workbook->m_languageName);
     alignForLanguage(ui->titleLabel, ui->descLabel);
     if (fileExists(m_iconPath))
@@ -181,8 +181,9 @@ void CWorkbookViewDialog::updateThumbs()
         // A first preview that does not decode keeps what the label shows.
         if (n == 1 && image.isNull())
             continue;
-        label->setPixmap(
-            image.isNull() ? QPixmap() : image.scaled(label->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
+        label->setPixmap(image.isNull()
+                ? QPixmap()
+                : image.scaled(label->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
     }
     releaseWaitMovie();
 }
@@ -233,7 +234,8 @@ CWorkbookOpenDialog::CWorkbookOpenDialog(QWidget *parent)
     fitAuthorAndBadge(ui->authorLabel, ui->translatedLabel);
     fixDialog(this);
     connect(ui->openPushButton, &QPushButton::clicked, this, &CWorkbookOpenDialog::on_openPushButton_clicked);
-    connect(ui->removePushButton, &QPushButton::clicked, this, &CWorkbookOpenDialog::on_removePushButton_clicked);
+    connect(
+        ui->removePushButton, &QPushButton::clicked, this, &CWorkbookOpenDialog::on_removePushButton_clicked);
     connect(ui->removeStorePushButton, &QPushButton::clicked, this,
         &CWorkbookOpenDialog::on_removeStorePushButton_clicked);
 }
@@ -335,10 +337,12 @@ CWorkbookReviewDialog::CWorkbookReviewDialog(QWidget *parent)
     ui->rejectPushButton->setStyleSheet(buttonStyle("rgb(210,30,0)", "rgb(240,60,0)", "rgb(160,10,0)"));
     ui->iconLabel->setStyleSheet(QLatin1String(FramedLabelStyle));
     ui->sensorsLabel->setStyleSheet(QLatin1String(FramedLabelStyle));
-    connect(ui->openPushButton, &QPushButton::clicked, this, &CWorkbookReviewDialog::on_openPushButton_clicked);
     connect(
-        ui->approvePushButton, &QPushButton::clicked, this, &CWorkbookReviewDialog::on_approvePushButton_clicked);
-    connect(ui->rejectPushButton, &QPushButton::clicked, this, &CWorkbookReviewDialog::on_rejectPushButton_clicked);
+        ui->openPushButton, &QPushButton::clicked, this, &CWorkbookReviewDialog::on_openPushButton_clicked);
+    connect(ui->approvePushButton, &QPushButton::clicked, this,
+        &CWorkbookReviewDialog::on_approvePushButton_clicked);
+    connect(ui->rejectPushButton, &QPushButton::clicked, this,
+        &CWorkbookReviewDialog::on_rejectPushButton_clicked);
 }
 
 CWorkbookReviewDialog::~CWorkbookReviewDialog() = default;
@@ -353,7 +357,8 @@ void CWorkbookReviewDialog::setWorkbook(CWorkbook *workbook)
     ui->descLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui->authorLabel->setText(tr("by", "Workbook author name") + QLatin1Char(' ') + workbook->m_authorName);
     CWorkbooksCache *cache = m_pManager->m_pCache;
-    m_iconPath = workbook->m_saved ? cache->workbookSavedIconPath(workbook->m_id) : cache->workbookIconPath(workbook);
+    m_iconPath = workbook->m_saved ? cache->workbookSavedIconPath(workbook->m_id)
+                                   : cache->workbookIconPath(workbook);
     if (fileExists(m_iconPath))
         updateIcon();
     ui->sensorsLabel->setText(workbook->getRequieredSensorsString(false));

@@ -80,6 +80,7 @@ void CWorkbooksView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::white);
+    m_exposed = event->rect();
     if (count(m_pWorkbooksList) > 0)
         drawWorkbooks(&painter);
     else
@@ -128,8 +129,9 @@ QString CWorkbooksView::storeIconPath(CWorkbook *workbook) const
 QString CWorkbooksView::savedOrStoreIconPath(CWorkbook *workbook) const
 {
     if (workbook->m_saved)
-        return m_pManager && m_pManager->m_pCache ? m_pManager->m_pCache->workbookSavedIconPath(workbook->m_id)
-                                                  : QString();
+        return m_pManager && m_pManager->m_pCache
+            ? m_pManager->m_pCache->workbookSavedIconPath(workbook->m_id)
+            : QString();
     return storeIconPath(workbook);
 }
 
@@ -144,7 +146,8 @@ const QPixmap &CWorkbooksView::tilePixmap(
     return workbook->m_iconImage;
 }
 
-void CWorkbooksView::drawClippedIcon(QPainter *painter, CWorkbook *workbook, QPoint topLeft, const QRect &clip)
+void CWorkbooksView::drawClippedIcon(
+    QPainter *painter, CWorkbook *workbook, QPoint topLeft, const QRect &clip)
 {
     const QPixmap &pixmap = workbook->m_iconImage;
     if (pixmap.isNull())
@@ -154,6 +157,12 @@ void CWorkbooksView::drawClippedIcon(QPainter *painter, CWorkbook *workbook, QPo
     painter->drawPixmap(topLeft.x() + (clip.width() - pixmap.width()) / 2, topLeft.y(), pixmap);
     painter->setClipping(false);
     painter->setOpacity(1.0);
+}
+
+bool CWorkbooksView::exposed(const QRect &tile) const
+{
+    // The frame's pen reaches a pixel beyond the tile.
+    return m_exposed.isNull() || m_exposed.intersects(tile.adjusted(-2, -2, 2, 2));
 }
 
 void CWorkbooksView::drawFrame(QPainter *painter, const QRect &tile)
@@ -171,22 +180,25 @@ void CWorkbooksView::draw1Workbook(QPainter *painter, int index, int column, int
     const int y = 10 + RowPitch * row;
     const QRect tile(x, y, TileWidth, TileHeight);
     workbook->m_tileRect = tile;
-    drawFrame(painter, tile);
-
-    const QString title = painter->fontMetrics().elidedText(workbook->m_title, Qt::ElideRight, 154);
-    painter->setPen(TitleColor);
-    painter->drawText(QRect(x, y + 99, TileWidth, 21), Qt::AlignCenter, title);
+    const bool visible = exposed(tile);
+    if (visible) {
+        drawFrame(painter, tile);
+        const QString title = painter->fontMetrics().elidedText(workbook->m_title, Qt::ElideRight, 154);
+        painter->setPen(TitleColor);
+        painter->drawText(QRect(x, y + 99, TileWidth, 21), Qt::AlignCenter, title);
+    }
 
     const QString file = savedOrStoreIconPath(workbook);
     if (!file.isEmpty() && QFileInfo::exists(file)) {
         const QPixmap &pixmap = tilePixmap(workbook, file, QSize(156, 90), Qt::KeepAspectRatio);
-        if (!pixmap.isNull()) {
+        if (visible && !pixmap.isNull()) {
             painter->setOpacity(workbook->m_downloadItems.isEmpty() ? 1.0 : PendingOpacity);
             painter->drawPixmap(x + 2 + (156 - pixmap.width()) / 2, y + 6, pixmap);
             painter->setOpacity(1.0);
         }
     }
-    drawDownloadProgress(painter, workbook, tile);
+    if (visible)
+        drawDownloadProgress(painter, workbook, tile);
 }
 
 void CWorkbooksView::draw1WorkbookList(QPainter *painter, CWorkbook *workbook, int y)
@@ -195,25 +207,34 @@ void CWorkbooksView::draw1WorkbookList(QPainter *painter, CWorkbook *workbook, i
         return;
     const QRect tile(10, y, width() - 20, TileHeight);
     workbook->m_tileRect = tile;
-    drawFrame(painter, tile);
+    const bool visible = exposed(tile);
+    if (visible)
+        drawFrame(painter, tile);
 
-    const QString title = painter->fontMetrics().elidedText(workbook->m_title, Qt::ElideRight, width() - 250);
+    // The font changes stay on the painter whether or not the row is in view.
     QFont font = painter->font();
     font.setWeight(75);
-    painter->setFont(font);
-    painter->setPen(TitleColor);
-    painter->drawText(QRect(234, y + 2, width() - 244, 118), Qt::AlignLeft | Qt::AlignTop, title);
+    if (visible) {
+        const QString title
+            = painter->fontMetrics().elidedText(workbook->m_title, Qt::ElideRight, width() - 250);
+        painter->setFont(font);
+        painter->setPen(TitleColor);
+        painter->drawText(QRect(234, y + 2, width() - 244, 118), Qt::AlignLeft | Qt::AlignTop, title);
+    }
     font.setWeight(50);
     painter->setFont(font);
-    painter->drawText(
-        QRect(234, y + 22, width() - 274, 51), Qt::AlignLeft | Qt::TextWordWrap, workbook->m_description);
+    if (visible)
+        painter->drawText(
+            QRect(234, y + 22, width() - 274, 51), Qt::AlignLeft | Qt::TextWordWrap, workbook->m_description);
 
     const QString file = storeIconPath(workbook);
     if (!file.isEmpty() && QFileInfo::exists(file)) {
         tilePixmap(workbook, file, QSize(170, 105), Qt::KeepAspectRatioByExpanding);
-        drawClippedIcon(painter, workbook, QPoint(20, y + 4), QRect(20, y + 4, 170, 105));
+        if (visible)
+            drawClippedIcon(painter, workbook, QPoint(20, y + 4), QRect(20, y + 4, 170, 105));
     }
-    drawDownloadProgress(painter, workbook, tile);
+    if (visible)
+        drawDownloadProgress(painter, workbook, tile);
 }
 
 void CWorkbooksView::draw1TopicWorkbook(QPainter *painter, CWorkbook *workbook, int x, int y)
@@ -222,14 +243,19 @@ void CWorkbooksView::draw1TopicWorkbook(QPainter *painter, CWorkbook *workbook, 
         return;
     const QRect tile(x, y, TileWidth, TileHeight);
     workbook->m_tileRect = tile;
-    drawFrame(painter, tile);
-
-    const QString title = painter->fontMetrics().elidedText(workbook->m_title, Qt::ElideRight, 154);
+    const bool visible = exposed(tile);
+    QString title;
+    if (visible) {
+        drawFrame(painter, tile);
+        title = painter->fontMetrics().elidedText(workbook->m_title, Qt::ElideRight, 154);
+    }
     QFont font = painter->font();
     font.setPointSize(10);
     painter->setFont(font);
-    painter->setPen(TitleColor);
-    painter->drawText(QRect(x, y + 99, TileWidth, 21), Qt::AlignCenter, title);
+    if (visible) {
+        painter->setPen(TitleColor);
+        painter->drawText(QRect(x, y + 99, TileWidth, 21), Qt::AlignCenter, title);
+    }
 
     const QString file = storeIconPath(workbook);
     if (file.isEmpty() || !QFileInfo::exists(file)) {
@@ -241,9 +267,11 @@ void CWorkbooksView::draw1TopicWorkbook(QPainter *painter, CWorkbook *workbook, 
         }
     } else {
         tilePixmap(workbook, file, QSize(160, 90), Qt::KeepAspectRatioByExpanding);
-        drawClippedIcon(painter, workbook, QPoint(x, y + 3), QRect(x, y + 3, 160, 90));
+        if (visible)
+            drawClippedIcon(painter, workbook, QPoint(x, y + 3), QRect(x, y + 3, 160, 90));
     }
-    drawDownloadProgress(painter, workbook, tile);
+    if (visible)
+        drawDownloadProgress(painter, workbook, tile);
 }
 
 void CWorkbooksView::drawWorkbooksByTopics(QPainter *painter)
@@ -346,6 +374,7 @@ void CMyWorkbooksView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::white);
+    m_exposed = event->rect();
     if (count(m_pWorkbooksList) > 0 || count(m_pCreatedList) > 0)
         drawWorkbooks(&painter);
 }
@@ -548,6 +577,7 @@ void CSectionWorkbooksView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::white);
+    m_exposed = event->rect();
     drawWorkbooks(&painter);
 }
 

@@ -64,10 +64,17 @@ protected:
     QString storeIconPath(CWorkbook *workbook) const;
     QString savedOrStoreIconPath(CWorkbook *workbook) const;
     // The record's tile pixmap, made from the file the first time any view draws the record.
-    const QPixmap &tilePixmap(CWorkbook *workbook, const QString &file, QSize size, Qt::AspectRatioMode mode) const;
+    const QPixmap &tilePixmap(
+        CWorkbook *workbook, const QString &file, QSize size, Qt::AspectRatioMode mode) const;
     // Draws the tile pixmap inside the clip, faded while downloads are pending.
     void drawClippedIcon(QPainter *painter, CWorkbook *workbook, QPoint topLeft, const QRect &clip);
     void drawFrame(QPainter *painter, const QRect &tile);
+    // Tiles outside the painted area are laid out and recorded but not drawn: text shaping is
+    // most of a paint's cost, and the clip would discard those pixels anyway.
+    bool exposed(const QRect &tile) const;
+
+    // The area of the paint in progress.
+    QRect m_exposed;
     // Raises the hub's click for every workbook of the list whose tile holds the point.
     static void reportClicks(const CWorkbooksList *list, QPoint point, int type);
 };
