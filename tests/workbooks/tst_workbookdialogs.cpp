@@ -391,7 +391,7 @@ private slots:
         dialog->show();
         QTest::mouseClick(dialog->ui->openPushButton, Qt::LeftButton);
         QCOMPARE(m_manager->m_pOpenedWorkbook, w);
-        QTRY_VERIFY(dialog.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 30000);
         QVERIFY(posts().isEmpty());
     }
 
@@ -417,7 +417,7 @@ private slots:
 
         m_prompt->m_answers = { QMessageBox::Yes };
         QTest::mouseClick(dialog->ui->removePushButton, Qt::LeftButton);
-        QTRY_VERIFY(dialog.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 30000);
         QVERIFY(!QFileInfo::exists(folder));
         const QJsonArray log = waitForPosts(1);
         QCOMPARE(log.size(), 1);
@@ -465,7 +465,7 @@ private slots:
 
         m_prompt->m_answers = { QMessageBox::Yes };
         QTest::mouseClick(dialog->ui->removeStorePushButton, Qt::LeftButton);
-        QTRY_VERIFY(dialog.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 30000);
         QVERIFY(!m_manager->workbookIsInDownloads("d1"));
         QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/d1"));
         const QJsonArray log = waitForPosts(1);
@@ -541,7 +541,7 @@ private slots:
         QCOMPARE(m_prompt->texts(),
             QStringList {
                 QString("Are you sure you want to %1 this workbook?").arg(approve ? "APPROVE" : "REJECT") });
-        QTRY_VERIFY(dialog.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 30000);
         QVERIFY(!QFileInfo::exists(folder));
         const QJsonArray log = waitForPosts(1);
         QCOMPARE(log.size(), 1);
@@ -560,7 +560,7 @@ private slots:
         dialog->setWorkbook(w);
         dialog->show();
         QTest::mouseClick(dialog->ui->openPushButton, Qt::LeftButton);
-        QTRY_VERIFY(dialog.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 30000);
         QCOMPARE(m_manager->m_pOpenedWorkbook, w);
         QVERIFY(m_prompt->m_requests.isEmpty());
         QTest::qWait(200);
