@@ -194,49 +194,59 @@ void CFirmwareDialog::init()
     m_reconnected = false;
 }
 
-bool CFirmwareDialog::loadFirmwareInfo()
+CFirmwareInfo CFirmwareInfo::load(const QString &folder)
 {
-    m_newestFwVersion = 0;
-    m_newestBlVersion = 0;
-
-    const QString infoPath = firmwareInfoPath();
-    if (validateFile(infoPath) != 0) {
-        displayError(1);
-        return false;
-    }
+    CFirmwareInfo result;
+    const QString infoPath = folder + QStringLiteral("firmwareInfo.qsf");
+    if (CFirmwareDialog::validateFile(infoPath) != 0)
+        return result;
     QSettings info(infoPath, QSettings::IniFormat);
     info.beginGroup(QStringLiteral("Versions"));
-    int values[6] = {};
     const char *const keys[6] = {"firmware_version_major", "firmware_version_minor", "bootloader_version_major",
         "bootloader_version_minor", "firmware_version_dravion2_major", "firmware_version_dravion2_minor"};
     for (int i = 0; i < 6; ++i) {
         bool ok = false;
         const QVariant value = info.value(QLatin1String(keys[i]));
-        values[i] = value.toString().trimmed().toInt(&ok);
-        if (!value.isValid() || !ok) {
-            displayError(1);
-            return false;
-        }
+        result.versions[i] = value.toString().trimmed().toInt(&ok);
+        if (!value.isValid() || !ok)
+            return result;
     }
-    m_newestFwVersion = values[0] + values[1] / 100.0;
-    m_newestBlVersion = values[2] + values[3] / 100.0;
-    m_newestDravion2Version = CVersions::getFWVersionNumber(values[4], values[5]);
-    m_newestDravion2Major = values[4];
-    m_newestDravion2Minor = values[5];
-
-    m_firmwareFile = info.value(QStringLiteral("firmware_file")).toString();
-    m_bootloaderDfuFile = info.value(QStringLiteral("bootloader_dfu_file")).toString();
-    m_bootloaderBinFile = info.value(QStringLiteral("bootloader_bin_file")).toString();
-    m_dravion2DfuFile = info.value(QStringLiteral("bootloader_dravion2_dfu_file")).toString();
-    m_dravion2BinFile = info.value(QStringLiteral("bootloader_dravion2_bin_file")).toString();
-
-    for (const QString &file : {m_firmwareFile, m_bootloaderDfuFile, m_dravion2DfuFile}) {
+    result.firmwareFile = info.value(QStringLiteral("firmware_file")).toString();
+    result.bootloaderDfuFile = info.value(QStringLiteral("bootloader_dfu_file")).toString();
+    result.bootloaderBinFile = info.value(QStringLiteral("bootloader_bin_file")).toString();
+    result.dravion2DfuFile = info.value(QStringLiteral("bootloader_dravion2_dfu_file")).toString();
+    result.dravion2BinFile = info.value(QStringLiteral("bootloader_dravion2_bin_file")).toString();
+    result.error = ImageError;
+    for (const QString &file : {result.firmwareFile, result.bootloaderDfuFile, result.dravion2DfuFile}) {
         // An empty name would name the folder itself.
-        if (file.isEmpty() || validateFile(getFirmwareFolder() + file) != 0) {
-            displayError(2);
-            return false;
-        }
+        if (file.isEmpty() || CFirmwareDialog::validateFile(folder + file) != 0)
+            return result;
     }
+    result.error = NoError;
+    return result;
+}
+
+bool CFirmwareDialog::loadFirmwareInfo()
+{
+    m_newestFwVersion = 0;
+    m_newestBlVersion = 0;
+
+    const CFirmwareInfo info = CFirmwareInfo::load(getFirmwareFolder());
+    if (info.error != CFirmwareInfo::NoError) {
+        displayError(info.error);
+        return false;
+    }
+    const int *v = info.versions;
+    m_newestFwVersion = v[0] + v[1] / 100.0;
+    m_newestBlVersion = v[2] + v[3] / 100.0;
+    m_newestDravion2Version = CVersions::getFWVersionNumber(v[4], v[5]);
+    m_newestDravion2Major = v[4];
+    m_newestDravion2Minor = v[5];
+    m_firmwareFile = info.firmwareFile;
+    m_bootloaderDfuFile = info.bootloaderDfuFile;
+    m_bootloaderBinFile = info.bootloaderBinFile;
+    m_dravion2DfuFile = info.dravion2DfuFile;
+    m_dravion2BinFile = info.dravion2BinFile;
     return true;
 }
 

@@ -45,6 +45,21 @@ struct CDfuOutputPiece {
     static CDfuOutputPiece parse(const QByteArray &piece);
 };
 
+// The firmware information file ("firmwareInfo.qsf" in the firmware folder) and the images it names.
+struct CFirmwareInfo {
+    enum Error { NoError = 0, InfoError = 1, ImageError = 2 };
+    Error error = InfoError;
+    int versions[6] = {}; // first-generation firmware, boot loader, second-generation firmware: major, minor
+    QString firmwareFile;
+    QString bootloaderDfuFile;
+    QString bootloaderBinFile;
+    QString dravion2DfuFile;
+    QString dravion2BinFile;
+
+    // `folder` ends with a separator.
+    static CFirmwareInfo load(const QString &folder);
+};
+
 class CFirmwareDialog : public QDialog
 {
     Q_OBJECT

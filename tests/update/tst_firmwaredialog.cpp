@@ -375,7 +375,7 @@ private slots:
     void hungListingStartsOnceAndEnds()
     {
         QFETCH(bool, atOpening);
-        CFirmwareDialog::m_timings.listingTimeoutMs = 1500;
+        CFirmwareDialog::m_timings.listingTimeoutMs = 5000;
         CFirmwareDialog *dialog = nullptr;
         if (atOpening) {
             writeScript({{"listing_hang", true}});
@@ -384,6 +384,8 @@ private slots:
             dialog = openIdle({});
             writeScript({{"listing_hang", true}});
             startUpdate(dialog);
+            // The listing has begun; the ticks after it start none until it is killed.
+            QTRY_COMPARE_WITH_TIMEOUT(calls("listing").size(), 1, 20000);
             QTRY_VERIFY_WITH_TIMEOUT(
                 dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("running already")), 20000);
             QCOMPARE(dialog->m_detectionCounter, 1);
