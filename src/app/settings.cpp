@@ -195,6 +195,7 @@ bool CSettings::loadLocked()
         m_promoImageRoot.m_value = readText(QStringLiteral("PromoImageRoot"));
     if (file.contains(QStringLiteral("UpdateServerRoot")))
         m_updateServerRoot.m_value = readText(QStringLiteral("UpdateServerRoot"));
+    // Set by hand where the tool lives elsewhere; never written back.
     if (file.contains(QStringLiteral("DfuToolPath")))
         m_dfuToolPath.m_value = readText(QStringLiteral("DfuToolPath"));
     if (file.contains(QStringLiteral("DownloadsPage")))
@@ -247,7 +248,6 @@ bool CSettings::saveLocked()
     file.setValue(QStringLiteral("UpdateServerRoot"), ownCopy(m_updateServerRoot.m_value));
     file.setValue(QStringLiteral("DownloadsPage"), ownCopy(m_downloadsPage.m_value));
     file.setValue(QStringLiteral("AssistantHosts"), ownCopy(m_assistantHosts.m_value));
-    file.setValue(QStringLiteral("DfuToolPath"), ownCopy(m_dfuToolPath.m_value));
     file.sync();
     const bool ok = file.status() == QSettings::NoError;
 

@@ -133,7 +133,6 @@ private slots:
             settings.m_updateServerRoot = QStringLiteral("https://update.example");
             settings.m_downloadsPage = QStringLiteral("https://www.example/downloads");
             settings.m_assistantHosts = QStringLiteral("chat.example,bot.example");
-            settings.m_dfuToolPath = QStringLiteral("/opt/dfu/tool");
             QVERIFY(settings.SaveSettings());
         }
 
@@ -161,7 +160,6 @@ private slots:
                 { QStringLiteral("DownloadsPage"), QStringLiteral("https://www.example/downloads") },
                 // QSettings quotes a text with commas.
                 { QStringLiteral("AssistantHosts"), QStringLiteral("\"chat.example,bot.example\"") },
-                { QStringLiteral("DfuToolPath"), QStringLiteral("/opt/dfu/tool") },
             });
         for (int c = 0; c < CSettings::ChannelCount; ++c) {
             QJsonObject group { { QStringLiteral("SensorInfoIndex"), QString::number(100 + c) } };
