@@ -250,6 +250,20 @@ bool CFirmwareDialog::loadFirmwareInfo()
     return true;
 }
 
+bool CFirmwareDialog::checkNeedsFirmwareUpdate(double loggerVersion)
+{
+    // The versions are enough here: a bad image is the wizard's to report.
+    const CFirmwareInfo info = CFirmwareInfo::load(getFirmwareFolder());
+    if (info.error == CFirmwareInfo::InfoError)
+        return false;
+    const double newest = CVersions::getFWVersionNumber(info.versions[4], info.versions[5]);
+    if (!(newest > loggerVersion && loggerVersion >= 3.0))
+        return false;
+    if (CSorvantaSignals *signals_ = hub())
+        signals_->SignalLaunchFirmwareUpdate();
+    return true;
+}
+
 int CFirmwareDialog::validateFile(const QString &path)
 {
     QFileInfo info(path);

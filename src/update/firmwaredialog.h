@@ -79,6 +79,10 @@ public:
     static QString getFirmwareFolder();
     static QString firmwareInfoPath() { return getFirmwareFolder() + QStringLiteral("firmwareInfo.qsf"); }
 
+    // A second-generation logger (3.0 or more) whose firmware is older than the program's: the
+    // hub's LaunchFirmwareUpdate is raised. The logger's hello reply asks this.
+    static bool checkNeedsFirmwareUpdate(double loggerVersion);
+
     // 1 missing, 2 unreadable, 3 empty, 0 fine.
     static int validateFile(const QString &path);
     static void WaitHere(int ms);

@@ -642,6 +642,26 @@ private slots:
         QVERIFY(dialog->close());
     }
 
+    void launchCheck_data()
+    {
+        QTest::addColumn<double>("logger");
+        QTest::addColumn<bool>("launch");
+        QTest::newRow("older second generation") << 3.05 << true;
+        QTest::newRow("same version") << 3.06 << false;
+        QTest::newRow("newer") << 3.10 << false;
+        QTest::newRow("first generation") << 2.10 << false;
+    }
+    void launchCheck()
+    {
+        QFETCH(double, logger);
+        QFETCH(bool, launch);
+        QSignalSpy launched(m_hub.get(), &CSorvantaSignals::LaunchFirmwareUpdate);
+        QCOMPARE(CFirmwareDialog::checkNeedsFirmwareUpdate(logger), launch);
+        QCOMPARE(launched.size(), launch ? 1 : 0);
+        QVERIFY(QFile::remove(CFirmwareDialog::firmwareInfoPath()));
+        QVERIFY(!CFirmwareDialog::checkNeedsFirmwareUpdate(logger));
+    }
+
     void altDoubleClickShowsLog()
     {
         CFirmwareDialog *dialog = openIdle({});
