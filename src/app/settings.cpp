@@ -158,6 +158,7 @@ void CSettings::restoreDefaultsLocked()
     m_updateServerRoot.m_value = QString::fromLatin1(kDefaultUpdateServerRoot);
     m_downloadsPage.m_value = QString::fromLatin1(kDefaultDownloadsPage);
     m_assistantHosts.m_value.clear();
+    m_dfuToolPath.m_value.clear();
 }
 
 bool CSettings::loadLocked()
@@ -194,6 +195,9 @@ bool CSettings::loadLocked()
         m_promoImageRoot.m_value = readText(QStringLiteral("PromoImageRoot"));
     if (file.contains(QStringLiteral("UpdateServerRoot")))
         m_updateServerRoot.m_value = readText(QStringLiteral("UpdateServerRoot"));
+    // Set by hand where the tool lives elsewhere; never written back.
+    if (file.contains(QStringLiteral("DfuToolPath")))
+        m_dfuToolPath.m_value = readText(QStringLiteral("DfuToolPath"));
     if (file.contains(QStringLiteral("DownloadsPage")))
         m_downloadsPage.m_value = readText(QStringLiteral("DownloadsPage"));
     // Read as one text: QSettings would split an unquoted comma list itself.
@@ -303,9 +307,23 @@ bool CSettings::weatherMode()
     return settings && settings->m_applicationMode == 3;
 }
 
+namespace {
+QString &applicationPathOverride()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
+void CSettings::setApplicationPathOverride(const QString &path)
+{
+    applicationPathOverride() = path;
+}
+
 QString CSettings::applicationPath() const
 {
-    return QCoreApplication::applicationDirPath();
+    const QString &overridden = applicationPathOverride();
+    return overridden.isEmpty() ? QCoreApplication::applicationDirPath() : overridden;
 }
 
 QString CSettings::settingsFile() const

@@ -81,6 +81,8 @@ public:
 
     static bool weatherMode();
     QString applicationPath() const;
+    // Tests point the program folder elsewhere; an empty path restores the real one.
+    static void setApplicationPathOverride(const QString &path);
 
     // A server root taken from the settings: https, or http on a loopback host (the tests' local
     // servers). Anything else is refused: the result is empty.
@@ -147,6 +149,9 @@ public:
     // Further hosts, comma-separated, whose pages the assistant's view lets post to the program
     // (hosts the assistant's redirect leads to); the update server's host always may.
     CLockedValue<QString> m_assistantHosts { m_mutex };
+    // The DFU tool the firmware wizard runs; empty means "dfubin/DfuSeCommand.exe" in the
+    // program folder.
+    CLockedValue<QString> m_dfuToolPath { m_mutex };
     static const char *const kDefaultAccountSiteRoot;
     static const char *const kDefaultPromoImageRoot;
     static const char *const kDefaultUpdateServerRoot;

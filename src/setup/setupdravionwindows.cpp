@@ -2,6 +2,7 @@
 
 #include "setup/setupwindow.h"
 #include "shell/windowsmanager.h"
+#include "update/firmwaredialog.h"
 
 #include <QCoreApplication>
 
@@ -41,8 +42,9 @@ template <typename Call> void CSetupDravionWindows::onGuiThread(Call call)
         Qt::QueuedConnection);
 }
 
-void CSetupDravionWindows::checkNeedsFirmwareUpdate(double)
+void CSetupDravionWindows::checkNeedsFirmwareUpdate(double version)
 {
+    onGuiThread([version](CWindowsManager *) { CFirmwareDialog::checkNeedsFirmwareUpdate(version); });
 }
 
 void CSetupDravionWindows::loggerStartedWeatherRun()

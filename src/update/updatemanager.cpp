@@ -414,8 +414,3 @@ void CHTTPFileDownload::sslErrors(QNetworkReply *, const QList<QSslError> &error
     CPrompt::warning(this, QStringLiteral("HTTP"),
         tr("One or more SSL errors has occurred: %1").arg(texts.join(QStringLiteral(", "))), QMessageBox::Abort);
 }
-
-CFirmwareDialog::CFirmwareDialog(QWidget *parent)
-    : QDialog(parent)
-{
-}

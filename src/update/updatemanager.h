@@ -1,6 +1,8 @@
 #pragma once
 // Program-update checker, the file downloader it and the workspace manager use, and the
-// firmware wizard (placeholder: the firmware work fills it).
+// firmware wizard (update/firmwaredialog.h).
+
+#include "update/firmwaredialog.h"
 
 #include <QAuthenticator>
 #include <QByteArray>
@@ -132,22 +134,4 @@ private:
     bool m_showProgress = false;
     QString m_filePath;
     QUrl m_finalUrl;
-};
-
-class CFirmwareDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit CFirmwareDialog(QWidget *parent = nullptr);
-    void init() { }
-    void updateConnectionStatus(bool connected, int fwMajor, int fwMinor, int blMajor, int blMinor)
-    {
-        m_connected = connected;
-        m_versions = {fwMajor, fwMinor, blMajor, blMinor};
-    }
-
-    bool m_connected = false;
-    QList<int> m_versions;
-
-    MainWindow *m_pMainWindow = nullptr;
 };

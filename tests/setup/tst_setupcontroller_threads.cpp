@@ -1,9 +1,11 @@
 #include "setupcontrollerfixture.h"
 
+#include "app/settings.h"
 #include "logger/commandparameters.h"
 #include "logger/dravionwindows.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <thread>
@@ -85,6 +87,31 @@ private slots:
         QVERIFY(c()->m_calls.contains(QStringLiteral("stopTimers 1")));
         QVERIFY(!windows->connectionMessageFlag());
         QVERIFY(windows->connectionText().isEmpty());
+    }
+
+    void firmwareCheckFromALoggerThread()
+    {
+        IDravionWindows *windows = DravionWindows::get();
+        QVERIFY(windows);
+        QVERIFY(CSettings::m_pSettings);
+        QTemporaryDir program;
+        QVERIFY(QDir().mkpath(program.path() + QStringLiteral("/bin")));
+        QFile info(program.path() + QStringLiteral("/bin/firmwareInfo.qsf"));
+        QVERIFY(info.open(QIODevice::WriteOnly));
+        info.write("[Versions]\nfirmware_version_major=2\nfirmware_version_minor=1\nbootloader_version_major=1\n"
+                   "bootloader_version_minor=0\nfirmware_version_dravion2_major=3\nfirmware_version_dravion2_minor=6\n");
+        info.close();
+        CSettings::setApplicationPathOverride(program.path());
+        auto restore = qScopeGuard([] { CSettings::setApplicationPathOverride(QString()); });
+        QSignalSpy launched(f.hub(), &CSorvantaSignals::LaunchFirmwareUpdate);
+        std::thread worker([windows] {
+            windows->checkNeedsFirmwareUpdate(3.05);
+            windows->checkNeedsFirmwareUpdate(3.06);
+        });
+        worker.join();
+        QTRY_COMPARE_WITH_TIMEOUT(launched.size(), 1, 20000);
+        QCoreApplication::processEvents();
+        QCOMPARE(launched.size(), 1);
     }
 
     void callsAfterTheWindowsWentDoNothing()

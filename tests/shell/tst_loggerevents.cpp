@@ -7,6 +7,7 @@
 #include "sensors/sensorinfo.h"
 #include "setup/setupdialogs.h"
 #include "update/updatemanager.h"
+#include "ui_firmwaredialog.h"
 #include "upload/xmlrpc.h"
 #include "views/historywindow.h"
 #include "views/viewwindows.h"
@@ -438,12 +439,10 @@ private slots:
         QCOMPARE(dialog->m_timingSensorCount, expected);
         QCOMPARE(f.m_window->m_currentRunMode, 1);
         QVERIFY(f.setup()->m_bStatusReceived);
-        if (type == CLogicManager::DravionType) {
-            QVERIFY(firmware->m_connected);
-            QCOMPARE(firmware->m_versions, (QList<int> { 5, 12, 2, 1 }));
-        } else {
-            QVERIFY(!firmware->m_connected);
-        }
+        if (type == CLogicManager::DravionType)
+            QVERIFY(firmware->ui->connection_status_text->text().contains(QStringLiteral("Version 5.12")));
+        else
+            QVERIFY(!firmware->ui->connection_status_text->text().contains(QStringLiteral("Version")));
         dialog->reject();
     }
 

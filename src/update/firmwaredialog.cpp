@@ -1,0 +1,970 @@
+#include "update/firmwaredialog.h"
+
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/logicmanager.h"
+#include "logger/devicedetectionmanager.h"
+#include "logger/dravionmanager.h"
+#include "logger/serial/qextserialenumerator.h"
+#include "shell/mainwindow.h"
+#include "shell/prompt.h"
+#include "shell/windowsmanager.h"
+#include "update/versions.h"
+
+#include "ui_firmwaredialog.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QUrl>
+
+CFirmwareTimings CFirmwareDialog::m_timings;
+
+namespace {
+
+const char *const kUnchecked = ":/images/Setup/unchecked-icon.png";
+const char *const kChecked = "://images/Setup/checked_icon.png";
+// How a DFU device bound to the wrong driver shows among the serial ports.
+const char *const kWrongDriverName = "STM32  BOOTLOADER";
+constexpr int kDfuVendorId = 0x0483;
+constexpr int kDfuProductId = 0xDF11;
+
+CSorvantaSignals *hub()
+{
+    return CSorvantaSignals::m_pGlobalSorvantaSignals;
+}
+
+bool isWronglyBoundDfuDevice(const QextPortInfo &port)
+{
+    // The enumerator adds the port name after the product: "<product> (<port>)".
+    const QString name = QString::fromLatin1(kWrongDriverName);
+    const bool named = port.friendName == name || port.friendName.startsWith(name + QLatin1String(" ("));
+    return named && port.vendorID == kDfuVendorId && port.productID == kDfuProductId;
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+CDfuOutputPiece CDfuOutputPiece::parse(const QByteArray &piece)
+{
+    CDfuOutputPiece result;
+    const int nul = piece.indexOf('\0');
+    const QString text = QString::fromLocal8Bit(nul < 0 ? piece : piece.left(nul));
+    const auto between = [&text](QString &out) {
+        const int open = text.lastIndexOf(QLatin1String("Phase ("));
+        const int start = open + 7;
+        const int end = text.indexOf(QLatin1Char(')'), start);
+        if (open < 0 || end <= start)
+            return false;
+        out = text.mid(start, end - start);
+        return true;
+    };
+    if (text.contains(QLatin1String("Download Phase ("))) {
+        result.hasDownload = between(result.download);
+        if (result.hasDownload)
+            result.downloadPercent = result.download.toInt(&result.downloadIsNumber);
+    }
+    if (text.contains(QLatin1String("Erase Phase (")))
+        result.hasErase = between(result.erase);
+    if (text.contains(QLatin1String("Verify Error")))
+        result.verify = Failed;
+    else if (text.contains(QLatin1String("Verify successful")))
+        result.verify = Succeeded;
+    return result;
+}
+
+CFirmwareDialog::CFirmwareDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui_CFirmwareDialog)
+{
+    ui->setupUi(this);
+    setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowTitleHint);
+    connect(ui->updateButton, &QPushButton::clicked, this, &CFirmwareDialog::on_updateButton_clicked);
+    m_listingTimeout.setSingleShot(true);
+}
+
+CFirmwareDialog::~CFirmwareDialog()
+{
+    // The processes are children: Qt kills them on the way out; their handlers must not run.
+    for (QProcess *process : findChildren<QProcess *>())
+        process->disconnect(this);
+    delete ui;
+}
+
+QString CFirmwareDialog::programFolder()
+{
+    if (const CSettings *settings = CSettings::m_pSettings)
+        return settings->applicationPath();
+    return QCoreApplication::applicationDirPath();
+}
+
+QString CFirmwareDialog::getFirmwareFolder()
+{
+    return programFolder() + QStringLiteral("/bin/");
+}
+
+QString CFirmwareDialog::dfuToolPath()
+{
+    if (const CSettings *settings = CSettings::m_pSettings) {
+        const QString configured = settings->m_dfuToolPath.value();
+        if (!configured.isEmpty())
+            return configured;
+    }
+    return programFolder() + QStringLiteral("/dfubin/DfuSeCommand.exe");
+}
+
+void CFirmwareDialog::WaitHere(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void CFirmwareDialog::setIcon(QLabel *label, const QString &path)
+{
+    label->setPixmap(QPixmap(path));
+}
+
+void CFirmwareDialog::init()
+{
+    ui->debugEdit->hide();
+    m_generation = 0;
+
+    ui->applabel->setStyleSheet(QStringLiteral("background-color: rgb(65, 150, 255);"));
+    setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+    ui->updateButton->setStyleSheet(QStringLiteral("background-color: rgb(80, 150, 180);"));
+    ui->dontDisconnectLabel->setStyleSheet(QStringLiteral("background-color: rgb(255, 150, 150);"));
+
+    for (QWidget *widget : {static_cast<QWidget *>(ui->updateButton), static_cast<QWidget *>(ui->update_progressBar),
+             static_cast<QWidget *>(ui->updateStatus_text), static_cast<QWidget *>(ui->updateStatusIcon),
+             static_cast<QWidget *>(ui->arrowLabel), static_cast<QWidget *>(ui->dontDisconnectLabel),
+             static_cast<QWidget *>(ui->progressLabel), static_cast<QWidget *>(ui->connection_status_icon)})
+        widget->hide();
+    ui->connection_status_text->setText(tr("Please connect your Dravion using a USB cable"));
+    ui->connection_status_text->show();
+
+    m_recovery = false;
+    m_verificationFailed = false;
+    m_secondAttempt = false;
+
+    if (!loadFirmwareInfo()) {
+        m_infoFailed = true;
+        ui->updateStatus_text->show();
+        return;
+    }
+
+    if (CSorvantaSignals *signals_ = hub()) {
+        connect(signals_, &CSorvantaSignals::LoggerEnteredBootLoaderMode, this,
+            &CFirmwareDialog::LoggerEnteredBootLoaderMode);
+        connect(signals_, &CSorvantaSignals::LoggerBootLoaderProgUpdate, this,
+            &CFirmwareDialog::LoggerBootLoaderProgUpdate);
+        connect(signals_, &CSorvantaSignals::LoggerBootLoaderFinished, this, &CFirmwareDialog::LoggerBootLoaderFinished);
+        connect(signals_, &CSorvantaSignals::EnteredDFUMode, this, &CFirmwareDialog::LoggerEnteredDFUMode);
+        connect(signals_, &CSorvantaSignals::LoggerBootDetected, this, &CFirmwareDialog::OnLoggerBootDetected);
+        connect(signals_, &CSorvantaSignals::LoggerEndDetection, this, &CFirmwareDialog::OnLoggerDetection);
+        connect(signals_, &CSorvantaSignals::LoggerConnected, this, &CFirmwareDialog::onLoggerConnected);
+    }
+
+    m_pDetectProcess = new QProcess(this);
+    connect(m_pDetectProcess, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+        &CFirmwareDialog::on_DetectDFUDeviceProcExit);
+    connect(m_pDetectProcess, &QProcess::readyReadStandardOutput, this, &CFirmwareDialog::on_readyDetectProcessOutput);
+    connect(m_pDetectProcess, &QProcess::errorOccurred, this, &CFirmwareDialog::on_DetectDFUDeviceError);
+    connect(&m_listingTimeout, &QTimer::timeout, this, [this] {
+        if (m_pDetectProcess->state() != QProcess::NotRunning) {
+            Log(QStringLiteral("\nDFU listing timed out"));
+            m_pDetectProcess->kill();
+        }
+    });
+    connect(&m_watchdog, &QTimer::timeout, this, &CFirmwareDialog::checkAlive);
+    connect(&m_detectionTimer, &QTimer::timeout, this, &CFirmwareDialog::onDetectDFUDeviceTimer);
+    connect(this, &CFirmwareDialog::DoNextStateSignal, this, &CFirmwareDialog::nextStateAction);
+    emit DoNextStateSignal(3);
+
+    ui->updateStatus_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_reconnected = false;
+}
+
+CFirmwareInfo CFirmwareInfo::load(const QString &folder)
+{
+    CFirmwareInfo result;
+    const QString infoPath = folder + QStringLiteral("firmwareInfo.qsf");
+    if (CFirmwareDialog::validateFile(infoPath) != 0)
+        return result;
+    QSettings info(infoPath, QSettings::IniFormat);
+    info.beginGroup(QStringLiteral("Versions"));
+    const char *const keys[6] = {"firmware_version_major", "firmware_version_minor", "bootloader_version_major",
+        "bootloader_version_minor", "firmware_version_dravion2_major", "firmware_version_dravion2_minor"};
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        const QVariant value = info.value(QLatin1String(keys[i]));
+        result.versions[i] = value.toString().trimmed().toInt(&ok);
+        if (!value.isValid() || !ok)
+            return result;
+    }
+    result.firmwareFile = info.value(QStringLiteral("firmware_file")).toString();
+    result.bootloaderDfuFile = info.value(QStringLiteral("bootloader_dfu_file")).toString();
+    result.bootloaderBinFile = info.value(QStringLiteral("bootloader_bin_file")).toString();
+    result.dravion2DfuFile = info.value(QStringLiteral("bootloader_dravion2_dfu_file")).toString();
+    result.dravion2BinFile = info.value(QStringLiteral("bootloader_dravion2_bin_file")).toString();
+    result.error = ImageError;
+    for (const QString &file : {result.firmwareFile, result.bootloaderDfuFile, result.dravion2DfuFile}) {
+        // An empty name would name the folder itself.
+        if (file.isEmpty() || CFirmwareDialog::validateFile(folder + file) != 0)
+            return result;
+    }
+    result.error = NoError;
+    return result;
+}
+
+bool CFirmwareDialog::loadFirmwareInfo()
+{
+    m_newestFwVersion = 0;
+    m_newestBlVersion = 0;
+
+    const CFirmwareInfo info = CFirmwareInfo::load(getFirmwareFolder());
+    if (info.error != CFirmwareInfo::NoError) {
+        displayError(info.error);
+        return false;
+    }
+    const int *v = info.versions;
+    m_newestFwVersion = v[0] + v[1] / 100.0;
+    m_newestBlVersion = v[2] + v[3] / 100.0;
+    m_newestDravion2Version = CVersions::getFWVersionNumber(v[4], v[5]);
+    m_newestDravion2Major = v[4];
+    m_newestDravion2Minor = v[5];
+    m_firmwareFile = info.firmwareFile;
+    m_bootloaderDfuFile = info.bootloaderDfuFile;
+    m_bootloaderBinFile = info.bootloaderBinFile;
+    m_dravion2DfuFile = info.dravion2DfuFile;
+    m_dravion2BinFile = info.dravion2BinFile;
+    return true;
+}
+
+bool CFirmwareDialog::checkNeedsFirmwareUpdate(double loggerVersion)
+{
+    // The versions are enough here: a bad image is the wizard's to report.
+    const CFirmwareInfo info = CFirmwareInfo::load(getFirmwareFolder());
+    if (info.error == CFirmwareInfo::InfoError)
+        return false;
+    const double newest = CVersions::getFWVersionNumber(info.versions[4], info.versions[5]);
+    if (!(newest > loggerVersion && loggerVersion >= 3.0))
+        return false;
+    if (CSorvantaSignals *signals_ = hub())
+        signals_->SignalLaunchFirmwareUpdate();
+    return true;
+}
+
+int CFirmwareDialog::validateFile(const QString &path)
+{
+    QFileInfo info(path);
+    if (!info.exists())
+        return 1;
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        return 2;
+    if (file.peek(3).isEmpty())
+        return 3;
+    return 0;
+}
+
+void CFirmwareDialog::displayError(int code)
+{
+    QString text;
+    switch (code) {
+    case 1:
+        text = tr("Error loading firmware information.");
+        break;
+    case 2:
+        text = tr("Error loading firmware update file.");
+        break;
+    case 3:
+        text = tr("Error loading bootloader update file.");
+        break;
+    case 4:
+        text = tr("Error opening bootloader update file.");
+        break;
+    default:
+        return;
+    }
+    ui->updateStatus_text->setText(text);
+    ui->updateStatus_text->repaint();
+    CPrompt::critical(this, QString(), text, QMessageBox::Ok);
+}
+
+void CFirmwareDialog::updateConnectionStatus(bool connected, int fwMajor, int fwMinor, int blMajor, int blMinor)
+{
+    if (m_infoFailed)
+        return;
+    if (connected && (m_state == 5 || m_state == 6)) {
+        if (m_needsBlUpdate)
+            emit DoNextStateSignal(8);
+        return;
+    }
+    if (m_state != 1)
+        return;
+
+    ui->connection_status_icon->show();
+    ui->connection_status_text->show();
+    ui->update_progressBar->hide();
+
+    if (!connected) {
+        ui->connection_status_text->setText(tr("Please connect your Dravion using a USB cable"));
+        setIcon(ui->connection_status_icon, QString::fromLatin1(kUnchecked));
+        for (QWidget *widget : {static_cast<QWidget *>(ui->updateButton),
+                 static_cast<QWidget *>(ui->update_progressBar), static_cast<QWidget *>(ui->progressLabel),
+                 static_cast<QWidget *>(ui->updateStatus_text), static_cast<QWidget *>(ui->updateStatusIcon),
+                 static_cast<QWidget *>(ui->arrowLabel), static_cast<QWidget *>(ui->dontDisconnectLabel)})
+            widget->hide();
+        return;
+    }
+
+    m_needsFwUpdate = false;
+    m_needsBlUpdate = false;
+    const QString version = QString::asprintf("%d.%02d", fwMajor, fwMinor);
+    if (fwMajor >= 3)
+        m_generation = 2;
+    updateTitle();
+    QString line = tr("Dravion is connected");
+    if (fwMajor != 0)
+        line += QStringLiteral(" (") + tr("Version") + QLatin1Char(' ') + version + QLatin1Char(')');
+    setIcon(ui->connection_status_icon, QString::fromLatin1(kChecked));
+
+    m_loggerBlVersion = blMajor + blMinor / 100.0;
+    m_loggerFwVersion = CVersions::getFWVersionNumber(fwMajor, fwMinor);
+
+    if (m_generation == 2) {
+        m_needsBlUpdate = false;
+        m_needsFwUpdate = m_newestDravion2Version >= m_loggerFwVersion + 0.009;
+        Log(QStringLiteral("Needs Dravion 2 FW Update"));
+    } else if (m_generation == 1) {
+        m_needsFwUpdate = m_newestFwVersion >= m_loggerFwVersion + 0.01;
+        if (m_needsFwUpdate)
+            Log(QStringLiteral("Needs Dravion FW Update"));
+        m_needsBlUpdate = m_newestBlVersion >= m_loggerBlVersion + 0.01;
+        if (m_needsBlUpdate)
+            Log(QStringLiteral("Needs BL Update"));
+    }
+
+    if (m_needsFwUpdate || m_needsBlUpdate) {
+        if (CSettings::weatherMode())
+            ui->updateStatus_text->setText(
+                tr("A new update is available for your Dravion. \nThis Dravion firmare does not support some Weather "
+                   "Station features.\nPlease install the newest version."));
+        else
+            ui->updateStatus_text->setText(tr("A new update is available for your Dravion"));
+        ui->updateButton->show();
+        ui->updateStatus_text->show();
+        ui->updateStatusIcon->show();
+        ui->arrowLabel->show();
+        setIcon(ui->updateStatusIcon, QString::fromLatin1(kUnchecked));
+    } else {
+        ui->updateStatus_text->setText(tr("Your Dravion is up to date."));
+        ui->updateStatus_text->show();
+        ui->arrowLabel->show();
+        setIcon(ui->updateStatusIcon, QString::fromLatin1(kChecked));
+        ui->updateStatusIcon->show();
+        ui->updateButton->hide();
+    }
+    ui->connection_status_text->setText(line);
+}
+
+void CFirmwareDialog::updateTitle()
+{
+    QString title = tr("Dravion update tool");
+    if (m_generation == 1)
+        title += QString::asprintf(" %.2f", m_newestFwVersion);
+    else if (m_generation == 2)
+        title += QString::asprintf(" %d.%02d", m_newestDravion2Major, m_newestDravion2Minor);
+    ui->applabel->setText(title);
+}
+
+void CFirmwareDialog::Log(const QString &text)
+{
+    ui->debugEdit->appendPlainText(text);
+    ui->debugEdit->update();
+}
+
+void CFirmwareDialog::UpdateProgressBar(int value)
+{
+    if (m_state == 10)
+        return;
+    ui->update_progressBar->show();
+    ui->update_progressBar->setValue(value);
+}
+
+void CFirmwareDialog::setState(int state)
+{
+    m_state = state;
+    if (state == 1 || state == 10) {
+        m_watchdog.stop();
+    } else if (!m_watchdog.isActive()) {
+        m_alive = true;
+        m_watchdog.start(m_timings.watchdogMs);
+    }
+}
+
+void CFirmwareDialog::on_updateButton_clicked()
+{
+    setState(2);
+    Log(QStringLiteral("Update Clicked."));
+    ui->updateButton->hide();
+    ui->connection_status_icon->hide();
+    ui->connection_status_text->hide();
+    ui->dravion_image->hide();
+    m_secondAttempt = false;
+
+    // A missing image ends the attempt where the wizard can be closed again.
+    if (m_needsFwUpdate && !QFileInfo::exists(getFirmwareFolder() + m_firmwareFile)) {
+        ui->debugEdit->setPlainText(getFirmwareFolder() + m_firmwareFile);
+        displayError(2);
+        setState(10);
+        return;
+    }
+    if (m_needsBlUpdate && !QFileInfo::exists(getFirmwareFolder() + m_bootloaderDfuFile)) {
+        ui->debugEdit->setPlainText(getFirmwareFolder() + m_bootloaderDfuFile);
+        displayError(3);
+        setState(10);
+        return;
+    }
+
+    m_alive = true;
+    m_watchdog.start(m_timings.watchdogMs);
+    ui->update_progressBar->setValue(0);
+    ui->update_progressBar->show();
+    ui->updateStatus_text->setText(tr("Updating Your Dravion..."));
+    ui->dontDisconnectLabel->show();
+
+    if (m_needsFwUpdate) {
+        Log(QStringLiteral("Update FW."));
+        if (m_generation == 2) {
+            if (CSorvantaSignals *signals_ = hub())
+                signals_->SignalStartDFUMode();
+        } else if (QFileInfo::exists(getFirmwareFolder() + m_firmwareFile)) {
+            if (p_LogicManager)
+                p_LogicManager->m_FirmwareFile.setFileName(getFirmwareFolder() + m_firmwareFile);
+            if (CSorvantaSignals *signals_ = hub())
+                signals_->SignalUserFirmwareUpdate();
+        }
+    } else if (m_needsBlUpdate) {
+        Log(QStringLiteral("Update BL."));
+        setState(8);
+        if (CSorvantaSignals *signals_ = hub())
+            signals_->SignalStartDFUMode();
+    }
+}
+
+void CFirmwareDialog::LoggerEnteredBootLoaderMode()
+{
+    Log(QStringLiteral("\nLoggerEnteredBootLoaderMode"));
+    if (m_state == 1)
+        OnLoggerBootDetected();
+}
+
+void CFirmwareDialog::OnLoggerBootDetected()
+{
+    m_alive = true;
+    const QString image = getFirmwareFolder() + m_firmwareFile;
+    if (!QFileInfo::exists(image) || m_state != 1)
+        return;
+    ui->updateStatus_text->setText(tr("Updating Firmware..."));
+    m_needsFwUpdate = true;
+    ui->updateStatus_text->show();
+    ui->updateStatusIcon->show();
+    ui->arrowLabel->show();
+    ui->update_progressBar->show();
+    setState(5);
+    if (p_LogicManager) {
+        p_LogicManager->m_FirmwareFile.setFileName(image);
+        if (CDravionManager *dravion = p_LogicManager->m_pDravionManager)
+            dravion->EnterBootloaderInfoModeReq();
+    }
+}
+
+void CFirmwareDialog::LoggerBootLoaderProgUpdate(int value, QString)
+{
+    UpdateProgressBar(value >= 100 && m_needsBlUpdate ? 95 : value);
+    m_alive = true;
+}
+
+void CFirmwareDialog::LoggerBootLoaderFinished(int)
+{
+    setState(7);
+}
+
+void CFirmwareDialog::OnLoggerDetection(bool found)
+{
+    if (m_state != 7)
+        return;
+    if (!found) {
+        Log(QStringLiteral("\nOnLoggerDetection"));
+        onUpdateFailed();
+    } else {
+        // The reprogrammed logger answered: the transfer is done.
+        onUpdateFinished();
+    }
+}
+
+void CFirmwareDialog::updateBootloader()
+{
+    setState(8);
+    if (CSorvantaSignals *signals_ = hub())
+        signals_->SignalStartDFUMode();
+}
+
+void CFirmwareDialog::runBootloaderDfu()
+{
+    if (m_state == 9 || m_state == 10)
+        return;
+    if (!m_needsFwUpdate)
+        UpdateProgressBar(20);
+    setState(9);
+    const QString image = getFirmwareFolder() + m_bootloaderDfuFile;
+    Log(quoted(dfuToolPath()) + QStringLiteral(" -c -d --v --fn ") + quoted(image));
+    dropProcess(m_pBootloaderProcess);
+    m_pBootloaderProcess = new QProcess(this);
+    connect(m_pBootloaderProcess, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+        &CFirmwareDialog::on_bootloaderUpdateProcExit);
+    connect(m_pBootloaderProcess, &QProcess::readyReadStandardError, this,
+        &CFirmwareDialog::on_readyBootloadUpdateProcessError);
+    connect(m_pBootloaderProcess, &QProcess::readyReadStandardOutput, this,
+        &CFirmwareDialog::on_readyBootloadUpdateProcessOutput);
+    connect(m_pBootloaderProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            on_bootloaderUpdateProcExit(-1, QProcess::CrashExit);
+    });
+    QPointer<QProcess> process = m_pBootloaderProcess;
+    QTimer::singleShot(m_timings.bootloaderRunMs, this, [process] {
+        if (process)
+            process->kill();
+    });
+    m_pBootloaderProcess->setWorkingDirectory(programFolder() + QStringLiteral("/dfubin/"));
+    m_pBootloaderProcess->start(dfuToolPath(),
+        {QStringLiteral("-c"), QStringLiteral("-d"), QStringLiteral("--v"), QStringLiteral("--fn"), image});
+}
+
+void CFirmwareDialog::on_bootloaderUpdateProcExit(int exitCode, QProcess::ExitStatus status)
+{
+    if (m_pBootloaderProcess) {
+        m_pBootloaderProcess->disconnect(this);
+        m_pBootloaderProcess->deleteLater();
+    }
+    const bool recovering = m_recovery;
+    m_recovery = false;
+    if (exitCode == 0 && status == QProcess::NormalExit && !recovering)
+        onUpdateFinished();
+    else
+        onUpdateFailed();
+}
+
+void CFirmwareDialog::on_readyBootloadUpdateProcessError()
+{
+    if (m_pBootloaderProcess)
+        m_pBootloaderProcess->readAllStandardError();
+}
+
+void CFirmwareDialog::on_readyBootloadUpdateProcessOutput()
+{
+    if (m_pBootloaderProcess)
+        Log(QString::fromLocal8Bit(m_pBootloaderProcess->readAllStandardOutput()));
+}
+
+void CFirmwareDialog::dropProcess(QProcess *process)
+{
+    if (!process)
+        return;
+    process->disconnect(this);
+    if (process->state() != QProcess::NotRunning)
+        process->kill();
+    process->deleteLater();
+}
+
+void CFirmwareDialog::onUpdateFinished()
+{
+    if (m_pUpdateProcess && m_pUpdateProcess->state() != QProcess::NotRunning) {
+        dropProcess(m_pUpdateProcess);
+        m_pUpdateProcess = nullptr;
+    }
+    if (m_state == 1)
+        return;
+    UpdateProgressBar(100);
+    CLogicManager::WaitHere(m_timings.finishWaitMs);
+    ui->update_progressBar->hide();
+    ui->progressLabel->hide();
+    ui->updateStatus_text->setText(tr("Update Succeeded."));
+    setIcon(ui->updateStatusIcon, QString::fromLatin1(kChecked));
+    ui->dontDisconnectLabel->hide();
+    setState(10);
+}
+
+void CFirmwareDialog::onUpdateFailed()
+{
+    // A tool still running must not report on an attempt that has already ended.
+    if (m_pUpdateProcess && m_pUpdateProcess->state() != QProcess::NotRunning) {
+        dropProcess(m_pUpdateProcess);
+        m_pUpdateProcess = nullptr;
+    }
+    ui->update_progressBar->hide();
+    ui->progressLabel->hide();
+    ui->dontDisconnectLabel->hide();
+    if (m_recovery) {
+        setState(1);
+    } else {
+        ui->updateStatus_text->setText(
+            tr("Unplug the DravionII from the USB cable,\n\nPress a long press on the button for 3 seconds - the "
+               "DravionII is on when a light turns back on.\n\nconnect it back to the USB and run an experiment"));
+        ui->updateStatus_text->show();
+        setState(10);
+    }
+    setIcon(ui->connection_status_icon, QString::fromLatin1(kChecked));
+    m_watchdog.stop();
+}
+
+void CFirmwareDialog::onUpdateFailedToDetectDFU()
+{
+    ui->update_progressBar->hide();
+    ui->progressLabel->hide();
+    ui->dontDisconnectLabel->hide();
+    if (m_recovery) {
+        setState(1);
+    } else {
+        ui->updateStatus_text->setText(
+            tr("Unplug the DravionII from the USB cable, if you see light, plug it back in.\n\nOtherwise, when there "
+               "is no light, press a long press on the button for 3 seconds - the DravionII is on when a light turns "
+               "back on. \n\nThen Plug it back to the USB and update again if needed"));
+        ui->updateStatus_text->show();
+        setState(10);
+    }
+    setIcon(ui->connection_status_icon, QString::fromLatin1(kUnchecked));
+    ui->connection_status_icon->show();
+    m_watchdog.stop();
+}
+
+void CFirmwareDialog::checkAlive()
+{
+    if (m_alive)
+        m_alive = false;
+    else
+        onUpdateFailed();
+}
+
+void CFirmwareDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_state != 1 && m_state != 10) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    CLogicManager::WaitHere(m_timings.closeWaitMs);
+    // Released: the workspace manager's reference reads null and the next request makes a new one.
+    deleteLater();
+}
+
+void CFirmwareDialog::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->modifiers() & Qt::AltModifier)
+        ui->debugEdit->show();
+    QDialog::mouseDoubleClickEvent(event);
+}
+
+void CFirmwareDialog::nextStateAction(int state)
+{
+    setState(state);
+    Log(QStringLiteral("nextStateAction ") + QString::number(state));
+    switch (state) {
+    case 3:
+        CheckLoggerInDFUMode();
+        break;
+    case 4:
+        Log(QStringLiteral("\nlogger was detected in DFU mode "));
+        m_recovery = true;
+        ui->updateStatus_text->setText(tr("Device Recovering... please wait. \r\nDo not disconnect the device."));
+        ui->updateStatus_text->show();
+        setIcon(ui->updateStatusIcon, QString::fromLatin1(kUnchecked));
+        ui->connection_status_text->setText(QStringLiteral("Dravion is connected (recovery)"));
+        setIcon(ui->connection_status_icon, QString::fromLatin1(kChecked));
+        WaitHere(m_timings.recoveryWaitMs);
+        emit DoNextStateSignal(6);
+        break;
+    case 6:
+        QTimer::singleShot(m_timings.downloadDelayMs, this, &CFirmwareDialog::on_doUpdateDravion2Firmware);
+        break;
+    case 9:
+        m_detectionCounter = 0;
+        m_detectionTimer.start(m_timings.detectionMs);
+        break;
+    case 10:
+        onUpdateFinished();
+        break;
+    case 11:
+        onUpdateFailed();
+        emit DoNextStateSignal(1);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Second-generation transfer ---
+
+void CFirmwareDialog::CheckLoggerInDFUMode()
+{
+    m_recovery = false;
+    m_detectionCounter = 0;
+    QTimer::singleShot(m_timings.firstListingMs, this, &CFirmwareDialog::onDetectDFUDeviceTimer);
+}
+
+void CFirmwareDialog::onDetectDFUDeviceTimer()
+{
+    Log(QStringLiteral("\nonDetectDFUDeviceTimer *****"));
+    if (!m_pDetectProcess)
+        return;
+    if (m_pDetectProcess->state() != QProcess::NotRunning) {
+        Log(QStringLiteral("\nonDetectDFUDeviceTimer running already"));
+        return;
+    }
+    m_alive = true;
+    ++m_detectionCounter;
+    if (m_state == 10)
+        m_detectionTimer.stop();
+    if (m_detectionCounter > 10) {
+        m_detectionTimer.stop();
+        Log(QStringLiteral("\nonDetectDFUDeviceTimer dfuDetetctionCounter > 10"));
+        onUpdateFailedToDetectDFU();
+        return;
+    }
+    startListing();
+}
+
+void CFirmwareDialog::startListing()
+{
+    m_pDetectProcess->setWorkingDirectory(programFolder() + QStringLiteral("/dfubin/"));
+    m_pDetectProcess->start(dfuToolPath(), {QStringLiteral("-l")});
+    m_listingTimeout.start(m_timings.listingTimeoutMs);
+}
+
+void CFirmwareDialog::on_readyDetectProcessOutput()
+{
+}
+
+void CFirmwareDialog::on_DetectDFUDeviceProcExit(int exitCode, QProcess::ExitStatus status)
+{
+    m_listingTimeout.stop();
+    Log(QStringLiteral("on_DetectDFUDeviceProcExit ") + QString::number(exitCode));
+    // A listing that crashed or was killed has no count; its error report handles it.
+    if (status != QProcess::NormalExit)
+        return;
+    if (m_state != 3 && m_state != 9)
+        return;
+    if (exitCode >= 1) {
+        m_detectionTimer.stop();
+        emit DoNextStateSignal(m_state == 3 ? 4 : (m_generation == 2 ? 6 : 5));
+        return;
+    }
+    showWrongDriverBox();
+}
+
+void CFirmwareDialog::showWrongDriverBox()
+{
+    for (const QextPortInfo &port : QextSerialEnumerator::getPorts()) {
+        if (!isWronglyBoundDfuDevice(port))
+            continue;
+        m_detectionTimer.stop();
+        for (;;) {
+            const QMessageBox::StandardButton answer = CPrompt::warning(this, tr("Quvarin"),
+                tr("The device driver needed to update the firmware of your Dravion is not selected properly. To "
+                   "learn how to select the propper device driver press the Help button. After selecting the correct "
+                   "device driver you can press the Retry button to try again."),
+                QMessageBox::Help | QMessageBox::Retry | QMessageBox::Abort);
+            if (answer == QMessageBox::Help) {
+                QDesktopServices::openUrl(
+                    QUrl::fromLocalFile(programFolder() + QStringLiteral("/Help/driverupdate.pdf")));
+                continue;
+            }
+            if (answer == QMessageBox::Retry) {
+                emit DoNextStateSignal(3);
+                m_detectionTimer.start(m_timings.detectionMs);
+                return;
+            }
+            if (answer == QMessageBox::Abort) {
+                onUpdateFailed();
+                return;
+            }
+            break;
+        }
+    }
+    emit DoNextStateSignal(1);
+}
+
+void CFirmwareDialog::on_DetectDFUDeviceError(QProcess::ProcessError error)
+{
+    m_listingTimeout.stop();
+    Log(QStringLiteral("on_DetectDFUDeviceError ") + QString::number(int(error)));
+    emit DoNextStateSignal(1);
+}
+
+void CFirmwareDialog::LoggerEnteredDFUMode()
+{
+    Log(QStringLiteral("\nLoggerEnteredDFUMode **"));
+    if (m_state != 2)
+        return;
+    emit DoNextStateSignal(9);
+}
+
+void CFirmwareDialog::on_doUpdateDravion2Firmware()
+{
+    doUpdateDravion2Firmware();
+}
+
+void CFirmwareDialog::doUpdateDravion2Firmware()
+{
+    Log(QStringLiteral("doUpdateDravion2Firmware  "));
+    if (m_state == 9 || m_state == 10)
+        return;
+    m_reconnected = false;
+    dropProcess(m_pUpdateProcess);
+    m_pUpdateProcess = new QProcess(this);
+    QProcess *process = m_pUpdateProcess;
+    connect(process, &QProcess::readyReadStandardError, this, &CFirmwareDialog::on_dravion2UpdateProcessError);
+    connect(process, &QProcess::errorOccurred, this, &CFirmwareDialog::on_dravion2UpdateProcessError);
+    connect(process, &QProcess::readyReadStandardOutput, this, &CFirmwareDialog::on_dravion2UpdateProcessOutput);
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+        &CFirmwareDialog::on_dravion2UpdateProcExit);
+    // A tool that cannot start never finishes: that is a failed download too.
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && process == m_pUpdateProcess)
+            on_dravion2UpdateProcExit(-1, QProcess::CrashExit);
+    });
+
+    // The plug detector must not take the logger's re-enumeration in DFU mode for a new logger;
+    // the workspace manager clears the flag when the tool has ended.
+    if (p_LogicManager && p_LogicManager->m_pDeviceDetection)
+        p_LogicManager->m_pDeviceDetection->setSuspendPlugEvents(true);
+    if (m_pMainWindow) {
+        CWindowsManager *manager = m_pMainWindow->windowsManager();
+        connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), manager,
+            &CWindowsManager::on_externalUpdateToolProcExit);
+        connect(process, &QProcess::errorOccurred, manager, [manager](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                manager->on_externalUpdateToolProcExit(-1, QProcess::CrashExit);
+        });
+    }
+
+    ui->updateStatus_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_verificationFailed = false;
+
+    const QString program = dfuToolPath();
+    const QString image = getFirmwareFolder() + m_dravion2DfuFile;
+    UpdateProgressBar(3);
+    // Logged only: the tool gets its arguments one by one, never through a shell.
+    Log(quoted(program) + QStringLiteral(" -c -d --v --fn ") + quoted(image));
+    process->setWorkingDirectory(programFolder() + QStringLiteral("/dfubin/"));
+    process->start(program,
+        {QStringLiteral("-c"), QStringLiteral("-d"), QStringLiteral("--v"), QStringLiteral("--fn"), image},
+        QIODevice::ReadWrite);
+}
+
+void CFirmwareDialog::on_dravion2UpdateProcessError()
+{
+    if (m_pUpdateProcess)
+        m_pUpdateProcess->readAllStandardError();
+}
+
+void CFirmwareDialog::on_dravion2UpdateProcessOutput()
+{
+    if (!m_pUpdateProcess)
+        return;
+    const CDfuOutputPiece piece = CDfuOutputPiece::parse(m_pUpdateProcess->readAllStandardOutput());
+    if (piece.hasDownload) {
+        Log(QStringLiteral("Burn:") + piece.download);
+        if (piece.downloadIsNumber) {
+            m_alive = true;
+            UpdateProgressBar(piece.downloadPercent + 3);
+        }
+    }
+    if (piece.hasErase)
+        Log(QStringLiteral("Erase:") + piece.erase);
+    if (piece.verify == CDfuOutputPiece::Failed) {
+        m_verificationFailed = true;
+        Log(QStringLiteral("Verification failed"));
+    } else if (piece.verify == CDfuOutputPiece::Succeeded) {
+        m_verificationFailed = false;
+        Log(QStringLiteral("Verification success"));
+    }
+}
+
+void CFirmwareDialog::on_dravion2UpdateProcExit(int exitCode, QProcess::ExitStatus status)
+{
+    Log(QStringLiteral("\non_dravion2UpdateProcExit exit code ") + QString::number(exitCode));
+    Log(QStringLiteral("\non_dravion2UpdateProcExit State   ") + QString::number(m_state));
+    if (m_pUpdateProcess) {
+        // Output still buffered belongs to this run.
+        if (status == QProcess::NormalExit && m_pUpdateProcess->bytesAvailable() > 0)
+            on_dravion2UpdateProcessOutput();
+        m_pUpdateProcess->disconnect(this);
+        m_pUpdateProcess->deleteLater();
+        m_pUpdateProcess = nullptr;
+    }
+    const bool recovering = m_recovery;
+    m_recovery = false;
+
+    if (m_verificationFailed && !m_secondAttempt) {
+        m_secondAttempt = true;
+        m_detectionTimer.stop();
+        emit DoNextStateSignal(3);
+        return;
+    }
+    if (exitCode == 0 && status == QProcess::NormalExit) {
+        ui->updateStatus_text->setText(tr("Reconnecting to DravionII"));
+        Log(QStringLiteral("on_dravion2UpdateProcExit call onCheckIfLoggerReconnected"));
+        QTimer::singleShot(m_timings.reconnectCheckMs, this, &CFirmwareDialog::onCheckIfLoggerReconnected);
+        return;
+    }
+    // A failed tool must not leave the wizard in a state it cannot be closed in.
+    m_recovery = recovering;
+    onUpdateFailed();
+    m_recovery = false;
+}
+
+void CFirmwareDialog::onLoggerConnected(QString name)
+{
+    if (m_state == 7 && !name.isEmpty()) {
+        // The first-generation logger came back after its transfer.
+        onUpdateFinished();
+        return;
+    }
+    if (name.isEmpty() || m_state != 6)
+        return;
+    m_reconnected = true;
+    emit DoNextStateSignal(10);
+}
+
+void CFirmwareDialog::onCheckIfLoggerReconnected()
+{
+    Log(QStringLiteral("onCheckIfLoggerReconnected") + QString::number(int(m_secondAttempt)) + QLatin1Char(' ')
+        + QString::number(int(m_reconnected)));
+    if (m_reconnected) {
+        emit DoNextStateSignal(10);
+        return;
+    }
+    // The attempt has already ended (a failure display); nothing to retry.
+    if (m_state != 6)
+        return;
+    if (m_secondAttempt) {
+        emit DoNextStateSignal(11);
+        return;
+    }
+    m_secondAttempt = true;
+    ui->updateStatus_text->setText(tr("Additional update is required. Just few more moments and we are done"));
+    Log(QStringLiteral("onCheckIfLoggerReconnected 2nd attempt"));
+    emit DoNextStateSignal(6);
+}

@@ -1,0 +1,184 @@
+#pragma once
+// The logger firmware update wizard: shows the connected Dravion's firmware against the one that
+// comes with the program, updates it on request, and reprograms loggers found stuck in their boot
+// loader or in DFU mode. Second-generation loggers go through the DFU tool (a separate process);
+// a first-generation logger in its boot loader through the logger protocol's own transfer.
+
+#include <QDialog>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QTimer>
+
+class MainWindow;
+class QCloseEvent;
+class QMouseEvent;
+class Ui_CFirmwareDialog;
+
+// Every interval of the wizard, in milliseconds; tests shorten them.
+struct CFirmwareTimings {
+    int watchdogMs = 60000;
+    int detectionMs = 3000;
+    int firstListingMs = 500;
+    int recoveryWaitMs = 100;
+    int downloadDelayMs = 1000;
+    int reconnectCheckMs = 16000;
+    int finishWaitMs = 1000;
+    int closeWaitMs = 500;
+    // A listing still running after this long is killed and counts as one that cannot run.
+    int listingTimeoutMs = 20000;
+    // The first-generation boot-loader run of the tool is killed after this long.
+    int bootloaderRunMs = 60000;
+};
+
+// What the DFU tool's download output says, one piece at a time.
+struct CDfuOutputPiece {
+    enum Verify { NoVerdict, Failed, Succeeded };
+    bool hasDownload = false;
+    QString download; // text between "Phase (" and ")"
+    bool downloadIsNumber = false;
+    int downloadPercent = 0;
+    bool hasErase = false;
+    QString erase;
+    Verify verify = NoVerdict;
+
+    static CDfuOutputPiece parse(const QByteArray &piece);
+};
+
+// The firmware information file ("firmwareInfo.qsf" in the firmware folder) and the images it names.
+struct CFirmwareInfo {
+    enum Error { NoError = 0, InfoError = 1, ImageError = 2 };
+    Error error = InfoError;
+    int versions[6] = {}; // first-generation firmware, boot loader, second-generation firmware: major, minor
+    QString firmwareFile;
+    QString bootloaderDfuFile;
+    QString bootloaderBinFile;
+    QString dravion2DfuFile;
+    QString dravion2BinFile;
+
+    // `folder` ends with a separator.
+    static CFirmwareInfo load(const QString &folder);
+};
+
+class CFirmwareDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CFirmwareDialog(QWidget *parent = nullptr);
+    ~CFirmwareDialog() override;
+
+    void init();
+    void updateConnectionStatus(bool connected, int fwMajor, int fwMinor, int blMajor, int blMinor);
+
+    static CFirmwareTimings m_timings;
+
+    // Path of the DFU tool: the setting when it names one, else "dfubin/DfuSeCommand.exe" in the
+    // program folder.
+    static QString dfuToolPath();
+    static QString programFolder();
+    static QString getFirmwareFolder();
+    static QString firmwareInfoPath() { return getFirmwareFolder() + QStringLiteral("firmwareInfo.qsf"); }
+
+    // A second-generation logger (3.0 or more) whose firmware is older than the program's: the
+    // hub's LaunchFirmwareUpdate is raised. The logger's hello reply asks this.
+    static bool checkNeedsFirmwareUpdate(double loggerVersion);
+
+    // 1 missing, 2 unreadable, 3 empty, 0 fine.
+    static int validateFile(const QString &path);
+    static void WaitHere(int ms);
+
+    // The first-generation boot-loader run of the DFU tool; nothing starts it.
+    void runBootloaderDfu();
+
+    int state() const { return m_state; }
+
+    MainWindow *m_pMainWindow = nullptr;
+    Ui_CFirmwareDialog *ui = nullptr;
+
+    double m_loggerFwVersion = 0;
+    double m_loggerBlVersion = 0;
+    int m_generation = 0;
+    double m_newestFwVersion = 0;
+    double m_newestBlVersion = 0;
+    double m_newestDravion2Version = 0;
+    int m_newestDravion2Major = 0;
+    int m_newestDravion2Minor = 0;
+    bool m_needsFwUpdate = false;
+    bool m_needsBlUpdate = false;
+    bool m_recovery = false;
+    bool m_verificationFailed = false;
+    bool m_secondAttempt = false;
+    bool m_reconnected = false;
+    bool m_alive = false;
+    bool m_infoFailed = false;
+    int m_detectionCounter = 0;
+
+    QString m_firmwareFile;
+    QString m_bootloaderDfuFile;
+    QString m_bootloaderBinFile;
+    QString m_dravion2DfuFile;
+    QString m_dravion2BinFile;
+
+    QProcess *m_pDetectProcess = nullptr;
+    QPointer<QProcess> m_pUpdateProcess;
+    QPointer<QProcess> m_pBootloaderProcess;
+    QTimer m_detectionTimer;
+    QTimer m_watchdog;
+    QTimer m_listingTimeout;
+
+signals:
+    void DoNextStateSignal(int state);
+
+public slots:
+    void nextStateAction(int state);
+    void onUpdateFailed();
+    void onUpdateFailedToDetectDFU();
+    void LoggerEnteredBootLoaderMode();
+    void LoggerBootLoaderProgUpdate(int value, QString text);
+    void LoggerBootLoaderFinished(int result);
+    void updateBootloader();
+    void onUpdateFinished();
+    void LoggerEnteredDFUMode();
+    void onDetectDFUDeviceTimer();
+    void OnLoggerBootDetected();
+    void OnLoggerDetection(bool found);
+    void onLoggerConnected(QString name);
+    void checkAlive();
+    void onCheckIfLoggerReconnected();
+
+public:
+    // Handlers of the form and of the processes; connected in code, not by name.
+    void on_updateButton_clicked();
+    void on_bootloaderUpdateProcExit(int exitCode, QProcess::ExitStatus status);
+    void on_readyBootloadUpdateProcessError();
+    void on_readyBootloadUpdateProcessOutput();
+    void on_readyDetectProcessOutput();
+    void on_DetectDFUDeviceProcExit(int exitCode, QProcess::ExitStatus status);
+    void on_DetectDFUDeviceError(QProcess::ProcessError error);
+    void on_dravion2UpdateProcExit(int exitCode, QProcess::ExitStatus status);
+    void on_dravion2UpdateProcessError();
+    void on_dravion2UpdateProcessOutput();
+    void on_doUpdateDravion2Firmware();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    bool loadFirmwareInfo();
+    void displayError(int code);
+    void updateTitle();
+    void Log(const QString &text);
+    void UpdateProgressBar(int value);
+    void CheckLoggerInDFUMode();
+    void doUpdateDravion2Firmware();
+    // Sets the state; the watchdog runs in every state the user cannot close the wizard in.
+    void setState(int state);
+    void startListing();
+    // Stops a process without its handlers hearing of it.
+    void dropProcess(QProcess *process);
+    void showWrongDriverBox();
+    void setIcon(class QLabel *label, const QString &path);
+
+    int m_state = 1;
+};

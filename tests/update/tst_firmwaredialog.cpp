@@ -1,0 +1,731 @@
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/logicmanager.h"
+#include "core/setupinfo.h"
+#include "logger/devicedetectionmanager.h"
+#include "update/firmwaredialog.h"
+
+#include "fakelogger.h"
+#include "ptylink.h"
+#include "scriptedprompt.h"
+#include "testmain.h"
+#include "ui_firmwaredialog.h"
+
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using quvarin::test::PtyLink;
+
+namespace {
+
+const QString kFailed = QStringLiteral(
+    "Unplug the DravionII from the USB cable,\n\nPress a long press on the button for 3 seconds - the DravionII is on "
+    "when a light turns back on.\n\nconnect it back to the USB and run an experiment");
+const QString kNoDfu = QStringLiteral(
+    "Unplug the DravionII from the USB cable, if you see light, plug it back in.\n\nOtherwise, when there is no light, "
+    "press a long press on the button for 3 seconds - the DravionII is on when a light turns back on. \n\nThen Plug it "
+    "back to the USB and update again if needed");
+const QString kSucceeded = QStringLiteral("Update Succeeded.");
+const QString kReconnecting = QStringLiteral("Reconnecting to DravionII");
+
+// Stands in for the desktop's handler of "file" addresses.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { m_opened << url; }
+
+public:
+    QList<QUrl> m_opened;
+};
+
+QJsonObject chunk(const QString &text, int delayMs = 0)
+{
+    return QJsonObject{{"text", text}, {"delay_ms", delayMs}};
+}
+
+} // namespace
+
+class TestFirmwareDialog : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    CSettings *m_settings = nullptr; // the controller's
+    std::unique_ptr<CSorvantaSignals> m_hub;
+    std::unique_ptr<CSetupInfo> m_setup;
+    std::unique_ptr<CLogicManager> m_lm;
+    ScriptedPrompt m_prompt;
+    CPrompt *m_previousPrompt = nullptr;
+    FakeLogger m_logger{70.0};
+    QPointer<CFirmwareDialog> m_dialog;
+
+    QString folder() const { return m_folder->path(); }
+    QString scriptPath() const { return folder() + QStringLiteral("/dfu.json"); }
+
+    static QString reviewFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../review"); }
+
+    static void writeFile(const QString &path, const QByteArray &content)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+    void writeInfo(int dravion2Minor = 6)
+    {
+        writeFile(folder() + QStringLiteral("/bin/firmwareInfo.qsf"),
+            "[Versions]\nfirmware_version_major=2\nfirmware_version_minor=10\nbootloader_version_major=1\n"
+            "bootloader_version_minor=5\nfirmware_version_dravion2_major=3\nfirmware_version_dravion2_minor="
+                + QByteArray::number(dravion2Minor)
+                + "\nfirmware_file=fw1.bin\nbootloader_dfu_file=bl.dfu\nbootloader_bin_file=bl.bin\n"
+                  "bootloader_dravion2_dfu_file=dravion 2.dfu\nbootloader_dravion2_bin_file=d2.bin\n");
+    }
+
+    void writeScript(const QJsonObject &script)
+    {
+        writeFile(scriptPath(), QJsonDocument(script).toJson());
+        QFile::remove(scriptPath() + QStringLiteral(".calls"));
+    }
+
+    // The tool's calls of one kind ("listing" or "download"), in order.
+    QList<QJsonObject> calls(const QString &mode) const
+    {
+        QList<QJsonObject> found;
+        QFile file(scriptPath() + QStringLiteral(".calls"));
+        if (!file.open(QIODevice::ReadOnly))
+            return found;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QJsonObject call = QJsonDocument::fromJson(line).object();
+            if (call.value("mode").toString() == mode)
+                found << call;
+        }
+        return found;
+    }
+
+    // A wizard after its opening look for a logger in DFU mode (script: the first listing).
+    CFirmwareDialog *open()
+    {
+        m_dialog = new CFirmwareDialog;
+        m_dialog->init();
+        m_dialog->resize(640, 494);
+        m_dialog->show();
+        return m_dialog;
+    }
+
+    CFirmwareDialog *openIdle(const QJsonObject &script)
+    {
+        writeScript(script);
+        CFirmwareDialog *dialog = open();
+        if (!QTest::qWaitFor([&] { return calls("listing").size() == 1 && dialog->state() == 1; }, 20000))
+            qWarning() << "the opening listing did not end";
+        return dialog;
+    }
+
+    // Offers an update to a second-generation logger and presses the button.
+    void startUpdate(CFirmwareDialog *dialog)
+    {
+        dialog->updateConnectionStatus(true, 3, 5, 1, 0);
+        QVERIFY(dialog->ui->updateButton->isVisibleTo(dialog));
+        QTest::mouseClick(dialog->ui->updateButton, Qt::LeftButton);
+        QCOMPARE(dialog->state(), 2);
+        emit m_hub->EnteredDFUMode();
+        QCOMPARE(dialog->state(), 9);
+    }
+
+    void saveReview(QWidget *widget, const QString &name)
+    {
+        QVERIFY(QDir().mkpath(reviewFolder()));
+        QVERIFY(widget->grab().save(reviewFolder() + QLatin1Char('/') + name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_hub = std::make_unique<CSorvantaSignals>();
+        m_previousPrompt = CPrompt::setBackend(&m_prompt);
+    }
+    void cleanupTestCase() { CPrompt::setBackend(m_previousPrompt); }
+
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_setup = std::make_unique<CSetupInfo>();
+        m_lm = std::make_unique<CLogicManager>();
+        m_settings = &m_lm->m_Settings;
+        QCOMPARE(CSettings::m_pSettings, m_settings);
+        CSettings::setApplicationPathOverride(folder());
+        m_settings->m_dfuToolPath = quvarin::test::supportFile(QStringLiteral("fake_dfu_tool.py"));
+        qputenv("QUVARIN_FAKE_DFU", scriptPath().toLocal8Bit());
+        m_logger.clear();
+        m_logger.m_connected = true;
+        m_lm->m_pActiveLogger = &m_logger;
+        QDir().mkpath(folder() + QStringLiteral("/dfubin"));
+        writeInfo();
+        writeFile(folder() + QStringLiteral("/bin/fw1.bin"), "first generation image");
+        writeFile(folder() + QStringLiteral("/bin/bl.dfu"), "boot loader image");
+        writeFile(folder() + QStringLiteral("/bin/dravion 2.dfu"), "DfuSe image");
+        writeFile(folder() + QStringLiteral("/Help/driverupdate.pdf"), "%PDF-1.4\n");
+        writeScript({});
+        m_prompt.reset();
+        m_prompt.m_whenScriptEnds = QMessageBox::Ok;
+        CFirmwareDialog::m_timings = CFirmwareTimings();
+        CFirmwareDialog::m_timings.detectionMs = 50;
+        CFirmwareDialog::m_timings.firstListingMs = 10;
+        CFirmwareDialog::m_timings.recoveryWaitMs = 10;
+        CFirmwareDialog::m_timings.downloadDelayMs = 10;
+        CFirmwareDialog::m_timings.finishWaitMs = 10;
+        CFirmwareDialog::m_timings.closeWaitMs = 10;
+    }
+    void cleanup()
+    {
+        delete m_dialog;
+        m_lm.reset();
+        m_setup.reset();
+        CSettings::setApplicationPathOverride(QString());
+        m_settings = nullptr;
+        m_folder.reset();
+    }
+
+    void informationFileErrors_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("content"); // "-" removes the file
+        QTest::addColumn<QString>("text");
+        const QString info = QStringLiteral("bin/firmwareInfo.qsf");
+        const QString infoError = QStringLiteral("Error loading firmware information.");
+        const QString imageError = QStringLiteral("Error loading firmware update file.");
+        QTest::newRow("missing") << info << QByteArray("-") << infoError;
+        QTest::newRow("empty") << info << QByteArray() << infoError;
+        QTest::newRow("key missing") << info << QByteArray("[Versions]\nfirmware_version_major=2\n") << infoError;
+        QTest::newRow("key not an integer")
+            << info
+            << QByteArray("[Versions]\nfirmware_version_major=2\nfirmware_version_minor=x1\n"
+                          "bootloader_version_major=1\nbootloader_version_minor=5\n"
+                          "firmware_version_dravion2_major=3\nfirmware_version_dravion2_minor=6\n")
+            << infoError;
+        QTest::newRow("firmware image missing") << QStringLiteral("bin/fw1.bin") << QByteArray("-") << imageError;
+        QTest::newRow("DFU image empty") << QStringLiteral("bin/dravion 2.dfu") << QByteArray() << imageError;
+        QTest::newRow("boot-loader image missing") << QStringLiteral("bin/bl.dfu") << QByteArray("-") << imageError;
+    }
+    void informationFileErrors()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, text);
+        if (content == "-")
+            QVERIFY(QFile::remove(folder() + QLatin1Char('/') + path));
+        else
+            writeFile(folder() + QLatin1Char('/') + path, content);
+        CFirmwareDialog *dialog = open();
+        QCOMPARE(dialog->ui->updateStatus_text->text(), text);
+        QVERIFY(dialog->ui->updateStatus_text->isVisible());
+        QCOMPARE(m_prompt.m_requests.size(), 1);
+        QCOMPARE(m_prompt.m_requests[0].kind, CPrompt::Critical);
+        QCOMPARE(m_prompt.m_requests[0].text, text);
+        // Inert: no listing, no hub connection, statuses ignored.
+        QVERIFY(!dialog->m_pDetectProcess);
+        emit m_hub->EnteredDFUMode();
+        dialog->updateConnectionStatus(true, 3, 5, 1, 0);
+        QCOMPARE(dialog->ui->connection_status_text->text(), QStringLiteral("Please connect your Dravion using a USB cable"));
+        QCOMPARE(dialog->state(), 1);
+        QVERIFY(dialog->close());
+    }
+
+    void statuses_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<int>("newestMinor");
+        QTest::addColumn<bool>("weather");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("button");
+        const QString offer = QStringLiteral("A new update is available for your Dravion");
+        const QString upToDate = QStringLiteral("Your Dravion is up to date.");
+        QTest::newRow("up to date") << 3 << 5 << 5 << false << "Dravion is connected (Version 3.05)"
+                                    << "Dravion update tool 3.05" << upToDate << false;
+        QTest::newRow("update offered") << 3 << 5 << 6 << false << "Dravion is connected (Version 3.05)"
+                                        << "Dravion update tool 3.06" << offer << true;
+        QTest::newRow("weather mode") << 3 << 5 << 6 << true << "Dravion is connected (Version 3.05)"
+                                      << "Dravion update tool 3.06"
+                                      << "A new update is available for your Dravion. \nThis Dravion firmare does not "
+                                         "support some Weather Station features.\nPlease install the newest version."
+                                      << true;
+        QTest::newRow("first generation") << 2 << 3 << 6 << false << "Dravion is connected (Version 2.03)"
+                                          << "Dravion update tool" << upToDate << false;
+        QTest::newRow("no version") << 0 << 0 << 6 << false << "Dravion is connected" << "Dravion update tool"
+                                    << upToDate << false;
+    }
+    void statuses()
+    {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(int, newestMinor);
+        QFETCH(bool, weather);
+        QFETCH(QString, line);
+        QFETCH(QString, title);
+        QFETCH(QString, status);
+        QFETCH(bool, button);
+        writeInfo(newestMinor);
+        m_settings->m_applicationMode = weather ? 3 : 1;
+        CFirmwareDialog *dialog = openIdle({});
+        dialog->updateConnectionStatus(false, 0, 0, 0, 0);
+        QCOMPARE(dialog->ui->connection_status_text->text(), QStringLiteral("Please connect your Dravion using a USB cable"));
+        QVERIFY(!dialog->ui->updateButton->isVisible());
+
+        dialog->updateConnectionStatus(true, major, minor, 1, 0);
+        QCOMPARE(dialog->ui->connection_status_text->text(), line);
+        QCOMPARE(dialog->ui->applabel->text(), title);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), status);
+        QCOMPARE(dialog->ui->updateButton->isVisible(), button);
+        QVERIFY(!dialog->ui->connection_status_icon->pixmap(Qt::ReturnByValue).isNull());
+        if (QByteArray(QTest::currentDataTag()) == "update offered")
+            saveReview(dialog, QStringLiteral("firmware_update_offered.png"));
+        m_settings->m_applicationMode = 1;
+    }
+
+    void statusOutsideIdleChangesNothing()
+    {
+        CFirmwareDialog *dialog = openIdle({});
+        startUpdate(dialog);
+        const QString status = dialog->ui->updateStatus_text->text();
+        dialog->updateConnectionStatus(false, 0, 0, 0, 0);
+        dialog->updateConnectionStatus(true, 3, 1, 0, 0);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), status);
+        QVERIFY(!dialog->ui->connection_status_text->isVisible());
+        QVERIFY(!dialog->ui->updateButton->isVisible());
+    }
+
+    void updateButtonSendsCommand_data()
+    {
+        QTest::addColumn<bool>("secondGeneration");
+        QTest::newRow("second generation: DFU mode") << true;
+        QTest::newRow("first generation: firmware upload") << false;
+    }
+    void updateButtonSendsCommand()
+    {
+        QFETCH(bool, secondGeneration);
+        CFirmwareDialog *dialog = openIdle({});
+        if (secondGeneration) {
+            dialog->updateConnectionStatus(true, 3, 5, 1, 0);
+        } else {
+            // Never offered by a status; the branch is kept for a logger found in its boot loader.
+            dialog->m_needsFwUpdate = true;
+        }
+        m_logger.clear();
+        QTest::mouseClick(dialog->ui->updateButton, Qt::LeftButton);
+        QCOMPARE(dialog->state(), 2);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), QStringLiteral("Updating Your Dravion..."));
+        QVERIFY(dialog->m_watchdog.isActive());
+        const std::vector<FakeLogger::Sent> sent = m_logger.sent();
+        QCOMPARE(int(sent.size()), 1);
+        QCOMPARE(int(sent[0].cmd.m_CmdId), secondGeneration ? 35 : 21);
+        if (!secondGeneration)
+            QCOMPARE(m_lm->m_FirmwareFile.fileName(), folder() + QStringLiteral("/bin/fw1.bin"));
+        // The transfer is running: the wizard stays.
+        QVERIFY(!dialog->close());
+        QVERIFY(dialog->isVisible());
+    }
+
+    void updateButtonWithMissingImageCanClose()
+    {
+        CFirmwareDialog *dialog = openIdle({});
+        dialog->updateConnectionStatus(true, 3, 5, 1, 0);
+        dialog->m_needsFwUpdate = true;
+        QVERIFY(QFile::remove(folder() + QStringLiteral("/bin/fw1.bin")));
+        m_logger.clear();
+        QTest::mouseClick(dialog->ui->updateButton, Qt::LeftButton);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), QStringLiteral("Error loading firmware update file."));
+        QCOMPARE(m_prompt.texts().last(), QStringLiteral("Error loading firmware update file."));
+        QCOMPARE(dialog->ui->debugEdit->toPlainText(), folder() + QStringLiteral("/bin/fw1.bin"));
+        QVERIFY(m_logger.sent().empty());
+        QCOMPARE(dialog->state(), 10);
+        QVERIFY(dialog->close());
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialog.isNull(), 20000);
+    }
+
+    void noDeviceInDetection()
+    {
+        CFirmwareDialog *dialog = openIdle({{"listing_default", 0}});
+        startUpdate(dialog);
+        // The first listing finds nothing: back to idle, the timer goes on.
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), 1, 20000);
+        QVERIFY(dialog->m_detectionTimer.isActive());
+        // The eleventh tick gives up.
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kNoDfu, 60000);
+        QCOMPARE(dialog->state(), 10);
+        QVERIFY(!dialog->m_detectionTimer.isActive());
+        QCOMPARE(calls("listing").size(), 1 + 10);
+    }
+
+    void hungListingStartsOnceAndEnds_data()
+    {
+        QTest::addColumn<bool>("atOpening");
+        QTest::newRow("recovery at opening") << true;
+        QTest::newRow("waiting for the device") << false;
+    }
+    void hungListingStartsOnceAndEnds()
+    {
+        QFETCH(bool, atOpening);
+        CFirmwareDialog::m_timings.listingTimeoutMs = 5000;
+        CFirmwareDialog *dialog = nullptr;
+        if (atOpening) {
+            writeScript({{"listing_hang", true}});
+            dialog = open();
+        } else {
+            dialog = openIdle({});
+            writeScript({{"listing_hang", true}});
+            startUpdate(dialog);
+            // The listing has begun; the ticks after it start none until it is killed.
+            QTRY_COMPARE_WITH_TIMEOUT(calls("listing").size(), 1, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("running already")), 20000);
+            QCOMPARE(dialog->m_detectionCounter, 1);
+            QCOMPARE(calls("listing").size(), 1);
+        }
+        // Killed at its time-out: counted as a listing that cannot run.
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), 1, 20000);
+        QVERIFY(dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("DFU listing timed out")));
+        QVERIFY(dialog->close());
+    }
+
+    void download()
+    {
+        auto *detection = new CDeviceDetectionManager(m_lm.get(), m_lm.get());
+        m_lm->m_pDeviceDetection = detection;
+        CFirmwareDialog *dialog = openIdle({{"listings", QJsonArray{0, 1}},
+            {"downloads", QJsonArray{QJsonObject{{"chunks", QJsonArray{chunk("Erase Phase (10)"),
+                                                       chunk("Download Phase (42)", 100), chunk("Download Phase (x)", 100)}},
+                {"stderr", "noise"}, {"exit", 0}}}}});
+        CFirmwareDialog::m_timings.reconnectCheckMs = 600000;
+        startUpdate(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kReconnecting, 30000);
+        QCOMPARE(dialog->state(), 6);
+        const QList<QJsonObject> downloads = calls("download");
+        QCOMPARE(downloads.size(), 1);
+        QCOMPARE(downloads[0].value("args").toArray(),
+            QJsonArray({"-c", "-d", "--v", "--fn", folder() + QStringLiteral("/bin/dravion 2.dfu")}));
+        QCOMPARE(QDir(downloads[0].value("cwd").toString()).canonicalPath(),
+            QDir(folder() + QStringLiteral("/dfubin")).canonicalPath());
+        QCOMPARE(dialog->ui->update_progressBar->value(), 45);
+        const QString log = dialog->ui->debugEdit->toPlainText();
+        QVERIFY(log.contains(QStringLiteral("Erase:10")));
+        QVERIFY(log.contains(QStringLiteral("Burn:x")));
+        QVERIFY(log.contains(QStringLiteral("\"%1\" -c -d --v --fn \"%2\"")
+                                 .arg(m_settings->m_dfuToolPath.value(), folder() + QStringLiteral("/bin/dravion 2.dfu"))));
+        QVERIFY(detection->suspendPlugEvents());
+
+        emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
+        QCOMPARE(dialog->ui->updateStatus_text->text(), kSucceeded);
+        QCOMPARE(dialog->state(), 10);
+        QVERIFY(!dialog->m_watchdog.isActive());
+        QVERIFY(dialog->close());
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialog.isNull(), 20000);
+    }
+
+    void outputPieces_data()
+    {
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<int>("percent"); // -1: not a number
+        QTest::addColumn<int>("verify");
+        QTest::newRow("download phase") << QByteArray("Target 00: Download Phase (42)\n") << true << 42
+                                        << int(CDfuOutputPiece::NoVerdict);
+        QTest::newRow("last phase counts") << QByteArray("Download Phase (7) Download Phase (8)") << true << 8
+                                           << int(CDfuOutputPiece::NoVerdict);
+        QTest::newRow("not an integer") << QByteArray("Download Phase (4x)") << true << -1
+                                        << int(CDfuOutputPiece::NoVerdict);
+        QTest::newRow("no closing bracket") << QByteArray("Download Phase (42") << false << -1
+                                            << int(CDfuOutputPiece::NoVerdict);
+        QTest::newRow("split: first part") << QByteArray("Download Pha") << false << -1
+                                           << int(CDfuOutputPiece::NoVerdict);
+        QTest::newRow("split: second part") << QByteArray("se (42)") << false << -1 << int(CDfuOutputPiece::NoVerdict);
+        QTest::newRow("after a NUL") << QByteArray("ok\0Download Phase (42)", 22) << false << -1
+                                     << int(CDfuOutputPiece::NoVerdict);
+        QTest::newRow("both verdicts") << QByteArray("Verify successful\nVerify Error") << false << -1
+                                       << int(CDfuOutputPiece::Failed);
+        QTest::newRow("verified") << QByteArray("Verify successful") << false << -1 << int(CDfuOutputPiece::Succeeded);
+    }
+    void outputPieces()
+    {
+        QFETCH(QByteArray, piece);
+        QFETCH(bool, download);
+        QFETCH(int, percent);
+        QFETCH(int, verify);
+        const CDfuOutputPiece parsed = CDfuOutputPiece::parse(piece);
+        QCOMPARE(parsed.hasDownload, download);
+        QCOMPARE(parsed.downloadIsNumber, percent >= 0);
+        if (percent >= 0)
+            QCOMPARE(parsed.downloadPercent, percent);
+        QCOMPARE(int(parsed.verify), verify);
+    }
+
+    void reconnectMissedTwice()
+    {
+        CFirmwareDialog *dialog = openIdle({{"listings", QJsonArray{0, 1}}, {"downloads", QJsonArray{QJsonObject{{"exit", 0}}}}});
+        CFirmwareDialog::m_timings.reconnectCheckMs = 200;
+        startUpdate(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(calls("download").size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), 1, 30000);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), kFailed);
+        QVERIFY(dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("onCheckIfLoggerReconnected 2nd attempt")));
+        QCOMPARE(calls("download").size(), 2);
+    }
+
+    void verificationErrorRepeatsOnce()
+    {
+        const QJsonObject failing{{"chunks", QJsonArray{chunk("Verify Error")}}, {"exit", 0}};
+        CFirmwareDialog *dialog
+            = openIdle({{"listings", QJsonArray{0, 1, 1, 1}}, {"downloads", QJsonArray{failing, failing}}});
+        CFirmwareDialog::m_timings.reconnectCheckMs = 600000;
+        startUpdate(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kReconnecting, 30000);
+        QCOMPARE(calls("download").size(), 2);
+        // The repetition went through the recovery display.
+        QVERIFY(dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("logger was detected in DFU mode")));
+        emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
+        QCOMPARE(dialog->ui->updateStatus_text->text(), kSucceeded);
+        QCOMPARE(calls("download").size(), 2);
+    }
+
+    void failedDownload_data()
+    {
+        QTest::addColumn<bool>("cannotStart");
+        QTest::newRow("non-zero exit") << false;
+        QTest::newRow("tool cannot start") << true;
+    }
+    void failedDownload()
+    {
+        QFETCH(bool, cannotStart);
+        CFirmwareDialog *dialog = openIdle({{"listings", QJsonArray{0, 1}}, {"downloads", QJsonArray{QJsonObject{{"exit", 3}}}}});
+        if (cannotStart) {
+            connect(dialog, &CFirmwareDialog::DoNextStateSignal, this, [this](int state) {
+                if (state == 6)
+                    m_settings->m_dfuToolPath = folder() + QStringLiteral("/dfubin/missing-tool");
+            });
+        }
+        startUpdate(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kFailed, 30000);
+        QCOMPARE(dialog->state(), 10);
+        QCOMPARE(calls("download").size(), cannotStart ? 0 : 1);
+        QVERIFY(dialog->close());
+    }
+
+    void recoveryAtOpening()
+    {
+        writeScript({{"listings", QJsonArray{1}}, {"downloads", QJsonArray{QJsonObject{{"exit", 0}}}}});
+        CFirmwareDialog::m_timings.reconnectCheckMs = 600000;
+        CFirmwareDialog::m_timings.downloadDelayMs = 300;
+        CFirmwareDialog *dialog = open();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), 6, 20000);
+        QVERIFY(dialog->m_recovery);
+        QCOMPARE(dialog->ui->connection_status_text->text(), QStringLiteral("Dravion is connected (recovery)"));
+        QCOMPARE(dialog->ui->updateStatus_text->text(),
+            QStringLiteral("Device Recovering... please wait. \r\nDo not disconnect the device."));
+        QVERIFY(dialog->m_watchdog.isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kReconnecting, 30000);
+        emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
+        QCOMPARE(dialog->ui->updateStatus_text->text(), kSucceeded);
+    }
+
+    void wrongDriver_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<int>("pdfs");
+        QTest::newRow("help, then retry") << QList<int>{QMessageBox::Help, QMessageBox::Retry} << 2 << 1;
+        QTest::newRow("abort") << QList<int>{QMessageBox::Abort} << 1 << 0;
+    }
+    void wrongDriver()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(int, boxes);
+        QFETCH(int, pdfs);
+        PtyLink link;
+        QVERIFY(link.startWith(QStringLiteral("ttyACM3"),
+            {{"kind", "usb"}, {"vid", "0483"}, {"pid", "df11"}, {"product", "STM32  BOOTLOADER"}}));
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        for (int answer : answers)
+            m_prompt.m_answers << QMessageBox::StandardButton(answer);
+        // No device at the opening; after Retry the listing finds it.
+        writeScript({{"listings", QJsonArray{0, 1}}, {"downloads", QJsonArray{QJsonObject{{"hang", true}}}}});
+        CFirmwareDialog *dialog = open();
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.m_requests.size(), boxes, 20000);
+        QCOMPARE(m_prompt.m_requests[0].kind, CPrompt::Warning);
+        QCOMPARE(m_prompt.m_requests[0].title, QStringLiteral("Quvarin"));
+        QVERIFY(m_prompt.m_requests[0].text.contains(QStringLiteral("propper device driver")));
+        QCOMPARE(m_prompt.m_requests[0].buttons, QMessageBox::Help | QMessageBox::Retry | QMessageBox::Abort);
+        QCOMPARE(recorder.m_opened.size(), pdfs);
+        if (pdfs)
+            QCOMPARE(recorder.m_opened[0], QUrl::fromLocalFile(folder() + QStringLiteral("/Help/driverupdate.pdf")));
+        if (answers.last() == QMessageBox::Retry) {
+            // Looks again and finds the device: recovery.
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), 6, 20000);
+            QVERIFY(dialog->m_recovery);
+            dialog->onUpdateFailed();
+        } else {
+            QCOMPARE(dialog->ui->updateStatus_text->text(), kFailed);
+            QCOMPARE(dialog->state(), 10);
+        }
+        QCOMPARE(m_prompt.m_requests.size(), boxes);
+    }
+
+    void firstGenerationBootLoader_data()
+    {
+        QTest::addColumn<int>("ending"); // 0 logger connected, 1 search found it, 2 search found none
+        QTest::newRow("logger back") << 0;
+        QTest::newRow("search finds it") << 1;
+        QTest::newRow("no logger") << 2;
+    }
+    void firstGenerationBootLoader()
+    {
+        QFETCH(int, ending);
+        CFirmwareDialog *dialog = openIdle({});
+        emit m_hub->LoggerBootDetected();
+        QCOMPARE(dialog->state(), 5);
+        QCOMPARE(m_lm->m_FirmwareFile.fileName(), folder() + QStringLiteral("/bin/fw1.bin"));
+        QCOMPARE(dialog->ui->updateStatus_text->text(), QStringLiteral("Updating Firmware..."));
+        QVERIFY(!dialog->close());
+        emit m_hub->LoggerBootLoaderProgUpdate(60, QStringLiteral("x"));
+        QCOMPARE(dialog->ui->update_progressBar->value(), 60);
+        dialog->m_needsBlUpdate = true;
+        emit m_hub->LoggerBootLoaderProgUpdate(100, QString());
+        QCOMPARE(dialog->ui->update_progressBar->value(), 95);
+        emit m_hub->LoggerBootLoaderFinished(0);
+        QCOMPARE(dialog->state(), 7);
+        if (ending == 0)
+            emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
+        else
+            emit m_hub->LoggerEndDetection(ending == 1);
+        QCOMPARE(dialog->state(), 10);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), ending == 2 ? kFailed : kSucceeded);
+        QVERIFY(dialog->close());
+    }
+
+    void watchdogEndsHangs_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::newRow("waiting for DFU mode") << false;
+        QTest::newRow("download hangs") << true;
+    }
+    void watchdogEndsHangs()
+    {
+        QFETCH(bool, download);
+        CFirmwareDialog *dialog = openIdle({{"listings", QJsonArray{0, 1}},
+            {"downloads", QJsonArray{QJsonObject{{"chunks", QJsonArray{chunk("Download Phase (42)")}}, {"hang", true}}}}});
+        CFirmwareDialog::m_timings.watchdogMs = 400;
+        dialog->updateConnectionStatus(true, 3, 5, 1, 0);
+        QTest::mouseClick(dialog->ui->updateButton, Qt::LeftButton);
+        QCOMPARE(dialog->state(), 2);
+        if (download) {
+            // A long period while the download starts, then a short one once it hangs.
+            dialog->m_watchdog.setInterval(600000);
+            emit m_hub->EnteredDFUMode();
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->update_progressBar->value(), 45, 30000);
+            QCOMPARE(dialog->state(), 6);
+            saveReview(dialog, QStringLiteral("firmware_downloading.png"));
+            dialog->m_watchdog.start(400);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kFailed, 30000);
+        QCOMPARE(dialog->state(), 10);
+        QVERIFY(!dialog->m_pUpdateProcess);
+        QVERIFY(dialog->close());
+    }
+
+    void launchCheck_data()
+    {
+        QTest::addColumn<double>("logger");
+        QTest::addColumn<bool>("launch");
+        QTest::newRow("older second generation") << 3.05 << true;
+        QTest::newRow("same version") << 3.06 << false;
+        QTest::newRow("newer") << 3.10 << false;
+        QTest::newRow("first generation") << 2.10 << false;
+    }
+    void launchCheck()
+    {
+        QFETCH(double, logger);
+        QFETCH(bool, launch);
+        QSignalSpy launched(m_hub.get(), &CSorvantaSignals::LaunchFirmwareUpdate);
+        QCOMPARE(CFirmwareDialog::checkNeedsFirmwareUpdate(logger), launch);
+        QCOMPARE(launched.size(), launch ? 1 : 0);
+        QVERIFY(QFile::remove(CFirmwareDialog::firmwareInfoPath()));
+        QVERIFY(!CFirmwareDialog::checkNeedsFirmwareUpdate(logger));
+    }
+
+    void altDoubleClickShowsLog()
+    {
+        CFirmwareDialog *dialog = openIdle({});
+        QVERIFY(!dialog->ui->debugEdit->isVisible());
+        QTest::mouseDClick(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(!dialog->ui->debugEdit->isVisible());
+        QTest::mouseDClick(dialog, Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));
+        QVERIFY(dialog->ui->debugEdit->isVisible());
+        QVERIFY(dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("nextStateAction 3")));
+    }
+
+    // The tool beside the program, over a dfu-util that prints recorded lines.
+    void dfuToolWrapper_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("recorded");
+        QTest::addColumn<int>("fakeExit");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("output");
+        const QByteArray found = "Found DFU: [0483:df11] ver=2200, devnum=5, cfg=1, intf=0, path=\"1-2\", alt=0\n"
+                                 "Found DFU: [0483:df11] ver=2200, devnum=5, cfg=1, intf=0, path=\"1-2\", alt=1\n";
+        QTest::newRow("listing: none") << QStringList{"-l"} << QByteArray("dfu-util 0.11\n") << 0 << 0 << QByteArray();
+        QTest::newRow("listing: one device, two settings") << QStringList{"-l"} << found << 0 << 1 << QByteArray();
+        QTest::newRow("listing: two devices")
+            << QStringList{"-l"}
+            << found + "Found DFU: [0483:df11] ver=2200, devnum=7, cfg=1, intf=0, path=\"1-3\", alt=0\n"
+                       "Found DFU: [1234:5678] ver=1, devnum=8, cfg=1, intf=0, path=\"1-4\", alt=0\n"
+            << 0 << 2 << QByteArray();
+        const QStringList download{"-c", "-d", "--v", "--fn", "/tmp/x.dfu"};
+        QTest::newRow("download")
+            << download
+            << QByteArray("Erase   \t[=====     ]  50%\rErase   \t[==========] 100%\nDownload\t[====      ]  42%"
+                          "        1024 bytes\rDownload\t[==========] 100%     2048 bytes\nDone!\n")
+            << 0 << 0 << QByteArray("Erase Phase (50)\nErase Phase (100)\nDownload Phase (42)\nDownload Phase (100)\n");
+        QTest::newRow("download fails") << download << QByteArray("Error during download\n") << 74 << 1 << QByteArray();
+    }
+    void dfuToolWrapper()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, recorded);
+        QFETCH(int, fakeExit);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, output);
+        QTemporaryDir bin;
+        writeFile(bin.path() + QStringLiteral("/recorded.txt"), recorded);
+        writeFile(bin.path() + QStringLiteral("/dfu-util"),
+            "#!/bin/sh\necho \"$@\" > \"" + bin.path().toUtf8() + "/args.txt\"\ncat \"" + bin.path().toUtf8()
+                + "/recorded.txt\"\nexit " + QByteArray::number(fakeExit) + "\n");
+        QFile::setPermissions(bin.path() + QStringLiteral("/dfu-util"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        tool.setProcessEnvironment(env);
+        tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../dfubin/DfuSeCommand.exe"), args);
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), exitCode);
+        QCOMPARE(tool.readAllStandardOutput(), output);
+        QFile passed(bin.path() + QStringLiteral("/args.txt"));
+        QVERIFY(passed.open(QIODevice::ReadOnly));
+        QCOMPARE(passed.readAll().trimmed(),
+            args == QStringList{"-l"} ? QByteArray("-l") : QByteArray("-a 0 -d 0483:df11 -D /tmp/x.dfu"));
+    }
+};
+
+QUVARIN_TEST_MAIN(TestFirmwareDialog)
+#include "tst_firmwaredialog.moc"
