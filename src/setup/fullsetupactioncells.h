@@ -27,6 +27,7 @@ public:
 
     void init();
     void setMeasurementIndex(int measurementIndex);
+    int measurementIndex() const { return m_measurementIndex; }
     void setZeroEnabled(bool enabled) { m_zeroEnabled = enabled; }
     void updateSetButton();
     void UnsupportShowReading();
@@ -101,6 +102,8 @@ public:
     void setCalibrationValues(const CalibrationValues &values);
     void setReading(double value, int raw);
     void setDisabled(bool disabled);
+    // The measurement whose reading the calibration dialogs show.
+    int measurementIndex() const { return m_readingMeasurement; }
 
     QCheckBox *useCheckBox;
     QPushButton *setButton;

@@ -3,6 +3,8 @@
 // straight into the setup; "Back" only closes the dialog. The dialog also keeps the summary
 // window's rate and duration labels up to date.
 
+#include "setup/samplingpanel.h"
+
 #include <QDialog>
 
 class CSetupInfo;
@@ -68,10 +70,8 @@ public slots:
 
 private:
     CSetupInfo *setup() const;
-    // Seconds between two samples of a rate for the current logger; 0 without one.
-    double interval(int rate, int sensorCount) const;
     int realActiveSensors() const;
-    void setDurationFields(int hours, int minutes, int seconds);
 
     Ui::CRunSetupDialog *ui;
+    SamplingPanel m_panel;
 };

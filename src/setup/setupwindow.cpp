@@ -48,12 +48,6 @@ bool isIseAmplifier(int catalogueIndex)
 
 CSetupWindow *CSetupWindow::m_pSetupWindow = nullptr;
 
-CFullSetupWindow::CFullSetupWindow(QWidget *parent, Qt::WindowFlags flags)
-    : CFullSetupWindowBase(parent, flags)
-{
-    setWindowTitle(tr("Full Setup"));
-}
-
 CSetupWindow::CSetupWindow(QWidget *parent)
     : QObject(parent)
     , m_pWindowsManager(qobject_cast<CWindowsManager *>(parent))

@@ -5,6 +5,7 @@
 
 #include "core/setupinfo.h" // XAxisInfo
 #include "sensors/workbookmeasurement.h"
+#include "setup/samplingpanel.h"
 #include "setup/setupwindowbase.h"
 
 #include <QElapsedTimer>
@@ -22,25 +23,138 @@ class CSettings;
 struct CMeasurementSetup;
 class CWindowsManager;
 class MainWindow;
+class QTableWidget;
 class QTimer;
 struct CalibrationValues;
 class ILogger;
 
 namespace setuprules { class RequestQueue; }
 
+class FullSetupCalibrateColumn;
+class FullSetupColorSelection;
+class FullSetupMeasurementsColumn;
+class FullSetupPenStyleColumn;
+class FullSetupSensorNameColumn;
+class FullSetupSensorScaleColumn;
+class FullSetupSetZeroColumn;
+class FullSetupTriggerColumn;
+class QButtonGroup;
+namespace Ui { class CFullSetupWindow; }
+
+// "Full Setup": the selected sensors as a table of cells, one row per sensor, above the
+// sampling panel. The program keeps it hidden; its sampling panel, the snapshot release and the
+// answers for a sensor without a row still act.
 class CFullSetupWindow : public CFullSetupWindowBase
 {
     Q_OBJECT
 public:
+    enum Column {
+        PortColumn, NameColumn, RangeColumn, IconColumn, MeasurementsColumn, ColorColumn, PlotColumn,
+        ScaleColumn, ZeroColumn, TriggerColumn, CalibrateColumn, ColumnCount
+    };
+    static constexpr int SnapshotIntervalMs = 10000;
+    static constexpr int ManualRows = 8;
+    static constexpr int MinimumRowHeight = 70;
+    static constexpr int MeasurementRowHeight = 37;
+
     explicit CFullSetupWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~CFullSetupWindow() override;
     // Its workspace file block is the bare tag: nothing written, nothing read.
     int saveToFile(QDataStream *) override { return 0; }
     int loadFromFile(QDataStream *) override { return 0; }
+
+    void initWindow() override;
+    void show();
+    void hide();
+    void removeAllRows() override;
+    void initDetectionType() override;
+    void manualDetect() override;
+    void UpdateMeasurements(int position, int catalogueIndex, bool activate) override;
+    void UpdateMeasurementCheck(int position, int measurementIndex, bool on);
+    // The row of a sensor; the last row when no name cell matches, -1 for an empty table.
+    int findTableRow(const CSensorProperties *sensor) const;
+    // The catalogue index of the sensor at a position; 0 without a current logger.
+    int getSensorInfoIndexAtSourceChannel(int position) const;
+    // The colour and plot style of the row of a position: black and 0 without a row.
+    QColor getColorAtSourceChannel(int position) const;
+    int getPlotTypeAtSourceChannel(int position) const;
+    void updateNameColumn(int row, int catalogueIndex, bool automatic);
+
+    // The sampling panel.
+    void initSamplingType();
+    void initRateAndDuration(bool keepSetup) override;
+    // The rate code chosen in RateComboBox; -1 when none is.
+    int getCurrentRate() const;
+    void calcDurationTime(int samples, int rate, int &hours, int &minutes, int &seconds, int sensorCount) const;
+    int durationToSamples(int rate, int hours, int minutes, int seconds, int sensorCount) const;
+
+    QTableWidget *sensorsTable() const;
+    static int rowHeightFor(int measurementCount);
+
+    Ui::CFullSetupWindow *m_pForm;
+    QWidget *m_pFormWidget;
+    QButtonGroup *m_pTriggerGroup;
+    const QColor m_oddRowColor { 245, 245, 245 };
+    const QColor m_evenRowColor { 255, 255, 255 };
+    const QColor m_sensorColor { 224, 242, 255 };
+    QTimer *m_pSnapshotTimer;
+    // Tests shorten it.
+    int m_snapshotIntervalMs = SnapshotIntervalMs;
+    bool m_firstShow = false;
+
+public slots:
+    void snapshotHasArrived() override;
+    void onSnapshotTimerTimeout();
+    void on_MinimalSetupButton_pressed();
+    void highlightMeasurementInfo(int position, int measurementIndex);
+    void updateDurationLabel() override;
+    void updateXAxisCombo() override;
+    void updateManualX(bool manual) override;
+    void on_manualValuesCheckbox_clicked();
+    void on_manualValuesCheckbox_stateChanged(int) { }
+    void on_manualTitleEditted(const QString &text);
+    void on_manualUnitEditted(const QString &text);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    CSetupInfo *setup() const;
+    const CSensorInfo *catalogue() const;
+    CSensorProperties *sensorAt(int position) const;
+    int rowOf(int position) const;
+    // The type of the connected logger and of the current one; 0 without one.
+    double connectedLoggerType() const;
+    double currentLoggerType() const;
+    bool loggerConnectedFlag() const;
+    int iseKindAt(int position) const;
+    QColor rowColor(int row) const;
+    void setItemColor(int row, int column, const QColor &color);
+    void placeCell(int row, int column, QWidget *cell, int width);
+    template<typename Cell> Cell *cellAt(int row, int column) const;
+    void restoreArrowCursor();
+
+    void insertSourceChannel(int position);
+    void buildRow(int position);
+    void setPortColumn(int position, int number);
+    void setNameColumn(int position, bool automatic);
+    void setRangeColumn(int position);
+    void setIconColumn(int position);
+    void setMeasurementColumn(int position);
+    void setColorColumn(int position);
+    void setPlotColumn(int position);
+    void setScaleColumn(int position);
+    void setZeroColumn(int position);
+    void setTriggerColumn(int position);
+    void setCalibrateColumn(int position, int channel);
+
+    SamplingPanel m_panel;
 };
 
 class CRunSetupDialog;
 class SensorPropertiesDialog;
-class QTableWidget;
 namespace Ui { class CMinimalSetupWindow; }
 
 // "Current Setup Summary": one row per shown sensor with its active measurements, the rate and

@@ -1,7 +1,5 @@
 #include "setup/setupwindowbase.h"
 
-#include "core/sensorproperties.h"
-#include "core/setupinfo.h"
 #include "setup/setupwindow.h"
 
 #include <QCheckBox>
@@ -12,23 +10,7 @@
 
 CFullSetupWindowBase::CFullSetupWindowBase(QWidget *parent, Qt::WindowFlags flags)
     : CSorvantaWindow(parent, flags)
-    , RateComboBox(new QComboBox(this))
-    , XAxisTypeCombo(new QComboBox(this))
-    , manualValuesCheckbox(new QCheckBox(this))
-    , hoursSpinBox(new QSpinBox(this))
-    , minutesSpinBox(new QSpinBox(this))
-    , secondsSpinBox(new QSpinBox(this))
 {
-    RateComboBox->setObjectName(QStringLiteral("RateComboBox"));
-    XAxisTypeCombo->setObjectName(QStringLiteral("XAxisTypeCombo"));
-    manualValuesCheckbox->setObjectName(QStringLiteral("manualValuesCheckbox"));
-    hoursSpinBox->setObjectName(QStringLiteral("hoursSpinBox"));
-    minutesSpinBox->setObjectName(QStringLiteral("minutesSpinBox"));
-    secondsSpinBox->setObjectName(QStringLiteral("secondsSpinBox"));
-    for (QWidget *control : { static_cast<QWidget *>(RateComboBox), static_cast<QWidget *>(XAxisTypeCombo),
-             static_cast<QWidget *>(manualValuesCheckbox), static_cast<QWidget *>(hoursSpinBox),
-             static_cast<QWidget *>(minutesSpinBox), static_cast<QWidget *>(secondsSpinBox) })
-        control->hide();
 }
 
 void CFullSetupWindowBase::initWindow()
@@ -62,34 +44,9 @@ void CFullSetupWindowBase::UpdateMeasurements(int position, int catalogueIndex, 
     m_calls << QStringLiteral("UpdateMeasurements %1 %2 %3").arg(position).arg(catalogueIndex).arg(int(active));
 }
 
-int CFullSetupWindowBase::getCurrentRate() const
-{
-    const int index = RateComboBox->currentIndex();
-    if (index < 0 || !m_pSetupWindow || index >= m_pSetupWindow->m_rateCodes.size())
-        return -1;
-    return m_pSetupWindow->m_rateCodes.at(index);
-}
-
 void CFullSetupWindowBase::updateManualX(bool manual)
 {
     m_calls << QStringLiteral("updateManualX %1").arg(int(manual));
-}
-
-int CFullSetupWindowBase::getSensorInfoIndexAtSourceChannel(int position) const
-{
-    const CSetupInfo *setup = m_pSetupWindow ? m_pSetupWindow->getSetupInfo() : nullptr;
-    const CSensorProperties *sensor = setup ? setup->m_SelectedSensors.value(position) : nullptr;
-    return sensor ? sensor->m_SensorIndex : 0;
-}
-
-QColor CFullSetupWindowBase::getColorAtSourceChannel(int) const
-{
-    return QColor(0, 0, 0);
-}
-
-int CFullSetupWindowBase::getPlotTypeAtSourceChannel(int) const
-{
-    return 0;
 }
 
 void CFullSetupWindowBase::updateXAxisCombo()

@@ -1,7 +1,6 @@
 #pragma once
-// What the setup controller calls on its two windows. Until the windows themselves are built,
-// these answer as the windows do with no rows (the full window's table stays empty in this
-// program) and record each call, in order, in m_calls.
+// What the setup controller calls on its two windows. Each call is recorded, in order, in
+// m_calls; the windows themselves (setupwindow.h) do the work.
 
 #include "app/sorvantawindow.h"
 
@@ -22,33 +21,27 @@ public:
     explicit CFullSetupWindowBase(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
     void initWindow() override;
-    void removeAllRows();
-    void initDetectionType();
-    void initRateAndDuration(bool keepSetup);
-    void manualDetect();
-    void UpdateMeasurements(int position, int catalogueIndex, bool active);
-    // The rate code chosen in RateComboBox; -1 when none is.
-    int getCurrentRate() const;
-    void updateManualX(bool manual);
-    // The catalogue index of the sensor at a position; 0 past the list.
-    int getSensorInfoIndexAtSourceChannel(int position) const;
-    // The colour and plot style of the row of a position: black and 0 without a row.
-    QColor getColorAtSourceChannel(int position) const;
-    int getPlotTypeAtSourceChannel(int position) const;
+    virtual void removeAllRows();
+    virtual void initDetectionType();
+    virtual void initRateAndDuration(bool keepSetup);
+    virtual void manualDetect();
+    virtual void UpdateMeasurements(int position, int catalogueIndex, bool active);
+    virtual void updateManualX(bool manual);
 
     CSetupWindow *m_pSetupWindow = nullptr;
-    QComboBox *RateComboBox;
-    QComboBox *XAxisTypeCombo;
-    QCheckBox *manualValuesCheckbox;
-    QSpinBox *hoursSpinBox;
-    QSpinBox *minutesSpinBox;
-    QSpinBox *secondsSpinBox;
+    // The sampling panel's controls; the window's form provides them.
+    QComboBox *RateComboBox = nullptr;
+    QComboBox *XAxisTypeCombo = nullptr;
+    QCheckBox *manualValuesCheckbox = nullptr;
+    QSpinBox *hoursSpinBox = nullptr;
+    QSpinBox *minutesSpinBox = nullptr;
+    QSpinBox *secondsSpinBox = nullptr;
     QStringList m_calls;
 
 public slots:
-    void updateXAxisCombo();
-    void updateDurationLabel();
-    void snapshotHasArrived();
+    virtual void updateXAxisCombo();
+    virtual void updateDurationLabel();
+    virtual void snapshotHasArrived();
 };
 
 class CMinimalSetupWindowBase : public CSorvantaWindow

@@ -510,6 +510,7 @@ private slots:
 
     void rateLabelFollowsTheFullWindowsRate()
     {
+        f.full()->RateComboBox->clear();
         f.full()->RateComboBox->addItems(c()->m_rateNames);
         f.full()->RateComboBox->setCurrentIndex(5);
         QCOMPARE(f.summary()->rateLabel()->text(), c()->m_rateNames.at(5));
