@@ -83,6 +83,12 @@ QPixmap CWorkbooksTranslationView::applyBlur(const QPixmap &pixmap, int radius)
     return result;
 }
 
+QString CWorkbooksTranslationView::phrase() const
+{
+    const WorkbookLangauge language = CWorkbooksManager::getWorkbooksLanguage();
+    return m_languageChanged ? language.m_welcomePhrase : language.m_returnPhrase;
+}
+
 void CWorkbooksTranslationView::start()
 {
     m_fadingIn = true;
@@ -156,9 +162,7 @@ void CWorkbooksTranslationView::paintEvent(QPaintEvent *)
     font.setPointSize(40);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    const WorkbookLangauge language = CWorkbooksManager::getWorkbooksLanguage();
-    painter.drawText(QRect(0, bottom + 20, w + 1, 61), Qt::AlignCenter,
-        m_languageChanged ? language.m_welcomePhrase : language.m_returnPhrase);
+    painter.drawText(QRect(0, bottom + 20, w + 1, 61), Qt::AlignCenter, phrase());
 
     m_progressImage.load(QLatin1String(progressImages[std::clamp(m_progressStep, 0, int(ProgressSteps))]));
     painter.drawImage((w - m_progressImage.width()) / 2, bottom + 130, m_progressImage);

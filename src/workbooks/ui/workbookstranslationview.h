@@ -30,6 +30,8 @@ public:
     void grabBackground();
     void start();
     static QPixmap applyBlur(const QPixmap &pixmap, int radius);
+    // In the workbooks language: about enjoying it after a change, else about returning to it.
+    QString phrase() const;
 
     CWorkbooksDialog *m_pDialog = nullptr;
     QMovie *m_pMovie = nullptr;
