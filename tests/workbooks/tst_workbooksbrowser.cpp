@@ -320,19 +320,26 @@ private slots:
     void storeRequestedOnce()
     {
         const QString since = m->m_pCache->getStoreLastUpdateTime();
-        tabs()->setCurrentIndex(1);
-        QVERIFY(calls().filter("getStoreWorkbooks").isEmpty());
-        tabs()->setCurrentIndex(0);
-        QCOMPARE(calls().filter("getStoreWorkbooks"),
-            QStringList { "CWorkbooksAPI::getStoreWorkbooks 0|1000||fr|" + since });
+        const QString request = "CWorkbooksAPI::getStoreWorkbooks 0|1000||fr|" + since;
+        // Rebuilding the tabs makes the store current: the first selection fetches.
+        b->setUserName(QString(), QString());
+        QCOMPARE(calls().filter("getStoreWorkbooks"), QStringList { request });
+        // The fixture's own login state asked once already.
         QJsonArray sent;
-        QTRY_VERIFY_WITH_TIMEOUT((sent = posts("/api/v1/getStoreWorkbooks.json")).size() == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((sent = posts("/api/v1/getStoreWorkbooks.json")).size() == 2, 30000);
+        QCOMPARE(sent.at(0).toObject().value("body"), sent.at(1).toObject().value("body"));
         const QJsonObject body
-            = QJsonDocument::fromJson(sent.at(0).toObject().value("body").toString().toUtf8()).object();
+            = QJsonDocument::fromJson(sent.at(1).toObject().value("body").toString().toUtf8()).object();
         QCOMPARE(body.value("language_filter").toArray(), (QJsonArray { "fr" }));
         QCOMPARE(body.value("from_date").toString(), since);
         // The filters were reset before the request: all topics.
         QCOMPARE(m->m_topicsFilter.size(), CWorkbooksManager::topicsTable.size());
+
+        // Still empty (the reply held nothing): selecting the store again asks again.
+        tabs()->setCurrentIndex(1);
+        QCOMPARE(calls().filter("getStoreWorkbooks").size(), 1);
+        tabs()->setCurrentIndex(0);
+        QCOMPARE(calls().filter("getStoreWorkbooks").size(), 2);
 
         // Once the store holds workbooks, offline, or in a workgroup: no request.
         m->addStoreWorkbook(record("s1"));
@@ -346,7 +353,7 @@ private slots:
         m->m_workgroup = "WG1";
         tabs()->setCurrentIndex(1);
         tabs()->setCurrentIndex(0);
-        QCOMPARE(calls().filter("getStoreWorkbooks").size(), 1);
+        QCOMPARE(calls().filter("getStoreWorkbooks").size(), 2);
     }
 
     void languageActionAndAnchor()
@@ -534,8 +541,14 @@ private slots:
 
     // --- filters ------------------------------------------------------------------------
 
+    // As built, before any reset.
     void filterRows()
     {
+        CWorkbooksDialog fresh;
+        fresh.m_pWorkbooksManager = m;
+        fresh.init();
+        fresh.initViews();
+        CWorkbooksDialog *b = &fresh;
         QCOMPARE(b->m_pTopicsList->count(), CWorkbooksManager::topicsTable.size() + 1);
         QCOMPARE(b->m_pMeasurementsList->count(), m->m_sensorsMeasurements.getNumMeasurements() - 1);
         QCOMPARE(b->m_pLevelsList->count(), 5);

@@ -476,8 +476,8 @@ void CWorkbooksDialog::setUserName(const QString &userName, const QString &workg
             control->setEnabled(true);
     }
 
+    // Each tab change goes through onTabChanged: the first store tab fetches the store.
     QTabWidget *tabs = ui->workbooksTabWidget;
-    const QSignalBlocker quiet(tabs);
     tabs->clear();
     if (!workgroup.isEmpty()) {
         const int index = tabs->addTab(m_pWorkgroupTab, workgroup);
