@@ -323,8 +323,3 @@ void CWorkbookWindow::missingDocumentWarning(const QString &fileName)
             + tr(
                 "not found.\nMake sure it is located next to the Quvarin file or in its original location."));
 }
-
-CWorkbooksDialog::CWorkbooksDialog(QWidget *parent)
-    : QDialog(parent)
-{
-}

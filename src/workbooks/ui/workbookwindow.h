@@ -1,10 +1,9 @@
 #pragma once
 // The workbook document window: a PDF beside the experiment, rendered a few pages at a time,
-// printed, and kept in the workspace file. The workbooks browser below is a placeholder that
-// the browser's own work fills.
+// printed, and kept in the workspace file.
 
 #include "app/sorvantawindow.h"
-#include "workbooks/placeholdercalls.h"
+#include "workbooks/ui/workbooksdialog.h"
 
 #include <QDialog>
 #include <QImage>
@@ -107,35 +106,4 @@ private:
     void initPDFMetrics();
     void renderVisiblePages();
     void missingDocumentWarning(const QString &fileName);
-};
-
-class CWorkbooksDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit CWorkbooksDialog(QWidget *parent = nullptr);
-
-    void init() { }
-    void initViews() { }
-    void settOffline(bool offline) { m_offline = offline; }
-    void setUserName(const QString &, const QString &) { }
-    void resetFilters() { }
-    void showTranslationView(bool show, bool animate)
-    {
-        recordWorkbooksPlaceholderCall("CWorkbooksDialog", "showTranslationView",
-            QString::number(show) + QLatin1Char(' ') + QString::number(animate));
-    }
-    void refreshViews() { recordWorkbooksPlaceholderCall("CWorkbooksDialog", "refreshViews"); }
-    void showMyWorkbooksTab() { recordWorkbooksPlaceholderCall("CWorkbooksDialog", "showMyWorkbooksTab"); }
-    // Where the assistant button goes; (-1000, -1000) when there is no place.
-    QPoint getAIBOtButtonPoint() const { return QPoint(-1000, -1000); }
-
-    CWorkbooksManager *m_pWorkbooksManager = nullptr;
-    bool m_offline = false;
-    // The store view lays its tiles out afresh at its next paint.
-    bool m_storeViewRelayout = false;
-
-public slots:
-    void updateFiltersLayoutNow() { }
-    void openCreateDialog() { recordWorkbooksPlaceholderCall("CWorkbooksDialog", "openCreateDialog"); }
 };

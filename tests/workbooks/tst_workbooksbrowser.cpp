@@ -1,0 +1,818 @@
+#include "testmain.h"
+
+#include "app/multiaction.h"
+#include "app/multilanguage.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/datamanager.h"
+#include "fakeworkbooksserver.h"
+#include "scriptedprompt.h"
+#include "shell/windowsmanager.h"
+#include "workbooks/placeholdercalls.h"
+#include "workbooks/ui/workbookdialogs.h"
+#include "workbooks/ui/workbookeditdialog.h"
+#include "workbooks/ui/workbooksdialog.h"
+#include "workbooks/ui/workbookslanguagedialog.h"
+#include "workbooks/ui/workbookstranslationview.h"
+#include "workbooks/ui/workbooksview.h"
+#include "workbooks/workbookscache.h"
+#include "workbooks/workbooksdownloader.h"
+#include "workbooks/workbookslist.h"
+#include "workbooks/workbooksmanager.h"
+#include "workbookstorefixture.h"
+
+#include "ui_workbookopendialog.h"
+#include "ui_workbooksdialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <functional>
+#include <memory>
+
+using namespace quvarin::test;
+
+namespace
+{
+
+QString reviewFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+}
+
+// Runs the action on the next modal dialog that comes up, then closes it if still open.
+class ModalWatcher : public QObject
+{
+public:
+    explicit ModalWatcher(std::function<void(QDialog *)> action)
+        : m_action(std::move(action))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || m_seen.contains(dialog))
+                return;
+            m_seen << dialog;
+            m_classes << QString::fromLatin1(dialog->metaObject()->className());
+            m_action(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        m_timer.start(20);
+    }
+    QStringList m_classes;
+
+private:
+    std::function<void(QDialog *)> m_action;
+    QList<QPointer<QDialog>> m_seen;
+    QTimer m_timer;
+};
+
+// The open dialog's mode, read from the buttons it shows: 1 shows neither removal, 2 offers
+// the workgroup removal in place of the ordinary one.
+int openMode(QDialog *dialog)
+{
+    auto *open = qobject_cast<CWorkbookOpenDialog *>(dialog);
+    if (!open)
+        return -1;
+    if (open->ui->removePushButton->isHidden() && open->ui->removeStorePushButton->isHidden())
+        return 1;
+    if (open->ui->removePushButton->isHidden())
+        return 2;
+    return 0;
+}
+
+QString storedLanguageKey()
+{
+    return QStringLiteral("WorkbooksLanguage");
+}
+
+QStringList tabTitles(const QTabWidget *tabs)
+{
+    QStringList out;
+    for (int i = 0; i < tabs->count(); ++i)
+        out << tabs->tabText(i);
+    return out;
+}
+
+QStringList menuEntries(const QToolButton *button)
+{
+    QStringList out;
+    for (QAction *action : button->menu()->actions()) {
+        if (auto *widgetAction = qobject_cast<QWidgetAction *>(action))
+            out << QStringLiteral("[%1]").arg(qobject_cast<QLabel *>(widgetAction->defaultWidget())->text());
+        else
+            out << action->text();
+    }
+    return out;
+}
+
+} // namespace
+
+// The browser on the manager the workspace makes, with a real store in the hermetic
+// configuration folder and the server requests going to the fake workbooks server.
+class TestWorkbooksBrowser : public QObject
+{
+    Q_OBJECT
+
+    FakeWorkbooksServer m_server;
+    std::unique_ptr<CSettings> m_settings;
+    std::unique_ptr<CDataManager> m_data;
+    std::unique_ptr<CWindowsManager> m_workspace;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+    CPrompt *m_previousPrompt = nullptr;
+    CWorkbooksManager *m = nullptr;
+    CWorkbooksDialog *b = nullptr;
+    // The language the settings file held before the test chose "fr" without saving.
+    QString m_savedLanguage;
+
+    static QStringList &calls() { return workbooksPlaceholderCalls(); }
+
+    CWorkbook *record(const QString &id, int topic = 1, QList<WorkbookMeasurement> measurements = {},
+        QList<int> levels = {}, const QString &title = QString())
+    {
+        CWorkbook *w = m->newWorkbook();
+        w->m_id = id;
+        w->m_topicCode = topic;
+        w->m_measurements = measurements;
+        w->m_gradeLevels = levels;
+        w->m_title = title.isEmpty() ? QStringLiteral("Workbook ") + id : title;
+        w->m_authorName = QStringLiteral("Ada Teacher");
+        w->m_languageName = QStringLiteral("English");
+        return w;
+    }
+
+    QStringList displayed() const
+    {
+        QStringList out;
+        for (const CWorkbook *w : m->m_pDisplayStoreList->m_list)
+            out << w->m_id;
+        out.sort();
+        return out;
+    }
+
+    QJsonArray posts(const QString &path)
+    {
+        QJsonArray out;
+        for (const QJsonValue &entry : m_server.log()) {
+            if (entry.toObject().value("path").toString() == path)
+                out << entry;
+        }
+        return out;
+    }
+
+    // A store of records over the topics, measurements and levels.
+    void fillStore()
+    {
+        m->addStoreWorkbook(record("phys", 1, { WorkbookMeasurement(2) }, { 0 }));
+        m->addStoreWorkbook(record("chem", 2, { WorkbookMeasurement(3) }, { 3 }));
+        m->addStoreWorkbook(record("bare", 2));
+        m->addStoreWorkbook(record("math", 7, { WorkbookMeasurement(2), WorkbookMeasurement(4) }, { 1, 2 }));
+        m->addStoreWorkbook(record("stray", 99));
+    }
+
+    static void setChecked(QListWidget *list, int row, bool on)
+    {
+        list->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+
+    QTabWidget *tabs() const { return b->ui->workbooksTabWidget; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QDir().mkpath(reviewFolder()));
+        QVERIFY(m_server.start());
+    }
+
+    void init()
+    {
+        m_server.reset();
+        QDir(configFolder()).removeRecursively();
+        m_settings = std::make_unique<CSettings>();
+        m_settings->Initialize();
+        m_settings->SaveSettings();
+        FakeWorkbooksServer::writeConfig(
+            m_settings->settingsFile(), m_server.tlsPrefix(), m_server.plainPrefix(), m_server.caFile());
+        m_savedLanguage = QSettings(m_settings->settingsFile(), QSettings::IniFormat)
+                              .value(storedLanguageKey())
+                              .toString();
+        m_settings->m_workbooksLanguage = QStringLiteral("fr");
+        m_data = std::make_unique<CDataManager>();
+        m_workspace = std::make_unique<CWindowsManager>(nullptr);
+        m_workspace->init();
+        m = m_workspace->m_pWorkbooksManager;
+        m->m_pCache->init();
+        m_prompt = std::make_unique<ScriptedPrompt>(QMessageBox::No);
+        m_previousPrompt = CPrompt::setBackend(m_prompt.get());
+
+        b = new CWorkbooksDialog(m_workspace.get());
+        m_workspace->m_pWorkbooksDialog = b;
+        b->m_pWorkbooksManager = m;
+        b->init();
+        b->initViews();
+        b->setUserName(QString(), QString());
+        calls().clear();
+    }
+
+    void cleanup()
+    {
+        MultiLanguage::rtl = false;
+        m->m_pDownloader->stopAllDownloads();
+        delete b;
+        b = nullptr;
+        m_workspace.reset();
+        m_data.reset();
+        CPrompt::setBackend(m_previousPrompt);
+        m_prompt.reset();
+        m_settings.reset();
+        calls().clear();
+    }
+
+    // --- tabs and login state -----------------------------------------------------------
+
+    void tabsAndMenu_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("workgroup");
+        QTest::addColumn<bool>("reviewer");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::addColumn<QStringList>("menu");
+
+        const QStringList two { "Store", "Downloaded Workbooks" };
+        QTest::newRow("logged out") << 0 << "" << "" << false << false << two << QStringList { "Log In" };
+        QTest::newRow("after log out") << 3 << "" << "" << false << false << two << QStringList { "Log In" };
+        QTest::newRow("logged in") << 1 << "ada" << "" << false << false << two
+                                   << QStringList { "[ada]", "Log Out" };
+        QTest::newRow("reviewer online") << 1 << "ada" << "" << true << false
+                                         << (two + QStringList { "For Review" })
+                                         << QStringList { "[ada]", "Log Out" };
+        QTest::newRow("reviewer offline") << 1 << "ada" << "" << true << true << two
+                                          << QStringList { "[ada]", "Log Out" };
+        QTest::newRow("workgroup") << 1 << "" << "WG42" << false << false << QStringList { "WG42" }
+                                   << QStringList { "[WG42]", "Log Out" };
+        QTest::newRow("offline mode") << 4 << "ada" << "" << false << true << two << QStringList();
+    }
+    void tabsAndMenu()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, user);
+        QFETCH(QString, workgroup);
+        QFETCH(bool, reviewer);
+        QFETCH(bool, offline);
+        QFETCH(QStringList, tabs);
+        QFETCH(QStringList, menu);
+
+        m->m_loginStatus = status;
+        m->m_isReviewer = reviewer;
+        m->m_searchText = "left over";
+        b->settOffline(offline);
+        b->setUserName(user, workgroup);
+        QCOMPARE(m->m_currentUser, user);
+        QCOMPARE(m->m_workgroup, workgroup);
+        QCOMPARE(tabTitles(this->tabs()), tabs);
+        QCOMPARE(menuEntries(b->m_pUserButton), menu);
+        QVERIFY(b->m_pClearSearchButton->isEnabled());
+        QCOMPARE(b->m_pSearchLineEdit->isEnabled(), workgroup.isEmpty());
+        QCOMPARE(b->m_pSearchButton->isEnabled(), workgroup.isEmpty());
+        if (workgroup.isEmpty()) {
+            QCOMPARE(this->tabs()->tabToolTip(0), QString("Workbooks store"));
+            b->showMyWorkbooksTab();
+            QCOMPARE(this->tabs()->currentWidget(), b->m_pMyWorkbooksTab);
+        } else {
+            QCOMPARE(this->tabs()->tabToolTip(0), QString("Workbooks of connected workgroup"));
+            QCOMPARE(m->m_searchText, QString());
+            b->showMyWorkbooksTab();
+            QCOMPARE(this->tabs()->count(), 1);
+            QCOMPARE(this->tabs()->currentWidget(), b->m_pWorkgroupTab);
+        }
+    }
+
+    void logInAndOut()
+    {
+        b->m_pUserButton->menu()->actions().first()->trigger();
+        QVERIFY(m_workspace->m_pWorkbookLoginDialog);
+        m->m_loginStatus = 1;
+        m->m_isReviewer = true;
+        m->m_workgroup = "WG1";
+        b->setUserName("ada", QString());
+        b->m_pUserButton->menu()->actions().last()->trigger();
+        QCOMPARE(m->m_isReviewer, false);
+        QCOMPARE(m->m_workgroup, QString());
+        QCOMPARE(m->m_loginStatus, 1);
+        QCOMPARE(tabTitles(tabs()), (QStringList { "Store", "Downloaded Workbooks" }));
+        QCOMPARE(tabs()->currentIndex(), 0);
+    }
+
+    // --- tab change ---------------------------------------------------------------------
+
+    void storeRequestedOnce()
+    {
+        const QString since = m->m_pCache->getStoreLastUpdateTime();
+        const QString request = "CWorkbooksAPI::getStoreWorkbooks 0|1000||fr|" + since;
+        // Rebuilding the tabs makes the store current: the first selection fetches.
+        b->setUserName(QString(), QString());
+        QCOMPARE(calls().filter("getStoreWorkbooks"), QStringList { request });
+        // The fixture's own login state asked once already.
+        QJsonArray sent;
+        QTRY_VERIFY_WITH_TIMEOUT((sent = posts("/api/v1/getStoreWorkbooks.json")).size() == 2, 30000);
+        QCOMPARE(sent.at(0).toObject().value("body"), sent.at(1).toObject().value("body"));
+        const QJsonObject body
+            = QJsonDocument::fromJson(sent.at(1).toObject().value("body").toString().toUtf8()).object();
+        QCOMPARE(body.value("language_filter").toArray(), (QJsonArray { "fr" }));
+        QCOMPARE(body.value("from_date").toString(), since);
+        // The filters were reset before the request: all topics.
+        QCOMPARE(m->m_topicsFilter.size(), CWorkbooksManager::topicsTable.size());
+
+        // Still empty (the reply held nothing): selecting the store again asks again.
+        tabs()->setCurrentIndex(1);
+        QCOMPARE(calls().filter("getStoreWorkbooks").size(), 1);
+        tabs()->setCurrentIndex(0);
+        QCOMPARE(calls().filter("getStoreWorkbooks").size(), 2);
+
+        // Once the store holds workbooks, offline, or in a workgroup: no request.
+        m->addStoreWorkbook(record("s1"));
+        tabs()->setCurrentIndex(1);
+        tabs()->setCurrentIndex(0);
+        m->clearStoreLists();
+        b->settOffline(true);
+        tabs()->setCurrentIndex(1);
+        tabs()->setCurrentIndex(0);
+        b->settOffline(false);
+        m->m_workgroup = "WG1";
+        tabs()->setCurrentIndex(1);
+        tabs()->setCurrentIndex(0);
+        QCOMPARE(calls().filter("getStoreWorkbooks").size(), 2);
+    }
+
+    void languageActionAndAnchor()
+    {
+        b->resize(1000, 600);
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+        int repositions = 0;
+        connect(m->coreSignals(), &CSorvantaSignals::RepositionAIBot, b, [&] { ++repositions; });
+
+        m->addStoreWorkbook(record("s1"));
+        tabs()->setCurrentIndex(1);
+        QCOMPARE(repositions, 1);
+        QVERIFY(!b->m_pLanguageAction->isVisible());
+        QVERIFY(!b->m_pLanguageAction->isEnabled());
+        QCOMPARE(b->getAIBOtButtonPoint(),
+            b->m_pRightToolBar->mapToGlobal(b->m_pRightToolBar->actionGeometry(b->m_pCreateAction).topLeft()));
+
+        tabs()->setCurrentIndex(0);
+        QCOMPARE(repositions, 2);
+        QVERIFY(b->m_pLanguageAction->isVisible());
+        QVERIFY(b->m_pLanguageAction->isEnabled());
+        const QPoint anchor = b->getAIBOtButtonPoint();
+        QCOMPARE(anchor,
+            b->m_pRightToolBar->mapToGlobal(b->m_pRightToolBar->actionGeometry(b->m_pLanguageAction).topLeft()));
+        QVERIFY(anchor.x() > b->mapToGlobal(QPoint(b->width() / 2, 0)).x());
+
+        CWorkbooksDialog bare;
+        QCOMPARE(bare.getAIBOtButtonPoint(), QPoint(-1000, -1000));
+    }
+
+    // --- tile clicks --------------------------------------------------------------------
+
+    void clicks_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<int>("authorId");
+        QTest::addColumn<QString>("workgroup");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<bool>("unzips");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("logged");
+
+        QTest::newRow("own workgroup workbook") << 0 << "42" << 42 << "g1" << false << true
+                                                << "CWorkbookOpenDialog" << 2 << false;
+        QTest::newRow("other author's workgroup workbook") << 0 << "42" << 7 << "g1" << false << true
+                                                           << "CWorkbookOpenDialog" << 0 << false;
+        QTest::newRow("own, no workgroup") << 0 << "42" << 42 << "" << false << true << "CWorkbookOpenDialog" << 0
+                                           << false;
+        QTest::newRow("empty id is nobody") << 0 << "" << 0 << "g1" << false << true << "CWorkbookOpenDialog" << 0
+                                            << false;
+        QTest::newRow("id not a number") << 0 << "42x" << 42 << "g1" << false << true << "CWorkbookOpenDialog"
+                                         << 0 << false;
+        QTest::newRow("downloads pending") << 0 << "42" << 42 << "g1" << true << true << "" << -1 << true;
+        QTest::newRow("unzip fails") << 0 << "42" << 42 << "g1" << false << false << "" << -1 << true;
+        QTest::newRow("created") << 1 << "42" << 42 << "" << false << false << "CWorkbookEditDialog" << -1 << false;
+        QTest::newRow("store") << 2 << "42" << 7 << "" << true << false << "CWorkbookViewDialog" << -1 << false;
+        QTest::newRow("review") << 3 << "42" << 7 << "" << false << true << "CWorkbookReviewDialog" << -1 << false;
+        QTest::newRow("review pending") << 3 << "42" << 7 << "" << true << true << "" << -1 << false;
+        QTest::newRow("review unzip fails") << 3 << "42" << 7 << "" << false << false << "" << -1 << false;
+        QTest::newRow("workgroup, pending") << 4 << "42" << 7 << "g1" << true << true << "CWorkbookOpenDialog" << 1
+                                            << false;
+        QTest::newRow("workgroup unzip fails") << 4 << "42" << 7 << "g1" << false << false << "" << -1 << false;
+        QTest::newRow("unknown kind") << 9 << "42" << 7 << "" << false << true << "" << -1 << false;
+    }
+    void clicks()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, userId);
+        QFETCH(int, authorId);
+        QFETCH(QString, workgroup);
+        QFETCH(bool, pending);
+        QFETCH(bool, unzips);
+        QFETCH(QString, dialog);
+        QFETCH(int, mode);
+        QFETCH(bool, logged);
+
+        m->m_userId = userId;
+        CWorkbook *w = record("d1");
+        w->m_authorId = authorId;
+        w->m_workgroupId = workgroup;
+        if (pending)
+            w->addDownloadItem(CWorkbook::DataFileItem);
+        if (unzips) {
+            QVERIFY(writeFile(m->m_pCache->workbookIndexFilePath(w->m_id), "{}"));
+        }
+        // The log is written in debug mode.
+        m_settings->m_debugMode = true;
+        int seenMode = -1;
+        ModalWatcher watcher([&](QDialog *shown) { seenMode = openMode(shown); });
+        const QString logBefore = logText();
+        m->coreSignals()->SignalWorkbookClicked(w, kind);
+        QCOMPARE(watcher.m_classes, dialog.isEmpty() ? QStringList() : QStringList { dialog });
+        QCOMPARE(seenMode, mode);
+        const QString newLog = logText().mid(logBefore.size());
+        QCOMPARE(newLog.contains("CWorkbooksDialog Unzip failed:d1"), logged);
+    }
+
+    // --- create -------------------------------------------------------------------------
+
+    void createAfterLogin()
+    {
+        b->m_pCreateAction->trigger();
+        QVERIFY(m_workspace->m_pWorkbookLoginDialog);
+        QCOMPARE(m->m_pendingCreate, true);
+
+        ModalWatcher watcher([](QDialog *) { });
+        QElapsedTimer clock;
+        clock.start();
+        m->loginFinished();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.m_classes, QStringList { "CWorkbookEditDialog" }, 30000);
+        QVERIFY(clock.elapsed() >= CWorkbooksManager::CreateDialogDelayMs - 10);
+
+        // Logged in, the editor opens at once.
+        b->m_pCreateAction->trigger();
+        QCOMPARE(watcher.m_classes, (QStringList { "CWorkbookEditDialog", "CWorkbookEditDialog" }));
+    }
+
+    // --- grid and list ------------------------------------------------------------------
+
+    void gridAndList()
+    {
+        b->resize(1000, 600);
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+        tabs()->setCurrentIndex(1);
+        const QList<CWorkbooksScrollArea *> areas { b->m_pMyWorkbooksScrollArea, b->m_pStoreScrollArea,
+            b->m_pReviewScrollArea, b->m_pWorkgroupScrollArea, b->m_pMyWorkgroupsScrollArea };
+        // Views taller than their areas, each scrolled down.
+        QList<int> scrolled;
+        auto scrollDown = [&] {
+            scrolled.clear();
+            for (CWorkbooksScrollArea *area : areas) {
+                area->resize(400, 300);
+                area->m_pView->setFixedHeight(5000);
+            }
+            QTest::qWait(0);
+            for (CWorkbooksScrollArea *area : areas) {
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
+                scrolled << area->verticalScrollBar()->value();
+                QVERIFY(scrolled.last() > 0);
+            }
+        };
+        scrollDown();
+
+        // The checked grid action stays checked and nothing moves.
+        b->m_pGridAction->trigger();
+        QVERIFY(b->m_pGridAction->isChecked());
+        QVERIFY(!b->m_pListAction->isChecked());
+        for (int i = 0; i < areas.size(); ++i) {
+            QCOMPARE(areas.at(i)->verticalScrollBar()->value(), scrolled.at(i));
+            QCOMPARE(areas.at(i)->m_pView->m_displayType, 0);
+        }
+
+        b->m_pListAction->trigger();
+        QVERIFY(b->m_pListAction->isChecked());
+        QVERIFY(!b->m_pGridAction->isChecked());
+        for (CWorkbooksScrollArea *area : areas) {
+            QCOMPARE(area->verticalScrollBar()->value(), 0);
+            QCOMPARE(area->m_pView->m_displayType, 1);
+        }
+        b->m_pListAction->trigger();
+        QVERIFY(b->m_pListAction->isChecked());
+
+        scrollDown();
+        b->m_pGridAction->trigger();
+        QVERIFY(b->m_pGridAction->isChecked());
+        QVERIFY(!b->m_pListAction->isChecked());
+        for (CWorkbooksScrollArea *area : areas) {
+            QCOMPARE(area->verticalScrollBar()->value(), 0);
+            QCOMPARE(area->m_pView->m_displayType, 0);
+        }
+    }
+
+    void scrollPromotesAndRelayout()
+    {
+        b->m_pStoreView->m_promoteOnPaint = false;
+        b->m_storeViewRelayout = true;
+        b->refreshViews();
+        QVERIFY(b->m_pStoreView->m_promoteOnPaint);
+        QVERIFY(!b->m_storeViewRelayout);
+    }
+
+    // --- filters ------------------------------------------------------------------------
+
+    // As built, before any reset.
+    void filterRows()
+    {
+        CWorkbooksDialog fresh;
+        fresh.m_pWorkbooksManager = m;
+        fresh.init();
+        fresh.initViews();
+        CWorkbooksDialog *b = &fresh;
+        QCOMPARE(b->m_pTopicsList->count(), CWorkbooksManager::topicsTable.size() + 1);
+        QCOMPARE(b->m_pMeasurementsList->count(), m->m_sensorsMeasurements.getNumMeasurements() - 1);
+        QCOMPARE(b->m_pLevelsList->count(), 5);
+        for (QListWidget *list : { b->m_pTopicsList, b->m_pMeasurementsList, b->m_pLevelsList }) {
+            QCOMPARE(list->item(0)->text(), QString("All"));
+            QVERIFY(list->item(0)->flags() & Qt::ItemIsEnabled);
+            for (int row = 0; row < list->count(); ++row)
+                QCOMPARE(list->item(row)->checkState(), Qt::Checked);
+            for (int row = 1; row < list->count(); ++row)
+                QVERIFY(!(list->item(row)->flags() & Qt::ItemIsEnabled));
+        }
+        QCOMPARE(b->m_pTopicsList->item(3)->text(), CWorkbooksManager::topicsTable.at(2).m_name);
+        // Row r stands for the measurement whose value is r.
+        for (int row = 1; row < b->m_pMeasurementsList->count(); ++row) {
+            const MeasurementItem item = m->m_sensorsMeasurements.getMeasurementsItem(row + 1);
+            QCOMPARE(b->m_pMeasurementsList->item(row)->text(), item.m_name);
+            QCOMPARE(int(item.m_id), row);
+        }
+        QCOMPARE(b->m_pLevelsList->item(4)->text(), CWorkbook::gradeLevelesInfo.at(3).m_name);
+        QCOMPARE(b->m_pTopicsLabel->text(), QString("Topics"));
+        QCOMPARE(b->m_pMeasurementsLabel->text(), QString("Measurements"));
+        QCOMPARE(b->m_pLevelsLabel->text(), QString("Level"));
+    }
+
+    void filtersApplied()
+    {
+        fillStore();
+        QList<int> allMeasurements;
+        for (int v = 1; v < m->m_sensorsMeasurements.getNumMeasurements() - 1; ++v)
+            allMeasurements << v;
+        b->resetFilters();
+        for (QListWidget *list : { b->m_pTopicsList, b->m_pMeasurementsList, b->m_pLevelsList }) {
+            QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+            for (int row = 1; row < list->count(); ++row)
+                QCOMPARE(list->item(row)->checkState(), Qt::Unchecked);
+        }
+        QCOMPARE(m->m_topicsFilter, (QStringList { "1", "2", "3", "4", "5", "6", "7" }));
+        QCOMPARE(m->m_measurementsFilter, allMeasurements);
+        QCOMPARE(m->m_gradeLevelsFilter, (QList<int> { 0, 1, 2, 3 }));
+        QCOMPARE(displayed(), (QStringList { "bare", "chem", "math", "phys" }));
+
+        // "All" off: the topic filter is empty and the other rows can be checked.
+        setChecked(b->m_pTopicsList, 0, false);
+        QCOMPARE(m->m_topicsFilter, QStringList());
+        QCOMPARE(displayed(), QStringList());
+        QVERIFY(b->m_pTopicsList->item(2)->flags() & Qt::ItemIsEnabled);
+        setChecked(b->m_pTopicsList, 2, true);
+        QCOMPARE(m->m_topicsFilter, QStringList { "2" });
+        QCOMPARE(displayed(), (QStringList { "bare", "chem" }));
+
+        // No measurement checked: only workbooks that list none pass.
+        setChecked(b->m_pMeasurementsList, 0, false);
+        QCOMPARE(m->m_measurementsFilter, QList<int>());
+        QCOMPARE(displayed(), QStringList { "bare" });
+        setChecked(b->m_pMeasurementsList, 3, true);
+        QCOMPARE(m->m_measurementsFilter, QList<int> { 3 });
+        QCOMPARE(displayed(), (QStringList { "bare", "chem" }));
+
+        setChecked(b->m_pLevelsList, 0, false);
+        setChecked(b->m_pLevelsList, 3, true);
+        QCOMPARE(m->m_gradeLevelsFilter, QList<int> { 2 });
+        QCOMPARE(displayed(), QStringList { "bare" });
+
+        // "All" again greys and checks the rows.
+        setChecked(b->m_pTopicsList, 0, true);
+        for (int row = 1; row < b->m_pTopicsList->count(); ++row) {
+            QCOMPARE(b->m_pTopicsList->item(row)->checkState(), Qt::Checked);
+            QVERIFY(!(b->m_pTopicsList->item(row)->flags() & Qt::ItemIsEnabled));
+        }
+
+        // A reset from there: "All" checked, the rest unchecked and greyed, everything shown.
+        b->resetFilters();
+        for (QListWidget *list : { b->m_pTopicsList, b->m_pMeasurementsList, b->m_pLevelsList }) {
+            QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+            for (int row = 1; row < list->count(); ++row) {
+                QCOMPARE(list->item(row)->checkState(), Qt::Unchecked);
+                QVERIFY(!(list->item(row)->flags() & Qt::ItemIsEnabled));
+            }
+        }
+        QCOMPARE(displayed(), (QStringList { "bare", "chem", "math", "phys" }));
+    }
+
+    void filterSizing()
+    {
+        b->resize(1000, 700);
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+        tabs()->setCurrentIndex(0);
+        b->recalcFiltersGeometry();
+        auto fit = [](const QListWidget *list) {
+            return list->count() * list->sizeHintForRow(0) + 2 * list->frameWidth() + 4;
+        };
+        QCOMPARE(b->m_pFilterPanel->width(), 200);
+        QCOMPARE(b->m_pTopicsList->height(), fit(b->m_pTopicsList));
+        QCOMPARE(b->m_pTopicsList->minimumHeight(), b->m_pTopicsList->maximumHeight());
+        QCOMPARE(b->m_pLevelsList->height(), fit(b->m_pLevelsList));
+        QCOMPARE(b->m_pMeasurementsList->minimumHeight(), 40);
+        auto expectedMaximum = [&] {
+            const int headers = b->m_pTopicsLabel->sizeHint().height() + b->m_pMeasurementsLabel->sizeHint().height()
+                + b->m_pLevelsLabel->sizeHint().height();
+            return std::max(40,
+                b->m_pFilterPanel->contentsRect().height() - b->m_pTopicsList->height()
+                    - b->m_pLevelsList->height() - headers - 48);
+        };
+        const int maximum = expectedMaximum();
+        QVERIFY(maximum > 40);
+        QCOMPARE(b->m_pMeasurementsList->maximumHeight(), maximum);
+
+        // Hidden, the topic list keeps counting with its last height.
+        QCOMPARE(b->m_pTopicsShowHide->text(), QString(QChar(0x25BC)));
+        b->m_pTopicsShowHide->click();
+        QVERIFY(b->m_pTopicsList->isHidden());
+        QCOMPARE(b->m_pTopicsShowHide->text(), QString(QChar(0x25B2)));
+        b->recalcFiltersGeometry();
+        QCOMPARE(b->m_pMeasurementsList->maximumHeight(), maximum);
+        b->m_pTopicsShowHide->click();
+        QVERIFY(!b->m_pTopicsList->isHidden());
+        QCOMPARE(b->m_pTopicsShowHide->text(), QString(QChar(0x25BC)));
+
+        // A short browser: the measurement list gives way, down to 40.
+        b->resize(1000, 150);
+        QTRY_COMPARE(b->m_pMeasurementsList->maximumHeight(), expectedMaximum());
+        QVERIFY(b->m_pMeasurementsList->maximumHeight() < maximum);
+        QVERIFY(b->m_pMeasurementsList->maximumHeight() >= 40);
+    }
+
+    // --- search -------------------------------------------------------------------------
+
+    void searchByTitle()
+    {
+        fillStore();
+        b->resetFilters();
+        tabs()->setCurrentIndex(1);
+        QTest::keyClicks(b->m_pSearchLineEdit, "MATH");
+        QTest::keyClick(b->m_pSearchLineEdit, Qt::Key_Return);
+        QCOMPARE(tabs()->currentIndex(), 0);
+        QCOMPARE(m->m_searchText, QString("MATH"));
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), QStringList { "math" }, 30000);
+        QCOMPARE(posts("/api/v1/getWorkgroup.json").size(), 1);
+
+        // Clear drops the title filter.
+        b->m_pClearSearchButton->click();
+        QCOMPARE(b->m_pSearchLineEdit->text(), QString());
+        QCOMPARE(m->m_searchText, QString());
+        QCOMPARE(displayed(), (QStringList { "bare", "chem", "math", "phys" }));
+
+        // An empty search acts as the clear button.
+        m->m_searchText = "left";
+        b->m_pSearchButton->click();
+        QCOMPARE(m->m_searchText, QString());
+        QCOMPARE(posts("/api/v1/getWorkgroup.json").size(), 1);
+    }
+
+    void searchConnectsWorkgroup()
+    {
+        m_server.script("/api/v1/getWorkgroup.json",
+            QJsonArray { FakeWorkbooksServer::reply(
+                R"({"data":{"0":{"id":"wg-book","title":"Group task","category":"1"}}})") });
+        QTest::keyClicks(b->m_pSearchLineEdit, "G123");
+        b->m_pSearchButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m->m_workgroup, QString("G123"), 30000);
+        QCOMPARE(m->m_pWorkgroupList->count(), 1);
+        b->setUserName(QString(), m->m_workgroup);
+        QCOMPARE(tabTitles(tabs()), QStringList { "G123" });
+
+        // Clear leaves the workgroup and brings the store tabs back.
+        b->m_pClearSearchButton->click();
+        QCOMPARE(m->m_workgroup, QString());
+        QCOMPARE(tabTitles(tabs()), (QStringList { "Store", "Downloaded Workbooks" }));
+        QVERIFY(b->m_pSearchLineEdit->isEnabled());
+    }
+
+    // --- language -----------------------------------------------------------------------
+
+    void changeLanguage_data()
+    {
+        QTest::addColumn<bool>("rtl");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("apply");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("accepted") << false << "Deu" << true << "de";
+        QTest::newRow("accepted, right to left") << true << "Deu" << true << "de";
+        QTest::newRow("cancelled") << false << "Deu" << false << "fr";
+        QTest::newRow("same language") << false << "Fran" << true << "fr";
+    }
+    void changeLanguage()
+    {
+        QFETCH(bool, rtl);
+        QFETCH(QString, typed);
+        QFETCH(bool, apply);
+        QFETCH(QString, expected);
+
+        MultiLanguage::rtl = rtl;
+        b->resize(1000, 600);
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+        QPoint position;
+        QString field = "unset";
+        ModalWatcher watcher([&](QDialog *shown) {
+            auto *dialog = qobject_cast<CWorkbooksLanguageDialog *>(shown);
+            if (!dialog)
+                return;
+            position = dialog->pos();
+            field = dialog->ui->languageLineEdit->text();
+            QTest::keyClicks(dialog->ui->languageLineEdit, typed);
+            (apply ? dialog->ui->applyPushButton : dialog->ui->cancelPushButton)->click();
+        });
+        b->m_pLanguageAction->trigger();
+        QCOMPARE(watcher.m_classes, QStringList { "CWorkbooksLanguageDialog" });
+        QCOMPARE(field, QString());
+        QCOMPARE(position, QPoint(rtl ? 15 : b->width() - 311 - 15, b->m_pRightToolBar->y() + 70));
+        QCOMPARE(m_settings->m_workbooksLanguage.value(), expected);
+        const bool changed = expected != "fr";
+        QCOMPARE(calls().contains("CWorkbooksDialog::showTranslationView 1 1"), changed);
+        QCOMPARE(calls().filter("CWorkbooksAPI::getStoreWorkbooks").size(), changed ? 1 : 0);
+        QSettings stored(m_settings->settingsFile(), QSettings::IniFormat);
+        QCOMPARE(stored.value(storedLanguageKey()).toString(), changed ? expected : m_savedLanguage);
+        QCOMPARE(b->findChildren<CWorkbooksLanguageDialog *>().size(), 0);
+        if (changed) {
+            QVERIFY(b->m_pTranslationView->isVisible());
+            QCOMPARE(b->m_pTranslationView->phrase(), QString("Genießen Sie das Lernen in Ihrer Sprache"));
+            b->showTranslationView(false, false);
+            QVERIFY(!b->m_pTranslationView->isVisible());
+        }
+    }
+
+    // --- review pictures ----------------------------------------------------------------
+
+    void reviewPictures()
+    {
+        for (int i = 0; i < 14; ++i)
+            m->addStoreWorkbook(record(QString("r%1").arg(i), 1 + i % 7, {}, {}, QString("Experiment %1").arg(i)));
+        b->resize(1100, 700);
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+        b->resetFilters();
+        tabs()->setCurrentIndex(0);
+        QTest::qWait(100);
+        QImage grid = b->grab().toImage();
+        QVERIFY(grid.save(reviewFolder() + "/workbooks_browser_grid.png"));
+        // The panel beside the store view: its lists on the dialog's white, the tab bar blue.
+        QVERIFY(b->m_pFilterPanel->isVisible());
+        QCOMPARE(b->m_pFilterPanel->width(), 200);
+
+        b->m_pListAction->trigger();
+        QTest::qWait(100);
+        QVERIFY(b->grab().toImage().save(reviewFolder() + "/workbooks_browser_list.png"));
+
+        b->showTranslationView(true, false);
+        for (int i = 0; i < 5; ++i)
+            b->m_pTranslationView->onProgressTimer();
+        for (int i = 0; i < 12; ++i)
+            b->m_pTranslationView->onFade();
+        b->m_pTranslationView->m_progressTimer.stop();
+        b->m_pTranslationView->m_fadeTimer.stop();
+        QCOMPARE(b->m_pTranslationView->geometry(), b->rect());
+        const QImage overlay = b->grab().toImage();
+        QVERIFY(overlay.save(reviewFolder() + "/workbooks_translation_overlay.png"));
+        // The veil greys the white page.
+        const QColor veiled = overlay.pixelColor(overlay.width() - 20, overlay.height() - 20);
+        QVERIFY2(veiled.red() < 250 && qAbs(veiled.red() - veiled.blue()) < 30, qPrintable(veiled.name()));
+    }
+};
+
+QUVARIN_TEST_MAIN(TestWorkbooksBrowser)
+#include "tst_workbooksbrowser.moc"
