@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPaintEvent>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -84,6 +85,7 @@ struct Column {
     int last = -1;
     double firstY = 0.0;
     double lastY = 0.0;
+    // Whether real samples follow the first one in the column.
     int joined = 0;
     double joinedMin = 0.0;
     double joinedMax = 0.0;
@@ -153,6 +155,8 @@ QVector<Column> splitColumns(const QList<double> &xs, int from, int to, const Ti
 // first one, skipping the no-value marker; the caller holds the Y array's lock.
 void readColumns(const QList<double> &ys, int count, QVector<Column> *columns)
 {
+    // A list of doubles keeps its values in place, one per pointer-sized slot.
+    static_assert(sizeof(double) == sizeof(void *) && !QTypeInfo<double>::isLarge, "values stored inline");
     for (Column &c : *columns) {
         const int end = std::min(c.last, count);
         int k = c.first;
@@ -166,16 +170,18 @@ void readColumns(const QList<double> &ys, int count, QVector<Column> *columns)
         c.firstY = ys.at(k);
         double lo = HUGE_VAL;
         double hi = -HUGE_VAL;
-        int taken = 0;
-        // Branch-free, so the compiler can vectorise it.
+        // Branch-free over the list's contiguous storage, so the compiler can vectorise it; a
+        // NaN never wins a comparison.
+        const double *values = &ys.at(0);
         for (int j = k + 1; j < end; ++j) {
-            const double v = ys.at(j);
-            const bool take = v != kNoValue && v == v;
-            lo = take && v < lo ? v : lo;
-            hi = take && v > hi ? v : hi;
-            taken += take;
+            const double v = values[j];
+            const bool skip = v == kNoValue;
+            const double a = skip ? HUGE_VAL : v;
+            const double b = skip ? -HUGE_VAL : v;
+            lo = a < lo ? a : lo;
+            hi = b > hi ? b : hi;
         }
-        c.joined = taken;
+        c.joined = lo <= hi ? 1 : 0;
         c.joinedMin = lo;
         c.joinedMax = hi;
         int last = end - 1;
@@ -197,6 +203,19 @@ QVector<double> valuesAt(CSafeArray<double> &array, const QVector<int> &indexes)
             out[i] = array.m_list.at(k);
     }
     return out;
+}
+
+// Separate segments in one path: the painter strokes and fills them in one pass, far faster
+// than one call per segment, and unlike a polyline no joins are computed.
+QPainterPath strokePath(const QLine *lines, int count)
+{
+    QPainterPath path;
+    path.reserve(count * 2);
+    for (int i = 0; i < count; ++i) {
+        path.moveTo(lines[i].p1());
+        path.lineTo(lines[i].p2());
+    }
+    return path;
 }
 
 QRect dotRect(int px, int py)
@@ -456,8 +475,10 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
         lower = valuesAt(series->m_ErrorBarLower, drawn);
     }
 
+    const bool dashed = plot.m_plotStyle == 1;
     QVector<QLine> strokes;
     strokes.reserve(columns.size() * 3);
+    QVector<QRect> columnRects;
     QVector<QRect> dotRects;
     QVector<QLine> whiskers;
     int prevX = 0;
@@ -470,9 +491,16 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
     auto closeColumn = [&](int px) {
         if (!open)
             return;
-        if (lines) {
+        if (lines && dashed) {
             strokes.append(QLine(px, prevY, px, colMin));
             strokes.append(QLine(px, colMin, px, colMax));
+        } else if (lines) {
+            // The two strokes span prevY, colMin and colMax together. A solid vertical stroke
+            // of width 2 with square caps covers whole pixels: filled, it is the same picture
+            // at a fraction of the cost.
+            const int top = std::min({ prevY, colMin, colMax });
+            const int bottom = std::max({ prevY, colMin, colMax });
+            columnRects.append(QRect(px - 1, top - 1, 2, bottom - top + 2));
         }
         prevY = colMax;
         open = false;
@@ -531,7 +559,7 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
     }
 
     painter->save();
-    if (lines && !strokes.isEmpty() && plot.m_plotStyle == 1) {
+    if (lines && !strokes.isEmpty() && dashed) {
         // Each stroke goes on with the dash pattern where the last one stopped, or a line of
         // short strokes would look solid.
         double travelled = 0.0;
@@ -543,8 +571,11 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
         }
     } else if (lines && !strokes.isEmpty()) {
         painter->setPen(linePen);
-        painter->drawLines(strokes);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(strokePath(strokes.constData(), strokes.size()));
     }
+    for (const QRect &column : qAsConst(columnRects))
+        painter->fillRect(column, plot.m_color);
     if (dots && !dotRects.isEmpty()) {
         painter->setPen(QPen(plot.m_color, 1));
         painter->setBrush(plot.m_color);
@@ -640,7 +671,7 @@ void CGraphWindow::DrawPlotLine(QPainter *painter, int plotIndex, long from, lon
         // Batches keep the stroker's work per call small; one huge polyline is far slower.
         constexpr int kBatch = 4096;
         for (int i = 0; i < segments.size(); i += kBatch)
-            painter->drawLines(segments.constData() + i, std::min(kBatch, segments.size() - i));
+            painter->drawPath(strokePath(segments.constData() + i, std::min(kBatch, segments.size() - i)));
     }
     if (!dotRects.isEmpty()) {
         painter->setPen(QPen(plot.m_color, 1));

@@ -3,6 +3,7 @@
 // plot styles and error bars, bars, marked points, titles, the compare view, paint modes,
 // rescale flags, and the copy, image-file and print paths (real PNG and PDF files).
 #include "graphfixture.h"
+#include "graphreferencewalk.h"
 #include "paintrecorder.h"
 #include "testmain.h"
 
@@ -116,48 +117,6 @@ struct PlotBench {
     }
 };
 
-// The per-sample walk that merges samples of one pixel column, sample by sample with one
-// locked read each: the reference the column envelopes must match.
-void referenceWalk(QPainter *painter, CDataBranch *s, const QRect &r, double xMin, double xMax, double yMin,
-    double yMax, const QColor &color)
-{
-    painter->setPen(QPen(color, 2));
-    const int n = s->m_X.GetSize();
-    auto pxOf = [&](int k) { return RealXToPtX(s->GetXSample(k), xMin, xMax, r); };
-    auto pyOf = [&](double v) { return RealYToPtY(v, yMin, yMax, r); };
-    int prevX = pxOf(0), prevY = pyOf(s->GetYSample(0));
-    bool open = false;
-    int colMin = 0, colMax = 0;
-    for (int k = 0; k < n; ++k) {
-        const double v = s->GetYSample(k);
-        if (v == kNoValue)
-            continue;
-        const int px = pxOf(k), py = pyOf(v);
-        if (px == prevX && k > 0) {
-            if (!open) {
-                colMin = colMax = py;
-                open = true;
-            } else if (py > colMax) {
-                colMax = py;
-            } else if (py < colMin) {
-                colMin = py;
-            }
-            if (k != n - 1)
-                continue;
-        }
-        if (open) {
-            painter->drawLine(px, prevY, px, colMin);
-            painter->drawLine(px, colMin, px, colMax);
-            prevY = colMax;
-            open = false;
-        }
-        if (px != prevX || py != prevY)
-            painter->drawLine(prevX, prevY, px, py);
-        prevX = px;
-        prevY = py;
-    }
-}
-
 QString python()
 {
     return QStringLiteral("/usr/bin/python3");
@@ -242,7 +201,7 @@ private slots:
             QPainter painter(&reference);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setClipRect(kPlot);
-            referenceWalk(&painter, b.f.branch(key), kPlot, 0, y.size(), 0, 10, Qt::blue);
+            quvarin::test::referenceWalk(&painter, b.f.branch(key), kPlot, 0, y.size(), 0, 10, Qt::blue);
         }
         // Extremes of each pixel column's samples.
         QVector<double> lo(kPlot.width() + 1, 1e300), hi(kPlot.width() + 1, -1e300);
@@ -350,7 +309,6 @@ private slots:
         QVERIFY(white(errImage.pixel(x - 11, up)));
         QVERIFY(white(errImage.pixel(x, (up + row) / 2)));
         QVERIFY(white(errImage.pixel(kPlot.right() - 2, up)));
-        QVERIFY(QImage(errImage).save(reviewFolder() + QStringLiteral("/graph_errorbars.png")));
     }
 
     void bars()
@@ -387,7 +345,6 @@ private slots:
         b.f.branch(b.graph->m_plots.first().m_key)->AddSample(10, 4);
         b.drawLines(0, 12);
         QCOMPARE(b.graph->m_bars.size(), 11);
-        QVERIFY(image.save(reviewFolder() + QStringLiteral("/graph_bars.png")));
     }
 
     void markedPoints()
@@ -807,6 +764,29 @@ private slots:
             xy->DrawGraphWindow(&painter, nullptr);
         }
         QVERIFY(image.save(reviewFolder() + QStringLiteral("/graph_xy.png")));
+
+        // A bar graph and an error-bar series as whole windows.
+        for (const bool errorBars : { false, true }) {
+            GraphFixture h;
+            CGraphWindow *window = h.graph();
+            QList<int> one { h.series(1, { 4, 7, 2, 8, 5, 6, 3, 9, 4, 6 }, 1.0, 0, QStringLiteral("Time")) };
+            h.branch(one[0])->m_Color = colorsTable[errorBars ? 8 : 0];
+            if (errorBars)
+                h.branch(one[0])->calcPercentageErrorBar(15, 15);
+            window->AddPlotsFromKeyArray(one);
+            window->m_graphType = errorBars ? CGraphWindow::TimeGraph : CGraphWindow::BarGraph;
+            window->SetAxisMinMax(-1, errorBars ? -0.5 : 0.0, errorBars ? 9.5 : 10.0, false);
+            window->resize(800, 560);
+            window->m_bPlotNeedsPaint = true;
+            QImage picture = blank(window->size());
+            {
+                QPainter painter(&picture);
+                painter.setRenderHint(QPainter::Antialiasing);
+                window->DrawGraphWindow(&painter, nullptr);
+            }
+            QVERIFY(picture.save(reviewFolder()
+                + (errorBars ? QStringLiteral("/graph_errorbars.png") : QStringLiteral("/graph_bars.png"))));
+        }
     }
 };
 
