@@ -218,6 +218,86 @@ QPainterPath strokePath(const QLine *lines, int count)
     return path;
 }
 
+// A pixel column of a steep stroke that the stroke only partly covers: full colour at row
+// `from`, fading out towards row `to` (rows beyond either end keep the end's value).
+struct Fade {
+    QRect rect;
+    int from = 0;
+    int to = 0;
+};
+
+// A solid stroke of width 2 with square caps that is vertical or steps one column sideways
+// covers whole pixel columns, or columns whose share fades evenly along it: drawn as fills it is
+// the same picture at a fraction of the cost of stroking it. False for other strokes.
+bool steepSegment(const QLine &line, QVector<QRect> *full, QVector<Fade> *fades)
+{
+    const QPoint top = line.y1() <= line.y2() ? line.p1() : line.p2();
+    const QPoint bottom = line.y1() <= line.y2() ? line.p2() : line.p1();
+    const int step = bottom.x() - top.x();
+    const int rows = bottom.y() - top.y();
+    if (step == 0) {
+        full->append(QRect(top.x() - 1, top.y() - 1, 2, rows + 2));
+        return true;
+    }
+    if (std::abs(step) != 1 || rows < 2)
+        return false;
+    // The column the stroke's body crosses whole; the one it leaves fades out along it and the
+    // one it enters fades in. The caps cover the ends of those two.
+    const int whole = step > 0 ? top.x() : top.x() - 1;
+    full->append(QRect(whole, top.y() - 1, 1, rows + 2));
+    fades->append(Fade { QRect(whole - step, top.y() - 1, 1, rows + 1), top.y(), bottom.y() });
+    fades->append(Fade { QRect(whole + step, top.y(), 1, rows + 1), bottom.y(), top.y() });
+    return true;
+}
+
+// Paints the filled columns of one plot inside the clip: written into a layer and drawn in one
+// go, since the painter spends far more on a fill one or two pixels wide than on its pixels.
+// Overlapping shares keep the larger one, as the strokes they replace would.
+void paintColumns(
+    QPainter *painter, const QRect &clip, const QColor &color, const QVector<QRect> &full, const QVector<Fade> &fades)
+{
+    if ((full.isEmpty() && fades.isEmpty()) || clip.isEmpty())
+        return;
+    // Painting runs on the GUI thread only: one layer serves every plot.
+    static QImage layer;
+    if (layer.size() != clip.size())
+        layer = QImage(clip.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QRgb shades[256];
+    for (int a = 0; a < 256; ++a)
+        shades[a] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), a));
+    QRect dirty;
+    for (const QRect &rect : full) {
+        const QRect area = rect.intersected(clip);
+        if (area.isEmpty())
+            continue;
+        dirty |= area;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(layer.scanLine(y - clip.top()));
+            for (int x = area.left() - clip.left(); x <= area.right() - clip.left(); ++x)
+                line[x] = shades[255];
+        }
+    }
+    for (const Fade &fade : fades) {
+        const QRect area = fade.rect.intersected(clip);
+        if (area.isEmpty() || fade.to == fade.from)
+            continue;
+        dirty |= area;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            // The share at the row's middle, as a gradient from `from` to `to` gives it.
+            const double t = qBound(0.0, (y + 0.5 - fade.from) / double(fade.to - fade.from), 1.0);
+            const int alpha = int(255.0 * (1.0 - t) + 0.5);
+            QRgb *line = reinterpret_cast<QRgb *>(layer.scanLine(y - clip.top()));
+            for (int x = area.left() - clip.left(); x <= area.right() - clip.left(); ++x) {
+                if (qAlpha(line[x]) < alpha)
+                    line[x] = shades[alpha];
+            }
+        }
+    }
+    if (!dirty.isEmpty())
+        painter->drawImage(dirty.topLeft(), layer, dirty.translated(-clip.topLeft()));
+}
+
 QRect dotRect(int px, int py)
 {
     return QRect(QPoint(px - 3, py - 3), QPoint(px + 2, py + 2));
@@ -479,6 +559,7 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
     QVector<QLine> strokes;
     strokes.reserve(columns.size() * 3);
     QVector<QRect> columnRects;
+    QVector<Fade> fades;
     QVector<QRect> dotRects;
     QVector<QLine> whiskers;
     int prevX = 0;
@@ -513,8 +594,10 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
             if (yCount <= 3)
                 m_bYRescaleNeeded = true;
         }
-        if (lines && (px != prevX || py != prevY))
-            strokes.append(QLine(prevX, prevY, px, py));
+        if (lines && (px != prevX || py != prevY)) {
+            if (dashed || !steepSegment(QLine(prevX, prevY, px, py), &columnRects, &fades))
+                strokes.append(QLine(prevX, prevY, px, py));
+        }
         prevX = px;
         prevY = py;
         if (dots)
@@ -574,8 +657,7 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(strokePath(strokes.constData(), strokes.size()));
     }
-    for (const QRect &column : qAsConst(columnRects))
-        painter->fillRect(column, plot.m_color);
+    paintColumns(painter, r, plot.m_color, columnRects, fades);
     if (dots && !dotRects.isEmpty()) {
         painter->setPen(QPen(plot.m_color, 1));
         painter->setBrush(plot.m_color);
