@@ -218,35 +218,51 @@ QPainterPath strokePath(const QLine *lines, int count)
     return path;
 }
 
-// A pixel column of a steep stroke that the stroke only partly covers: full colour at row
-// `from`, fading out towards row `to` (rows beyond either end keep the end's value).
+// A pixel column (or row) of a steep (or flat) stroke that the stroke only partly covers: full
+// colour at `from`, fading out towards `to` (beyond either end the end's value holds).
 struct Fade {
     QRect rect;
     int from = 0;
     int to = 0;
+    bool alongX = false;
 };
 
-// A solid stroke of width 2 with square caps that is vertical or steps one column sideways
-// covers whole pixel columns, or columns whose share fades evenly along it: drawn as fills it is
-// the same picture at a fraction of the cost of stroking it. False for other strokes.
-bool steepSegment(const QLine &line, QVector<QRect> *full, QVector<Fade> *fades)
+// A solid stroke of width 2 with square caps that runs straight or steps one pixel sideways
+// covers whole pixel columns (rows), or columns whose share fades evenly along it: drawn as
+// fills it is the same picture at a fraction of the cost of stroking it. A stroke within one
+// pixel each way is drawn as its 3 x 3 block. False for other strokes.
+bool steepSegment(const QLine &line, QVector<QRect> *full, QVector<Fade> *fades, bool anyDirection = false)
 {
-    const QPoint top = line.y1() <= line.y2() ? line.p1() : line.p2();
-    const QPoint bottom = line.y1() <= line.y2() ? line.p2() : line.p1();
-    const int step = bottom.x() - top.x();
-    const int rows = bottom.y() - top.y();
+    const int dx = std::abs(line.dx());
+    const int dy = std::abs(line.dy());
+    if (anyDirection && dx <= 1 && dy <= 1) {
+        full->append(QRect(std::min(line.x1(), line.x2()) - 1, std::min(line.y1(), line.y2()) - 1, dx + 2, dy + 2));
+        return true;
+    }
+    const bool flat = anyDirection && dx > dy;
+    // Transposed for flat strokes: "rows" run along X.
+    auto along = [flat](const QPoint &p) { return flat ? p.x() : p.y(); };
+    auto across = [flat](const QPoint &p) { return flat ? p.y() : p.x(); };
+    auto rect = [flat](int acrossAt, int alongAt, int acrossSize, int alongSize) {
+        return flat ? QRect(alongAt, acrossAt, alongSize, acrossSize) : QRect(acrossAt, alongAt, acrossSize, alongSize);
+    };
+    const bool forward = along(line.p1()) <= along(line.p2());
+    const QPoint top = forward ? line.p1() : line.p2();
+    const QPoint bottom = forward ? line.p2() : line.p1();
+    const int step = across(bottom) - across(top);
+    const int rows = along(bottom) - along(top);
     if (step == 0) {
-        full->append(QRect(top.x() - 1, top.y() - 1, 2, rows + 2));
+        full->append(rect(across(top) - 1, along(top) - 1, 2, rows + 2));
         return true;
     }
     if (std::abs(step) != 1 || rows < 2)
         return false;
     // The column the stroke's body crosses whole; the one it leaves fades out along it and the
     // one it enters fades in. The caps cover the ends of those two.
-    const int whole = step > 0 ? top.x() : top.x() - 1;
-    full->append(QRect(whole, top.y() - 1, 1, rows + 2));
-    fades->append(Fade { QRect(whole - step, top.y() - 1, 1, rows + 1), top.y(), bottom.y() });
-    fades->append(Fade { QRect(whole + step, top.y(), 1, rows + 1), bottom.y(), top.y() });
+    const int whole = step > 0 ? across(top) : across(top) - 1;
+    full->append(rect(whole, along(top) - 1, 1, rows + 2));
+    fades->append(Fade { rect(whole - step, along(top) - 1, 1, rows + 1), along(top), along(bottom), flat });
+    fades->append(Fade { rect(whole + step, along(top), 1, rows + 1), along(bottom), along(top), flat });
     return true;
 }
 
@@ -283,14 +299,18 @@ void paintColumns(
         if (area.isEmpty() || fade.to == fade.from)
             continue;
         dirty |= area;
+        // The share at the pixel's middle, as a gradient from `from` to `to` gives it.
+        auto share = [&fade](int at) {
+            const double t = qBound(0.0, (at + 0.5 - fade.from) / double(fade.to - fade.from), 1.0);
+            return int(255.0 * (1.0 - t) + 0.5);
+        };
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            // The share at the row's middle, as a gradient from `from` to `to` gives it.
-            const double t = qBound(0.0, (y + 0.5 - fade.from) / double(fade.to - fade.from), 1.0);
-            const int alpha = int(255.0 * (1.0 - t) + 0.5);
             QRgb *line = reinterpret_cast<QRgb *>(layer.scanLine(y - clip.top()));
-            for (int x = area.left() - clip.left(); x <= area.right() - clip.left(); ++x) {
-                if (qAlpha(line[x]) < alpha)
-                    line[x] = shades[alpha];
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int alpha = share(fade.alongX ? x : y);
+                QRgb &pixel = line[x - clip.left()];
+                if (qAlpha(pixel) < alpha)
+                    pixel = shades[alpha];
             }
         }
     }
@@ -712,6 +732,8 @@ void CGraphWindow::DrawPlotLine(QPainter *painter, int plotIndex, long from, lon
     const int yCount = series->m_Y.GetSize();
 
     QVector<QLine> segments;
+    QVector<QRect> blocks;
+    QVector<Fade> fades;
     QVector<QRect> dotRects;
     bool started = false;
     int prevX = 0;
@@ -732,7 +754,7 @@ void CGraphWindow::DrawPlotLine(QPainter *painter, int plotIndex, long from, lon
                 m_bYRescaleNeeded = true;
         } else if (px == prevX && py == prevY) {
             continue;
-        } else if (lines) {
+        } else if (lines && !steepSegment(QLine(prevX, prevY, px, py), &blocks, &fades, true)) {
             segments.append(QLine(prevX, prevY, px, py));
         }
         prevX = px;
@@ -755,6 +777,7 @@ void CGraphWindow::DrawPlotLine(QPainter *painter, int plotIndex, long from, lon
         for (int i = 0; i < segments.size(); i += kBatch)
             painter->drawPath(strokePath(segments.constData() + i, std::min(kBatch, segments.size() - i)));
     }
+    paintColumns(painter, r, plot.m_color, blocks, fades);
     if (!dotRects.isEmpty()) {
         painter->setPen(QPen(plot.m_color, 1));
         painter->setBrush(plot.m_color);

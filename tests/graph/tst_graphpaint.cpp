@@ -743,9 +743,10 @@ private slots:
         GraphFixture g;
         CGraphWindow *xy = g.graph();
         QVector<double> xs, ys;
-        for (int i = 0; i < 300; ++i) {
-            xs << 5 * std::cos(i / 20.0);
-            ys << 5 * std::sin(i / 15.0);
+        // Dense enough that neighbouring points lie a pixel or two apart.
+        for (int i = 0; i < 6000; ++i) {
+            xs << 5 * std::cos(i / 400.0);
+            ys << 5 * std::sin(i / 300.0);
         }
         QList<int> xyKeys { g.series(1, ys, 1.0, 0, QStringLiteral("Y")), g.series(1, xs, 1.0, 0, QStringLiteral("X")) };
         xy->AddPlotsFromKeyArray(xyKeys);
