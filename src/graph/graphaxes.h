@@ -16,6 +16,13 @@ const QColor gridBlue(168, 211, 231);
 const QColor gridOrange(233, 211, 135);
 const QColor xScaleTextColor(48, 48, 48);
 const QColor xScaleColor(255, 255, 255);
+const QColor toolbarBackColor(255, 255, 255);
+const QColor topBarColor(255, 255, 255);
+const QColor plotFrame(0, 124, 194);
+const QColor zoomBand(128, 128, 164, 128);
+const QColor compareLine(255, 165, 0, 180);
+const QColor errorBar(107, 190, 206);
+const QColor compareCaption(100, 100, 100);
 } // namespace graphcolors
 
 // Largest pixel coordinate handed to a painter.

@@ -16,11 +16,22 @@ class CDataManager;
 class CGraphHost;
 class MultiAction;
 class QComboBox;
+class QImage;
 class QPainter;
+class QPaintEvent;
+class QPrinter;
 class QResizeEvent;
 class QPushButton;
 class QTimer;
 class QToolBar;
+
+// One bar of a bar graph as last drawn, for the bar tool-tip.
+class CBarData
+{
+public:
+    QRect m_rect;
+    double m_value = 0.0;
+};
 
 // The graph work window: data series drawn as plots against time, against another series
 // (XY graph) or as bars, live during a run and afterwards.
@@ -154,6 +165,35 @@ public:
     // Share-to-compare button.
     void showShareButton(bool show);
 
+    // Painting. The same drawing serves the screen, the clipboard, image files and the printer
+    // (the printer argument is always null: printing uses the window image).
+    void DrawGraphWindow(QPainter *painter, QPrinter *printer);
+    void DrawGraph(QPainter *painter, QRect &outer);
+    void DrawLineGraph(QPainter *painter, QRect &outer);
+    void DrawBarGraph(QPainter *painter, QRect &outer) { DrawLineGraph(painter, outer); }
+    void DrawLines(QPainter *painter, long from, long to);
+    // XY graphs.
+    void DrawPlotLine(QPainter *painter, int plotIndex, long from, long to);
+    // Time and bar graphs: one envelope stroke per pixel column however many samples it holds.
+    void DrawPlotLine_optimized2(QPainter *painter, int plotIndex, long from, long to);
+    void DrawMidPoints(QPainter *painter, int plotIndex, CDataBranch *series);
+    void DrawLegend(QPainter *painter);
+    QRect GetPlotRemoveButonRect(int plotIndex);
+    void DrawPlotRemoveButon(QPainter *painter);
+    void DrawCompareLine(QPainter *painter);
+    // Filled by the cursor, annotation and prediction work; called in the drawing order here.
+    void DrawCursors(QPainter *painter);
+    void DrawAnnotations(QPainter *painter);
+    void DrawPredictPlots(QPainter *painter);
+
+    // The window's contents without the title bar and the toolbar strip.
+    QImage captureGraphImage();
+    // Caches the window drawn without cursors for cursor and zoom drags.
+    void SaveGraph();
+    // Writes the graph picture; the format follows the suffix, PNG when Qt knows none by it.
+    // On failure an older file of that name stays as it was.
+    bool SaveGraphImage(QString fileName);
+
     int m_paintMode = 0;
     bool m_bPlotNeedsPaint = false;
     int m_graphType = TimeGraph;
@@ -228,6 +268,7 @@ public:
     int m_compareLineX = -1;
     bool m_bDraggingCompareLine = false;
     QPushButton *m_pShareButton = nullptr;
+    QList<CBarData> m_bars;
 
     // Calls seen so far, until the live run and download handling are built.
     int m_startRunningCalls = 0;
@@ -256,8 +297,12 @@ public slots:
     void OnLeftScaleComboChanged(int row);
     void OnRightScaleComboChanged(int row);
     void OnXScaleComboChanged(int row);
+    void OnCopyGraph();
+    void OnPrint();
+    void on_print(QPrinter *printer);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

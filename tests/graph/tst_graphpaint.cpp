@@ -1,0 +1,795 @@
+// The graph window's painting checked from pixels of fixed-size images (±2 px, ±12 per channel):
+// frame and bands, column envelopes against a per-sample reference walk, the no-value marker,
+// plot styles and error bars, bars, marked points, titles, the compare view, paint modes,
+// rescale flags, and the copy, image-file and print paths (real PNG and PDF files).
+#include "graphfixture.h"
+#include "graphreferencewalk.h"
+#include "paintrecorder.h"
+#include "testmain.h"
+
+#include "app/helpers.h"
+#include "graph/graphaxes.h"
+#include "graph/graphwindow.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cmath>
+
+using namespace quvarin::test;
+
+namespace
+{
+
+constexpr double kNoValue = CDataBranch::NoValue;
+const QRect kPlot(QPoint(50, 50), QPoint(550, 350)); // 500 px wide, 300 px high
+
+QString reviewFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12
+        && std::abs(a.blue() - b.blue()) <= 12;
+}
+
+bool white(QRgb c)
+{
+    return qRed(c) > 243 && qGreen(c) > 243 && qBlue(c) > 243;
+}
+
+// Lit (non-white) rows of one image column inside the plot; {-1, -1} when none.
+QPair<int, int> litRows(const QImage &image, int x, const QRect &area = kPlot)
+{
+    int top = -1, bottom = -1;
+    for (int y = area.top() + 1; y < area.bottom(); ++y) {
+        if (!white(image.pixel(x, y))) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    }
+    return { top, bottom };
+}
+
+// Whether a colour occurs within ±2 px of the point.
+bool colourNear(const QImage &image, QPoint p, const QColor &color)
+{
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QPoint q = p + QPoint(dx, dy);
+            if (image.rect().contains(q) && near(image.pixelColor(q), color))
+                return true;
+        }
+    }
+    return false;
+}
+
+QImage blank(const QSize &size = QSize(600, 400))
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+// A graph whose plot rectangle is fixed, so the plot lines can be drawn alone.
+struct PlotBench {
+    GraphFixture f;
+    CGraphWindow *graph = nullptr;
+
+    PlotBench()
+    {
+        graph = f.graph();
+        graph->m_bPlotNeedsPaint = true;
+    }
+    int add(const QVector<double> &y, double yMin, double yMax, int style = 0, const QColor &color = Qt::blue)
+    {
+        const int key = f.series(1, y);
+        f.branch(key)->m_Color = color;
+        CGraphPlot p = GraphFixture::plot(key, 0, yMin, yMax, false);
+        p.m_color = color;
+        p.m_plotStyle = style;
+        graph->AddPlot(p);
+        graph->m_plots.last().m_plotStyle = style;
+        return key;
+    }
+    QImage drawLines(double xMin, double xMax)
+    {
+        graph->m_xMin = xMin;
+        graph->m_xMax = xMax;
+        graph->m_plotRect = kPlot;
+        QImage image = blank();
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        graph->DrawLines(&painter, 0, -1);
+        return image;
+    }
+};
+
+QString python()
+{
+    return QStringLiteral("/usr/bin/python3");
+}
+
+// Runs a short python program and returns its standard output.
+QString runPython(const QString &code, const QStringList &args = {})
+{
+    QProcess p;
+    p.start(python(), QStringList { QStringLiteral("-c"), code } + args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class TestGraphPaint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(QDir().mkpath(reviewFolder())); }
+
+    void frameAndAreas()
+    {
+        GraphFixture f;
+        CGraphWindow *graph = f.graph();
+        QList<int> keys { f.series(1, { 1, 2, 3, 4 }) };
+        graph->AddPlotsFromKeyArray(keys);
+        graph->resize(700, 500);
+        QImage image = blank(graph->size());
+        {
+            QPainter painter(&image);
+            graph->m_bPlotNeedsPaint = true;
+            graph->DrawGraphWindow(&painter, nullptr);
+        }
+        const QRect r = graph->m_plotRect;
+        QVERIFY(near(image.pixelColor(r.center().x(), r.top()), graphcolors::plotFrame));
+        // The outline's right edge lies one pixel beyond the rectangle, as QPainter strokes it.
+        QVERIFY(near(image.pixelColor(r.right() + 1, r.center().y()), graphcolors::plotFrame));
+        QVERIFY(near(image.pixelColor(r.left() + 5, r.top() + 5), Qt::white));
+        QVERIFY(near(image.pixelColor(r.center().x(), r.top() - 3), graphcolors::topBarColor));
+        QVERIFY(near(image.pixelColor(r.center().x(), graph->height() - 5), graphcolors::toolbarBackColor));
+
+        // XY graph: the X band takes the X plot's colour.
+        QList<int> xy { f.series(1, { 0, 1, 2, 3 }) };
+        graph->AddPlotsFromKeyArray(xy);
+        CGraphPlot xPlot = graph->GetPlot(1);
+        xPlot.m_color = QColor(200, 40, 40);
+        graph->SetXPlot(&xPlot, false, 1);
+        graph->m_graphType = CGraphWindow::XYGraph;
+        image = blank(graph->size());
+        {
+            QPainter painter(&image);
+            graph->DrawGraphWindow(&painter, nullptr);
+        }
+        QVERIFY(near(image.pixelColor(graph->m_plotRect.center().x(), graph->m_plotRect.bottom() + 30),
+            QColor(200, 40, 40)));
+    }
+
+    void envelope_data()
+    {
+        QTest::addColumn<QVector<double>>("y");
+        QVector<double> alternating, ramp, sine;
+        for (int i = 0; i < 100000; ++i) {
+            alternating << (i % 2 ? 8.0 : 2.0);
+            ramp << 10.0 * i / 100000.0;
+            sine << 5.0 + 4.0 * std::sin(i * 2.0 * M_PI / 25000.0);
+        }
+        QTest::newRow("alternating") << alternating;
+        QTest::newRow("ramp") << ramp;
+        QTest::newRow("sine") << sine;
+    }
+    void envelope()
+    {
+        QFETCH(QVector<double>, y);
+        PlotBench b;
+        const int key = b.add(y, 0, 10);
+        const QImage image = b.drawLines(0, y.size());
+        QImage reference = blank();
+        {
+            QPainter painter(&reference);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(kPlot);
+            quvarin::test::referenceWalk(&painter, b.f.branch(key), kPlot, 0, y.size(), 0, 10, Qt::blue);
+        }
+        // Extremes of each pixel column's samples.
+        QVector<double> lo(kPlot.width() + 1, 1e300), hi(kPlot.width() + 1, -1e300);
+        for (int k = 0; k < y.size(); ++k) {
+            const int c = RealXToPtX(k, 0, y.size(), kPlot) - kPlot.left();
+            lo[c] = std::min(lo[c], y[k]);
+            hi[c] = std::max(hi[c], y[k]);
+        }
+        for (int x = kPlot.left() + 2; x < kPlot.right() - 2; ++x) {
+            const auto mine = litRows(image, x);
+            const auto ref = litRows(reference, x);
+            QVERIFY2(std::abs(mine.first - ref.first) <= 1 && std::abs(mine.second - ref.second) <= 1,
+                qPrintable(QStringLiteral("column %1: %2-%3 vs %4-%5")
+                               .arg(x)
+                               .arg(mine.first)
+                               .arg(mine.second)
+                               .arg(ref.first)
+                               .arg(ref.second)));
+            const int c = x - kPlot.left();
+            QVERIFY(mine.first <= RealYToPtY(hi[c], 0, 10, kPlot) + 2);
+            QVERIFY(mine.second >= RealYToPtY(lo[c], 0, 10, kPlot) - 2);
+        }
+        if (QTest::currentDataTag() == QLatin1String("alternating")) {
+            const auto rows = litRows(image, kPlot.center().x());
+            QVERIFY(std::abs(rows.first - RealYToPtY(8, 0, 10, kPlot)) <= 2);
+            QVERIFY(std::abs(rows.second - RealYToPtY(2, 0, 10, kPlot)) <= 2);
+        }
+    }
+
+    void noValueMarker()
+    {
+        PlotBench b;
+        b.add({ 3, kNoValue, 5 }, 0, 10);
+        const QImage image = b.drawLines(0, 2);
+        // One line from (left, row of 3) to (right, row of 5): lit at the middle column.
+        const int mid = kPlot.center().x();
+        const int expected = (RealYToPtY(3, 0, 10, kPlot) + RealYToPtY(5, 0, 10, kPlot)) / 2;
+        QVERIFY(colourNear(image, QPoint(mid, expected), Qt::blue));
+        for (int x = kPlot.left() + 1; x < kPlot.right(); ++x) {
+            QVERIFY(white(image.pixel(x, kPlot.bottom() - 1)));
+            QVERIFY(white(image.pixel(x, kPlot.top() + 1)));
+        }
+
+        PlotBench only;
+        only.add({ kNoValue, kNoValue, kNoValue, kNoValue }, 0, 10);
+        const QImage none = only.drawLines(0, 3);
+        for (int x = kPlot.left(); x <= kPlot.right(); x += 3)
+            QCOMPARE(litRows(none, x).first, -1);
+    }
+
+    void styles()
+    {
+        // Dashed: gaps along the line in a time graph.
+        auto gaps = [](const QImage &image, int row) {
+            int count = 0;
+            for (int x = kPlot.left() + 5; x < kPlot.right() - 5; ++x)
+                count += white(image.pixel(x, row)) ? 1 : 0;
+            return count;
+        };
+        PlotBench dashed;
+        dashed.add({ 5, 5, 5, 5, 5 }, 0, 10, 1);
+        const int row = RealYToPtY(5, 0, 10, kPlot);
+        QVERIFY(gaps(dashed.drawLines(0, 4), row) > 50);
+
+        // Solid in an XY graph.
+        PlotBench xy;
+        const int xKey = xy.f.series(1, { 0, 1, 2, 3, 4 });
+        xy.add({ 5, 5, 5, 5, 5 }, 0, 10, 1);
+        CGraphPlot xPlot = GraphFixture::plot(xKey);
+        xy.graph->AddPlot(xPlot);
+        xPlot = xy.graph->GetPlot(1);
+        xy.graph->SetXPlot(&xPlot, false, 1);
+        xy.graph->m_graphType = CGraphWindow::XYGraph;
+        const QImage xyImage = xy.drawLines(0, 4);
+        QCOMPARE(gaps(xyImage, row), 0);
+
+        // Dots only: 6-px dots at the samples, nothing between them.
+        PlotBench dots;
+        dots.add({ 5, 5, 5 }, 0, 10, 3);
+        const QImage dotImage = dots.drawLines(0, 2);
+        QVERIFY(colourNear(dotImage, QPoint(kPlot.center().x(), row), Qt::blue));
+        QVERIFY(white(dotImage.pixel(kPlot.left() + 125, row)));
+        QVERIFY(white(dotImage.pixel(kPlot.center().x() + 6, row)));
+
+        // Error bars: two 16-px whiskers per sample, no bar between them.
+        PlotBench bars;
+        const int key = bars.add({ 5, 5, 5 }, 0, 10, 3);
+        for (int i = 0; i < 2; ++i) // shorter than the values: the third sample has none
+            bars.f.branch(key)->addErrorBarValues(7, 3);
+        bars.graph->m_plots.last().m_plotStyle = 3;
+        const QImage errImage = bars.drawLines(0, 2);
+        const int x = kPlot.center().x();
+        const int up = RealYToPtY(7, 0, 10, kPlot), down = RealYToPtY(3, 0, 10, kPlot);
+        // A 1-px whisker on a whole row is spread over two rows by the antialiasing.
+        auto whisker = [&](int px, int py) {
+            for (int y = py - 1; y <= py + 1; ++y) {
+                const QColor c = errImage.pixelColor(px, y);
+                if (c.red() < 200 && c.red() < c.green() && c.red() < c.blue())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(whisker(x - 7, up));
+        QVERIFY(whisker(x + 7, down));
+        QVERIFY(white(errImage.pixel(x - 11, up)));
+        QVERIFY(white(errImage.pixel(x, (up + row) / 2)));
+        QVERIFY(white(errImage.pixel(kPlot.right() - 2, up)));
+    }
+
+    void bars()
+    {
+        PlotBench b;
+        b.graph->m_graphType = CGraphWindow::BarGraph;
+        b.add({ 5, -2, 8, 3, 6, 1, 7, 4, 9, 2 }, -5, 10, 0, Qt::darkGreen);
+        b.add({ 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 }, -5, 10, 0, Qt::red);
+        b.graph->m_plots[0].m_min = -5;
+        QImage image = b.drawLines(0, 10);
+        QRect outer = kPlot;
+        {
+            QPainter painter(&image);
+            b.graph->DrawLineGraph(&painter, outer);
+        }
+        QCOMPARE(b.graph->m_bars.size(), 10);
+        const int y0 = RealYToPtY(0, -5, 10, kPlot);
+        for (int k = 0; k < 8; ++k) {
+            const QRect bar = b.graph->m_bars.at(k).m_rect;
+            QCOMPARE(bar.left(), kPlot.left() + 50 * k + 25);
+            QCOMPARE(bar.right(), kPlot.left() + 50 * (k + 1));
+            QCOMPARE(b.graph->m_bars.at(k).m_value, QVector<double>({ 5, -2, 8, 3, 6, 1, 7, 4 }).at(k));
+            QVERIFY(std::abs((k == 1 ? bar.bottom() : bar.top()) - RealYToPtY(b.graph->m_bars.at(k).m_value, -5, 10, kPlot)) <= 1);
+            QVERIFY(near(image.pixelColor(bar.center()), Qt::darkGreen));
+            QVERIFY(white(image.pixel(kPlot.left() + 50 * k + 12, bar.center().y())));
+        }
+        // The zero line, and nothing of the second plot.
+        QVERIFY(near(image.pixelColor(kPlot.left() + 10, y0), Qt::black));
+        for (int x = kPlot.left() + 1; x < kPlot.right(); x += 7) {
+            for (int y = kPlot.top() + 1; y < kPlot.bottom(); y += 3)
+                QVERIFY(!near(image.pixelColor(x, y), Qt::red));
+        }
+        // Rebuilt with the values.
+        b.f.branch(b.graph->m_plots.first().m_key)->AddSample(10, 4);
+        b.drawLines(0, 12);
+        QCOMPARE(b.graph->m_bars.size(), 11);
+    }
+
+    void markedPoints()
+    {
+        PlotBench b;
+        const int key = b.add({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, 0, 10, 0, Qt::magenta);
+        CDataBranch *s = b.f.branch(key);
+        s->m_MidPointsKey = key;
+        s->m_MidPoints.Add(4);
+        s->m_MidPoints.Add(5000); // beyond the series: passed over
+        s->m_MidPoints.Add(-7);
+        const QImage image = b.drawLines(0, 9);
+        const int px = RealXToPtX(4, 0, 9, kPlot), py = RealYToPtY(5, 0, 10, kPlot);
+        QVERIFY(near(image.pixelColor(px - 10, py), Qt::magenta));
+        QVERIFY(near(image.pixelColor(px + 10, py), Qt::magenta));
+        QVERIFY(near(image.pixelColor(px + 2, py + 10), Qt::magenta));
+        // The label box's left edge and the dashed verticals to the plot's edges.
+        QVERIFY(colourNear(image, QPoint(px + 20, py - 18), Qt::magenta));
+        int dark = 0;
+        for (int y = kPlot.top() + 2; y < py - 20; ++y)
+            dark += std::min(qGray(image.pixel(px - 1, y)), qGray(image.pixel(px, y))) < 200 ? 1 : 0;
+        QVERIFY(dark > 10 && dark < py - 22 - kPlot.top());
+    }
+
+    void legend_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("plotUnit");
+        QTest::addColumn<int>("prefix");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no unit") << int(CGraphWindow::DerivedCode) << QString() << 0 << "Speed";
+        QTest::newRow("function unit") << int(CGraphWindow::DerivedCode) << "m/s" << 2 << "Speed(mm/s)";
+        QTest::newRow("outside catalogue") << int(CGraphWindow::VideoCode) << "m" << 0 << "Speed()";
+    }
+    void legend()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, plotUnit);
+        QFETCH(int, prefix);
+        QFETCH(QString, expected);
+        GraphFixture f;
+        CGraphWindow *graph = f.graph();
+        const int key = f.series(code, { 1, 2 });
+        f.branch(key)->m_SourceSensorIndex = code;
+        CGraphPlot p = GraphFixture::plot(key);
+        p.m_name = QStringLiteral("Speed");
+        p.m_unit = plotUnit;
+        p.m_unitPrefix = prefix;
+        graph->AddPlot(p);
+        CGraphPlot right = GraphFixture::plot(f.series(CGraphWindow::DerivedCode, { 1 }));
+        right.m_name = QStringLiteral("Right");
+        graph->AddPlot(right);
+        graph->m_plotRect = kPlot;
+        PaintRecorder rec(QSize(600, 400));
+        {
+            QPainter painter(&rec);
+            graph->DrawLegend(&painter);
+        }
+        QCOMPARE(rec.texts.size(), 2);
+        QCOMPARE(rec.texts.at(0).text, expected);
+        QCOMPARE(rec.texts.at(0).pos.toPoint(), QPoint(kPlot.left() + 20, kPlot.top() - 14));
+        QCOMPARE(rec.texts.at(1).text, QStringLiteral("Right"));
+        const QFontMetrics metrics(QFont(QStringLiteral("Helvetica"), 10), &rec);
+        QVERIFY(std::abs(rec.texts.at(1).pos.x() + metrics.horizontalAdvance(QStringLiteral("Right"))
+                    - (kPlot.right() - 20))
+            <= 2);
+    }
+
+    void removeButton()
+    {
+        PlotBench b;
+        b.add({ 5, 6 }, 0, 10, 0, Qt::darkCyan);
+        b.drawLines(0, 1);
+        const int y = RealYToPtY(5, 0, 10, kPlot);
+        QCOMPARE(b.graph->GetPlotRemoveButonRect(0), QRect(QPoint(kPlot.left() + 3, y - 16), QPoint(kPlot.left() + 16, y - 3)));
+        b.graph->m_cursorPlot = 0;
+        QImage image = blank();
+        {
+            QPainter painter(&image);
+            b.graph->DrawPlotRemoveButon(&painter);
+        }
+        const QRect button = b.graph->GetPlotRemoveButonRect(0);
+        QVERIFY(near(image.pixelColor(button.left() + 3, button.center().y()), Qt::darkCyan));
+        QVERIFY(near(image.pixelColor(button.center() + QPoint(1, 1)), Qt::white));
+    }
+
+    void compareView()
+    {
+        GraphFixture f;
+        f.host.m_compareMode = true;
+        CGraphWindow *graph = f.graph();
+        QList<int> keys { f.series(1, { 1, 3, 2, 5, 4 }) };
+        graph->AddPlotsFromKeyArray(keys);
+        graph->resize(700, 500);
+        graph->m_bPlotNeedsPaint = true;
+        QImage image = blank(graph->size());
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            graph->DrawGraphWindow(&painter, nullptr);
+        }
+        const QRect r = graph->m_plotRect;
+        QCOMPARE(graph->m_compareLineX, (r.left() + r.right()) / 2);
+        // Orange at alpha 180 over white.
+        int orange = 0;
+        for (int y = r.top() + 1; y < r.bottom(); ++y)
+            orange += colourNear(image, QPoint(graph->m_compareLineX, y), QColor(255, 194, 75)) ? 1 : 0;
+        QVERIFY(orange > r.height() / 3);
+        QVERIFY(image.save(reviewFolder() + QStringLiteral("/graph_compare.png")));
+
+        PaintRecorder rec(graph->size());
+        {
+            QPainter painter(&rec);
+            graph->DrawGraphWindow(&painter, nullptr);
+        }
+        const QStringList captions = rec.stringsIn(QRect(QPoint(r.center().x(), 0), QPoint(r.right(), r.top())));
+        QVERIFY(captions.contains(QStringLiteral("Share To Compare")));
+
+        // Without plots nothing is drawn there.
+        graph->ClearAllPlots();
+        QCOMPARE(graph->m_compareLineX, -1);
+        QImage empty = blank(graph->size());
+        {
+            QPainter painter(&empty);
+            graph->DrawGraphWindow(&painter, nullptr);
+        }
+        QCOMPARE(graph->m_compareLineX, -1);
+    }
+
+    void paintModes()
+    {
+        GraphFixture f;
+        CGraphWindow *graph = f.graph();
+        QList<int> keys { f.series(1, { 1, 3, 2, 5, 4 }) };
+        graph->AddPlotsFromKeyArray(keys);
+        graph->resize(600, 450);
+        graph->show();
+        QVERIFY(QTest::qWaitForWindowExposed(graph));
+
+        graph->SaveGraph();
+        QCOMPARE(graph->m_paintMode, 0);
+        QCOMPARE(graph->m_cachedImage.size(), graph->size() * graph->m_cachedImage.devicePixelRatio());
+        QVERIFY(graph->m_bCursorsWithGraph);
+
+        // Mode 5: the cached image and the rubber band.
+        graph->m_zoomRect = QRect(200, 150, 100, 80);
+        graph->RepaintGraph(5);
+        QCOMPARE(graph->m_paintMode, 0);
+        graph->m_paintMode = 5;
+        const QImage zoom = graph->grab().toImage();
+        QCOMPARE(graph->m_paintMode, 0);
+        QColor band = zoom.pixelColor(250, 190);
+        QVERIFY(near(band, QColor(191, 191, 209)));
+
+        // Mode 4: the cached image only (the cursors are drawn over it).
+        graph->m_cachedImage.fill(Qt::yellow);
+        graph->m_paintMode = 4;
+        const QImage cached = graph->grab().toImage();
+        QVERIFY(near(cached.pixelColor(300, 250), Qt::yellow));
+        // Mode 1 and the rest: full drawing.
+        graph->m_paintMode = 1;
+        QVERIFY(near(graph->grab().toImage().pixelColor(graph->m_plotRect.left() + 3, graph->m_plotRect.top() + 3), Qt::white));
+        QVERIFY(graph->m_bCursorsWithGraph);
+        QCOMPARE(graph->m_paintMode, 0);
+
+        // A repaint of the toolbar alone skips the plot lines.
+        auto *toolbar = new QToolBar(graph);
+        toolbar->setGeometry(10, graph->height() - 38, 200, 30);
+        toolbar->show();
+        graph->m_pToolBar = toolbar;
+        graph->repaint(QRect(12, graph->height() - 36, 50, 20));
+        QVERIFY(!graph->m_bPlotNeedsPaint);
+        graph->repaint();
+        QVERIFY(graph->m_bPlotNeedsPaint);
+        graph->m_pToolBar = nullptr;
+        delete toolbar;
+    }
+
+    void rescaleFlags()
+    {
+        // At most 3 values: raised at every drawing, also outside a run.
+        PlotBench few;
+        few.add({ 1, 2, 3 }, 0, 10);
+        few.graph->m_bYRescaleNeeded = false;
+        few.drawLines(0, 100);
+        QVERIFY(few.graph->m_bYRescaleNeeded);
+
+        // Above the plot and beyond 70 %: only during a run.
+        PlotBench outside;
+        outside.add({ 1, 2, 3, 4, 50, 6, 7, 8, 9 }, 0, 10);
+        outside.graph->m_bYRescaleNeeded = outside.graph->m_bXRescaleNeeded = false;
+        outside.drawLines(0, 10);
+        QVERIFY(!outside.graph->m_bYRescaleNeeded);
+        QVERIFY(!outside.graph->m_bXRescaleNeeded);
+        outside.graph->m_bRunning = true;
+        outside.drawLines(0, 10);
+        QVERIFY(outside.graph->m_bYRescaleNeeded);
+        QVERIFY(outside.graph->m_bXRescaleNeeded);
+        // Within 70 % and inside the plot: nothing.
+        outside.graph->m_bYRescaleNeeded = outside.graph->m_bXRescaleNeeded = false;
+        outside.graph->m_scales[0].m_max = 100;
+        outside.drawLines(0, 100);
+        QVERIFY(!outside.graph->m_bYRescaleNeeded);
+        QVERIFY(!outside.graph->m_bXRescaleNeeded);
+
+        // Bars: above the plot always, beyond 90 % during playback.
+        PlotBench bars;
+        bars.graph->m_graphType = CGraphWindow::BarGraph;
+        bars.add({ 1, 20, 3, 4, 5, 6, 7, 8, 9, 9 }, 0, 10);
+        bars.graph->m_bYRescaleNeeded = bars.graph->m_bXRescaleNeeded = false;
+        bars.drawLines(0, 20);
+        QVERIFY(bars.graph->m_bYRescaleNeeded);
+        QVERIFY(!bars.graph->m_bXRescaleNeeded);
+        bars.graph->m_bVideoPlayback = true;
+        bars.drawLines(0, 10);
+        QVERIFY(bars.graph->m_bXRescaleNeeded);
+        bars.graph->m_bXRescaleNeeded = false;
+        bars.drawLines(0, 20);
+        QVERIFY(!bars.graph->m_bXRescaleNeeded);
+    }
+
+    void zeroSpanDrawsNothing()
+    {
+        PlotBench b;
+        b.add({ 1, 2, 3, 4 }, 0, 10);
+        b.graph->m_scales[0].m_min = b.graph->m_scales[0].m_max = 5;
+        QImage image = b.drawLines(0, 3);
+        QCOMPARE(litRows(image, kPlot.center().x()).first, -1);
+        b.graph->m_scales[0].m_max = qInf();
+        image = b.drawLines(0, 3);
+        QCOMPARE(litRows(image, kPlot.center().x()).first, -1);
+        b.graph->m_scales[0].m_max = 10;
+        image = b.drawLines(2, 2);
+        QCOMPARE(litRows(image, kPlot.center().x()).first, -1);
+    }
+
+    void copyAndImageFile()
+    {
+        GraphFixture f;
+        CGraphWindow *graph = f.graph();
+        QList<int> keys { f.series(1, { 1, 3, 2, 5, 4 }) };
+        graph->AddPlotsFromKeyArray(keys);
+        graph->resize(640, 480);
+        const QMargins m = graph->contentsMargins();
+        const QSize expected(640 - m.right() - m.left(), 480 - 42 - graph->GetTitleBarHeight() + 1);
+        graph->OnCopyGraph();
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), expected);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("graph.png"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older picture");
+        old.close();
+        QVERIFY(graph->SaveGraphImage(path));
+        const QString size = runPython(QStringLiteral("import struct,sys\nd=open(sys.argv[1],'rb').read(24)\n"
+                                                      "assert d[:8]==b'\\x89PNG\\r\\n\\x1a\\n'\n"
+                                                      "print(*struct.unpack('>II',d[16:24]))"),
+            { path });
+        QCOMPARE(size, QStringLiteral("%1 %2").arg(expected.width()).arg(expected.height()));
+        // An unknown suffix is written as PNG.
+        const QString odd = dir.filePath(QStringLiteral("graph.picture"));
+        QVERIFY(graph->SaveGraphImage(odd));
+        QFile oddFile(odd);
+        QVERIFY(oddFile.open(QIODevice::ReadOnly));
+        QVERIFY(oddFile.read(4) == QByteArray("\x89PNG"));
+
+        // Failures leave what was there and say so.
+        QVERIFY(!graph->SaveGraphImage(dir.path()));
+        QVERIFY(QFileInfo(dir.path()).isDir());
+        const QByteArray before = [&] {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }();
+        graph->resize(graph->minimumSize());
+        graph->setMinimumSize(0, 0);
+        graph->resize(10, 10);
+        QVERIFY(!graph->SaveGraphImage(path));
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+    }
+
+    void print_data()
+    {
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("landscape") << true;
+        QTest::newRow("portrait") << false;
+    }
+    void print()
+    {
+        QFETCH(bool, landscape);
+        GraphFixture f;
+        CGraphWindow *graph = f.graph();
+        QList<int> keys { f.series(1, { 1, 3, 2, 5, 4 }) };
+        graph->AddPlotsFromKeyArray(keys);
+        graph->resize(640, 480);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("graph.pdf"));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+            graph->on_print(&printer);
+        }
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), { pdf });
+        QVERIFY(info.waitForFinished(60000));
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(text.contains(landscape ? QStringLiteral("842 x 595 pts") : QStringLiteral("595 x 842 pts")),
+            qPrintable(text));
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), { QStringLiteral("-r"), QStringLiteral("40"),
+                                                     QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                                                     dir.filePath(QStringLiteral("page")) });
+        QVERIFY(render.waitForFinished(60000));
+        const QImage page(dir.filePath(QStringLiteral("page.png")));
+        QVERIFY(!page.isNull());
+        // Bounding box of non-white pixels.
+        QRect box;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                if (!white(page.pixel(x, y)))
+                    box |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY(box.isValid());
+        const double paintWidth = page.width();
+        const double share = landscape ? 0.9 : 1.0;
+        QVERIFY2(std::abs(box.width() - share * paintWidth) <= 4,
+            qPrintable(QStringLiteral("%1 vs %2").arg(box.width()).arg(share * paintWidth)));
+        QVERIFY(std::abs((box.left() + box.right()) / 2.0 - page.width() / 2.0) <= 3);
+        // The image's top row is drawn (the scale band); its bottom rows are the white X band.
+        const QImage shot = graph->captureGraphImage();
+        const double height = share * paintWidth * shot.height() / shot.width();
+        QVERIFY2(std::abs(box.top() - (page.height() - height) / 2.0) <= 3,
+            qPrintable(QStringLiteral("%1 vs %2").arg(box.top()).arg((page.height() - height) / 2.0)));
+    }
+
+    void printCancelled()
+    {
+        GraphFixture f;
+        CGraphWindow *graph = f.graph();
+        graph->resize(640, 480);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("cancelled.pdf"));
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(pdf);
+            dialog->reject();
+        });
+        graph->OnPrint();
+        QVERIFY(seen);
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    void reviewPictures()
+    {
+        GraphFixture f;
+        CGraphWindow *graph = f.graph();
+        QVector<double> a, b, c;
+        for (int i = 0; i < 400; ++i) {
+            a << 5 + 3 * std::sin(i / 30.0);
+            b << 2 + i / 100.0;
+            c << 7 + std::cos(i / 20.0);
+        }
+        QList<int> keys { f.series(1, a, 1.0, 0, QStringLiteral("Temperature")),
+            f.series(1, b, 1.0, 0, QStringLiteral("Pressure")), f.series(1, c, 1.0, 0, QStringLiteral("Light")) };
+        for (int i = 0; i < keys.size(); ++i)
+            f.branch(keys[i])->m_Color = colorsTable[i * 7];
+        f.branch(keys[0])->m_MidPointsKey = keys[0];
+        f.branch(keys[0])->m_MidPoints.Add(120);
+        graph->AddPlotsFromKeyArray(keys);
+        graph->m_plots[1].m_plotStyle = 1;
+        graph->m_plots[2].m_plotStyle = 2;
+        graph->resize(800, 560);
+        graph->m_bPlotNeedsPaint = true;
+        auto draw = [&](const QString &name) {
+            QImage image = blank(graph->size());
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            graph->DrawGraphWindow(&painter, nullptr);
+            painter.end();
+            QVERIFY(image.save(reviewFolder() + name));
+        };
+        draw(QStringLiteral("/graph_time.png"));
+
+        GraphFixture g;
+        CGraphWindow *xy = g.graph();
+        QVector<double> xs, ys;
+        // Dense enough that neighbouring points lie a pixel or two apart.
+        for (int i = 0; i < 6000; ++i) {
+            xs << 5 * std::cos(i / 400.0);
+            ys << 5 * std::sin(i / 300.0);
+        }
+        QList<int> xyKeys { g.series(1, ys, 1.0, 0, QStringLiteral("Y")), g.series(1, xs, 1.0, 0, QStringLiteral("X")) };
+        xy->AddPlotsFromKeyArray(xyKeys);
+        CGraphPlot xPlot = xy->GetPlot(1);
+        xy->SetXPlot(&xPlot, false, 1);
+        xy->m_xPlotIndex = 1;
+        xy->m_graphType = CGraphWindow::XYGraph;
+        xy->RebuildScales();
+        xy->AutoScaleAllAxis(false);
+        xy->resize(800, 560);
+        xy->m_bPlotNeedsPaint = true;
+        QImage image = blank(xy->size());
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            xy->DrawGraphWindow(&painter, nullptr);
+        }
+        QVERIFY(image.save(reviewFolder() + QStringLiteral("/graph_xy.png")));
+
+        // A bar graph and an error-bar series as whole windows.
+        for (const bool errorBars : { false, true }) {
+            GraphFixture h;
+            CGraphWindow *window = h.graph();
+            QList<int> one { h.series(1, { 4, 7, 2, 8, 5, 6, 3, 9, 4, 6 }, 1.0, 0, QStringLiteral("Time")) };
+            h.branch(one[0])->m_Color = colorsTable[errorBars ? 8 : 0];
+            if (errorBars)
+                h.branch(one[0])->calcPercentageErrorBar(15, 15);
+            window->AddPlotsFromKeyArray(one);
+            window->m_graphType = errorBars ? CGraphWindow::TimeGraph : CGraphWindow::BarGraph;
+            window->SetAxisMinMax(-1, errorBars ? -0.5 : 0.0, errorBars ? 9.5 : 10.0, false);
+            window->resize(800, 560);
+            window->m_bPlotNeedsPaint = true;
+            QImage picture = blank(window->size());
+            {
+                QPainter painter(&picture);
+                painter.setRenderHint(QPainter::Antialiasing);
+                window->DrawGraphWindow(&painter, nullptr);
+            }
+            QVERIFY(picture.save(reviewFolder()
+                + (errorBars ? QStringLiteral("/graph_errorbars.png") : QStringLiteral("/graph_bars.png"))));
+        }
+    }
+};
+
+QUVARIN_TEST_MAIN(TestGraphPaint)
+#include "tst_graphpaint.moc"
