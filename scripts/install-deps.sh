@@ -17,6 +17,9 @@ packages=(
   libquazip5-dev zlib1g-dev libopencv-dev libpoppler-qt5-dev
   # video playback: Qt Multimedia's GStreamer backend and the decoders the open dialog offers
   libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  # camera recording: the GStreamer API, the H.264 encoder and parser, the discoverer for tests
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
+  gstreamer1.0-tools
   # running without a display, tests and benchmarks
   xvfb xauth fonts-dejavu-core python3 openssl python3-dbus python3-gi poppler-utils qpdf ffmpeg libbenchmark-dev dbus dbus-bin
 )
