@@ -391,8 +391,6 @@ void CGraphWindow::SelectCursorPlot(int plotIndex, bool place, QPoint *point)
     m_cursorIndex = index;
     m_cursorX = x;
     m_cursorY = y;
-    if (m_cursor2Plot >= 0)
-        m_cursorSpan = m_cursor2Index - m_cursorIndex;
 }
 
 int CGraphWindow::SelectCursor2Plot(QPoint *point, bool remove)
