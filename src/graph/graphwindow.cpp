@@ -588,8 +588,6 @@ void CGraphWindow::lockGraph(bool lock)
 }
 
 // Filled by the scale, toolbar, cursor, annotation and live-run work.
-void CGraphWindow::InitToolBar() { }
-void CGraphWindow::UpdateButtons() { }
 void CGraphWindow::addFunctionAnnotation(int, QString, int) { }
 void CGraphWindow::EndRunning() { }
 void CGraphWindow::UpdateNewData() { }

@@ -211,6 +211,19 @@ public:
     void DoDragScaleFactor(int plotIndex, double xFactor, double yFactor);
     void DoDragCompareLine(QPoint p);
     void OnCrop();
+    // Toolbar slots (graphtoolbar.cpp); the annotation, properties, export and prediction ones
+    // are filled by that work.
+    void OnZoom();
+    void OnPan();
+    void OnAutoscale();
+    void OnMoveAnnotation();
+    void OnPredict();
+    void OnAddPredict();
+    void OnErasePredict();
+    void OnGraphToggle();
+    void OnAddAnnotation();
+    void OnProperties();
+    void OnExportGraph();
     bool placeCursorAt(int plotIndex, bool place, QPoint *point, int &outPlot, int &outIndex, double &outX,
         double &outY);
 
