@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -602,6 +603,38 @@ private slots:
         // The old series stays in its run.
         QVERIFY(b.f.branch(key));
         QCOMPARE(b.graph->m_cursorPlot, -1);
+    }
+
+    void compareLineAndBarTooltip()
+    {
+        CursorBench b;
+        b.add(ramp(100));
+        b.show(99);
+        b.f.host.m_compareMode = true;
+        b.graph->m_compareLineX = b.graph->m_plotRect.center().x();
+        const QPoint line(b.graph->m_compareLineX + 2, b.graph->m_plotRect.center().y());
+        QTest::mousePress(b.graph, Qt::LeftButton, Qt::NoModifier, line);
+        QVERIFY(b.graph->m_bDraggingCompareLine);
+        QMouseEvent move(QEvent::MouseMove, line + QPoint(60, 0), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b.graph, &move);
+        QTest::mouseRelease(b.graph, Qt::LeftButton, Qt::NoModifier, line + QPoint(60, 0));
+        QCOMPARE(b.graph->m_compareLineX, line.x() + 60);
+        QVERIFY(!b.graph->m_bDraggingCompareLine);
+        QCOMPARE(b.graph->m_cursorPlot, -1);
+
+        // A bar graph shows the value of the bar under the mouse, during a run too.
+        b.f.host.m_compareMode = false;
+        b.graph->m_graphType = CGraphWindow::BarGraph;
+        b.graph->m_bRunning = true;
+        CBarData bar;
+        bar.m_rect = QRect(200, 200, 40, 100);
+        bar.m_value = 3.14159;
+        b.graph->m_bars = { bar };
+        QMouseEvent over(QEvent::MouseMove, QPoint(220, 250), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(b.graph, &over);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
+        QCOMPARE(QToolTip::text(), QStringLiteral("3.142"));
+        QToolTip::hideText();
     }
 
     void runningIgnoresMouse()
