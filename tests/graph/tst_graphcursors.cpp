@@ -605,6 +605,34 @@ private slots:
         QCOMPARE(b.graph->m_cursorPlot, -1);
     }
 
+    void xyClickAndToolbarCursor()
+    {
+        CursorBench b;
+        b.add(QVector<double> { 1, 9, 2, 8, 3 });
+        b.add(QVector<double> { 0, 2, 4, 6, 8 }, 1.0, Qt::red);
+        CGraphPlot xPlot = b.graph->GetPlot(1);
+        b.graph->SetXPlot(&xPlot, false, 1);
+        b.graph->m_graphType = CGraphWindow::XYGraph;
+        b.show(10);
+        b.graph->m_plots[1].m_bVisible = false;
+        b.graph->m_xMin = 0;
+        b.graph->m_xMax = 10;
+        QTest::mouseClick(b.graph, Qt::LeftButton, Qt::NoModifier, b.at(6, 8) + QPoint(3, 2));
+        QCOMPARE(b.graph->m_cursorPlot, 0);
+        QCOMPARE(b.graph->m_cursorIndex, 3);
+        QCOMPARE(b.graph->m_cursorX, 6.0);
+        QCOMPARE(b.graph->m_cursorY, 8.0);
+        b.graph->RepaintGraph(0);
+        QCOMPARE(b.graph->m_cursorPos.x(), b.at(6, 8).x());
+        // The toolbar cursor on the hidden X plot goes to the first visible plot of its scale.
+        b.graph->OnCursor();
+        b.graph->m_leftScaleIndex = 1;
+        b.graph->m_plots[1].m_scaleIndex = b.graph->m_plots[0].m_scaleIndex;
+        b.graph->OnCursor();
+        QCOMPARE(b.graph->m_cursorPlot, 0);
+        QCOMPARE(b.graph->m_cursorIndex, 2); // X value 4 nearest the middle 5 (first of equals)
+    }
+
     void compareLineAndBarTooltip()
     {
         CursorBench b;
