@@ -217,6 +217,25 @@ private slots:
         QVERIFY(!f.commands().contains(QStringLiteral("x")));
     }
 
+    void declinedWeatherQuestionStopsGoToLab()
+    {
+        f.setUp();
+        auto w = window();
+        CSettings::m_pSettings->m_applicationMode = 3;
+        f.manager().m_runInProgress = true;
+        f.m_prompt.m_answers = { QMessageBox::No };
+        QSignalSpy connecting(f.hub(), qOverload<>(&CSorvantaSignals::ConnectLogger));
+        w->m_values.sampling_rate = labelOf(*w, 6);
+        w->m_values.duration = QStringLiteral("00:00:01:00");
+        w->goToLab();
+        f.manager().m_runInProgress = false;
+        QCOMPARE(f.m_prompt.m_requests.size(), 1);
+        QCOMPARE(CSettings::m_pSettings->m_applicationMode.load(), 3);
+        QCOMPARE(connecting.count(), 0);
+        QCOMPARE(f.setup()->m_RateCode, 8);
+        CSettings::m_pSettings->m_applicationMode = 1;
+    }
+
     void goToLabWithoutStatusLeavesTheSetup()
     {
         f.setUp();
