@@ -11,7 +11,7 @@
 namespace
 {
 
-struct ToolSpec {
+struct ToolEntry {
     const char *text;
     MultiActionKeyType key;
     bool checkable;
@@ -21,7 +21,7 @@ struct ToolSpec {
 };
 
 // In toolbar order; the window finds its actions by position.
-const ToolSpec kTools[] = {
+const ToolEntry kTools[] = {
     { QT_TRANSLATE_NOOP("CGraphWindow", "Zoom"), MA_GRAPH_ZOOM, true, &CGraphWindow::OnZoom,
         ":/images/GraphToolbar/Graph_Normal/Zoom-to-selection_normal.png",
         ":/images/GraphToolbar/Graph_Disable/Zoom-to-selection_disable.png" },
@@ -91,12 +91,12 @@ void CGraphWindow::InitToolBar()
     m_pToolBar->setWindowOpacity(0.0);
     m_pToolBar->setStyleSheet(QStringLiteral("QToolBar { border:none;}"));
     m_pToolBar->setIconSize(QSize(24, 24));
-    for (const ToolSpec &spec : kTools) {
-        auto *action = new MultiAction(QIcon(QString::fromLatin1(spec.disabled)), tr(spec.text), this);
-        action->setKey(spec.key);
-        action->setNormalIcon(QIcon(QString::fromLatin1(spec.normal)));
-        action->setCheckable(spec.checkable);
-        connect(action, &QAction::triggered, this, spec.slot);
+    for (const ToolEntry &tool : kTools) {
+        auto *action = new MultiAction(QIcon(QString::fromLatin1(tool.disabled)), tr(tool.text), this);
+        action->setKey(tool.key);
+        action->setNormalIcon(QIcon(QString::fromLatin1(tool.normal)));
+        action->setCheckable(tool.checkable);
+        connect(action, &QAction::triggered, this, tool.slot);
         m_actions.append(action);
     }
     for (MultiAction *action : qAsConst(m_actions)) {
