@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -413,6 +414,8 @@ void MainWindow::shutDownController()
         return;
     m_pLogicManager->ExitLogicManager();
     QThread::msleep(200);
+    // Statistics that a closed dialog left running still read the data model and the library.
+    QThreadPool::globalInstance()->waitForDone();
     delete m_pLogicManager;
     m_pLogicManager = nullptr;
 }
