@@ -387,8 +387,11 @@ private slots:
             dialog.ui->sumLabel->text(), dialog.ui->areaLabel->text(), dialog.ui->samplesLabel->text(),
             dialog.ui->rateLabel->text() };
         QCOMPARE(shown, texts);
-        if (QByteArray(QTest::currentDataTag()) == "four")
+        if (QByteArray(QTest::currentDataTag()) == "four") {
+            // The labels' new sizes reach the layout through the event loop.
+            QCoreApplication::processEvents();
             saveReview(&dialog, QStringLiteral("statistics_dialog.png"));
+        }
 
         QTest::mouseClick(dialog.ui->closeButton, Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
