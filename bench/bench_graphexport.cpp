@@ -91,7 +91,7 @@ void BM_ExportCsv(benchmark::State &state)
     state.counters["file_MB"] = double(bytes) / (1024.0 * 1024.0);
     state.counters["growth_MB"] = growth;
 }
-BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -35,6 +35,14 @@ QString graphText(const char *text)
     return QCoreApplication::translate("CGraphWindow", text);
 }
 
+// A number written with a full stop, with the locale's decimal mark.
+QString localised(QString number, QChar point)
+{
+    if (point != QLatin1Char('.'))
+        number.replace(QLatin1Char('.'), point);
+    return number;
+}
+
 // One plot's walk through its series: a position that moves on as rows find its samples.
 class ColumnReader
 {
@@ -64,9 +72,7 @@ public:
         // The no-value marker is no measurement: a spreadsheet would compute with it.
         if (value == CDataBranch::NoValue)
             return;
-        QString cell = Double2String(value * m_factor, 5, false, m_scientific);
-        cell.replace(QLatin1Char('.'), point);
-        line->append(cell);
+        line->append(localised(Double2String(value * m_factor, 5, false, m_scientific), point));
     }
 
 private:
@@ -177,9 +183,7 @@ bool writeCsv(QIODevice *out, const CGraphWindow &graph, const QLocale &locale)
 
     for (int r = 0; r < rows; ++r) {
         if (timeCells) {
-            QString cell = Double2String(r * interval, 5, false, false);
-            cell.replace(QLatin1Char('.'), point);
-            text += cell;
+            text += localised(Double2String(r * interval, 5, false, false), point);
         } else {
             text += QString::number(r);
         }
