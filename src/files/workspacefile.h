@@ -13,6 +13,7 @@ inline const QString s_fileFormat = QStringLiteral("SORVANTA4 FILE");
 inline const QString s_dataFileSuffix = QStringLiteral("swk");
 inline const QString s_QuvarDataFileSuffix = QStringLiteral("qvd");
 inline const QString s_QuvarShareFileSuffix = QStringLiteral("qvs");
+inline const QString s_sv4CSVSuffix = QStringLiteral("CSV");
 
 namespace workspacefile
 {

@@ -192,12 +192,10 @@ void CGraphWindow::OnErasePredict()
     UpdateButtons();
 }
 
-// Filled by the prediction, annotation and properties work.
+// Filled by the prediction and annotation work.
 void CGraphWindow::OnPredict()
 {
     UpdateButtons();
 }
 void CGraphWindow::OnAddPredict() { }
 void CGraphWindow::OnAddAnnotation() { }
-void CGraphWindow::OnProperties() { }
-void CGraphWindow::OnExportGraph() { }

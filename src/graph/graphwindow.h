@@ -16,6 +16,8 @@ class CDataManager;
 class CGraphHost;
 class MultiAction;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QImage;
 class QKeyEvent;
 class QMouseEvent;
@@ -375,6 +377,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Series dragged from the history tree (graphdrop.cpp).
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // Catalogue values of a series; codes outside the catalogue have none.
@@ -385,6 +390,8 @@ private:
     void connectScaleCombos(bool on);
     // The X axis's time labels: weather mode, or the last run was a weather-station run.
     static bool weatherTimeAxis();
+    // The series that the items of a drag text name; items that name none are left out.
+    QList<CDataBranch *> droppedSeries(const QString &text, QString *runName) const;
 
     CGraphHost *m_pHost = nullptr;
 };

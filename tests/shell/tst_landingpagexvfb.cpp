@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "virtualdisplay.h"
 
 #include "app/settings.h"
 #include "shell/landingpage.h"
@@ -8,12 +9,7 @@
 #include <QQuickWidget>
 #include <QScreen>
 
-#include <csignal>
 #include <memory>
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // The landing page as the run command shows it on a machine without a display: a real window
 // on a virtual X server with no window manager. Nobody maximises it there, so it must take the
@@ -24,56 +20,6 @@ namespace
 
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
-
-// A private Xvfb; its display number is read from the descriptor it writes it to.
-struct VirtualDisplay {
-    pid_t pid = -1;
-    QByteArray name;
-
-    bool start()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return false;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            // The server goes with the test, and never holds the test runner's output open.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            const QByteArray fd = QByteArray::number(fds[1]);
-            const QByteArray screen = QByteArray::number(kScreenWidth) + 'x' + QByteArray::number(kScreenHeight) + "x24";
-            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", screen.constData(),
-                "-nolisten", "tcp", static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        if (pid < 0) {
-            ::close(fds[0]);
-            return false;
-        }
-        QByteArray number;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            number.append(c);
-        ::close(fds[0]);
-        if (number.isEmpty())
-            return false;
-        name = ':' + number;
-        return true;
-    }
-
-    ~VirtualDisplay()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 } // namespace
 
@@ -126,7 +72,9 @@ private slots:
 int main(int argc, char **argv)
 {
     quvarin::test::environment();
-    VirtualDisplay display;
+    quvarin::test::VirtualDisplay display;
+    display.width = kScreenWidth;
+    display.height = kScreenHeight;
     if (!display.start()) {
         qWarning("Xvfb could not be started");
         return 1;
