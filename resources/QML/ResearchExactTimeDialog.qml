@@ -46,8 +46,8 @@ Dialog {
     ColumnLayout {
         spacing: 12
         Label {
+            objectName: "exactTimeMaximumLabel"
             text: dialog.tr("Longest duration at this sampling rate:") + " " + dialog.maximumText
-            visible: dialog.rateCode >= 0
         }
         GridLayout {
             columns: 4
@@ -56,10 +56,10 @@ Dialog {
             Label { text: dialog.tr("Hours") }
             Label { text: dialog.tr("Minutes") }
             Label { text: dialog.tr("Seconds") }
-            SpinBox { id: daysBox; from: 0; to: 99; editable: true }
-            SpinBox { id: hoursBox; from: 0; to: 23; editable: true }
-            SpinBox { id: minutesBox; from: 0; to: 59; editable: true }
-            SpinBox { id: secondsBox; from: 0; to: 59; editable: true }
+            SpinBox { id: daysBox; objectName: "exactTimeDaysBox"; from: 0; to: 99; editable: true }
+            SpinBox { id: hoursBox; objectName: "exactTimeHoursBox"; from: 0; to: 23; editable: true }
+            SpinBox { id: minutesBox; objectName: "exactTimeMinutesBox"; from: 0; to: 59; editable: true }
+            SpinBox { id: secondsBox; objectName: "exactTimeSecondsBox"; from: 0; to: 59; editable: true }
         }
     }
 }

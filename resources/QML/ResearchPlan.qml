@@ -8,18 +8,23 @@ Item {
     id: page
     objectName: "researchPlanPage"
 
-    property string independentVariablesJson: ""
-    property string dependentVariablesJson: ""
-    property string constantFactorsJson: ""
+    // The editors' rows: {variable} for independent variables and constant factors,
+    // {variable, measurementId, way, explanations} for dependent variables. Typing changes the
+    // row objects in place; adding or removing a row assigns a new array.
+    property var independentRows: [{ "variable": "" }]
+    property var dependentRows: [emptyDependentRow()]
+    property var constantRows: [{ "variable": "" }]
     property int numTreatments: 0
     property int numControls: 0
     property int repetitions: 0
-    property string samplingRate: ""
     property alias treatmentsDetail: treatmentsField.text
     property alias controlsText: controlsField.text
     property alias durationText: durationField.text
+    // On: the duration is an exact time kept within what the logger can record.
+    property bool exactTimeOption: true
     property var rateLabels: []
     property var rateCodes: []
+    property var measurementNames: []
     property var textMenu: null
 
     signal backRequested()
@@ -27,23 +32,7 @@ Item {
 
     function tr(text) { return qsTranslate("For Research sub-app", text) }
 
-    // The variable names of a variables list, for the overview.
-    function variableNames(json) {
-        var names = []
-        try {
-            var list = JSON.parse(json)
-            if (Array.isArray(list)) {
-                for (var i = 0; i < list.length; ++i) {
-                    var name = list[i] && list[i].variable !== undefined && list[i].variable !== null
-                               ? String(list[i].variable).trim() : ""
-                    if (name.length > 0 && names.indexOf(name) < 0)
-                        names.push(name)
-                }
-            }
-        } catch (e) {
-        }
-        return names
-    }
+    function emptyDependentRow() { return { "variable": "", "measurementId": 0, "way": "", "explanations": [] } }
     // Rows of a variables list as the editors hold them: {variable, way, explanations} for
     // dependent rows, {variable} otherwise. Written compact with the keys in this order.
     function variablesJsonFromRows(rows, type) {
@@ -138,37 +127,78 @@ Item {
         var trimmed = String(text).trim()
         return trimmed.length === 0 || /^\d+(:\d+){0,3}$/.test(trimmed)
     }
-    function refreshRates() {
+    function labelIndex(label) {
+        var wanted = String(label).trim()
+        if (wanted.length === 0)
+            return -1
+        for (var i = 0; i < rateLabels.length; ++i) {
+            if (String(rateLabels[i]).trim() === wanted)
+                return i
+        }
+        return -1
+    }
+    // Rebuilds the rate list and selects the stored label; without one, the default rate.
+    function selectRate(stored) {
         rateLabels = cResearchWindow.samplingRateLabels()
         rateCodes = cResearchWindow.samplingRateCodes()
-        rateCombo.currentIndex = rateLabels.indexOf(samplingRate.trim())
+        var label = String(stored).trim()
+        rateCombo.currentIndex = labelIndex(label.length > 0 ? label : cResearchWindow.defaultSamplingRateLabel())
     }
+    function rateSelected() { return rateCombo.currentIndex >= 0 && rateCombo.currentIndex < rateLabels.length }
     function countIndex(count) { return count >= 1 && count <= 20 ? count - 1 : -1 }
 
-    function exportIndependentVariablesJson() { return independentVariablesJson }
-    function exportDependentVariablesJson() { return dependentVariablesJson }
-    function exportConstantFactorsJson() { return constantFactorsJson }
+    // The duration under the exact-time rules: clamped to the rate's longest duration, or
+    // without a rate reduced to the typed digit groups.
+    function exactTimeFor(text) {
+        if (rateSelected())
+            return cResearchWindow.clampExactTimeDurationForRateCode(planSamplingRateCodeForSave(),
+                                                                     dependentVariableCountForDuration(), text)
+        return exactTimeTyped(text)
+    }
+    function applyExactTimeRules() {
+        if (!exactTimeOption)
+            return
+        var text = exactTimeFor(durationField.text)
+        if (text !== durationField.text) {
+            durationField.text = text
+            durationField.cursorPosition = text.length
+        }
+    }
+
+    function exportIndependentVariablesJson() { return variablesJsonFromRows(independentRows, 0) }
+    function exportDependentVariablesJson() { return variablesJsonFromRows(dependentRows, 1) }
+    function exportConstantFactorsJson() { return variablesJsonFromRows(constantRows, 2) }
     function planNumTreatmentsForSave() { return numTreatments }
     function planTreatmentsDetailForSave() { return treatmentsDetail }
     function planNumControlsForSave() { return numControls }
     function planControlsForSave() { return controlsText }
-    function planDurationForSave() { return durationText }
-    function planSamplingRateForSave() { return samplingRate }
+    function planDurationForSave() {
+        if (exactTimeOption)
+            durationField.text = cResearchWindow.clampExactTimeDurationForRateCode(
+                        rateSelected() ? planSamplingRateCodeForSave() : -1, dependentVariableCountForDuration(),
+                        durationField.text)
+        return durationText
+    }
+    function planSamplingRateForSave() { return rateSelected() ? String(rateLabels[rateCombo.currentIndex]) : "" }
     function planRepetitionsForSave() { return repetitions }
     function planSamplingRateCodeForSave() {
-        var index = rateCombo.currentIndex
-        if (index < 0 || index >= rateCodes.length)
+        if (!rateSelected() || rateCombo.currentIndex >= rateCodes.length)
             return -1
-        var code = Number(rateCodes[index])
+        var code = Number(rateCodes[rateCombo.currentIndex])
         return isNaN(code) ? -1 : code
     }
     function dependentVariableCountForDuration() {
-        return Math.max(1, variableNames(dependentVariablesJson).length)
+        var count = 0
+        for (var i = 0; i < dependentRows.length; ++i) {
+            if (String(dependentRows[i].variable || "").trim().length > 0)
+                ++count
+        }
+        return Math.max(1, count)
     }
 
-    function importIndependentVariablesJson(text) { independentVariablesJson = text }
-    function importDependentVariablesJson(text) { dependentVariablesJson = text }
-    function importConstantFactorsJson(text) { constantFactorsJson = text }
+    function importIndependentVariablesJson(text) { independentRows = variableRowsFromJson(text, 0) }
+    function importDependentVariablesJson(text) { dependentRows = variableRowsFromJson(text, 1) }
+    function importConstantFactorsJson(text) { constantRows = variableRowsFromJson(text, 2) }
     function importTreatmentsPlan(count, text) {
         numTreatments = count
         treatmentsDetail = text
@@ -177,14 +207,53 @@ Item {
         numControls = count
         controlsText = text
     }
-    function importDurationPlan(text) { durationText = text }
-    function importSamplingRatePlan(text) {
-        samplingRate = text
-        refreshRates()
+    function importDurationPlan(text) {
+        var stored = String(text)
+        exactTimeOption = exactTimeOptionForStored(stored)
+        durationText = stored.trim().length === 0 ? "00:00:00:00" : stored
     }
+    function importSamplingRatePlan(text) { selectRate(text) }
     function importRepetitionsPlan(count) { repetitions = count }
 
-    Component.onCompleted: refreshRates()
+    // Row editing from the editors.
+    function addRow(listName) {
+        var rows = page[listName].slice()
+        rows.push(listName === "dependentRows" ? emptyDependentRow() : { "variable": "" })
+        page[listName] = rows
+    }
+    // The last row is emptied rather than removed: an editor always has a row to type in.
+    function removeRow(listName, index) {
+        var rows = page[listName].slice()
+        rows.splice(index, 1)
+        if (rows.length === 0)
+            rows.push(listName === "dependentRows" ? emptyDependentRow() : { "variable": "" })
+        page[listName] = rows
+        if (listName === "dependentRows")
+            applyExactTimeRules()
+    }
+    function setDependentWay(index, way) {
+        var rows = dependentRows.slice()
+        rows[index].way = way
+        rows[index].measurementId = cResearchWindow.workbookMeasurementIdForDisplayName(way)
+        dependentRows = rows
+    }
+    function addExplanation(index) {
+        var rows = dependentRows.slice()
+        rows[index].explanations = rows[index].explanations.concat([""])
+        dependentRows = rows
+    }
+    function removeExplanation(index, at) {
+        var rows = dependentRows.slice()
+        var explanations = rows[index].explanations.slice()
+        explanations.splice(at, 1)
+        rows[index].explanations = explanations
+        dependentRows = rows
+    }
+
+    Component.onCompleted: {
+        measurementNames = cResearchWindow.workbookMeasurementNames()
+        selectRate("")
+    }
 
     component Card: Rectangle {
         default property alias content: cardColumn.data
@@ -210,24 +279,57 @@ Item {
             }
         }
     }
-    component NameList: Flow {
-        property var names: []
+    component LineField: TextField {
+        id: line
+        Layout.fillWidth: true
+        selectByMouse: true
+        font.pixelSize: 17
+        background: Rectangle {
+            implicitHeight: 40
+            radius: 6
+            color: "white"
+            border.color: line.activeFocus ? "#007CC2" : "#C5D0DA"
+        }
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.RightButton
+            onClicked: if (page.textMenu) page.textMenu.openFor(line)
+        }
+    }
+    component SmallButton: Button {
+        font.pixelSize: 15
+        flat: true
+        palette.buttonText: "#007CC2"
+    }
+    // The rows of independent variables or constant factors: one text per row.
+    component NameRows: ColumnLayout {
+        id: nameRows
+        property string listName
+        property string placeholder
         Layout.fillWidth: true
         spacing: 8
-        Label {
-            visible: names.length === 0
-            text: page.tr("None yet")
-            color: "#8797A6"
-            font.pixelSize: 16
-        }
         Repeater {
-            model: names
-            delegate: Rectangle {
-                width: chip.implicitWidth + 24; height: 34; radius: 17
-                color: "#EEF4F8"
-                border.color: "#C5D0DA"
-                Label { id: chip; anchors.centerIn: parent; text: modelData; font.pixelSize: 16 }
+            model: page[nameRows.listName]
+            delegate: RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                LineField {
+                    objectName: nameRows.objectName + "Field" + index
+                    placeholderText: nameRows.placeholder
+                    text: modelData.variable
+                    onTextEdited: page[nameRows.listName][index].variable = text
+                }
+                SmallButton {
+                    objectName: nameRows.objectName + "Remove" + index
+                    text: "\u2715"
+                    onClicked: page.removeRow(nameRows.listName, index)
+                }
             }
+        }
+        SmallButton {
+            objectName: nameRows.objectName + "Add"
+            text: "+ " + page.tr("Add")
+            onClicked: page.addRow(nameRows.listName)
         }
     }
     component AreaField: TextArea {
@@ -279,7 +381,11 @@ Item {
             Card {
                 title: page.tr("Independent Variable")
                 symbol: "x"
-                NameList { names: page.variableNames(page.independentVariablesJson) }
+                NameRows {
+                    objectName: "planIndependent"
+                    listName: "independentRows"
+                    placeholder: page.tr("What you change")
+                }
                 CountRow {
                     objectName: "planTreatmentsCount"
                     label: page.tr("Number of treatments")
@@ -291,12 +397,95 @@ Item {
             Card {
                 title: page.tr("Dependent Variable")
                 symbol: "y"
-                NameList { names: page.variableNames(page.dependentVariablesJson) }
+                Repeater {
+                    model: page.dependentRows
+                    delegate: Rectangle {
+                        id: dependentRow
+                        readonly property int rowIndex: index
+                        readonly property var sensors: cResearchWindow.compatibleSensorNamesForWorkbookMeasurementName(modelData.way)
+                        Layout.fillWidth: true
+                        implicitHeight: dependentColumn.implicitHeight + 24
+                        radius: 8
+                        color: "#F7FAFC"
+                        border.color: "#E4E9EE"
+                        ColumnLayout {
+                            id: dependentColumn
+                            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
+                            spacing: 8
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: 8
+                                LineField {
+                                    objectName: "planDependentField" + dependentRow.rowIndex
+                                    placeholderText: page.tr("What you measure")
+                                    text: modelData.variable
+                                    onTextEdited: {
+                                        page.dependentRows[dependentRow.rowIndex].variable = text
+                                        page.applyExactTimeRules()
+                                    }
+                                }
+                                ResearchComboDropdownList {
+                                    objectName: "planDependentWay" + dependentRow.rowIndex
+                                    Layout.preferredWidth: 300
+                                    placeholder: page.tr("Way of measuring")
+                                    model: page.measurementNames
+                                    currentIndex: page.measurementNames.indexOf(modelData.way)
+                                    onActivated: page.setDependentWay(dependentRow.rowIndex, page.measurementNames[index])
+                                }
+                                SmallButton {
+                                    objectName: "planDependentRemove" + dependentRow.rowIndex
+                                    text: "\u2715"
+                                    onClicked: page.removeRow("dependentRows", dependentRow.rowIndex)
+                                }
+                            }
+                            Label {
+                                visible: dependentRow.sensors.length > 0
+                                Layout.fillWidth: true
+                                wrapMode: Text.Wrap
+                                text: page.tr("Sensors:") + " " + dependentRow.sensors.join(", ")
+                                font.pixelSize: 14
+                                color: "#4A5B6A"
+                            }
+                            Repeater {
+                                model: modelData.explanations
+                                delegate: RowLayout {
+                                    Layout.fillWidth: true
+                                    Layout.leftMargin: 24
+                                    spacing: 8
+                                    LineField {
+                                        objectName: "planExplanation" + dependentRow.rowIndex + "_" + index
+                                        placeholderText: page.tr("Explanation")
+                                        text: modelData
+                                        onTextEdited: page.dependentRows[dependentRow.rowIndex].explanations[index] = text
+                                    }
+                                    SmallButton {
+                                        text: "\u2715"
+                                        onClicked: page.removeExplanation(dependentRow.rowIndex, index)
+                                    }
+                                }
+                            }
+                            SmallButton {
+                                objectName: "planExplanationAdd" + dependentRow.rowIndex
+                                text: "+ " + page.tr("Add explanation")
+                                onClicked: page.addExplanation(dependentRow.rowIndex)
+                            }
+                        }
+                    }
+                }
+                SmallButton {
+                    objectName: "planDependentAdd"
+                    text: "+ " + page.tr("Add")
+                    onClicked: page.addRow("dependentRows")
+                }
             }
             Card {
                 title: page.tr("Constant factors")
                 symbol: "="
-                NameList { names: page.variableNames(page.constantFactorsJson) }
+                NameRows {
+                    objectName: "planConstant"
+                    listName: "constantRows"
+                    placeholder: page.tr("What you keep the same")
+                }
             }
             Card {
                 title: page.tr("Controls")
@@ -313,6 +502,17 @@ Item {
                 title: page.tr("Duration")
                 symbol: "t"
                 RowLayout {
+                    spacing: 12
+                    Label { text: page.tr("Sampling rate"); font.pixelSize: 16 }
+                    ResearchComboDropdownList {
+                        id: rateCombo
+                        objectName: "planSamplingRateCombo"
+                        Layout.preferredWidth: 320
+                        model: page.rateLabels
+                        onActivated: page.applyExactTimeRules()
+                    }
+                }
+                RowLayout {
                     Layout.fillWidth: true
                     spacing: 12
                     Label { text: page.tr("duration of the experiment"); font.pixelSize: 16 }
@@ -322,25 +522,32 @@ Item {
                         Layout.preferredWidth: 220
                         selectByMouse: true
                         font.pixelSize: 17
-                        placeholderText: "00:00:00:00"
+                        placeholderText: page.exactTimeOption ? "00:00:00:00" : ""
+                        onTextEdited: page.applyExactTimeRules()
+                    }
+                    CheckBox {
+                        objectName: "planExactTimeOption"
+                        text: page.tr("Exact time")
+                        checked: page.exactTimeOption
+                        onToggled: {
+                            page.exactTimeOption = checked
+                            page.applyExactTimeRules()
+                        }
                     }
                     Button {
                         objectName: "planExactTimeButton"
                         text: page.tr("Set exact time")
-                        onClicked: exactTimeDialog.openWith(durationField.text, page.planSamplingRateCodeForSave(),
+                        enabled: page.exactTimeOption
+                        onClicked: exactTimeDialog.openWith(durationField.text,
+                                                            page.rateSelected() ? page.planSamplingRateCodeForSave() : -1,
                                                             page.dependentVariableCountForDuration())
                     }
                 }
-                RowLayout {
-                    spacing: 12
-                    Label { text: page.tr("Sampling rate"); font.pixelSize: 16 }
-                    ResearchComboDropdownList {
-                        id: rateCombo
-                        objectName: "planSamplingRateCombo"
-                        Layout.preferredWidth: 320
-                        model: page.rateLabels
-                        onActivated: page.samplingRate = page.rateLabels[index]
-                    }
+                Label {
+                    visible: page.exactTimeOption
+                    text: page.tr("days : hours : minutes : seconds")
+                    font.pixelSize: 14
+                    color: "#8797A6"
                 }
             }
             Card {

@@ -8,7 +8,9 @@ Item {
     id: page
     objectName: "researchSharePage"
 
-    property string materialsJson: ""
+    // The material rows as typed; typing changes the array in place, adding or removing a row
+    // assigns a new one.
+    property var materialRows: [""]
     property alias protocolText: protocolField.text
     property alias conclusionsText: conclusionsField.text
     property bool attachedExperimentsExpanded: false
@@ -19,10 +21,10 @@ Item {
 
     function tr(text) { return qsTranslate("For Research sub-app", text) }
 
-    function exportMaterialsJson() { return materialsJson }
+    function exportMaterialsJson() { return materialsJsonFromNames(materialRows) }
     function exportProtocolText() { return protocolText }
     function exportConclusionsText() { return conclusionsText }
-    function importMaterialsJson(text) { materialsJson = text }
+    function importMaterialsJson(text) { materialRows = materialRowsFromJson(text) }
     function importProtocolText(text) { protocolText = text }
     function importConclusionsText(text) { conclusionsText = text }
 
@@ -56,21 +58,12 @@ Item {
         }
         return rows.length > 0 ? rows : [""]
     }
-    function materialNames() {
-        var names = []
-        try {
-            var list = JSON.parse(materialsJson)
-            if (Array.isArray(list)) {
-                for (var i = 0; i < list.length; ++i) {
-                    var name = list[i] && list[i].name !== undefined && list[i].name !== null
-                               ? String(list[i].name).trim() : ""
-                    if (name.length > 0)
-                        names.push(name)
-                }
-            }
-        } catch (e) {
-        }
-        return names
+    function addMaterial() { materialRows = materialRows.concat([""]) }
+    // The last row is emptied rather than removed: the editor always has a row to type in.
+    function removeMaterial(index) {
+        var rows = materialRows.slice()
+        rows.splice(index, 1)
+        materialRows = rows.length > 0 ? rows : [""]
     }
     function refreshAttached() {
         var names = cResearchWindow.attachedExperimentFiles()
@@ -80,7 +73,7 @@ Item {
         attachedFiles = rows
     }
     function clearPage() {
-        materialsJson = ""
+        materialRows = [""]
         protocolText = ""
         conclusionsText = ""
         attachedFiles = []
@@ -178,24 +171,49 @@ Item {
             Item { Layout.preferredHeight: 8 }
             Card {
                 title: page.tr("Materials and peripheral equipment")
-                Flow {
-                    Layout.fillWidth: true
-                    spacing: 8
-                    Label {
-                        visible: page.materialNames().length === 0
-                        text: page.tr("None yet")
-                        color: "#8797A6"
-                        font.pixelSize: 16
-                    }
-                    Repeater {
-                        model: page.materialNames()
-                        delegate: Rectangle {
-                            width: chip.implicitWidth + 24; height: 34; radius: 17
-                            color: "#EEF4F8"
-                            border.color: "#C5D0DA"
-                            Label { id: chip; anchors.centerIn: parent; text: modelData; font.pixelSize: 16 }
+                Repeater {
+                    model: page.materialRows
+                    delegate: RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        TextField {
+                            id: materialField
+                            objectName: "shareMaterialField" + index
+                            Layout.fillWidth: true
+                            selectByMouse: true
+                            font.pixelSize: 17
+                            placeholderText: page.tr("Material or equipment")
+                            text: modelData
+                            onTextEdited: page.materialRows[index] = text
+                            background: Rectangle {
+                                implicitHeight: 40
+                                radius: 6
+                                color: "white"
+                                border.color: materialField.activeFocus ? "#007CC2" : "#C5D0DA"
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                acceptedButtons: Qt.RightButton
+                                onClicked: if (page.textMenu) page.textMenu.openFor(materialField)
+                            }
+                        }
+                        Button {
+                            objectName: "shareMaterialRemove" + index
+                            text: "\u2715"
+                            flat: true
+                            font.pixelSize: 15
+                            palette.buttonText: "#007CC2"
+                            onClicked: page.removeMaterial(index)
                         }
                     }
+                }
+                Button {
+                    objectName: "shareMaterialAdd"
+                    text: "+ " + page.tr("Add")
+                    flat: true
+                    font.pixelSize: 15
+                    palette.buttonText: "#007CC2"
+                    onClicked: page.addMaterial()
                 }
             }
             Card {

@@ -391,6 +391,42 @@ private slots:
         QCOMPARE(sqlite(QStringLiteral("SELECT research_name, school FROM researches")), QStringLiteral("Rain|"));
         QVERIFY(!sqlite(QStringLiteral("SELECT experiments FROM researches")).contains(QLatin1String("run")));
     }
+
+    void attachFailsAfterTheChecks_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("resource folder is a file") << "resource" << "Failed to create research resource folder.";
+        QTest::newRow("database is a folder") << "database" << "Failed to open research database.";
+        QTest::newRow("update refused") << "trigger" << "Failed to update research experiments.";
+    }
+    void attachFailsAfterTheChecks()
+    {
+        QFETCH(QString, blocker);
+        QFETCH(QString, message);
+        const QString database = researchFolder() + QStringLiteral("/research.md");
+        if (blocker == QLatin1String("database")) {
+            QVERIFY(QDir().mkpath(database));
+        } else {
+            storeResearches({ QStringLiteral("Rain") }, QStringLiteral("[]"));
+            if (blocker == QLatin1String("resource"))
+                QVERIFY(!writeFile(resourceFolder()).isEmpty());
+            else
+                sqlite(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON researches "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        }
+        const QString run = source(QStringLiteral("run.swk"));
+        QString reason;
+        QVERIFY(!CSaveResearchLabDialog::attachLabToResearch(run, QStringLiteral("Rain"), &reason));
+        QCOMPARE(reason, message);
+        // The copy made before the database step is gone again; the row is as it was.
+        if (blocker != QLatin1String("resource"))
+            QVERIFY(QDir(resourceFolder()).entryList(QDir::Files).isEmpty());
+        if (blocker == QLatin1String("trigger"))
+            QCOMPARE(sqlite(QStringLiteral("SELECT research_name, experiments FROM researches")),
+                QStringLiteral("Rain|[]"));
+        QVERIFY(QFileInfo::exists(run));
+    }
 };
 
 QUVARIN_TEST_MAIN(TestResearchAttach)

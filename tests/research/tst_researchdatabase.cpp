@@ -292,6 +292,30 @@ private slots:
         QCOMPARE(w->enamurateResearches(), QStringList { QStringLiteral("Kept") });
     }
 
+    void unopenableFileKeepsStoredRows()
+    {
+        auto w = window();
+        QVERIFY(save(*w, QStringLiteral("Kept"), valuesWith(QStringLiteral("k"))));
+        // A folder where the database file should be: the folder exists, the file cannot be opened.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("research.md"));
+        QVERIFY(QDir().mkpath(path));
+        auto broken = window();
+        broken->m_databasePath = path;
+        const qint64 offset = logSize();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^DB open error:")));
+        QVERIFY(!save(*broken, QStringLiteral("Lost"), valuesWith(QStringLiteral("l"))));
+        const QStringList lines = logLinesSince(offset);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("saveResearch"));
+        QCOMPARE(lines[1], QStringLiteral("openResearchesDatabase 2:") + path);
+        QVERIFY2(lines[2].startsWith(QLatin1String("DB open error:")) && lines[2].size() > 15, qPrintable(lines[2]));
+        QCOMPARE(lines[3], QStringLiteral("error openResearchesDatabase"));
+        QVERIFY(broken->enamurateResearches().isEmpty());
+        QVERIFY(!broken->researchNameExistsInDb(QStringLiteral("Kept")));
+        QCOMPARE(w->enamurateResearches(), QStringList { QStringLiteral("Kept") });
+    }
+
     void planVariableNames_data()
     {
         QTest::addColumn<QString>("text");

@@ -167,14 +167,16 @@ private slots:
     {
         QTest::addColumn<int>("rateCode"); // -1: no rate chosen
         QTest::addColumn<QString>("duration");
-        QTest::addColumn<int>("samples"); // -1: the setup's own
-        QTest::addColumn<double>("seconds"); // -1: duration unchanged, -2: the setup's own
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<double>("seconds"); // -1: duration unchanged
         QTest::newRow("an hour at ten per second") << 7 << "00:01:00:00" << 36001 << 3600.0;
         QTest::newRow("a minute every second") << 6 << "00:00:01:00" << 61 << 60.0;
         QTest::newRow("free text") << 6 << "two weeks" << 0 << -1.0;
-        QTest::newRow("no rate chosen") << -1 << "00:00:01:00" << -1 << -2.0;
+        // The shared table gives an unknown code one second between samples.
+        QTest::newRow("no rate chosen") << -1 << "00:00:01:00" << 61 << 60.0;
+        QTest::newRow("no rate, free text") << -1 << "two weeks" << 0 << -1.0;
         QTest::newRow("option off, 1:30") << 6 << "1:30" << 194401 << 194400.0;
-        QTest::newRow("samples saturate") << 7 << "2147483647:00:00:00" << INT_MAX << -2.0;
+        QTest::newRow("samples saturate") << 7 << "2147483647:00:00:00" << INT_MAX << 2147483647.0 * 86400;
     }
     void goToLab()
     {
@@ -195,26 +197,54 @@ private slots:
             [&hubOrder] { hubOrder << QStringLiteral("connect"); });
         connect(f.hub(), &CSorvantaSignals::StartStandardMode, w.get(),
             [&hubOrder] { hubOrder << QStringLiteral("standard"); });
+        // What the plan wrote, as the setup's refresh finds it when it begins.
+        int refreshedRate = -100;
+        int refreshedSamples = -100;
+        double refreshedSeconds = -100;
+        connect(f.hub(), &CSorvantaSignals::sensorListHasChanged, w.get(), [&, model] {
+            refreshedRate = model->m_RateCode;
+            refreshedSamples = model->m_NumberOfSamples;
+            refreshedSeconds = model->m_RunDuration;
+        });
         // The logger's status arrives while the window waits.
         QTimer::singleShot(50, [model] { model->m_bStatusReceived = true; });
         f.setupController()->m_calls.clear();
+        f.setupController()->m_pFullSetupWindow->m_calls.clear();
         f.m_logger->clear();
 
         w->goToLab();
         QCOMPARE(CSettings::m_pSettings->m_applicationMode.load(), 1);
         QCOMPARE(hubOrder, QStringList({ "connect", "standard" }));
-        // Without a rate the setup window then shows a rate of its own choice.
+        QCOMPARE(refreshedRate, rateCode);
+        QCOMPARE(refreshedSamples, samples);
+        QCOMPARE(refreshedSeconds, seconds < 0 ? 7.0 : seconds);
+        QVERIFY(f.setupController()->m_pFullSetupWindow->m_calls.contains(QStringLiteral("initRateAndDuration 1")));
+        // The setup windows take the plan's rate; a rate of -1 leaves them on one of their own.
         if (rateCode >= 0)
             QCOMPARE(model->m_RateCode, rateCode);
-        // The setup's refresh recomputes what its rate and count allow; without a rate it picks
-        // its own rate first.
-        if (samples >= 0)
-            QCOMPARE(model->m_NumberOfSamples, samples);
-        if (seconds > -2)
-            QCOMPARE(model->m_RunDuration, seconds < 0 ? 7.0 : seconds);
+        else
+            QVERIFY(f.setupController()->m_rateCodes.contains(model->m_RateCode));
         // No run starts with the plan's setup, and no rate -1 reaches the logger.
         QVERIFY(!f.controller()->IsLoggerRunning());
         QVERIFY(!f.commands().contains(QStringLiteral("x")));
+    }
+
+    void openInLab()
+    {
+        f.setUp();
+        auto w = window();
+        QTemporaryDir sources;
+        QFile run(sources.filePath(QStringLiteral("RUN.SWK")));
+        QVERIFY(run.open(QIODevice::WriteOnly));
+        run.write("not a workspace");
+        run.close();
+        w->importExperimentFiles({ run.fileName() });
+        QSignalSpy standard(f.hub(), &CSorvantaSignals::StartStandardMode);
+        f.m_prompt.m_answers = { QMessageBox::Ok };
+        w->opnefileInLab(QStringLiteral("RUN.SWK"));
+        QCOMPARE(standard.count(), 1);
+        QCOMPARE(f.manager().lastOpenedFile(), w->attachedExperimentFilePath(QStringLiteral("RUN.SWK")));
+        QFile::remove(w->attachedExperimentFilePath(QStringLiteral("RUN.SWK")));
     }
 
     void declinedWeatherQuestionStopsGoToLab()

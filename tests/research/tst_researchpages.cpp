@@ -89,6 +89,11 @@ public:
         return QStringLiteral("09:06:13:20");
     }
     Q_INVOKABLE QString clampExactTimeDurationForRateCode(int, int, QString text) { return text; }
+    Q_INVOKABLE QString defaultSamplingRateLabel() { return QStringLiteral("10 samples per second"); }
+    Q_INVOKABLE QStringList workbookMeasurementNames() { return { "Temperature" }; }
+    Q_INVOKABLE int workbookMeasurementIdForDisplayName(QString name) { return name == "Temperature" ? 4 : 0; }
+    Q_INVOKABLE QString workbookMeasurementDisplayNameForId(int id) { return id == 4 ? "Temperature" : QString(); }
+    Q_INVOKABLE QStringList compatibleSensorNamesForWorkbookMeasurementName(QString) { return {}; }
 
 signals:
     void attachedExperimentFilesChanged();
@@ -309,7 +314,8 @@ private slots:
             QMetaObject::invokeMethod(share, "exportMaterialsJson", Q_RETURN_ARG(QVariant, materials));
             QMetaObject::invokeMethod(share, "exportProtocolText", Q_RETURN_ARG(QVariant, protocol));
             QMetaObject::invokeMethod(share, "exportConclusionsText", Q_RETURN_ARG(QVariant, conclusions));
-            return materials.toString().isEmpty() && protocol.toString().isEmpty()
+            // An empty material list is written as an empty array.
+            return materials.toString() == QLatin1String("[]") && protocol.toString().isEmpty()
                 && conclusions.toString().isEmpty();
         };
 

@@ -284,16 +284,25 @@ private slots:
         values.scientific_background = QStringLiteral("Chlorophyll absorbs\nblue and red light.");
         values.hypothesis = QStringLiteral("Blue light: taller plants.");
         values.research_title = QStringLiteral("Light and growth");
-        values.independant_variable = QStringLiteral("[{\"type\":0,\"variable\":\"Light colour\"}]");
+        // The lists as the pages write them: compact, keys in order, one object per explanation.
+        values.independant_variable = QStringLiteral(
+            "[{\"type\":0,\"variable\":\"Light colour\",\"measurementId\":0,\"explanation\":null}]");
+        const int way = m_window->workbookMeasurementIdForDisplayName(m_window->workbookMeasurementNames().value(0));
         values.dependant_variable
-            = QStringLiteral("[{\"type\":1,\"variable\":\"Height\",\"measurementId\":4}]");
+            = QStringLiteral("[{\"type\":1,\"variable\":\"Height\",\"measurementId\":%1,\"explanation\":\"daily\"},"
+                             "{\"type\":1,\"variable\":\"Height\",\"measurementId\":%1,\"explanation\":\"at noon\"}]")
+                  .arg(way);
         values.num_treatments = 3;
         values.treatments_detail = QStringLiteral("red, blue, white");
-        values.constant_factors = QStringLiteral("[{\"type\":2,\"variable\":\"Water\"}]");
+        values.constant_factors = QStringLiteral(
+            "[{\"type\":2,\"variable\":\"Water\",\"measurementId\":0,\"explanation\":null},"
+            "{\"type\":2,\"variable\":\"Soil\",\"measurementId\":0,\"explanation\":null}]");
         values.num_controls = 1;
         values.controls = QStringLiteral("daylight");
         values.duration = QStringLiteral("14:00:00:00");
-        values.sampling_rate = QStringLiteral("Every hour");
+        // No setup window here and so no rate list: no label can be selected (the rate's way
+        // through the plan page is tested with the main window in tst_researchplan).
+        values.sampling_rate = QString();
         values.repetitions = 2;
         values.materials = QStringLiteral("[{\"isChecked\":false,\"name\":\"Lamp\"}]");
         values.protocol = QStringLiteral("Measure daily at 9:00.");
