@@ -5,6 +5,7 @@
 #include "research/researchwindow.h"
 #include "shell/landingpage.h"
 #include "shell/mainwindow.h"
+#include "workbooks/ui/workbooksdialog.h"
 
 #include <QAbstractAnimation>
 #include <QCloseEvent>
@@ -290,23 +291,30 @@ private slots:
     void hotSpotGivesTheSmallButton_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<bool>("withResearch");
+        QTest::addColumn<bool>("withWindow");
         QTest::addColumn<bool>("moves");
         QTest::newRow("lab") << 1 << false << true;
         QTest::newRow("weather station") << 3 << false << true;
         QTest::newRow("research window") << 4 << true << true;
         QTest::newRow("research, no window") << 4 << false << false;
+        QTest::newRow("workbooks dialog") << 2 << true << true;
         QTest::newRow("workbooks, no dialog") << 2 << false << false;
         QTest::newRow("no mode") << 0 << false << false;
     }
     void hotSpotGivesTheSmallButton()
     {
         QFETCH(int, mode);
-        QFETCH(bool, withResearch);
+        QFETCH(bool, withWindow);
         QFETCH(bool, moves);
         CSettings::m_pSettings->m_applicationMode = mode;
         std::unique_ptr<CResearchWindow> research;
-        if (withResearch) {
+        // Without its views the dialog gives its "no place" point, which the button follows.
+        std::unique_ptr<CWorkbooksDialog> workbooks;
+        if (withWindow && mode == 2) {
+            workbooks = std::make_unique<CWorkbooksDialog>();
+            m_window->m_windowsManager.m_pWorkbooksDialog = workbooks.get();
+        }
+        if (withWindow && mode == 4) {
             research = std::make_unique<CResearchWindow>();
             research->setGeometry(200, 150, 600, 400);
             research->show();
@@ -332,7 +340,7 @@ private slots:
                 m_window->mapToGlobal(QPoint(1200 - 50, connection + (mode == 1 ? 25 : 19))), QSize(34, 34));
             iconSize = QSize(34, 34);
         } else if (moves) {
-            const QPoint p = research->getAIBOtButtonPoint();
+            const QPoint p = research ? research->getAIBOtButtonPoint() : QPoint(-1000, -1000);
             expected = QRect(p.x() - 38, p.y(), 34, 34);
             iconSize = QSize(33, 33);
         }
@@ -341,6 +349,7 @@ private slots:
         if (!moves)
             QCOMPARE(childCount<QAbstractAnimation>(bot, QStringLiteral("__geomAnim")), 0);
         m_window->m_windowsManager.m_pResearchWindow = nullptr;
+        m_window->m_windowsManager.m_pWorkbooksDialog = nullptr;
     }
 
     // Opening from either size of button, closing, and the large button coming back.
