@@ -20,6 +20,7 @@
 namespace
 {
 const char *const kAssistantPagePath = "/bot_redirect.html";
+bool g_webViewEnabled = true;
 }
 
 AIBotWindow::AIBotWindow(QWidget *parent)
@@ -65,9 +66,14 @@ QStringList AIBotWindow::allowedAssistantHosts()
     return hosts;
 }
 
+void AIBotWindow::setWebViewEnabled(bool enabled)
+{
+    g_webViewEnabled = enabled;
+}
+
 void AIBotWindow::ShowWindow()
 {
-    if (m_pWebView)
+    if (m_pWebView || !g_webViewEnabled)
         return;
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

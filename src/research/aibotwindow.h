@@ -29,6 +29,8 @@ public:
     // The first call creates the web view and opens the assistant's page; later calls do
     // nothing. Showing the window is the caller's.
     void ShowWindow();
+    // Tests on the offscreen platform turn the web view off: Qt WebEngine cannot start there.
+    static void setWebViewEnabled(bool enabled);
 
     // "/bot_redirect.html" on the update server; empty when the configured root is unusable.
     static QUrl assistantPageUrl();

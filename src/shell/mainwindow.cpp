@@ -323,9 +323,14 @@ void MainWindow::initTabs()
     m_pToolTabs->setFont(font);
 
     m_pAIBotButton = new CAIBotButton(this);
+    m_pAIBotButton->setText(QString());
+    m_pAIBotButton->resize(40, 40);
+    m_pAIBotButton->setFlat(true);
+    m_pAIBotButton->setToolTip(tr("Zephalon Assitant"));
     m_pAIBotButton->hide();
     m_pFloatAboveAll = new FloatAboveAll(this, m_pAIBotButton);
     qApp->installEventFilter(m_pFloatAboveAll);
+    m_pAIBotButton->raise();
     connect(m_pAIBotButton, &QPushButton::clicked, this, &MainWindow::onAIBotButtoncClicked);
     connect(m_pAIBotButton, &CAIBotButton::specialClicked, this, &MainWindow::onAIBotButtonCloseClicked);
     connect(
@@ -680,29 +685,5 @@ int MainWindow::exit_hasDataToSave(QString text)
     return answer;
 }
 
-// Filled by the tool-action and assistant work.
+// Filled by the tool-action work.
 void MainWindow::OnPreventSleepTimer() { }
-void MainWindow::repositionAIBot() { }
-void MainWindow::onAIBotButtoncClicked(bool) { }
-void MainWindow::onAIBotButtonCloseClicked() { }
-void MainWindow::onBotAnswered() { }
-void MainWindow::showMentarixAssistant() { }
-
-// Least forms for the assistant window's close; the animation work replaces them.
-void MainWindow::animateWindowHideCollapseBottom(QWidget *window, int, const QEasingCurve &, bool)
-{
-    if (window)
-        window->hide();
-}
-
-void MainWindow::repositionAIBotDelayed()
-{
-    auto *timer = findChild<QTimer *>(QStringLiteral("aiBotRepositionTimer"), Qt::FindDirectChildrenOnly);
-    if (!timer) {
-        timer = new QTimer(this);
-        timer->setObjectName(QStringLiteral("aiBotRepositionTimer"));
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, &MainWindow::repositionAIBot);
-    }
-    timer->start(1000);
-}

@@ -157,6 +157,28 @@ public:
     int m_aiBotButtonState = 0;
     MultiAction *m_pResearchAction = nullptr;
 
+    // The assistant's delays and animation times; tests shorten them.
+    struct AssistantTimings {
+        int repositionDelayMs = 1000;
+        int openAnimationMs = 500;
+        int moveAnimationMs = 400;
+    };
+    AssistantTimings m_timings;
+
+    // Where the assistant window opens, in screen pixels: the right third of the window below
+    // the tool strip, down to its bottom edge.
+    QRect assistantWindowRect() const;
+
+    // Window animations. Each is a child of the widget it moves, found again by its name, so a
+    // new animation stops the older one of its kind first; null widgets are ignored.
+    void animateSetGeometry(QWidget *window, const QRect &target, int ms, const QEasingCurve &curve);
+    void animateSetGeometry(
+        QWidget *window, int x, int y, int width, int height, int ms, const QEasingCurve &curve);
+    void stopAnimForWindow(QWidget *window);
+    // Grows the window up from a band just below the target's bottom edge.
+    void animateWindowShowLikeSetGeometry(
+        QWidget *window, const QRect &target, int ms, const QEasingCurve &curve, bool fade);
+
 public slots:
     void showModelessMessage(QString title, QString text, bool withOk, bool withClose);
     void HideModallesMsgBox();

@@ -306,8 +306,6 @@ void MainWindow::SetCheckedMenuItem(bool checked, MultiActionKeyType key)
             action->setChecked(checked);
 }
 
-void MainWindow::flashResearchButton() { }
-
 void MainWindow::updateActions()
 {
     CWindowsManager &wm = m_windowsManager;

@@ -89,16 +89,17 @@ private slots:
         QCloseEvent event;
         QApplication::sendEvent(&window, &event);
         QVERIFY(!event.isAccepted());
-        QVERIFY(window.isHidden());
         QCOMPARE(m_main->m_aiBotButtonState, 1);
-
         auto *timer = m_main->findChild<QTimer *>(QStringLiteral("aiBotRepositionTimer"));
         QVERIFY(timer);
         QVERIFY(timer->isActive());
         QVERIFY(timer->isSingleShot());
         QCOMPARE(timer->interval(), 1000);
         QSignalSpy fired(timer, &QTimer::timeout);
-        QVERIFY(fired.wait(10000));
+        // Collapsed over half a second, then hidden.
+        QVERIFY(window.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window.isHidden(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fired.count(), 1, 10000);
 
         // And it opens again.
         window.show();

@@ -474,8 +474,9 @@ private slots:
         QCloseEvent close;
         QApplication::sendEvent(&window, &close);
         QVERIFY(!close.isAccepted());
-        QVERIFY(window.isHidden());
         QCOMPARE(main.m_aiBotButtonState, 1);
+        // Collapsed, then hidden.
+        QTRY_VERIFY_WITH_TIMEOUT(window.isHidden(), 10000);
 
         window.ShowWindow();
         window.show();
