@@ -859,6 +859,8 @@ void CVideoAnlysisWindow::onMediaPlayerStateChanged(QMediaPlayer::State state)
     }
     m_pSurface->setIsPlaying(false);
     m_playState = 1;
+    if (m_trackingInProgress)
+        OnStartTrack();
     if (CSorvantaSignals *signalHub = hub())
         signalHub->SignalVideoPlaybackStop();
     setPlayButton(false);
@@ -927,8 +929,12 @@ void CVideoAnlysisWindow::OnStopPlayback()
 
 void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
 {
-    // Automatic tracking replaces the frame with its matched one (tracking code).
     m_currentFrame = m_pSurface->image();
+    if (m_trackingInProgress && m_trackingMode == 0 && m_playState != 3) {
+        m_currentFrame = TrackTemplateMatch(m_currentFrame, m_objectTemplate);
+        if (m_lastMatchFound)
+            AddTrackingData();
+    }
     m_pictureSeen = true;
     updateVideoDisplay();
     if (m_playState == 3) {

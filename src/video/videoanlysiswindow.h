@@ -13,6 +13,11 @@
 
 #include <array>
 
+namespace cv
+{
+class Mat;
+}
+
 class CDataFolder;
 class CDataManager;
 class CVideoSurface_Player;
@@ -81,6 +86,9 @@ struct VideoButtonFaces {
     std::array<bool, VaCount> checked {};
     bool sliderEnabled = false;
 };
+// Copies a 32-bit image into a three-channel 8-bit matrix (red, green, blue).
+cv::Mat qimage_to_mat_cpy(const QImage &image, int type);
+
 // Applies the rules to faces that hold the current state (some rules leave a state as it is).
 void applyVideoButtonRules(const VideoButtonInputs &in, VideoButtonFaces &faces);
 
@@ -178,6 +186,17 @@ public:
     void onRefreshVideoTimer();
 
     MultiAction *action(VideoAction which) const { return m_actions[which]; }
+
+    // Tracking: the run and its two series, the per-frame match, recording a point.
+    void InitTrackingData();
+    void StopTracking();
+    // Finds the template in the frame; sets the tracked point and the axis position and
+    // returns a copy of the frame. A match that cannot run leaves m_lastMatchFound false.
+    QImage TrackTemplateMatch(QImage &frame, QImage &objectTemplate);
+    void AddTrackingData();
+    void AddManualTrackingPoint(QPoint point);
+    QPointF PointToAxisPoint(QPointF point) const;
+    bool m_lastMatchFound = false;
 
     int m_windowNumber = 0;
     bool m_frameStep = false;
@@ -288,7 +307,7 @@ public slots:
     void onEncoderError(Encoder::Error error);
     void onGrabberError(AbstractGrabber::Error error);
     void onAudioGrabberError(AbstractGrabber::Error error);
-    void OnStartTrack() { }
+    void OnStartTrack();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *) override { }
