@@ -7,7 +7,6 @@
 #include "app/sorvantasignals.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
-#include "files/windowblock.h"
 #include "files/workspacefile.h"
 #include "shell/filedialog.h"
 #include "shell/prompt.h"
@@ -1043,16 +1042,6 @@ void CVideoAnlysisWindow::OnSliderChanged()
 }
 
 // --- workspace block --------------------------------------------------------------------
-
-int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
-{
-    return windowblock::writeBare(this, *stream, TagBlockEnd);
-}
-
-int CVideoAnlysisWindow::loadFromFile(QDataStream *stream)
-{
-    return windowblock::read(this, *stream, TagBlockEnd);
-}
 
 // --- camera capture and recording ---------------------------------------------------------------
 

@@ -89,6 +89,14 @@ struct VideoButtonFaces {
 // Copies a 32-bit image into a three-channel 8-bit matrix (red, green, blue).
 cv::Mat qimage_to_mat_cpy(const QImage &image, int type);
 
+// The name a video copy gets beside the workspace file: the workspace's base name without its
+// suffix text, "_" and the window number after the first window, and the video's suffix.
+QString videoCopyName(const QString &workspacePath, int windowNumber, const QString &videoPath);
+// Copies the video to target, replacing another file there; true when target holds the video.
+bool copyVideoBeside(const QString &videoPath, const QString &target);
+// A stored video name opened in the workspace folder: only its file-name part counts.
+QString storedVideoPath(const QString &workspaceFolder, const QString &storedName);
+
 // Applies the rules to faces that hold the current state (some rules leave a state as it is).
 void applyVideoButtonRules(const VideoButtonInputs &in, VideoButtonFaces &faces);
 
@@ -113,6 +121,16 @@ public:
     ~CVideoAnlysisWindow() override;
 
     static constexpr qint16 TagBlockEnd = 1112;
+    enum BlockTag : qint16 {
+        TagVideoName = 1701,
+        TagTrailBegin = 1702,
+        TagTrailCount = 1703,
+        TagTrailPoint = 1704,
+        TagTrailEnd = 1705,
+        TagAxisOrigin = 1706,
+        TagAxisAngle = 1707,
+        TagSyncRun = 1708,
+    };
     // The workspace file block: the base block, then the end tag.
     int saveToFile(QDataStream *stream) override;
     int loadFromFile(QDataStream *stream) override;
