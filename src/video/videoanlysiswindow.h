@@ -189,11 +189,21 @@ public:
     void BackFrame();
 
     // Overlays drawn over the scaled frame (pointer tools and tracking fill them in).
-    void DrawAxes(QImage &) { }
-    void DrawTrackingMarks(QImage &) { }
-    void DrawTrail(QImage &) { }
+    void DrawAxes(QImage &image);
+    void DrawTrackingMarks(QImage &image);
+    void DrawTrail(QImage &image);
     void DrawSourceSelection(QImage &image);
-    void DrawObjectSelection(QImage &) { }
+    void DrawObjectSelection(QImage &image);
+
+    // Video pixels to display pixels and back; unchanged without a frame.
+    QPoint PointToVideoView(QPoint point) const;
+    QPoint VideoViewPointToView(QPoint point) const;
+    // The part of the window the pointer tools act in (window pixels).
+    QRect videoArea() const;
+    bool isOnOrigin(QPoint video) const;
+    bool isOnAxis(QPoint video) const;
+    void AdjustCursor(QPoint windowPoint);
+    int heightForWidth(int width) const override;
 
     // Nothing calls these.
     void ASubWindowActivated(QMdiSubWindow *window);
@@ -329,6 +339,9 @@ public slots:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *) override { }
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
