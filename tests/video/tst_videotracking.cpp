@@ -9,6 +9,7 @@
 #include "core/datamanager.h"
 #include "shell/windowsmanager.h"
 #include "video/videoanlysiswindow.h"
+#include "video/videosurface.h"
 
 #include <QPainter>
 #include <QSignalSpy>
@@ -261,6 +262,39 @@ private slots:
         QVERIFY(w->m_trail.last().x() > w->m_trail.first().x());
         CDataFolder *run = m_data->GetDataFolder(w->m_trackingRunKey);
         QCOMPARE(run->GetDataBranch(0)->m_X.GetSize(), w->m_trail.size());
+    }
+
+    // Each point steps the paused video on; the run ends at the last frame.
+    void manualTrackingOfVideo()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(w->LoadVideoFile(m_video));
+        w->m_videoPath = m_video;
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayer->isVideoAvailable(), 20000);
+        w->m_trackingMode = 1;
+        QSignalSpy stop(m_hub.get(), &CSorvantaSignals::VideoAnalysisStop);
+        w->OnStartTrack();
+        QVERIFY(w->m_trackingInProgress);
+        QCOMPARE(w->m_pPlayer->state(), QMediaPlayer::PausedState);
+        QList<QPoint> clicked;
+        qint64 previous = -1;
+        for (int i = 0; i < 100 && w->m_trackingInProgress; ++i) {
+            const QPoint p(10 + i, 20 + 2 * i);
+            clicked << p;
+            const qint64 before = w->m_pSurface->m_frameCounter;
+            QVERIFY(before >= previous);
+            previous = before;
+            w->AddManualTrackingPoint(p);
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 30000);
+        QCOMPARE(stop.size(), 1);
+        QCOMPARE(w->m_trail, clicked);
+        CDataFolder *run = m_data->GetDataFolder(w->m_trackingRunKey);
+        QCOMPARE(run->GetDataBranch(0)->m_X.GetSize(), clicked.size());
+        const QPointF last = w->PointToAxisPoint(QPointF(clicked.last()));
+        QCOMPARE(run->GetDataBranch(0)->m_Y[clicked.size() - 1], last.x());
     }
 
 private:
