@@ -29,11 +29,11 @@ GstElement *makeElement(const char *factory, const char *name = nullptr)
 void setElementProperty(GstElement *element, const QString &name, const QVariant &value)
 {
     const QByteArray key = name.toUtf8();
-    GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), key.constData());
-    if (!spec)
+    GParamSpec *prop = g_object_class_find_property(G_OBJECT_GET_CLASS(element), key.constData());
+    if (!prop)
         return;
     GValue v = G_VALUE_INIT;
-    g_value_init(&v, G_PARAM_SPEC_VALUE_TYPE(spec));
+    g_value_init(&v, G_PARAM_SPEC_VALUE_TYPE(prop));
     const QByteArray text = value.toString().toUtf8();
     // Property values are set as values, never parsed as pipeline text.
     if (!gst_value_deserialize(&v, text.constData())) {
