@@ -958,7 +958,10 @@ void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
             if (CSorvantaSignals *signalHub = hub())
                 signalHub->SignalVideoPlaybackSample(run->GetSampleFromVideoFrame(int(frame)));
     }
-    if (m_playState == 0 || m_trackingInProgress)
+    // In manual tracking each click steps the counter itself; the frames the step's play and
+    // pause deliver (one or more, as the player likes) must not count again.
+    const bool manualTracking = m_trackingInProgress && m_trackingMode == 1;
+    if (!manualTracking && (m_playState == 0 || m_trackingInProgress))
         ++m_pSurface->m_frameCounter;
     m_position = qint32(qMax<qint64>(0, m_pPlayer->position()));
     m_frameStep = false;

@@ -207,8 +207,12 @@ void CVideoAnlysisWindow::AddManualTrackingPoint(QPoint point)
     if (frame > m_frameCount)
         return;
     AdvanceFrame();
-    if (frame == m_frameCount)
+    // The counter moves once per click and stops at the last frame (count - 1): the click there
+    // ends the run, so a video of N frames takes exactly N points.
+    if (frame + 1 >= m_frameCount) {
         StopTracking();
+        setTrackingButtonFace(m_actions[VaStartTracking], false);
+    }
 }
 
 QPointF CVideoAnlysisWindow::PointToAxisPoint(QPointF point) const

@@ -8,6 +8,8 @@
 #include "video/videoanlysiswindow.h"
 
 #include <QDir>
+#include <QFontInfo>
+#include <QPainter>
 
 #include <memory>
 
@@ -37,6 +39,23 @@ bool near(const QImage &image, QPoint p, Test test)
     return false;
 }
 
+// The caption's pixels with nothing else drawn: the background of `shown` in `area`, then the
+// text in the overlay font and colour at `baseline`.
+QImage captionOnly(const QImage &shown, QRect area, QPoint baseline, const QString &text, QColor colour)
+{
+    QImage expected = shown.copy();
+    QPainter painter(&expected);
+    painter.fillRect(area, shown.pixelColor(area.topLeft()));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setClipRect(area);
+    QFont font(QStringLiteral("DejaVu Sans"), 9);
+    font.setWeight(75);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(baseline, text);
+    return expected.copy(area);
+}
+
 } // namespace
 
 // Overlays and pointer tools of the video window. The frame is given the label's size, so video
@@ -45,6 +64,12 @@ class TestVideoOverlays : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // Captions are painted in Helvetica; the pixel checks pin what it resolves to.
+        QFont::insertSubstitution(QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(QFontInfo(QFont(QStringLiteral("Helvetica"), 9)).family(), QStringLiteral("DejaVu Sans"));
+    }
     void init()
     {
         m_settings = std::make_unique<CSettings>();
@@ -161,7 +186,7 @@ private slots:
         dragTo(w, origin + QPoint(240, 130));
         QCOMPARE(w->m_objectRect, QRect(origin + QPoint(200, 100), origin + QPoint(260, 150)));
         w->updateVideoDisplay();
-        QImage shown = w->m_pLabel->pixmap()->toImage();
+        QImage shown = w->m_pLabel->pixmap(Qt::ReturnByValue).toImage();
         QCOMPARE(near(shown, QPoint(200, 120), [](QColor c) { return c.red() > 100 && c.green() < 80; }), true);
         QTest::mouseRelease(w, Qt::LeftButton, {}, origin + QPoint(240, 130));
         QCOMPARE(w->m_drag, 0);
@@ -169,7 +194,7 @@ private slots:
         QVERIFY(w->m_objectSelected);
         QCOMPARE(w->m_objectTemplate.size(), QSize(61, 51));
         // The template sits unscaled in the corner.
-        shown = w->m_pLabel->pixmap()->toImage();
+        shown = w->m_pLabel->pixmap(Qt::ReturnByValue).toImage();
         QCOMPARE(shown.pixelColor(60, 50), QColor(Qt::blue));
     }
 
@@ -251,7 +276,7 @@ private slots:
         for (int i = 0; i < 10; ++i)
             w->m_trail << QPoint(60 + 15 * i, 200 - 10 * i);
         w->updateVideoDisplay();
-        const QImage shown = w->m_pLabel->pixmap()->toImage();
+        const QImage shown = w->m_pLabel->pixmap(Qt::ReturnByValue).toImage();
         QDir().mkpath(reviewFolder());
         QVERIFY(w->grab().save(reviewFolder() + QStringLiteral("/video_tracking_overlays.png")));
         w->m_trackingInProgress = false;
@@ -264,12 +289,19 @@ private slots:
         QVERIFY(near(shown, QPoint(220, 115), isGreen)); // the cross
         QVERIFY(near(shown, QPoint(60, 200), isGreen)); // first trail dot
         QVERIFY(!near(shown, QPoint(120, 120), isGreen)); // background
-        // The caption's text lies below the origin.
-        bool captionInk = false;
-        for (int x = 30; x < 90; ++x)
-            for (int y = 302; y < 314; ++y)
-                captionInk = captionInk || isYellow(shown.pixelColor(x, y));
-        QVERIFY(captionInk);
+        // The axes caption below the origin and the position caption below the box's corner,
+        // pixel for pixel as the texts render in the pinned font.
+        const QRect axisCaption(31, 302, 110, 16);
+        QCOMPARE(shown.copy(axisCaption),
+            captionOnly(shown, axisCaption, QPoint(30, 313), QStringLiteral("(0,0), 0") + QChar(0x00B0), Qt::yellow));
+        const QRect positionCaption(241, 132, 90, 16);
+        QCOMPARE(shown.copy(positionCaption),
+            captionOnly(shown, positionCaption, QPoint(240, 143), QStringLiteral("(190,185)"), QColor(0, 220, 0)));
+        int ink = 0;
+        for (int y = axisCaption.top(); y <= axisCaption.bottom(); ++y)
+            for (int x = axisCaption.left(); x <= axisCaption.right(); ++x)
+                ink += isYellow(shown.pixelColor(x, y)) ? 1 : 0;
+        QVERIFY2(ink > 30, qPrintable(QString::number(ink)));
     }
 
 private:

@@ -2,17 +2,25 @@
 #include "testmain.h"
 #include "videofixture.h"
 
+#include "app/multiaction.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/databranch.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
+#include "files/workspaceloader.h"
+#include "files/workspacesaver.h"
 #include "shell/windowsmanager.h"
+#include "views/historyroweditors.h"
+#include "views/historytreemodel.h"
+#include "views/historywindow.h"
 #include "video/videoanlysiswindow.h"
 #include "video/videosurface.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTreeView>
 #include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
@@ -79,6 +87,8 @@ private slots:
         m_hub.reset();
         m_data.reset();
         m_settings.reset();
+        CWorkspaceSaver::clear();
+        CWorkspaceLoader::clear();
     }
 
     void pointToAxisPoint_data()
@@ -264,37 +274,132 @@ private slots:
         QCOMPARE(run->GetDataBranch(0)->m_X.GetSize(), w->m_trail.size());
     }
 
-    // Each point steps the paused video on; the run ends at the last frame.
-    void manualTrackingOfVideo()
+    // Each click records its point and moves the counter by exactly one, however many frames the
+    // step's play and pause hand over; the click on the last frame ends the run.
+    void manualStep_data()
+    {
+        QTest::addColumn<qint64>("counter");
+        QTest::addColumn<qint64>("counterAfter");
+        QTest::addColumn<bool>("tracking");
+        QTest::newRow("first frame") << qint64(0) << qint64(1) << true;
+        QTest::newRow("middle") << qint64(2) << qint64(3) << true;
+        QTest::newRow("last frame") << qint64(3) << qint64(3) << false;
+        QTest::newRow("at the count") << qint64(4) << qint64(4) << false;
+        QTest::newRow("beyond the count") << qint64(5) << qint64(5) << true;
+    }
+    void manualStep()
+    {
+        QFETCH(qint64, counter);
+        QFETCH(qint64, counterAfter);
+        QFETCH(bool, tracking);
+        CVideoAnlysisWindow *w = openWindow();
+        QSignalSpy stop(m_hub.get(), &CSorvantaSignals::VideoAnalysisStop);
+        w->InitTrackingData();
+        w->m_trackingInProgress = true;
+        w->m_trackingMode = 1;
+        w->m_frameCount = 4;
+        w->m_pSurface->m_frameCounter = counter;
+        w->AddManualTrackingPoint(QPoint(12, 34));
+        for (int frame = 0; frame < 3; ++frame)
+            w->OnPlayerframeArrived(w->m_pSurface->m_frameCounter);
+        QCOMPARE(w->m_pSurface->m_frameCounter, counterAfter);
+        QCOMPARE(w->m_trackingInProgress, tracking);
+        QCOMPARE(stop.size(), tracking ? 0 : 1);
+        QCOMPARE(w->m_trail, QList<QPoint> { QPoint(12, 34) });
+        QCOMPARE(m_data->GetDataFolder(w->m_trackingRunKey)->GetDataBranch(0)->m_X.GetSize(), 1);
+        w->m_trackingInProgress = false;
+    }
+
+    // Clicks on the picture of the real, paused player: one point and one frame each, N clicks
+    // for N frames, and the run ends on the last one.
+    void manualTrackingByClicks()
     {
         CVideoAnlysisWindow *w = openWindow();
         QVERIFY(w->LoadVideoFile(m_video));
         w->m_videoPath = m_video;
         QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayer->isVideoAvailable(), 20000);
-        w->m_trackingMode = 1;
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_currentFrame.isNull(), 20000);
+        QCOMPARE(w->m_frameCount, 30);
+        w->action(VaTrackingMode)->trigger();
+        QCOMPARE(w->m_trackingMode, 1);
+        QSignalSpy start(m_hub.get(), &CSorvantaSignals::VideoAnalysisStart);
         QSignalSpy stop(m_hub.get(), &CSorvantaSignals::VideoAnalysisStop);
+        QSignalSpy frames(w->m_pSurface, &CVideoSurface_Player::frameArived);
         w->OnStartTrack();
         QVERIFY(w->m_trackingInProgress);
+        QCOMPARE(start.size(), 1);
         QCOMPARE(w->m_pPlayer->state(), QMediaPlayer::PausedState);
-        QList<QPoint> clicked;
-        qint64 previous = -1;
-        for (int i = 0; i < 100 && w->m_trackingInProgress; ++i) {
-            const QPoint p(10 + i, 20 + 2 * i);
-            clicked << p;
-            const qint64 before = w->m_pSurface->m_frameCounter;
-            QVERIFY(before >= previous);
-            previous = before;
-            w->AddManualTrackingPoint(p);
+        // The first frame's delivery leaves the counter where the start put it.
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() > 0, 20000);
+        QCOMPARE(w->m_pSurface->m_frameCounter, 0);
+
+        const QMargins m = w->contentsMargins();
+        QList<QPoint> expected;
+        int clicks = 0;
+        while (w->m_trackingInProgress && clicks < 40) {
+            const QPoint at = QPoint(m.left(), m.top()) + QPoint(40 + 4 * clicks, 60 + 2 * clicks);
+            expected << w->VideoViewPointToView(at - QPoint(m.left(), m.top()));
+            const int delivered = frames.size();
+            QTest::mouseClick(w, Qt::LeftButton, {}, at);
+            ++clicks;
+            if (!w->m_trackingInProgress)
+                break;
+            QCOMPARE(w->m_pSurface->m_frameCounter, qint64(clicks));
+            // The stepped-to frame arrives and does not count again.
+            QTRY_VERIFY_WITH_TIMEOUT(frames.size() > delivered, 20000);
             QCoreApplication::processEvents();
+            QCOMPARE(w->m_pSurface->m_frameCounter, qint64(clicks));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 30000);
+        QCOMPARE(clicks, 30);
+        QCOMPARE(w->m_pSurface->m_frameCounter, qint64(29));
         QCOMPARE(stop.size(), 1);
-        QCOMPARE(w->m_trail, clicked);
+        QCOMPARE(w->m_trail, expected);
         CDataFolder *run = m_data->GetDataFolder(w->m_trackingRunKey);
-        QCOMPARE(run->GetDataBranch(0)->m_X.GetSize(), clicked.size());
-        const QPointF last = w->PointToAxisPoint(QPointF(clicked.last()));
-        QCOMPARE(run->GetDataBranch(0)->m_Y[clicked.size() - 1], last.x());
+        QCOMPARE(values(run->GetDataBranch(0), true).size(), 30);
+        QCOMPARE(values(run->GetDataBranch(1), true).last(), 29.0);
+        const QPointF last = w->PointToAxisPoint(QPointF(expected.last()));
+        QCOMPARE(run->GetDataBranch(0)->m_Y[29], last.x());
+        QCOMPARE(run->GetDataBranch(1)->m_Y[29], last.y());
+    }
+
+    // Reading a workspace that holds one tracking run counts it: the next run is numbered after
+    // it. The history shows tracking runs with their own picture.
+    void counterAfterReadingWorkspace()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        const int before = CVideoAnlysisWindow::trackingRunCounter;
+        w->InitTrackingData();
+        const int key = w->m_trackingRunKey;
+        w->m_trackingMode = 1;
+        for (int i = 0; i < 3; ++i) {
+            w->m_axisPosition = QPointF(i, 2 * i);
+            w->AddTrackingData();
+        }
+        QCOMPARE(m_data->GetDataFolder(key)->m_Name, QStringLiteral("Video Analysis %1").arg(before + 1));
+        QVERIFY(showsTrackingPicture(key));
+
+        const QString path = m_dir.filePath(QStringLiteral("tracking.swk"));
+        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), path), 0);
+        m_manager->CleanWorkspace();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(m_data->GetNumDataFolders(), 0);
+        QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_manager.get(), path), 0);
+        QCOMPARE(CVideoAnlysisWindow::trackingRunCounter, before + 2);
+        // Opening a file rebuilds the history from the runs read.
+        m_manager->historyWindow()->Restore(true);
+
+        CDataFolder *read = m_data->GetLastDataFolder();
+        QVERIFY(read);
+        QVERIFY(read->m_bVideoAnalysis);
+        QCOMPARE(read->m_Name, QStringLiteral("Video Analysis %1").arg(before + 1));
+        QCOMPARE(values(read->GetDataBranch(1), false), (QList<double> { 0, 2, 4 }));
+        QVERIFY(showsTrackingPicture(read->m_Key));
+
+        w = openWindow();
+        w->InitTrackingData();
+        QCOMPARE(m_data->GetDataFolder(w->m_trackingRunKey)->m_Name,
+            QStringLiteral("Video Analysis %1").arg(before + 3));
     }
 
 private:
@@ -304,6 +409,21 @@ private:
         CVideoAnlysisWindow *w = m_manager->m_pVideoWindow;
         Q_ASSERT(w);
         return w;
+    }
+
+    // The run's history row carries the tracking-run folder picture.
+    bool showsTrackingPicture(int runKey) const
+    {
+        CHistoryWindow *history = m_manager->historyWindow();
+        if (!history)
+            return false;
+        auto *row = qobject_cast<DataFolderEditor *>(
+            history->treeView()->indexWidget(history->model()->indexOfKey(runKey)));
+        if (!row)
+            return false;
+        const QImage expected(QStringLiteral("://images/History/Video-Analysis-folder.png"));
+        return !expected.isNull()
+            && row->folderIcon()->pixmap(Qt::ReturnByValue).toImage().convertToFormat(expected.format()) == expected;
     }
 
     QTemporaryDir m_dir;
