@@ -5,6 +5,7 @@
 
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
+#include "core/databranch.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "files/workspaceloader.h"
@@ -20,9 +21,12 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "workspacewindows.h"
+
 #include <memory>
 
 using quvarin::test::runPeerScript;
+using quvarin::test::windowsOf;
 using quvarin::test::writeTestVideo;
 
 namespace
@@ -100,6 +104,8 @@ private slots:
         m_data.reset();
         m_settings.reset();
         m_dir.reset();
+        CWorkspaceSaver::clear();
+        CWorkspaceLoader::clear();
     }
 
     void copyNames_data()
@@ -258,6 +264,42 @@ private slots:
         QCOMPARE(w->m_videoPath, m_dir->filePath(QStringLiteral("nothere.avi")));
         QTRY_VERIFY_WITH_TIMEOUT(m_prompt->texts().join(' ').contains("Video file not found."), 20000);
         QVERIFY(w->isVisible());
+    }
+
+    // A real workspace file: the window read back has the axis, angle, trail and run of the one
+    // saved and opens the copy beside the file.
+    void workspaceFileRoundTrip()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        CDataFolder *run = m_data->CreateDataFolder();
+        const int series = m_data->CreateDataBranch(-1, 1.0, 0, 0, run->m_Key);
+        run->AddBranchKey(series);
+        m_data->GetDataBranch(series)->AddSample(0, 1);
+        w->m_dataKey = run->m_Key;
+        w->m_videoPath = m_video;
+        w->m_axisOrigin = QPoint(44, 180);
+        w->m_axisAngle = 21.5;
+        w->m_trail = { QPoint(3, 4), QPoint(50, 60) };
+        const QString path = m_dir->filePath(QStringLiteral("lab.swk"));
+        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), path), 0);
+        m_manager->CleanWorkspace();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(windowsOf<CVideoAnlysisWindow>(*m_manager).isEmpty());
+
+        QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_manager.get(), path), 0);
+        const auto read = windowsOf<CVideoAnlysisWindow>(*m_manager);
+        QCOMPARE(read.size(), 1);
+        CVideoAnlysisWindow *back = read.first();
+        QCOMPARE(back->m_axisOrigin, QPoint(44, 180));
+        QCOMPARE(back->m_axisAngle, 21.5);
+        QCOMPARE(back->m_trail, (QList<QPoint> { QPoint(3, 4), QPoint(50, 60) }));
+        CDataFolder *readRun = m_data->GetDataFolder(back->m_dataKey);
+        QVERIFY2(readRun, qPrintable(QStringLiteral("key %1 of %2 runs").arg(back->m_dataKey).arg(m_data->GetNumDataFolders())));
+        const QString copy = m_dir->filePath(QStringLiteral("lab.avi"));
+        QCOMPARE(readRun->m_VideoPath, copy);
+        QCOMPARE(back->m_videoPath, copy);
+        QTRY_VERIFY_WITH_TIMEOUT(!back->m_currentFrame.isNull(), 20000);
+        QVERIFY(m_prompt->m_requests.isEmpty());
     }
 
     void cutBlockEndsWithTruncated()
