@@ -57,7 +57,12 @@ void BM_TrackTemplateMatch(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_TrackTemplateMatch)->Args({ 640, 480, 48 })->Args({ 1280, 720, 64 })->Unit(benchmark::kMillisecond);
+// Wall time: the match runs on several cores, so the calling thread's CPU time would flatter it.
+BENCHMARK(BM_TrackTemplateMatch)
+    ->Args({ 640, 480, 48 })
+    ->Args({ 1280, 720, 64 })
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DisplayWithOverlays(benchmark::State &state)
 {

@@ -59,15 +59,40 @@ QImage as32Bit(const QImage &image)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// The squared-difference map of the whole frame, as one matchTemplate call gives it. One call
+// works through its blocks on a single core; bands of result rows run side by side instead. Each
+// band covers its rows plus the template's height, so every position sees the same pixels; the
+// values differ from one call only in float rounding.
+void matchSquaredDifferences(const cv::Mat &image, const cv::Mat &templ, cv::Mat &result)
+{
+    const int rows = image.rows - templ.rows + 1;
+    const int cols = image.cols - templ.cols + 1;
+    // Below a few template heights per band the per-call set-up outweighs the gain.
+    const int bands = qBound(1, qMin(cv::getNumThreads(), rows / qMax(32, templ.rows)), 16);
+    if (bands == 1) {
+        cv::matchTemplate(image, templ, result, cv::TM_SQDIFF);
+        return;
+    }
+    result.create(rows, cols, CV_32F);
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range &range) {
+        for (int band = range.start; band < range.end; ++band) {
+            const int first = rows * band / bands;
+            const int last = rows * (band + 1) / bands;
+            cv::Mat part = result.rowRange(first, last);
+            cv::matchTemplate(image.rowRange(first, last + templ.rows - 1), templ, part, cv::TM_SQDIFF);
+        }
+    });
+}
+
 } // namespace
 
 cv::Mat qimage_to_mat_cpy(const QImage &image, int type)
 {
-    cv::Mat wrapped(image.height(), image.width(), type, const_cast<uchar *>(image.constBits()),
+    // Converting straight from the image's pixels is the deep copy: the result owns its data.
+    const cv::Mat wrapped(image.height(), image.width(), type, const_cast<uchar *>(image.constBits()),
         size_t(image.bytesPerLine()));
     cv::Mat copy;
-    wrapped.copyTo(copy);
-    cv::cvtColor(copy, copy, cv::COLOR_BGR2RGB);
+    cv::cvtColor(wrapped, copy, cv::COLOR_BGR2RGB);
     return copy;
 }
 
@@ -148,7 +173,8 @@ QImage CVideoAnlysisWindow::TrackTemplateMatch(QImage &frame, QImage &objectTemp
     m_lastMatchFound = false;
     const QImage source = as32Bit(frame);
     const QImage pattern = as32Bit(objectTemplate);
-    const QImage shown = frame.copy(0, 0, frame.width(), frame.height());
+    // The frame shared, not duplicated: either side detaches when it is changed.
+    const QImage shown = frame;
     // A template larger than the frame, or an empty image, cannot be matched: the frame is
     // shown without a point rather than with an invented one.
     if (source.isNull() || pattern.isNull() || pattern.width() > source.width()
@@ -158,7 +184,7 @@ QImage CVideoAnlysisWindow::TrackTemplateMatch(QImage &frame, QImage &objectTemp
         const cv::Mat image = qimage_to_mat_cpy(source, CV_8UC4);
         const cv::Mat templ = qimage_to_mat_cpy(pattern, CV_8UC4);
         cv::Mat result;
-        cv::matchTemplate(image, templ, result, cv::TM_SQDIFF);
+        matchSquaredDifferences(image, templ, result);
         cv::normalize(result, result, 0, 1, cv::NORM_MINMAX, -1);
         double minValue = 0;
         double maxValue = 0;

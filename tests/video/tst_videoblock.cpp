@@ -74,7 +74,9 @@ private slots:
     void initTestCase()
     {
         qputenv("QT_GSTREAMER_PLAYBIN_AUDIOSINK", "fakesink");
-        CVideoAnlysisWindow::waits = { 50, 400, 10, 20, 50 };
+        // The availability check keeps its full 5 s, so a slow player on a busy machine is not
+        // reported as a broken file.
+        CVideoAnlysisWindow::waits = { 50, 5000, 10, 20, 50 };
         QVERIFY(m_videoDir.isValid());
         m_video = m_videoDir.filePath(QStringLiteral("fall.avi"));
         QVERIFY(writeTestVideo(m_video));

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <memory>
 
@@ -144,6 +145,51 @@ private slots:
             // The axis position is the centre's, y upwards from the origin.
             QVERIFY(qAbs(w->m_axisPosition.x() - (at.x() + 12)) < 1e-3);
             QVERIFY(qAbs(w->m_axisPosition.y() - (240 - at.y() - 12)) < 1e-3);
+        }
+    }
+
+    // The match runs in bands of rows side by side; on noisy frames, where float rounding could
+    // tip a close call, it still lands where one whole-frame call does.
+    void matchAgreesWithOneCall_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("side");
+        QTest::newRow("640 x 480") << QSize(640, 480) << 48;
+        QTest::newRow("1280 x 720") << QSize(1280, 720) << 64;
+        QTest::newRow("short frame") << QSize(200, 60) << 20;
+    }
+    void matchAgreesWithOneCall()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, side);
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_axisOrigin = QPoint(0, 0);
+        cv::RNG rng(52);
+        for (int round = 0; round < 4; ++round) {
+            QImage frame(size, QImage::Format_RGB32);
+            cv::Mat pixels(size.height(), size.width(), CV_8UC4, frame.bits(), size_t(frame.bytesPerLine()));
+            rng.fill(pixels, cv::RNG::UNIFORM, 0, 256);
+            // The object, blurred by fresh noise, somewhere else in the frame.
+            const QRect cut(QPoint(rng.uniform(0, size.width() - side), rng.uniform(0, size.height() - side)),
+                QSize(side, side));
+            QImage templ = frame.copy(cut);
+            cv::Mat noise(side, side, CV_8UC4);
+            rng.fill(noise, cv::RNG::UNIFORM, 0, 40);
+            cv::Mat t(side, side, CV_8UC4, templ.bits(), size_t(templ.bytesPerLine()));
+            cv::add(t, noise, t);
+            w->m_objectRect = QRect(QPoint(0, 0), QSize(side, side));
+
+            cv::Mat result;
+            cv::matchTemplate(qimage_to_mat_cpy(frame, CV_8UC4), qimage_to_mat_cpy(templ, CV_8UC4), result,
+                cv::TM_SQDIFF);
+            cv::normalize(result, result, 0, 1, cv::NORM_MINMAX, -1);
+            cv::Point best;
+            cv::minMaxLoc(result, nullptr, nullptr, &best);
+
+            w->TrackTemplateMatch(frame, templ);
+            QVERIFY(w->m_lastMatchFound);
+            QCOMPARE(w->m_trackedPoint, QPoint(best.x, best.y));
+            QCOMPARE(w->m_trackedPoint, cut.topLeft());
         }
     }
 
