@@ -60,9 +60,9 @@ QImage as32Bit(const QImage &image)
 }
 
 // The squared-difference map of the whole frame, as one matchTemplate call gives it. One call
-// works through its blocks on a single core; bands of result rows run side by side instead. Each
-// band covers its rows plus the template's height, so every position sees the same pixels; the
-// values differ from one call only in float rounding.
+// keeps most of its work on one core; bands of result rows run side by side instead. Each band
+// covers its rows plus the template's height, so every position sees the same pixels; the values
+// differ from one call only in float rounding.
 void matchSquaredDifferences(const cv::Mat &image, const cv::Mat &templ, cv::Mat &result)
 {
     const int rows = image.rows - templ.rows + 1;
