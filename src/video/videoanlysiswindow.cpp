@@ -7,7 +7,6 @@
 #include "app/sorvantasignals.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
-#include "files/windowblock.h"
 #include "files/workspacefile.h"
 #include "shell/filedialog.h"
 #include "shell/prompt.h"
@@ -859,6 +858,8 @@ void CVideoAnlysisWindow::onMediaPlayerStateChanged(QMediaPlayer::State state)
     }
     m_pSurface->setIsPlaying(false);
     m_playState = 1;
+    if (m_trackingInProgress)
+        OnStartTrack();
     if (CSorvantaSignals *signalHub = hub())
         signalHub->SignalVideoPlaybackStop();
     setPlayButton(false);
@@ -927,8 +928,12 @@ void CVideoAnlysisWindow::OnStopPlayback()
 
 void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
 {
-    // Automatic tracking replaces the frame with its matched one (tracking code).
     m_currentFrame = m_pSurface->image();
+    if (m_trackingInProgress && m_trackingMode == 0 && m_playState != 3) {
+        m_currentFrame = TrackTemplateMatch(m_currentFrame, m_objectTemplate);
+        if (m_lastMatchFound)
+            AddTrackingData();
+    }
     m_pictureSeen = true;
     updateVideoDisplay();
     if (m_playState == 3) {
@@ -953,7 +958,10 @@ void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
             if (CSorvantaSignals *signalHub = hub())
                 signalHub->SignalVideoPlaybackSample(run->GetSampleFromVideoFrame(int(frame)));
     }
-    if (m_playState == 0 || m_trackingInProgress)
+    // In manual tracking each click steps the counter itself; the frames the step's play and
+    // pause deliver (one or more, as the player likes) must not count again.
+    const bool manualTracking = m_trackingInProgress && m_trackingMode == 1;
+    if (!manualTracking && (m_playState == 0 || m_trackingInProgress))
         ++m_pSurface->m_frameCounter;
     m_position = qint32(qMax<qint64>(0, m_pPlayer->position()));
     m_frameStep = false;
@@ -1037,16 +1045,6 @@ void CVideoAnlysisWindow::OnSliderChanged()
 }
 
 // --- workspace block --------------------------------------------------------------------
-
-int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
-{
-    return windowblock::writeBare(this, *stream, TagBlockEnd);
-}
-
-int CVideoAnlysisWindow::loadFromFile(QDataStream *stream)
-{
-    return windowblock::read(this, *stream, TagBlockEnd);
-}
 
 // --- camera capture and recording ---------------------------------------------------------------
 

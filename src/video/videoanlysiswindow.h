@@ -13,6 +13,11 @@
 
 #include <array>
 
+namespace cv
+{
+class Mat;
+}
+
 class CDataFolder;
 class CDataManager;
 class CVideoSurface_Player;
@@ -81,6 +86,17 @@ struct VideoButtonFaces {
     std::array<bool, VaCount> checked {};
     bool sliderEnabled = false;
 };
+// Copies a 32-bit image into a three-channel 8-bit matrix (red, green, blue).
+cv::Mat qimage_to_mat_cpy(const QImage &image, int type);
+
+// The name a video copy gets beside the workspace file: the workspace's base name without its
+// suffix text, "_" and the window number after the first window, and the video's suffix.
+QString videoCopyName(const QString &workspacePath, int windowNumber, const QString &videoPath);
+// Copies the video to target, replacing another file there; true when target holds the video.
+bool copyVideoBeside(const QString &videoPath, const QString &target);
+// A stored video name opened in the workspace folder: only its file-name part counts.
+QString storedVideoPath(const QString &workspaceFolder, const QString &storedName);
+
 // Applies the rules to faces that hold the current state (some rules leave a state as it is).
 void applyVideoButtonRules(const VideoButtonInputs &in, VideoButtonFaces &faces);
 
@@ -105,6 +121,16 @@ public:
     ~CVideoAnlysisWindow() override;
 
     static constexpr qint16 TagBlockEnd = 1112;
+    enum BlockTag : qint16 {
+        TagVideoName = 1701,
+        TagTrailBegin = 1702,
+        TagTrailCount = 1703,
+        TagTrailPoint = 1704,
+        TagTrailEnd = 1705,
+        TagAxisOrigin = 1706,
+        TagAxisAngle = 1707,
+        TagSyncRun = 1708,
+    };
     // The workspace file block: the base block, then the end tag.
     int saveToFile(QDataStream *stream) override;
     int loadFromFile(QDataStream *stream) override;
@@ -163,11 +189,21 @@ public:
     void BackFrame();
 
     // Overlays drawn over the scaled frame (pointer tools and tracking fill them in).
-    void DrawAxes(QImage &) { }
-    void DrawTrackingMarks(QImage &) { }
-    void DrawTrail(QImage &) { }
+    void DrawAxes(QImage &image);
+    void DrawTrackingMarks(QImage &image);
+    void DrawTrail(QImage &image);
     void DrawSourceSelection(QImage &image);
-    void DrawObjectSelection(QImage &) { }
+    void DrawObjectSelection(QImage &image);
+
+    // Video pixels to display pixels and back; unchanged without a frame.
+    QPoint PointToVideoView(QPoint point) const;
+    QPoint VideoViewPointToView(QPoint point) const;
+    // The part of the window the pointer tools act in (window pixels).
+    QRect videoArea() const;
+    bool isOnOrigin(QPoint video) const;
+    bool isOnAxis(QPoint video) const;
+    void AdjustCursor(QPoint windowPoint);
+    int heightForWidth(int width) const override;
 
     // Nothing calls these.
     void ASubWindowActivated(QMdiSubWindow *window);
@@ -178,6 +214,17 @@ public:
     void onRefreshVideoTimer();
 
     MultiAction *action(VideoAction which) const { return m_actions[which]; }
+
+    // Tracking: the run and its two series, the per-frame match, recording a point.
+    void InitTrackingData();
+    void StopTracking();
+    // Finds the template in the frame; sets the tracked point and the axis position and
+    // returns a copy of the frame. A match that cannot run leaves m_lastMatchFound false.
+    QImage TrackTemplateMatch(QImage &frame, QImage &objectTemplate);
+    void AddTrackingData();
+    void AddManualTrackingPoint(QPoint point);
+    QPointF PointToAxisPoint(QPointF point) const;
+    bool m_lastMatchFound = false;
 
     int m_windowNumber = 0;
     bool m_frameStep = false;
@@ -288,10 +335,13 @@ public slots:
     void onEncoderError(Encoder::Error error);
     void onGrabberError(AbstractGrabber::Error error);
     void onAudioGrabberError(AbstractGrabber::Error error);
-    void OnStartTrack() { }
+    void OnStartTrack();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *) override { }
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

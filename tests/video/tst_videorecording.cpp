@@ -94,7 +94,9 @@ private slots:
     void initTestCase()
     {
         qputenv("QT_GSTREAMER_PLAYBIN_AUDIOSINK", "fakesink");
-        CVideoAnlysisWindow::waits = { 50, 400, 10, 20, 50, 10, 100, 50 };
+        // The availability check keeps its full 5 s: on a busy machine the player may take longer
+        // than a shortened check to show the just recorded file, and the check would then report it.
+        CVideoAnlysisWindow::waits = { 50, 5000, 10, 20, 50, 10, 100, 50 };
     }
     void init()
     {

@@ -1,0 +1,338 @@
+#include "datarecordspeer.h"
+#include "scriptedprompt.h"
+#include "testmain.h"
+#include "videofixture.h"
+
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/databranch.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
+#include "files/workspaceloader.h"
+#include "files/workspacesaver.h"
+#include "shell/windowsmanager.h"
+#include "video/videoanlysiswindow.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "workspacewindows.h"
+
+#include <memory>
+
+using quvarin::test::runPeerScript;
+using quvarin::test::windowsOf;
+using quvarin::test::writeTestVideo;
+
+namespace
+{
+
+QByteArray saveBlock(CVideoAnlysisWindow *w)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_15);
+    if (w->saveToFile(&out) != 0)
+        return {};
+    return bytes;
+}
+
+int loadBlock(CVideoAnlysisWindow *w, const QByteArray &bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_15);
+    return w->loadFromFile(&in);
+}
+
+QByteArray baseBlock(CVideoAnlysisWindow *w)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_15);
+    w->CSorvantaWindow::saveToFile(&out);
+    return bytes;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The video window's workspace block and the copy of its video beside the workspace file.
+class TestVideoBlock : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qputenv("QT_GSTREAMER_PLAYBIN_AUDIOSINK", "fakesink");
+        // The availability check keeps its full 5 s, so a slow player on a busy machine is not
+        // reported as a broken file.
+        CVideoAnlysisWindow::waits = { 50, 5000, 10, 20, 50 };
+        QVERIFY(m_videoDir.isValid());
+        m_video = m_videoDir.filePath(QStringLiteral("fall.avi"));
+        QVERIFY(writeTestVideo(m_video));
+    }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_settings = std::make_unique<CSettings>();
+        m_data = std::make_unique<CDataManager>();
+        m_hub = std::make_unique<CSorvantaSignals>();
+        m_manager = std::make_unique<CWindowsManager>(nullptr);
+        m_manager->resize(1200, 900);
+        m_manager->init();
+        m_manager->show();
+        m_prompt = std::make_unique<ScriptedPrompt>();
+        CPrompt::setBackend(m_prompt.get());
+        CWorkspaceSaver::getInstance()->m_CurrentFilePath = m_dir->filePath(QStringLiteral("lab.swk"));
+        CWorkspaceLoader::getInstance()->m_CurrentFilePath = m_dir->filePath(QStringLiteral("lab.swk"));
+    }
+    void cleanup()
+    {
+        CPrompt::setBackend(nullptr);
+        m_manager.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_hub.reset();
+        m_data.reset();
+        m_settings.reset();
+        m_dir.reset();
+        CWorkspaceSaver::clear();
+        CWorkspaceLoader::clear();
+    }
+
+    void copyNames_data()
+    {
+        QTest::addColumn<QString>("workspace");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("video");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first window") << "/w/lab.swk" << 0 << "C:/clips/fall.mp4" << "lab.mp4";
+        QTest::newRow("window 2") << "/w/lab.swk" << 2 << "/v/b.avi" << "lab_2.avi";
+        QTest::newRow("suffix text in name") << "/w/swkdemo.swk" << 0 << "/v/a.avi" << "demo.avi";
+    }
+    void copyNames()
+    {
+        QFETCH(QString, workspace);
+        QFETCH(int, number);
+        QFETCH(QString, video);
+        QFETCH(QString, expected);
+        QCOMPARE(videoCopyName(workspace, number, video), expected);
+    }
+
+    void storedNamesStayInFolder_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bare") << "lab.avi" << "/w/lab.avi";
+        QTest::newRow("backslashes") << "..\\..\\x.avi" << "/w/x.avi";
+        QTest::newRow("slashes") << "../../etc/x.avi" << "/w/x.avi";
+        QTest::newRow("absolute") << "/tmp/y.avi" << "/w/y.avi";
+        QTest::newRow("dots only") << ".." << "/w/";
+        QTest::newRow("empty") << "" << "/w/";
+    }
+    void storedNamesStayInFolder()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        QCOMPARE(storedVideoPath(QStringLiteral("/w"), stored), expected);
+    }
+
+    void withoutVideoOnlyBaseBlock()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_videoPath.clear();
+        const QByteArray bytes = saveBlock(w);
+        QCOMPARE(bytes, baseBlock(w) + QByteArray::fromHex("0458"));
+        w->m_axisOrigin = QPoint(7, 8);
+        w->m_trail = { QPoint(1, 2) };
+        QCOMPARE(loadBlock(w, bytes), 0);
+        QCOMPARE(w->m_axisOrigin, QPoint(7, 8));
+        QCOMPARE(w->m_trail.size(), 1);
+    }
+
+    void blockMatchesPeer_data()
+    {
+        QTest::addColumn<QPoint>("origin");
+        QTest::addColumn<QList<QPoint>>("trail");
+        QTest::newRow("empty trail") << QPoint(30, 400) << QList<QPoint>();
+        QTest::newRow("trail") << QPoint(30, 400) << QList<QPoint> { QPoint(1, 2), QPoint(300, 200), QPoint(-5, 0) };
+        QTest::newRow("truncated") << QPoint(70000, -40000) << QList<QPoint> { QPoint(65536 + 3, 32768) };
+    }
+    void blockMatchesPeer()
+    {
+        QFETCH(QPoint, origin);
+        QFETCH(QList<QPoint>, trail);
+        CVideoAnlysisWindow *w = openWindow();
+        CDataFolder *run = m_data->CreateDataFolder();
+        w->m_dataKey = run->m_Key;
+        w->m_videoPath = m_video;
+        w->m_axisOrigin = origin;
+        w->m_axisAngle = 12.5;
+        w->m_trail = trail;
+        const QByteArray bytes = saveBlock(w);
+        const QByteArray base = baseBlock(w);
+        QVERIFY(bytes.startsWith(base));
+
+        QJsonArray points;
+        for (const QPoint &p : trail)
+            points.append(QJsonArray { p.x(), p.y() });
+        const QJsonObject d { { "name", QStringLiteral("lab.avi") }, { "ox", origin.x() }, { "oy", origin.y() },
+            { "angle", 12.5 }, { "key", run->m_Key }, { "points", points } };
+        const QByteArray expected
+            = runPeerScript(QStringLiteral("video_block.py"), QStringLiteral("encode"), QJsonDocument(d).toJson());
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(bytes.mid(base.size()).toHex(), expected.toHex());
+
+        // The copy sits beside the workspace file and the window and run point at it.
+        const QString copy = m_dir->filePath(QStringLiteral("lab.avi"));
+        QCOMPARE(fileBytes(copy), fileBytes(m_video));
+        QCOMPARE(w->m_videoPath, copy);
+        QCOMPARE(run->m_VideoPath, QStringLiteral("lab.avi"));
+
+        // Reading restores axis, angle, trail and run key; the video opens a little later.
+        w->m_axisOrigin = QPoint();
+        w->m_axisAngle = 0;
+        w->m_trail.clear();
+        w->m_dataKey = -1;
+        w->m_currentFrame = QImage();
+        QCOMPARE(loadBlock(w, bytes), 0);
+        QCOMPARE(w->m_axisOrigin, QPoint(qint16(origin.x()), qint16(origin.y())));
+        QCOMPARE(w->m_axisAngle, 12.5);
+        QCOMPARE(w->m_trail.size(), trail.size());
+        for (int i = 0; i < trail.size(); ++i)
+            QCOMPARE(w->m_trail[i], QPoint(qint16(trail[i].x()), qint16(trail[i].y())));
+        QCOMPARE(w->m_dataKey, run->m_Key);
+        QCOMPARE(run->m_VideoPath, copy);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_currentFrame.isNull(), 20000);
+    }
+
+    void copies()
+    {
+        // Windows 0 and 2 store their own names.
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_videoPath = m_video;
+        w->m_windowNumber = 2;
+        QVERIFY(!saveBlock(w).isEmpty());
+        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("lab_2.avi"))));
+        w->m_windowNumber = 0;
+        w->m_videoPath = m_video;
+
+        // Another file at the target is replaced by the video.
+        const QString target = m_dir->filePath(QStringLiteral("lab.avi"));
+        {
+            QFile stale(target);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write("an older recording");
+        }
+        QVERIFY(!saveBlock(w).isEmpty());
+        QCOMPARE(fileBytes(target), fileBytes(m_video));
+        QCOMPARE(w->m_videoPath, target);
+
+        // Saving again finds the copy: the video path already is the target, nothing is copied.
+        const QDateTime written = QFileInfo(target).lastModified();
+        const QByteArray again = saveBlock(w);
+        QCOMPARE(again.mid(baseBlock(w).size(), 20).toHex(), QByteArray("06a50000000e006c00610062002e006100760069"));
+        QCOMPARE(QFileInfo(target).lastModified(), written);
+        QCOMPARE(w->m_videoPath, target);
+        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+
+        // A failed copy stores a null name and keeps the window's video.
+        const QString gone = m_videoDir.filePath(QStringLiteral("gone.avi"));
+        w->m_videoPath = gone;
+        w->m_windowNumber = 3;
+        const QByteArray failed = saveBlock(w);
+        const int at = baseBlock(w).size();
+        QCOMPARE(failed.mid(at, 6).toHex(), QByteArray("06a5ffffffff"));
+        QCOMPARE(w->m_videoPath, gone);
+    }
+
+    void missingVideoKeepsWindow()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QByteArray bytes = baseBlock(w);
+        QDataStream out(&bytes, QIODevice::Append);
+        out << qint16(1701) << QStringLiteral("..\\..\\nothere.avi") << qint16(1112);
+        QCOMPARE(loadBlock(w, bytes), 0);
+        QCOMPARE(w->m_videoPath, m_dir->filePath(QStringLiteral("nothere.avi")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_prompt->texts().join(' ').contains("Video file not found."), 20000);
+        QVERIFY(w->isVisible());
+    }
+
+    // A real workspace file: the window read back has the axis, angle, trail and run of the one
+    // saved and opens the copy beside the file.
+    void workspaceFileRoundTrip()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        CDataFolder *run = m_data->CreateDataFolder();
+        const int series = m_data->CreateDataBranch(-1, 1.0, 0, 0, run->m_Key);
+        run->AddBranchKey(series);
+        m_data->GetDataBranch(series)->AddSample(0, 1);
+        w->m_dataKey = run->m_Key;
+        w->m_videoPath = m_video;
+        w->m_axisOrigin = QPoint(44, 180);
+        w->m_axisAngle = 21.5;
+        w->m_trail = { QPoint(3, 4), QPoint(50, 60) };
+        const QString path = m_dir->filePath(QStringLiteral("lab.swk"));
+        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), path), 0);
+        m_manager->CleanWorkspace();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(windowsOf<CVideoAnlysisWindow>(*m_manager).isEmpty());
+
+        QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_manager.get(), path), 0);
+        const auto read = windowsOf<CVideoAnlysisWindow>(*m_manager);
+        QCOMPARE(read.size(), 1);
+        CVideoAnlysisWindow *back = read.first();
+        QCOMPARE(back->m_axisOrigin, QPoint(44, 180));
+        QCOMPARE(back->m_axisAngle, 21.5);
+        QCOMPARE(back->m_trail, (QList<QPoint> { QPoint(3, 4), QPoint(50, 60) }));
+        CDataFolder *readRun = m_data->GetDataFolder(back->m_dataKey);
+        QVERIFY2(readRun, qPrintable(QStringLiteral("key %1 of %2 runs").arg(back->m_dataKey).arg(m_data->GetNumDataFolders())));
+        const QString copy = m_dir->filePath(QStringLiteral("lab.avi"));
+        QCOMPARE(readRun->m_VideoPath, copy);
+        QCOMPARE(back->m_videoPath, copy);
+        QTRY_VERIFY_WITH_TIMEOUT(!back->m_currentFrame.isNull(), 20000);
+        QVERIFY(m_prompt->m_requests.isEmpty());
+    }
+
+    void cutBlockEndsWithTruncated()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_videoPath = m_video;
+        w->m_trail = { QPoint(1, 2), QPoint(3, 4) };
+        const QByteArray bytes = saveBlock(w);
+        for (int cut = 0; cut <= bytes.size() - 2; ++cut)
+            QVERIFY2(loadBlock(w, bytes.left(cut)) == CSorvantaWindow::LoadTruncated, qPrintable(QString::number(cut)));
+    }
+
+private:
+    CVideoAnlysisWindow *openWindow()
+    {
+        m_manager->ShowVideoWindow(true);
+        CVideoAnlysisWindow *w = m_manager->m_pVideoWindow;
+        Q_ASSERT(w);
+        w->m_windowNumber = 0;
+        return w;
+    }
+
+    QTemporaryDir m_videoDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_video;
+    std::unique_ptr<CSettings> m_settings;
+    std::unique_ptr<CDataManager> m_data;
+    std::unique_ptr<CSorvantaSignals> m_hub;
+    std::unique_ptr<CWindowsManager> m_manager;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+};
+
+QUVARIN_TEST_MAIN(TestVideoBlock)
+#include "tst_videoblock.moc"

@@ -1,0 +1,485 @@
+#include "scriptedprompt.h"
+#include "testmain.h"
+#include "videofixture.h"
+
+#include "app/multiaction.h"
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/databranch.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
+#include "files/workspaceloader.h"
+#include "files/workspacesaver.h"
+#include "shell/windowsmanager.h"
+#include "views/historyroweditors.h"
+#include "views/historytreemodel.h"
+#include "views/historywindow.h"
+#include "video/videoanlysiswindow.h"
+#include "video/videosurface.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTreeView>
+#include <QTemporaryDir>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <memory>
+
+using quvarin::test::writeTestVideo;
+
+namespace
+{
+
+// A dark frame with a patterned square whose top-left corner is at `at`.
+QImage squareFrame(QPoint at, QSize size = QSize(320, 240), QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(30, 30, 30));
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            if (image.rect().contains(at + QPoint(x, y)))
+                image.setPixelColor(at + QPoint(x, y), QColor(10 * x, 10 * y, 200));
+    return image.convertToFormat(format);
+}
+
+QList<double> values(CDataBranch *series, bool xs)
+{
+    QList<double> out;
+    for (int i = 0; i < series->m_X.GetSize(); ++i)
+        out << (xs ? series->m_X[i] : series->m_Y[i]);
+    return out;
+}
+
+} // namespace
+
+// Tracking in a bare workspace with a data model and the hub; videos are written per test.
+class TestVideoTracking : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qputenv("QT_GSTREAMER_PLAYBIN_AUDIOSINK", "fakesink");
+        CVideoAnlysisWindow::waits = { 50, 400, 10, 20, 50 };
+        QVERIFY(m_dir.isValid());
+        m_video = m_dir.filePath(QStringLiteral("square.avi"));
+        QVERIFY(writeTestVideo(m_video));
+    }
+    void init()
+    {
+        m_settings = std::make_unique<CSettings>();
+        m_data = std::make_unique<CDataManager>();
+        m_hub = std::make_unique<CSorvantaSignals>();
+        m_manager = std::make_unique<CWindowsManager>(nullptr);
+        m_manager->resize(1200, 900);
+        m_manager->init();
+        m_manager->show();
+        m_prompt = std::make_unique<ScriptedPrompt>();
+        CPrompt::setBackend(m_prompt.get());
+    }
+    void cleanup()
+    {
+        CPrompt::setBackend(nullptr);
+        m_manager.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_hub.reset();
+        m_data.reset();
+        m_settings.reset();
+        CWorkspaceSaver::clear();
+        CWorkspaceLoader::clear();
+    }
+
+    void pointToAxisPoint_data()
+    {
+        QTest::addColumn<QPoint>("origin");
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<QPointF>("expected");
+        QTest::newRow("up and right") << QPoint(30, 400) << 0.0 << QPointF(130, 300) << QPointF(100, 100);
+        QTest::newRow("origin") << QPoint(30, 400) << 0.0 << QPointF(30, 400) << QPointF(0, 0);
+        // pi taken as 3.14159 leaves a trace in y.
+        QTest::newRow("left") << QPoint(30, 400) << 0.0 << QPointF(-70, 400) << QPointF(-100, 0.000265);
+        QTest::newRow("below") << QPoint(30, 400) << 0.0 << QPointF(30, 450) << QPointF(0, -50);
+        QTest::newRow("above") << QPoint(30, 400) << 0.0 << QPointF(30, 350) << QPointF(0, 50);
+        QTest::newRow("turned 90, above") << QPoint(30, 400) << 90.0 << QPointF(30, 340) << QPointF(60, 0);
+    }
+    void pointToAxisPoint()
+    {
+        QFETCH(QPoint, origin);
+        QFETCH(double, angle);
+        QFETCH(QPointF, point);
+        QFETCH(QPointF, expected);
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_axisOrigin = origin;
+        w->m_axisAngle = angle;
+        const QPointF mapped = w->PointToAxisPoint(point);
+        QVERIFY2(qAbs(mapped.x() - expected.x()) < 1e-4, qPrintable(QString::number(mapped.x())));
+        QVERIFY2(qAbs(mapped.y() - expected.y()) < 1e-5, qPrintable(QString::number(mapped.y(), 'g', 10)));
+    }
+
+    void matchFollowsMovingSquare_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("32-bit") << int(QImage::Format_RGB32);
+        QTest::newRow("ARGB") << int(QImage::Format_ARGB32);
+        QTest::newRow("24-bit, converted") << int(QImage::Format_RGB888);
+    }
+    void matchFollowsMovingSquare()
+    {
+        QFETCH(int, format);
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_axisOrigin = QPoint(0, 240);
+        w->m_axisAngle = 0;
+        w->m_objectRect = QRect(QPoint(5, 7), QPoint(28, 30));
+        QImage templ = squareFrame(QPoint(5, 7), QSize(320, 240), QImage::Format(format)).copy(w->m_objectRect);
+        for (int i = 0; i < 12; ++i) {
+            const QPoint at(5 + 23 * i, 7 + 17 * i);
+            QImage frame = squareFrame(at, QSize(320, 240), QImage::Format(format));
+            const QImage shown = w->TrackTemplateMatch(frame, templ);
+            QVERIFY(w->m_lastMatchFound);
+            QCOMPARE(w->m_trackedPoint, at);
+            QCOMPARE(shown.size(), frame.size());
+            // The axis position is the centre's, y upwards from the origin.
+            QVERIFY(qAbs(w->m_axisPosition.x() - (at.x() + 12)) < 1e-3);
+            QVERIFY(qAbs(w->m_axisPosition.y() - (240 - at.y() - 12)) < 1e-3);
+        }
+    }
+
+    // The match runs in bands of rows side by side; on noisy frames, where float rounding could
+    // tip a close call, it still lands where one whole-frame call does.
+    void matchAgreesWithOneCall_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("side");
+        QTest::newRow("640 x 480") << QSize(640, 480) << 48;
+        QTest::newRow("1280 x 720") << QSize(1280, 720) << 64;
+        QTest::newRow("short frame") << QSize(200, 60) << 20;
+    }
+    void matchAgreesWithOneCall()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, side);
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_axisOrigin = QPoint(0, 0);
+        cv::RNG rng(52);
+        for (int round = 0; round < 4; ++round) {
+            QImage frame(size, QImage::Format_RGB32);
+            cv::Mat pixels(size.height(), size.width(), CV_8UC4, frame.bits(), size_t(frame.bytesPerLine()));
+            rng.fill(pixels, cv::RNG::UNIFORM, 0, 256);
+            // The object, blurred by fresh noise, somewhere else in the frame.
+            const QRect cut(QPoint(rng.uniform(0, size.width() - side), rng.uniform(0, size.height() - side)),
+                QSize(side, side));
+            QImage templ = frame.copy(cut);
+            cv::Mat noise(side, side, CV_8UC4);
+            rng.fill(noise, cv::RNG::UNIFORM, 0, 40);
+            cv::Mat t(side, side, CV_8UC4, templ.bits(), size_t(templ.bytesPerLine()));
+            cv::add(t, noise, t);
+            w->m_objectRect = QRect(QPoint(0, 0), QSize(side, side));
+
+            cv::Mat result;
+            cv::matchTemplate(qimage_to_mat_cpy(frame, CV_8UC4), qimage_to_mat_cpy(templ, CV_8UC4), result,
+                cv::TM_SQDIFF);
+            cv::normalize(result, result, 0, 1, cv::NORM_MINMAX, -1);
+            cv::Point best;
+            cv::minMaxLoc(result, nullptr, nullptr, &best);
+
+            w->TrackTemplateMatch(frame, templ);
+            QVERIFY(w->m_lastMatchFound);
+            QCOMPARE(w->m_trackedPoint, QPoint(best.x, best.y));
+            QCOMPARE(w->m_trackedPoint, cut.topLeft());
+        }
+    }
+
+    void templateSizes()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QImage frame = squareFrame(QPoint(40, 40), QSize(64, 48));
+        w->m_trackedPoint = QPoint(-1000, -1000);
+        QImage full = frame.copy();
+        w->TrackTemplateMatch(frame, full);
+        QVERIFY(w->m_lastMatchFound);
+        QCOMPARE(w->m_trackedPoint, QPoint(0, 0));
+
+        for (QSize size : { QSize(65, 10), QSize(10, 49), QSize(100, 100) }) {
+            w->m_trackedPoint = QPoint(-1000, -1000);
+            QImage big(size, QImage::Format_RGB32);
+            big.fill(Qt::white);
+            const QImage shown = w->TrackTemplateMatch(frame, big);
+            QVERIFY(!w->m_lastMatchFound);
+            QCOMPARE(w->m_trackedPoint, QPoint(-1000, -1000));
+            QCOMPARE(shown, frame);
+        }
+        QImage empty;
+        w->TrackTemplateMatch(frame, empty);
+        QVERIFY(!w->m_lastMatchFound);
+    }
+
+    void qimageToMatGivesRgb()
+    {
+        QImage image(3, 2, QImage::Format_RGB32);
+        image.fill(QColor(10, 20, 30));
+        const cv::Mat mat = qimage_to_mat_cpy(image, CV_8UC4);
+        QCOMPARE(mat.channels(), 3);
+        QCOMPARE(mat.cols, 3);
+        QCOMPARE(mat.rows, 2);
+        const cv::Vec3b pixel = mat.at<cv::Vec3b>(1, 2);
+        QCOMPARE(int(pixel[0]), 10);
+        QCOMPARE(int(pixel[1]), 20);
+        QCOMPARE(int(pixel[2]), 30);
+    }
+
+    // Runs are numbered from the counter and each restarts its X values at 0.
+    void runsAndSamples()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QSignalSpy newData(m_hub.get(), &CSorvantaSignals::LoggerNewDataArrived);
+        const int before = CVideoAnlysisWindow::trackingRunCounter;
+        QList<int> keys;
+        for (int run = 0; run < 2; ++run) {
+            w->InitTrackingData();
+            keys << w->m_trackingRunKey;
+            CDataFolder *folder = m_data->GetDataFolder(w->m_trackingRunKey);
+            QVERIFY(folder);
+            QCOMPARE(folder->m_Name, QStringLiteral("Video Analysis %1").arg(before + run + 1));
+            QVERIFY(folder->m_bVideoAnalysis);
+            QCOMPARE(folder->GetNumberBranches(), 2);
+            QCOMPARE(folder->GetDataBranch(0)->m_Name, QStringLiteral("X Position"));
+            QCOMPARE(folder->GetDataBranch(1)->m_Name, QStringLiteral("Y Position"));
+            QCOMPARE(folder->GetDataBranch(0)->m_RateCode, 0);
+            w->m_trackingMode = 0;
+            w->m_objectRect = QRect(QPoint(0, 0), QPoint(9, 5));
+            for (int i = 0; i < 3 + run; ++i) {
+                w->m_trackedPoint = QPoint(i, 2 * i);
+                w->m_axisPosition = QPointF(i * 1.5, -i);
+                w->AddTrackingData();
+            }
+            QCOMPARE(w->m_trail.size(), 3 + run);
+            QCOMPARE(w->m_trail.first(), QPoint(5, 3));
+        }
+        QCOMPARE(newData.size(), 7);
+        CDataFolder *first = m_data->GetDataFolder(keys[0]);
+        CDataFolder *second = m_data->GetDataFolder(keys[1]);
+        QCOMPARE(values(first->GetDataBranch(0), true), (QList<double> { 0, 1, 2 }));
+        QCOMPARE(values(first->GetDataBranch(1), true), (QList<double> { 0, 1, 2 }));
+        QCOMPARE(values(first->GetDataBranch(0), false), (QList<double> { 0, 1.5, 3 }));
+        QCOMPARE(values(first->GetDataBranch(1), false), (QList<double> { 0, -1, -2 }));
+        QCOMPARE(values(second->GetDataBranch(0), true), (QList<double> { 0, 1, 2, 3 }));
+    }
+
+    void startWithoutVideoOnlyResetsTool()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QSignalSpy start(m_hub.get(), &CSorvantaSignals::VideoAnalysisStart);
+        const int counter = CVideoAnlysisWindow::trackingRunCounter;
+        const int runs = m_data->GetNumDataFolders();
+        w->OnSetObject();
+        QCOMPARE(w->m_toolMode, 3);
+        w->OnStartTrack();
+        QCOMPARE(w->m_toolMode, 0);
+        QVERIFY(!w->m_trackingInProgress);
+        QCOMPARE(start.size(), 0);
+        QCOMPARE(CVideoAnlysisWindow::trackingRunCounter, counter);
+        QCOMPARE(m_data->GetNumDataFolders(), runs);
+    }
+
+    // The real player at a quarter speed: points follow the square and the run ends with the video.
+    void automaticTrackingOfVideo()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(w->LoadVideoFile(m_video));
+        w->m_videoPath = m_video;
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_currentFrame.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayer->isVideoAvailable(), 20000);
+        // The square starts at (0, 100), 40 pixels wide, and moves 7 pixels right a frame.
+        w->m_objectRect = QRect(0, 100, 40, 40);
+        w->m_objectTemplate = w->m_currentFrame.convertToFormat(QImage::Format_RGB32).copy(w->m_objectRect);
+        w->m_objectSelected = true;
+
+        QSignalSpy start(m_hub.get(), &CSorvantaSignals::VideoAnalysisStart);
+        QSignalSpy stop(m_hub.get(), &CSorvantaSignals::VideoAnalysisStop);
+        w->OnStartTrack();
+        QVERIFY(w->m_trackingInProgress);
+        QCOMPARE(start.size(), 1);
+        QCOMPARE(start.first().first().toInt(), w->m_trackingRunKey);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 60000);
+        QCOMPARE(stop.size(), 1);
+
+        QVERIFY2(w->m_trail.size() >= 5, qPrintable(QString::number(w->m_trail.size())));
+        int previous = -1;
+        for (const QPoint &p : w->m_trail) {
+            QVERIFY2(qAbs(p.y() - 120) <= 1, qPrintable(QString::number(p.y())));
+            QVERIFY(p.x() >= previous - 1);
+            previous = p.x();
+        }
+        QVERIFY(w->m_trail.last().x() > w->m_trail.first().x());
+        CDataFolder *run = m_data->GetDataFolder(w->m_trackingRunKey);
+        QCOMPARE(run->GetDataBranch(0)->m_X.GetSize(), w->m_trail.size());
+    }
+
+    // Each click records its point and moves the counter by exactly one, however many frames the
+    // step's play and pause hand over; the click on the last frame ends the run.
+    void manualStep_data()
+    {
+        QTest::addColumn<qint64>("counter");
+        QTest::addColumn<qint64>("counterAfter");
+        QTest::addColumn<bool>("tracking");
+        QTest::newRow("first frame") << qint64(0) << qint64(1) << true;
+        QTest::newRow("middle") << qint64(2) << qint64(3) << true;
+        QTest::newRow("last frame") << qint64(3) << qint64(3) << false;
+        QTest::newRow("at the count") << qint64(4) << qint64(4) << false;
+        QTest::newRow("beyond the count") << qint64(5) << qint64(5) << true;
+    }
+    void manualStep()
+    {
+        QFETCH(qint64, counter);
+        QFETCH(qint64, counterAfter);
+        QFETCH(bool, tracking);
+        CVideoAnlysisWindow *w = openWindow();
+        QSignalSpy stop(m_hub.get(), &CSorvantaSignals::VideoAnalysisStop);
+        w->InitTrackingData();
+        w->m_trackingInProgress = true;
+        w->m_trackingMode = 1;
+        w->m_frameCount = 4;
+        w->m_pSurface->m_frameCounter = counter;
+        w->AddManualTrackingPoint(QPoint(12, 34));
+        for (int frame = 0; frame < 3; ++frame)
+            w->OnPlayerframeArrived(w->m_pSurface->m_frameCounter);
+        QCOMPARE(w->m_pSurface->m_frameCounter, counterAfter);
+        QCOMPARE(w->m_trackingInProgress, tracking);
+        QCOMPARE(stop.size(), tracking ? 0 : 1);
+        QCOMPARE(w->m_trail, QList<QPoint> { QPoint(12, 34) });
+        QCOMPARE(m_data->GetDataFolder(w->m_trackingRunKey)->GetDataBranch(0)->m_X.GetSize(), 1);
+        w->m_trackingInProgress = false;
+    }
+
+    // Clicks on the picture of the real, paused player: one point and one frame each, N clicks
+    // for N frames, and the run ends on the last one.
+    void manualTrackingByClicks()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(w->LoadVideoFile(m_video));
+        w->m_videoPath = m_video;
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayer->isVideoAvailable(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_currentFrame.isNull(), 20000);
+        QCOMPARE(w->m_frameCount, 30);
+        w->action(VaTrackingMode)->trigger();
+        QCOMPARE(w->m_trackingMode, 1);
+        QSignalSpy start(m_hub.get(), &CSorvantaSignals::VideoAnalysisStart);
+        QSignalSpy stop(m_hub.get(), &CSorvantaSignals::VideoAnalysisStop);
+        QSignalSpy frames(w->m_pSurface, &CVideoSurface_Player::frameArived);
+        w->OnStartTrack();
+        QVERIFY(w->m_trackingInProgress);
+        QCOMPARE(start.size(), 1);
+        QCOMPARE(w->m_pPlayer->state(), QMediaPlayer::PausedState);
+        // The first frame's delivery leaves the counter where the start put it.
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() > 0, 20000);
+        QCOMPARE(w->m_pSurface->m_frameCounter, 0);
+
+        const QMargins m = w->contentsMargins();
+        QList<QPoint> expected;
+        int clicks = 0;
+        while (w->m_trackingInProgress && clicks < 40) {
+            const QPoint at = QPoint(m.left(), m.top()) + QPoint(40 + 4 * clicks, 60 + 2 * clicks);
+            expected << w->VideoViewPointToView(at - QPoint(m.left(), m.top()));
+            const int delivered = frames.size();
+            QTest::mouseClick(w, Qt::LeftButton, {}, at);
+            ++clicks;
+            if (!w->m_trackingInProgress)
+                break;
+            QCOMPARE(w->m_pSurface->m_frameCounter, qint64(clicks));
+            // The stepped-to frame arrives and does not count again.
+            QTRY_VERIFY_WITH_TIMEOUT(frames.size() > delivered, 20000);
+            QCoreApplication::processEvents();
+            QCOMPARE(w->m_pSurface->m_frameCounter, qint64(clicks));
+        }
+        QCOMPARE(clicks, 30);
+        QCOMPARE(w->m_pSurface->m_frameCounter, qint64(29));
+        QCOMPARE(stop.size(), 1);
+        QCOMPARE(w->m_trail, expected);
+        CDataFolder *run = m_data->GetDataFolder(w->m_trackingRunKey);
+        QCOMPARE(values(run->GetDataBranch(0), true).size(), 30);
+        QCOMPARE(values(run->GetDataBranch(1), true).last(), 29.0);
+        const QPointF last = w->PointToAxisPoint(QPointF(expected.last()));
+        QCOMPARE(run->GetDataBranch(0)->m_Y[29], last.x());
+        QCOMPARE(run->GetDataBranch(1)->m_Y[29], last.y());
+    }
+
+    // Reading a workspace that holds one tracking run counts it: the next run is numbered after
+    // it. The history shows tracking runs with their own picture.
+    void counterAfterReadingWorkspace()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        const int before = CVideoAnlysisWindow::trackingRunCounter;
+        w->InitTrackingData();
+        const int key = w->m_trackingRunKey;
+        w->m_trackingMode = 1;
+        for (int i = 0; i < 3; ++i) {
+            w->m_axisPosition = QPointF(i, 2 * i);
+            w->AddTrackingData();
+        }
+        QCOMPARE(m_data->GetDataFolder(key)->m_Name, QStringLiteral("Video Analysis %1").arg(before + 1));
+        QVERIFY(showsTrackingPicture(key));
+
+        const QString path = m_dir.filePath(QStringLiteral("tracking.swk"));
+        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), path), 0);
+        m_manager->CleanWorkspace();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(m_data->GetNumDataFolders(), 0);
+        QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_manager.get(), path), 0);
+        QCOMPARE(CVideoAnlysisWindow::trackingRunCounter, before + 2);
+        // Opening a file rebuilds the history from the runs read.
+        m_manager->historyWindow()->Restore(true);
+
+        CDataFolder *read = m_data->GetLastDataFolder();
+        QVERIFY(read);
+        QVERIFY(read->m_bVideoAnalysis);
+        QCOMPARE(read->m_Name, QStringLiteral("Video Analysis %1").arg(before + 1));
+        QCOMPARE(values(read->GetDataBranch(1), false), (QList<double> { 0, 2, 4 }));
+        QVERIFY(showsTrackingPicture(read->m_Key));
+
+        w = openWindow();
+        w->InitTrackingData();
+        QCOMPARE(m_data->GetDataFolder(w->m_trackingRunKey)->m_Name,
+            QStringLiteral("Video Analysis %1").arg(before + 3));
+    }
+
+private:
+    CVideoAnlysisWindow *openWindow()
+    {
+        m_manager->ShowVideoWindow(true);
+        CVideoAnlysisWindow *w = m_manager->m_pVideoWindow;
+        Q_ASSERT(w);
+        return w;
+    }
+
+    // The run's history row carries the tracking-run folder picture.
+    bool showsTrackingPicture(int runKey) const
+    {
+        CHistoryWindow *history = m_manager->historyWindow();
+        if (!history)
+            return false;
+        auto *row = qobject_cast<DataFolderEditor *>(
+            history->treeView()->indexWidget(history->model()->indexOfKey(runKey)));
+        if (!row)
+            return false;
+        const QImage expected(QStringLiteral("://images/History/Video-Analysis-folder.png"));
+        return !expected.isNull()
+            && row->folderIcon()->pixmap(Qt::ReturnByValue).toImage().convertToFormat(expected.format()) == expected;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_video;
+    std::unique_ptr<CSettings> m_settings;
+    std::unique_ptr<CDataManager> m_data;
+    std::unique_ptr<CSorvantaSignals> m_hub;
+    std::unique_ptr<CWindowsManager> m_manager;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+};
+
+QUVARIN_TEST_MAIN(TestVideoTracking)
+#include "tst_videotracking.moc"
