@@ -32,6 +32,7 @@ namespace
 const QString kTitle = QStringLiteral("Quvarin");
 constexpr int kTimingRunMode = 1;
 constexpr int kConnectionCenterGap = 5;
+const QString kFeedDownload = QStringLiteral("versionDownload");
 
 QString programFolder()
 {
@@ -94,11 +95,13 @@ void CWindowsManager::onCheckForUpdates()
         return;
     }
     // A failed download never answers: let the idle ones of earlier checks go here.
-    for (CHTTPFileDownload *earlier : findChildren<CHTTPFileDownload *>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (CHTTPFileDownload *earlier : findChildren<CHTTPFileDownload *>(kFeedDownload, Qt::FindDirectChildrenOnly)) {
         if (!earlier->isDownloading())
             earlier->deleteLater();
     }
     auto *download = new CHTTPFileDownload(this);
+    // Told apart from the update checker's installer download, which shares this parent.
+    download->setObjectName(kFeedDownload);
     m_pVersionDownload = download;
     connect(download, &CHTTPFileDownload::downloadFinished, this, &CWindowsManager::downloadVersionXMLDone);
     connect(download, &CHTTPFileDownload::downloadCanceled, this, &CWindowsManager::downloadVersionXMLCancel);
