@@ -2,7 +2,6 @@
 
 #include "setup/setupwindow.h"
 #include "shell/windowsmanager.h"
-#include "update/firmwaredialog.h"
 
 #include <QCoreApplication>
 
@@ -44,7 +43,8 @@ template <typename Call> void CSetupDravionWindows::onGuiThread(Call call)
 
 void CSetupDravionWindows::checkNeedsFirmwareUpdate(double version)
 {
-    onGuiThread([version](CWindowsManager *) { CFirmwareDialog::checkNeedsFirmwareUpdate(version); });
+    // Reads a file and raises a hub signal only: safe on the logger's thread.
+    CWindowsManager::checkNeedsFirmwareUpdate(version);
 }
 
 void CSetupDravionWindows::loggerStartedWeatherRun()

@@ -1,7 +1,8 @@
 #pragma once
 // The Dravion stack's calls into the windows, as the main window answers them. The stack calls
-// from its own threads; every call is carried to the GUI thread and goes to the workspace there,
-// so the setup's request queue and timers are only ever touched on that thread.
+// from its own threads; every call but the firmware check (which only reads a file and raises a
+// hub signal) is carried to the GUI thread and goes to the workspace there, so the setup's
+// request queue and timers are only ever touched on that thread.
 //
 // The object lives as long as the process: a logger thread may still hold it when the main
 // window goes, and its calls then find no workspace and do nothing.

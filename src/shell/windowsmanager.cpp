@@ -35,7 +35,6 @@ namespace
 {
 // A title bar without minimise, maximise or close buttons.
 constexpr Qt::WindowFlags kTitleBarOnly = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
-constexpr int kUpdateCheckDelayMs = 20000;
 
 bool isPlaying(const MainWindow *main)
 {
@@ -178,7 +177,7 @@ void CWindowsManager::init()
     connect(hub, &CSorvantaSignals::newFourierFunctionData, this, &CWindowsManager::onNewFourierFunctionData);
 
     if (CSettings::m_pSettings && CSettings::m_pSettings->m_autoCheckForUpdates)
-        QTimer::singleShot(kUpdateCheckDelayMs, this, &CWindowsManager::checkUpdatesOnLaunch);
+        QTimer::singleShot(m_timings.updateCheckDelayMs, this, &CWindowsManager::checkUpdatesOnLaunch);
 
     connect(hub, &CSorvantaSignals::WorkbooksLoginStatus, this, &CWindowsManager::onWorkbooksLoginStatus);
     connect(hub, &CSorvantaSignals::WorkbooksStartLogin, this, &CWindowsManager::onWorkbooksStartLogin);
@@ -721,15 +720,7 @@ bool CWindowsManager::confirmExitWeather()
 }
 void CWindowsManager::onOpenRecent() { }
 void CWindowsManager::onOpenSamples() { }
-void CWindowsManager::onFirmWareUpdate() { }
-void CWindowsManager::ShowHelp() { }
-void CWindowsManager::onCheckForUpdates() { }
-void CWindowsManager::onAutoCheckForUpdates() { }
 void CWindowsManager::loggerStartedWeatherRun() { }
-void CWindowsManager::onEnableTerranode() { }
-void CWindowsManager::onUpload2Terranode() { }
-void CWindowsManager::onStopUpload2Terranode() { }
-void CWindowsManager::onOnlineUpload2Terranode() { }
 void CWindowsManager::OnPrint() { }
 void CWindowsManager::OnResearch() { }
 void CWindowsManager::onHome() { }
@@ -749,18 +740,10 @@ void CWindowsManager::onAreaFunc() { }
 void CWindowsManager::onAveragingFunc() { }
 void CWindowsManager::onPhotogateFunc() { }
 void CWindowsManager::onErrorBar() { }
-void CWindowsManager::on_externalUpdateToolProcExit(int, QProcess::ExitStatus) { }
 void CWindowsManager::openWorkbook() { }
-void CWindowsManager::OnConnectionCenterButton() { }
-void CWindowsManager::InitConnectionCenter() { }
 void CWindowsManager::onNewFourierFunctionData(int, int) { }
-void CWindowsManager::onLaunchFirmwareDialog() { }
 void CWindowsManager::syncDataColors() { }
 void CWindowsManager::onCalculateColorimter() { }
-void CWindowsManager::downloadVersionXMLDone(bool, QNetworkReply::NetworkError) { }
-void CWindowsManager::downloadVersionXMLCancel() { }
-void CWindowsManager::checkUpdatesOnLaunch() { }
-void CWindowsManager::onCheckForUpdatesManual() { }
 void CWindowsManager::onWorkbooksStartLogin(int server)
 {
     if (!m_pWorkbooksManager || !CSettings::m_pSettings)

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
@@ -139,6 +140,11 @@ public:
         int applyWorkbookMs = 2000;
         // How long a share file's open waits for a stopped run.
         int shareStopWaitMs = 2000;
+        // The service commands: the update check after start-up, the firmware wizard after the
+        // offer, the logger search after the outside firmware tool ended.
+        int updateCheckDelayMs = 20000;
+        int firmwareDialogDelayMs = 2000;
+        int toolExitReconnectMs = 500;
     };
     RunTimings m_timings;
     // Read when a logger search is asked for: Ctrl forces one. Tests replace it.
@@ -151,6 +157,13 @@ public:
     // Whether the selected sensors serve every measurement the workbook asks for.
     bool verifyWorkbookSensors(CWorkbook *workbook);
     bool showXManualDialog();
+
+    // Offers a firmware update (the hub's LaunchFirmwareUpdate) when the program's firmware for
+    // second-generation loggers is newer than `loggerVersion` and that is at least 3.0. Called on
+    // the logger's thread: reads only the versions file and raises only the hub signal.
+    static void checkNeedsFirmwareUpdate(double loggerVersion);
+    // The address of the update feed; empty when the update server setting is unusable.
+    static QUrl updateFeedUrl();
 
     bool hasDataToSave() const { return m_hasDataToSave; }
     void setHasDataToSave(bool has) { m_hasDataToSave = has; }
@@ -368,6 +381,8 @@ private:
     int askToSaveChanges(const QString &text);
     // True for a read that succeeded; reports one that ended early.
     bool readSucceeded(int result);
+    // Unsaved data outside compare mode, or a running logger: no program update now.
+    bool busyForUpdate() const;
 
     QString m_lastOpenedFile;
 };

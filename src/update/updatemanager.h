@@ -109,6 +109,8 @@ public:
     // Of the last download: the path written and the address it finally came from.
     QString filePath() const { return m_filePath; }
     QUrl finalUrl() const { return m_finalUrl; }
+    // A request is under way; a failed download is idle afterwards and says nothing more.
+    bool isDownloading() const { return !m_pReply.isNull(); }
 
 signals:
     void downloadFinished(bool ok, QNetworkReply::NetworkError error);

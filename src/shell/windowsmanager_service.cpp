@@ -1,0 +1,290 @@
+// The service commands of the workspace: program updates, the firmware offer and wizard, the
+// help file, the connection center and the upload to the Terranode platform.
+
+#include "app/logfile.h"
+#include "app/multilanguage.h"
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/logicmanager.h"
+#include "core/setupinfo.h"
+#include "graph/graphwindow.h"
+#include "logger/connectionbutton.h"
+#include "logger/connectioncenterdialog.h"
+#include "logger/devicedetectionmanager.h"
+#include "logger/ilogger.h"
+#include "setup/setupwindow.h"
+#include "shell/mainwindow.h"
+#include "shell/prompt.h"
+#include "shell/windowsmanager.h"
+#include "update/firmwaredialog.h"
+#include "update/updatemanager.h"
+#include "update/versions.h"
+#include "upload/terranodedialog.h"
+#include "upload/xmlrpc.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTimer>
+
+namespace
+{
+const QString kTitle = QStringLiteral("Quvarin");
+constexpr int kTimingRunMode = 1;
+constexpr int kConnectionCenterGap = 5;
+const QString kFeedDownload = QStringLiteral("versionDownload");
+
+QString programFolder()
+{
+    return CSettings::m_pSettings ? CSettings::m_pSettings->applicationPath()
+                                  : QCoreApplication::applicationDirPath();
+}
+} // namespace
+
+// --- program updates ------------------------------------------------------------------------
+
+QUrl CWindowsManager::updateFeedUrl()
+{
+    const QString root = CSettings::acceptedRoot(CSettings::m_pSettings
+            ? CSettings::m_pSettings->m_updateServerRoot.value()
+            : QString::fromLatin1(CSettings::kDefaultUpdateServerRoot));
+    if (root.isEmpty())
+        return QUrl();
+    QUrl url(root);
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QLatin1Char('/') + CUpdateManager::feedFileName());
+    return url;
+}
+
+bool CWindowsManager::busyForUpdate() const
+{
+    if (m_hasDataToSave && !m_compareMode)
+        return true;
+    ILogger *logger = p_LogicManager ? p_LogicManager->GetActiveLogger() : nullptr;
+    return logger && logger->IsRunning();
+}
+
+void CWindowsManager::onCheckForUpdatesManual()
+{
+    m_manualUpdateCheck = true;
+    onCheckForUpdates();
+}
+
+void CWindowsManager::checkUpdatesOnLaunch()
+{
+    m_manualUpdateCheck = false;
+    onCheckForUpdates();
+}
+
+void CWindowsManager::onCheckForUpdates()
+{
+    if (m_pMainWindow && m_pMainWindow->m_pModelessMsgBox && m_pMainWindow->m_pModelessMsgBox->isVisible())
+        return;
+    if (busyForUpdate() && m_manualUpdateCheck) {
+        CPrompt::information(this, kTitle,
+            tr("Please make sure that the logger is not running and all data is saved before updating."));
+        return;
+    }
+    const QUrl feed = updateFeedUrl();
+    if (feed.isEmpty()) {
+        // No usable update server is configured: a check by hand must not look like success.
+        if (m_manualUpdateCheck && m_pUpdateManager)
+            m_pUpdateManager->updateFailed(true);
+        return;
+    }
+    // A failed download never answers: let the idle ones of earlier checks go here.
+    for (CHTTPFileDownload *earlier : findChildren<CHTTPFileDownload *>(kFeedDownload, Qt::FindDirectChildrenOnly)) {
+        if (!earlier->isDownloading())
+            earlier->deleteLater();
+    }
+    auto *download = new CHTTPFileDownload(this);
+    // Told apart from the update checker's installer download, which shares this parent.
+    download->setObjectName(kFeedDownload);
+    m_pVersionDownload = download;
+    connect(download, &CHTTPFileDownload::downloadFinished, this, &CWindowsManager::downloadVersionXMLDone);
+    connect(download, &CHTTPFileDownload::downloadCanceled, this, &CWindowsManager::downloadVersionXMLCancel);
+    download->downloadFile(feed, m_manualUpdateCheck);
+}
+
+void CWindowsManager::downloadVersionXMLDone(bool, QNetworkReply::NetworkError error)
+{
+    // Each check makes its own download: let the one that answered go.
+    if (auto *download = qobject_cast<CHTTPFileDownload *>(sender()))
+        download->deleteLater();
+    if (error == QNetworkReply::NoError && m_pUpdateManager)
+        m_pUpdateManager->checkQuvarUpdates(m_manualUpdateCheck);
+}
+
+void CWindowsManager::downloadVersionXMLCancel()
+{
+    if (auto *download = qobject_cast<CHTTPFileDownload *>(sender()))
+        download->deleteLater();
+    if (m_pUpdateManager)
+        m_pUpdateManager->updateFailed(false);
+}
+
+void CWindowsManager::onAutoCheckForUpdates()
+{
+    CSettings *settings = CSettings::m_pSettings;
+    if (!settings)
+        return;
+    settings->m_autoCheckForUpdates = !settings->m_autoCheckForUpdates;
+    settings->SaveSettings();
+}
+
+// --- firmware ---------------------------------------------------------------------------------
+
+void CWindowsManager::checkNeedsFirmwareUpdate(double loggerVersion)
+{
+    QSettings info(programFolder() + QStringLiteral("/bin/firmwareInfo.qsf"), QSettings::IniFormat);
+    info.beginGroup(QStringLiteral("Versions"));
+    bool ok = false;
+    const int major = info.value(QStringLiteral("firmware_version_dravion2_major")).toInt(&ok);
+    if (!ok)
+        return;
+    const int minor = info.value(QStringLiteral("firmware_version_dravion2_minor")).toInt(&ok);
+    if (!ok)
+        return;
+    const double newest = CVersions::getFWVersionNumber(major, minor);
+    if (newest > loggerVersion && loggerVersion >= 3.0) {
+        if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
+            hub->SignalLaunchFirmwareUpdate();
+    }
+}
+
+void CWindowsManager::onLaunchFirmwareDialog()
+{
+    QTimer::singleShot(m_timings.firmwareDialogDelayMs, this, &CWindowsManager::onFirmWareUpdate);
+}
+
+void CWindowsManager::onFirmWareUpdate()
+{
+    if (p_LogicManager && p_LogicManager->IsConnectedViaBluetooth()) {
+        CPrompt::information(m_pMainWindow, kTitle,
+            tr("There is a new firmware for your Dravion, however it cannot be updated over Bluetooth "
+               "connection. Please connect the Dravion using a USB cable."));
+        return;
+    }
+    // The wizard releases itself when it is closed; until then a request does nothing.
+    if (m_pFirmwareDialog)
+        return;
+    auto *wizard = new CFirmwareDialog(m_pMainWindow);
+    m_pFirmwareDialog = wizard;
+    wizard->m_pMainWindow = m_pMainWindow;
+    wizard->setWindowModality(Qt::ApplicationModal);
+    wizard->init();
+    int v[4] = {};
+    if (CSetupInfo *setup = m_pSetupWindow->getSetupInfo()) {
+        for (int i = 0; i < 4; ++i)
+            v[i] = setup->m_LoggerVersion[i];
+    }
+    wizard->updateConnectionStatus(false, v[0], v[1], v[2], v[3]);
+    wizard->show();
+}
+
+void CWindowsManager::on_externalUpdateToolProcExit(int, QProcess::ExitStatus)
+{
+    if (p_LogicManager && p_LogicManager->m_pDeviceDetection)
+        p_LogicManager->m_pDeviceDetection->setSuspendPlugEvents(false);
+    QTimer::singleShot(m_timings.toolExitReconnectMs, this, &CWindowsManager::onLoggerConnect);
+}
+
+// --- help -------------------------------------------------------------------------------------
+
+void CWindowsManager::ShowHelp()
+{
+    // There is one manual whatever the language; the code is looked up for the log only.
+    QString language = QStringLiteral("en");
+    if (!m_pMainWindow) {
+        qWarning("ShowHelp: m_pMainWindow is null, using default locale");
+    } else {
+        const MultiLanguage *languages = m_pMainWindow->multiLanguage();
+        const int index = languages->m_selectedLanguage;
+        if (index >= 0 && index < MultiLanguage::kLanguageCount && !languages->m_languageCodes[index].isEmpty())
+            language = languages->m_languageCodes[index];
+    }
+    const QString path = programFolder() + QStringLiteral("/Help/Quvarin.pdf");
+    if (!QFileInfo(path).isFile()) {
+        qWarning().noquote() << "ShowHelp: help file not found:" << path;
+        return;
+    }
+    log_file(QStringLiteral("ShowHelp %1: ").arg(language) + path);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+// --- connection center ------------------------------------------------------------------------
+
+void CWindowsManager::InitConnectionCenter()
+{
+    auto *center = new CConnectionCenterDialog(this);
+    m_pConnectionCenter = center;
+    center->hide();
+    center->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint
+        | Qt::CustomizeWindowHint);
+    center->setWindowTitle(QString());
+}
+
+void CWindowsManager::OnConnectionCenterButton()
+{
+    if (m_pConnectionCenter) {
+        if (m_pConnectionCenter->isVisible())
+            return;
+        // A fresh dialog each time: a new logger list and a new scan.
+        delete m_pConnectionCenter;
+    }
+    InitConnectionCenter();
+    CConnectionCenterDialog *center = m_pConnectionCenter;
+    center->hide();
+    if (m_loggerConnected && CSettings::m_pSettings)
+        center->m_ConnectedName = CSettings::m_pSettings->m_lastPort.value();
+    center->showConnectionCenter(true);
+
+    if (m_pMainWindow && m_pMainWindow->m_pConnectionButton) {
+        QWidget *button = m_pMainWindow->m_pConnectionButton;
+        const QPoint corner = button->mapToGlobal(QPoint(0, button->height() - 1));
+        const int left = MultiLanguage::isRTL()
+            ? kConnectionCenterGap
+            : m_pMainWindow->x() + m_pMainWindow->width() - center->width();
+        center->move(left, corner.y() + kConnectionCenterGap);
+    }
+    center->show();
+}
+
+// --- Terranode upload -------------------------------------------------------------------------
+
+void CWindowsManager::onUpload2Terranode()
+{
+    if (currentRunMode() == kTimingRunMode)
+        return;
+    QList<int> keys;
+    if (m_pCurrentGraph)
+        m_pCurrentGraph->GetPlotKeys(&keys);
+    if (keys.isEmpty()) {
+        CPrompt::about(this, tr("Error"), tr("No plots"));
+        return;
+    }
+    if (p_LogicManager && p_LogicManager->m_pXmlRpc)
+        p_LogicManager->m_pXmlRpc->StartUploadOffLineExp(&keys);
+}
+
+void CWindowsManager::onStopUpload2Terranode()
+{
+    if (p_LogicManager && p_LogicManager->m_pXmlRpc)
+        p_LogicManager->m_pXmlRpc->StopUploading();
+}
+
+void CWindowsManager::onOnlineUpload2Terranode()
+{
+    XMLRPC *upload = p_LogicManager ? p_LogicManager->m_pXmlRpc : nullptr;
+    if (upload && upload->m_loggedIn)
+        upload->m_onlineUpload = !upload->m_onlineUpload;
+}
+
+void CWindowsManager::onEnableTerranode()
+{
+    TerranodeDialog dialog(this);
+    dialog.init();
+    dialog.exec();
+}

@@ -1,0 +1,436 @@
+#include "fakeupdateserver.h"
+#include "runcontrolfixture.h"
+
+#include "app/settings.h"
+#include "core/setupinfo.h"
+#include "logger/devicedetectionmanager.h"
+#include "logger/dravionmanager.h"
+#include "update/firmwaredialog.h"
+#include "update/updatemanager.h"
+
+#include <QDesktopServices>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QSignalSpy>
+
+using quvarin::test::FakeUpdateServer;
+using quvarin::test::RunControlFixture;
+
+namespace
+{
+
+const QString kBusy
+    = QStringLiteral("Please make sure that the logger is not running and all data is saved before updating.");
+const QString kUpToDate = QStringLiteral("Your software is up to date.");
+const QString kKeptBot = QStringLiteral("https://bot.example.test/kept");
+const QString kFeedBot = QStringLiteral("https://bot.example.test/from-feed");
+
+// Stands in for the desktop's handler of "file" addresses.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl &url) { m_opened << url; }
+
+public:
+    QList<QUrl> m_opened;
+};
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+} // namespace
+
+class TestUpdateCommands : public QObject
+{
+    Q_OBJECT
+
+    RunControlFixture f;
+    FakeUpdateServer m_server;
+    std::unique_ptr<QTemporaryDir> m_program;
+
+    CSettings *settings() const { return CSettings::m_pSettings; }
+    CWindowsManager &m() const { return f.manager(); }
+
+    // The feed the server hands out: this very version, and an assistant address to take over.
+    static QByteArray feed()
+    {
+        return "<?xml version=\"1.0\"?>\n<UPDATES><AIBOT_URL><URL>" + kFeedBot.toUtf8()
+            + "</URL></AIBOT_URL><QUVAR_WINDOWS><VERSION>4.24.7</VERSION><URL>x</URL></QUVAR_WINDOWS></UPDATES>";
+    }
+
+    void useServerRoot(const QString &root)
+    {
+        settings()->m_updateServerRoot = root;
+        QVERIFY(settings()->SaveSettings());
+        QSettings file(settings()->settingsFile(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("WorkbooksService/CaFile"), m_server.caFile());
+        file.sync();
+    }
+
+    void writeVersions(const QByteArray &content)
+    {
+        writeFile(m_program->filePath(QStringLiteral("bin/firmwareInfo.qsf")), content);
+    }
+
+    // The wizard's own files, so that it opens into its idle state (its fake DFU tool lists nothing).
+    void prepareWizard()
+    {
+        const QString script = m_program->filePath(QStringLiteral("dfu.json"));
+        writeFile(script, "{}");
+        qputenv("QUVARIN_FAKE_DFU", script.toLocal8Bit());
+        settings()->m_dfuToolPath = quvarin::test::supportFile(QStringLiteral("fake_dfu_tool.py"));
+        QDir().mkpath(m_program->filePath(QStringLiteral("dfubin")));
+        writeVersions("[Versions]\nfirmware_version_major=2\nfirmware_version_minor=10\nbootloader_version_major=1\n"
+                      "bootloader_version_minor=5\nfirmware_version_dravion2_major=3\n"
+                      "firmware_version_dravion2_minor=10\nfirmware_file=fw1.bin\nbootloader_dfu_file=bl.dfu\n"
+                      "bootloader_bin_file=bl.bin\nbootloader_dravion2_dfu_file=d2.dfu\n"
+                      "bootloader_dravion2_bin_file=d2.bin\n");
+        for (const char *image : {"bin/fw1.bin", "bin/bl.dfu", "bin/d2.dfu"})
+            writeFile(m_program->filePath(QLatin1String(image)), "image");
+        CFirmwareDialog::m_timings = CFirmwareTimings();
+        CFirmwareDialog::m_timings.firstListingMs = 10;
+        CFirmwareDialog::m_timings.closeWaitMs = 10;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        f.setUpDevices();
+        QVERIFY(m_server.start(quvarin::test::python(), quvarin::test::supportFile("update_server.py")));
+        QVERIFY(m_server.putFile(CUpdateManager::feedFileName(), feed()));
+    }
+
+    void init()
+    {
+        f.setUp();
+        m_program = std::make_unique<QTemporaryDir>();
+        CSettings::setApplicationPathOverride(m_program->path());
+        useServerRoot(m_server.tlsRoot());
+        settings()->m_botUrl = kKeptBot;
+        QFile::remove(CUpdateManager::feedPath());
+        f.m_prompt.reset();
+        f.m_prompt.m_parents.clear();
+    }
+
+    void cleanup()
+    {
+        f.tearDown();
+        CSettings::setApplicationPathOverride(QString());
+        m_program.reset();
+    }
+
+    // --- update check -------------------------------------------------------------------------
+
+    void updateCheck_data()
+    {
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<bool>("compare");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("download");
+
+        QTest::newRow("by hand") << true << false << false << false << true;
+        QTest::newRow("by hand, unsaved data") << true << true << false << false << false;
+        QTest::newRow("by hand, logger running") << true << false << false << true << false;
+        QTest::newRow("by hand, unsaved data in compare mode") << true << true << true << false << true;
+        QTest::newRow("at launch") << false << false << false << false << true;
+        QTest::newRow("at launch, unsaved data") << false << true << false << false << true;
+        QTest::newRow("at launch, logger running") << false << false << false << true << true;
+    }
+    void updateCheck()
+    {
+        QFETCH(bool, manual);
+        QFETCH(bool, unsaved);
+        QFETCH(bool, compare);
+        QFETCH(bool, running);
+        QFETCH(bool, download);
+        m().m_hasDataToSave = unsaved;
+        m().m_compareMode = compare;
+        f.m_logger->m_running = running;
+
+        if (manual)
+            m().onCheckForUpdatesManual();
+        else
+            m().checkUpdatesOnLaunch();
+        QCOMPARE(m().m_manualUpdateCheck, manual);
+        if (!download) {
+            QCOMPARE(f.m_prompt.texts(), QStringList { kBusy });
+            QCOMPARE(f.m_prompt.m_requests.first().title, QStringLiteral("Quvarin"));
+            QCOMPARE(f.m_prompt.m_parents.first(), &m());
+            QVERIFY(!m().m_pVersionDownload);
+            return;
+        }
+        QPointer<CHTTPFileDownload> started = m().m_pVersionDownload;
+        QVERIFY(started);
+        QCOMPARE(started->parent(), &m());
+        auto *progress = started->findChild<QProgressDialog *>();
+        QCOMPARE(progress && progress->isVisible(), manual);
+
+        // The answer reaches the update checker with the kind of check; the download is released.
+        QTRY_VERIFY_WITH_TIMEOUT(!started, 30000);
+        QCOMPARE(settings()->m_botUrl.value(), kFeedBot);
+        QCOMPARE(f.m_prompt.texts(), manual ? QStringList { kUpToDate } : QStringList());
+    }
+
+    void modelessBoxStopsAnyCheck()
+    {
+        f.m_window->showModelessMessage(QStringLiteral("Quvarin"), QStringLiteral("Busy"), false, false);
+        QVERIFY(f.m_window->m_pModelessMsgBox->isVisible());
+        m().m_hasDataToSave = true;
+        m().onCheckForUpdatesManual();
+        m().checkUpdatesOnLaunch();
+        QVERIFY(!m().m_pVersionDownload);
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
+    }
+
+    void eachCheckHasItsOwnDownload()
+    {
+        m().checkUpdatesOnLaunch();
+        QPointer<CHTTPFileDownload> first = m().m_pVersionDownload;
+        m().checkUpdatesOnLaunch();
+        QPointer<CHTTPFileDownload> second = m().m_pVersionDownload;
+        QVERIFY(first && second && first != second);
+        QTRY_VERIFY_WITH_TIMEOUT(!first && !second, 30000);
+        QCOMPARE(settings()->m_botUrl.value(), kFeedBot);
+        QCOMPARE(m().findChildren<CHTTPFileDownload *>().size(), 0);
+    }
+
+    void failedOrCancelledDownloadChecksNothing()
+    {
+        // No feed under this root: the server answers 404.
+        useServerRoot(m_server.tlsRoot() + QStringLiteral("/nothing-here"));
+        m().checkUpdatesOnLaunch();
+        QPointer<CHTTPFileDownload> failed = m().m_pVersionDownload;
+        QVERIFY(failed);
+        QTRY_VERIFY_WITH_TIMEOUT(!failed->isDownloading(), 30000);
+        QCoreApplication::processEvents();
+        QCOMPARE(settings()->m_botUrl.value(), kKeptBot);
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
+
+        // The next check lets the failed one go; a cancel reports nothing.
+        useServerRoot(m_server.tlsRoot());
+        m().onCheckForUpdatesManual();
+        QPointer<CHTTPFileDownload> cancelled = m().m_pVersionDownload;
+        QVERIFY(cancelled && cancelled != failed);
+        QTRY_VERIFY_WITH_TIMEOUT(!failed, 10000);
+        QSignalSpy cancels(cancelled.data(), &CHTTPFileDownload::downloadCanceled);
+        cancelled->cancelDownload();
+        QCOMPARE(cancels.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!cancelled, 10000);
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
+        QCOMPARE(settings()->m_botUrl.value(), kKeptBot);
+        QVERIFY(!QFile::exists(CUpdateManager::feedPath()));
+    }
+
+    void unusableServerSetting_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("plain http to another host") << QStringLiteral("http://update.example.test");
+        QTest::newRow("not an address") << QStringLiteral("::");
+    }
+    void unusableServerSetting()
+    {
+        QFETCH(QString, root);
+        useServerRoot(root);
+        QVERIFY(CWindowsManager::updateFeedUrl().isEmpty());
+        m().checkUpdatesOnLaunch();
+        QVERIFY(!m().m_pVersionDownload);
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
+        m().onCheckForUpdatesManual();
+        QVERIFY(!m().m_pVersionDownload);
+        QCOMPARE(f.m_prompt.texts(), QStringList { QStringLiteral("Update failed.") });
+    }
+
+    void feedAddress()
+    {
+        useServerRoot(QStringLiteral("https://update.example.test/quvarin/"));
+        QCOMPARE(CWindowsManager::updateFeedUrl(),
+            QUrl(QStringLiteral("https://update.example.test/quvarin/quvar_dekstop.xml")));
+        useServerRoot(QStringLiteral("http://127.0.0.1:8000"));
+        QCOMPARE(CWindowsManager::updateFeedUrl(), QUrl(QStringLiteral("http://127.0.0.1:8000/quvar_dekstop.xml")));
+    }
+
+    void automaticCheckSwitchIsSavedAtOnce()
+    {
+        const auto stored = [this] {
+            QSettings file(settings()->settingsFile(), QSettings::IniFormat);
+            return file.value(QStringLiteral("AutoCheckForUpdates")).toString();
+        };
+        QVERIFY(settings()->m_autoCheckForUpdates);
+        m().onAutoCheckForUpdates();
+        QVERIFY(!settings()->m_autoCheckForUpdates);
+        QCOMPARE(stored(), QStringLiteral("false"));
+        m().onAutoCheckForUpdates();
+        QVERIFY(settings()->m_autoCheckForUpdates);
+        QCOMPARE(stored(), QStringLiteral("true"));
+    }
+
+    void launchCheckRunsAfterItsDelay()
+    {
+        // A main window of its own, to shorten the delay before its start-up schedules the check.
+        f.tearDown();
+        auto restore = qScopeGuard([this] { f.setUp(); });
+        MainWindow window;
+        CPrompt::setBackend(&f.m_prompt);
+        CSettings::m_pSettings->m_updateServerRoot = m_server.tlsRoot();
+        CSettings::m_pSettings->m_botUrl = kKeptBot;
+        QVERIFY(CSettings::m_pSettings->m_autoCheckForUpdates);
+        window.m_windowsManager.m_timings.updateCheckDelayMs = 50;
+        window.init();
+        QTRY_COMPARE_WITH_TIMEOUT(CSettings::m_pSettings->m_botUrl.value(), kFeedBot, 30000);
+        QVERIFY(!window.m_windowsManager.m_manualUpdateCheck);
+    }
+
+    // --- firmware -----------------------------------------------------------------------------
+
+    void firmwareOffer_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // "-": no file
+        QTest::addColumn<double>("logger");
+        QTest::addColumn<bool>("offered");
+        const QByteArray v310 = "[Versions]\nfirmware_version_dravion2_major=3\nfirmware_version_dravion2_minor=10\n";
+        QTest::newRow("logger below 3.0") << v310 << 2.95 << false;
+        QTest::newRow("older logger") << v310 << 3.05 << true;
+        QTest::newRow("same version") << v310 << 3.10 << false;
+        QTest::newRow("newer logger") << v310 << 3.11 << false;
+        // A minor of one digit is hundredths too: 3.9 means 3.09.
+        QTest::newRow("3.09 against 3.10") << v310 << 3.09 << true;
+        QTest::newRow("file 3.9 against 3.10")
+            << QByteArray("[Versions]\nfirmware_version_dravion2_major=3\nfirmware_version_dravion2_minor=9\n") << 3.10
+            << false;
+        QTest::newRow("file 3.9 against 3.08")
+            << QByteArray("[Versions]\nfirmware_version_dravion2_major=3\nfirmware_version_dravion2_minor=9\n") << 3.08
+            << true;
+        QTest::newRow("no file") << QByteArray("-") << 3.05 << false;
+        QTest::newRow("no group")
+            << QByteArray("[Other]\nfirmware_version_dravion2_major=3\nfirmware_version_dravion2_minor=10\n") << 3.05
+            << false;
+        QTest::newRow("no minor") << QByteArray("[Versions]\nfirmware_version_dravion2_major=3\n") << 3.05 << false;
+        QTest::newRow("no major") << QByteArray("[Versions]\nfirmware_version_dravion2_minor=10\n") << 3.05 << false;
+        QTest::newRow("minor not a number")
+            << QByteArray("[Versions]\nfirmware_version_dravion2_major=3\nfirmware_version_dravion2_minor=x\n") << 3.05
+            << false;
+    }
+    void firmwareOffer()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(double, logger);
+        QFETCH(bool, offered);
+        if (file != "-")
+            writeVersions(file);
+        // The offer is looked at here, not the wizard it leads to.
+        m().m_timings.firmwareDialogDelayMs = 600000;
+        QSignalSpy offers(f.hub(), &CSorvantaSignals::LaunchFirmwareUpdate);
+        CWindowsManager::checkNeedsFirmwareUpdate(logger);
+        QCOMPARE(offers.size(), offered ? 1 : 0);
+    }
+
+    void offerOpensTheWizardLater()
+    {
+        prepareWizard();
+        m().m_timings.firmwareDialogDelayMs = 100;
+        CWindowsManager::checkNeedsFirmwareUpdate(3.05);
+        QVERIFY(!m().m_pFirmwareDialog);
+        QTRY_VERIFY_WITH_TIMEOUT(m().m_pFirmwareDialog, 10000);
+        CFirmwareDialog *wizard = m().m_pFirmwareDialog;
+        QVERIFY(wizard->isVisible());
+        QCOMPARE(wizard->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(wizard->parent(), f.m_window.get());
+        QCOMPARE(wizard->m_pMainWindow, f.m_window.get());
+        QCOMPARE(wizard->m_newestDravion2Version, 3.10);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard->state(), 1, 20000);
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
+    }
+
+    void wizardOnceAtATime()
+    {
+        prepareWizard();
+        m().onFirmWareUpdate();
+        QPointer<CFirmwareDialog> first = m().m_pFirmwareDialog;
+        QVERIFY(first);
+        m().onFirmWareUpdate();
+        QCOMPARE(m().m_pFirmwareDialog.data(), first.data());
+        QCOMPARE(f.m_window->findChildren<CFirmwareDialog *>().size(), 1);
+
+        // Its accepted close lets it go: the next request makes a new one.
+        QTRY_COMPARE_WITH_TIMEOUT(first->state(), 1, 20000);
+        QVERIFY(first->close());
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 10000);
+        QVERIFY(!m().m_pFirmwareDialog);
+        m().onFirmWareUpdate();
+        QVERIFY(m().m_pFirmwareDialog);
+        QVERIFY(m().m_pFirmwareDialog->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m().m_pFirmwareDialog->state(), 1, 20000);
+    }
+
+    void noWizardOverBluetooth()
+    {
+        CDravionManager *dravion = f.controller()->m_pDravionManager;
+        QVERIFY(dravion);
+        dravion->m_bBluetoothLink = true;
+        auto restore = qScopeGuard([dravion] { dravion->m_bBluetoothLink = false; });
+        QVERIFY(f.controller()->IsConnectedViaBluetooth());
+        m().onFirmWareUpdate();
+        QVERIFY(!m().m_pFirmwareDialog);
+        QCOMPARE(f.m_prompt.texts(),
+            QStringList { QStringLiteral("There is a new firmware for your Dravion, however it cannot be updated over "
+                                         "Bluetooth connection. Please connect the Dravion using a USB cable.") });
+        QCOMPARE(f.m_prompt.m_requests.first().kind, CPrompt::Information);
+        QCOMPARE(f.m_prompt.m_requests.first().title, QStringLiteral("Quvarin"));
+        QCOMPARE(f.m_prompt.m_parents.first(), f.m_window.get());
+    }
+
+    void toolEndResumesDetection()
+    {
+        CDeviceDetectionManager *detection = f.controller()->m_pDeviceDetection;
+        QVERIFY(detection);
+        detection->setSuspendPlugEvents(true);
+        // onLoggerConnect reads the keyboard first: that read shows it ran.
+        int searches = 0;
+        m().m_keyboardModifiers = [&searches] {
+            ++searches;
+            return Qt::KeyboardModifiers();
+        };
+        auto restore = qScopeGuard([this] { m().m_keyboardModifiers = nullptr; });
+        m().m_timings.toolExitReconnectMs = 100;
+        m().on_externalUpdateToolProcExit(0, QProcess::NormalExit);
+        QVERIFY(!detection->suspendPlugEvents());
+        QCOMPARE(searches, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(searches, 1, 10000);
+    }
+
+    // --- help ---------------------------------------------------------------------------------
+
+    void help_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("help file") << true;
+        QTest::newRow("no help file") << false;
+    }
+    void help()
+    {
+        QFETCH(bool, present);
+        const QString path = m_program->filePath(QStringLiteral("Help/Quvarin.pdf"));
+        if (present)
+            writeFile(path, "%PDF-1.4\n");
+        else
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("ShowHelp: help file not found: ") + path));
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        m().ShowHelp();
+        QCOMPARE(recorder.m_opened, present ? QList<QUrl> { QUrl::fromLocalFile(path) } : QList<QUrl>());
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
+    }
+};
+
+QUVARIN_TEST_MAIN(TestUpdateCommands)
+#include "tst_updatecommands.moc"
