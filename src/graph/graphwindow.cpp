@@ -594,26 +594,7 @@ void CGraphWindow::SelectCursorPlot(int, int, CDataBranch *) { }
 void CGraphWindow::SelectCursor2Plot(CDataBranch *, bool) { }
 void CGraphWindow::SelectCursor3Plot(CDataBranch *, bool) { }
 void CGraphWindow::addFunctionAnnotation(int, QString, int) { }
-void CGraphWindow::EndRunning() { }
-void CGraphWindow::UpdateNewData() { }
-void CGraphWindow::UpdateTimer() { }
-void CGraphWindow::NewFunctionData(int, int, int) { }
-void CGraphWindow::StartVideoAnalysisRun(int) { }
-void CGraphWindow::StopVideoAnalysisRun() { }
-void CGraphWindow::OnVideoPlaybackStart(int) { }
-void CGraphWindow::OnVideoPlaybackSample(int) { }
-void CGraphWindow::OnVideoPlaybackStop() { }
 void CGraphWindow::windowDeleted(QObject *) { }
-
-void CGraphWindow::StartRunning()
-{
-    ++m_startRunningCalls;
-}
-
-void CGraphWindow::LoggerDownloadNewData(bool)
-{
-    ++m_downloadNewDataCalls;
-}
 
 // --- share button and activation ----------------------------------------------------------
 

@@ -12,6 +12,8 @@
 #include <QRect>
 
 class CDataBranch;
+class CDataFolder;
+class CSetupInfo;
 class CDataManager;
 class CGraphHost;
 class MultiAction;
@@ -100,6 +102,7 @@ public:
     // The first plot's key when its series has that sensor code and measurement, else -1.
     int getCompatibleSharePlot(int sensorCode, int measurement) const;
     int hasPreditctionPlots() const { return m_predictPlots.size(); }
+    void ClearPredictPlots();
 
     void SetDataManager(CDataManager *manager);
     CDataManager *GetDataManager() const { return m_pDataManager; }
@@ -270,10 +273,6 @@ public:
     QPushButton *m_pShareButton = nullptr;
     QList<CBarData> m_bars;
 
-    // Calls seen so far, until the live run and download handling are built.
-    int m_startRunningCalls = 0;
-    int m_downloadNewDataCalls = 0;
-
 public slots:
     void StartRunning();
     void EndRunning();
@@ -315,6 +314,13 @@ private:
     void connectScaleCombos(bool on);
     // The X axis's time labels: weather mode, or the last run was a weather-station run.
     static bool weatherTimeAxis();
+
+    // Live runs, downloads and video (graphlive.cpp).
+    bool isCurrentGraph() const;
+    void takeControllerData();
+    // Choosers hidden and emptied, X plot reset, plots cleared, tool mode 0.
+    void clearForNewRun();
+    CGraphPlot runStartPlot(const CDataBranch *series, const CDataFolder *run, const CSetupInfo *setup);
 
     CGraphHost *m_pHost = nullptr;
 };
