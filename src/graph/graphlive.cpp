@@ -244,6 +244,20 @@ void CGraphWindow::UpdateNewData()
     m_bXRescaleNeeded = false;
 }
 
+void CGraphWindow::onLoggerNewDataArrived()
+{
+    if (m_bNewDataPending)
+        return;
+    m_bNewDataPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            m_bNewDataPending = false;
+            UpdateNewData();
+        },
+        Qt::QueuedConnection);
+}
+
 void CGraphWindow::EndRunning()
 {
     if (calibrationRun())

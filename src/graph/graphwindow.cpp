@@ -59,7 +59,8 @@ void CGraphWindow::initWindow()
         const auto unique = Qt::UniqueConnection;
         connect(hub, &CSorvantaSignals::LoggerStartedRun, this, &CGraphWindow::StartRunning, unique);
         connect(hub, &CSorvantaSignals::LoggerExperimentEnd, this, &CGraphWindow::EndRunning, unique);
-        connect(hub, &CSorvantaSignals::LoggerNewDataArrived, this, &CGraphWindow::UpdateNewData, unique);
+        connect(hub, &CSorvantaSignals::LoggerNewDataArrived, this, &CGraphWindow::onLoggerNewDataArrived,
+            unique);
         connect(hub, &CSorvantaSignals::dataKeyIsDeleted, this, &CGraphWindow::DataDeleted, unique);
         connect(hub, &CSorvantaSignals::newFunctionData, this, &CGraphWindow::NewFunctionData, unique);
         connect(hub, &CSorvantaSignals::LoggerDownloadFinshed, this, &CGraphWindow::LoggerDownloadNewData,

@@ -321,6 +321,10 @@ private:
     // Choosers hidden and emptied, X plot reset, plots cleared, tool mode 0.
     void clearForNewRun();
     CGraphPlot runStartPlot(const CDataBranch *series, const CDataFolder *run, const CSetupInfo *setup);
+    // Data notices arrive every millisecond: UpdateNewData runs once for all of them that are
+    // waiting in the event loop.
+    void onLoggerNewDataArrived();
+    bool m_bNewDataPending = false;
 
     CGraphHost *m_pHost = nullptr;
 };

@@ -219,6 +219,23 @@ private slots:
         g->EndRunning();
     }
 
+    void hubNoticesRescaleOncePerPass()
+    {
+        const int key = f->series(CGraphWindow::DerivedCode, { 1.0, 2.0 });
+        CGraphWindow *g = current();
+        GraphFixture::hub()->SignalLoggerStartedRun();
+        QVERIFY(g->m_bRunning);
+        f->branch(key)->AddSample(2.0, 80.0);
+        g->m_bYRescaleNeeded = true;
+        for (int i = 0; i < 5; ++i)
+            GraphFixture::hub()->SignalLoggerNewDataArrived();
+        QVERIFY(g->m_bYRescaleNeeded); // nothing before the event loop runs
+        QTRY_VERIFY(!g->m_bYRescaleNeeded);
+        QVERIFY(g->GetPlot(0).m_max >= 80.0);
+        GraphFixture::hub()->SignalLoggerExperimentEnd();
+        QVERIFY(!g->m_bRunning);
+    }
+
     void xyGraphKeepsTheXFlagUntilItsSeriesHasSamples()
     {
         const int code = GraphFixture::plainRecord();
