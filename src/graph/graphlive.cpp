@@ -163,7 +163,8 @@ void CGraphWindow::StartRunning()
     int xIndex = -1;
     if (run) {
         const CSetupInfo *setup = currentSetup();
-        const bool manualXRun = setup && setup->m_bManualX && setup->xManualRunEnabled();
+        // Manual-X run with manual sampling: the entered X values are the X axis.
+        const bool manualXRun = setup && setup->m_bManualX && setup->m_RateCode == 0;
         const XAxisInfo xAxis = setup ? setup->m_XAxis : XAxisInfo();
         for (const int key : runKeys(run)) {
             const CDataBranch *series = m_pDataManager->GetDataBranch(key);
@@ -171,7 +172,7 @@ void CGraphWindow::StartRunning()
                 continue;
             const CGraphPlot plot = runStartPlot(series, run, setup);
             const int code = series->m_SensorIndex;
-            if (manualXRun && series->m_RateCode == 0) {
+            if (manualXRun) {
                 if (code == ManualXCode)
                     xIndex = m_plots.size();
             } else if (!xAxis.m_bTimeAxis && xAxis.m_Port == series->m_SetupIndex

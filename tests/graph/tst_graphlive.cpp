@@ -122,6 +122,7 @@ private slots:
             setup->m_bManualX = true;
             setup->m_ManualXName = QStringLiteral("Distance");
             setup->m_ManualXUnit = QStringLiteral("cm");
+            setup->m_RateCode = 0;
             keys << f->series(CGraphWindow::ManualXCode, { 3.0, 4.0 });
             for (int key : keys)
                 f->branch(key)->m_RateCode = 0;
