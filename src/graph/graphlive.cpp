@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QTimer>
 
+#include <algorithm>
+
 using graphcatalogue::catalogueMeasurement;
 
 namespace
@@ -69,8 +71,27 @@ void CGraphWindow::takeControllerData()
         m_pDataManager = CDataManager::m_pDataManager;
 }
 
+bool CGraphWindow::runningExtremes(int key, CSafeArray<double> *values, int count, double &min, double &max)
+{
+    RunningExtremes &extremes = m_runningExtremes[key];
+    // A shrinking series (a deleted manual sample) is read again from the start.
+    if (count < extremes.count)
+        extremes = RunningExtremes();
+    if (count > extremes.count) {
+        if (FindMinMaxValues(values, extremes.count, count, extremes.min, extremes.max, 1.0))
+            extremes.found = true;
+        extremes.count = count;
+    }
+    if (!extremes.found)
+        return false;
+    min = std::min(min, extremes.min);
+    max = std::max(max, extremes.max);
+    return true;
+}
+
 void CGraphWindow::clearForNewRun()
 {
+    m_runningExtremes.clear();
     for (QComboBox *combo : { m_pLeftScaleCombo, m_pRightScaleCombo, m_pXScaleCombo }) {
         if (combo) {
             combo->hide();
@@ -265,6 +286,7 @@ void CGraphWindow::EndRunning()
         return;
     if (m_bRunning) {
         m_bRunning = false;
+        m_runningExtremes.clear();
         if (!m_bBarGraph)
             AutoScaleAllAxis(false);
         update();

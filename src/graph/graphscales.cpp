@@ -355,7 +355,10 @@ void CGraphWindow::AutoScaleYAxis(short plotIndex, long from, long to, bool, boo
     double max = -9999999.0;
     if (to == 0 && plot.m_key != -1)
         to = series->m_Y.GetSize();
-    const bool found = series->m_Y.GetSize() > 0 && FindMinMaxValues(&series->m_Y, from, to, min, max, 1.0);
+    // A live autoscale of the whole series reads only what was appended since the last one.
+    const bool found = (m_bRunning && from == 0 && to > 0)
+        ? runningExtremes(plot.m_key, &series->m_Y, int(to), min, max)
+        : series->m_Y.GetSize() > 0 && FindMinMaxValues(&series->m_Y, from, to, min, max, 1.0);
     // Margins grow with the plot index, so plots of one range do not lie on top of each other.
     const float grow = float(plotIndex) / 20.0f;
     if (!found || (min == 0.0 && max == 0.0)) {

@@ -5,6 +5,7 @@
 #include "graph/graphplot.h"
 #include "logger/globaltable.h"
 
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
@@ -325,6 +326,16 @@ private:
     // waiting in the event loop.
     void onLoggerNewDataArrived();
     bool m_bNewDataPending = false;
+    // Extremes of a series' first `count` values, kept during a run so that a live Y autoscale
+    // reads only the samples appended since the last one.
+    struct RunningExtremes {
+        int count = 0;
+        double min = 9999999.0;
+        double max = -9999999.0;
+        bool found = false;
+    };
+    bool runningExtremes(int key, CSafeArray<double> *values, int count, double &min, double &max);
+    QHash<int, RunningExtremes> m_runningExtremes;
 
     CGraphHost *m_pHost = nullptr;
 };

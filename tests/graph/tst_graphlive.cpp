@@ -237,6 +237,38 @@ private slots:
         QVERIFY(!g->m_bRunning);
     }
 
+    // The live autoscale reads only appended samples; it must equal a full scan after appends
+    // and after the series shrank.
+    void liveAutoscaleMatchesAFullScan()
+    {
+        const int key = f->series(CGraphWindow::DerivedCode, { 1.0, 2.0, 3.0 });
+        CGraphWindow *g = current();
+        g->StartRunning();
+        const int s = g->GetPlot(0).m_scaleIndex;
+        auto scaled = [&](bool live) {
+            g->m_bRunning = live;
+            g->m_scales[s].m_min = 9999999.0;
+            g->m_scales[s].m_max = -9999999.0;
+            g->AutoScaleYAxis(0, 0, 0, false, false);
+            g->m_bRunning = true;
+            return qMakePair(g->m_scales.at(s).m_min, g->m_scales.at(s).m_max);
+        };
+        CDataBranch *series = f->branch(key);
+        QCOMPARE(scaled(true), scaled(false));
+        series->AddSample(3.0, -40.0);
+        QCOMPARE(scaled(true), scaled(false));
+        series->AddSample(4.0, 90.0);
+        QCOMPARE(scaled(true), scaled(false));
+        for (int i = 0; i < 2; ++i) {
+            series->m_X.RemoveAt(series->m_X.GetSize() - 1);
+            series->m_Y.RemoveAt(series->m_Y.GetSize() - 1);
+        }
+        const auto afterShrink = scaled(true);
+        QCOMPARE(afterShrink, scaled(false));
+        QVERIFY(afterShrink.second < 90.0);
+        g->EndRunning();
+    }
+
     void xyGraphKeepsTheXFlagUntilItsSeriesHasSamples()
     {
         const int code = GraphFixture::plainRecord();
