@@ -8,7 +8,7 @@ packages=(
   # fuzzing (scripts/fuzz.sh): clang with libFuzzer
   clang-14 libclang-rt-14-dev
   # Qt 5.15
-  qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5sql5-sqlite libqt5svg5-dev
+  qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5sql5-sqlite sqlite3 libqt5svg5-dev
   qtmultimedia5-dev libqt5multimediawidgets5 qtconnectivity5-dev libqt5charts5-dev
   qtdeclarative5-dev qtquickcontrols2-5-dev qml-module-qtquick2 qml-module-qtquick-controls2
   qml-module-qtquick-layouts qml-module-qtquick-window2 qml-module-qtquick-templates2 qtwebengine5-dev
@@ -17,6 +17,9 @@ packages=(
   libquazip5-dev zlib1g-dev libopencv-dev libpoppler-qt5-dev
   # video playback: Qt Multimedia's GStreamer backend and the decoders the open dialog offers
   libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  # camera recording: the GStreamer API, the H.264 encoder and parser, the discoverer for tests
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
+  gstreamer1.0-tools
   # running without a display, tests and benchmarks
   xvfb xauth fonts-dejavu-core python3 openssl python3-dbus python3-gi poppler-utils qpdf ffmpeg libbenchmark-dev dbus dbus-bin
 )

@@ -44,6 +44,100 @@ Item {
         }
         return names
     }
+    // Rows of a variables list as the editors hold them: {variable, way, explanations} for
+    // dependent rows, {variable} otherwise. Written compact with the keys in this order.
+    function variablesJsonFromRows(rows, type) {
+        var out = []
+        for (var i = 0; i < rows.length; ++i) {
+            var variable = String(rows[i].variable || "").trim()
+            if (type !== 1) {
+                if (variable.length > 0)
+                    out.push({ "type": type, "variable": variable, "measurementId": 0, "explanation": null })
+                continue
+            }
+            var way = String(rows[i].way || "").trim()
+            if (variable.length === 0 && way.length === 0)
+                continue
+            var id = way.length > 0 ? cResearchWindow.workbookMeasurementIdForDisplayName(way) : 0
+            var explanations = []
+            var given = rows[i].explanations || []
+            for (var j = 0; j < given.length; ++j) {
+                var text = String(given[j] || "").trim()
+                if (text.length > 0)
+                    explanations.push(text)
+            }
+            if (explanations.length === 0)
+                explanations.push(null)
+            for (var k = 0; k < explanations.length; ++k)
+                out.push({ "type": 1, "variable": variable, "measurementId": id, "explanation": explanations[k] })
+        }
+        return JSON.stringify(out)
+    }
+    // The rows of a stored list; dependent objects of one variable and way join into one row.
+    function variableRowsFromJson(text, type) {
+        var list = null
+        try {
+            list = JSON.parse(text)
+        } catch (e) {
+        }
+        var rows = []
+        if (Array.isArray(list)) {
+            for (var i = 0; i < list.length; ++i) {
+                var item = list[i]
+                if (item === null || typeof item !== "object" || Array.isArray(item))
+                    continue
+                if (item.type !== undefined && item.type !== type)
+                    continue
+                var variable = item.variable === undefined || item.variable === null ? "" : String(item.variable)
+                if (type !== 1) {
+                    rows.push({ "variable": variable })
+                    continue
+                }
+                var id = Number(item.measurementId) || 0
+                var row = null
+                for (var r = 0; r < rows.length && !row; ++r) {
+                    if (rows[r].variable === variable && rows[r].measurementId === id)
+                        row = rows[r]
+                }
+                if (!row) {
+                    row = { "variable": variable, "measurementId": id,
+                            "way": cResearchWindow.workbookMeasurementDisplayNameForId(id), "explanations": [] }
+                    rows.push(row)
+                }
+                var explanation = item.explanation === undefined || item.explanation === null
+                                  ? "" : String(item.explanation).trim()
+                if (explanation.length > 0)
+                    row.explanations.push(explanation)
+            }
+        }
+        if (rows.length === 0)
+            rows.push(type === 1 ? { "variable": "", "measurementId": 0, "way": "", "explanations": [] }
+                                 : { "variable": "" })
+        return rows
+    }
+    // The duration as typed while no rate is chosen: at most eight digits in groups of two,
+    // each group within its part's limit.
+    function exactTimeTyped(text) {
+        var digits = String(text).replace(/[^0-9]/g, "").substring(0, 8)
+        var limits = [99, 23, 59, 59]
+        var firstDigitLimits = [9, 2, 5, 5]
+        var groups = []
+        for (var g = 0; g * 2 < digits.length; ++g) {
+            var group = digits.substring(g * 2, g * 2 + 2)
+            if (group.length === 2) {
+                var value = Math.min(parseInt(group, 10), limits[g])
+                groups.push(value < 10 ? "0" + value : String(value))
+            } else {
+                groups.push(String(Math.min(parseInt(group, 10), firstDigitLimits[g])))
+            }
+        }
+        return groups.join(":")
+    }
+    // A stored duration turns the exact-time option on when it is empty or digit groups.
+    function exactTimeOptionForStored(text) {
+        var trimmed = String(text).trim()
+        return trimmed.length === 0 || /^\d+(:\d+){0,3}$/.test(trimmed)
+    }
     function refreshRates() {
         rateLabels = cResearchWindow.samplingRateLabels()
         rateCodes = cResearchWindow.samplingRateCodes()

@@ -26,6 +26,36 @@ Item {
     function importProtocolText(text) { protocolText = text }
     function importConclusionsText(text) { conclusionsText = text }
 
+    // Material rows written compact, keys in this order; blank rows left out.
+    function materialsJsonFromNames(names) {
+        var out = []
+        for (var i = 0; i < names.length; ++i) {
+            var name = String(names[i] || "").trim()
+            if (name.length > 0)
+                out.push({ "isChecked": false, "name": name })
+        }
+        return JSON.stringify(out)
+    }
+    // The material rows of a stored list; at least one (empty) row.
+    function materialRowsFromJson(text) {
+        var list = null
+        try {
+            list = JSON.parse(text)
+        } catch (e) {
+        }
+        var rows = []
+        if (Array.isArray(list)) {
+            for (var i = 0; i < list.length; ++i) {
+                var item = list[i]
+                if (item === null || typeof item !== "object")
+                    continue
+                var name = item.name === undefined || item.name === null ? "" : String(item.name).trim()
+                if (name.length > 0)
+                    rows.push(name)
+            }
+        }
+        return rows.length > 0 ? rows : [""]
+    }
     function materialNames() {
         var names = []
         try {

@@ -937,7 +937,6 @@ void CGraphWindow::DrawCompareLine(QPainter *painter)
 }
 
 // Filled by the cursor, annotation and prediction work.
-void CGraphWindow::DrawCursors(QPainter *) { }
 void CGraphWindow::DrawAnnotations(QPainter *) { }
 void CGraphWindow::DrawPredictPlots(QPainter *) { }
 

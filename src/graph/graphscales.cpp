@@ -293,7 +293,7 @@ void CGraphWindow::OnXScaleComboChanged(int row)
     ResizeScaleCombos();
     updateByResize();
     AutoScaleAllAxis(m_bRunning);
-    SelectCursorPlot(-1, 0, nullptr);
+    SelectCursorPlot(-1, false, nullptr);
     update();
 }
 

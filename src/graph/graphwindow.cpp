@@ -194,9 +194,9 @@ void CGraphWindow::RemovePlot(int key)
 {
     const int index = GetPlotIndexByKey(key);
     SelectCursor2Plot(nullptr, true);
-    SelectCursorPlot(-1, 0, nullptr);
+    SelectCursorPlot(-1, false, nullptr);
     if (m_pHost && m_pHost->inCompareMode())
-        SelectCursor3Plot(nullptr, true);
+        SelectCursor3Plot(-1, false, nullptr);
     if (index >= 0)
         m_plots.removeAt(index);
     afterPlotsRemoved();
@@ -223,7 +223,7 @@ void CGraphWindow::DataDeleted(int key)
                       [key](const CGraphPlot &plot) { return plot.m_key == key; }),
         m_plots.end());
     if (m_plots.size() != before) {
-        SelectCursorPlot(-1, 0, nullptr);
+        SelectCursorPlot(-1, false, nullptr);
         SelectCursor2Plot(nullptr, true);
         afterPlotsRemoved();
     }
@@ -385,7 +385,7 @@ void CGraphWindow::setFourierGraph(int yKey, int xKey)
         SetAxisMinMax(-1, m_xPlot.m_min, m_xPlot.m_max, true);
         m_xPlotIndex = index;
         AutoScaleAllAxis(false);
-        SelectCursorPlot(-1, 0, nullptr);
+        SelectCursorPlot(-1, false, nullptr);
         update();
         SelectScaleCombos();
         ResizeScaleCombos();
@@ -589,11 +589,6 @@ void CGraphWindow::lockGraph(bool lock)
 }
 
 // Filled by the scale, toolbar, cursor, annotation and live-run work.
-void CGraphWindow::InitToolBar() { }
-void CGraphWindow::UpdateButtons() { }
-void CGraphWindow::SelectCursorPlot(int, int, CDataBranch *) { }
-void CGraphWindow::SelectCursor2Plot(CDataBranch *, bool) { }
-void CGraphWindow::SelectCursor3Plot(CDataBranch *, bool) { }
 void CGraphWindow::addFunctionAnnotation(int, QString, int) { }
 void CGraphWindow::windowDeleted(QObject *) { }
 

@@ -20,6 +20,8 @@ class CGraphHost;
 class MultiAction;
 class QComboBox;
 class QImage;
+class QKeyEvent;
+class QMouseEvent;
 class QPainter;
 class QPaintEvent;
 class QPrinter;
@@ -162,9 +164,72 @@ public:
     void lockGraph(bool lock);
 
     // Cursors.
-    void SelectCursorPlot(int plotIndex, int sampleIndex, CDataBranch *series);
-    void SelectCursor2Plot(CDataBranch *series, bool clear);
-    void SelectCursor3Plot(CDataBranch *series, bool clear);
+    void SelectCursorPlot(int plotIndex, bool place, QPoint *point);
+    int SelectCursor2Plot(QPoint *point, bool remove);
+    void SelectCursor3Plot(int plotIndex, bool place, QPoint *point);
+    // Cursors, read-outs and mouse placing (graphcursors.cpp, graphinput.cpp).
+    void OnCursor();
+    void OnCursor2();
+    void EnableSlopeMode(bool on);
+    void EnableAreaMode(bool on);
+    int GetCursorsInfo(int &index1, int &index2, int &xAxisKey);
+    double CalculateSlope(long index, int plotIndex);
+    double GetArea(int plotIndex, long &from, long &to, CSafeArray<double> *xValues, CSafeArray<double> &values);
+    void DrawCursor(QPainter *painter);
+    void DrawCursor2(QPainter *painter);
+    void DrawCursor3(QPainter *painter);
+    void DoDragCursor(QPoint p);
+    void ShowDataTooltip(QPoint p);
+    int FindSampleIndexByTime(CDataBranch *branch, double t);
+    double FindNearestY(CDataBranch *branch, double v, int &index);
+    double FindMatchingY(CDataBranch *branch, double t, double tolerance, int &next, int start);
+    double FindMatchingTimeY(CDataBranch *branch, double x, int &index, int start);
+    CGraphPlot FindNearestPlot(QPoint *p, int &plotIndex);
+    CGraphPlot FindNearestXYPlot(QPoint *p, int &plotIndex, int &sampleIndex);
+    CGraphPlot FindNearestXYPoint(QPoint *p, int plotIndex, int &sampleIndex);
+    // Read-out texts of the three cursors and the area label.
+    QString cursor1Text();
+    QString cursor2Text();
+    QString cursor3Text();
+    QString areaText(double area);
+    // Pixel of a cursor's sample; false when the cursor's plot or series is gone.
+    bool cursorPixel(int plotIndex, double x, double y, QPoint &pixel);
+    // Which cursor lies within a few pixels of p: 1, 2, 3 or 0.
+    int cursorAt(QPoint p);
+    // Steps cursor 1 (or cursor 2 when it is the dragged one) by one sample.
+    void stepCursor(int step);
+    bool inCompare() const;
+    double longestInterval() const;
+    // The X value under a pixel column in a series' own samples (the drawing's time mapping).
+    double seriesXAt(int px, CDataBranch *series) const;
+    CDataBranch *xAxisSeries() const;
+    // The X-axis value paired with a sample of an XY graph's series; no value beyond the X series.
+    double xAxisValue(CDataBranch *series, long index) const;
+    // Mouse dispatch, zoom, pan, scale drags, compare line and crop (graphinput.cpp).
+    void mousePress(QPoint pos, bool doubleClick);
+    int CheckMouseInScale(QPoint p);
+    void DoDragZoom(QPoint p);
+    void DoZoom(QPoint p);
+    void DoDragPan(QPoint p);
+    void DoDragScale(QPoint p);
+    void DoDragScaleFactor(int plotIndex, double xFactor, double yFactor);
+    void DoDragCompareLine(QPoint p);
+    void OnCrop();
+    // Toolbar slots (graphtoolbar.cpp); the annotation, properties, export and prediction ones
+    // are filled by that work.
+    void OnZoom();
+    void OnPan();
+    void OnAutoscale();
+    void OnMoveAnnotation();
+    void OnPredict();
+    void OnAddPredict();
+    void OnErasePredict();
+    void OnGraphToggle();
+    void OnAddAnnotation();
+    void OnProperties();
+    void OnExportGraph();
+    bool placeCursorAt(int plotIndex, bool place, QPoint *point, int &outPlot, int &outIndex, double &outX,
+        double &outY);
 
     // Share-to-compare button.
     void showShareButton(bool show);
@@ -303,6 +368,11 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -1,9 +1,27 @@
 // Attached experiment files of a research and the way to the lab.
 #include "research/researchprojectwindow.h"
 
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/setupinfo.h"
+#include "logger/globaltable.h"
+#include "setup/setupwindow.h"
+#include "shell/filedialog.h"
+#include "shell/mainwindow.h"
+#include "shell/prompt.h"
+
+#include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include <climits>
 
 namespace
 {
@@ -14,6 +32,15 @@ QString lowerSuffix(const QString &name)
 {
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+// 0 lab file, 1 picture, 2 any other file.
+int experimentType(const QString &name)
+{
+    const QString suffix = lowerSuffix(name);
+    if (kLabSuffixes.contains(suffix))
+        return 0;
+    return kPictureSuffixes.contains(suffix) ? 1 : 2;
 }
 
 QStringList localPathsFromDropItems(const QVariantList &items)
@@ -67,14 +94,13 @@ bool CResearchWindow::dropItemsAreSupportedExperimentFiles(QVariantList dropItem
     return true;
 }
 
-// Placeholder until the file handling copies the files: the drop is recorded and counted as it
-// would be imported.
 int CResearchWindow::importExperimentFilesFromDrop(QVariantList dropItems)
 {
     if (!dropItemsAreSupportedExperimentFiles(dropItems))
         return 0;
-    m_dropImports << dropItems;
-    return localPathsFromDropItems(dropItems).size();
+    const int before = m_attachedFileNames.size();
+    importExperimentFiles(localPathsFromDropItems(dropItems));
+    return m_attachedFileNames.size() - before;
 }
 
 QStringList CResearchWindow::attachedExperimentFiles()
@@ -82,41 +108,263 @@ QStringList CResearchWindow::attachedExperimentFiles()
     return m_attachedFileNames;
 }
 
-// Placeholders: copying, removing, previewing and opening attached files and the move to the
-// lab come with the attached-experiments work.
-void CResearchWindow::addExperiments() { }
+QString CResearchWindow::researchResourceFolder() const
+{
+    return QFileInfo(m_databasePath).absolutePath() + QStringLiteral("/Resource");
+}
+
+// Only the name's file-name part is joined, so a stored "../x" stays inside the folder.
+QString CResearchWindow::attachedExperimentFilePath(const QString &fileName) const
+{
+    const QString name = QFileInfo(fileName.trimmed()).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return researchResourceFolder() + QLatin1Char('/') + name;
+}
+
+QString CResearchWindow::uniqueResourceFilePath(const QString &folder, const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix();
+    QString candidate = folder + QLatin1Char('/') + fileName;
+    for (int n = 1; QFileInfo::exists(candidate); ++n) {
+        const QString name = suffix.isEmpty() ? QStringLiteral("%1_%2").arg(base).arg(n)
+                                              : QStringLiteral("%1_%2.%3").arg(base).arg(n).arg(suffix);
+        candidate = folder + QLatin1Char('/') + name;
+    }
+    return candidate;
+}
+
+void CResearchWindow::addExperiments()
+{
+    const QString filter = tr("Lab Files and Screenshots (*.swk *.qvd *.png *.jpg *.jpeg)") + QStringLiteral(";;")
+        + tr("Lab Files (*.swk *.qvd)") + QStringLiteral(";;") + tr("Screenshots (*.png *.jpg *.jpeg)");
+    importExperimentFiles(CFileDialog::getOpenFileNames(
+        this, tr("Upload experiment files"), QDir::homePath(), filter));
+}
 
 void CResearchWindow::importExperimentFiles(QStringList sourcePaths)
 {
-    Q_UNUSED(sourcePaths)
+    if (sourcePaths.isEmpty())
+        return;
+    const QString folder = researchResourceFolder();
+    if (!QDir().mkpath(folder)) {
+        qWarning() << "Failed to create research resource folder:" << folder;
+        return;
+    }
+    bool changed = false;
+    for (const QString &source : qAsConst(sourcePaths)) {
+        const QFileInfo info(source);
+        if (!info.exists() || !info.isFile())
+            continue;
+        if (!isSupportedExperimentFilePath(source)) {
+            qWarning() << "Skipping unsupported file type:" << source;
+            continue;
+        }
+        const QString destination = uniqueResourceFilePath(folder, info.fileName());
+        if (QFileInfo::exists(destination) && !QFile::remove(destination)) {
+            qWarning() << "Failed to replace existing file:" << destination;
+            continue;
+        }
+        if (!QFile::copy(source, destination)) {
+            qWarning() << "Failed to copy" << source << "to" << destination;
+            continue;
+        }
+        const QString name = QFileInfo(destination).fileName();
+        if (!m_attachedFileNames.contains(name))
+            m_attachedFileNames << name;
+        changed = true;
+    }
+    if (changed)
+        emit attachedExperimentFilesChanged();
 }
 
 bool CResearchWindow::removeAttachedExperimentFile(QString fileName)
 {
-    Q_UNUSED(fileName)
-    return false;
+    const QString path = attachedExperimentFilePath(fileName);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    if (CPrompt::question(this, tr("Quvarin"), tr("Are you sure you want to remove this file?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return false;
+    if (!QFile::remove(path)) {
+        qWarning() << "Failed to remove attached experiment file:" << path;
+        return false;
+    }
+    m_attachedFileNames.removeAll(QFileInfo(path).fileName());
+    emit attachedExperimentFilesChanged();
+    return true;
 }
 
 void CResearchWindow::previewAttachedExperimentImage(QString fileName)
 {
-    Q_UNUSED(fileName)
+    const QString path = attachedExperimentFilePath(fileName);
+    if (path.isEmpty() || !QFileInfo::exists(path) || experimentType(path) != 1)
+        return;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        qWarning() << "Failed to open image preview for" << path;
 }
 
 void CResearchWindow::opnefileInLab(QString labFile)
 {
-    Q_UNUSED(labFile)
+    const QString path = attachedExperimentFilePath(labFile);
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        qWarning() << "Lab file not found:" << labFile;
+        return;
+    }
+    if (!isAttachedExperimentLabFile(labFile)) {
+        qWarning() << "Not a lab file:" << labFile;
+        return;
+    }
+    if (!p_MainWindow) {
+        qWarning() << "Cannot open in lab: main window unavailable";
+        return;
+    }
+    if (CSorvantaSignals::m_pGlobalSorvantaSignals)
+        CSorvantaSignals::m_pGlobalSorvantaSignals->SignalStartStandardMode();
+    p_MainWindow->windowsManager()->openFile(path);
 }
 
-void CResearchWindow::goToLab() { }
-
-// Until the list is built from the attached files, the stored text is kept as it came.
 QString CResearchWindow::buildShareExperimentsJson()
 {
-    return m_heldExperimentsJson;
+    QJsonArray entries;
+    for (const QString &attached : qAsConst(m_attachedFileNames)) {
+        const QString name = attached.trimmed();
+        const QString path = attachedExperimentFilePath(name);
+        if (name.isEmpty() || path.isEmpty() || !QFileInfo::exists(path))
+            continue;
+        // QJsonObject keeps its keys sorted: "name", "path", "type".
+        QJsonObject entry;
+        entry.insert(QStringLiteral("type"), experimentType(name));
+        entry.insert(QStringLiteral("path"), path);
+        entry.insert(QStringLiteral("name"), name);
+        entries.append(entry);
+    }
+    return QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact));
 }
 
 void CResearchWindow::applyShareExperimentsJson(QString text)
 {
-    m_heldExperimentsJson = text;
+    m_attachedFileNames.clear();
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        emit attachedExperimentFilesChanged();
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        qWarning() << "applyShareExperimentsJson: parse error:" << error.errorString();
+        emit attachedExperimentFilesChanged();
+        return;
+    }
+    const QString folder = researchResourceFolder();
+    QDir().mkpath(folder);
+    for (const QJsonValue &element : document.array()) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject entry = element.toObject();
+        QString path = entry.value(QStringLiteral("path")).toString().trimmed();
+        QString name = entry.value(QStringLiteral("name")).toString().trimmed();
+        if (name.isEmpty() && !path.isEmpty())
+            name = QFileInfo(path).fileName();
+        // The stored name is reduced to its file-name part before either join.
+        name = QFileInfo(name).fileName();
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            name.clear();
+        if (path.isEmpty() && !name.isEmpty())
+            path = folder + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(path) && !name.isEmpty()) {
+            const QString inFolder = folder + QLatin1Char('/') + name;
+            if (QFileInfo::exists(inFolder))
+                path = inFolder;
+        }
+        if (!name.isEmpty() && QFileInfo::exists(path) && !m_attachedFileNames.contains(name))
+            m_attachedFileNames << name;
+    }
     emit attachedExperimentFilesChanged();
+}
+
+void CResearchWindow::goToLab()
+{
+    CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals;
+    if (!hub) {
+        qWarning() << "goToLab: global signals unavailable";
+        return;
+    }
+    if (p_MainWindow && !p_MainWindow->windowsManager()->confirmExitWeather())
+        return;
+    GetPlanValues();
+    if (!p_MainWindow) {
+        qWarning() << "goToLab: main window unavailable";
+        return;
+    }
+    CWindowsManager *manager = p_MainWindow->windowsManager();
+    CSetupWindow *setup = manager->m_pSetupWindow;
+    CSetupInfo *model = setup ? setup->getSetupInfo() : nullptr;
+    if (!model) {
+        qWarning() << "goToLab: setup window unavailable";
+        return;
+    }
+
+    if (CSettings::m_pSettings)
+        CSettings::m_pSettings->m_applicationMode = 1;
+    hub->SignalConnectLogger();
+    hub->SignalStartStandardMode();
+    manager->WaitConnection(m_goToLabWaitMs);
+    if (!model->m_bStatusReceived)
+        return;
+
+    int rateCode = -1;
+    int count = 1;
+    bool fromPage = false;
+    if (QQuickItem *plan = findItem(QStringLiteral("researchPlanPage"))) {
+        QVariant result;
+        if (callPage(plan, "goToLab", "planSamplingRateCodeForSave", &result)) {
+            bool ok = false;
+            const int code = result.toInt(&ok);
+            if (ok && code >= 0) {
+                rateCode = code;
+                fromPage = true;
+            }
+        }
+        QVariant counted;
+        if (callPage(plan, "goToLab", "dependentVariableCountForDuration", &counted))
+            count = std::max(counted.toInt(), 1);
+    }
+    if (!fromPage) {
+        setup->createRateList(70);
+        rateCode = resolveResearchRateCodeFromLabel(setup, m_values.sampling_rate);
+    }
+    model->m_RateCode = rateCode;
+
+    qint64 samples = 0;
+    const QString duration = m_values.duration.trimmed();
+    const QStringList pieces = duration.split(QLatin1Char(':'));
+    bool numeric = rateCode != 0 && !duration.isEmpty() && pieces.size() <= 4;
+    for (const QString &piece : pieces) {
+        bool ok = false;
+        piece.trimmed().toInt(&ok);
+        numeric = numeric && ok;
+    }
+    if (numeric) {
+        ResearchExactTimeParts parts;
+        parseResearchExactTimeParts(duration, parts);
+        // Unclamped, as typed; 64 bits keep large day counts from wrapping.
+        const qint64 seconds = qint64(parts.days) * 86400 + qint64(parts.hours) * 3600
+            + qint64(parts.minutes) * 60 + parts.seconds;
+        const double interval = researchExperimentInterval(short(rateCode), short(count), 70).interval;
+        if (seconds > 0 && interval > 0) {
+            const double value = double(seconds) / interval + 1 + (interval < 1 ? 0.5 : 0);
+            samples = value >= double(INT_MAX) ? INT_MAX : qint64(value);
+        }
+        model->m_RunDuration = double(seconds);
+    }
+    model->m_NumberOfSamples = int(samples);
+
+    setup->OnSetupSummaryChangedFromWorkbook();
+    setup->updateSetupWindow(1);
+    setup->durationTimeChanged(0);
 }

@@ -112,6 +112,9 @@ public:
     Q_INVOKABLE void previewAttachedExperimentImage(QString fileName);
     Q_INVOKABLE void opnefileInLab(QString labFile);
     Q_INVOKABLE void goToLab();
+    QString researchResourceFolder() const;
+    QString attachedExperimentFilePath(const QString &fileName) const;
+    QString uniqueResourceFilePath(const QString &folder, const QString &fileName);
     QString buildShareExperimentsJson();
     void applyShareExperimentsJson(QString text);
 
@@ -158,8 +161,8 @@ public:
     QStringList m_measurementNames;
     QStringList m_attachedFileNames;
     bool m_sharePageResetPending = false;
-    // Drops handed to the import, in order (the import itself comes with the file handling).
-    QList<QVariantList> m_dropImports;
+    // How long Go to Lab waits for the logger's status; tests shorten it.
+    int m_goToLabWaitMs = 10000;
 
 signals:
     void attachedExperimentFilesChanged();
@@ -179,7 +182,38 @@ private:
     bool overUploadArea(const QPoint &widgetPosition) const;
     void setUploadDragActive(bool active);
     void buildMeasurementNames();
-
-    // The held experiments list until the file handling builds it from the attached files.
-    QString m_heldExperimentsJson;
 };
+
+class CSetupWindow;
+class QSqlDatabase;
+struct ExperimentInterval;
+
+// An exact duration as the plan page shows it.
+struct ResearchExactTimeParts {
+    int days = 0;
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+};
+
+// The longest duration a logger records at a rate; invalid when the rate gives no interval.
+struct ResearchExactTimeContext {
+    bool valid = false;
+    int maximumSeconds = 0;
+};
+
+// The research window's helpers, shared by its units (and reached by the tests).
+void ensureResearchesDbSchema(QSqlDatabase &db);
+void addResearchesColumnIfMissing(QSqlDatabase &db, const QString &column, const QString &type);
+QStringList parsePlanVariableNamesJson(const QString &text);
+
+int researchLoggerType();
+ExperimentInterval researchExperimentInterval(short rateCode, short channels, short loggerType);
+ResearchExactTimeContext buildResearchExactTimeContextFromRateCode(int rateCode, int dependentVariableCount);
+ResearchExactTimeContext buildResearchExactTimeContext(const QString &samplingRateLabel, int dependentVariableCount);
+int resolveResearchRateCodeFromLabel(CSetupWindow *setupWindow, const QString &label);
+void parseResearchExactTimeParts(const QString &text, ResearchExactTimeParts &parts);
+ResearchExactTimeParts clampResearchExactTimeParts(ResearchExactTimeParts parts, int maximumSeconds);
+QString formatResearchExactTimeParts(const ResearchExactTimeParts &parts);
+// The setup window of the main window's workspace manager, or null.
+CSetupWindow *researchSetupWindow();

@@ -1,23 +1,141 @@
-// The research window's side of the research database.
+// The research window's side of the research database. Every value travels as a bound
+// parameter, so names and texts never change what a statement does.
 #include "research/researchprojectwindow.h"
 
 #include "app/logfile.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace
 {
 const char *const kConnection = "research_window_db";
 
-bool openResearchDatabase(const QString &path, QSqlDatabase &db)
+const char *const kCreateStatement
+    = "CREATE TABLE IF NOT EXISTS researches (research_name TEXT PRIMARY KEY, school TEXT, class TEXT, "
+      "student_name TEXT, research_question TEXT, scientific_background TEXT, hypothesis TEXT, "
+      "research_title TEXT, independant_variable TEXT, dependant_variable TEXT, num_treatments INTEGER, "
+      "treatments_detail TEXT, constant_factors TEXT, num_controls INTEGER, controls TEXT, duration TEXT, "
+      "sampling_rate TEXT, repetitions INTEGER, materials TEXT, protocol TEXT, conclusions TEXT, "
+      "experiments TEXT, created_pdf TEXT)";
+
+// Columns added to tables of older versions, in the order they were introduced.
+const char *const kLaterColumns[][2] = {
+    { "independant_variable", "TEXT" },
+    { "dependant_variable", "TEXT" },
+    { "num_treatments", "INTEGER" },
+    { "treatments_detail", "TEXT" },
+    { "constant_factors", "TEXT" },
+    { "num_controls", "INTEGER" },
+    { "controls", "TEXT" },
+    { "duration", "TEXT" },
+    { "sampling_rate", "TEXT" },
+    { "repetitions", "INTEGER" },
+    { "materials", "TEXT" },
+    { "protocol", "TEXT" },
+    { "conclusions", "TEXT" },
+    { "experiments", "TEXT" },
+    { "created_pdf", "TEXT" },
+};
+
+QSqlDatabase researchConnection()
 {
     const QString name = QString::fromLatin1(kConnection);
-    db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+}
+
+bool openResearchDatabase(const QString &path, QSqlDatabase &db)
+{
+    // SQLite would create a missing folder's file nowhere; only saving creates the folder.
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return false;
+    db = researchConnection();
     db.setDatabaseName(path);
     return db.open();
 }
+
+// The values of a research in column order after the name: texts, and the three counts as ints.
+// A null string would be stored as NULL; the table holds empty texts instead.
+QString text(const QString &value)
+{
+    return value.isNull() ? QString(QLatin1String("")) : value;
+}
+
+QVariantList columnValues(const ResearchValues &v)
+{
+    QVariantList values { v.school, v.class_, v.student_name, v.research_question, v.scientific_background, v.hypothesis,
+        v.research_title, v.independant_variable, v.dependant_variable, v.num_treatments, v.treatments_detail,
+        v.constant_factors, v.num_controls, v.controls, v.duration, v.sampling_rate, v.repetitions,
+        v.materials, v.protocol, v.conclusions, v.experiments, v.created_pdf };
+    for (QVariant &value : values) {
+        if (value.type() == QVariant::String)
+            value = text(value.toString());
+    }
+    return values;
+}
+
+// NULL columns of older rows read as empty text rather than a null string.
+QString textOf(const QVariant &value)
+{
+    return text(value.toString());
+}
+
+void bindAll(QSqlQuery &query, const QVariantList &values)
+{
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+}
+}
+
+void addResearchesColumnIfMissing(QSqlDatabase &db, const QString &column, const QString &type)
+{
+    QSqlQuery info(db);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(researches)")))
+        return;
+    while (info.next()) {
+        if (info.value(1).toString() == column)
+            return;
+    }
+    // Names and types come only from the fixed column list above.
+    QSqlQuery alter(db);
+    alter.exec(QStringLiteral("ALTER TABLE researches ADD COLUMN %1 %2").arg(column, type));
+}
+
+void ensureResearchesDbSchema(QSqlDatabase &db)
+{
+    log_file(QStringLiteral("ensureResearchesDbSchema"));
+    QSqlQuery create(db);
+    if (!create.exec(QString::fromLatin1(kCreateStatement))) {
+        log_file(QStringLiteral("ensureResearchesDbSchema Create table error") + create.lastError().text());
+        return;
+    }
+    for (const auto &column : kLaterColumns)
+        addResearchesColumnIfMissing(db, QString::fromLatin1(column[0]), QString::fromLatin1(column[1]));
+}
+
+QStringList parsePlanVariableNamesJson(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.trimmed().toUtf8(), &error);
+    QStringList names;
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return names;
+    for (const QJsonValue &element : document.array()) {
+        if (!element.isObject())
+            continue;
+        const QString name = element.toObject().value(QStringLiteral("variable")).toString().trimmed();
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
 }
 
 bool CResearchWindow::researchNameExistsInDb(QString name)
@@ -62,15 +180,71 @@ void CResearchWindow::clearNewResearchFields()
     emit newResearchStarted();
 }
 
-// Placeholders: loading, saving and deleting rows come with the research database work.
 void CResearchWindow::loadResearch(QString researchName)
 {
-    Q_UNUSED(researchName)
+    const QString name = researchName.trimmed();
+    if (name.isEmpty())
+        return;
+    QSqlDatabase db;
+    if (!openResearchDatabase(m_databasePath, db))
+        return;
+    ensureResearchesDbSchema(db);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "SELECT research_name, school, class, student_name, research_question, scientific_background, "
+        "hypothesis, research_title, independant_variable, dependant_variable, num_treatments, "
+        "treatments_detail, constant_factors, num_controls, controls, duration, sampling_rate, repetitions, "
+        "materials, protocol, conclusions, experiments, created_pdf FROM researches WHERE research_name = ? "
+        "LIMIT 1"));
+    query.addBindValue(name);
+    if (!query.exec() || !query.next())
+        return;
+
+    m_sharePageResetPending = false;
+    m_loadedName = name;
+    setResearchName(query.value(0).toString());
+    ResearchValues &v = m_values;
+    v.school = textOf(query.value(1));
+    v.class_ = textOf(query.value(2));
+    v.student_name = textOf(query.value(3));
+    v.research_question = textOf(query.value(4));
+    v.scientific_background = textOf(query.value(5));
+    v.hypothesis = textOf(query.value(6));
+    v.research_title = textOf(query.value(7));
+    v.independant_variable = textOf(query.value(8));
+    v.dependant_variable = textOf(query.value(9));
+    v.num_treatments = query.value(10).toInt();
+    v.treatments_detail = textOf(query.value(11));
+    v.constant_factors = textOf(query.value(12));
+    v.num_controls = query.value(13).toInt();
+    v.controls = textOf(query.value(14));
+    v.duration = textOf(query.value(15));
+    v.sampling_rate = textOf(query.value(16));
+    v.repetitions = query.value(17).toInt();
+    v.materials = textOf(query.value(18));
+    emit shareMaterialsJsonChanged();
+    v.protocol = textOf(query.value(19));
+    v.conclusions = textOf(query.value(20));
+    v.experiments = textOf(query.value(21));
+    v.created_pdf = textOf(query.value(22));
+
+    SetIntroValues();
+    SetPlanValues();
+    SetShareValues();
 }
 
 void CResearchWindow::deleteResearch(QString researchName)
 {
-    Q_UNUSED(researchName)
+    const QString name = researchName.trimmed();
+    if (name.isEmpty())
+        return;
+    QSqlDatabase db;
+    if (!openResearchDatabase(m_databasePath, db))
+        return;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM researches WHERE research_name = ?"));
+    query.addBindValue(name);
+    query.exec();
 }
 
 bool CResearchWindow::saveResearch()
@@ -79,5 +253,66 @@ bool CResearchWindow::saveResearch()
     GetIntroValues();
     GetPlanValues();
     GetShareValues();
-    return validateResearchNameBeforeSave(true);
+
+    const bool existed = QFileInfo::exists(m_databasePath);
+    const QString folder = QFileInfo(m_databasePath).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        qWarning() << "Failed to create research db directory:" << folder;
+        log_file(QStringLiteral("Failed to create research db directory:") + folder);
+        log_file(QStringLiteral("error openResearchesDatabase"));
+        return false;
+    }
+    QSqlDatabase db = researchConnection();
+    log_file(QStringLiteral("openResearchesDatabase 2:") + m_databasePath);
+    db.setDatabaseName(m_databasePath);
+    if (!db.open()) {
+        qWarning() << "DB open error:" << db.lastError().text();
+        log_file(QStringLiteral("DB open error: ") + db.lastError().text());
+        log_file(QStringLiteral("error openResearchesDatabase"));
+        return false;
+    }
+    ensureResearchesDbSchema(db);
+    if (!existed)
+        log_file(QStringLiteral("Created research database"));
+
+    const QString name = researchName().trimmed();
+    if (!validateResearchNameBeforeSave(true))
+        return false;
+
+    log_file(QStringLiteral("saveResearch 2"));
+    const QVariantList values = columnValues(m_values);
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral(
+        "UPDATE researches SET school = ?, class = ?, student_name = ?, research_question = ?, "
+        "scientific_background = ?, hypothesis = ?, research_title = ?, independant_variable = ?, "
+        "dependant_variable = ?, num_treatments = ?, treatments_detail = ?, constant_factors = ?, "
+        "num_controls = ?, controls = ?, duration = ?, sampling_rate = ?, repetitions = ?, materials = ?, "
+        "protocol = ?, conclusions = ?, experiments = ?, created_pdf = ? WHERE research_name = ?"));
+    bindAll(update, values);
+    update.addBindValue(text(name));
+    if (!update.exec()) {
+        log_file(QStringLiteral("Update research error:") + update.lastError().text());
+        return false;
+    }
+
+    log_file(QStringLiteral("saveResearch 3"));
+    if (update.numRowsAffected() <= 0) {
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral(
+            "INSERT INTO researches (research_name, school, class, student_name, research_question, "
+            "scientific_background, hypothesis, research_title, independant_variable, dependant_variable, "
+            "num_treatments, treatments_detail, constant_factors, num_controls, controls, duration, "
+            "sampling_rate, repetitions, materials, protocol, conclusions, experiments, created_pdf) VALUES "
+            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        insert.addBindValue(text(name));
+        bindAll(insert, values);
+        if (!insert.exec()) {
+            log_file(QStringLiteral("Insert research error:") + insert.lastError().text());
+            return false;
+        }
+    }
+
+    m_loadedName = name;
+    setResearchName(name);
+    return true;
 }

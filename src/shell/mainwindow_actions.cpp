@@ -407,7 +407,7 @@ void MainWindow::updateActions()
     // Record and lock buttons.
     const CVideoAnlysisWindow *video = wm.m_pCurrentVideo;
     m_pRecordButton->setEnabled(video && !video->m_trackingInProgress && !video->IsPlaying()
-        && !video->IsVideoLoaded() && (wm.m_pStreamingVideo || video->IsRecorderIdle()));
+        && !video->IsVideoLoaded() && (wm.m_pStreamingVideo || video->IsRecording()));
     m_pLockButton->setEnabled(!busy && !m_isRecording);
 
     if (m_pAutoCheckUpdatesAction) {

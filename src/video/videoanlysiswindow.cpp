@@ -13,6 +13,7 @@
 #include "shell/prompt.h"
 #include "shell/windowsmanager.h"
 #include "video/videoanalysisplayer.h"
+#include "views/historywindow.h"
 #include "video/videosurface.h"
 
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSlider>
+#include <QThread>
 #include <QTime>
 #include <QTimer>
 #include <QToolBar>
@@ -100,6 +102,19 @@ void setFaces(MultiAction *action, const QString &pressed, const QString &hover,
 CSorvantaSignals *hub()
 {
     return CSorvantaSignals::m_pGlobalSorvantaSignals;
+}
+
+// The recordings' folder below Documents, made when missing; empty without a Documents folder.
+QString videosFolder()
+{
+    const QString documents = documentsFolder();
+    if (documents.isEmpty())
+        return QString();
+    QDir dir(documents);
+    const QString relative = s_sv4Folder + QLatin1Char('/') + s_sv4VideoFolder;
+    if (!dir.exists(relative))
+        dir.mkpath(relative);
+    return dir.filePath(relative);
 }
 
 QFont labelFont(QFont font)
@@ -264,8 +279,7 @@ void CVideoAnlysisWindow::initWindow()
 
     connect(this, &QMdiSubWindow::windowStateChanged, this, &CVideoAnlysisWindow::onVideoWindowStateChanged);
 
-    // The recording set-up leaves recording blocked until the live stream starts.
-    m_videoLoaded = true;
+    InitVideoSync();
 }
 
 void CVideoAnlysisWindow::InitToolBar()
@@ -365,7 +379,7 @@ void CVideoAnlysisWindow::UpdateButtons()
 {
     VideoButtonInputs in;
     in.videoAvailable = hasPicture();
-    in.recording = !m_recorderIdle;
+    in.recording = IsRecording();
     in.tracking = m_trackingInProgress;
     in.playState = m_playState;
     in.trackingMode = m_trackingMode;
@@ -629,15 +643,9 @@ void CVideoAnlysisWindow::onRefreshVideoTimer()
 
 void CVideoAnlysisWindow::OnOpenVideo()
 {
-    QString start = QDir::homePath();
-    const QString documents = documentsFolder();
-    if (!documents.isEmpty()) {
-        QDir dir(documents);
-        const QString relative = s_sv4Folder + QLatin1Char('/') + s_sv4VideoFolder;
-        if (!dir.exists(relative))
-            dir.mkpath(relative);
-        start = dir.filePath(relative);
-    }
+    QString start = videosFolder();
+    if (start.isEmpty())
+        start = QDir::homePath();
     const QString name = CFileDialog::getOpenFileName(this, QTranslator::tr("Open Video File"), start,
         QTranslator::tr("Video Files") + QStringLiteral(" (*.mpg *.mp4 *.avi *.wmv *.mov)"));
     if (name.isEmpty())
@@ -1038,4 +1046,440 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
 int CVideoAnlysisWindow::loadFromFile(QDataStream *stream)
 {
     return windowblock::read(this, *stream, TagBlockEnd);
+}
+
+// --- camera capture and recording ---------------------------------------------------------------
+
+void CVideoAnlysisWindow::InitVideoSync()
+{
+    m_streaming = false;
+    m_dataKey = -1;
+    m_sourcePanelShown = false;
+
+    m_pRecorder = new Recorder(this);
+    m_pCameraGrabber = new CameraGrabber(this);
+    m_pAudioGrabber = new AudioGrabber(this);
+    m_cameraIndex = -1;
+    m_audioIndex = -1;
+
+    m_pVideoSourceCombo = new QComboBox(this);
+    m_pAudioSourceCombo = new QComboBox(this);
+    for (QComboBox *chooser : { m_pVideoSourceCombo, m_pAudioSourceCombo })
+        chooser->setFont(labelFont(font()));
+
+    BuildDevicesLists();
+
+    m_pCameraGrabber->setLatency(65);
+    m_pRecorder->setImageGrabber(m_pCameraGrabber);
+
+    AudioFormat format;
+    format.setChannelCount(1);
+    format.setSampleRate(44100);
+    format.setFormat(2);
+    m_pAudioGrabber->setFormat(format);
+    m_pRecorder->setAudioGrabber(m_pAudioGrabber);
+
+    Encoder *encoder = m_pRecorder->encoder();
+    encoder->setVideoCodecSettings(videoCodecSettings());
+    encoder->setAudioCodecSettings(audioCodecSettings());
+    encoder->setVideoCodec(Encoder::CodecH264);
+    encoder->setAudioCodec(Encoder::CodecMp3);
+    encoder->setOutputPixelFormat(Encoder::PixelFormatYuv420p);
+    encoder->setFixedFrameRate(15);
+
+    if (!m_videoDevices.isEmpty()) {
+        m_pCameraGrabber->setDeviceIndex(0);
+        m_cameraIndex = 0;
+    }
+    if (!m_audioDevices.isEmpty()) {
+        m_pAudioGrabber->setDeviceIndex(m_audioDevices.first().deviceIndex);
+        m_audioIndex = 0;
+        for (int i = 0; i < m_audioDevices.size(); ++i) {
+            if (!m_audioDevices.at(i).isDefault)
+                continue;
+            m_audioIndex = i;
+            m_pAudioGrabber->setDeviceIndex(m_audioDevices.at(i).deviceIndex);
+            const QSignalBlocker quiet(m_pAudioSourceCombo);
+            m_pAudioSourceCombo->setCurrentIndex(i);
+        }
+    }
+
+    connect(m_pCameraGrabber, &CameraGrabber::frameAvailable, this,
+        [this](const QImage &frame, int) { grabberFrameArrived(frame); });
+    connect(encoder, &Encoder::error, this, &CVideoAnlysisWindow::onEncoderError);
+    connect(m_pCameraGrabber, &CameraGrabber::error, this, &CVideoAnlysisWindow::onGrabberError);
+    connect(m_pAudioGrabber, &AudioGrabber::error, this, &CVideoAnlysisWindow::onAudioGrabberError);
+    connect(m_pCameraGrabber, &CameraGrabber::stateChanged, this, &CVideoAnlysisWindow::onCameraGrabberStateChanged);
+    if (CSorvantaSignals *signalHub = hub()) {
+        connect(signalHub, &CSorvantaSignals::VideoRecordStart, this, &CVideoAnlysisWindow::OnStartRecording);
+        connect(signalHub, &CSorvantaSignals::VideoRecordStop, this, &CVideoAnlysisWindow::OnStopRecording);
+        connect(signalHub, &CSorvantaSignals::VideoStopAllStreams, this, &CVideoAnlysisWindow::OnStopAllStreams);
+        connect(signalHub, &CSorvantaSignals::usbDeviceDisconnected, this,
+            &CVideoAnlysisWindow::onUSBDeviceDisconnected);
+    }
+
+    m_pVideoSourceCombo->hide();
+    m_pAudioSourceCombo->hide();
+    m_videoCaption = tr("Video");
+    m_audioCaption = tr("Audio");
+    connect(m_pVideoSourceCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+        &CVideoAnlysisWindow::OnVideoSourceSelectionChanged);
+    connect(m_pAudioSourceCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+        &CVideoAnlysisWindow::OnAudioSourceSelectionChanged);
+
+    m_pStreamStartTimer = new QTimer(this);
+    m_pStreamStartTimer->setSingleShot(true);
+    connect(m_pStreamStartTimer, &QTimer::timeout, this, &CVideoAnlysisWindow::OnStartActiveStream);
+
+    // Blocked until the live stream starts.
+    m_videoLoaded = true;
+}
+
+void CVideoAnlysisWindow::BuildDevicesLists()
+{
+    // Filling the choosers must not count as the user choosing.
+    const QSignalBlocker quietVideo(m_pVideoSourceCombo);
+    const QSignalBlocker quietAudio(m_pAudioSourceCombo);
+    m_videoDevices.clear();
+    m_pVideoSourceCombo->clear();
+    for (const QString &name : CameraGrabber::availableDeviceNames()) {
+        m_videoDevices.append({ name });
+        m_pVideoSourceCombo->addItem(name);
+    }
+    m_audioDevices.clear();
+    m_pAudioSourceCombo->clear();
+    const QMap<int, QString> inputs = AudioGrabber::availableDevices();
+    for (const QString &reported : inputs) {
+        if (reported.toLower().contains(QLatin1String("bluetooth")))
+            continue;
+        CAudioDeviceInfo entry;
+        entry.deviceIndex = inputs.key(reported);
+        entry.isDefault = reported.contains(QLatin1Char('#'));
+        entry.name = QString(reported).remove(QLatin1Char('#'));
+        m_audioDevices.append(entry);
+        m_pAudioSourceCombo->addItem(entry.name);
+    }
+}
+
+VideoCodecSettings CVideoAnlysisWindow::videoCodecSettings() const
+{
+    VideoCodecSettings s;
+    s.setCoderType(0);
+    s.setFlags(0x800);
+    s.setMotionEstimationComparison(1);
+    s.setPartitions(0x11);
+    s.setMotionEstimationMethod(7);
+    s.setSubpixelMotionEstimationQuality(3);
+    s.setMotionEstimationRange(16);
+    s.setGopSize(250);
+    s.setMinimumKeyframeInterval(25);
+    s.setSceneChangeThreshold(40);
+    s.setIQuantFactor(0.71f);
+    s.setBFrameStrategy(1);
+    s.setQuantizerCompression(0.6f);
+    s.setMinimumQuantizer(0);
+    s.setMaximumQuantizer(69);
+    s.setMaximumQuantizerDifference(4);
+    s.setDirectMvPredictionMode(1);
+    s.setFlags2(0x100);
+    s.setConstantQuantizerMode(0);
+    s.setPFramePredictionAnalysisMethod(0);
+    return s;
+}
+
+AudioCodecSettings CVideoAnlysisWindow::audioCodecSettings() const
+{
+    AudioCodecSettings s;
+    const AudioFormat format = m_pAudioGrabber->format();
+    s.setSampleRate(format.sampleRate());
+    s.setChannelCount(format.channelCount());
+    s.setSampleFormat(1);
+    return s;
+}
+
+void CVideoAnlysisWindow::StartActiveStreamTimer()
+{
+    m_pStreamStartTimer->start(waits.streamStartDelay);
+}
+
+void CVideoAnlysisWindow::StartVideoStream(bool start)
+{
+    if (start) {
+        if (m_cameraIndex == -1 || (m_pWindowsManager && m_pWindowsManager->m_pStreamingVideo))
+            return;
+        m_pCameraGrabber->setDeviceIndex(m_cameraIndex);
+        if (!m_pCameraGrabber->start())
+            return;
+        m_streaming = true;
+        if (m_pWindowsManager)
+            m_pWindowsManager->m_pStreamingVideo = this;
+        return;
+    }
+    if (!m_streaming)
+        return;
+    QPointer<CVideoAnlysisWindow> self(this);
+    m_pCameraGrabber->stop();
+    WaitHere(waits.afterStop);
+    if (!self)
+        return;
+    m_streaming = false;
+    if (m_pWindowsManager && m_pWindowsManager->m_pStreamingVideo == this)
+        m_pWindowsManager->m_pStreamingVideo = nullptr;
+}
+
+void CVideoAnlysisWindow::stopStream()
+{
+    if (m_pCameraGrabber)
+        m_pCameraGrabber->stop();
+    m_streaming = false;
+    if (m_pWindowsManager && m_pWindowsManager->m_pStreamingVideo == this)
+        m_pWindowsManager->m_pStreamingVideo = nullptr;
+}
+
+void CVideoAnlysisWindow::OnCaptureVideo()
+{
+    if (m_streaming) {
+        StartVideoStream(false);
+        return;
+    }
+    if (CSorvantaSignals *signalHub = hub())
+        signalHub->SignalVideoStopAllStreams();
+    QTimer::singleShot(waits.streamStartDelay, this, &CVideoAnlysisWindow::OnStartActiveStream);
+}
+
+void CVideoAnlysisWindow::OnStartActiveStream()
+{
+    if (m_pWindowsManager && m_pWindowsManager->m_pCurrentVideo == this) {
+        ClearOpenedFile();
+        StartVideoStream(true);
+    }
+    QPointer<CVideoAnlysisWindow> self(this);
+    WaitHere(waits.afterStop);
+    if (self)
+        m_videoLoaded = false;
+}
+
+void CVideoAnlysisWindow::restartStream()
+{
+    if (!m_streaming)
+        return;
+    QPointer<CVideoAnlysisWindow> self(this);
+    StartVideoStream(false);
+    if (self)
+        WaitHere(waits.chooserRestart);
+    if (self)
+        StartVideoStream(true);
+}
+
+void CVideoAnlysisWindow::OnVideoSourceSelectionChanged(int index)
+{
+    if (index == m_cameraIndex)
+        return;
+    m_cameraIndex = index;
+    restartStream();
+}
+
+void CVideoAnlysisWindow::OnAudioSourceSelectionChanged(int index)
+{
+    if (index == m_audioIndex)
+        return;
+    m_audioIndex = index;
+    restartStream();
+}
+
+void CVideoAnlysisWindow::OnSourceSetup()
+{
+    m_sourcePanelShown = !m_sourcePanelShown;
+    m_pVideoSourceCombo->setVisible(m_sourcePanelShown);
+    m_pAudioSourceCombo->setVisible(m_sourcePanelShown);
+    if (m_pCameraGrabber->state() == AbstractGrabber::StoppedState)
+        DrawBlackImage();
+    updateVideoDisplay();
+}
+
+void CVideoAnlysisWindow::onCameraGrabberStateChanged(AbstractGrabber::State state)
+{
+    if (state != AbstractGrabber::StoppedState)
+        return;
+    m_streaming = false;
+    DrawBlackImage();
+    updateVideoDisplay();
+}
+
+void CVideoAnlysisWindow::DrawSourceSelection(QImage &image)
+{
+    const QRect r = m_sourcePanelRect;
+    QPainter painter(&image);
+    painter.setBrush(QBrush(QColor(100, 100, 100, 160), Qt::SolidPattern));
+    painter.setPen(QColor(120, 120, 120, 160));
+    painter.drawRoundedRect(QRect(r.left(), r.top(), r.right() - r.left() + 1, r.bottom() - r.top() + 1), 15, 12,
+        Qt::AbsoluteSize);
+    QFont font(QStringLiteral("Helvetica"), 10, 75);
+    painter.setFont(font);
+    painter.setPen(QColor(230, 230, 230, 200));
+    painter.drawText(r.left() + 20, r.top() + 35, m_videoCaption);
+    painter.drawText(r.left() + 20, r.top() + 75, m_audioCaption);
+}
+
+void CVideoAnlysisWindow::grabberFrameArrived(const QImage &image)
+{
+    if (image.isNull() || !m_pLabel)
+        return;
+    QImage shown = image.scaled(m_pLabel->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const bool recording = IsRecording();
+    if (recording && m_blinkCounter % 3 == 0) {
+        m_blinkCounter = 0;
+        QPainter painter(&shown);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::red);
+        painter.setBrush(QBrush(Qt::red, Qt::SolidPattern));
+        painter.drawEllipse(QRect(QPoint(20, 20), QPoint(37, 37)));
+    }
+    if (!recording && m_sourcePanelShown)
+        DrawSourceSelection(shown);
+    if (recording && m_runActive && m_pDataManager) {
+        if (CDataFolder *newest = m_pDataManager->GetLastDataFolder()) {
+            const int sample = m_pDataManager->GetLargestXIndexOnFolder(newest);
+            if (sample >= 0) {
+                SaveFrameSampleCouple(m_recordingFrameCounter, sample);
+                m_dataKey = newest->m_Key;
+            }
+        }
+    }
+    ++m_recordingFrameCounter;
+    m_pLabel->setPixmap(QPixmap::fromImage(shown));
+}
+
+CDataFolder *CVideoAnlysisWindow::syncRun() const
+{
+    return m_pDataManager && m_dataKey >= 0 ? m_pDataManager->GetDataFolder(m_dataKey) : nullptr;
+}
+
+void CVideoAnlysisWindow::SaveFrameSampleCouple(long frame, int sample)
+{
+    CDataFolder *run = syncRun();
+    if (!run || sample == m_lastPairedSample)
+        return;
+    run->AddVideoFrameAndSampleIndex(int(frame), sample);
+    m_lastPairedSample = sample;
+    if (run->m_VideoPath.isEmpty())
+        run->m_VideoPath = m_recordingPath;
+}
+
+void CVideoAnlysisWindow::bindNewestRun()
+{
+    CDataFolder *newest = m_pDataManager ? m_pDataManager->GetLastDataFolder() : nullptr;
+    if (!newest)
+        return;
+    m_dataKey = newest->m_Key;
+    newest->ClearVideoFrameAndSampleList();
+    newest->m_VideoPath = m_recordingPath;
+    if (m_pWindowsManager && m_pWindowsManager->m_pHistoryWindow)
+        m_pWindowsManager->m_pHistoryWindow->Restore(false);
+}
+
+void CVideoAnlysisWindow::StartRunning()
+{
+    m_runActive = true;
+    if (IsRecording())
+        bindNewestRun();
+}
+
+void CVideoAnlysisWindow::OnStartRecording()
+{
+    QPointer<CVideoAnlysisWindow> self(this);
+    StartVideoStream(false);
+    if (!self)
+        return;
+    if (m_sourcePanelShown)
+        OnSourceSetup();
+    if (!m_pWindowsManager || m_pWindowsManager->m_pCurrentVideo != this)
+        return;
+    QThread::msleep(ulong(waits.beforeRecording));
+    m_recordingFrameCounter = 0;
+    m_lastPairedSample = -1;
+    // The run names the file it is recorded into, so the path is known before the run is bound.
+    const QString folder = videosFolder();
+    m_recordingPath = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + m_tempFileName;
+    // Without a file nothing records (StartRecording says so), so no run is bound to it.
+    if (m_runActive && !m_recordingPath.isEmpty())
+        bindNewestRun();
+    StartRecording();
+}
+
+void CVideoAnlysisWindow::StartRecording()
+{
+    if (m_cameraIndex == -1 || m_videoLoaded)
+        return;
+    const QString folder = videosFolder();
+    if (folder.isEmpty()) {
+        // Without a folder there is no file to record into: say so rather than record nowhere.
+        m_recordingPath.clear();
+        CPrompt::critical(this, tr("Video"), tr("The folder for video recordings cannot be made."));
+        return;
+    }
+    m_recordingPath = folder + QLatin1Char('/') + m_tempFileName;
+
+    m_pCameraGrabber->setDeviceIndex(m_cameraIndex);
+    if (m_audioIndex >= 0 && m_audioIndex < m_audioDevices.size())
+        m_pAudioGrabber->setDeviceIndex(m_audioDevices.at(m_audioIndex).deviceIndex);
+    m_pRecorder->encoder()->setVideoSize(CameraGrabber::maximumFrameSize(m_pCameraGrabber->deviceIndex()));
+    if (m_recordingPath == m_videoPath)
+        ClearOpenedFile();
+    m_pRecorder->encoder()->setFilePath(m_recordingPath);
+    m_pRecorder->start();
+    m_streaming = IsRecording();
+}
+
+void CVideoAnlysisWindow::StopRecording()
+{
+    m_pRecorder->stop();
+    if (m_recordingPath.isEmpty())
+        return;
+    const QString path = m_recordingPath;
+    QPointer<CVideoAnlysisWindow> self(this);
+    if (LoadVideoFile(path) && self)
+        m_videoPath = path;
+}
+
+void CVideoAnlysisWindow::onUSBDeviceDisconnected(int, int)
+{
+    if (IsRecording())
+        StopRecording();
+}
+
+void CVideoAnlysisWindow::onEncoderError(Encoder::Error error)
+{
+    m_pRecorder->stop();
+    QPointer<CVideoAnlysisWindow> self(this);
+    if (CSorvantaSignals *signalHub = hub())
+        emit signalHub->VideoRecordStop();
+    if (self)
+        CPrompt::about(this, QStringLiteral("Video"),
+            tr("Video capture error") + QStringLiteral(" (") + QString::number(int(error)) + QStringLiteral(")."));
+}
+
+void CVideoAnlysisWindow::onGrabberError(AbstractGrabber::Error error)
+{
+    m_pRecorder->stop();
+    m_pCameraGrabber->stop();
+    QPointer<CVideoAnlysisWindow> self(this);
+    if (CSorvantaSignals *signalHub = hub())
+        signalHub->SignalVideoRecordStop();
+    if (self)
+        CPrompt::about(this, QStringLiteral("Video"),
+            tr("Video source cannot be opened") + QStringLiteral(" (") + QString::number(int(error))
+                + QStringLiteral(")."));
+}
+
+void CVideoAnlysisWindow::onAudioGrabberError(AbstractGrabber::Error error)
+{
+    m_pRecorder->stop();
+    QPointer<CVideoAnlysisWindow> self(this);
+    if (CSorvantaSignals *signalHub = hub())
+        signalHub->SignalVideoRecordStop();
+    if (self)
+        CPrompt::about(this, QStringLiteral("Video"),
+            tr("Audio source cannot be opened") + QStringLiteral(" (") + QString::number(int(error))
+                + QStringLiteral(")."));
 }

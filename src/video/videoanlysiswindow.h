@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sorvantawindow.h"
+#include "video/recorder.h"
 
 #include <QImage>
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 #include <array>
 
+class CDataFolder;
 class CDataManager;
 class CVideoSurface_Player;
 class MultiAction;
@@ -20,6 +22,15 @@ class QMdiSubWindow;
 class QSlider;
 class QTimer;
 class QToolBar;
+
+struct CVideoDeviceInfo {
+    QString name;
+};
+struct CAudioDeviceInfo {
+    QString name; // without "#"
+    int deviceIndex = 0; // the key the audio grabber knows it by
+    bool isDefault = false;
+};
 
 // The display label: pointer moves go on to the window, which handles the overlays.
 class CVideoImageLabel : public QLabel
@@ -105,6 +116,9 @@ public:
         int afterOpen = 10;
         int stopAfterFirstFrame = 100;
         int deferredOpen = 1000;
+        int beforeRecording = 500; // the camera settles after its stream stopped
+        int streamStartDelay = 1000; // a new window's stream, and after the Camera action
+        int chooserRestart = 2000; // before a stream restarts on another device
     };
     static Waits waits;
 
@@ -114,17 +128,26 @@ public:
 
     void initWindow() override;
     void InitToolBar();
-    void StartActiveStreamTimer() { ++m_streamTimerStarts; }
+    void StartActiveStreamTimer();
+    void InitVideoSync();
+    void BuildDevicesLists();
+    VideoCodecSettings videoCodecSettings() const;
+    AudioCodecSettings audioCodecSettings() const;
+    void StartVideoStream(bool start);
+    void SaveFrameSampleCouple(long frame, int sample);
+    void StartRecording();
+    void StopRecording();
+    bool IsRecording() const { return m_pRecorder && m_pRecorder->state() == 0; }
 
     bool LoadVideoFile(const QString &path);
     void LoadVideoFileDeffered(const QString &path);
     void ClearOpenedFile();
-    bool CanStartRecording() const { return m_canStartRecording; }
+    // At least one audio input.
+    bool CanStartRecording() const { return !m_audioDevices.isEmpty(); }
     // Playing, as opposed to stopped or just opened.
     bool IsPlaying() const { return m_playState == 0; }
     // Recording refuses to start while a just opened file is being checked.
     bool IsVideoLoaded() const { return m_videoLoaded; }
-    bool IsRecorderIdle() const { return m_recorderIdle; }
 
     void setSimplePlayerMode();
     void FitWindowToMovie(QSize videoSize);
@@ -143,7 +166,7 @@ public:
     void DrawAxes(QImage &) { }
     void DrawTrackingMarks(QImage &) { }
     void DrawTrail(QImage &) { }
-    void DrawSourceSelection(QImage &) { }
+    void DrawSourceSelection(QImage &image);
     void DrawObjectSelection(QImage &) { }
 
     // Nothing calls these.
@@ -218,9 +241,12 @@ public:
     QString m_audioCaption;
     QString m_deferredPath; // the pending path
     QString m_workbookVideoPath;
-    bool m_recorderIdle = true;
-    bool m_canStartRecording = false;
-    int m_streamTimerStarts = 0;
+    Recorder *m_pRecorder = nullptr;
+    CameraGrabber *m_pCameraGrabber = nullptr;
+    AudioGrabber *m_pAudioGrabber = nullptr;
+    QList<CVideoDeviceInfo> m_videoDevices;
+    QList<CAudioDeviceInfo> m_audioDevices;
+    QTimer *m_pStreamStartTimer = nullptr; // the delayed start of a new window's stream
 
 public slots:
     void UpdateButtons();
@@ -244,12 +270,24 @@ public slots:
     void OnMoveAxis() { setToolMode(1); }
     void OnSetAxisAngle() { setToolMode(2); }
     void OnSetObject() { setToolMode(3); }
-    void StartRunning() { m_runActive = true; }
+    void StartRunning();
     void EndRunning() { m_runActive = false; }
     void onVideoWindowStateChanged(Qt::WindowStates old, Qt::WindowStates now);
     // The camera, the source panel and tracking are driven by the capture and tracking code.
-    void OnSourceSetup() { }
-    void OnCaptureVideo() { }
+    void OnSourceSetup();
+    void OnCaptureVideo();
+    void OnStartActiveStream();
+    void OnStopAllStreams() { StartVideoStream(false); }
+    void OnVideoSourceSelectionChanged(int index);
+    void OnAudioSourceSelectionChanged(int index);
+    void grabberFrameArrived(const QImage &image);
+    void onCameraGrabberStateChanged(AbstractGrabber::State state);
+    void OnStartRecording();
+    void OnStopRecording() { StopRecording(); }
+    void onUSBDeviceDisconnected(int vendorId, int productId);
+    void onEncoderError(Encoder::Error error);
+    void onGrabberError(AbstractGrabber::Error error);
+    void onAudioGrabberError(AbstractGrabber::Error error);
     void OnStartTrack() { }
 
 protected:
@@ -276,7 +314,14 @@ private:
     void layoutSourcePanel(int left, int innerRight, int height, int band);
     // Runs of the drag text's series that have a video and pairs.
     QList<int> droppedRunKeys(const QString &text) const;
-    void stopStream() { m_streaming = false; }
+    // Stops the stream at once, without the settling wait (closing, opening a file).
+    void stopStream();
+    // After a chooser change: a running stream stops, waits and starts on the chosen device.
+    void restartStream();
+    // The run that is recorded now, or null.
+    CDataFolder *syncRun() const;
+    // Binds the newest run to the recording: empty pairs, the recording as its video.
+    void bindNewestRun();
     void stopPlayer();
     // The player has a video, or showed a frame of the current file.
     bool hasPicture() const;

@@ -309,7 +309,8 @@ private slots:
         graph->resize(640, 500);
         QCOMPARE(graph->m_pLeftScaleCombo->pos(), QPoint(r.left(), r.top() - 28));
         QCOMPARE(graph->m_pShareButton->pos(),
-            QPoint((r.left() + r.right()) / 2 - 50, graph->GetTitleBarHeight() + 10));
+            QPoint((r.left() + r.right()) / 2 - 50,
+                graph->GetTitleBarHeight() + (graph->m_pToolBar ? graph->m_pToolBar->height() : 0) + 10));
 
         QSignalSpy unsaved(GraphFixture::hub(), &CSorvantaSignals::HasNewDataToSave);
         emit graph->m_pLeftScaleCombo->activated(1);

@@ -206,6 +206,7 @@ private slots:
     {
         MultiLanguage::rtl = false;
         storeResearches({});
+        QDir(researchFolder() + QStringLiteral("/Resource")).removeRecursively();
         m_prompt.reset();
         m_window = std::make_unique<ExposedResearchWindow>();
         m_window->resize(1920, 1080);
@@ -243,7 +244,9 @@ private slots:
         ExposedResearchWindow window(nullptr, Qt::WindowFlags(), broken);
         QVERIFY(!window.rootItem());
         window.m_values.school = QStringLiteral("Hillside");
-        const ResearchValues before = window.m_values;
+        ResearchValues before = window.m_values;
+        // The experiments list is always rebuilt from the attached files.
+        before.experiments = QStringLiteral("[]");
         window.SetIntroValues();
         window.SetPlanValues();
         window.GetIntroValues();
@@ -295,7 +298,13 @@ private slots:
         values.materials = QStringLiteral("[{\"isChecked\":false,\"name\":\"Lamp\"}]");
         values.protocol = QStringLiteral("Measure daily at 9:00.");
         values.conclusions = QStringLiteral("%1 taller");
-        values.experiments = QStringLiteral("[{\"name\":\"run.swk\",\"path\":\"/x/run.swk\",\"type\":0}]");
+        const QString resource = researchFolder() + QStringLiteral("/Resource");
+        QVERIFY(QDir().mkpath(resource));
+        QFile run(resource + QStringLiteral("/run.swk"));
+        QVERIFY(run.open(QIODevice::WriteOnly));
+        run.close();
+        values.experiments
+            = QStringLiteral("[{\"name\":\"run.swk\",\"path\":\"%1/run.swk\",\"type\":0}]").arg(resource);
         values.created_pdf = QStringLiteral("/tmp/report.pdf");
 
         m_window->m_values = values;
@@ -460,7 +469,10 @@ private slots:
         QTest::newRow("free name saves")
             << true << "Hillside"
             << "Oak" << int(QMessageBox::Ok) << true
-            << QStringList { "CloseResearch", "CloseResearch 2", "saveResearch" } << QStringList();
+            << QStringList { "CloseResearch", "CloseResearch 2", "saveResearch",
+                   "openResearchesDatabase 2:" + configFolder() + "/Research/research.md",
+                   "ensureResearchesDbSchema", "saveResearch 2", "saveResearch 3" }
+            << QStringList();
     }
     void closeResearch()
     {
@@ -496,13 +508,13 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<bool>("imported");
         QTest::newRow("share, area, supported")
-            << "Share" << true << QStringList { "/d/RUN.SWK", "/d/a.jpeg" } << true << true;
+            << "Share" << true << QStringList { "RUN.SWK", "a.jpeg" } << true << true;
         QTest::newRow("share, area, one unsupported")
-            << "Share" << true << QStringList { "/d/a.png", "/d/notes" } << false << false;
+            << "Share" << true << QStringList { "a.png", "notes" } << false << false;
         QTest::newRow("share, outside the area")
-            << "Share" << false << QStringList { "/d/a.png" } << false << false;
-        QTest::newRow("plan page") << "Plan" << true << QStringList { "/d/a.png" } << false << false;
-        QTest::newRow("intro page") << "Intro" << true << QStringList { "/d/a.qvd" } << false << false;
+            << "Share" << false << QStringList { "a.png" } << false << false;
+        QTest::newRow("plan page") << "Plan" << true << QStringList { "a.png" } << false << false;
+        QTest::newRow("intro page") << "Intro" << true << QStringList { "a.qvd" } << false << false;
     }
     void dragAndDrop()
     {
@@ -511,6 +523,12 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(bool, accepted);
         QFETCH(bool, imported);
+        QTemporaryDir sources;
+        for (QString &file : files) {
+            file = sources.filePath(file);
+            QFile touch(file);
+            QVERIFY(touch.open(QIODevice::WriteOnly));
+        }
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         showForm(QStringLiteral("Share"));
@@ -541,10 +559,11 @@ private slots:
         QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCOMPARE(m_window->eventFilter(widget, &drop), imported);
         QVERIFY(!zone->property("uploadDragActive").toBool());
-        QCOMPARE(m_window->m_dropImports.size(), imported ? 1 : 0);
+        const QStringList expected = imported
+            ? QStringList { QFileInfo(files[0]).fileName(), QFileInfo(files[1]).fileName() }
+            : QStringList();
+        QCOMPARE(m_window->attachedExperimentFiles(), expected);
         if (imported) {
-            QCOMPARE(m_window->m_dropImports[0],
-                QVariantList({ QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1]) }));
             QVERIFY(item("researchSharePage")->property("attachedExperimentsExpanded").toBool());
         }
 

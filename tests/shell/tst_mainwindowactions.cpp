@@ -392,9 +392,8 @@ private slots:
         QTest::newRow("bar graph") << "bar" << "fit=0 area=0 photogate=0 errorbar=0";
         QTest::newRow("no current graph") << "nograph area" << "fit=0 area.checked=0";
         QTest::newRow("area read-out on") << "area" << "area=1 area.checked=1";
-        QTest::newRow("camera stream") << "camera stream busyrec" << "record=1";
-        QTest::newRow("idle recorder") << "camera" << "record=1";
-        QTest::newRow("busy recorder") << "camera busyrec" << "record=0";
+        QTest::newRow("camera stream") << "camera stream" << "record=1";
+        QTest::newRow("camera without stream") << "camera" << "record=0";
         QTest::newRow("video file loaded") << "camera stream loaded" << "record=0";
         QTest::newRow("window tracking") << "camera stream vtrack" << "record=0";
         QTest::newRow("recording") << "recording" << "lock=0";
@@ -450,7 +449,6 @@ private slots:
             CVideoAnlysisWindow *video = wm.GetLastVideoWindow();
             wm.m_pCurrentVideo = video;
             wm.m_pStreamingVideo = has("stream") ? video : nullptr;
-            video->m_recorderIdle = !has("busyrec");
             video->m_videoLoaded = has("loaded");
             video->m_trackingInProgress = has("vtrack");
         } else {

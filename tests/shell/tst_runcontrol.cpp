@@ -1,4 +1,5 @@
 #include "runcontrolfixture.h"
+#include "testcapturedevices.h"
 
 #include "core/databranch.h"
 #include "core/datafolder.h"
@@ -512,6 +513,7 @@ private slots:
 
     void recordWithoutAudioInput()
     {
+        quvarin::test::ScopedTestDevices noAudioInput;
         CWindowsManager &m = f.manager();
         m.ShowVideoWindow(true);
         m.m_pCurrentVideo = m.m_pVideoWindow;
@@ -531,10 +533,12 @@ private slots:
 
     void recordButtonDebounce()
     {
+        // An audio input makes recording possible; without a camera nothing records.
+        quvarin::test::ScopedTestDevices devices;
+        devices->audio = { { 0, QStringLiteral("Mic") } };
         CWindowsManager &m = f.manager();
         m.ShowVideoWindow(true);
         m.m_pCurrentVideo = m.m_pVideoWindow;
-        m.m_pCurrentVideo->m_canStartRecording = true;
         QSignalSpy start(f.hub(), &CSorvantaSignals::VideoRecordStart);
         QSignalSpy stop(f.hub(), &CSorvantaSignals::VideoRecordStop);
         m.OnVideoRecordButton();
@@ -559,10 +563,12 @@ private slots:
     void videoLock()
     {
         QFETCH(bool, runFirst);
+        // An audio input makes recording possible; without a camera nothing records.
+        quvarin::test::ScopedTestDevices devices;
+        devices->audio = { { 0, QStringLiteral("Mic") } };
         CWindowsManager &m = f.manager();
         m.ShowVideoWindow(true);
         m.m_pCurrentVideo = m.m_pVideoWindow;
-        m.m_pCurrentVideo->m_canStartRecording = true;
         m.OnVideoLock();
         QVERIFY(m.m_videoLock);
 

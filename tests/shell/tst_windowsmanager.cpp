@@ -171,7 +171,7 @@ private slots:
             m_manager->onOpenVideoWindow();
         QCOMPARE(m_manager->videoWindowsCount(), 4);
         CVideoAnlysisWindow *last = m_manager->m_pVideoWindow;
-        QCOMPARE(last->m_streamTimerStarts, 1);
+        QVERIFY(last->m_pStreamStartTimer->isActive());
         m_manager->ShowVideoWindow(false);
         QCOMPARE(windowsOf<CVideoAnlysisWindow>(*m_manager).size(), 4);
         QCOMPARE(m_manager->m_pVideoWindow.data(), last);
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(m_manager->m_pVideoWindow.isNull());
         m_manager->ShowVideoWindow(true);
         QCOMPARE(m_manager->videoWindowsCount(), 4);
-        QCOMPARE(m_manager->m_pVideoWindow->m_streamTimerStarts, 0);
+        QVERIFY(!m_manager->m_pVideoWindow->m_pStreamStartTimer->isActive());
     }
 
     void closingPicksTheLastOtherWindow()

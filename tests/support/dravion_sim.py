@@ -82,7 +82,8 @@ class Logger:
         self.skipped = []
         self.faults = {"split": False, "noise": "", "unknown": False, "silent": False,
                        "drop": [], "download_drop": [], "stall_ms": 0,
-                       "ignore_run": False, "ignore_resend": False}
+                       "ignore_run": False, "ignore_resend": False,
+                       "ignore_range": 0}
         self.calibration = []
         self.image = bytearray()
         self.image_crc = 0
@@ -300,6 +301,8 @@ class DravionSim(pty_link.Peer):
                     if s["port"] == item[0]:
                         s["gain"], s["offset"] = item[2], item[3]
             self.send(port, lg, reply(0x40))
+        elif op == 0x06 and lg.faults["ignore_range"] > 0:
+            lg.faults["ignore_range"] -= 1  # this many set-range frames go unanswered
         elif op in (0x06, 0x0B, 0x14, 0x42, 0x70, 0xF0, 0xF5):
             self.send(port, lg, reply(op))
         elif op == 0x15:
