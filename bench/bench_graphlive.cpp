@@ -84,8 +84,18 @@ struct LiveGraph {
     SoloHost host;
     CGraphWindow window { nullptr, Qt::WindowFlags(), &host };
     QImage image { kFrame, QImage::Format_ARGB32_Premultiplied };
+    QList<CDataBranch *> series;
+    int next = 0;
+    int limit = 0;
+
+    static double value(int i, int p, int samples)
+    {
+        return 5.0 + 3.0 * std::sin(i * 6.0 / samples + p) + ((qint64(i) * 7919) % 101) / 100.0;
+    }
 
     LiveGraph(int plots, int samples)
+        : next(samples)
+        , limit(samples + samples / 2)
     {
         host.m_graph = &window;
         window.SetDataManager(&data);
@@ -94,16 +104,31 @@ struct LiveGraph {
         for (int p = 0; p < plots; ++p) {
             const int key = data.CreateDataBranch(CGraphWindow::DerivedCode, 1e-5, 0, 0, run);
             data.GetDataFolder(run)->AddBranchKey(key);
-            CDataBranch *series = data.GetDataBranch(key);
+            CDataBranch *s = data.GetDataBranch(key);
             QVector<double> xs(samples), ys(samples);
             for (int i = 0; i < samples; ++i) {
                 xs[i] = i * 1e-5;
-                ys[i] = 5.0 + 3.0 * std::sin(i * 6.0 / samples + p) + ((qint64(i) * 7919) % 101) / 100.0;
+                ys[i] = value(i, p, samples);
             }
-            series->m_X.Append(xs);
-            series->m_Y.Append(ys);
+            s->m_X.Append(xs);
+            s->m_Y.Append(ys);
+            series << s;
         }
         window.StartRunning();
+        // Late in a long run: the whole run in view, room on the right for what follows.
+        window.AutoScaleAllAxis(false);
+        window.SetAxisMinMax(-1, 0.0, limit * 1e-5, false);
+    }
+    // What 50 ms of a 100 kS/s run adds to each series.
+    void appendFrameOfSamples()
+    {
+        if (next + 5000 > limit)
+            return;
+        for (int p = 0; p < series.size(); ++p) {
+            for (int i = next; i < next + 5000; ++i)
+                series.at(p)->AddSample(i * 1e-5, value(i, p, limit));
+        }
+        next += 5000;
     }
     void draw()
     {
@@ -124,13 +149,34 @@ LiveGraph &liveGraph(int plots, int samples)
     return *slot;
 }
 
+// One run-timer frame: 50 ms of samples appended to each series (not timed), then the frame.
 void BM_LiveFrame(benchmark::State &state)
 {
     LiveGraph &g = liveGraph(4, int(state.range(0)));
-    for (auto _ : state)
+    g.draw();
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.appendFrameOfSamples();
+        state.ResumeTiming();
         g.draw();
+    }
 }
 BENCHMARK(BM_LiveFrame)->ArgName("samples")->Arg(1000000)->Arg(6000000)->Unit(benchmark::kMillisecond);
+
+// The frame after a rescale, which reads every sample again.
+void BM_LiveFrameAfterRescale(benchmark::State &state)
+{
+    LiveGraph &g = liveGraph(4, int(state.range(0)));
+    double xMax = g.limit * 1e-5;
+    for (auto _ : state) {
+        state.PauseTiming();
+        xMax *= 1.0001;
+        g.window.SetAxisMinMax(-1, 0.0, xMax, false);
+        state.ResumeTiming();
+        g.draw();
+    }
+}
+BENCHMARK(BM_LiveFrameAfterRescale)->ArgName("samples")->Arg(6000000)->Unit(benchmark::kMillisecond);
 
 void BM_UpdateNewDataFlagsSet(benchmark::State &state)
 {
@@ -164,6 +210,7 @@ void BM_LiveSoak(benchmark::State &state)
             series << data.GetDataBranch(key);
         }
         quvarin::test::LiveProducer producer(series, 100000, seconds * 1000);
+        const double residentBefore = quvarin::bench::residentMegabytes();
         std::vector<double> lateness;
         QElapsedTimer clock;
         QTimer probe;
@@ -184,6 +231,7 @@ void BM_LiveSoak(benchmark::State &state)
         producer.wait();
         QCoreApplication::processEvents();
         const double elapsed = clock.nsecsElapsed() / 1e9;
+        const double grownBytes = (quvarin::bench::residentMegabytes() - residentBefore) * 1024.0 * 1024.0;
 
         qint64 lost = 0;
         for (CDataBranch *s : qAsConst(series))
@@ -193,6 +241,7 @@ void BM_LiveSoak(benchmark::State &state)
         state.counters["probe_late_p95_ms"] = percentile(lateness, 0.95);
         state.counters["append_p99_ms"] = percentile(producer.appendMicros(), 0.99) / 1000.0;
         state.counters["lost"] = double(lost);
+        state.counters["bytes_per_sample"] = grownBytes / (double(series.size()) * producer.expectedCount());
     }
 }
 BENCHMARK(BM_LiveSoak)->ArgName("seconds")->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);

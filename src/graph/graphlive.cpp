@@ -92,6 +92,7 @@ bool CGraphWindow::runningExtremes(int key, CSafeArray<double> *values, int coun
 void CGraphWindow::clearForNewRun()
 {
     m_runningExtremes.clear();
+    m_plotColumns.clear();
     for (QComboBox *combo : { m_pLeftScaleCombo, m_pRightScaleCombo, m_pXScaleCombo }) {
         if (combo) {
             combo->hide();
@@ -287,6 +288,7 @@ void CGraphWindow::EndRunning()
     if (m_bRunning) {
         m_bRunning = false;
         m_runningExtremes.clear();
+        m_plotColumns.clear();
         if (!m_bBarGraph)
             AutoScaleAllAxis(false);
         update();
@@ -364,7 +366,7 @@ void CGraphWindow::NewFunctionData(int newKey, int sourceKey, int)
     m_leftScaleIndex = left;
     m_rightScaleIndex = m_scales.size() - 1;
     SelectScaleCombos();
-    SelectCursorPlot(last, 1, nullptr);
+    SelectCursorPlot(last, true, nullptr);
     if (m_cursor2Plot != -1)
         SelectCursor2Plot(nullptr, true);
     notifyHasNewDataToSave();
@@ -438,6 +440,7 @@ void CGraphWindow::OnVideoPlaybackStop()
 {
     m_drawLimitIndex = -1;
     m_bVideoPlayback = false;
+    m_plotColumns.clear();
     AutoScaleAllAxis(false);
     RepaintGraph(0);
 }

@@ -1,5 +1,6 @@
 // Painting of the graph window: frame and bands, plot lines, bars, marked points, scale titles,
 // the compare line, and the copy, image-file and print paths that reuse the same drawing.
+#include "graph/chunkedread.h"
 #include "graph/graphaxes.h"
 #include "graph/graphhost.h"
 #include "graph/graphwindow.h"
@@ -81,6 +82,8 @@ struct TimeColumns {
 // only widen the column's envelope.
 struct Column {
     int px = 0;
+    // The run's first sample, marker or not; `first` becomes the first real one.
+    int start = 0;
     int first = -1;
     int last = -1;
     double firstY = 0.0;
@@ -94,16 +97,15 @@ struct Column {
 // Splits [lo, hi) into runs of samples that share a pixel column. X values are read under the
 // array's lock held by the caller. Sorted X values take one binary search per column, so the
 // cost follows the plot width; others are walked sample by sample.
-QVector<Column> splitColumns(const QList<double> &xs, int from, int to, const TimeColumns &map)
+QVector<Column> splitColumns(const QList<double> &xs, int from, int to, const TimeColumns &map, bool sorted)
 {
     QVector<Column> columns;
     if (from >= to)
         return columns;
-    const bool consecutive = xs.at(to - 1) - xs.at(from) == double(to - 1 - from);
-    const bool sorted = consecutive || std::is_sorted(xs.cbegin() + from, xs.cbegin() + to);
     auto add = [&columns](int px, int first) {
         Column c;
         c.px = px;
+        c.start = first;
         c.first = first;
         columns.append(c);
     };
@@ -152,44 +154,144 @@ QVector<Column> splitColumns(const QList<double> &xs, int from, int to, const Ti
 }
 
 // Reads each column's first and last real value and the extremes of the samples after the
-// first one, skipping the no-value marker; the caller holds the Y array's lock.
-void readColumns(const QList<double> &ys, int count, QVector<Column> *columns)
+// first one, skipping the no-value marker. Values below count never change while they are read,
+// so the array's lock is taken chunk by chunk.
+void readColumns(CSafeArray<double> &ys, int count, Column *begin, Column *end)
 {
-    // A list of doubles keeps its values in place, one per pointer-sized slot.
-    static_assert(sizeof(double) == sizeof(void *) && !QTypeInfo<double>::isLarge, "values stored inline");
-    for (Column &c : *columns) {
-        const int end = std::min(c.last, count);
-        int k = c.first;
-        while (k < end && ys.at(k) == kNoValue)
-            ++k;
-        if (k >= end) {
-            c.first = c.last = -1;
+    for (Column *c = begin; c != end; ++c) {
+        const int stop = std::min(c->last, count);
+        int k = stop;
+        chunkedread::forEachChunk(ys, c->first, stop, [&](const double *values, int a, int b) {
+            for (int j = a; j < b; ++j) {
+                if (values[j] != kNoValue) {
+                    k = j;
+                    c->firstY = values[j];
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (k >= stop) {
+            c->first = c->last = -1;
             continue;
         }
-        c.first = k;
-        c.firstY = ys.at(k);
+        c->first = k;
         double lo = HUGE_VAL;
         double hi = -HUGE_VAL;
-        // Branch-free over the list's contiguous storage, so the compiler can vectorise it; a
-        // NaN never wins a comparison.
-        const double *values = &ys.at(0);
-        for (int j = k + 1; j < end; ++j) {
-            const double v = values[j];
-            const bool skip = v == kNoValue;
-            const double a = skip ? HUGE_VAL : v;
-            const double b = skip ? -HUGE_VAL : v;
-            lo = a < lo ? a : lo;
-            hi = b > hi ? b : hi;
-        }
-        c.joined = lo <= hi ? 1 : 0;
-        c.joinedMin = lo;
-        c.joinedMax = hi;
-        int last = end - 1;
-        while (last > k && ys.at(last) == kNoValue)
-            --last;
-        c.last = last;
-        c.lastY = ys.at(last);
+        chunkedread::forEachChunk(ys, k + 1, stop, [&](const double *values, int a, int b) {
+            // Branch-free, so the compiler can vectorise it; a NaN never wins a comparison.
+            for (int j = a; j < b; ++j) {
+                const double v = values[j];
+                const bool skip = v == kNoValue;
+                const double x = skip ? HUGE_VAL : v;
+                const double y = skip ? -HUGE_VAL : v;
+                lo = x < lo ? x : lo;
+                hi = y > hi ? y : hi;
+            }
+            return true;
+        });
+        c->joined = lo <= hi ? 1 : 0;
+        c->joinedMin = lo;
+        c->joinedMax = hi;
+        c->last = k;
+        c->lastY = c->firstY;
+        chunkedread::forEachChunkBackwards(ys, k + 1, stop, [&](const double *values, int a, int b) {
+            for (int j = b - 1; j >= a; --j) {
+                if (values[j] != kNoValue) {
+                    c->last = j;
+                    c->lastY = values[j];
+                    return false;
+                }
+            }
+            return true;
+        });
     }
+}
+
+// The columns of one plot's series on one X mapping. During a run a plot keeps them from one
+// frame to the next: only the last column, which may still grow, and the samples appended since
+// are read again. Starting from an empty one gives the full reading.
+struct ColumnCache {
+    int key = -1;
+    int from = 0;
+    QRect rect;
+    double xMin = 0.0;
+    double xMax = 0.0;
+    double interval = 0.0;
+    double reference = 0.0;
+    bool columnsSorted = false;
+    // Samples split into columns.
+    int count = 0;
+    // X values from `from` up to `checked` were checked for order, and `ordered` says whether
+    // they are in order.
+    int checked = 0;
+    bool ordered = true;
+    QVector<Column> columns;
+
+    bool sameMapping(const TimeColumns &map) const
+    {
+        return rect == map.rect && xMin == map.xMin && xMax == map.xMax && interval == map.interval
+            && reference == map.reference;
+    }
+};
+
+// Brings the columns of series[from .. to) up to the series' present count and returns that
+// count. The X array is locked while the new samples are split (a binary search per column when
+// sorted), the Y array chunk by chunk while they are read.
+int updateColumns(ColumnCache &cache, CDataBranch *series, int key, const TimeColumns &map, int from, long to)
+{
+    from = std::max(from, 0);
+    int count = std::min(series->m_X.GetSize(), series->m_Y.GetSize());
+    if (to >= 0 && to < count)
+        count = int(to);
+    // Another series or start, or fewer samples than before (a deleted one): read from scratch.
+    if (cache.key != key || cache.from != from || count < cache.count) {
+        cache = ColumnCache();
+        cache.key = key;
+        cache.from = from;
+        cache.checked = from;
+    }
+    if (cache.ordered && cache.checked < count) {
+        // One value of overlap joins each chunk to the values checked before it.
+        const int first = std::max(from, cache.checked - 1);
+        chunkedread::forEachChunk(series->m_X, first, count, [&](const double *values, int a, int b) {
+            const int s = a > first ? a - 1 : a;
+            cache.ordered = std::is_sorted(values + s, values + b);
+            return cache.ordered;
+        });
+        cache.checked = count;
+    }
+    bool sorted = cache.ordered;
+    if (!sorted && from < count) {
+        // Evenly numbered X values are taken as sorted whatever lies between them.
+        sorted = series->m_X.GetAt(count - 1) - series->m_X.GetAt(from) == double(count - 1 - from);
+    }
+    if (!cache.sameMapping(map) || sorted != cache.columnsSorted) {
+        cache.columns.clear();
+        cache.count = from;
+    }
+    int start = from;
+    if (!cache.columns.isEmpty()) {
+        start = cache.columns.last().start;
+        cache.columns.removeLast();
+    }
+    if (start < count) {
+        QVector<Column> added;
+        {
+            std::lock_guard<std::mutex> lock(series->m_X.m_mutex);
+            added = splitColumns(series->m_X.m_list, start, std::min(count, int(series->m_X.m_list.size())), map, sorted);
+        }
+        readColumns(series->m_Y, count, added.begin(), added.end());
+        cache.columns += added;
+    }
+    cache.count = count;
+    cache.columnsSorted = sorted;
+    cache.rect = map.rect;
+    cache.xMin = map.xMin;
+    cache.xMax = map.xMax;
+    cache.interval = map.interval;
+    cache.reference = map.reference;
+    return count;
 }
 
 // Values of an array at the given indexes under one lock; indexes outside it give the marker.
@@ -324,6 +426,9 @@ QRect dotRect(int px, int py)
 }
 
 } // namespace
+
+struct CGraphWindow::PlotColumns : ColumnCache {
+};
 
 // --- paint event ----------------------------------------------------------------------------
 
@@ -542,20 +647,17 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
     if (!map.valid())
         return;
 
-    // X then Y, each under one lock; the count is the smaller of the two.
-    QVector<Column> columns;
-    int count = 0;
-    {
-        std::lock_guard<std::mutex> lock(series->m_X.m_mutex);
-        count = series->m_X.m_list.size();
-        if (to >= 0 && to < count)
-            count = int(to);
-        columns = splitColumns(series->m_X.m_list, std::max<int>(int(from), 0), count, map);
+    // Live frames go on from the columns of the last one; other drawing reads them afresh.
+    ColumnCache fresh;
+    ColumnCache *cache = &fresh;
+    if (live) {
+        std::shared_ptr<PlotColumns> &kept = m_plotColumns[plotIndex];
+        if (!kept)
+            kept = std::make_shared<PlotColumns>();
+        cache = kept.get();
     }
-    {
-        std::lock_guard<std::mutex> lock(series->m_Y.m_mutex);
-        readColumns(series->m_Y.m_list, std::min(count, series->m_Y.m_list.size()), &columns);
-    }
+    const int count = updateColumns(*cache, series, plot.m_key, map, int(from), to);
+    const QVector<Column> &columns = cache->columns;
 
     // Rows of the samples drawn as points.
     QVector<int> drawn;

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include <memory>
+
 class CDataBranch;
 class CDataFolder;
 class CSetupInfo;
@@ -406,6 +408,10 @@ private:
     };
     bool runningExtremes(int key, CSafeArray<double> *values, int count, double &min, double &max);
     QHash<int, RunningExtremes> m_runningExtremes;
+    // Pixel-column envelopes of each time-graph plot, kept from one live frame to the next so
+    // that a frame reads only the samples appended since the last one (graphpaint.cpp).
+    struct PlotColumns;
+    QHash<int, std::shared_ptr<PlotColumns>> m_plotColumns;
 
     CGraphHost *m_pHost = nullptr;
 };

@@ -6,7 +6,11 @@
 #include "core/setupinfo.h"
 #include "graph/graphwindow.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
+
+#include <cmath>
 
 #include <memory>
 
@@ -338,6 +342,101 @@ private slots:
         // A key that names no series adds nothing.
         g->NewFunctionData(9999, source, -1);
         QCOMPARE(g->GetNumPlots(), 3);
+    }
+
+    void liveFramesMatchAFullRedraw()
+    {
+        const int a = f->series(CGraphWindow::DerivedCode);
+        const int b = f->series(CGraphWindow::DerivedCode);
+        CGraphWindow *g = current();
+        g->AddPlot(GraphFixture::plot(a, 0, -3.0, 3.0, false));
+        g->AddPlot(GraphFixture::plot(b, 1, -3.0, 3.0, false));
+        g->resize(700, 450);
+        g->SetAxisMinMax(-1, 0.0, 40000.0, false);
+        g->m_bRunning = true;
+        long next = 0;
+        // Noisy values with gaps of no-value markers; b's X values are uneven.
+        auto append = [&](int n) {
+            for (int i = 0; i < n; ++i, ++next) {
+                const double y = std::sin(next / 900.0) + ((next * 7919) % 13) / 10.0;
+                f->branch(a)->AddSample(double(next), next % 997 < 5 ? CDataBranch::NoValue : y);
+                f->branch(b)->AddSample(next + (next > 5000 ? 0.5 : 0.0), -y);
+            }
+        };
+        auto frame = [g]() {
+            QImage image(g->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            g->m_bPlotNeedsPaint = true;
+            g->DrawGraphWindow(&painter, nullptr);
+            return image;
+        };
+        // The kept columns against a reading from scratch of the same data and ranges.
+        auto matches = [&]() {
+            const QImage live = frame();
+            g->m_bRunning = false;
+            const QImage full = frame();
+            g->m_bRunning = true;
+            return live == full;
+        };
+        append(3);
+        QVERIFY(matches());
+        for (const int n : { 1, 57, 4000, 1, 12000 }) {
+            append(n);
+            QVERIFY2(matches(), qPrintable(QStringLiteral("after %1 more").arg(n)));
+        }
+        g->SetAxisMinMax(-1, 0.0, 25000.0, false);
+        QVERIFY(matches());
+        append(900);
+        QVERIFY(matches());
+        g->resize(820, 520);
+        QVERIFY(matches());
+        append(30);
+        QVERIFY(matches());
+        // A deleted sample shrinks the count.
+        f->branch(a)->m_X.RemoveAt(100, 3000);
+        f->branch(a)->m_Y.RemoveAt(100, 3000);
+        QVERIFY(matches());
+        append(20);
+        QVERIFY(matches());
+        g->m_bRunning = false;
+    }
+
+    void newSeriesTakesCursorOneAndDropsCursorTwo_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("index"); // cursor 1's sample on the new plot; -1: it stays put
+        QTest::newRow("fit of five") << 5 << 3;
+        QTest::newRow("fit of two") << 2 << 1;
+        QTest::newRow("empty fit") << 0 << -1;
+    }
+    void newSeriesTakesCursorOneAndDropsCursorTwo()
+    {
+        QFETCH(int, samples);
+        QFETCH(int, index);
+        const int source = f->series(CGraphWindow::DerivedCode, { 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0 });
+        CGraphWindow *g = current();
+        g->AddPlot(GraphFixture::plot(source, 0, -20.0, 20.0, false));
+        g->resize(600, 400);
+        g->UpdateInternalrect();
+        g->SelectCursorPlot(0, true, nullptr);
+        g->SelectCursor2Plot(nullptr, false);
+        QCOMPARE(g->m_cursorPlot, 0);
+        QCOMPARE(g->m_cursor2Plot, 0);
+
+        QVector<double> values;
+        for (int i = 0; i < samples; ++i)
+            values << 10.0 + i;
+        const int fit = f->series(CGraphWindow::FitCode, values);
+        g->NewFunctionData(fit, source, -1);
+        QCOMPARE(g->m_cursor2Plot, -1);
+        if (index < 0) {
+            QCOMPARE(g->m_cursorPlot, 0);
+            return;
+        }
+        QCOMPARE(g->m_cursorPlot, 1);
+        QCOMPARE(g->m_cursorIndex, index);
+        QCOMPARE(g->m_cursorY, 10.0 + index);
     }
 
     void videoAnalysisRunIsATimeGraphRun()
