@@ -11,6 +11,7 @@
 #include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "core/logicmanager.h"
+#include "core/sensorproperties.h"
 #include "core/setupinfo.h"
 #include "graph/graphwindow.h"
 #include "setup/runbuttons.h"
@@ -87,12 +88,31 @@ private slots:
         QSignalSpy ended(hub(), &CSorvantaSignals::LoggerExperimentEnd);
 
         QVERIFY(QTest::qWaitFor([&] { return button()->isEnabled(); }, 60000));
+        // The logger's sensor, with its measurements switched on as in the setup window.
+        QTRY_VERIFY_WITH_TIMEOUT(!setup()->m_SelectedSensors.isEmpty(), 30000);
+        for (CSensorProperties *sensor : qAsConst(setup()->m_SelectedSensors)) {
+            for (CMeasurementSetup *measurement : qAsConst(sensor->m_Measurements))
+                measurement->m_bActive = true;
+        }
+        setup()->updateActiveSensors();
+        QVERIFY(setup()->GetActiveMeasurementCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(button()->isEnabled(), 30000);
         QTest::mouseClick(button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(graph->m_bRunning, 20000);
         CDataFolder *run = CDataManager::m_pDataManager->GetLastDataFolder();
         QVERIFY(run);
-        QCOMPARE(graph->GetNumPlots(), run->GetNumberBranches());
+        // One plot per series of the run, in the run's order, each with the series' name.
+        const QVector<int> keys = run->m_BranchKeys.Snapshot();
+        QVERIFY(!keys.isEmpty());
+        QCOMPARE(graph->GetNumPlots(), keys.size());
+        for (int i = 0; i < keys.size(); ++i) {
+            QCOMPARE(graph->GetPlot(i).m_key, keys.at(i));
+            QVERIFY(!graph->GetPlot(i).m_name.isEmpty());
+        }
         QVERIFY(graph->m_pRunTimer->isActive());
+        // Samples reach the plotted series while the run lasts.
+        QTRY_VERIFY_WITH_TIMEOUT(graph->GetDataBranch(0) && graph->GetDataBranch(0)->m_Y.GetSize() > 20, 20000);
+        QVERIFY(graph->m_bRunning);
         QVERIFY(graph->grab().save(reviewFolder() + QStringLiteral("/graph_live_midrun.png")));
 
         // Stopped with the button once the run is under way.
@@ -105,7 +125,9 @@ private slots:
         QVERIFY(graph->m_bRunEnded);
         QVERIFY(!graph->m_pRunTimer->isActive());
         // The final autoscale holds every sample of every plot.
+        QCOMPARE(graph->GetNumPlots(), keys.size());
         for (int i = 0; i < graph->GetNumPlots(); ++i) {
+            QVERIFY(graph->GetDataBranch(i)->m_Y.GetSize() > 20);
             const CGraphPlot plot = graph->GetPlot(i);
             CDataBranch *series = graph->GetDataBranch(i);
             double min = 1e300;
