@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDataStream>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -227,6 +228,8 @@ struct ColumnCache {
     int checked = 0;
     bool ordered = true;
     QVector<Column> columns;
+    // The first column the last update read again or added; 0 when all were read afresh.
+    int firstChanged = 0;
 
     bool sameMapping(const TimeColumns &map) const
     {
@@ -275,6 +278,7 @@ int updateColumns(ColumnCache &cache, CDataBranch *series, int key, const TimeCo
         start = cache.columns.last().start;
         cache.columns.removeLast();
     }
+    cache.firstChanged = cache.columns.size();
     if (start < count) {
         QVector<Column> added;
         {
@@ -430,6 +434,123 @@ QRect dotRect(int px, int py)
 struct CGraphWindow::PlotColumns : ColumnCache {
 };
 
+// The plot lines of a live time graph on a transparent image of the plot rectangle, with what
+// they were drawn on: ranges, rectangle, plots and their looks.
+struct CGraphWindow::LiveLayer {
+    QImage image;
+    QByteArray drawnOn;
+};
+
+namespace
+{
+
+// How a plot's series maps to pixel columns on the graph's X range.
+TimeColumns timeColumns(const CGraphWindow *graph, const CDataBranch *series, const QRect &rect)
+{
+    TimeColumns map;
+    map.rect = rect;
+    map.xMin = graph->m_xMin;
+    map.xMax = graph->m_xMax;
+    map.interval = series->m_Interval;
+    const CDataBranch *longest = graph->GetLongestVisibleSensorBranch();
+    map.reference = longest ? longest->m_Interval : 0.0;
+    return map;
+}
+
+} // namespace
+
+CGraphWindow::PlotColumns *CGraphWindow::keptColumns(int plotIndex)
+{
+    std::shared_ptr<PlotColumns> &kept = m_plotColumns[plotIndex];
+    if (!kept)
+        kept = std::make_shared<PlotColumns>();
+    return kept.get();
+}
+
+QByteArray CGraphWindow::liveLinesDrawnOn(long from, long to)
+{
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream << m_plotRect << m_xMin << m_xMax << qint64(from) << qint64(to) << m_graphType;
+    const CDataBranch *longest = GetLongestVisibleSensorBranch();
+    stream << (longest ? longest->m_Interval : 0.0);
+    for (int i = 0; i < m_plots.size(); ++i) {
+        const CGraphPlot &plot = m_plots.at(i);
+        stream << plot.m_key << plot.m_bVisible << plot.m_color.rgba() << plot.m_plotStyle << plot.m_scaleIndex;
+        if (plot.m_scaleIndex >= 0 && plot.m_scaleIndex < m_scales.size())
+            stream << m_scales.at(plot.m_scaleIndex).m_min << m_scales.at(plot.m_scaleIndex).m_max;
+        if (CDataBranch *series = GetDataBranch(i)) {
+            stream << series->m_Interval << series->hasErrorBarValues() << series->m_MidPoints.GetSize()
+                   << series->m_MidPointsKey;
+        }
+    }
+    return out;
+}
+
+// A time graph's lines go through a layer. During a run the layer keeps the last frame's lines:
+// only the pixel columns from just before the first column that took new samples are cleared
+// and painted again, and none at all when nothing changed. Anything else that changes the
+// picture paints the whole layer.
+void CGraphWindow::drawTimeLines(QPainter *painter, long from, long to)
+{
+    const QRect r = m_plotRect;
+    if (r.isEmpty())
+        return;
+    const bool live = m_bRunning || m_bVideoPlayback;
+    if (!m_liveLayer)
+        m_liveLayer = std::make_shared<LiveLayer>();
+    LiveLayer &layer = *m_liveLayer;
+    const QByteArray drawnOn = live ? liveLinesDrawnOn(from, to) : QByteArray();
+    // Drawn at the device's resolution, so the layer is as sharp as drawing on it directly.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = r.size() * ratio;
+    bool whole = !live || layer.image.size() != pixels || layer.drawnOn != drawnOn;
+    int left = r.right() + 1;
+    // A stroke, dot or error whisker reaches this far left of its sample's column.
+    constexpr int kReach = 9;
+    if (live) {
+        for (int i = 0; i < m_plots.size() && !whole; ++i) {
+            CDataBranch *series = GetDataBranch(i);
+            if (!m_plots.at(i).m_bVisible || !series)
+                continue;
+            const TimeColumns map = timeColumns(this, series, r);
+            if (!map.valid())
+                continue;
+            PlotColumns *cache = keptColumns(i);
+            const int before = cache->count;
+            updateColumns(*cache, series, m_plots.at(i).m_key, map, int(from), to);
+            if (cache->firstChanged == 0 || !cache->columnsSorted)
+                whole = true;
+            else if (cache->count != before && cache->firstChanged < cache->columns.size())
+                left = std::min(left, cache->columns.at(cache->firstChanged - 1).px - kReach);
+        }
+    }
+    if (whole) {
+        if (layer.image.size() != pixels) {
+            layer.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            layer.image.setDevicePixelRatio(ratio);
+        }
+        left = r.left();
+    }
+    const QRect strip = QRect(QPoint(std::max(left, r.left()), r.top()), r.bottomRight());
+    if (!strip.isEmpty()) {
+        QPainter lines(&layer.image);
+        lines.translate(-r.topLeft());
+        lines.setFont(painter->font());
+        lines.setRenderHint(QPainter::Antialiasing, true);
+        lines.setCompositionMode(QPainter::CompositionMode_Source);
+        lines.fillRect(strip, Qt::transparent);
+        lines.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        lines.setClipRect(strip);
+        for (int i = 0; i < m_plots.size(); ++i) {
+            if (m_plots.at(i).m_bVisible)
+                DrawPlotLine_optimized2(&lines, i, from, to);
+        }
+    }
+    layer.drawnOn = drawnOn;
+    painter->drawImage(r.topLeft(), layer.image);
+}
+
 // --- paint event ----------------------------------------------------------------------------
 
 void CGraphWindow::paintEvent(QPaintEvent *event)
@@ -546,6 +667,11 @@ void CGraphWindow::DrawLines(QPainter *painter, long from, long to)
         return;
     painter->save();
     painter->setClipRect(m_plotRect);
+    if (m_graphType == TimeGraph) {
+        drawTimeLines(painter, from, to);
+        painter->restore();
+        return;
+    }
     for (int i = 0; i < m_plots.size(); ++i) {
         if (!m_plots.at(i).m_bVisible)
             continue;
@@ -637,27 +763,21 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
         return;
     }
 
-    TimeColumns map;
-    map.rect = r;
-    map.xMin = m_xMin;
-    map.xMax = m_xMax;
-    map.interval = series->m_Interval;
-    const CDataBranch *longest = GetLongestVisibleSensorBranch();
-    map.reference = longest ? longest->m_Interval : 0.0;
+    const TimeColumns map = timeColumns(this, series, r);
     if (!map.valid())
         return;
 
     // Live frames go on from the columns of the last one; other drawing reads them afresh.
     ColumnCache fresh;
-    ColumnCache *cache = &fresh;
-    if (live) {
-        std::shared_ptr<PlotColumns> &kept = m_plotColumns[plotIndex];
-        if (!kept)
-            kept = std::make_shared<PlotColumns>();
-        cache = kept.get();
-    }
+    ColumnCache *cache = live ? keptColumns(plotIndex) : &fresh;
     const int count = updateColumns(*cache, series, plot.m_key, map, int(from), to);
     const QVector<Column> &columns = cache->columns;
+    // Only what reaches the painter's clip is painted: a live frame clips to the columns that
+    // changed.
+    const QRect clip = painter->hasClipping() ? r.intersected(painter->clipBoundingRect().toAlignedRect()) : r;
+    auto reaches = [&clip](const QLine &line) {
+        return QRect(line.p1(), line.p2()).normalized().adjusted(-2, -2, 2, 2).intersects(clip);
+    };
 
     // Rows of the samples drawn as points.
     QVector<int> drawn;
@@ -769,27 +889,38 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
         // short strokes would look solid.
         double travelled = 0.0;
         for (const QLine &stroke : qAsConst(strokes)) {
-            linePen.setDashOffset(travelled / linePen.widthF());
-            painter->setPen(linePen);
-            painter->drawLine(stroke);
+            if (reaches(stroke)) {
+                linePen.setDashOffset(travelled / linePen.widthF());
+                painter->setPen(linePen);
+                painter->drawLine(stroke);
+            }
             travelled += std::hypot(stroke.dx(), stroke.dy());
         }
     } else if (lines && !strokes.isEmpty()) {
+        if (clip != r)
+            strokes.erase(std::remove_if(strokes.begin(), strokes.end(), [&](const QLine &l) { return !reaches(l); }),
+                strokes.end());
         painter->setPen(linePen);
         painter->setBrush(Qt::NoBrush);
-        painter->drawPath(strokePath(strokes.constData(), strokes.size()));
+        if (!strokes.isEmpty())
+            painter->drawPath(strokePath(strokes.constData(), strokes.size()));
     }
-    paintColumns(painter, r, plot.m_color, columnRects, fades);
+    paintColumns(painter, clip, plot.m_color, columnRects, fades);
     if (dots && !dotRects.isEmpty()) {
         painter->setPen(QPen(plot.m_color, 1));
         painter->setBrush(plot.m_color);
-        for (const QRect &d : qAsConst(dotRects))
-            painter->drawEllipse(d);
+        for (const QRect &d : qAsConst(dotRects)) {
+            if (d.adjusted(-1, -1, 1, 1).intersects(clip))
+                painter->drawEllipse(d);
+        }
     }
     if (!whiskers.isEmpty()) {
         QPen pen = dots ? QPen(plot.m_color, 1) : linePen;
         pen.setColor(graphcolors::errorBar);
         painter->setPen(pen);
+        if (clip != r)
+            whiskers.erase(std::remove_if(whiskers.begin(), whiskers.end(), [&](const QLine &l) { return !reaches(l); }),
+                whiskers.end());
         painter->drawLines(whiskers);
     }
     painter->restore();

@@ -340,6 +340,17 @@ public:
     bool m_bDraggingCompareLine = false;
     QPushButton *m_pShareButton = nullptr;
     QList<CBarData> m_bars;
+    // Live drawing of a time graph (graphpaint.cpp): each plot's pixel-column envelopes, kept
+    // from one frame to the next so that a frame reads only the samples appended since the last
+    // one, and the plot lines drawn so far, so that a frame paints only the columns that changed.
+    struct PlotColumns;
+    struct LiveLayer;
+    QHash<int, std::shared_ptr<PlotColumns>> m_plotColumns;
+    std::shared_ptr<LiveLayer> m_liveLayer;
+    PlotColumns *keptColumns(int plotIndex);
+    // What a time graph's lines depend on besides the samples.
+    QByteArray liveLinesDrawnOn(long from, long to);
+    void drawTimeLines(QPainter *painter, long from, long to);
 
 public slots:
     void StartRunning();
@@ -408,10 +419,6 @@ private:
     };
     bool runningExtremes(int key, CSafeArray<double> *values, int count, double &min, double &max);
     QHash<int, RunningExtremes> m_runningExtremes;
-    // Pixel-column envelopes of each time-graph plot, kept from one live frame to the next so
-    // that a frame reads only the samples appended since the last one (graphpaint.cpp).
-    struct PlotColumns;
-    QHash<int, std::shared_ptr<PlotColumns>> m_plotColumns;
 
     CGraphHost *m_pHost = nullptr;
 };
