@@ -348,11 +348,17 @@ private slots:
     {
         const int a = f->series(CGraphWindow::DerivedCode);
         const int b = f->series(CGraphWindow::DerivedCode);
+        // The live graph keeps its columns and lines; the other reads and paints everything.
         CGraphWindow *g = current();
-        g->AddPlot(GraphFixture::plot(a, 0, -3.0, 3.0, false));
-        g->AddPlot(GraphFixture::plot(b, 1, -3.0, 3.0, false));
-        g->resize(700, 450);
-        g->SetAxisMinMax(-1, 0.0, 40000.0, false);
+        CGraphWindow *full = f->graph();
+        for (CGraphWindow *w : { g, full }) {
+            w->AddPlot(GraphFixture::plot(a, 0, -3.0, 3.0, false));
+            CGraphPlot dotted = GraphFixture::plot(b, 1, -3.0, 3.0, false);
+            dotted.m_plotStyle = 2;
+            w->AddPlot(dotted);
+            w->resize(700, 450);
+            w->SetAxisMinMax(-1, 0.0, 40000.0, false);
+        }
         g->m_bRunning = true;
         long next = 0;
         // Noisy values with gaps of no-value markers; b's X values are uneven.
@@ -363,33 +369,28 @@ private slots:
                 f->branch(b)->AddSample(next + (next > 5000 ? 0.5 : 0.0), -y);
             }
         };
-        auto frame = [g]() {
-            QImage image(g->size(), QImage::Format_ARGB32_Premultiplied);
+        auto frame = [](CGraphWindow *w) {
+            QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::white);
             QPainter painter(&image);
-            g->m_bPlotNeedsPaint = true;
-            g->DrawGraphWindow(&painter, nullptr);
+            w->m_bPlotNeedsPaint = true;
+            w->DrawGraphWindow(&painter, nullptr);
             return image;
         };
-        // The kept columns against a reading from scratch of the same data and ranges.
-        auto matches = [&]() {
-            const QImage live = frame();
-            g->m_bRunning = false;
-            const QImage full = frame();
-            g->m_bRunning = true;
-            return live == full;
-        };
+        auto matches = [&]() { return frame(g) == frame(full); };
         append(3);
         QVERIFY(matches());
-        for (const int n : { 1, 57, 4000, 1, 12000 }) {
+        for (const int n : { 1, 57, 4000, 1, 0, 12000, 3 }) {
             append(n);
             QVERIFY2(matches(), qPrintable(QStringLiteral("after %1 more").arg(n)));
         }
-        g->SetAxisMinMax(-1, 0.0, 25000.0, false);
+        for (CGraphWindow *w : { g, full })
+            w->SetAxisMinMax(-1, 0.0, 25000.0, false);
         QVERIFY(matches());
         append(900);
         QVERIFY(matches());
-        g->resize(820, 520);
+        for (CGraphWindow *w : { g, full })
+            w->resize(820, 520);
         QVERIFY(matches());
         append(30);
         QVERIFY(matches());
