@@ -1,5 +1,6 @@
 // Painting of the graph window: frame and bands, plot lines, bars, marked points, scale titles,
 // the compare line, and the copy, image-file and print paths that reuse the same drawing.
+#include "graph/chunkedread.h"
 #include "graph/graphaxes.h"
 #include "graph/graphhost.h"
 #include "graph/graphwindow.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDataStream>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -81,6 +83,8 @@ struct TimeColumns {
 // only widen the column's envelope.
 struct Column {
     int px = 0;
+    // The run's first sample, marker or not; `first` becomes the first real one.
+    int start = 0;
     int first = -1;
     int last = -1;
     double firstY = 0.0;
@@ -94,16 +98,15 @@ struct Column {
 // Splits [lo, hi) into runs of samples that share a pixel column. X values are read under the
 // array's lock held by the caller. Sorted X values take one binary search per column, so the
 // cost follows the plot width; others are walked sample by sample.
-QVector<Column> splitColumns(const QList<double> &xs, int from, int to, const TimeColumns &map)
+QVector<Column> splitColumns(const QList<double> &xs, int from, int to, const TimeColumns &map, bool sorted)
 {
     QVector<Column> columns;
     if (from >= to)
         return columns;
-    const bool consecutive = xs.at(to - 1) - xs.at(from) == double(to - 1 - from);
-    const bool sorted = consecutive || std::is_sorted(xs.cbegin() + from, xs.cbegin() + to);
     auto add = [&columns](int px, int first) {
         Column c;
         c.px = px;
+        c.start = first;
         c.first = first;
         columns.append(c);
     };
@@ -152,44 +155,147 @@ QVector<Column> splitColumns(const QList<double> &xs, int from, int to, const Ti
 }
 
 // Reads each column's first and last real value and the extremes of the samples after the
-// first one, skipping the no-value marker; the caller holds the Y array's lock.
-void readColumns(const QList<double> &ys, int count, QVector<Column> *columns)
+// first one, skipping the no-value marker. Values below count never change while they are read,
+// so the array's lock is taken chunk by chunk.
+void readColumns(CSafeArray<double> &ys, int count, Column *begin, Column *end)
 {
-    // A list of doubles keeps its values in place, one per pointer-sized slot.
-    static_assert(sizeof(double) == sizeof(void *) && !QTypeInfo<double>::isLarge, "values stored inline");
-    for (Column &c : *columns) {
-        const int end = std::min(c.last, count);
-        int k = c.first;
-        while (k < end && ys.at(k) == kNoValue)
-            ++k;
-        if (k >= end) {
-            c.first = c.last = -1;
+    for (Column *c = begin; c != end; ++c) {
+        const int stop = std::min(c->last, count);
+        int k = stop;
+        chunkedread::forEachChunk(ys, c->first, stop, [&](const double *values, int a, int b) {
+            for (int j = a; j < b; ++j) {
+                if (values[j] != kNoValue) {
+                    k = j;
+                    c->firstY = values[j];
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (k >= stop) {
+            c->first = c->last = -1;
             continue;
         }
-        c.first = k;
-        c.firstY = ys.at(k);
+        c->first = k;
         double lo = HUGE_VAL;
         double hi = -HUGE_VAL;
-        // Branch-free over the list's contiguous storage, so the compiler can vectorise it; a
-        // NaN never wins a comparison.
-        const double *values = &ys.at(0);
-        for (int j = k + 1; j < end; ++j) {
-            const double v = values[j];
-            const bool skip = v == kNoValue;
-            const double a = skip ? HUGE_VAL : v;
-            const double b = skip ? -HUGE_VAL : v;
-            lo = a < lo ? a : lo;
-            hi = b > hi ? b : hi;
-        }
-        c.joined = lo <= hi ? 1 : 0;
-        c.joinedMin = lo;
-        c.joinedMax = hi;
-        int last = end - 1;
-        while (last > k && ys.at(last) == kNoValue)
-            --last;
-        c.last = last;
-        c.lastY = ys.at(last);
+        chunkedread::forEachChunk(ys, k + 1, stop, [&](const double *values, int a, int b) {
+            // Branch-free, so the compiler can vectorise it; a NaN never wins a comparison.
+            for (int j = a; j < b; ++j) {
+                const double v = values[j];
+                const bool skip = v == kNoValue;
+                const double x = skip ? HUGE_VAL : v;
+                const double y = skip ? -HUGE_VAL : v;
+                lo = x < lo ? x : lo;
+                hi = y > hi ? y : hi;
+            }
+            return true;
+        });
+        c->joined = lo <= hi ? 1 : 0;
+        c->joinedMin = lo;
+        c->joinedMax = hi;
+        c->last = k;
+        c->lastY = c->firstY;
+        chunkedread::forEachChunkBackwards(ys, k + 1, stop, [&](const double *values, int a, int b) {
+            for (int j = b - 1; j >= a; --j) {
+                if (values[j] != kNoValue) {
+                    c->last = j;
+                    c->lastY = values[j];
+                    return false;
+                }
+            }
+            return true;
+        });
     }
+}
+
+// The columns of one plot's series on one X mapping. During a run a plot keeps them from one
+// frame to the next: only the last column, which may still grow, and the samples appended since
+// are read again. Starting from an empty one gives the full reading.
+struct ColumnCache {
+    int key = -1;
+    int from = 0;
+    QRect rect;
+    double xMin = 0.0;
+    double xMax = 0.0;
+    double interval = 0.0;
+    double reference = 0.0;
+    bool columnsSorted = false;
+    // Samples split into columns.
+    int count = 0;
+    // X values from `from` up to `checked` were checked for order, and `ordered` says whether
+    // they are in order.
+    int checked = 0;
+    bool ordered = true;
+    QVector<Column> columns;
+    // The first column the last update read again or added; 0 when all were read afresh.
+    int firstChanged = 0;
+
+    bool sameMapping(const TimeColumns &map) const
+    {
+        return rect == map.rect && xMin == map.xMin && xMax == map.xMax && interval == map.interval
+            && reference == map.reference;
+    }
+};
+
+// Brings the columns of series[from .. to) up to the series' present count and returns that
+// count. The X array is locked while the new samples are split (a binary search per column when
+// sorted), the Y array chunk by chunk while they are read.
+int updateColumns(ColumnCache &cache, CDataBranch *series, int key, const TimeColumns &map, int from, long to)
+{
+    from = std::max(from, 0);
+    int count = std::min(series->m_X.GetSize(), series->m_Y.GetSize());
+    if (to >= 0 && to < count)
+        count = int(to);
+    // Another series or start, or fewer samples than before (a deleted one): read from scratch.
+    if (cache.key != key || cache.from != from || count < cache.count) {
+        cache = ColumnCache();
+        cache.key = key;
+        cache.from = from;
+        cache.checked = from;
+    }
+    if (cache.ordered && cache.checked < count) {
+        // One value of overlap joins each chunk to the values checked before it.
+        const int first = std::max(from, cache.checked - 1);
+        chunkedread::forEachChunk(series->m_X, first, count, [&](const double *values, int a, int b) {
+            const int s = a > first ? a - 1 : a;
+            cache.ordered = std::is_sorted(values + s, values + b);
+            return cache.ordered;
+        });
+        cache.checked = count;
+    }
+    bool sorted = cache.ordered;
+    if (!sorted && from < count) {
+        // Evenly numbered X values are taken as sorted whatever lies between them.
+        sorted = series->m_X.GetAt(count - 1) - series->m_X.GetAt(from) == double(count - 1 - from);
+    }
+    if (!cache.sameMapping(map) || sorted != cache.columnsSorted) {
+        cache.columns.clear();
+        cache.count = from;
+    }
+    int start = from;
+    if (!cache.columns.isEmpty()) {
+        start = cache.columns.last().start;
+        cache.columns.removeLast();
+    }
+    cache.firstChanged = cache.columns.size();
+    if (start < count) {
+        QVector<Column> added;
+        {
+            std::lock_guard<std::mutex> lock(series->m_X.m_mutex);
+            added = splitColumns(series->m_X.m_list, start, std::min(count, int(series->m_X.m_list.size())), map, sorted);
+        }
+        readColumns(series->m_Y, count, added.begin(), added.end());
+        cache.columns += added;
+    }
+    cache.count = count;
+    cache.columnsSorted = sorted;
+    cache.rect = map.rect;
+    cache.xMin = map.xMin;
+    cache.xMax = map.xMax;
+    cache.interval = map.interval;
+    cache.reference = map.reference;
+    return count;
 }
 
 // Values of an array at the given indexes under one lock; indexes outside it give the marker.
@@ -325,6 +431,126 @@ QRect dotRect(int px, int py)
 
 } // namespace
 
+struct CGraphWindow::PlotColumns : ColumnCache {
+};
+
+// The plot lines of a live time graph on a transparent image of the plot rectangle, with what
+// they were drawn on: ranges, rectangle, plots and their looks.
+struct CGraphWindow::LiveLayer {
+    QImage image;
+    QByteArray drawnOn;
+};
+
+namespace
+{
+
+// How a plot's series maps to pixel columns on the graph's X range.
+TimeColumns timeColumns(const CGraphWindow *graph, const CDataBranch *series, const QRect &rect)
+{
+    TimeColumns map;
+    map.rect = rect;
+    map.xMin = graph->m_xMin;
+    map.xMax = graph->m_xMax;
+    map.interval = series->m_Interval;
+    const CDataBranch *longest = graph->GetLongestVisibleSensorBranch();
+    map.reference = longest ? longest->m_Interval : 0.0;
+    return map;
+}
+
+} // namespace
+
+CGraphWindow::PlotColumns *CGraphWindow::keptColumns(int plotIndex)
+{
+    std::shared_ptr<PlotColumns> &kept = m_plotColumns[plotIndex];
+    if (!kept)
+        kept = std::make_shared<PlotColumns>();
+    return kept.get();
+}
+
+QByteArray CGraphWindow::liveLinesDrawnOn(long from, long to)
+{
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream << m_plotRect << m_xMin << m_xMax << qint64(from) << qint64(to) << m_graphType;
+    const CDataBranch *longest = GetLongestVisibleSensorBranch();
+    stream << (longest ? longest->m_Interval : 0.0);
+    for (int i = 0; i < m_plots.size(); ++i) {
+        const CGraphPlot &plot = m_plots.at(i);
+        stream << plot.m_key << plot.m_bVisible << plot.m_color.rgba() << plot.m_plotStyle << plot.m_scaleIndex;
+        if (plot.m_scaleIndex >= 0 && plot.m_scaleIndex < m_scales.size())
+            stream << m_scales.at(plot.m_scaleIndex).m_min << m_scales.at(plot.m_scaleIndex).m_max;
+        if (CDataBranch *series = GetDataBranch(i)) {
+            stream << series->m_Interval << series->hasErrorBarValues() << series->m_MidPoints.GetSize()
+                   << series->m_MidPointsKey;
+        }
+    }
+    return out;
+}
+
+// A time graph's lines go through a layer. During a run the layer keeps the last frame's lines:
+// only the pixel columns from just before the first column that took new samples are cleared
+// and painted again, and none at all when nothing changed. Anything else that changes the
+// picture paints the whole layer.
+void CGraphWindow::drawTimeLines(QPainter *painter, long from, long to)
+{
+    const QRect r = m_plotRect;
+    if (r.isEmpty())
+        return;
+    const bool live = m_bRunning || m_bVideoPlayback;
+    if (!m_liveLayer)
+        m_liveLayer = std::make_shared<LiveLayer>();
+    LiveLayer &layer = *m_liveLayer;
+    const QByteArray drawnOn = live ? liveLinesDrawnOn(from, to) : QByteArray();
+    // Drawn at the device's resolution, so the layer is as sharp as drawing on it directly.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = r.size() * ratio;
+    bool whole = !live || layer.image.size() != pixels || layer.drawnOn != drawnOn;
+    int left = r.right() + 1;
+    // A stroke, dot or error whisker reaches this far left of its sample's column.
+    constexpr int kReach = 9;
+    if (live) {
+        for (int i = 0; i < m_plots.size() && !whole; ++i) {
+            CDataBranch *series = GetDataBranch(i);
+            if (!m_plots.at(i).m_bVisible || !series)
+                continue;
+            const TimeColumns map = timeColumns(this, series, r);
+            if (!map.valid())
+                continue;
+            PlotColumns *cache = keptColumns(i);
+            const int before = cache->count;
+            updateColumns(*cache, series, m_plots.at(i).m_key, map, int(from), to);
+            if (cache->firstChanged == 0 || !cache->columnsSorted)
+                whole = true;
+            else if (cache->count != before && cache->firstChanged < cache->columns.size())
+                left = std::min(left, cache->columns.at(cache->firstChanged - 1).px - kReach);
+        }
+    }
+    if (whole) {
+        if (layer.image.size() != pixels) {
+            layer.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            layer.image.setDevicePixelRatio(ratio);
+        }
+        left = r.left();
+    }
+    const QRect strip = QRect(QPoint(std::max(left, r.left()), r.top()), r.bottomRight());
+    if (!strip.isEmpty()) {
+        QPainter lines(&layer.image);
+        lines.translate(-r.topLeft());
+        lines.setFont(painter->font());
+        lines.setRenderHint(QPainter::Antialiasing, true);
+        lines.setCompositionMode(QPainter::CompositionMode_Source);
+        lines.fillRect(strip, Qt::transparent);
+        lines.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        lines.setClipRect(strip);
+        for (int i = 0; i < m_plots.size(); ++i) {
+            if (m_plots.at(i).m_bVisible)
+                DrawPlotLine_optimized2(&lines, i, from, to);
+        }
+    }
+    layer.drawnOn = drawnOn;
+    painter->drawImage(r.topLeft(), layer.image);
+}
+
 // --- paint event ----------------------------------------------------------------------------
 
 void CGraphWindow::paintEvent(QPaintEvent *event)
@@ -441,6 +667,11 @@ void CGraphWindow::DrawLines(QPainter *painter, long from, long to)
         return;
     painter->save();
     painter->setClipRect(m_plotRect);
+    if (m_graphType == TimeGraph) {
+        drawTimeLines(painter, from, to);
+        painter->restore();
+        return;
+    }
     for (int i = 0; i < m_plots.size(); ++i) {
         if (!m_plots.at(i).m_bVisible)
             continue;
@@ -532,30 +763,21 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
         return;
     }
 
-    TimeColumns map;
-    map.rect = r;
-    map.xMin = m_xMin;
-    map.xMax = m_xMax;
-    map.interval = series->m_Interval;
-    const CDataBranch *longest = GetLongestVisibleSensorBranch();
-    map.reference = longest ? longest->m_Interval : 0.0;
+    const TimeColumns map = timeColumns(this, series, r);
     if (!map.valid())
         return;
 
-    // X then Y, each under one lock; the count is the smaller of the two.
-    QVector<Column> columns;
-    int count = 0;
-    {
-        std::lock_guard<std::mutex> lock(series->m_X.m_mutex);
-        count = series->m_X.m_list.size();
-        if (to >= 0 && to < count)
-            count = int(to);
-        columns = splitColumns(series->m_X.m_list, std::max<int>(int(from), 0), count, map);
-    }
-    {
-        std::lock_guard<std::mutex> lock(series->m_Y.m_mutex);
-        readColumns(series->m_Y.m_list, std::min(count, series->m_Y.m_list.size()), &columns);
-    }
+    // Live frames go on from the columns of the last one; other drawing reads them afresh.
+    ColumnCache fresh;
+    ColumnCache *cache = live ? keptColumns(plotIndex) : &fresh;
+    const int count = updateColumns(*cache, series, plot.m_key, map, int(from), to);
+    const QVector<Column> &columns = cache->columns;
+    // Only what reaches the painter's clip is painted: a live frame clips to the columns that
+    // changed.
+    const QRect clip = painter->hasClipping() ? r.intersected(painter->clipBoundingRect().toAlignedRect()) : r;
+    auto reaches = [&clip](const QLine &line) {
+        return QRect(line.p1(), line.p2()).normalized().adjusted(-2, -2, 2, 2).intersects(clip);
+    };
 
     // Rows of the samples drawn as points.
     QVector<int> drawn;
@@ -667,27 +889,38 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
         // short strokes would look solid.
         double travelled = 0.0;
         for (const QLine &stroke : qAsConst(strokes)) {
-            linePen.setDashOffset(travelled / linePen.widthF());
-            painter->setPen(linePen);
-            painter->drawLine(stroke);
+            if (reaches(stroke)) {
+                linePen.setDashOffset(travelled / linePen.widthF());
+                painter->setPen(linePen);
+                painter->drawLine(stroke);
+            }
             travelled += std::hypot(stroke.dx(), stroke.dy());
         }
     } else if (lines && !strokes.isEmpty()) {
+        if (clip != r)
+            strokes.erase(std::remove_if(strokes.begin(), strokes.end(), [&](const QLine &l) { return !reaches(l); }),
+                strokes.end());
         painter->setPen(linePen);
         painter->setBrush(Qt::NoBrush);
-        painter->drawPath(strokePath(strokes.constData(), strokes.size()));
+        if (!strokes.isEmpty())
+            painter->drawPath(strokePath(strokes.constData(), strokes.size()));
     }
-    paintColumns(painter, r, plot.m_color, columnRects, fades);
+    paintColumns(painter, clip, plot.m_color, columnRects, fades);
     if (dots && !dotRects.isEmpty()) {
         painter->setPen(QPen(plot.m_color, 1));
         painter->setBrush(plot.m_color);
-        for (const QRect &d : qAsConst(dotRects))
-            painter->drawEllipse(d);
+        for (const QRect &d : qAsConst(dotRects)) {
+            if (d.adjusted(-1, -1, 1, 1).intersects(clip))
+                painter->drawEllipse(d);
+        }
     }
     if (!whiskers.isEmpty()) {
         QPen pen = dots ? QPen(plot.m_color, 1) : linePen;
         pen.setColor(graphcolors::errorBar);
         painter->setPen(pen);
+        if (clip != r)
+            whiskers.erase(std::remove_if(whiskers.begin(), whiskers.end(), [&](const QLine &l) { return !reaches(l); }),
+                whiskers.end());
         painter->drawLines(whiskers);
     }
     painter->restore();

@@ -1,6 +1,7 @@
 // Axes of the graph window: margins and plot rectangle, the scale choosers, ranges and
 // autoscale, and the relayout on resize.
 #include "graph/graphaxes.h"
+#include "graph/chunkedread.h"
 #include "graph/graphcatalogue.h"
 #include "graph/graphwindow.h"
 
@@ -18,6 +19,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 using namespace graphcatalogue;
@@ -302,33 +305,29 @@ void CGraphWindow::OnXScaleComboChanged(int row)
 bool CGraphWindow::FindMinMaxValues(
     CSafeArray<double> *values, long from, long to, double &min, double &max, double factor)
 {
-    bool found = false;
+    long taken = 0;
     if (values) {
-        std::lock_guard<std::mutex> lock(values->m_mutex);
-        const QList<double> &list = values->m_list;
-        const long first = std::max<long>(from, 0);
-        const long end = std::min<long>(to, long(list.size()));
-        if (first < end) {
+        double lo = min;
+        double hi = max;
+        const int first = int(std::clamp<long>(from, 0, INT_MAX));
+        const int end = int(std::clamp<long>(to, 0, INT_MAX));
+        chunkedread::forEachChunk(*values, first, end, [&](const double *list, int a, int b) {
             // Branch-free, so the compiler can vectorise it: a skipped value keeps the extremes.
-            double lo = min;
-            double hi = max;
-            long taken = 0;
-            const auto stop = list.cbegin() + int(end);
-            for (auto it = list.cbegin() + int(first); it != stop; ++it) {
-                const double v = *it;
+            for (int k = a; k < b; ++k) {
+                const double v = list[k];
                 const bool take = v != kNoValue && v == v;
                 lo = take && v < lo ? v : lo;
                 hi = take && v > hi ? v : hi;
                 taken += take;
             }
-            min = lo;
-            max = hi;
-            found = taken > 0;
-        }
+            return true;
+        });
+        min = lo;
+        max = hi;
     }
     min *= factor;
     max *= factor;
-    return found;
+    return taken > 0;
 }
 
 void CGraphWindow::AutoScaleYAxis(short plotIndex, long from, long to, bool, bool force)
@@ -355,7 +354,10 @@ void CGraphWindow::AutoScaleYAxis(short plotIndex, long from, long to, bool, boo
     double max = -9999999.0;
     if (to == 0 && plot.m_key != -1)
         to = series->m_Y.GetSize();
-    const bool found = series->m_Y.GetSize() > 0 && FindMinMaxValues(&series->m_Y, from, to, min, max, 1.0);
+    // A live autoscale of the whole series reads only what was appended since the last one.
+    const bool found = (m_bRunning && from == 0 && to > 0)
+        ? runningExtremes(plot.m_key, &series->m_Y, int(to), min, max)
+        : series->m_Y.GetSize() > 0 && FindMinMaxValues(&series->m_Y, from, to, min, max, 1.0);
     // Margins grow with the plot index, so plots of one range do not lie on top of each other.
     const float grow = float(plotIndex) / 20.0f;
     if (!found || (min == 0.0 && max == 0.0)) {

@@ -59,7 +59,8 @@ void CGraphWindow::initWindow()
         const auto unique = Qt::UniqueConnection;
         connect(hub, &CSorvantaSignals::LoggerStartedRun, this, &CGraphWindow::StartRunning, unique);
         connect(hub, &CSorvantaSignals::LoggerExperimentEnd, this, &CGraphWindow::EndRunning, unique);
-        connect(hub, &CSorvantaSignals::LoggerNewDataArrived, this, &CGraphWindow::UpdateNewData, unique);
+        connect(hub, &CSorvantaSignals::LoggerNewDataArrived, this, &CGraphWindow::onLoggerNewDataArrived,
+            unique);
         connect(hub, &CSorvantaSignals::dataKeyIsDeleted, this, &CGraphWindow::DataDeleted, unique);
         connect(hub, &CSorvantaSignals::newFunctionData, this, &CGraphWindow::NewFunctionData, unique);
         connect(hub, &CSorvantaSignals::LoggerDownloadFinshed, this, &CGraphWindow::LoggerDownloadNewData,
@@ -589,26 +590,7 @@ void CGraphWindow::lockGraph(bool lock)
 
 // Filled by the scale, toolbar, cursor, annotation and live-run work.
 void CGraphWindow::addFunctionAnnotation(int, QString, int) { }
-void CGraphWindow::EndRunning() { }
-void CGraphWindow::UpdateNewData() { }
-void CGraphWindow::UpdateTimer() { }
-void CGraphWindow::NewFunctionData(int, int, int) { }
-void CGraphWindow::StartVideoAnalysisRun(int) { }
-void CGraphWindow::StopVideoAnalysisRun() { }
-void CGraphWindow::OnVideoPlaybackStart(int) { }
-void CGraphWindow::OnVideoPlaybackSample(int) { }
-void CGraphWindow::OnVideoPlaybackStop() { }
 void CGraphWindow::windowDeleted(QObject *) { }
-
-void CGraphWindow::StartRunning()
-{
-    ++m_startRunningCalls;
-}
-
-void CGraphWindow::LoggerDownloadNewData(bool)
-{
-    ++m_downloadNewDataCalls;
-}
 
 // --- share button and activation ----------------------------------------------------------
 

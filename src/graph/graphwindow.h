@@ -5,13 +5,18 @@
 #include "graph/graphplot.h"
 #include "logger/globaltable.h"
 
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
 
+#include <memory>
+
 class CDataBranch;
+class CDataFolder;
+class CSetupInfo;
 class CDataManager;
 class CGraphHost;
 class MultiAction;
@@ -104,6 +109,7 @@ public:
     // The first plot's key when its series has that sensor code and measurement, else -1.
     int getCompatibleSharePlot(int sensorCode, int measurement) const;
     int hasPreditctionPlots() const { return m_predictPlots.size(); }
+    void ClearPredictPlots();
 
     void SetDataManager(CDataManager *manager);
     CDataManager *GetDataManager() const { return m_pDataManager; }
@@ -336,10 +342,17 @@ public:
     bool m_bDraggingCompareLine = false;
     QPushButton *m_pShareButton = nullptr;
     QList<CBarData> m_bars;
-
-    // Calls seen so far, until the live run and download handling are built.
-    int m_startRunningCalls = 0;
-    int m_downloadNewDataCalls = 0;
+    // Live drawing of a time graph (graphpaint.cpp): each plot's pixel-column envelopes, kept
+    // from one frame to the next so that a frame reads only the samples appended since the last
+    // one, and the plot lines drawn so far, so that a frame paints only the columns that changed.
+    struct PlotColumns;
+    struct LiveLayer;
+    QHash<int, std::shared_ptr<PlotColumns>> m_plotColumns;
+    std::shared_ptr<LiveLayer> m_liveLayer;
+    PlotColumns *keptColumns(int plotIndex);
+    // What a time graph's lines depend on besides the samples.
+    QByteArray liveLinesDrawnOn(long from, long to);
+    void drawTimeLines(QPainter *painter, long from, long to);
 
 public slots:
     void StartRunning();
@@ -392,6 +405,27 @@ private:
     static bool weatherTimeAxis();
     // The series that the items of a drag text name; items that name none are left out.
     QList<CDataBranch *> droppedSeries(const QString &text, QString *runName) const;
+
+    // Live runs, downloads and video (graphlive.cpp).
+    bool isCurrentGraph() const;
+    void takeControllerData();
+    // Choosers hidden and emptied, X plot reset, plots cleared, tool mode 0.
+    void clearForNewRun();
+    CGraphPlot runStartPlot(const CDataBranch *series, const CDataFolder *run, const CSetupInfo *setup);
+    // Data notices arrive every millisecond: UpdateNewData runs once for all of them that are
+    // waiting in the event loop.
+    void onLoggerNewDataArrived();
+    bool m_bNewDataPending = false;
+    // Extremes of a series' first `count` values, kept during a run so that a live Y autoscale
+    // reads only the samples appended since the last one.
+    struct RunningExtremes {
+        int count = 0;
+        double min = 9999999.0;
+        double max = -9999999.0;
+        bool found = false;
+    };
+    bool runningExtremes(int key, CSafeArray<double> *values, int count, double &min, double &max);
+    QHash<int, RunningExtremes> m_runningExtremes;
 
     CGraphHost *m_pHost = nullptr;
 };

@@ -432,7 +432,9 @@ private slots:
         QCOMPARE(CSettings::m_pSettings->m_weatherData.load(), 1);
         const QList<CGraphWindow *> graphs = windowsOf<CGraphWindow>(manager());
         QCOMPARE(graphs.size(), 1);
-        QCOMPARE(graphs.first()->m_downloadNewDataCalls, 1);
+        // The download handler plotted the newest run.
+        CDataFolder *newest = CDataManager::m_pDataManager->GetLastDataFolder();
+        QCOMPARE(graphs.first()->GetNumPlots(), newest ? newest->GetNumberBranches() : 0);
         QCOMPARE(windowsOf<CTableWindow>(manager()).size(), 1);
         CSettings::m_pSettings->m_weatherData = 0;
     }

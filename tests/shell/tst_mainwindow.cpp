@@ -343,14 +343,14 @@ private slots:
         m_window->m_pRunButton->Play();
         CGraphWindow *first = manager.m_pGraphWindow;
         manager.ShowGraphWindow();
-        QCOMPARE(manager.m_pGraphWindow->m_startRunningCalls, 0);
-        QCOMPARE(first->m_startRunningCalls, 0); // the start-up graph was made before the run
+        QVERIFY(!manager.m_pGraphWindow->LoggerIsRunning());
+        QVERIFY(!first->LoggerIsRunning()); // the start-up graph was made before the run
         first->close();
         manager.m_pGraphWindow->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(countOf<CGraphWindow>(manager), 0);
         manager.ShowGraphWindow();
-        QCOMPARE(manager.m_pGraphWindow->m_startRunningCalls, 1);
+        QVERIFY(manager.m_pGraphWindow->LoggerIsRunning());
 
         manager.ShowTableWindow();
         manager.ShowTableWindow();
@@ -363,7 +363,7 @@ private slots:
 
         m_window->m_pRunButton->Stop();
         manager.ShowGraphWindow();
-        QCOMPARE(manager.m_pGraphWindow->m_startRunningCalls, 0);
+        QVERIFY(!manager.m_pGraphWindow->LoggerIsRunning());
     }
 
     void connectionButtonPlacement()
