@@ -31,25 +31,34 @@ void FFT::makeWindow()
 
 namespace {
 
-// One group of butterflies sharing the block's twiddles c[j], d[j], j < half. The products are
-// taken in double and stored as floats, the sums in float: the rounding the spectrum is
-// specified with, whatever the compiler vectorises.
-inline void butterflies(float *__restrict reL, float *__restrict imL, float *__restrict reK, float *__restrict imK,
-                        const double *__restrict c, const double *__restrict d, int half)
+// One stage's butterflies, block by block, with the stage's twiddles c[j], d[j], j < half.
+// The products are taken in double and stored as floats, the sums in float: the rounding the
+// spectrum is specified with, whichever vector width the processor gives the loop.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void stage(float *__restrict re, float *__restrict im, int n, int half, const double *__restrict c,
+           const double *__restrict d)
 {
-    for (int j = 0; j < half; ++j) {
-        const float p1 = float(c[j] * double(reK[j]));
-        const float p2 = float(d[j] * double(imK[j]));
-        const float p3 = float(d[j] * double(reK[j]));
-        const float p4 = float(c[j] * double(imK[j]));
-        const float tr = p1 - p2;
-        const float ti = p3 + p4;
-        const float rl = reL[j];
-        const float il = imL[j];
-        reK[j] = rl - tr;
-        imK[j] = il - ti;
-        reL[j] = rl + tr;
-        imL[j] = il + ti;
+    for (int l = 0; l < n; l += 2 * half) {
+        float *__restrict reL = re + l;
+        float *__restrict imL = im + l;
+        float *__restrict reK = re + l + half;
+        float *__restrict imK = im + l + half;
+        for (int j = 0; j < half; ++j) {
+            const float p1 = float(c[j] * double(reK[j]));
+            const float p2 = float(d[j] * double(imK[j]));
+            const float p3 = float(d[j] * double(reK[j]));
+            const float p4 = float(c[j] * double(imK[j]));
+            const float tr = p1 - p2;
+            const float ti = p3 + p4;
+            const float rl = reL[j];
+            const float il = imL[j];
+            reK[j] = rl - tr;
+            imK[j] = il - ti;
+            reL[j] = rl + tr;
+            imL[j] = il + ti;
+        }
     }
 }
 
@@ -90,7 +99,6 @@ void FFT::fftMobile(QVector<float> &re, QVector<float> &im)
             c[j] = m_cos.at(j * stride);
             d[j] = m_sin.at(j * stride);
         }
-        for (int l = 0; l < n; l += 2 * half)
-            butterflies(r + l, m + l, r + l + half, m + l + half, c.constData(), d.constData(), half);
+        stage(r, m, n, half, c.constData(), d.constData());
     }
 }
