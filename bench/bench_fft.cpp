@@ -43,6 +43,17 @@ void BM_FftMobile(benchmark::State &state)
 }
 BENCHMARK(BM_FftMobile)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
+// The tables and the window the spectrum builds for every transform.
+void BM_FftSetup(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        FFT fft(n);
+        benchmark::DoNotOptimize(fft.m_cos.constData());
+    }
+}
+BENCHMARK(BM_FftSetup)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 // FFTW, complex to complex in place, planned with FFTW_ESTIMATE, fed the same way.
 void BM_FftwFloat(benchmark::State &state)
 {

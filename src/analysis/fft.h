@@ -25,4 +25,6 @@ public:
     QVector<double> m_cos;
     QVector<double> m_sin;
     QVector<double> m_window;
+    // Bit-reversed index of every position, for the reordering.
+    QVector<int> m_reversed;
 };

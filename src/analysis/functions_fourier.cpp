@@ -70,11 +70,10 @@ CDataBranch *CFunctions::FunctionFourier(CDataBranch *g1, long start, long end, 
 
     const int half = s / 2;
     const float step = float(1.0 / (double(s) * interval));
-    QList<double> freqX, freqY, magX, magY;
+    QList<double> freqX, freqY, magY;
     const int reported = std::max(1, half);
     freqX.reserve(reported);
     freqY.reserve(reported);
-    magX.reserve(reported);
     magY.reserve(reported);
     // The first point is 0 Hz with magnitude 0, whatever the constant component.
     freqY.append(0.0);
@@ -83,10 +82,10 @@ CDataBranch *CFunctions::FunctionFourier(CDataBranch *g1, long start, long end, 
         freqY.append(double(float(i) * step));
         magY.append(double(std::sqrt(re.at(i) * re.at(i) + im.at(i) * im.at(i))));
     }
-    for (int i = 0; i < freqY.size(); ++i) {
+    for (int i = 0; i < freqY.size(); ++i)
         freqX.append(i);
-        magX.append(i);
-    }
+    // Both series number their points alike: one shared list until either is changed.
+    QList<double> magX = freqX;
 
     CDataBranch *frequencies
         = addResultBranch(g1->m_Key, freqX, freqY, title, title, interval, tr("Hz"), 0, DerivedSeries);

@@ -180,7 +180,15 @@ private slots:
         FFT fft(8);
         QCOMPARE(fft.m_stages, 3);
         QCOMPARE(fft.m_window.size(), 8);
-        QVERIFY(std::fabs(fft.m_window.first() - 0.0) < 1e-12);
+        // The Blackman window, built though not applied.
+        for (int size : {8, 1000, 4096}) {
+            FFT windowed(size);
+            for (int i = 0; i < size; ++i) {
+                const double a = 2.0 * M_PI * i / (size - 1);
+                QVERIFY(std::fabs(windowed.m_window.at(i) - (0.42 - 0.5 * std::cos(a) + 0.08 * std::cos(2 * a)))
+                        < 1e-14);
+            }
+        }
         QVector<float> re(8, 0.0f), im(8, 0.0f);
         re[0] = 1.0f;
         fft.fftMobile(re, im);
