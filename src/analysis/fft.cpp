@@ -62,9 +62,26 @@ namespace {
 // the processor's nearer caches.
 constexpr int kCacheBlock = 1 << 13;
 
+// One butterfly with the twiddle (c, d). The products are taken in double and stored as
+// floats, the sums in float: the rounding the spectrum's magnitudes are defined by, whichever
+// vector width the processor gives the loops below.
+inline void butterfly(float &reL, float &imL, float &reK, float &imK, double c, double d)
+{
+    const float p1 = float(c * double(reK));
+    const float p2 = float(d * double(imK));
+    const float p3 = float(d * double(reK));
+    const float p4 = float(c * double(imK));
+    const float tr = p1 - p2;
+    const float ti = p3 + p4;
+    const float rl = reL;
+    const float il = imL;
+    reK = rl - tr;
+    imK = il - ti;
+    reL = rl + tr;
+    imL = il + ti;
+}
+
 // One stage's butterflies, block by block, with the stage's twiddles c[j], d[j], j < half.
-// The products are taken in double and stored as floats, the sums in float: the rounding the
-// spectrum's magnitudes are defined by, whichever vector width the processor gives the loop.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
@@ -76,20 +93,8 @@ void stage(float *__restrict re, float *__restrict im, int n, int half, const do
         float *__restrict imL = im + l;
         float *__restrict reK = re + l + half;
         float *__restrict imK = im + l + half;
-        for (int j = 0; j < half; ++j) {
-            const float p1 = float(c[j] * double(reK[j]));
-            const float p2 = float(d[j] * double(imK[j]));
-            const float p3 = float(d[j] * double(reK[j]));
-            const float p4 = float(c[j] * double(imK[j]));
-            const float tr = p1 - p2;
-            const float ti = p3 + p4;
-            const float rl = reL[j];
-            const float il = imL[j];
-            reK[j] = rl - tr;
-            imK[j] = il - ti;
-            reL[j] = rl + tr;
-            imL[j] = il + ti;
-        }
+        for (int j = 0; j < half; ++j)
+            butterfly(reL[j], imL[j], reK[j], imK[j], c[j], d[j]);
     }
 }
 
@@ -103,21 +108,8 @@ void smallStage(float *__restrict re, float *__restrict im, int n, const double 
                 const double *__restrict d)
 {
     for (int l = 0; l < n; l += 2 * Half) {
-        for (int j = 0; j < Half; ++j) {
-            const int k = l + j + Half;
-            const float p1 = float(c[j] * double(re[k]));
-            const float p2 = float(d[j] * double(im[k]));
-            const float p3 = float(d[j] * double(re[k]));
-            const float p4 = float(c[j] * double(im[k]));
-            const float tr = p1 - p2;
-            const float ti = p3 + p4;
-            const float rl = re[l + j];
-            const float il = im[l + j];
-            re[k] = rl - tr;
-            im[k] = il - ti;
-            re[l + j] = rl + tr;
-            im[l + j] = il + ti;
-        }
+        for (int j = 0; j < Half; ++j)
+            butterfly(re[l + j], im[l + j], re[l + j + Half], im[l + j + Half], c[j], d[j]);
     }
 }
 
