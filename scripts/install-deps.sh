@@ -22,6 +22,8 @@ packages=(
   gstreamer1.0-tools
   # running without a display, tests and benchmarks
   xvfb xauth fonts-dejavu-core python3 openssl python3-dbus python3-gi poppler-utils qpdf ffmpeg libbenchmark-dev dbus dbus-bin
+  # the FFT benchmark's reference (never linked into the program)
+  libfftw3-dev
 )
 
 missing=()

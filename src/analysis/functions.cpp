@@ -3,6 +3,7 @@
 #include "app/sorvantasignals.h"
 #include "core/databranch.h"
 #include "core/datamanager.h"
+#include "shell/mainwindow.h"
 #include "shell/prompt.h"
 #include "shell/windowsmanager.h"
 
@@ -60,6 +61,9 @@ CFunctions::CFunctions(CWindowsManager *manager)
 
 double CFunctions::CalcDewPoint(double temperature, double humidity)
 {
+    // The logarithm has no value there: the sample is stored without one, not as -inf or NaN.
+    if (!(humidity > 0.0))
+        return CDataBranch::NoValue;
     const double c = (std::log(humidity / 100.0) + 17.27 * temperature / (temperature + 237.3)) / 17.27;
     return 237.3 * c / (1.0 - c);
 }
@@ -96,9 +100,15 @@ int CFunctions::calcAccQuadraticFit(double t1, double t2, double t3, double x1, 
         st2x += t[i] * t[i] * x[i];
     }
     double m[3][4] = {{3.0, st, st2, sx}, {st, st2, st3, stx}, {st2, st3, st4, st2x}};
-    // Gauss-Jordan in row and column order; the normal matrix of distinct times is positive definite.
+    // Three points give a parabola only at three distinct times; otherwise the normal matrix
+    // is singular and the elimination (row and column order, as the live timing always had)
+    // would divide by nothing or by rounding noise.
+    if (t1 == t2 || t2 == t3 || t1 == t3)
+        return 0;
     for (int col = 0; col < 3; ++col) {
         const double pivot = m[col][col];
+        if (pivot == 0.0 || !std::isfinite(pivot))
+            return 0;
         for (int k = col; k < 4; ++k)
             m[col][k] /= pivot;
         for (int row = 0; row < 3; ++row) {
@@ -109,6 +119,8 @@ int CFunctions::calcAccQuadraticFit(double t1, double t2, double t3, double x1, 
                 m[row][k] -= f * m[col][k];
         }
     }
+    if (!std::isfinite(m[2][3]))
+        return 0;
     c2 = m[2][3];
     return 1;
 }
@@ -151,6 +163,11 @@ CSorvantaSignals *CFunctions::signalHub() const
     if (m_pWindowsManager && m_pWindowsManager->m_pSignals)
         return m_pWindowsManager->m_pSignals;
     return CSorvantaSignals::m_pGlobalSorvantaSignals;
+}
+
+QWidget *CFunctions::mainWindowWidget() const
+{
+    return m_pWindowsManager ? m_pWindowsManager->m_pMainWindow : nullptr;
 }
 
 void CFunctions::showFailure(const char *text, const char *title)
@@ -257,8 +274,14 @@ CDataBranch *CFunctions::QuickFunctions(short kind, int g1Key, bool g1IsTime, in
         result = xAxis ? FunctionExponentialRegression(g1, xAxis, &pairedStamps, &xAxis->m_Y, &g1->m_Y, s, e)
                        : FunctionExponentialRegression(g1, s, e);
         break;
-    // Not built yet: envelopes, frequency, kinetic energy, blood pressure, dew point and heat
-    // index create nothing for now.
+    case KindLowerEnvelope: result = FunctionEnvelope(g1, a, s, e, false, name); break;
+    case KindUpperEnvelope: result = FunctionEnvelope(g1, a, s, e, true, name); break;
+    case KindFrequency: result = FunctionFrequency(g1, a, s, e, name, unit); break;
+    case KindKineticEnergy: result = FunctionKineticEnergy(g1, a, s, e, name); break;
+    // The evaluation stores its results in the series itself and creates nothing.
+    case KindBloodPressure: FunctionBloodPressure(g1); break;
+    case KindDewPoint: result = FunctionDewPoint(g1, g2, s, e, name, unit); break;
+    case KindHeatIndex: result = FunctionHeatIndex(g1, g2, s, e, name, unit); break;
     default: break;
     }
     if (result)

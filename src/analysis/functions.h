@@ -14,6 +14,7 @@ class CDataBranch;
 class CDataManager;
 class CSorvantaSignals;
 class CWindowsManager;
+class QWidget;
 
 // Summary of a range of a series, in the unit the series is shown in (the area in stored
 // units). All zero when nothing could be computed.
@@ -77,12 +78,14 @@ public:
 
     explicit CFunctions(CWindowsManager *manager = nullptr);
 
-    // Dew point in °C of a temperature in °C and a relative humidity in % (Magnus form).
+    // Dew point in °C of a temperature in °C and a relative humidity in % (Magnus form); the
+    // no-value marker for a humidity that is not above 0.
     static double CalcDewPoint(double temperature, double humidity);
     // Heat index in °C: the weather service's regression in °F with its low- and high-humidity
     // adjustments and its simple formula below 80 °F.
     static double CalcHeatIndex(double temperature, double humidity);
-    // Least-squares parabola x = c0 + c1 t + c2 t^2 through three points; stores c2, returns 1.
+    // Least-squares parabola x = c0 + c1 t + c2 t^2 through three points: stores c2 and returns
+    // 1, or returns 0 and leaves c2 alone when the times give no parabola (two of them equal).
     static int calcAccQuadraticFit(double t1, double t2, double t3, double x1, double x2, double x3, double &c2);
 
     // Runs function `kind` on G1 (and G2 for the two-series kinds) over start..end (end -1: to
@@ -223,6 +226,37 @@ public:
     static double Var(CSafeArray<double> *a, long start, long end, double mean);
     static double Cov(CSafeArray<double> *a, CSafeArray<double> *b, long start, long end, double meanA, double meanB);
 
+    // Physical quantities. Frequency: one point per peak after the first, in Hz; minDistance is
+    // the least number of samples between two peaks. Envelope: straight lines between the
+    // extremes, sample by sample, from the first extreme to the last.
+    CDataBranch *FunctionFrequency(CDataBranch *source, double minDistance, long start, long end, QString name,
+                                   QString unit);
+    CDataBranch *FunctionKineticEnergy(CDataBranch *velocity, double mass, long start, long end, QString name);
+    CDataBranch *FunctionEnvelope(CDataBranch *source, double minDistance, long start, long end, bool upper,
+                                  QString name);
+    // Weather formulas per sample, limited to the samples both series hold; the unit "°F" reads
+    // and writes Fahrenheit. An empty range still creates the series.
+    CDataBranch *FunctionDewPoint(CDataBranch *temperature, CDataBranch *humidity, long start, long end, QString name,
+                                  QString unit);
+    CDataBranch *FunctionHeatIndex(CDataBranch *temperature, CDataBranch *humidity, long start, long end,
+                                   QString name, QString unit);
+    // Oscillometric evaluation of a finished cuff-pressure run: stores systolic, diastolic and
+    // mean pressure and the pulse in the series and annotates its plot. Reports only through
+    // the hub (modeless message, annotation), never with a box of its own.
+    void FunctionBloodPressure(CDataBranch *pressure);
+
+    // Amplitude spectrum of a stretch of G1 (start < 0: from the middle; below 1 s interval
+    // always 0.1 s of data). Returns the magnitudes and stores the frequencies; null after
+    // "Too few samples." for an empty series.
+    CDataBranch *FunctionFourier(CDataBranch *g1, long start, long end, QString name, QString unit,
+                                 CDataBranch **frequencySeries);
+
+    // Photogate timing over a range of one or two gate series: times, velocities or
+    // accelerations as one line of text, or the message why there are none. Mode: tens digit
+    // the method, units digit the quantity; lengths in cm.
+    QString FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start, long end, unsigned char mode, double length,
+                           double distance);
+
     // The factor from stored values to the unit the series is shown in: 1 for series without a
     // catalogue record (derived, fits, spectra, codes outside the catalogue).
     static double unitFactor(const CDataBranch *series);
@@ -262,6 +296,8 @@ private:
     static bool readRange(CDataBranch *series, long &start, long &end, QVector<double> &xs, QVector<double> &ys);
     // Values first .. first + count - 1 under one lock; missing ones read as 0.
     static QVector<double> copyRangeOf(const CSafeArray<double> &array, int first, int count);
+    // The widget the windows manager was made with; null without one.
+    QWidget *mainWindowWidget() const;
     // The failure box: no parent, empty title (unless given), one OK button, text translated here.
     static void showFailure(const char *text, const char *title = nullptr);
 

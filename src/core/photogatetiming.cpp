@@ -115,10 +115,12 @@ double CPhotogateTiming::CalculateDravionTimingValue(
                 const double s1 = width / 100.0;
                 const double x = (m_PicketCount - 1) * width / 100.0;
                 double c2 = 0.0;
-                CFunctions::calcAccQuadraticFit(m_PicketTimes[0] / kMicro, m_PicketTimes[1] / kMicro,
-                    m_PicketTimes[2] / kMicro, x - 2 * s1, x - s1, x, c2);
-                value = 2.0 * c2;
-                ready = true;
+                // Equal gate times give no parabola: no acceleration for this event.
+                if (CFunctions::calcAccQuadraticFit(m_PicketTimes[0] / kMicro, m_PicketTimes[1] / kMicro,
+                        m_PicketTimes[2] / kMicro, x - 2 * s1, x - s1, x, c2)) {
+                    value = 2.0 * c2;
+                    ready = true;
+                }
             }
         }
         clear(g1);

@@ -4,6 +4,7 @@
 #include "app/logfile.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
+#include "core/dataconversion.h"
 #include "core/datamanager.h"
 #include "files/workspacefile.h"
 #include "graph/chartwindow.h"
@@ -82,10 +83,13 @@ CWindowsManager::CWindowsManager(MainWindow *parent)
     m_compareMode = false;
     connect(m_pSignals, &CSorvantaSignals::DeleteManualSample, this, &CWindowsManager::onDeleteManualXValue);
     connect(m_pSignals, &CSorvantaSignals::StartShowResearch, this, &CWindowsManager::onStartResearch);
+    CDataConversion::setBloodPressureEvaluator(
+        [this](CDataBranch *series) { m_functions.FunctionBloodPressure(series); });
 }
 
 CWindowsManager::~CWindowsManager()
 {
+    CDataConversion::setBloodPressureEvaluator(nullptr);
     // The hub stays: logger threads may still raise on it while the process ends.
     delete m_pWorkbooksManager;
     m_pWorkbooksManager = nullptr;

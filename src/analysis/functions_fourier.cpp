@@ -1,0 +1,95 @@
+// The amplitude spectrum of a stretch of one series.
+#include "analysis/fft.h"
+#include "analysis/functions.h"
+
+#include "app/helpers.h"
+#include "core/databranch.h"
+
+#include <QProgressDialog>
+
+#include <algorithm>
+#include <cmath>
+
+CDataBranch *CFunctions::FunctionFourier(CDataBranch *g1, long start, long end, QString name, QString unit,
+                                         CDataBranch **frequencySeries)
+{
+    Q_UNUSED(unit)
+    if (frequencySeries)
+        *frequencySeries = nullptr;
+    if (!g1)
+        return nullptr;
+    const long count = g1->m_Y.GetSize();
+    if (count <= 0) {
+        showFailure(QT_TRANSLATE_NOOP("CFunctions", "Too few samples."));
+        return nullptr;
+    }
+    const double interval = g1->m_Interval;
+    if (start < 0)
+        start = count / 2;
+    // Below one second per sample the spectrum always covers 0.1 s from the start.
+    if (interval < 1.0)
+        end = start + long(0.1 / interval);
+    if (end >= count)
+        end = count - 1;
+    // Reversed stretches are put in order and kept inside the series, as ranges are elsewhere.
+    if (end < start)
+        std::swap(start, end);
+    start = std::clamp(start, 0L, count - 1);
+    end = std::clamp(end, start, count - 1);
+    const long points = end - start + 1;
+
+    long size = points;
+    if (points > 1) {
+        int m = 0;
+        while ((2L << m) <= end - start)
+            ++m;
+        size = 2L << m;
+    }
+    const int s = int(size);
+
+    QProgressDialog progress(tr("Please wait, we apply FFT function and it will be viewed shortly."), tr("Cancel"), 0,
+                             s, mainWindowWidget());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    const QString title = QStringLiteral("%1(0 - %2%3) %4 %5")
+                              .arg(tr("Frequency"), Double2String(1.0 / (2.0 * interval), 3), tr("Hz"), tr("for"),
+                                   name);
+
+    QVector<float> re(s, 0.0f), im(s, 0.0f);
+    {
+        const QVector<double> values = copyRangeOf(g1->m_Y, int(start), int(points));
+        for (int j = 0; j < int(points); ++j)
+            re[j] = float(values.at(j));
+    }
+    {
+        FFT fft(s);
+        fft.m_pProgress = &progress;
+        fft.fftMobile(re, im);
+    }
+
+    const int half = s / 2;
+    const float step = float(1.0 / (double(s) * interval));
+    QList<double> freqX, freqY, magY;
+    const int reported = std::max(1, half);
+    freqX.reserve(reported);
+    freqY.reserve(reported);
+    magY.reserve(reported);
+    // The first point is 0 Hz with magnitude 0, whatever the constant component.
+    freqY.append(0.0);
+    magY.append(0.0);
+    for (int i = 1; i < half; ++i) {
+        freqY.append(double(float(i) * step));
+        magY.append(double(std::sqrt(re.at(i) * re.at(i) + im.at(i) * im.at(i))));
+    }
+    for (int i = 0; i < freqY.size(); ++i)
+        freqX.append(i);
+    // Both series number their points alike: one shared list until either is changed.
+    QList<double> magX = freqX;
+
+    CDataBranch *frequencies
+        = addResultBranch(g1->m_Key, freqX, freqY, title, title, interval, tr("Hz"), 0, DerivedSeries);
+    if (frequencySeries)
+        *frequencySeries = frequencies;
+    return addResultBranch(g1->m_Key, magX, magY, name, name, interval, g1->m_Unit, 0, SpectrumSeries);
+}

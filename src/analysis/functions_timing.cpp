@@ -1,0 +1,220 @@
+// Photogate timing: times, velocities and accelerations from recorded gate series.
+#include "analysis/functions.h"
+
+#include "app/helpers.h"
+#include "core/databranch.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double kThreshold = 2.5;
+
+// One gate's passes: a pass is a run of high samples, from its first high sample (rise) to the
+// first low one after it (fall). A value of exactly the threshold changes nothing.
+struct PassTracker {
+    long rise = -2;
+    long fall = -1;
+
+    // True when sample i completes a pass.
+    bool step(long i, double y)
+    {
+        if (fall > rise && y > kThreshold)
+            rise = i;
+        if (rise > fall && y < kThreshold) {
+            fall = i;
+            return true;
+        }
+        return false;
+    }
+    bool complete() const { return rise >= 0 && fall > rise; }
+    // The pass is used: wait for the next one.
+    void consume() { rise = -1; }
+    long duration() const { return fall - rise; }
+    double middle() const { return 0.5 * double(rise + fall); }
+};
+
+int decimalsFor(double interval)
+{
+    if (interval >= 0.1)
+        return 1;
+    if (interval >= 0.01)
+        return 2;
+    if (interval >= 0.001)
+        return 3;
+    if (interval >= 0.0005)
+        return 4;
+    return 5;
+}
+
+// "label value unit" for the first value, ",  value unit" for every later one.
+class ResultText
+{
+public:
+    ResultText(QString label, QString unit, int decimals)
+        : m_label(std::move(label))
+        , m_unit(std::move(unit))
+        , m_decimals(decimals)
+    {
+    }
+    void add(double value)
+    {
+        m_text += m_text.isEmpty() ? m_label : QStringLiteral(",  ");
+        m_text += Double2String(value, m_decimals, false, false) + m_unit;
+    }
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+    QString m_label;
+    QString m_unit;
+    int m_decimals;
+};
+
+} // namespace
+
+QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start, long end, unsigned char mode,
+                                   double length, double distance)
+{
+    const QString failure = tr("Please verify data displayed matches selected measurement and/or method");
+    if (!g1)
+        return failure;
+    const QVector<double> y1 = g1->m_Y.Snapshot();
+    const long count = y1.size();
+    const bool twoGates = (mode >= 10 && mode <= 19) || mode == 21;
+    QVector<double> y2;
+    if (twoGates) {
+        if (!g2)
+            return failure;
+        y2 = g2->m_Y.Snapshot();
+        if (y2.size() != y1.size())
+            return failure;
+    }
+    const double interval = g1->m_Interval;
+    // Without a time between samples every value would be infinite or not a number.
+    if (!(interval > 0.0) || count == 0)
+        return failure;
+    ValidateStartEndIndexes(start, end, count);
+
+    const double w = length / 100.0;
+    const double d = distance / 100.0;
+    const int decimals = decimalsFor(interval);
+    const QString seconds = tr("s", "seconds");
+    const QString velocity = tr("m/s");
+    const QString acceleration = tr("m/s²");
+    auto speed = [w, interval](const PassTracker &pass) { return w / (double(pass.duration()) * interval); };
+
+    QString result;
+    switch (mode) {
+    case 0:
+    case 1: {
+        ResultText text(mode == 0 ? tr("t = ") : tr("v = "), mode == 0 ? seconds : velocity, decimals);
+        PassTracker gate;
+        for (long i = start; i <= end; ++i) {
+            if (gate.step(i, y1.at(int(i))))
+                text.add(mode == 0 ? double(gate.duration()) * interval : speed(gate));
+        }
+        result = text.text();
+        break;
+    }
+    case 2: {
+        ResultText text(tr("a = "), acceleration, decimals);
+        PassTracker bandA, bandB;
+        for (long i = start; i <= end; ++i) {
+            const double y = y1.at(int(i));
+            if (!bandA.complete()) {
+                bandA.step(i, y);
+                continue;
+            }
+            if (!bandB.step(i, y))
+                continue;
+            const double span = (bandB.middle() - bandA.middle()) * interval;
+            if (span != 0.0)
+                text.add((speed(bandB) - speed(bandA)) / span);
+            bandA.consume();
+            bandB.consume();
+        }
+        result = text.text();
+        break;
+    }
+    case 10:
+    case 11:
+    case 12: {
+        ResultText text(mode == 10 ? tr("t = ") : mode == 11 ? tr("v = ") : tr("a = "),
+                        mode == 10 ? seconds : mode == 11 ? velocity : acceleration, decimals);
+        PassTracker gate1, gate2;
+        auto addPair = [&] {
+            if (mode == 10) {
+                text.add(double(std::labs(gate2.rise - gate1.rise)) * interval);
+            } else if (mode == 11) {
+                // Negative when gate 2 was passed first; equal rises give no time to divide by.
+                if (gate2.rise != gate1.rise)
+                    text.add(d / (double(gate2.rise - gate1.rise) * interval));
+            } else {
+                const double span = (gate2.middle() - gate1.middle()) * interval;
+                if (span != 0.0) {
+                    const double a = (speed(gate2) - speed(gate1)) / span;
+                    text.add(gate1.rise > gate2.rise ? -a : a);
+                }
+            }
+        };
+        for (long i = start; i <= end; ++i) {
+            gate1.step(i, y1.at(int(i)));
+            gate2.step(i, y2.at(int(i)));
+            if (gate1.complete() && gate2.complete()) {
+                addPair();
+                gate1.consume();
+                gate2.consume();
+            }
+        }
+        // A pair whose passes have begun still counts for times and velocities.
+        if (mode != 12 && gate1.rise > -1 && gate2.rise > -1)
+            addPair();
+        result = text.text();
+        break;
+    }
+    case 20: {
+        ResultText text(tr("t = "), seconds, decimals);
+        bool high = false;
+        long edges = 0;
+        long opened = -1;
+        for (long i = start; i <= end; ++i) {
+            const double y = y1.at(int(i));
+            const bool wasHigh = high;
+            if (y > kThreshold)
+                high = true;
+            else if (y < kThreshold)
+                high = false;
+            if (!high || wasHigh)
+                continue;
+            // Every second rising edge closes a period and opens the next.
+            if (edges % 2 == 0) {
+                if (opened >= 0)
+                    text.add(double(i - opened) * interval);
+                opened = i;
+            }
+            ++edges;
+        }
+        result = text.text();
+        break;
+    }
+    case 21: {
+        ResultText first(tr("v1 = "), velocity, decimals);
+        ResultText second(tr("v2 = "), velocity, decimals);
+        PassTracker gate1, gate2;
+        for (long i = start; i <= end; ++i) {
+            if (gate1.step(i, y1.at(int(i))))
+                first.add(speed(gate1));
+            if (gate2.step(i, y2.at(int(i))))
+                second.add(speed(gate2));
+        }
+        // With no pass on either gate there is nothing to show but the message.
+        if (!first.text().isEmpty() || !second.text().isEmpty())
+            result = first.text() + QStringLiteral("\n") + second.text();
+        break;
+    }
+    default: break;
+    }
+    return result.isEmpty() ? failure : result;
+}
