@@ -120,6 +120,8 @@ public:
 
     // Report.
     Q_INVOKABLE void exportToPDF();
+    // Writes the report to a chosen path (".pdf" added when missing), saves and opens it.
+    void exportToPDFFile(QString chosenPath);
     Q_INVOKABLE void showCreatedPdf();
 
     // Window services.

@@ -1,5 +1,63 @@
-// The research PDF report.
-// Placeholder: drawing and writing the report comes with the research report work.
+// The research PDF report: the save dialog, the printer and what follows a written file.
+#include "research/researchpdf.h"
 #include "research/researchprojectwindow.h"
+#include "shell/filedialog.h"
+#include "shell/prompt.h"
 
-void CResearchWindow::exportToPDF() { }
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace
+{
+QString reportTr(const char *text)
+{
+    return QCoreApplication::translate("For Research sub-app", text);
+}
+}
+
+void CResearchWindow::exportToPDF()
+{
+    GetIntroValues();
+    GetPlanValues();
+    GetShareValues();
+    const QString startPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+        + QDir::separator() + sanitizePdfBaseName(researchName()) + QStringLiteral(".pdf");
+    const QString chosen = CFileDialog::getSaveFileName(
+        this, reportTr("Save Research PDF"), startPath, reportTr("PDF Files (*.pdf);;All Files (*)"));
+    if (chosen.isEmpty())
+        return;
+    exportToPDFFile(chosen);
+}
+
+void CResearchWindow::exportToPDFFile(QString chosenPath)
+{
+    if (!chosenPath.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        chosenPath += QStringLiteral(".pdf");
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(chosenPath);
+    // Sets the paper and the page size together.
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        CPrompt::warning(this, reportTr("Save Research PDF"), reportTr("Could not create the PDF file."));
+        return;
+    }
+    drawResearchPdfDocument(this, &painter, &printer);
+    painter.end();
+
+    m_values.created_pdf = chosenPath;
+    saveResearch();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(chosenPath)))
+        qWarning() << "exportToPDF: failed to open" << chosenPath;
+}
