@@ -199,8 +199,11 @@ void ResearchPdfLayout::drawPageFooter()
     const double bandHeight = footerHeight - 10 * s;
     if (bandHeight > 0) {
         const int side = std::max(1, int(std::lround(bandHeight)));
-        const QImage picture = QImage(QStringLiteral(":/images/Research/pdf_footer.png"))
-                                   .scaledToHeight(side, Qt::SmoothTransformation);
+        // One scaled copy for all pages, so the file holds the picture once.
+        if (footerPicture.height() != side)
+            footerPicture = QImage(QStringLiteral(":/images/Research/pdf_footer.png"))
+                                .scaledToHeight(side, Qt::SmoothTransformation);
+        const QImage &picture = footerPicture;
         if (!picture.isNull())
             painter->drawImage(QPoint(int(std::lround(left)), int(std::lround(footerTop + 6 * s))), picture);
     }

@@ -3,6 +3,7 @@
 // Every length is given in points and multiplied by the scale (printer dots per point).
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -47,6 +48,7 @@ struct ResearchPdfLayout {
     double footerHeight = 0;
     double cursor = 0;
     int pageNumber = 1;
+    QImage footerPicture;
 
     ResearchPdfLayout(CResearchWindow *researchWindow, QPainter *activePainter, QPrinter *pdfPrinter);
     // Takes the page rectangle and computes the fields that follow from it.

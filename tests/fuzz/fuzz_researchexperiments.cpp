@@ -1,7 +1,7 @@
 // Fuzz target of the research window's experiments list reader: any bytes as the stored
 // experiments text. Every name it keeps must be a bare file name whose path lies inside the
 // resource folder, and the list it builds again must read back to the names found there.
-#include "testmain.h"
+#include "researchfuzzwindow.h"
 
 #include "research/researchprojectwindow.h"
 
@@ -16,23 +16,14 @@
 namespace
 {
 constexpr size_t MaxInput = 64 * 1024;
-QApplication *s_app = nullptr;
 CResearchWindow *s_window = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    quvarin::test::environment();
-    static int appArgc = *argc;
-    s_app = new QApplication(appArgc, *argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir pages;
-    QFile page(pages.filePath(QStringLiteral("Empty.qml")));
-    if (!page.open(QIODevice::WriteOnly))
+    s_window = quvarin::test::startResearchFuzzWindow(argc, argv);
+    if (!s_window)
         return 0;
-    page.write("import QtQuick 2.12\nItem {}\n");
-    page.close();
-    s_window = new CResearchWindow(nullptr, Qt::WindowFlags(), QUrl::fromLocalFile(page.fileName()));
     // A few files the entries may name; one outside the folder that must never be reached.
     const QString folder = s_window->researchResourceFolder();
     QDir().mkpath(folder);
