@@ -73,6 +73,9 @@ CVideoWindow::~CVideoWindow()
     delete m_pCameraSurface;
     delete m_pPlayer;
     delete m_pPlayerSurface;
+    // Placed on their pages by initWindow; a window never set up still owns them alone.
+    delete m_pCameraLabel;
+    delete m_pPlayerLabel;
     delete m_ui;
 }
 

@@ -150,6 +150,14 @@ private slots:
         QVERIFY(!w->cameraSurface()->experimentRunning());
     }
 
+    void aWindowNeverSetUpGoesQuietly()
+    {
+        auto *w = new CVideoWindow(m_manager);
+        m_hub->SignalLoggerStartedRun();
+        m_hub->SignalLoggerExperimentEnd();
+        delete w;
+    }
+
     void surfaceHandsOnFrames_data()
     {
         QTest::addColumn<QImage::Format>("format");
