@@ -88,6 +88,16 @@ struct VideoButtonFaces {
 };
 // Copies a 32-bit image into a three-channel 8-bit matrix (red, green, blue).
 cv::Mat qimage_to_mat_cpy(const QImage &image, int type);
+// An image over the matrix's pixels (no copy): columns by rows, the matrix's row step.
+QImage mat_to_qimage_ref(cv::Mat &mat, QImage::Format format);
+// The same image, deep-copied.
+QImage mat_to_qimage_cpy(const cv::Mat &mat, QImage::Format format);
+// A matrix header over the image's own pixels (the image is detached first).
+cv::Mat qimage_to_mat_ref(QImage &image, int type);
+// A new three-channel matrix (red, green, blue) of a 32-bit image; other depths are converted first.
+cv::Mat QImage2Mat(const QImage &image);
+// A deep copy of a three-channel 8-bit matrix as an RGB888 image; null for any other matrix.
+QImage Mat2QImage(const cv::Mat &mat);
 
 // The name a video copy gets beside the workspace file: the workspace's base name without its
 // suffix text, "_" and the window number after the first window, and the video's suffix.
@@ -225,6 +235,17 @@ public:
     void AddManualTrackingPoint(QPoint point);
     QPointF PointToAxisPoint(QPointF point) const;
     bool m_lastMatchFound = false;
+
+    // Feature trackers beside the template match; nothing selects them. Detection and
+    // description use SIFT.
+    // The match picture: template left, frame right, the found object outlined in green.
+    QImage TrackObjectSURF(QImage &frame, QImage &objectTemplate);
+    // The frame as colour picture; sets the object quadrilateral and the tracked point when
+    // the template is found.
+    QImage TrackObjectPlanar(QImage &frame, QImage &objectTemplate);
+    // The frame with its feature points drawn, red and blue exchanged.
+    QImage DetectPoints(QImage &frame);
+    std::array<QPoint, 4> m_objectQuad {};
 
     int m_windowNumber = 0;
     bool m_frameStep = false;

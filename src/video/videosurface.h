@@ -3,6 +3,8 @@
 #include <QAbstractVideoSurface>
 #include <QImage>
 
+class CDataManager;
+
 // The media player's video output: keeps a deep copy of each presented frame and announces it
 // with the frame counter the window expects at that moment.
 class CVideoSurface_Player : public QAbstractVideoSurface
@@ -16,6 +18,10 @@ public:
     bool present(const QVideoFrame &frame) override;
 
     void setIsPlaying(bool playing) { m_playing = playing; }
+    // Kept for the synced camera window, which hands them over; nothing reads them yet.
+    void setDataManager(CDataManager *dataManager) { m_pDataManager = dataManager; }
+    void setPosition(qint64 position) { m_position = position; }
+
     bool isPlaying() const { return m_playing; }
     // The last presented frame, upright; it owns its pixels.
     const QImage &image() const { return m_image; }
@@ -28,4 +34,6 @@ signals:
 private:
     bool m_playing = false;
     QImage m_image;
+    CDataManager *m_pDataManager = nullptr;
+    qint64 m_position = 0;
 };
