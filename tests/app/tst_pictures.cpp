@@ -63,11 +63,11 @@ QHash<QString, QString> handListed()
     return listed;
 }
 
-// Every ":/images/...", ":/icons/...", ":/img/..." literal in src/ and the QML pages, with
-// where it stands.
+// Every resource literal under images/, icons/ or img/ in src/ and the QML pages (Qt takes a
+// colon with no, one or two slashes), with where it stands.
 QList<QPair<QString, QString>> namedInSource()
 {
-    static const QRegularExpression literal(QStringLiteral(":/+((?:images|icons|img)/[^\"'<>)\\n]*)"));
+    static const QRegularExpression literal(QStringLiteral(":/*((?:images|icons|img)/[^\"'<>)\\n]*)"));
     QList<QPair<QString, QString>> named;
     for (const QString &folder : { QStringLiteral("src"), QStringLiteral("resources/QML") }) {
         QDirIterator it(test::sourceFile(folder),
