@@ -1,7 +1,7 @@
 # Pictures: resources/pictures.table names, for each picture the program shows that is not an
 # image file of its own, a breeze-icon-theme icon or one of our drawings in resources/pictures/.
 # Each row becomes an alias in a generated .qrc, so the repository keeps no copy of the theme;
-# the picture loader (src/app/pictureloader.*) draws it at the row's size, colour and state.
+# the picture reader (src/app/pictures.*) draws it at the row's size, colour and state.
 
 set(QUVARIN_ICON_THEME_DIR /usr/share/icons/breeze CACHE PATH "The installed breeze icon theme")
 set(_pictures_table ${CMAKE_SOURCE_DIR}/resources/pictures.table)
