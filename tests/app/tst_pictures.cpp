@@ -7,6 +7,7 @@
 
 #include <QDirIterator>
 #include <QIcon>
+#include <QPainter>
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
@@ -299,6 +300,29 @@ private slots:
             QVERIFY(lookAlpha < baseAlpha * 0.75);
             break;
         }
+    }
+
+    // All table pictures on one sheet, in their states, for a reviewer.
+    void reviewSheet()
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+        QVERIFY(QDir().mkpath(folder));
+        QStringList paths = pictures::table().keys();
+        paths.sort(Qt::CaseInsensitive);
+        const int cell = 48, columns = 24;
+        QImage sheet(columns * cell, int((paths.size() + columns - 1) / columns) * cell, QImage::Format_ARGB32);
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        for (int i = 0; i < paths.size(); ++i) {
+            QImageReader reader(QStringLiteral(":/") + paths.at(i));
+            QSize size = pictures::rowOf(paths.at(i))->size;
+            size.scale(cell - 8, cell - 8, Qt::KeepAspectRatio);
+            reader.setScaledSize(size);
+            painter.drawImage((i % columns) * cell + (cell - size.width()) / 2,
+                              (i / columns) * cell + (cell - size.height()) / 2, reader.read());
+        }
+        painter.end();
+        QVERIFY(sheet.save(folder + QStringLiteral("/pictures_table.png")));
     }
 
     // Without the icon theme, configuring stops with a message that names the package.
