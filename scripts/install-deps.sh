@@ -8,11 +8,13 @@ packages=(
   # fuzzing (scripts/fuzz.sh): clang with libFuzzer
   clang-14 libclang-rt-14-dev
   # Qt 5.15
-  qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5sql5-sqlite sqlite3 libqt5svg5-dev
+  qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5sql5-sqlite sqlite3 libqt5svg5 libqt5svg5-dev
   qtmultimedia5-dev libqt5multimediawidgets5 qtconnectivity5-dev libqt5charts5-dev
   qtdeclarative5-dev qtquickcontrols2-5-dev qml-module-qtquick2 qml-module-qtquick-controls2
   qml-module-qtquick-layouts qml-module-qtquick-window2 qml-module-qtquick-templates2 qtwebengine5-dev
   libqt5webchannel5-dev
+  # the icon theme the program's pictures come from (resources/pictures.table)
+  breeze-icon-theme
   # other libraries
   libquazip5-dev zlib1g-dev libopencv-dev libpoppler-qt5-dev
   # video playback: Qt Multimedia's GStreamer backend and the decoders the open dialog offers

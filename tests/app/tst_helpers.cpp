@@ -402,13 +402,13 @@ private slots:
             QStringLiteral(":/images/Sensors/general_icon.png"),
             QStringLiteral("://images/Sensors/Sensor-Icon.png"),
         };
-        QSet<QRgb> colours;
+        QSet<QByteArray> pictures;
         for (const QString &path : paths) {
-            const QImage image(path);
+            const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
             QVERIFY2(!image.isNull(), qPrintable(path));
-            colours.insert(image.pixel(0, 0));
+            pictures.insert(QByteArray(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes())));
         }
-        QCOMPARE(colours.size(), paths.size()); // so the icon tests tell the images apart
+        QCOMPARE(pictures.size(), paths.size()); // so the icon tests tell the images apart
     }
 
     void msecsElapsedSince_data()
