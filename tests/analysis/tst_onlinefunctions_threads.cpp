@@ -6,6 +6,8 @@
 
 #include "analysis/functions.h"
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -45,7 +47,10 @@ private slots:
         const short kinds[] = {CFunctions::KindSin, CFunctions::KindAdd, CFunctions::KindFrequency,
                                CFunctions::KindIntegral, CFunctions::KindUpperEnvelope};
         int registered = 0;
-        for (int round = 0; round < 3000 && (round < 200 || runs < 5); ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        // Until the process thread has been through a few runs, on however slow a machine.
+        for (int round = 0; round < 200 || (runs < 5 && clock.elapsed() < 120000); ++round) {
             registered += f.add(kinds[round % 5], 0, 1, 1, 1, 0);
             const int count = f.m_calc.OnLineFunctionCount();
             QVERIFY(count >= 0 && count <= CCalculateOnLineFunctions::MaxFunctions);
@@ -56,7 +61,7 @@ private slots:
         stop = true;
         process.join();
         QVERIFY(registered > 0);
-        QVERIFY(runs > 0);
+        QVERIFY(runs >= 5);
     }
 };
 
