@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -20,7 +21,7 @@ constexpr int kBatch = 100;
 
 void BM_OnLineRun(benchmark::State &state)
 {
-    double meanMs = 0.0, ratio = 0.0;
+    double meanMs = 0.0, ratio = 0.0, medianRatio = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         CDataManager dm;
@@ -73,10 +74,17 @@ void BM_OnLineRun(benchmark::State &state)
         }
         meanMs = total / callMs.size();
         ratio = lastTenth / firstTenth;
+        // Medians leave out the few calls that grow an array.
+        std::vector<double> head(callMs.begin(), callMs.begin() + tenth);
+        std::vector<double> tail(callMs.end() - tenth, callMs.end());
+        std::nth_element(head.begin(), head.begin() + tenth / 2, head.end());
+        std::nth_element(tail.begin(), tail.begin() + tenth / 2, tail.end());
+        medianRatio = tail[size_t(tenth / 2)] / head[size_t(tenth / 2)];
         state.ResumeTiming();
     }
     state.counters["mean_call_ms"] = meanMs;
     state.counters["last_to_first_tenth"] = ratio;
+    state.counters["median_last_to_first_tenth"] = medianRatio;
 }
 BENCHMARK(BM_OnLineRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
