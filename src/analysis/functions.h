@@ -84,6 +84,10 @@ public:
     // Heat index in °C: the weather service's regression in °F with its low- and high-humidity
     // adjustments and its simple formula below 80 °F.
     static double CalcHeatIndex(double temperature, double humidity);
+    // One value of either formula; a temperature in °F is converted there and back (a sample
+    // without value stays one).
+    static double weatherValue(double (*formula)(double, double), double temperature, double humidity,
+                               bool fahrenheit);
     // Least-squares parabola x = c0 + c1 t + c2 t^2 through three points: stores c2 and returns
     // 1, or returns 0 and leaves c2 alone when the times give no parabola (two of them equal).
     static int calcAccQuadraticFit(double t1, double t2, double t3, double x1, double x2, double x3, double &c2);

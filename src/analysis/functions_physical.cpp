@@ -175,23 +175,13 @@ CDataBranch *weatherSeries(CFunctions &functions, WeatherFormula formula, CDataB
     const int n = std::min({ts.size(), tx.size(), rh.size()});
 
     const bool fahrenheit = unit == QStringLiteral("°F");
-    const double toF = double(1.8f);
     CSafeArray<double> outX, outY;
     QVector<double> xv, yv;
     xv.reserve(n);
     yv.reserve(n);
     for (int i = 0; i < n; ++i) {
-        double value;
-        if (fahrenheit) {
-            value = formula((ts.at(i) - 32.0) * 5.0 / 9.0, rh.at(i));
-            // A sample without value stays one.
-            if (value != CDataBranch::NoValue)
-                value = value * toF + 32.0;
-        } else {
-            value = formula(ts.at(i), rh.at(i));
-        }
         xv.append(tx.at(i));
-        yv.append(value);
+        yv.append(CFunctions::weatherValue(formula, ts.at(i), rh.at(i), fahrenheit));
     }
     outX.Append(xv);
     outY.Append(yv);
@@ -200,6 +190,15 @@ CDataBranch *weatherSeries(CFunctions &functions, WeatherFormula formula, CDataB
 }
 
 } // namespace
+
+double CFunctions::weatherValue(double (*formula)(double, double), double temperature, double humidity,
+                                bool fahrenheit)
+{
+    if (!fahrenheit)
+        return formula(temperature, humidity);
+    const double value = formula((temperature - 32.0) * 5.0 / 9.0, humidity);
+    return value == CDataBranch::NoValue ? value : value * double(1.8f) + 32.0;
+}
 
 CDataBranch *CFunctions::FunctionDewPoint(CDataBranch *temperature, CDataBranch *humidity, long start, long end,
                                           QString name, QString unit)

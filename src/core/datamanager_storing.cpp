@@ -282,9 +282,7 @@ void CDataManager::CreateDataEntries(ILogger *logger, unsigned char runKind)
         return;
 
     if (controller) {
-        const int entries = std::clamp<int>(controller->m_nOnLineFunctions, 0, CCalculateOnLineFunctions::MaxFunctions);
-        for (int e = 0; e < entries; ++e) {
-            OnLineFunctionEntry &entry = controller->m_OnLineFunctions[e];
+        controller->m_CalculateOnLineFunctions.BindOnLineFunctions([&](OnLineFunctionEntry &entry) {
             const int key = CreateDataBranch(NoSensor, interval.interval, -1, -1, run->m_Key);
             run->AddBranchKey(key);
             CDataBranch *result = GetDataBranch(key);
@@ -310,9 +308,8 @@ void CDataManager::CreateDataEntries(ILogger *logger, unsigned char runKind)
             bind(entry.g1Input, entry.g1Measurement, entry.g1Key, entry.g1Branch, entry.g1SensorKind);
             bind(entry.g2Input, entry.g2Measurement, entry.g2Key, entry.g2Branch, entry.g2SensorKind);
             entry.resultBranch = result;
-            entry.pairMatched = false;
             result->m_SensorIndex = OnLineFunctionSensor;
-        }
+        });
     }
 
     if (info && info->m_bManualX && info->m_RateCode == 0) {

@@ -59,6 +59,7 @@ CLogicManager::CLogicManager(QObject *parent)
 {
     p_LogicManager = this;
     m_DataManager.m_pLogicManager = this;
+    m_CalculateOnLineFunctions.setTable(m_OnLineFunctions, &m_nOnLineFunctions);
     m_SensorsCalibration.setHost(&m_CalibrationHost);
     m_pWeatherSnapshotTimer = new QTimer(this);
     m_KeepAliveTimer.setObjectName(QStringLiteral("m_KeepAliveTimer"));

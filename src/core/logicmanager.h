@@ -196,6 +196,7 @@ public:
     CBytes2String m_Bytes2String;
     QFutureWatcher<void> m_EnumerationWatcher;
     CCalculateOnLineFunctions m_CalculateOnLineFunctions;
+    // Guarded by m_CalculateOnLineFunctions: go through it from any thread.
     OnLineFunctionEntry m_OnLineFunctions[CCalculateOnLineFunctions::MaxFunctions];
     short m_nOnLineFunctions = 0;
     ExperimentInterval m_ExperimentInterval;

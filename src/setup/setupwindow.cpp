@@ -404,7 +404,7 @@ void CSetupWindow::rebuildSummary()
 void CSetupWindow::resetOnlineFunctions()
 {
     if (CLogicManager *lm = logicManager())
-        lm->m_nOnLineFunctions = 0;
+        lm->m_CalculateOnLineFunctions.ClearOnLineFunctions();
 }
 
 void CSetupWindow::updateRunButton()

@@ -407,7 +407,7 @@ void CWindowsManager::loggerDisconnected()
     }
     m_pSetupWindow->loggerConnected(false);
     if (p_LogicManager)
-        p_LogicManager->m_nOnLineFunctions = 0;
+        p_LogicManager->m_CalculateOnLineFunctions.ClearOnLineFunctions();
     m_pSignals->SignalLoggerConnected(QString());
     if (CSetupInfo *setup = m_pSetupWindow->getSetupInfo())
         setup->m_bStatusReceived = false;
