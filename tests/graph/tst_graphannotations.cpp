@@ -552,12 +552,12 @@ private slots:
             wave << 5.0 + 3.0 * std::sin(i / 10.0);
         const int waveKey = b.add(wave, QColor(234, 117, 177));
         b.show();
-        b.annotate(0, 30, 0.0, 70.0, QStringLiteral("Straight above"));
+        b.annotate(0, 15, 0.0, 70.0, QStringLiteral("Straight above"));
         b.annotate(0, 88, kPi, 60.0, QStringLiteral("Below its sample"));
         b.graph->m_plots[0].m_annotations[0].m_color = Qt::yellow;
         b.graph->addFunctionAnnotation(
             waveKey, QStringLiteral("Systolic: 120 mmHg\nDiastolic: 80 mmHg\nMAP: 93 mmHg\nPulse: 72 bpm"), 45);
-        b.graph->m_plots[1].m_annotations[0].m_angle = 5.6;
+        b.graph->m_plots[1].m_annotations[0].m_angle = 0.45;
         b.graph->m_plots[1].m_annotations[0].m_distance = 110.0;
         b.graph->addFunctionAnnotation(waveKey, QStringLiteral("Error bars: +5% / -5%"), 62);
         b.graph->m_plots[1].m_annotations[1].m_angle = 3.7;
