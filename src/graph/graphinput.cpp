@@ -68,6 +68,13 @@ void CGraphWindow::mousePress(QPoint pos, bool doubleClick)
 {
     RepaintGraph(0);
     SaveGraph();
+    // Prediction points go in also during a live run.
+    if (m_bPredictMode) {
+        if (m_toolMode == 8 && m_plotRect.contains(pos))
+            DoAddPredictPoint(pos, false);
+        if (m_bPredictMode && m_toolMode == 9 && m_plotRect.contains(pos))
+            DoErasePredictPoint(pos);
+    }
     if (m_bRunning)
         return;
     if (!m_plots.isEmpty()) {
@@ -136,6 +143,9 @@ void CGraphWindow::mousePress(QPoint pos, bool doubleClick)
             m_bPanning = true;
             m_dragAnchor = m_lastDragPoint = pos;
         }
+        break;
+    case 10:
+        annotationToolPress(pos, doubleClick);
         break;
     case 0: {
         if (inCompare() && m_draggedCursor == 0 && std::abs(pos.x() - m_compareLineX) <= 3) {
@@ -215,6 +225,9 @@ void CGraphWindow::mouseMoveEvent(QMouseEvent *event)
         if (m_plotRect.contains(pos))
             setCursor(Qt::OpenHandCursor);
         break;
+    case 10:
+        annotationToolMove(pos);
+        break;
     default:
         break;
     }
@@ -240,6 +253,9 @@ void CGraphWindow::mouseReleaseEvent(QMouseEvent *event)
         break;
     case 4:
         m_bPanning = false;
+        break;
+    case 10:
+        annotationToolRelease();
         break;
     default:
         break;

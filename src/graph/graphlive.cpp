@@ -105,11 +105,6 @@ void CGraphWindow::clearForNewRun()
     m_xPlotIndex = -1;
 }
 
-void CGraphWindow::ClearPredictPlots()
-{
-    m_predictPlots.clear();
-}
-
 CGraphPlot CGraphWindow::runStartPlot(const CDataBranch *series, const CDataFolder *run, const CSetupInfo *setup)
 {
     const int code = series->m_SensorIndex;

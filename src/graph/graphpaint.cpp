@@ -1169,10 +1169,6 @@ void CGraphWindow::DrawCompareLine(QPainter *painter)
     painter->restore();
 }
 
-// Filled by the cursor, annotation and prediction work.
-void CGraphWindow::DrawAnnotations(QPainter *) { }
-void CGraphWindow::DrawPredictPlots(QPainter *) { }
-
 // --- copy, image file, print ----------------------------------------------------------------
 
 QImage CGraphWindow::captureGraphImage()

@@ -191,11 +191,3 @@ void CGraphWindow::OnErasePredict()
     m_toolMode = m_toolMode == 9 ? 0 : 9;
     UpdateButtons();
 }
-
-// Filled by the prediction and annotation work.
-void CGraphWindow::OnPredict()
-{
-    UpdateButtons();
-}
-void CGraphWindow::OnAddPredict() { }
-void CGraphWindow::OnAddAnnotation() { }

@@ -73,7 +73,8 @@ void CGraphWindow::initWindow()
         connect(
             hub, &CSorvantaSignals::VideoPlaybackSample, this, &CGraphWindow::OnVideoPlaybackSample, unique);
         connect(hub, &CSorvantaSignals::VideoPlaybackStop, this, &CGraphWindow::OnVideoPlaybackStop, unique);
-        connect(hub, &CSorvantaSignals::AddFunctionAnnotation, this, &CGraphWindow::addFunctionAnnotation,
+        connect(hub, &CSorvantaSignals::AddFunctionAnnotation, this,
+            qOverload<int, QString, int>(&CGraphWindow::addFunctionAnnotation),
             unique);
     }
     // destroyed() is not connected to windowDeleted: it is raised from the base destructor,
@@ -589,7 +590,6 @@ void CGraphWindow::lockGraph(bool lock)
 }
 
 // Filled by the scale, toolbar, cursor, annotation and live-run work.
-void CGraphWindow::addFunctionAnnotation(int, QString, int) { }
 void CGraphWindow::windowDeleted(QObject *) { }
 
 // --- share button and activation ----------------------------------------------------------

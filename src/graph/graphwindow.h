@@ -109,6 +109,30 @@ public:
     // The first plot's key when its series has that sensor code and measurement, else -1.
     int getCompatibleSharePlot(int sensorCode, int measurement) const;
     int hasPreditctionPlots() const { return m_predictPlots.size(); }
+
+    // Text annotations (graphannotations.cpp).
+    void Draw1Annotation(QPainter *painter, int annotationIndex, int plotIndex, bool selected);
+    // Plot index of the first box holding the point, -1 when none.
+    int PtInAnnotation(QPoint point, int &annotationIndex);
+    void DoDragAnnotation(QPoint point);
+    // The annotation tool's branches of the mouse dispatch.
+    void annotationToolPress(QPoint pos, bool doubleClick);
+    void annotationToolMove(QPoint pos);
+    void annotationToolRelease();
+    // The pixel an annotation points at; false when its plot, series or sample is missing. The
+    // drawing maps X as the plot lines do and Y on the plot's scale; a drag maps the series' own
+    // X directly and Y on the plot's own range.
+    bool annotationAnchor(int plotIndex, int sampleIndex, bool forDrag, QPoint &anchor);
+
+    // Prediction curves (graphpredictions.cpp).
+    void TogglePredictMode();
+    void PauseContinuePredictMode();
+    void ToggleEraseMode();
+    void AddPredictPlot();
+    void DoAddPredictPoint(QPoint point, bool flag);
+    void AddPredictPoint(double x, double y, bool add);
+    void DoErasePredictPoint(QPoint point);
+    void DrawPredict1Plot(QPainter *painter, int index);
     void ClearPredictPlots();
 
     void SetDataManager(CDataManager *manager);
@@ -368,6 +392,7 @@ public slots:
     void OnVideoPlaybackSample(int sampleIndex);
     void OnVideoPlaybackStop();
     void addFunctionAnnotation(int key, QString text, int sampleIndex);
+    void addFunctionAnnotation(int key, QString text) { addFunctionAnnotation(key, text, -1); }
     void UpdateButtons();
     void onGraphWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
     void ASubWindowActivated(QMdiSubWindow *window);
