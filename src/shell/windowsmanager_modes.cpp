@@ -99,6 +99,12 @@ bool insideFolder(const QString &folder, const QString &path)
 namespace
 {
 
+// The main window; the workspace itself when it stands alone, so nothing outlives it.
+QWidget *topParent(CWindowsManager *manager)
+{
+    return manager->m_pMainWindow ? static_cast<QWidget *>(manager->m_pMainWindow) : manager;
+}
+
 void moveSetupOutOfSight(CWindowsManager *manager)
 {
     manager->m_pSetupWindow->m_pFullSetupWindow->move(kOutOfSight, 0);
@@ -189,7 +195,7 @@ void CWindowsManager::showWorkbooksDialog(bool offline)
 {
     m_pWorkbooksManager->m_pCache->copyOldDownaloadFolder();
     if (!m_pWorkbooksDialog) {
-        auto *dialog = new CWorkbooksDialog(m_pMainWindow);
+        auto *dialog = new CWorkbooksDialog(topParent(this));
         dialog->m_pWorkbooksManager = m_pWorkbooksManager;
         dialog->init();
         dialog->setModal(false);
@@ -518,7 +524,7 @@ void CWindowsManager::onStartResearch()
     moveSetupOutOfSight(this);
     closeOtherWindows(this);
     if (!m_pResearchWindow)
-        m_pResearchWindow = new CResearchWindow(m_pMainWindow);
+        m_pResearchWindow = new CResearchWindow(topParent(this));
     if (m_pMainWindow)
         m_pResearchWindow->setGeometry(m_pMainWindow->geometry().adjusted(0, -10, 0, 10));
     m_pResearchWindow->show();
@@ -546,7 +552,7 @@ void openResearchIntro(CResearchWindow *research, const QString &name)
 
 void CWindowsManager::OnResearch()
 {
-    QWidget *parent = m_pMainWindow ? static_cast<QWidget *>(m_pMainWindow) : this;
+    QWidget *parent = topParent(this);
     CSaveResearchLabDialog dialog(parent);
     if (dialog.exec() != QDialog::Accepted)
         return;
