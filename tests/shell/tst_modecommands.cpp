@@ -2,6 +2,10 @@
 #include "workspacewindows.h"
 
 #include "app/settings.h"
+#include "core/databranch.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
+#include "sensors/sensorinfo.h"
 #include "graph/graphwindow.h"
 #include "research/researchwindow.h"
 #include "views/historywindow.h"
@@ -26,6 +30,11 @@ class TestModeCommands : public QObject
 
     CWindowsManager &manager() { return f.manager(); }
     CSettings *settings() { return CSettings::m_pSettings; }
+    bool m_functionsCopy(int series, int manualX)
+    {
+        return manager().m_functions.QuickFunctions(
+            27, series, false, -1, -1, -1, false, manualX, 1.0, 1.0, 0.0, QString(), QString(), 2);
+    }
 
 private slots:
     void initTestCase() { f.setUpDevices(); }
@@ -149,6 +158,64 @@ private slots:
         QVERIFY(!weather);
         QCOMPARE(f.m_window->m_aiBotButtonState, 1);
         QCOMPARE(windowsOf<CGraphWindow>(manager()).size(), 1);
+    }
+
+    void colorimeterFit()
+    {
+        CDataManager *data = CDataManager::m_pDataManager;
+        QVERIFY(data && CSensorInfo::p_sensorInfo);
+        int colorimeter = -1;
+        for (int i = 0; CSensorInfo::isCatalogueIndex(i) && colorimeter < 0; ++i) {
+            if (CSensorInfo::isColorimeter(CSensorInfo::getDravionSensorID(i)))
+                colorimeter = i;
+        }
+        QVERIFY(colorimeter >= 0);
+        QSignalSpy deleted(f.hub(), &CSorvantaSignals::dataKeyIsDeleted);
+        QSignalSpy added(f.hub(), &CSorvantaSignals::newFunctionData);
+
+        // No run: nothing, and no crash.
+        data->ClearAllData();
+        manager().onCalculateColorimter();
+        QCOMPARE(added.count(), 0);
+
+        CDataFolder *run = data->CreateDataFolder();
+        const int series = data->CreateDataBranch(colorimeter, 1, 0, 0, run->m_Key);
+        const int other = data->CreateDataBranch(0, 1, 1, 0, run->m_Key);
+        run->m_BranchKeys.Add(series);
+        run->m_BranchKeys.Add(other);
+        for (int i = 0; i < 4; ++i) {
+            data->GetDataBranch(series)->AddSample(i, 0.5 + 2.0 * i);
+            data->GetDataBranch(other)->AddSample(i, i);
+        }
+        // No manual X values: no fit.
+        manager().onCalculateColorimter();
+        QCOMPARE(added.count(), 0);
+
+        const int manualX = data->CreateDataBranch(CDataManager::ManualXSensor, 1, -1, -1, run->m_Key);
+        run->m_BranchKeys.Add(manualX);
+        for (int i = 0; i < 4; ++i)
+            data->GetDataBranch(manualX)->AddSample(i, 10.0 * i);
+        manager().onCalculateColorimter();
+        QCOMPARE(added.count(), 1);
+        QCOMPARE(added.at(0).at(1).toInt(), series);
+        const int firstFit = added.at(0).at(0).toInt();
+        QCOMPARE(data->GetDataBranch(firstFit)->m_FunctionKind, 27);
+
+        // A second fit, made by hand, beside the first: repeating replaces both with one.
+        QVERIFY(m_functionsCopy(series, manualX));
+        const int before = added.count();
+        manager().onCalculateColorimter();
+        QCOMPARE(deleted.count(), 2);
+        QCOMPARE(added.count(), before + 1);
+        int fits = 0;
+        CDataBranch *source = data->GetDataBranch(series);
+        for (int i = 0; i < source->m_ChildKeys.GetSize(); ++i) {
+            CDataBranch *child = data->GetDataBranch(source->m_ChildKeys.GetAt(i));
+            fits += child && child->m_FunctionKind == 27 ? 1 : 0;
+        }
+        QCOMPARE(fits, 1);
+        QVERIFY(!data->GetDataBranch(firstFit));
+        QCOMPARE(data->GetDataBranch(other)->m_ChildKeys.GetSize(), 0);
     }
 
     void researchMode()
