@@ -10,6 +10,9 @@
 #include "core/datamanager.h"
 #include "core/setupinfo.h"
 #include "files/workspacesaver.h"
+#include "research/researchwindow.h"
+#include "research/saveresearchlabdialog.h"
+#include "ui_saveresearchlabdialog.h"
 #include "graph/graphwindow.h"
 #include "setup/setupwindow.h"
 #include "shell/windowsmanager.h"
@@ -22,7 +25,14 @@
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbooksmanager.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QPushButton>
+#include <QQuickWindow>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -55,6 +65,28 @@ bool writeOnePagePdf(const QString &path)
         return false;
     painter.drawText(QPointF(200, 200), QStringLiteral("Workbook"));
     return true;
+}
+
+QString researchSql(const QString &sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), { configFolder() + QStringLiteral("/Research/research.md"), sql });
+    if (!process.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Answers the attach-lab dialog once it is up: the research and the button chosen.
+void answerResearchDialog(const QString &research, bool goToResearch)
+{
+    QTimer::singleShot(0, [research, goToResearch] {
+        auto *dialog = qobject_cast<CSaveResearchLabDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->ui->researchComboBox->setCurrentText(research);
+        QTest::mouseClick(goToResearch ? dialog->ui->saveGoResearchButton : dialog->ui->saveContinueButton,
+            Qt::LeftButton);
+    });
 }
 
 QString reviewFolder()
@@ -106,6 +138,7 @@ class TestWorkbookCommands : public QObject
 private slots:
     void initTestCase()
     {
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir().mkpath(assets()));
         for (const QString &name : { "a.avi", "b.avi", "c.avi", "d.avi", "e.avi" })
@@ -385,6 +418,50 @@ private slots:
             QVERIFY(m_prompt.texts().at(0).startsWith(QStringLiteral("The user name was not found.")));
         }
         QDir(configFolder() + QStringLiteral("/anna")).removeRecursively();
+    }
+
+    void attachLabToResearch()
+    {
+        workspaceOf(1000, 700);
+        QDir(configFolder() + QStringLiteral("/Research")).removeRecursively();
+        QVERIFY(QDir().mkpath(configFolder() + QStringLiteral("/Research")));
+        researchSql(QStringLiteral("CREATE TABLE researches (research_name TEXT PRIMARY KEY, school TEXT, class TEXT, "
+                                   "student_name TEXT, research_question TEXT, scientific_background TEXT, "
+                                   "hypothesis TEXT, research_title TEXT, experiments TEXT);"
+                                   "INSERT INTO researches (research_name, experiments) VALUES ('Rain', '[]');"));
+        const QString lab = m_dir->filePath(QStringLiteral("lab.swk"));
+        QFile file(lab);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("lab");
+        file.close();
+
+        // Save and continue: filed in the research's list, no window.
+        m_manager->m_currentFilePath = lab;
+        answerResearchDialog(QStringLiteral("Rain"), false);
+        m_manager->OnResearch();
+        const QJsonArray entries = QJsonDocument::fromJson(
+            researchSql(QStringLiteral("SELECT experiments FROM researches WHERE research_name='Rain'")).toUtf8())
+                                       .array();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.at(0).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("lab.swk"));
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        QVERIFY(!m_manager->m_pResearchWindow);
+
+        // A lab file that is not there: the attachment's own reason in a warning.
+        m_manager->m_currentFilePath = m_dir->filePath(QStringLiteral("missing.swk"));
+        answerResearchDialog(QStringLiteral("Rain"), false);
+        m_manager->OnResearch();
+        QCOMPARE(m_prompt.m_requests.size(), 1);
+        QCOMPARE(m_prompt.m_requests.at(0).title, QStringLiteral("Quvarin"));
+        QVERIFY(!m_prompt.m_requests.at(0).text.isEmpty());
+
+        // Save and go to the research: the research window, made once, shows it.
+        m_manager->m_currentFilePath = lab;
+        answerResearchDialog(QStringLiteral("Rain"), true);
+        m_manager->OnResearch();
+        QVERIFY(m_manager->m_pResearchWindow);
+        QVERIFY(m_manager->m_pResearchWindow->isVisible());
+        QCOMPARE(m_prompt.m_requests.size(), 1);
     }
 
     void researchPicture()
