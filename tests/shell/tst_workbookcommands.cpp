@@ -1,3 +1,4 @@
+#include "fakeworkbooksserver.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
@@ -19,9 +20,11 @@
 #include "video/videoanlysiswindow.h"
 #include "views/historywindow.h"
 #include "views/viewwindows.h"
+#include "workbooks/ui/workbooksdialog.h"
 #include "workbooks/ui/workbookwindow.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbooklogindialog.h"
+#include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbooksmanager.h"
 
@@ -32,6 +35,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QQuickWindow>
 #include <QLineEdit>
 #include <QPainter>
@@ -377,6 +381,41 @@ private slots:
         m_manager->onWorkbooksLoginStatus(CWorkbooksManager::StatusLoggedOut);
         QVERIFY(workbooks()->m_workgroup.isEmpty());
         QVERIFY(workbooks()->m_currentUser.isEmpty());
+    }
+
+    void loginWithStoredUserReachesTheServer()
+    {
+        quvarin::test::FakeWorkbooksServer server;
+        QVERIFY(server.start());
+        m_settings->Initialize();
+        m_settings->SaveSettings();
+        quvarin::test::FakeWorkbooksServer::writeConfig(
+            m_settings->settingsFile(), server.tlsPrefix(), server.plainPrefix(), server.caFile());
+        m_settings->m_workbookLastUser = QStringLiteral("anna");
+        m_settings->m_workbookLPH = QStringLiteral("0123456789abcdef0123456789abcdef");
+        QSignalSpy status(m_manager->m_pSignals, &CSorvantaSignals::WorkbooksLoginStatus);
+        emit m_manager->m_pSignals->WorkbooksStartLogin(0);
+        QJsonArray log;
+        for (int i = 0; i < 600 && log.isEmpty(); ++i) {
+            log = server.log();
+            if (log.isEmpty())
+                QTest::qWait(100);
+        }
+        QCOMPARE(log.size(), 1);
+        const QJsonObject body
+            = QJsonDocument::fromJson(log.at(0).toObject().value("body").toString().toUtf8()).object();
+        QCOMPARE(body.value("username").toString(), QStringLiteral("anna"));
+        QCOMPARE(body.value("password").toString(), QStringLiteral("0123456789abcdef0123456789abcdef"));
+        // The stored hash is never written to the log file.
+        QVERIFY(!logText().contains(QStringLiteral("0123456789abcdef0123456789abcdef")));
+        QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 60000);
+
+        // An online login shows the browser under the user's name.
+        emit m_manager->m_pSignals->WorkbooksLoginStatus(CWorkbooksManager::StatusLoggedIn);
+        QVERIFY(m_settings->m_workbooksLoggedIn);
+        QCOMPARE(workbooks()->m_loginStatus, int(CWorkbooksManager::LoggedInOnline));
+        QVERIFY(m_manager->m_pWorkbooksDialog && m_manager->m_pWorkbooksDialog->isVisible());
+        QVERIFY(!m_manager->m_pWorkbooksDialog->m_offline);
     }
 
     void offlineLogin_data()
