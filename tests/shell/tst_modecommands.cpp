@@ -10,10 +10,13 @@
 #include "research/researchwindow.h"
 #include "views/historywindow.h"
 #include "views/viewwindows.h"
+#include "weather/weathersettingsdialog.h"
 #include "weather/weatherwindow.h"
 #include "workbooks/ui/workbooksdialog.h"
 #include "workbooks/workbooksmanager.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -70,6 +73,40 @@ private slots:
             QCOMPARE(f.runButton()->m_runState, state);
             QCOMPARE(f.setupController()->m_currentSetupWindow, SetupWindowFull);
         }
+    }
+
+    void weatherSettingsLockDuringRuns_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("loggerWasRunning");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("free") << false << false << false;
+        QTest::newRow("run in progress") << true << false << true;
+        QTest::newRow("logger was running") << false << true << true;
+    }
+    void weatherSettingsLockDuringRuns()
+    {
+        QFETCH(bool, running);
+        QFETCH(bool, loggerWasRunning);
+        QFETCH(bool, locked);
+        manager().onStartWeatherStation();
+        manager().m_runInProgress = running;
+        f.setup()->m_bLoggerRunning = loggerWasRunning;
+        bool comboEnabled = false;
+        bool helpHint = true;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<CWeatherSettingsDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            comboEnabled = dialog->findChild<QComboBox *>(QStringLiteral("ratesComboBox"))->isEnabled();
+            helpHint = dialog->windowFlags().testFlag(Qt::WindowContextHelpButtonHint);
+            dialog->accept();
+        });
+        QCOMPARE(manager().showWeatherSettings(), int(QDialog::Accepted));
+        QCOMPARE(comboEnabled, !locked);
+        QVERIFY(!helpHint);
+        manager().m_runInProgress = false;
+        f.setup()->m_bLoggerRunning = false;
     }
 
     void setSensorIdReachesTheLogger()
