@@ -13,6 +13,7 @@
 #include "weather/weathersettingsdialog.h"
 #include "weather/weatherwindow.h"
 #include "workbooks/ui/workbooksdialog.h"
+#include "workbooks/workbook.h"
 #include "workbooks/workbooksmanager.h"
 
 #include <QApplication>
@@ -107,6 +108,35 @@ private slots:
         QVERIFY(!helpHint);
         manager().m_runInProgress = false;
         f.setup()->m_bLoggerRunning = false;
+    }
+
+    void workbookSetupFollowsALoggerFoundLater()
+    {
+        // Opened without a logger: the setup is left alone.
+        f.tearDown();
+        f.setUp(CLogicManager::DravionType, false);
+        CWorkbooksManager *workbooks = manager().m_pWorkbooksManager;
+        CWorkbook *w = workbooks->newWorkbook();
+        w->m_viewTypes = 1;
+        w->m_rateCode = 5;
+        w->m_numSamples = 250;
+        workbooks->m_pOpenedWorkbook = w;
+        f.setup()->m_RateCode = 8;
+        manager().openWorkbook();
+        QCOMPARE(f.setup()->m_RateCode, 8);
+
+        // Found: at its first status after the delay the workbook's setup is written, once.
+        f.controller()->m_pLoggers[2] = f.m_logger.get();
+        f.controller()->m_pActiveLogger = f.m_logger.get();
+        f.hub()->SignalLoggerEndDetection(true);
+        QTRY_VERIFY_WITH_TIMEOUT(manager().m_applyWorkbookPending, 10000);
+        QCOMPARE(f.setup()->m_RateCode, 8);
+        emit f.hub()->LoggerStatusArrived(0);
+        QCOMPARE(f.setup()->m_RateCode, 5);
+        QVERIFY(!manager().m_applyWorkbookPending);
+        f.setup()->m_RateCode = 8;
+        emit f.hub()->LoggerStatusArrived(0);
+        QCOMPARE(f.setup()->m_RateCode, 8);
     }
 
     void setSensorIdReachesTheLogger()
