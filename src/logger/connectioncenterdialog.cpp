@@ -3,7 +3,7 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "app/sorvantawindow.h"
-#include "logger/availableloggers.h"
+#include "shell/windowsmanager.h"
 
 #include "ui_connectioncenterdialog.h"
 
@@ -142,7 +142,8 @@ void CConnectionCenterDialog::buildLoggersList()
     ui->loggersTable->setColumnWidth(1, 100);
     ui->loggersTable->setWordWrap(false);
     QList<QextPortInfo> loggers;
-    AvailableLoggers::getAvailableLoggersList(&loggers);
+    if (auto *manager = qobject_cast<CWindowsManager *>(m_pWindowsManager))
+        manager->getAvailableLoggersList(&loggers);
     for (const QextPortInfo &logger : qAsConst(loggers))
         addLogger(logger.friendName, logger.friendName == m_ConnectedName);
 }

@@ -724,13 +724,8 @@ bool CWindowsManager::confirmExitWeather()
 }
 void CWindowsManager::onOpenRecent() { }
 void CWindowsManager::onOpenSamples() { }
-void CWindowsManager::loggerStartedWeatherRun() { }
 void CWindowsManager::OnPrint() { }
-void CWindowsManager::OnResearch() { }
 void CWindowsManager::onHome() { }
-void CWindowsManager::onOpenWorkbookWindow() { }
-void CWindowsManager::onWorkbooks() { }
-void CWindowsManager::onPDF() { }
 void CWindowsManager::onCurveFitFunc() { }
 void CWindowsManager::onManualCurveFitFunc() { }
 void CWindowsManager::onLinearCurveFitFunc() { }
@@ -744,46 +739,8 @@ void CWindowsManager::onAreaFunc() { }
 void CWindowsManager::onAveragingFunc() { }
 void CWindowsManager::onPhotogateFunc() { }
 void CWindowsManager::onErrorBar() { }
-void CWindowsManager::openWorkbook() { }
 void CWindowsManager::onNewFourierFunctionData(int, int) { }
 void CWindowsManager::syncDataColors() { }
-void CWindowsManager::onCalculateColorimter() { }
-void CWindowsManager::onWorkbooksStartLogin(int server)
-{
-    if (!m_pWorkbooksManager || !CSettings::m_pSettings)
-        return;
-    m_pWorkbooksManager->setServer(server);
-    m_pWorkbooksManager->m_pAPI->login(
-        CSettings::m_pSettings->m_workbookLastUser, CSettings::m_pSettings->m_workbookLPH);
-}
-void CWindowsManager::onWorkbooksAbortLogin()
-{
-    if (!m_pWorkbooksManager)
-        return;
-    m_pWorkbooksManager->m_pAPI->abortLogin();
-    m_pWorkbooksManager->m_pendingCreate = false;
-}
-void CWindowsManager::onWorkbooksLoginStatus(int) { }
-void CWindowsManager::onWorkgroupStartConnect(int, QString) { }
-void CWindowsManager::onStartWeatherStation() { }
-void CWindowsManager::onStartStandardMode() { }
-void CWindowsManager::onStartResearch() { }
-void CWindowsManager::applyWorkbookSettings() { }
-void CWindowsManager::invokeApplyWorkbook() { }
-void CWindowsManager::onShowWorkbooks() { }
-void CWindowsManager::onWorkbooksLogin()
-{
-    auto *dialog = new WorkbookLoginDialog(this);
-    dialog->m_pSettings = CSettings::m_pSettings;
-    dialog->m_pSignals = m_pSignals;
-    dialog->setModal(false);
-    dialog->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
-    dialog->init();
-    dialog->show();
-    m_pWorkbookLoginDialog = dialog;
-}
-void CWindowsManager::onUpdateSetupWindows() { }
-void CWindowsManager::onDebugShowSetup() { }
 void CWindowsManager::onShareFolder(int) { }
 void CWindowsManager::sendEmailFile(QString, QString, QString, QString, QString) { }
 void CWindowsManager::onShareEmailSent() { }
@@ -794,5 +751,3 @@ void CWindowsManager::onGraphSharePressed(int) { }
 void CWindowsManager::checkCrashLog() { }
 void CWindowsManager::sendCrashEmail(QString) { }
 void CWindowsManager::updateCompareGraph() { }
-void CWindowsManager::CallSetSensorID(int, int) { }
-void CWindowsManager::arrangeWorkbookWindows() { }

@@ -39,6 +39,7 @@ class CWorkbooksManager;
 class CWorkbookWindow;
 class MainWindow;
 class QProgressDialog;
+class QextPortInfo;
 class QTimer;
 class WorkbookLoginDialog;
 class cnoteswindow;
@@ -171,6 +172,11 @@ public:
     bool saveAndCleanWorksapce();
     // Keeps a picture of the current graph for the research report.
     void SaveGraphForResearch();
+    void FlashReasearchIcon();
+    // Shows the workbooks browser, made once, over the main window.
+    void showWorkbooksDialog(bool offline);
+    // Replaces the list with the reachable loggers: BLE devices, paired ports, then USB loggers.
+    void getAvailableLoggersList(QList<QextPortInfo> *list);
 
     QPointer<CHistoryWindow> m_pHistoryWindow;
     CSetupWindow *m_pSetupWindow = nullptr;
@@ -341,6 +347,8 @@ public slots:
     void onWorkbooksLogin();
     void onUpdateSetupWindows();
     void onDebugShowSetup();
+    // The weather window's settings button; the saving-rate dialog's result.
+    int showWeatherSettings();
     void setRunButtonToPlay();
     void onShareFolder(int runKey);
     void sendEmailFile(

@@ -260,4 +260,3 @@ int CWindowsManager::openShareFile(QString path)
     return 0;
 }
 
-void CWindowsManager::SaveGraphForResearch() { }

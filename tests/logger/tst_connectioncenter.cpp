@@ -5,8 +5,10 @@
 
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
-#include "logger/availableloggers.h"
+#include "core/datamanager.h"
+#include "core/logicmanager.h"
 #include "logger/connectioncenterdialog.h"
+#include "shell/windowsmanager.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -53,7 +55,14 @@ private slots:
     void initTestCase()
     {
         m_hub = std::make_unique<CSorvantaSignals>();
-        m_settings = std::make_unique<CSettings>();
+        // The list comes from the workspace manager; its USB loggers from the controller.
+        m_lm = std::make_unique<CLogicManager>();
+        m_settings = &m_lm->m_Settings;
+        m_data = std::make_unique<CDataManager>();
+        m_manager = std::make_unique<CWindowsManager>(nullptr);
+        // The dialog lives in the workspace, as in the program.
+        m_manager->resize(1000, 700);
+        m_manager->show();
         // A USB logger in the fake sysfs tree.
         QVERIFY(m_usb.startWith("ttyACM0",
             { { "kind", "usb" }, { "vid", "0483" }, { "pid", "5740" }, { "product", "DravionII" } }));
@@ -62,7 +71,7 @@ private slots:
     void init()
     {
         m_settings->m_bluetoothAdapter = QString();
-        m_dialog = std::make_unique<CConnectionCenterDialog>();
+        m_dialog = std::make_unique<CConnectionCenterDialog>(m_manager.get());
         m_dialog->setScanTimings(1500, 50, 3000);
     }
     void cleanup() { m_dialog.reset(); }
@@ -74,13 +83,13 @@ private slots:
                 device("11:00:00:00:00:02", "DVII-0042"), device("11:00:00:00:00:03", "dvii-0044"),
                 device("11:00:00:00:00:04", "Sensor"), device("11:00:00:00:00:05", "DVII-0043", "fff0"),
                 device("11:00:00:00:00:06", "DVII-battery", "other") } } }));
-        m_dialog->m_ConnectedName = QStringLiteral("DravionII (ttyACM0)");
+        m_dialog->m_ConnectedName = QStringLiteral("Dravion (USB)");
         m_dialog->showConnectionCenter(true);
         QCOMPARE(status(), QStringLiteral("Scanning..."));
         // Known BLE devices first, then the USB logger, which is the connected one.
         QList<Row> expected { { "DVII-silent", "Connect" }, { "DVII-0042", "Connect" },
             { "dvii-0044", "Connect" }, { "Sensor", "Connect" }, { "DVII-0043", "Connect" },
-            { "DVII-battery", "Connect" }, { "DravionII (ttyACM0)", "Connected" } };
+            { "DVII-battery", "Connect" }, { "Dravion (USB)", "Connected" } };
         QCOMPARE(rows(), expected);
         m_mock.calls(true);
 
@@ -144,13 +153,13 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(!m_mock.calls().filter(QStringLiteral("Connect ")).isEmpty(), triesDevices);
         // The list of known and USB loggers still stands.
-        QCOMPARE(rows().at(1), (Row { "DravionII (ttyACM0)", "Connect" }));
+        QCOMPARE(rows().at(1), (Row { "Dravion (USB)", "Connect" }));
     }
 
     void clicks()
     {
         QVERIFY(m_mock.start({ { "devices", QJsonArray { device("11:00:00:00:00:02", "DVII-0042") } } }));
-        m_dialog->m_ConnectedName = QStringLiteral("DravionII (ttyACM0)");
+        m_dialog->m_ConnectedName = QStringLiteral("Dravion (USB)");
         m_dialog->showConnectionCenter(true);
         QSignalSpy connectLogger(m_hub.get(), QOverload<QString>::of(&CSorvantaSignals::ConnectLogger));
         QTableWidget *table = m_dialog->findChild<QTableWidget *>("loggersTable");
@@ -176,7 +185,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Scan Finished"), 60000);
         QCOMPARE(rows().size(), 3); // BLE, USB and the scanned row
         m_hub->SignalLoggerConnected(QStringLiteral("DVII-0042"));
-        const QList<Row> expected { { "DVII-0042", "Connected" }, { "DravionII (ttyACM0)", "Connect" } };
+        const QList<Row> expected { { "DVII-0042", "Connected" }, { "Dravion (USB)", "Connect" } };
         QCOMPARE(rows(), expected);
     }
 
@@ -214,7 +223,13 @@ private slots:
         QCOMPARE(m_settings->m_bluetoothAdapter.value(), stored);
     }
 
-    void cleanupTestCase() { m_mock.stop(); }
+    void cleanupTestCase()
+    {
+        m_mock.stop();
+        m_manager.reset();
+        m_data.reset();
+        m_lm.reset();
+    }
 
 private:
     QString status() const { return m_dialog->findChild<QLabel *>("statusLabel")->text(); }
@@ -230,7 +245,10 @@ private:
     MockBluez m_mock;
     PtyLink m_usb;
     std::unique_ptr<CSorvantaSignals> m_hub;
-    std::unique_ptr<CSettings> m_settings;
+    std::unique_ptr<CLogicManager> m_lm;
+    CSettings *m_settings = nullptr; // the controller's
+    std::unique_ptr<CDataManager> m_data;
+    std::unique_ptr<CWindowsManager> m_manager;
     std::unique_ptr<CConnectionCenterDialog> m_dialog;
 };
 

@@ -195,8 +195,12 @@ private slots:
         QStringList hubOrder;
         connect(f.hub(), qOverload<>(&CSorvantaSignals::ConnectLogger), w.get(),
             [&hubOrder] { hubOrder << QStringLiteral("connect"); });
-        connect(f.hub(), &CSorvantaSignals::StartStandardMode, w.get(),
-            [&hubOrder] { hubOrder << QStringLiteral("standard"); });
+        // Lab mode sets the setup up first: a duration of free text leaves the one it gave.
+        double labDuration = -100;
+        connect(f.hub(), &CSorvantaSignals::StartStandardMode, w.get(), [&hubOrder, &labDuration, model] {
+            hubOrder << QStringLiteral("standard");
+            labDuration = model->m_RunDuration;
+        });
         // What the plan wrote, as the setup's refresh finds it when it begins.
         int refreshedRate = -100;
         int refreshedSamples = -100;
@@ -217,7 +221,7 @@ private slots:
         QCOMPARE(hubOrder, QStringList({ "connect", "standard" }));
         QCOMPARE(refreshedRate, rateCode);
         QCOMPARE(refreshedSamples, samples);
-        QCOMPARE(refreshedSeconds, seconds < 0 ? 7.0 : seconds);
+        QCOMPARE(refreshedSeconds, seconds < 0 ? labDuration : seconds);
         QVERIFY(f.setupController()->m_pFullSetupWindow->m_calls.contains(QStringLiteral("initRateAndDuration 1")));
         // The setup windows take the plan's rate; a rate of -1 leaves them on one of their own.
         if (rateCode >= 0)

@@ -45,9 +45,11 @@ public slots:
         const QString name = QString::fromLatin1(
             senderSignalIndex() >= 0 ? sender()->metaObject()->method(senderSignalIndex()).name() : QByteArray());
         // The logger search that ConnectLogger starts raises its own notices, some of them later.
+        // So do the workspace's mode commands (the logout and the assistant's placing).
         static const QStringList search = {QStringLiteral("LoggerStartDetection"),
             QStringLiteral("LoggerEndDetection"), QStringLiteral("GuiModallessMsg"),
-            QStringLiteral("HideModallessMsg")};
+            QStringLiteral("HideModallessMsg"), QStringLiteral("WorkbooksLoginStatus"),
+            QStringLiteral("RepositionAIBot")};
         if (search.contains(name))
             return;
         m_names << name;
@@ -168,11 +170,11 @@ private slots:
         QTest::newRow("lab") << QByteArray("lab_tile_obj")
                              << QStringList { "ConnectLogger", "StartStandardMode" } << 1 << true;
         QTest::newRow("workbooks") << QByteArray("workbooks_tile_obj") << QStringList { "ShowWorkbooks" } << 2
-                                   << false;
+                                   << true;
         QTest::newRow("weather") << QByteArray("weather_tile_obj")
                                  << QStringList { "ConnectLogger", "StartWeatherStation" } << 3 << true;
         QTest::newRow("research") << QByteArray("research_tile_obj") << QStringList { "StartShowResearch" } << 4
-                                  << false;
+                                  << true;
     }
     void tiles()
     {
@@ -185,7 +187,9 @@ private slots:
         QCOMPARE(m_hub->m_names, sequence);
         QCOMPARE(settings()->m_applicationMode.load(), mode);
         QCOMPARE(page()->isHidden(), hidesPage);
-        QVERIFY(m_prompt.m_requests.isEmpty());
+        // The tile asks nothing. The browser of the workbooks row may still report its unreachable
+        // server while a later row runs.
+        QVERIFY(m_prompt.texts().filter(QRegularExpression("^(?!The operation failed\\.$)")).isEmpty());
     }
 
     void weatherRunQuestion()
@@ -212,7 +216,8 @@ private slots:
         settings()->m_applicationMode = 3;
         m_prompt.m_answers = { QMessageBox::Yes };
         clickTile("lab_tile_obj");
-        QCOMPARE(m_hub->m_names, (QStringList { "ConnectLogger", "StartStandardMode" }));
+        // Lab mode stops the weather station's run on its way.
+        QCOMPARE(m_hub->m_names, (QStringList { "ConnectLogger", "UserStopRun", "StartStandardMode" }));
         QCOMPARE(settings()->m_applicationMode.load(), 1);
         QVERIFY(page()->isHidden());
     }

@@ -310,7 +310,8 @@ private slots:
         b->m_pUserButton->menu()->actions().last()->trigger();
         QCOMPARE(m->m_isReviewer, false);
         QCOMPARE(m->m_workgroup, QString());
-        QCOMPARE(m->m_loginStatus, 1);
+        // The workspace answers the logout notice: nobody is logged in.
+        QCOMPARE(m->m_loginStatus, 0);
         QCOMPARE(tabTitles(tabs()), (QStringList { "Store", "Downloaded Workbooks" }));
         QCOMPARE(tabs()->currentIndex(), 0);
     }

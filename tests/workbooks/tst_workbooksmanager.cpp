@@ -1,3 +1,4 @@
+#include "scriptedprompt.h"
 #include "testmain.h"
 
 #include "app/paths.h"
@@ -355,8 +356,9 @@ private slots:
             });
         m->userLogout();
         QCOMPARE(calls(), withoutStore(QStringList { "hub::WorkbooksLoginStatus 3" }));
-        // The name goes before the status, the rest after it.
-        QCOMPARE(atSignal, (QStringList { "", "group", "1", "1" }));
+        // The name goes before the status, the rest after it; the workspace, told first, has
+        // already let the workgroup go.
+        QCOMPARE(atSignal, (QStringList { "", "", "1", "1" }));
         QVERIFY(m->m_currentUser.isEmpty() && m->m_workgroup.isEmpty());
         QCOMPARE(m->m_pReviewList->count(), 0);
         QCOMPARE(m->m_pWorkgroupLoginList->count(), 0);
@@ -376,8 +378,13 @@ private slots:
         QCOMPARE(calls(), QStringList());
         QCOMPARE(m->m_pCache->m_savedFolder, configFolder() + "/WB0/bob/saved");
         QCOMPARE(m->userNameFolderExists("bob"), false);
+        // The workspace reports a failed login in a box.
+        ScriptedPrompt prompt;
+        CPrompt *previous = CPrompt::setBackend(&prompt);
         m->setLoginStatus(2);
+        CPrompt::setBackend(previous);
         QCOMPARE(calls().last(), QString("hub::WorkbooksLoginStatus 2"));
+        QCOMPARE(prompt.texts(), QStringList { "Login Failed!" });
     }
 
     void loginFinishedOpensTheCreateDialogOnce()
