@@ -97,12 +97,6 @@ public:
     bool open(OpenMode mode) override;
     void close() override;
     qint64 bytesAvailable() const override;
-    // Blocks without the port's lock (writes go on meanwhile) until bytes can be read, the port
-    // reports an error, wakeReaders() is called or the port closes, at most timeoutMs (-1: no
-    // limit). True when the next read will not wait: bytes or an error to report.
-    bool waitForReadable(int timeoutMs);
-    // Ends a waitForReadable now, or the next one at once when none is waiting.
-    void wakeReaders();
     bool canReadLine() const override;
 
     // The folder that holds the port devices: /dev, or QUVARIN_DEV_ROOT for tests.
