@@ -1,9 +1,15 @@
 // Convert-and-store throughput of the process thread, in stored values per second, beside a
-// plain copy of the same frame bytes into a vector.
+// plain copy of the same frame bytes into a vector and a std::vector<double> per series
+// appended with the same values.
 //   one_sensor_filtered: one sensor, one measurement, low-pass filter active
 //   eight_by_three:      8 sensors x 3 measurements
 //   eight_by_three_busy: as above with 500 other series in the list and a thread reading the
 //                        run's series every 50 ms
+// A first write to fresh memory costs a page fault, which on some machines outweighs the
+// storing itself, so the _Cold and _Warm variants separate the two: Cold hands every run's
+// arrays back to the system before the next run starts (each run writes to fresh pages), Warm
+// stores one whole run untimed first and then reuses the memory the allocator kept. The
+// variants without a suffix leave it to the allocator, as the program does.
 
 #include "app/sorvantasignals.h"
 #include "core/databranch.h"
@@ -15,6 +21,8 @@
 #include "logger/idlelogger.h"
 
 #include <QGuiApplication>
+
+#include <malloc.h>
 
 #include "benchmain.h"
 
@@ -83,7 +91,16 @@ struct Rig
     }
 };
 
-void runStoring(benchmark::State &state, int catalogueIndex, int count, bool busy)
+enum class Memory { AsIs, Cold, Warm };
+
+void prepareMemory(Memory memory)
+{
+    // malloc_trim returns every free page, so the next run's arrays start on fresh pages.
+    if (memory == Memory::Cold)
+        malloc_trim(0);
+}
+
+void runStoring(benchmark::State &state, int catalogueIndex, int count, bool busy, Memory memory = Memory::AsIs)
 {
     Rig rig(catalogueIndex, count);
     CDataManager &dm = rig.lm->m_DataManager;
@@ -91,6 +108,16 @@ void runStoring(benchmark::State &state, int catalogueIndex, int count, bool bus
     if (busy)
         for (int i = 0; i < 500; ++i)
             others.push_back(dm.CreateDataBranch(-1, 1.0, -1, -1, -1));
+    std::vector<double> frame(static_cast<size_t>(count));
+    if (memory == Memory::Warm) {
+        rig.newRun();
+        for (int f = 0; f < kFramesPerRun; ++f) {
+            for (double &v : frame)
+                v = 100.0 + f % 1800;
+            dm.ConvertAndStore(&rig.logger, frame.data(), count, 0, true, false);
+        }
+    }
+    prepareMemory(memory);
     rig.newRun();
 
     std::atomic<bool> stop{false};
@@ -107,12 +134,13 @@ void runStoring(benchmark::State &state, int catalogueIndex, int count, bool bus
         });
     }
 
-    std::vector<double> frame(static_cast<size_t>(count));
     int frames = 0;
     double raw = 100.0;
     for (auto _ : state) {
         if (frames == kFramesPerRun) {
             state.PauseTiming();
+            rig.lm->m_DataManager.ClearAllDataExcept(-1);
+            prepareMemory(memory);
             rig.newRun();
             frames = 0;
             state.ResumeTiming();
@@ -147,6 +175,37 @@ void BM_ConvertStore_EightByThreeBusy(benchmark::State &state)
 }
 BENCHMARK(BM_ConvertStore_EightByThreeBusy)->UseRealTime();
 
+void BM_ConvertStore_OneSensorFiltered_Cold(benchmark::State &state)
+{
+    runStoring(state, 73, 1, false, Memory::Cold);
+}
+BENCHMARK(BM_ConvertStore_OneSensorFiltered_Cold);
+void BM_ConvertStore_OneSensorFiltered_Warm(benchmark::State &state)
+{
+    runStoring(state, 73, 1, false, Memory::Warm);
+}
+BENCHMARK(BM_ConvertStore_OneSensorFiltered_Warm);
+void BM_ConvertStore_EightByThree_Cold(benchmark::State &state)
+{
+    runStoring(state, 41, 8, false, Memory::Cold);
+}
+BENCHMARK(BM_ConvertStore_EightByThree_Cold);
+void BM_ConvertStore_EightByThree_Warm(benchmark::State &state)
+{
+    runStoring(state, 41, 8, false, Memory::Warm);
+}
+BENCHMARK(BM_ConvertStore_EightByThree_Warm);
+void BM_ConvertStore_EightByThreeBusy_Cold(benchmark::State &state)
+{
+    runStoring(state, 41, 8, true, Memory::Cold);
+}
+BENCHMARK(BM_ConvertStore_EightByThreeBusy_Cold)->UseRealTime();
+void BM_ConvertStore_EightByThreeBusy_Warm(benchmark::State &state)
+{
+    runStoring(state, 41, 8, true, Memory::Warm);
+}
+BENCHMARK(BM_ConvertStore_EightByThreeBusy_Warm)->UseRealTime();
+
 // The floor: the same frame bytes copied into a vector, one value per stored value.
 void plainCopy(benchmark::State &state, int values)
 {
@@ -172,11 +231,75 @@ void BM_PlainCopy_TwentyFour(benchmark::State &state)
 }
 BENCHMARK(BM_PlainCopy_TwentyFour);
 
+// What the storing is measured against: each stored value appended to a std::vector<double>
+// of its series, the vectors reserved for a run as the program reserves its arrays.
+void vectorAppend(benchmark::State &state, int values, Memory memory)
+{
+    std::vector<double> frame(static_cast<size_t>(values), 1000.0);
+    std::vector<std::vector<double>> series(static_cast<size_t>(values));
+    const auto newRun = [&] {
+        if (memory == Memory::Warm) {
+            for (auto &s : series)
+                s.clear();
+            return;
+        }
+        for (auto &s : series)
+            std::vector<double>().swap(s);
+        prepareMemory(memory);
+        for (auto &s : series)
+            s.reserve(kFramesPerRun);
+    };
+    for (auto &s : series)
+        s.reserve(kFramesPerRun);
+    if (memory == Memory::Warm)
+        for (auto &s : series)
+            s.resize(kFramesPerRun, 0.0); // touched once, kept by clear()
+    newRun();
+    int frames = 0;
+    for (auto _ : state) {
+        if (frames == kFramesPerRun) {
+            state.PauseTiming();
+            newRun();
+            frames = 0;
+            state.ResumeTiming();
+        }
+        for (size_t i = 0; i < series.size(); ++i)
+            series[i].push_back(frame[i]);
+        benchmark::DoNotOptimize(series.data());
+        ++frames;
+    }
+    state.SetItemsProcessed(state.iterations() * values);
+}
+void BM_VectorAppend_One_Cold(benchmark::State &state)
+{
+    vectorAppend(state, 1, Memory::Cold);
+}
+BENCHMARK(BM_VectorAppend_One_Cold);
+void BM_VectorAppend_One_Warm(benchmark::State &state)
+{
+    vectorAppend(state, 1, Memory::Warm);
+}
+BENCHMARK(BM_VectorAppend_One_Warm);
+void BM_VectorAppend_TwentyFour_Cold(benchmark::State &state)
+{
+    vectorAppend(state, 24, Memory::Cold);
+}
+BENCHMARK(BM_VectorAppend_TwentyFour_Cold);
+void BM_VectorAppend_TwentyFour_Warm(benchmark::State &state)
+{
+    vectorAppend(state, 24, Memory::Warm);
+}
+BENCHMARK(BM_VectorAppend_TwentyFour_Warm);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Sample arrays come from the heap rather than from mappings of their own, so that freed
+    // pages stay with the process for the warm variants until a cold one trims them.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QGuiApplication app(argc, argv); // the catalogue records hold pixmaps
     CSorvantaSignals hub;
     if (const int failed = quvarin::bench::runBenchmarks(argc, argv))

@@ -73,6 +73,9 @@ Item {
                     source: modelData
                     fillMode: Image.PreserveAspectCrop
                     smooth: true
+                    // Only the first slide shows at once; the others decode off the GUI thread
+                    // long before their turn.
+                    asynchronous: index > 0
                 }
             }
         }

@@ -153,7 +153,7 @@ void CDataBranch::addTimeStamp(int stamp)
 int CDataBranch::getTimeStamp(int index)
 {
     std::lock_guard<std::mutex> lock(m_TimeStamps.m_mutex);
-    const QList<int> &stamps = m_TimeStamps.m_list;
+    const QVector<int> &stamps = m_TimeStamps.m_list;
     if (stamps.isEmpty())
         return -1;
     if (index >= 0 && index < stamps.size())
@@ -327,7 +327,7 @@ int CDataBranch::LoadFromFile(QDataStream *stream, int keyOffset)
         array.Append(values); // what was read before a failure stays
         return result;
     };
-    auto readInts = [&s](CSafeArray<int> &array) {
+    auto readInts = [&s](auto &array) {
         QVector<int> values;
         const int result = readArray(s, &values);
         array.Append(values);

@@ -80,7 +80,8 @@ public:
     CSafeArray<int> m_MidPoints;
     int m_MidPointsKey = -1;
     CSafeArray<int> m_LinkedKeys;
-    CSafeArray<int> m_TimeStamps;
+    // Stored with every sample of a live run: 4 bytes each rather than a list's 8.
+    CSafeArray<int, QVector<int>> m_TimeStamps;
     float m_Systolic = 0.0f;
     float m_Diastolic = 0.0f;
     float m_MeanArterial = 0.0f;

@@ -107,11 +107,33 @@ SensorCalibrationInfo CDataConversion::calibration(int catalogueIndex) const
 
 SensorCalibrationFactors CDataConversion::calibrationFactors(int catalogueIndex) const
 {
-    if (CLogicManager *lm = controller())
+    CLogicManager *lm = controller();
+    if (!lm) {
+        SensorCalibrationFactors defaults;
+        defaults.m_factor = 1.0;
+        return defaults;
+    }
+    if (m_FrameFactorCount < 0)
         return lm->m_SensorsCalibration.factors(catalogueIndex);
-    SensorCalibrationFactors defaults;
-    defaults.m_factor = 1.0;
-    return defaults;
+    for (int i = 0; i < m_FrameFactorCount; ++i) {
+        if (m_FrameFactors[size_t(i)].index == catalogueIndex)
+            return m_FrameFactors[size_t(i)].factors;
+    }
+    const SensorCalibrationFactors read = lm->m_SensorsCalibration.factors(catalogueIndex);
+    // A frame with more sensors than slots reads the rest each time.
+    if (m_FrameFactorCount < int(m_FrameFactors.size()))
+        m_FrameFactors[size_t(m_FrameFactorCount++)] = { catalogueIndex, read };
+    return read;
+}
+
+void CDataConversion::beginFrame()
+{
+    m_FrameFactorCount = 0;
+}
+
+void CDataConversion::endFrame()
+{
+    m_FrameFactorCount = -1;
 }
 
 double CDataConversion::linear(const CSensorParametersInfo &record, double raw)

@@ -6,6 +6,7 @@
 #include "core/safearray.h"
 #include "core/sensorcalculators.h"
 #include "core/windspeed.h"
+#include "sensors/sensorscalibration.h"
 
 #include <QVector>
 
@@ -20,7 +21,6 @@ class CSetupInfo;
 class ILogger;
 struct ExperimentInterval;
 struct CSensorParametersInfo;
-struct SensorCalibrationFactors;
 struct SensorCalibrationInfo;
 
 // Turns one raw reading of one logger input into the physical value that is stored or shown:
@@ -51,6 +51,11 @@ public:
     double ConvertBySensorType(ILogger *logger, int channel, int sensorIndex, int catalogueIndex, double raw);
     void InitBeforRun(ILogger *logger);
     void ResetVar();
+    // Between these two the storing path converts one frame: each sensor's calibration factors
+    // are read from the table once for the frame, not once per measurement. Outside a frame they
+    // are always read afresh.
+    void beginFrame();
+    void endFrame();
 
     static double FunctionAverage(CSafeArray<double> *array, long position, long window);
     double GetTrueVal(double raw, int zero, int catalogueIndex) const;
@@ -169,6 +174,13 @@ private:
     SensorCalibrationInfo calibration(int catalogueIndex) const;
     // The factors of calibration(catalogueIndex) without copying the whole record.
     SensorCalibrationFactors calibrationFactors(int catalogueIndex) const;
+    struct FrameFactors {
+        int index = -1;
+        SensorCalibrationFactors factors;
+    };
+    // The factors read during the current frame; m_FrameFactorCount < 0 outside a frame.
+    mutable std::array<FrameFactors, 8> m_FrameFactors {};
+    mutable int m_FrameFactorCount = -1;
     // The record's linear formula: raw * resolution + (-zero) * resolution.
     static double linear(const CSensorParametersInfo &record, double raw);
     // Stores a formula result at the setup's calibration point while a calibration run goes on.

@@ -60,6 +60,7 @@ CDataFolder *CDataManager::CreateDataFolder()
         std::lock_guard<std::mutex> lock(m_FolderMutex);
         m_FolderList.append(run);
         count = m_FolderList.size();
+        m_pLastFolder.store(run, std::memory_order_release);
     }
     run->m_Name = QObject::tr("Run", "Expriement Folder Name") + QStringLiteral(" %1").arg(count);
     return run;
@@ -223,8 +224,9 @@ CDataFolder *CDataManager::GetDataFolderByBranch(int key)
 
 CDataFolder *CDataManager::GetLastDataFolder()
 {
-    std::lock_guard<std::mutex> lock(m_FolderMutex);
-    return m_FolderList.isEmpty() ? nullptr : m_FolderList.last();
+    // Asked for once per stored frame: read without the list's lock. Acquire pairs with the
+    // release under the lock, so the run is seen complete.
+    return m_pLastFolder.load(std::memory_order_acquire);
 }
 
 CDataBranch *CDataManager::GetLastFolderDataBranch(int sensorIndex)
@@ -419,6 +421,7 @@ void CDataManager::DeleteDataFolder(int key)
     {
         std::lock_guard<std::mutex> lock(m_FolderMutex);
         m_FolderList.removeOne(run);
+        m_pLastFolder.store(m_FolderList.isEmpty() ? nullptr : m_FolderList.last(), std::memory_order_release);
     }
     if (m_pWeatherFolder == run)
         m_pWeatherFolder = nullptr;

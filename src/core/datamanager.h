@@ -139,6 +139,8 @@ public:
     std::mutex m_BranchMutex;
     QList<CDataFolder *> m_FolderList;
     std::mutex m_FolderMutex;
+    // m_FolderList's last run, set under m_FolderMutex whenever the list changes.
+    std::atomic<CDataFolder *> m_pLastFolder{nullptr};
     // Atomic: runs and series may be created from the process thread and the GUI thread.
     std::atomic<int> m_NextKey{0};
     CSetupInfo *m_pSetupInfo = nullptr;
@@ -176,6 +178,14 @@ private:
     void indexBranchLocked(CDataBranch *series);
     void unindexBranchLocked(CDataBranch *series);
     void storeInto(ILogger *logger, CDataBranch *series, double value, bool download);
+    // What storing one sample needs beyond the value; the same for every value of a frame.
+    struct StoreRules {
+        bool blocked = false;
+        int limit = -1;
+        double x = 0.0;
+        int stamp = 0;
+    };
+    StoreRules storeRules(ILogger *logger, bool download) const;
     bool manualSampling(ILogger *logger, bool download) const;
     const CSensorProperties *storingSensor(int i, bool download, int &catalogueIndex) const;
     // waiting: manual sampling without a pending manual sample.
@@ -199,8 +209,9 @@ private:
     // Readings received per channel in this run, against the frame's converted counters.
     int m_RawReceived[ChannelCount] = {};
     std::unordered_map<int, CDataBranch *> m_BranchIndex;
-    // Counts the changes of m_BranchIndex; guarded by m_BranchMutex like the index.
-    quint64 m_BranchIndexVersion = 1;
+    // Counts the changes of m_BranchIndex; changed under m_BranchMutex like the index, read
+    // without it by the storing path to skip the lock while nothing changed.
+    std::atomic<quint64> m_BranchIndexVersion{1};
     // Under one taking of m_BranchMutex: whether the series firstKey exists, and
     // m_RunPositionSeries brought up to date with the index.
     bool refreshRunSeries(int firstKey);

@@ -85,9 +85,16 @@ void CDataManager::unindexBranchLocked(CDataBranch *series)
 
 bool CDataManager::refreshRunSeries(int firstKey)
 {
+    // Acquire pairs with the unlock that followed the last index change: an unchanged version
+    // means the series found then are still the ones listed, without taking the lock.
+    const auto current = [&] {
+        return m_RunSeriesIndexVersion == m_BranchIndexVersion.load(std::memory_order_acquire)
+            && m_RunPositionSeries.size() == m_RunPositionKeys.size() && firstKey == m_RunFirstKey;
+    };
+    if (current())
+        return m_bRunFirstKeyFound;
     std::lock_guard<std::mutex> lock(m_BranchMutex);
-    if (m_RunSeriesIndexVersion == m_BranchIndexVersion && m_RunPositionSeries.size() == m_RunPositionKeys.size()
-        && firstKey == m_RunFirstKey)
+    if (current())
         return m_bRunFirstKeyFound;
     m_RunFirstKey = firstKey;
     m_bRunFirstKeyFound = m_BranchIndex.find(firstKey) != m_BranchIndex.end();
@@ -99,7 +106,7 @@ bool CDataManager::refreshRunSeries(int firstKey)
             m_RunPositionSeries[i][j] = it == m_BranchIndex.end() ? nullptr : it->second;
         }
     }
-    m_RunSeriesIndexVersion = m_BranchIndexVersion;
+    m_RunSeriesIndexVersion = m_BranchIndexVersion.load(std::memory_order_relaxed);
     return m_bRunFirstKeyFound;
 }
 
@@ -415,9 +422,14 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
     SampleFrame &frame = *logger->m_pSampleFrame;
     // The handler's count is range-checked against the frame and the run's sensors.
     count = std::min({count, int(SampleFrame::kChannels), int(m_RunPositionKeys.size())});
-    const bool pending = m_bManualSample.load();
+    // Acquire: the GUI thread sets the typed X value before it asks for the sample.
+    const bool pending = m_bManualSample.load(std::memory_order_acquire);
     const bool skipStore = manual && !pending && !CSettings::weatherMode();
+    // Only this thread stores into the run, so the X index cannot move during the frame: the
+    // limits, the X and the stamp are read once for all of its values.
+    const StoreRules rules = storeRules(logger, download);
 
+    m_DataConversion.beginFrame();
     for (int i = 0; i < count; ++i) {
         int catalogueIndex = 0;
         const CSensorProperties *sensor = storingSensor(i, download, catalogueIndex);
@@ -425,7 +437,7 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         const int sensorArgument = download ? sensorArg : (sensor ? info->m_SelectedSensors.indexOf(
                                                                         const_cast<CSensorProperties *>(sensor))
                                                                   : -1);
-        if (frame.m_FirstFrame.load() == 0) {
+        if (frame.m_FirstFrame.load(std::memory_order_relaxed) == 0) {
             frame.m_FirstFrame.store(1);
             frame.m_Counters[0].store(0);
             m_RawValues[0].RemoveAll();
@@ -439,8 +451,9 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         m_AverageWindow = 1;
         m_RawValues[i].ReplaceAll(values[i]);
         ++m_RawReceived[i];
+        // The counters are progress figures: nothing is read through them, so relaxed suffices.
         if (!record || !sensor) {
-            frame.m_Counters[size_t(i)].fetch_add(1);
+            frame.m_Counters[size_t(i)].fetch_add(1, std::memory_order_relaxed);
             continue;
         }
 
@@ -457,7 +470,8 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
             if (j < MeasurementSlots)
                 active[size_t(activeCount++)] = j;
         }
-        const long sampleNumber = frame.m_Counters[size_t(i)].load();
+        const long sampleNumber = frame.m_Counters[size_t(i)].load(std::memory_order_relaxed);
+        const bool store = !noSeries && !skipStore && !rules.blocked;
         for (int a = 0; a < activeCount; ++a) {
             const int j = active[size_t(a)];
             short range = 0;
@@ -465,26 +479,29 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
                 m_DataConversion.ConvertDataSample(logger, i, sensorArgument, catalogueIndex, values[i], sampleNumber,
                                                    range, short(j), j == lastActive, false,
                                                    record->m_calibrationType != 0);
-            if (value == NoValue || noSeries || skipStore)
+            if (value == NoValue || !store)
                 continue;
             if (CDataBranch *series = m_RunPositionSeries[size_t(i)][size_t(j)])
-                storeInto(logger, series, value, download);
+                series->addStoredSample(rules.x, value, value == RepeatValue, rules.stamp, rules.limit);
         }
-        frame.m_Counters[size_t(i)].fetch_add(1);
+        frame.m_Counters[size_t(i)].fetch_add(1, std::memory_order_relaxed);
     }
+    m_DataConversion.endFrame();
 
     if (!(manual && !pending)) {
         if (m_pLogicManager)
             m_pLogicManager->CalculateOnLineFunctions();
-        frame.m_Counters[SampleFrame::kXIndexCounter].fetch_add(1);
+        frame.m_Counters[SampleFrame::kXIndexCounter].fetch_add(1, std::memory_order_relaxed);
     }
 
     if (info->m_bManualX && info->m_RateCode == 0)
         storeManualX(logger, manual && !pending);
 
-    m_bManualSample = false;
+    // Only a request that this frame answered is cleared; one made meanwhile waits for the next.
+    if (pending)
+        m_bManualSample.store(false, std::memory_order_relaxed);
     for (int i = 0; i < count; ++i) {
-        if (m_RawReceived[i] > frame.m_Counters[size_t(i)].load())
+        if (m_RawReceived[i] > frame.m_Counters[size_t(i)].load(std::memory_order_relaxed))
             return true;
     }
     return false;
@@ -536,20 +553,26 @@ void CDataManager::storeManualX(ILogger *logger, bool waiting)
         hub->SingalUserAskXValue();
 }
 
+CDataManager::StoreRules CDataManager::storeRules(ILogger *logger, bool download) const
+{
+    StoreRules rules;
+    const CSetupInfo *info = setup();
+    if (CSettings::weatherMode())
+        rules.blocked = m_bWeatherStoreBlocked.load();
+    else if (info && info->m_RateCode != 0)
+        rules.limit = std::max(download ? info->m_DownloadSampleCount : info->m_NumberOfSamples, 0);
+    rules.x = double(logger->m_pSampleFrame->m_Counters[SampleFrame::kXIndexCounter].load(std::memory_order_relaxed));
+    rules.stamp = m_TimeStamp;
+    return rules;
+}
+
 void CDataManager::storeInto(ILogger *logger, CDataBranch *series, double value, bool download)
 {
     if (!logger || !series || !logger->m_pSampleFrame)
         return;
-    const CSetupInfo *info = setup();
-    int limit = -1;
-    if (CSettings::weatherMode()) {
-        if (m_bWeatherStoreBlocked.load())
-            return;
-    } else if (info && info->m_RateCode != 0) {
-        limit = std::max(download ? info->m_DownloadSampleCount : info->m_NumberOfSamples, 0);
-    }
-    const double x = double(logger->m_pSampleFrame->m_Counters[SampleFrame::kXIndexCounter].load());
-    series->addStoredSample(x, value, value == RepeatValue, m_TimeStamp, limit);
+    const StoreRules rules = storeRules(logger, download);
+    if (!rules.blocked)
+        series->addStoredSample(rules.x, value, value == RepeatValue, rules.stamp, rules.limit);
 }
 
 void CDataManager::StoreDataSample(ILogger *logger, double value, int position, int channel, int range,

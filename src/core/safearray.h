@@ -13,7 +13,10 @@
 //
 // std::mutex rather than QMutex: the distribution's Qt is not built for ThreadSanitizer,
 // which then misses the contended path of QMutex.
-template <typename T>
+//
+// List is the container behind the lock: QList by default; a QVector keeps small values such
+// as ints in 4 bytes instead of QList's pointer-sized slots.
+template <typename T, typename List = QList<T>>
 class CSafeArray
 {
 public:
@@ -71,7 +74,7 @@ public:
     // Leaves value as the only element, under one lock.
     void ReplaceAll(T value)
     {
-        QList<T> old;
+        List old;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_list.size() == 1) {
@@ -85,7 +88,7 @@ public:
 
     void RemoveAll()
     {
-        QList<T> old;
+        List old;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_list.swap(old);
@@ -154,14 +157,14 @@ public:
         return n;
     }
 
-    QList<T> m_list;
+    List m_list;
     mutable std::mutex m_mutex;
 
 private:
     // Deep copy: a shared list would let the next append detach on another thread.
-    static void copyValues(const QList<T> &from, int first, int n, QList<T> &to)
+    static void copyValues(const List &from, int first, int n, List &to)
     {
-        QList<T> fresh;
+        List fresh;
         fresh.reserve(n);
         for (int i = first; i < first + n; ++i)
             fresh.append(from.at(i));

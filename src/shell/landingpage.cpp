@@ -18,6 +18,8 @@
 #include <QQuickWidget>
 #include <QScreen>
 
+#include <utility>
+
 namespace
 {
 const char *const kPageUrl = "qrc:/QML/Landing_research.qml";
@@ -40,6 +42,7 @@ CLandingPage::CLandingPage(QWidget *parent)
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Quvarin"));
     initLandingWidget();
+    m_bFreshPage = rootItem() != nullptr;
 }
 
 CLandingPage::~CLandingPage()
@@ -127,6 +130,9 @@ void CLandingPage::showPage()
 {
     setVisible(true);
     fillScreen();
+    // Any later showing reloads, so that the page starts again on its first slide.
+    if (std::exchange(m_bFreshPage, false))
+        return;
     initLandingWidget();
 }
 
@@ -141,6 +147,7 @@ void CLandingPage::fillScreen()
 void CLandingPage::hidePage()
 {
     setVisible(false);
+    m_bFreshPage = false;
     // Nothing animates behind a hidden window.
     if (QQuickItem *root = rootItem())
         root->setProperty("landingVisible", false);

@@ -74,4 +74,7 @@ private:
 
     Ui::CLandingPage *ui;
     int m_connectedSignals = 0;
+    // Loaded by the constructor and not shown again since: the start-up's first showPage uses
+    // that load instead of building the page a second time.
+    bool m_bFreshPage = false;
 };

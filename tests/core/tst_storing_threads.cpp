@@ -53,6 +53,10 @@ private slots:
             dm.CreateDataEntries(&fx.m_logger, 1);
             started = true;
             for (int n = 0; n < kFrames; ++n) {
+                // Half-way the others must have run at least once, however fast storing is.
+                if (n == kFrames / 2)
+                    while (readerPasses == 0 || churn == 0)
+                        std::this_thread::yield();
                 double values[kSensors];
                 for (int s = 0; s < kSensors; ++s)
                     values[s] = valueOf(n, s);

@@ -36,7 +36,8 @@ void fillArray(CSafeArray<double> &array, const QJsonValue &values)
         array.Add(v.toDouble());
 }
 
-void fillArray(CSafeArray<int> &array, const QJsonValue &values)
+template <typename List>
+void fillArray(CSafeArray<int, List> &array, const QJsonValue &values)
 {
     for (const QJsonValue &v : values.toArray())
         array.Add(v.toInt());
