@@ -33,13 +33,13 @@ void BM_OnLineRun(benchmark::State &state)
         std::vector<CDataBranch *> inputs;
         for (int i = 0; i < 3; ++i)
             inputs.push_back(dm.GetDataBranch(dm.CreateDataBranch(-1, 0.01, i, 0, run)));
-        struct Spec { short kind; int g1, g2; double a; };
-        const Spec specs[] = {{CFunctions::KindSin, 0, -1, 1}, {CFunctions::KindLinear, 0, -1, 2},
+        struct Entry { short kind; int g1, g2; double a; };
+        const Entry entries[] = {{CFunctions::KindSin, 0, -1, 1}, {CFunctions::KindLinear, 0, -1, 2},
                               {CFunctions::KindAdd, 0, 1, 1}, {CFunctions::KindDivide, 0, 2, 1},
                               {CFunctions::KindDerivative, 0, -1, 0}, {CFunctions::KindIntegral, 0, -1, 0},
                               {CFunctions::KindFrequency, 0, -1, 5}, {CFunctions::KindUpperEnvelope, 1, -1, 5},
                               {CFunctions::KindLowerEnvelope, 1, -1, 5}, {CFunctions::KindDewPoint, 0, 2, 0}};
-        for (const Spec &s : specs)
+        for (const Entry &s : entries)
             calc.AddOnLineFunction(-1, -1, s.g1, s.g2, 0, 0, 0, 0, QStringLiteral("f"), QString(), 0, s.kind, s.a, 1,
                                    0, -1, -1, false, false);
         calc.BindOnLineFunctions([&](OnLineFunctionEntry &e) {
