@@ -1,5 +1,6 @@
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
+#include "videoworkspace.h"
 #include "testmain.h"
 #include "videofixture.h"
 #include "workspacewindows.h"
@@ -59,24 +60,11 @@ private slots:
     }
     void init()
     {
-        m_settings = std::make_unique<CSettings>();
-        m_data = std::make_unique<CDataManager>();
-        m_hub = std::make_unique<CSorvantaSignals>();
-        m_manager = std::make_unique<CWindowsManager>(nullptr);
-        m_manager->resize(1200, 900);
-        m_manager->init();
-        m_manager->show();
-        m_prompt = std::make_unique<ScriptedPrompt>();
-        CPrompt::setBackend(m_prompt.get());
+        m_ws.open(QSize(1200, 900));
     }
     void cleanup()
     {
-        CPrompt::setBackend(nullptr);
-        m_manager.reset();
-        flushDeletes();
-        m_hub.reset();
-        m_data.reset();
-        m_settings.reset();
+        m_ws.close();
         overrideDocumentsFolder(std::nullopt);
         QCOMPARE(CVideoAnlysisWindow::currentVideoWindowsCounter, 0);
     }
@@ -623,11 +611,11 @@ private:
 
     QTemporaryDir m_dir;
     QString m_video;
-    std::unique_ptr<CSettings> m_settings;
-    std::unique_ptr<CDataManager> m_data;
-    std::unique_ptr<CSorvantaSignals> m_hub;
-    std::unique_ptr<CWindowsManager> m_manager;
-    std::unique_ptr<ScriptedPrompt> m_prompt;
+    quvarin::test::VideoWorkspace m_ws;
+    std::unique_ptr<CDataManager> &m_data = m_ws.data;
+    std::unique_ptr<CSorvantaSignals> &m_hub = m_ws.hub;
+    std::unique_ptr<CWindowsManager> &m_manager = m_ws.manager;
+    std::unique_ptr<ScriptedPrompt> &m_prompt = m_ws.prompt;
 };
 
 

@@ -1,4 +1,5 @@
 #include "scriptedprompt.h"
+#include "videoworkspace.h"
 #include "testcapturedevices.h"
 #include "testmain.h"
 #include "workspacewindows.h"
@@ -104,24 +105,11 @@ private slots:
         QVERIFY(m_documents->isValid());
         overrideDocumentsFolder(m_documents->path());
         m_devices = std::make_unique<ScopedTestDevices>();
-        m_settings = std::make_unique<CSettings>();
-        m_data = std::make_unique<CDataManager>();
-        m_hub = std::make_unique<CSorvantaSignals>();
-        m_manager = std::make_unique<CWindowsManager>(nullptr);
-        m_manager->resize(1200, 900);
-        m_manager->init();
-        m_manager->show();
-        m_prompt = std::make_unique<ScriptedPrompt>();
-        CPrompt::setBackend(m_prompt.get());
+        m_ws.open(QSize(1200, 900));
     }
     void cleanup()
     {
-        CPrompt::setBackend(nullptr);
-        m_manager.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_hub.reset();
-        m_data.reset();
-        m_settings.reset();
+        m_ws.close();
         QCOMPARE((*m_devices)->running, 0);
         m_devices.reset();
         overrideDocumentsFolder(std::nullopt);
@@ -454,11 +442,11 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_documents;
     std::unique_ptr<ScopedTestDevices> m_devices;
-    std::unique_ptr<CSettings> m_settings;
-    std::unique_ptr<CDataManager> m_data;
-    std::unique_ptr<CSorvantaSignals> m_hub;
-    std::unique_ptr<CWindowsManager> m_manager;
-    std::unique_ptr<ScriptedPrompt> m_prompt;
+    quvarin::test::VideoWorkspace m_ws;
+    std::unique_ptr<CDataManager> &m_data = m_ws.data;
+    std::unique_ptr<CSorvantaSignals> &m_hub = m_ws.hub;
+    std::unique_ptr<CWindowsManager> &m_manager = m_ws.manager;
+    std::unique_ptr<ScriptedPrompt> &m_prompt = m_ws.prompt;
 };
 
 QUVARIN_TEST_MAIN(TestVideoRecording)
