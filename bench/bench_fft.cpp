@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "benchmain.h"
+#include "benchwidgets.h"
 
 namespace {
 
@@ -104,11 +104,5 @@ BENCHMARK(BM_FunctionFourier)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    quvarin::bench::HermeticHome home(true);
-    QApplication app(argc, argv);
-    CSorvantaSignals hub;
-    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
-        return failed;
-    CSorvantaSignals::m_pGlobalSorvantaSignals = nullptr;
-    return 0;
+    return quvarin::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <memory>
 
-#include "benchmain.h"
+#include "benchwidgets.h"
 
 namespace
 {
@@ -182,11 +182,5 @@ BENCHMARK(BM_PanFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    quvarin::bench::HermeticHome home(true);
-    QApplication app(argc, argv);
-    CSorvantaSignals hub;
-    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
-        return failed;
-    CSorvantaSignals::m_pGlobalSorvantaSignals = nullptr;
-    return 0;
+    return quvarin::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-#include "benchmain.h"
+#include "benchwidgets.h"
 
 namespace
 {
@@ -97,12 +97,5 @@ BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 
 int main(int argc, char **argv)
 {
-    quvarin::bench::HermeticHome home(true);
-    QApplication app(argc, argv);
-    CSorvantaSignals hub;
-
-    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
-        return failed;
-    CSorvantaSignals::m_pGlobalSorvantaSignals = nullptr;
-    return 0;
+    return quvarin::bench::runWidgetBenchmarks(argc, argv);
 }

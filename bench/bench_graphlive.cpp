@@ -24,7 +24,7 @@
 #include <map>
 #include <memory>
 
-#include "benchmain.h"
+#include "benchwidgets.h"
 #include "../tests/support/liveproducer.h"
 
 namespace
@@ -250,12 +250,5 @@ BENCHMARK(BM_LiveSoak)->ArgName("seconds")->Arg(60)->Iterations(1)->Unit(benchma
 
 int main(int argc, char **argv)
 {
-    quvarin::bench::HermeticHome home(true);
-    QApplication app(argc, argv);
-    CSorvantaSignals hub;
-
-    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
-        return failed;
-    CSorvantaSignals::m_pGlobalSorvantaSignals = nullptr;
-    return 0;
+    return quvarin::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -19,7 +19,7 @@
 #include <map>
 #include <memory>
 
-#include "benchmain.h"
+#include "benchwidgets.h"
 #include "../tests/support/graphreferencewalk.h"
 
 namespace
@@ -185,12 +185,5 @@ BENCHMARK(BM_DrawXYGraph)->ArgName("samples")->Arg(100000)->Arg(1000000)->Unit(b
 
 int main(int argc, char **argv)
 {
-    quvarin::bench::HermeticHome home(true);
-    QApplication app(argc, argv);
-    CSorvantaSignals hub;
-
-    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
-        return failed;
-    CSorvantaSignals::m_pGlobalSorvantaSignals = nullptr;
-    return 0;
+    return quvarin::bench::runWidgetBenchmarks(argc, argv);
 }

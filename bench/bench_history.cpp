@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
-#include "benchmain.h"
+#include "benchwidgets.h"
 
 namespace
 {
@@ -76,12 +76,5 @@ BENCHMARK(BM_RestoreShown)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char **argv)
 {
-    quvarin::bench::HermeticHome home(true);
-    QApplication app(argc, argv);
-    CSorvantaSignals hub;
-
-    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
-        return failed;
-    CSorvantaSignals::m_pGlobalSorvantaSignals = nullptr;
-    return 0;
+    return quvarin::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -18,7 +18,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include "benchmain.h"
+#include "benchwidgets.h"
 
 #include <atomic>
 #include <chrono>
@@ -130,12 +130,5 @@ BENCHMARK(BM_Print10000Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
-    quvarin::bench::HermeticHome home(true);
-    QApplication app(argc, argv);
-    CSorvantaSignals hub;
-
-    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
-        return failed;
-    CSorvantaSignals::m_pGlobalSorvantaSignals = nullptr;
-    return 0;
+    return quvarin::bench::runWidgetBenchmarks(argc, argv);
 }
