@@ -58,6 +58,21 @@ QList<int> runKeys(CDataFolder *run)
     return keys;
 }
 
+// A plot of a whole series; its open range (min above max) is set by the next autoscale.
+CGraphPlot seriesPlot(int key, const CDataBranch *series, int unitGroup)
+{
+    CGraphPlot plot;
+    plot.m_key = key;
+    plot.m_name = series->m_Name;
+    plot.m_unit = series->m_Unit;
+    plot.m_color = series->m_Color;
+    plot.m_rateCode = series->m_RateCode;
+    plot.m_min = 1.0;
+    plot.m_max = -1.0;
+    plot.m_unitGroup = unitGroup;
+    return plot;
+}
+
 } // namespace
 
 bool CGraphWindow::isCurrentGraph() const
@@ -311,16 +326,7 @@ void CGraphWindow::LoggerDownloadNewData(bool)
             const CDataBranch *series = m_pDataManager->GetDataBranch(key);
             if (!series)
                 continue;
-            CGraphPlot plot;
-            plot.m_key = key;
-            plot.m_name = series->m_Name;
-            plot.m_unit = series->m_Unit;
-            plot.m_min = 1.0;
-            plot.m_max = -1.0;
-            plot.m_color = series->m_Color;
-            plot.m_rateCode = series->m_RateCode;
-            plot.m_unitGroup = catalogueUnitGroup(series->m_SensorIndex, series->m_MeasurementIndex);
-            AddPlot(plot);
+            AddPlot(seriesPlot(key, series, catalogueUnitGroup(series->m_SensorIndex, series->m_MeasurementIndex)));
         }
         RepaintGraph(0);
         AutoScaleAllAxis(false);
@@ -381,16 +387,7 @@ void CGraphWindow::StartVideoAnalysisRun(int folderKey)
         const CDataBranch *series = m_pDataManager->GetDataBranch(key);
         if (!series)
             continue;
-        CGraphPlot plot;
-        plot.m_key = key;
-        plot.m_name = series->m_Name;
-        plot.m_unit = series->m_Unit;
-        plot.m_color = series->m_Color;
-        plot.m_rateCode = series->m_RateCode;
-        plot.m_min = 1.0;
-        plot.m_max = -1.0;
-        plot.m_unitGroup = 0;
-        AddPlot(plot);
+        AddPlot(seriesPlot(key, series, 0));
     }
     notifyHasNewDataToSave();
     BuildScaleCombos();
