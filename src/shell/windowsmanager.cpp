@@ -726,18 +726,6 @@ void CWindowsManager::onOpenRecent() { }
 void CWindowsManager::onOpenSamples() { }
 void CWindowsManager::OnPrint() { }
 void CWindowsManager::onHome() { }
-void CWindowsManager::onCurveFitFunc() { }
-void CWindowsManager::onManualCurveFitFunc() { }
-void CWindowsManager::onLinearCurveFitFunc() { }
-void CWindowsManager::onQuadraticCurveFitFunc() { }
-void CWindowsManager::onStatisticsFunc() { }
-void CWindowsManager::onMathFunc() { }
-void CWindowsManager::onDerivativeMathFunc() { }
-void CWindowsManager::onIntegralMathFunc() { }
-void CWindowsManager::onSlopeFunc() { }
-void CWindowsManager::onAreaFunc() { }
-void CWindowsManager::onAveragingFunc() { }
-void CWindowsManager::onPhotogateFunc() { }
 void CWindowsManager::onErrorBar() { }
 void CWindowsManager::onNewFourierFunctionData(int, int) { }
 void CWindowsManager::syncDataColors() { }
