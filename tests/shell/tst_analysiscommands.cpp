@@ -569,13 +569,15 @@ private slots:
         m_manager->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
         m_manager->ShowHistoryWindow(true);
-        graph()->move(380, 0);
-        graph()->resize(900, 600);
+        history()->setGeometry(0, 0, 380, 800);
+        graph()->setGeometry(380, 0, 900, 800);
+        graph()->show();
         plotCurve(false);
         placeCursors(true);
         m_manager->onLinearCurveFitFunc();
         QCOMPARE(graph()->GetNumPlots(), 2);
-        QCoreApplication::processEvents();
+        // The graph relayouts 20 ms after a resize.
+        QTest::qWait(100);
         QVERIFY(QDir().mkpath(reviewFolder()));
         QVERIFY(m_manager->grab().save(reviewFolder() + QStringLiteral("/analysis_linear_fit.png")));
     }
