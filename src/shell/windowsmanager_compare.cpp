@@ -214,6 +214,8 @@ void CWindowsManager::updateCompareGraph()
     CDataManager *data = CDataManager::m_pDataManager;
     if (!graph || !data)
         return;
+    // Added in one go: every addition rescales and repaints the whole graph.
+    QList<int> toAdd;
     const int shared = data->getNumOfShareFolders();
     for (int position = 0; position < shared; ++position) {
         CDataFolder *run = data->GetDataFolderByIndex(position);
@@ -223,13 +225,13 @@ void CWindowsManager::updateCompareGraph()
         if (!series)
             continue;
         const bool plotted = graph->GetPlotIndexByKey(key) != -1;
-        if (series->m_bCompareVisible && !plotted) {
-            QList<int> keys { key };
-            graph->AddPlotsFromKeyArray(keys);
-        } else if (!series->m_bCompareVisible && plotted) {
+        if (series->m_bCompareVisible && !plotted)
+            toAdd << key;
+        else if (!series->m_bCompareVisible && plotted)
             graph->DataDeleted(key);
-        }
     }
+    if (!toAdd.isEmpty())
+        graph->AddPlotsFromKeyArray(toAdd);
     graph->AutoScaleAllAxis(false);
     graph->updateByResize();
     graph->ResizeScaleCombos();
