@@ -139,6 +139,8 @@ public:
         int lockWaitMs = 2000;
         int recordDebounceMs = 5000;
         int applyWorkbookMs = 2000;
+        // From opening a workbook to laying out its windows.
+        int arrangeWorkbookMs = 500;
         // How long a share file's open waits for a stopped run.
         int shareStopWaitMs = 2000;
         // The service commands: the update check after start-up, the firmware wizard after the
