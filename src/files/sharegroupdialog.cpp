@@ -35,6 +35,4 @@ void CShareGroupDialog::on_cancelButton_clicked()
     reject();
 }
 
-void CShareGroupDialog::on_groupNameEdit_textChanged(const QString &)
-{
-}
+void CShareGroupDialog::on_groupNameEdit_textChanged(const QString &) { }

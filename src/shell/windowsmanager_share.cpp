@@ -36,7 +36,8 @@ QString onText()
 
 QString stamp(const QDateTime &now)
 {
-    return now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + now.toString(QStringLiteral("hh.mm.ss"));
+    return now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+        + now.toString(QStringLiteral("hh.mm.ss"));
 }
 } // namespace
 

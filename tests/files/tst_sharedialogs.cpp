@@ -222,9 +222,9 @@ private slots:
         QCOMPARE(ui->label_2->text(), QStringLiteral("The subject of the mail will be:"));
         QVERIFY(ui->subjectLabel->text().isEmpty());
         QCOMPARE(ui->sendPushButton->text(), QStringLiteral("Send"));
-        for (QWidget *widget : { static_cast<QWidget *>(ui->label), static_cast<QWidget *>(ui->recepientLineEdit),
-                 static_cast<QWidget *>(ui->label_2), static_cast<QWidget *>(ui->subjectLabel),
-                 static_cast<QWidget *>(ui->sendPushButton) })
+        for (QWidget *widget : { static_cast<QWidget *>(ui->label),
+                 static_cast<QWidget *>(ui->recepientLineEdit), static_cast<QWidget *>(ui->label_2),
+                 static_cast<QWidget *>(ui->subjectLabel), static_cast<QWidget *>(ui->sendPushButton) })
             QCOMPARE(widget->font().pointSize(), 10);
         QCOMPARE(widgetsOf(ui->horizontalLayout), (QList<QWidget *> { ui->label, ui->recepientLineEdit }));
         QCOMPARE(ui->horizontalLayout->parentWidget(), ui->layoutWidget);
