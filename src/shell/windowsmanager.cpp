@@ -726,10 +726,8 @@ void CWindowsManager::onOpenRecent() { }
 void CWindowsManager::onOpenSamples() { }
 void CWindowsManager::OnPrint() { }
 void CWindowsManager::onHome() { }
-void CWindowsManager::onShareFolder(int) { }
 void CWindowsManager::sendEmailFile(QString, QString, QString, QString, QString) { }
 void CWindowsManager::onShareEmailSent() { }
 void CWindowsManager::onShareEmailFail(QString, QString, QString, QString, QString) { }
-void CWindowsManager::onGraphSharePressed(int) { }
 void CWindowsManager::checkCrashLog() { }
 void CWindowsManager::sendCrashEmail(QString) { }
