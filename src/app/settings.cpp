@@ -251,7 +251,6 @@ bool CSettings::saveLocked()
     file.setValue(QStringLiteral("PromoImageRoot"), ownCopy(m_promoImageRoot.m_value));
     file.setValue(QStringLiteral("UpdateServerRoot"), ownCopy(m_updateServerRoot.m_value));
     file.setValue(QStringLiteral("DownloadsPage"), ownCopy(m_downloadsPage.m_value));
-    file.setValue(QStringLiteral("SupportAddress"), ownCopy(m_supportAddress.m_value));
     file.setValue(QStringLiteral("AssistantHosts"), ownCopy(m_assistantHosts.m_value));
     file.sync();
     const bool ok = file.status() == QSettings::NoError;

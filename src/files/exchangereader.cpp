@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
 
 using namespace exchangeformat;
@@ -149,6 +150,15 @@ int fixedStep(quint16 tag)
     default:
         return 0;
     }
+}
+
+// A pressure cut towards zero, as text; a value no int holds (from a damaged file) is not cast.
+QString wholePart(float value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    const double whole = std::trunc(double(value));
+    return QString::number(whole == 0 ? 0.0 : whole, 'f', 0);
 }
 
 double rateInterval(int rateCode)
@@ -370,11 +380,11 @@ int CWorkspaceLoader::parseRecords(QByteArray &data, qint64 position, ExchangePa
                 if (series->m_Pulse != 0) {
                     series->m_AnnotationText = QStringLiteral("%1:  %2 %3\n%4:  %5 %6\n%7:  %8 %9\n%10  %11 %12 ")
                                                    .arg(tr("Systolic Pressure"))
-                                                   .arg(int(series->m_Systolic))
+                                                   .arg(wholePart(series->m_Systolic))
                                                    .arg(tr("mmHg"), tr("Diastolic Pressure"))
-                                                   .arg(int(series->m_Diastolic))
+                                                   .arg(wholePart(series->m_Diastolic))
                                                    .arg(tr("mmHg"), tr("MAP (Mean Arterial Pressure)"))
-                                                   .arg(int(series->m_MeanArterial))
+                                                   .arg(wholePart(series->m_MeanArterial))
                                                    .arg(tr("mmHg"), tr("Pulse:"))
                                                    .arg(series->m_Pulse)
                                                    .arg(tr("bpm"));

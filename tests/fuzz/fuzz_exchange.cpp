@@ -1,7 +1,16 @@
-// Fuzz target of the mobile and share file reader: the first byte picks the reader (version 4,
-// the share check, the old versions 2 and 1), the rest are the file's bytes, read into a live
-// workspace as an opened file would be. Each input starts from an empty workspace.
-#include "fuzzworkspace.h"
+// Fuzz target of the mobile and share file reader: the first byte picks the reader (its value
+// modulo 4: version 4, the share check, the old versions 2 and 1), the rest are the file's
+// bytes, read into the data model. Without a workspace no window opens: the windows a share file
+// and the old readers open are the tests' part; making them costs a thousand times more than
+// reading. Each input starts from an empty data model.
+#include "scriptedprompt.h"
+#include "testmain.h"
+
+#include "app/settings.h"
+#include "core/datamanager.h"
+#include "files/workspaceloader.h"
+
+#include <QFile>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,14 +20,27 @@ namespace
 
 constexpr size_t MaxInput = 16 * 1024;
 
-quvarin::test::FuzzWorkspace *s_workspace = nullptr;
+struct DataModel {
+    CSettings settings;
+    CDataManager data;
+    ScriptedPrompt prompt;
+};
+
+// Lives to the end of the process, like the application.
+DataModel *s_model = nullptr;
 QString s_checkPath;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    s_workspace = quvarin::test::startFuzzWorkspace(argc, argv);
+    quvarin::test::environment();
+    // The application keeps a reference to its argument count, so the count outlives main.
+    static int appArgc = *argc;
+    new QApplication(appArgc, *argv);
+    s_model = new DataModel;
+    CPrompt::setBackend(&s_model->prompt);
+    CWorkspaceLoader::getInstance()->m_pWorkspace = nullptr;
     s_checkPath = quvarin::test::environment().home() + QStringLiteral("/check.qvs");
     return 0;
 }
@@ -40,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             file.close();
             int sensor = 0;
             int measurement = 0;
-            loader->checkShareFile(&s_workspace->manager(), s_checkPath, &sensor, &measurement);
+            loader->checkShareFile(nullptr, s_checkPath, &sensor, &measurement);
         }
         break;
     }
@@ -51,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         loader->loadQvdFileVersion_1(bytes, 0);
         break;
     }
-    s_workspace->reset();
+    s_model->data.ClearAllData();
+    s_model->prompt.reset();
     return 0;
 }

@@ -1,9 +1,16 @@
 // Fuzz target of the workspace file reader: any bytes, read into a live workspace (main window,
 // workspace manager, data model) as an opened file would be. Each input starts from an empty
 // workspace.
-#include "fuzzworkspace.h"
+#include "scriptedprompt.h"
+#include "testmain.h"
+
+#include "core/datamanager.h"
+#include "files/workspaceloader.h"
+#include "shell/mainwindow.h"
+#include "shell/windowsmanager.h"
 
 #include <QBuffer>
+#include <QDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,13 +20,38 @@ namespace
 
 constexpr size_t MaxInput = 16 * 1024;
 
-quvarin::test::FuzzWorkspace *s_workspace = nullptr;
+struct Workspace {
+    // The main window owns the settings, the data model and the workspace.
+    MainWindow window;
+    ScriptedPrompt prompt;
+};
+
+// Both live to the end of the process: at exit the Qt Quick plugins that the main window
+// loaded are gone before any handler of ours could run, so nothing is torn down.
+Workspace *s_workspace = nullptr;
+QApplication *s_app = nullptr;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    s_workspace = quvarin::test::startFuzzWorkspace(argc, argv);
+    quvarin::test::environment();
+    // The logger search finds empty device folders: no real port is touched.
+    const QByteArray devices
+        = QFile::encodeName(quvarin::test::environment().home() + QStringLiteral("/devices"));
+    QDir().mkpath(QFile::decodeName(devices));
+    qputenv("QUVARIN_DEV_ROOT", devices);
+    qputenv("QUVARIN_SYSFS_ROOT", devices);
+    // The application keeps a reference to its argument count, so the count outlives main.
+    static int appArgc = *argc;
+    s_app = new QApplication(appArgc, *argv);
+    s_workspace = new Workspace;
+    CPrompt::setBackend(&s_workspace->prompt);
+    CWindowsManager &manager = s_workspace->window.m_windowsManager;
+    manager.m_documentsLocations = [] { return QStringList(); };
+    s_workspace->window.init();
+    s_workspace->window.resize(1200, 900);
+    CWorkspaceLoader::getInstance()->m_pWorkspace = &manager;
     return 0;
 }
 
@@ -31,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     CWorkspaceLoader::getInstance()->loadWorkspaceFromDevice(&buffer);
-    s_workspace->reset();
+
+    s_workspace->window.m_windowsManager.clearWorkSpace();
+    if (CDataManager::m_pDataManager)
+        CDataManager::m_pDataManager->ClearAllData();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    s_workspace->prompt.reset();
     return 0;
 }
