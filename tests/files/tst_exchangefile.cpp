@@ -439,6 +439,21 @@ private slots:
                                         : QStringLiteral("Systolic Pressure:  120 mmHg"));
     }
 
+    // Pressures from a damaged file that no int holds are shown cut, not cast.
+    void pressuresBeyondTheIntRange()
+    {
+        const QJsonArray records { QJsonObject { { "tag", 10 }, { "container", true } },
+            QJsonObject { { "tag", 8 }, { "container", true } }, QJsonObject { { "tag", 1013 }, { "float", 3e9 } },
+            QJsonObject { { "tag", 1014 }, { "hex", "0000c07f" } }, QJsonObject { { "tag", 1015 }, { "float", -0.5 } },
+            QJsonObject { { "tag", 1016 }, { "short", 1 } } };
+        QCOMPARE(load(peer(QStringLiteral("encode"), QJsonObject { { "records", records } }), QStringLiteral("p.qvd")), 0);
+        const QStringList lines = m_data->GetLastDataFolder()->GetDataBranch(0)->m_AnnotationText.split(QLatin1Char('\n'));
+        QCOMPARE(lines.mid(0, 3),
+            (QStringList { QStringLiteral("Systolic Pressure:  3000000000 mmHg"),
+                QStringLiteral("Diastolic Pressure:  nan mmHg"),
+                QStringLiteral("MAP (Mean Arterial Pressure):  0 mmHg") }));
+    }
+
     void versionCheck_data()
     {
         QTest::addColumn<QByteArray>("bytes");
