@@ -64,6 +64,7 @@ const char *const CSettings::kDefaultAccountSiteRoot = "https://accounts.quvarin
 const char *const CSettings::kDefaultPromoImageRoot = "https://www.quvarin.invalid";
 const char *const CSettings::kDefaultUpdateServerRoot = "https://update.quvarin.invalid";
 const char *const CSettings::kDefaultDownloadsPage = "https://www.quvarin.invalid/downloads";
+const char *const CSettings::kDefaultSupportAddress = "support@quvarin.invalid";
 
 bool CSettings::isLoopbackHost(const QString &host)
 {
@@ -157,6 +158,7 @@ void CSettings::restoreDefaultsLocked()
     m_promoImageRoot.m_value = QString::fromLatin1(kDefaultPromoImageRoot);
     m_updateServerRoot.m_value = QString::fromLatin1(kDefaultUpdateServerRoot);
     m_downloadsPage.m_value = QString::fromLatin1(kDefaultDownloadsPage);
+    m_supportAddress.m_value = QString::fromLatin1(kDefaultSupportAddress);
     m_assistantHosts.m_value.clear();
     m_dfuToolPath.m_value.clear();
 }
@@ -200,6 +202,8 @@ bool CSettings::loadLocked()
         m_dfuToolPath.m_value = readText(QStringLiteral("DfuToolPath"));
     if (file.contains(QStringLiteral("DownloadsPage")))
         m_downloadsPage.m_value = readText(QStringLiteral("DownloadsPage"));
+    if (file.contains(QStringLiteral("SupportAddress")))
+        m_supportAddress.m_value = readText(QStringLiteral("SupportAddress"));
     // Read as one text: QSettings would split an unquoted comma list itself.
     m_assistantHosts.m_value = ownCopy(file.value(QStringLiteral("AssistantHosts")).toStringList().join(QLatin1Char(',')));
     return file.status() == QSettings::NoError;

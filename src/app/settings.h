@@ -146,6 +146,9 @@ public:
     CLockedValue<QString> m_updateServerRoot { m_mutex };
     // The program's downloads web page; only an https address (or a loopback one) is opened.
     CLockedValue<QString> m_downloadsPage { m_mutex };
+    // Support e-mail address named in the box of an unreadable old exchange file; read from the
+    // file when it is there, never written.
+    CLockedValue<QString> m_supportAddress { m_mutex };
     // Further hosts, comma-separated, whose pages the assistant's view lets post to the program
     // (hosts the assistant's redirect leads to); the update server's host always may.
     CLockedValue<QString> m_assistantHosts { m_mutex };
@@ -156,4 +159,5 @@ public:
     static const char *const kDefaultPromoImageRoot;
     static const char *const kDefaultUpdateServerRoot;
     static const char *const kDefaultDownloadsPage;
+    static const char *const kDefaultSupportAddress;
 };

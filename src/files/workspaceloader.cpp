@@ -198,22 +198,6 @@ int CWorkspaceLoader::readWindowBlock(quint16 tag, QDataStream &stream)
     return window->loadFromFile(&stream);
 }
 
-int CWorkspaceLoader::loadWorkspaceFromQvdFile(QFile &)
-{
-    return m_exchangeResult;
-}
-
-int CWorkspaceLoader::loadWorkspaceFromQvdFile_new(QFile &)
-{
-    return m_exchangeResult;
-}
-
-int CWorkspaceLoader::checkShareFile(CWindowsManager *workspace, QString, int *, int *)
-{
-    m_pWorkspace = workspace;
-    return m_checkShareResult;
-}
-
 CDataFolder *CWorkspaceLoader::lastShareFolder() const
 {
     CDataManager *data = CDataManager::m_pDataManager;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/safearray.h"
+
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
 
+class CDataBranch;
 class CDataFolder;
 class CWindowsManager;
 class QFile;
@@ -29,10 +33,38 @@ public:
     // A dispatch on the file's own name that no command reaches.
     int loadWorkspaceFromSWKFileParam(QFile &file);
 
-    // The exchange readers; they read nothing yet and give what tests set.
+    // The exchange readers (mobile and share files, format version 4). 0 read; -1 empty, not
+    // an exchange file, or of another version (with a warning); -4 damaged: the records before
+    // the damage stay, nothing is opened for them.
     int loadWorkspaceFromQvdFile(QFile &file);
     int loadWorkspaceFromQvdFile_new(QFile &file);
+    int loadWorkspaceShareFile(QFile &file);
+    // The same on the bytes of a whole file.
+    int loadExchangeData(QByteArray &data);
+    // The records from a position to the end; 0, or -4 at a damaged record.
+    int loadQvdFileVersion_TLV(QByteArray &data, unsigned int position);
+    // 1 when the share file's run fits the open data, 0 when not or unreadable (outputs not
+    // written), -2 when the file cannot be opened. Opens no window and leaves no run behind.
     int checkShareFile(CWindowsManager *workspace, QString path, int *sensorIndex, int *measurementIndex);
+
+    // Little-endian readers on a position of the data; every byte past the end reads as 0.
+    static int readInt(QByteArray &data, unsigned int position);
+    static quint16 readShort(QByteArray &data, unsigned int position);
+    static float readFloat(QByteArray &data, unsigned int position);
+    static double readDouble(QByteArray &data, unsigned int position);
+    // length bytes from the position as UTF-8, ended at the first zero byte or the data's end.
+    static QString readStringWByteLength(int length, QByteArray &data, unsigned int position);
+    static QString readString(int length, QByteArray &data, unsigned int position);
+    // One array group (1000 with the count, 1001 with the values) at the position, appended to
+    // the array; the position after it, which lies past the data's end when the group is cut
+    // (what lies within the data is appended). A negative count gives -1.
+    static qint64 readArray(QByteArray &data, unsigned int position, CSafeArray<double> &values);
+
+    // The readers of the old versions 2 and 1 and their rate texts; nothing calls them.
+    int loadQvdFileVersion_2(QByteArray &data, unsigned int position);
+    int loadQvdFileVersion_1(QByteArray &data, unsigned int position);
+    // Rate code and interval (seconds) of an old rate text.
+    static void FixQuvarRateCode(QString text, int *rateCode, double *interval);
 
     // The run the exchange reader made last; null when it is gone.
     CDataFolder *lastShareFolder() const;
@@ -46,10 +78,25 @@ public:
     // Key of the run the exchange reader made last; -1 none.
     int m_lastShareFolderKey = -1;
 
-    int m_exchangeResult = -1;
-    int m_checkShareResult = 0;
-
 private:
+    // One parse of exchange records, and what it leaves for the end step.
+    struct ExchangeParse {
+        CDataFolder *run = nullptr;
+        CDataBranch *series = nullptr;
+        QString shareText;
+        QString notes;
+        QList<int> createdRuns;
+    };
+    // 0 when the data begin with the version record of version 4; else -1 (with the warning
+    // for another version).
+    int versionCheck(QByteArray &data);
+    int parseRecords(QByteArray &data, qint64 position, ExchangeParse &parse);
+    void openSharedRun(ExchangeParse &parse);
+    // The old readers' end: a graph of the last run's series and the notes.
+    void openLegacyRun(ExchangeParse &parse);
+    CDataFolder *newRun(ExchangeParse &parse);
+    CDataBranch *newSeries(ExchangeParse &parse);
+
     CWorkspaceLoader() = default;
     int dispatch(QFile &file, const QString &path, bool fromParam);
     int readWindowBlock(quint16 tag, QDataStream &stream);

@@ -147,18 +147,3 @@ int CWorkspaceSaver::writeWorkspace(CWindowsManager *workspace, QIODevice *devic
     }
     return stream.status() == QDataStream::Ok ? Done : CannotOpen;
 }
-
-int CWorkspaceSaver::exportToMobileFile(CWindowsManager *, QString)
-{
-    return m_exchangeResult;
-}
-
-int CWorkspaceSaver::saveShareFile(CWindowsManager *, QString, QString, CDataFolder *)
-{
-    return m_exchangeResult;
-}
-
-int CWorkspaceSaver::exportToShareFile(CWindowsManager *, QString, QString, int)
-{
-    return m_exchangeResult;
-}

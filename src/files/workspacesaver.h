@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/safearray.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
 
+class CDataBranch;
 class CDataFolder;
 class CDataManager;
 class CWindowsManager;
@@ -29,10 +32,26 @@ public:
     // The header and the records and blocks after it, on any device.
     int writeWorkspace(CWindowsManager *workspace, QIODevice *device);
 
-    // The exchange writers; they write no file yet and give m_exchangeResult.
+    // The exchange writers (mobile file "qvd", share file "qvs"): 0 written, -1 no name or
+    // (share files) no run with series to write, -2 the file cannot be written. A file is
+    // replaced only by a complete new one.
     int exportToMobileFile(CWindowsManager *workspace, QString name);
     int saveShareFile(CWindowsManager *workspace, QString name, QString shareText, CDataFolder *run);
     int exportToShareFile(CWindowsManager *workspace, QString name, QString shareText, int runKey);
+
+    // One series group and, depth first, those of its children (without share text); 0.
+    int exportDataBranchMobileFile(QDataStream &stream, CDataBranch *series, QString shareText);
+    // Record 1000 with the count, then 1001 with the values.
+    void writeArray(QDataStream &stream, CSafeArray<double> &values);
+    // Smallest and largest value, the no-value marker left out; 9999999.0 and -9999999.0 when none.
+    static void FindMinMaxValues(CSafeArray<double> *values, double &smallest, double &largest);
+    // A string payload: the byte count and the UTF-8 bytes.
+    void writeString(QDataStream &stream, QString text);
+    // A length (when asked) and a value; a tag. The writers above write the same bytes inline.
+    void writeShort(QDataStream &stream, short value, bool withLength);
+    void writeInt(QDataStream &stream, int value, bool withLength);
+    void writeFloat(QDataStream &stream, float value, bool withLength);
+    void writeIdentifier(QDataStream &stream, short tag);
 
     // Set by the weather station's invoked save just before it saves.
     bool m_invokedSave = false;
@@ -42,13 +61,20 @@ public:
 
     // The date and time of the header and of the suggested name.
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
-    int m_exchangeResult = -1;
 
 private:
     CWorkspaceSaver() = default;
     // The name from the save dialog, "swk" appended when the file name lacks it; empty on cancel.
     QString askForName(CWindowsManager *workspace, const QString &invokedName);
     void writeHeader(QDataStream &stream);
+    // The answer of a save dialog for an exchange file, the suffix appended when missing.
+    QString askForExchangeName(CWindowsManager *workspace, const QString &start, const QString &filterName,
+        const QString &suffix);
+    // The suggestion from a handed-in name: from the first "swk" of the file name on, the suffix.
+    static QString suggestedFrom(const QString &name, const QString &suffix);
+    // The date and time part of a suggested name: " yyyy-MM-dd hh.mm.ss." and the suffix.
+    QString datedSuffix(const QString &suffix) const;
+    int writeRunRecords(QDataStream &stream, CDataFolder *run, const QString &shareText);
 
     static CWorkspaceSaver *s_instance;
 };

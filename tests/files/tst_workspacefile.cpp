@@ -548,11 +548,13 @@ private slots:
         const QString path = name.isEmpty() ? QString() : m_dir->filePath(name);
         if (name != QLatin1String("missing.swk") && !name.isEmpty()) {
             QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("x.qvd")));
-            QVERIFY(writeAll(
-                path, encodeWorkspace({ header(), window(1107, "From file", QRect(0, 0, 200, 100)) })));
+            // Exchange files: the version record alone, or bytes that are no exchange file.
+            const QByteArray exchange = QByteArray::fromHex(result == 0 ? "0000020000000400" : "0100020000000400");
+            QVERIFY(writeAll(path,
+                reader == QLatin1String("workspace")
+                    ? encodeWorkspace({ header(), window(1107, "From file", QRect(0, 0, 200, 100)) })
+                    : exchange));
         }
-        // The exchange readers give what the row expects of them.
-        loader()->m_exchangeResult = result;
         loader()->m_lastShareFolderKey = 12;
         loader()->m_CurrentFilePath = QStringLiteral("stale");
         CWorkbook opened;

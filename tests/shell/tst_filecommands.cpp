@@ -59,6 +59,13 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A share file of one run "Friend" whose one series has no sensor and no measurement.
+QByteArray minimalShareFile()
+{
+    return QByteArray::fromHex("0000020000000400 0b000a00000006000000") + "Friend"
+        + QByteArray::fromHex("0a0000000000 080000000000 f9030900000005000000") + "Group";
+}
+
 QByteArray encodeWorkspace(const QJsonArray &items)
 {
     return runPeerScript(QStringLiteral("workspace_file.py"), QStringLiteral("encode"),
@@ -376,10 +383,9 @@ private slots:
         QFETCH(bool, unsaved);
         const QString path = pathOf(name);
         if (name.endsWith(QLatin1String("qvd"), Qt::CaseInsensitive))
-            QVERIFY(writeAll(path, "mobile"));
+            QVERIFY(writeAll(path, QByteArray::fromHex("0000020000000400")));
         else
             QCOMPARE(saveTo(name), path);
-        loader()->m_exchangeResult = 0;
         ReadMarker marker;
         manager().viewport()->installEventFilter(&marker);
         marker.m_armed = true;
@@ -475,12 +481,53 @@ private slots:
         CSettings::m_pSettings->m_applicationMode = 1;
     }
 
-    void exportToMobileGivesTheWritersResult()
+    // Export to Mobile, then opening the file gives the same runs and values.
+    void exportToMobileThenOpen()
     {
-        saver()->m_exchangeResult = -2;
-        QCOMPARE(manager().OnExportToMobile(), -2);
-        saver()->m_exchangeResult = 0;
+        addRun(QStringLiteral("Run A"));
+        addRun(QStringLiteral("Run B"), 7);
+        data()->CreateDataFolder()->m_Name = QStringLiteral("Empty");
+        m_dialogs->answer(QString());
+        QCOMPARE(manager().OnExportToMobile(), -1);
+        const QString path = pathOf(QStringLiteral("phone.qvd"));
+        m_dialogs->answer(path);
         QCOMPARE(manager().OnExportToMobile(), 0);
+        const QStringList names = runNames();
+        manager().setHasDataToSave(false);
+        manager().OnNew();
+        QCOMPARE(data()->GetNumDataFolders(), 0);
+
+        manager().openFile(path);
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        QCOMPARE(runNames(), names);
+        CDataFolder *runB = data()->GetDataFolderByIndex(1);
+        QCOMPARE(runB->GetNumberBranches(), 1);
+        CDataBranch *series = runB->GetDataBranch(0);
+        QCOMPARE(series->m_Y.Snapshot(), (QVector<double> { 0, 2.5, 5, 7.5, 10, 12.5, 15 }));
+        QCOMPARE(series->m_X.Snapshot(), (QVector<double> { 0, 1, 2, 3, 4, 5, 6 }));
+        QCOMPARE(data()->GetDataFolderByIndex(2)->GetNumberBranches(), 0);
+    }
+
+    // A share file written from one workspace and opened in another enters share-to-compare mode.
+    void shareFileFromAnotherWorkspace()
+    {
+        CDataFolder *run = addRun(QStringLiteral("Theirs"), 5);
+        const QString path = pathOf(QStringLiteral("theirs.qvs"));
+        m_dialogs->answer(path);
+        QCOMPARE(saver()->exportToShareFile(&manager(), QString(), QStringLiteral("Class 7"), run->m_Key), 0);
+        manager().setHasDataToSave(false);
+        manager().OnNew();
+        addRun(QStringLiteral("Mine"));
+        manager().setHasDataToSave(false);
+        QSignalSpy compare(hub(), &CSorvantaSignals::ShowCompare);
+
+        manager().openFile(path);
+        QCOMPARE(compare.size(), 1);
+        CDataFolder *shared = loader()->lastShareFolder();
+        QVERIFY(shared);
+        QCOMPARE(shared->m_ShareName, QStringLiteral("Class 7"));
+        QCOMPARE(shared->m_Name, QStringLiteral("Theirs"));
+        QCOMPARE(shared->GetDataBranch(0)->m_Y.Snapshot(), (QVector<double> { 0, 2.5, 5, 7.5, 10 }));
     }
 
     void openAsksTheReadersDialog()
@@ -507,12 +554,13 @@ private slots:
         QTest::addColumn<bool>("matchingPlot");
         QTest::addColumn<int>("result");
         QTest::addColumn<QStringList>("runsAfter");
-        const QStringList mine { QStringLiteral("My experiment") };
-        QTest::newRow("saved data, no plot") << false << QMessageBox::NoButton << false << false << 0 << QStringList();
-        QTest::newRow("unsaved, no") << true << QMessageBox::No << false << false << 0 << QStringList();
+        const QStringList friends { QStringLiteral("Friend") };
+        const QStringList mine { QStringLiteral("My experiment"), QStringLiteral("Friend") };
+        QTest::newRow("saved data, no plot") << false << QMessageBox::NoButton << false << false << 0 << friends;
+        QTest::newRow("unsaved, no") << true << QMessageBox::No << false << false << 0 << friends;
         QTest::newRow("unsaved, cancel")
             << true << QMessageBox::Cancel << false << false << -1 << QStringList { QStringLiteral("Run A"), QStringLiteral("Run B") };
-        QTest::newRow("run in progress") << false << QMessageBox::NoButton << true << false << 0 << QStringList();
+        QTest::newRow("run in progress") << false << QMessageBox::NoButton << true << false << 0 << friends;
         QTest::newRow("kept own run") << false << QMessageBox::NoButton << false << true << 0 << mine;
     }
     void shareOutsideCompareMode()
@@ -532,7 +580,7 @@ private slots:
         manager().m_runInProgress = running;
         if (matchingPlot) {
             // The share file's first series and this plot's series have the same sensor and
-            // measurement (both unknown to the reader of today: -1).
+            // measurement (both unknown: -1).
             CDataBranch *series = data()->GetDataBranch(runB->getFirstDataBranchKey());
             series->m_MeasurementIndex = -1;
             CGraphPlot plot;
@@ -540,8 +588,7 @@ private slots:
             manager().m_pCurrentGraph->AddPlot(plot);
         }
         const QString path = pathOf(QStringLiteral("friend.qvs"));
-        QVERIFY(writeAll(path, "share"));
-        loader()->m_exchangeResult = 0;
+        QVERIFY(writeAll(path, minimalShareFile()));
         const int graphsBefore = windowsOf<CGraphWindow>(manager()).size();
         QSignalSpy compare(hub(), &CSorvantaSignals::ShowCompare);
         QSignalSpy stop(hub(), &CSorvantaSignals::UserStopRun);
@@ -555,9 +602,10 @@ private slots:
         if (matchingPlot) {
             QCOMPARE(runB->m_ShareName, QStringLiteral("My experiment"));
             QVERIFY(manager().m_pHistoryWindow->isEmpty());
-            QCOMPARE(windowsOf<CGraphWindow>(manager()).size(), graphsBefore + 1);
+            // The kept run's graph, and the shared run's.
+            QCOMPARE(windowsOf<CGraphWindow>(manager()).size(), graphsBefore + 2);
         } else if (result == 0) {
-            QCOMPARE(windowsOf<CGraphWindow>(manager()).size(), 1);
+            QCOMPARE(windowsOf<CGraphWindow>(manager()).size(), 2);
         }
         manager().m_runInProgress = false;
     }
@@ -568,7 +616,7 @@ private slots:
         QTest::addColumn<QMessageBox::StandardButton>("answer");
         QTest::addColumn<QStringList>("runsAfter");
         QTest::newRow("no keeps the view") << QMessageBox::No << QStringList { QStringLiteral("Compared") };
-        QTest::newRow("yes replaces it") << QMessageBox::Yes << QStringList();
+        QTest::newRow("yes replaces it") << QMessageBox::Yes << QStringList { QStringLiteral("Friend") };
     }
     void shareInCompareMode()
     {
@@ -576,11 +624,10 @@ private slots:
         QFETCH(QStringList, runsAfter);
         addRun(QStringLiteral("Compared"))->m_ShareName = QStringLiteral("Compared");
         manager().m_compareMode = true;
-        loader()->m_checkShareResult = 0;
-        loader()->m_exchangeResult = 0;
         m_prompt.m_answers = { answer };
         const QString path = pathOf(QStringLiteral("other.qvs"));
-        QVERIFY(writeAll(path, "share"));
+        // Its series has no measurement index: another sensor than the compared run's.
+        QVERIFY(writeAll(path, minimalShareFile()));
         manager().m_fileToOpen = path;
 
         QCOMPARE(manager().openShareFile(path), 0);
