@@ -1,7 +1,8 @@
 // Receive -> parse -> convert -> store of 10 s of fastest-rate one-channel Dravion data,
 // pre-built and pushed through the receive ring, the receive machine and the conversion.
 // Targets: at least 1 M samples/s into the real data manager, 3 M samples/s into a stub
-// store, and the slowest packet ("max_packet_ms") under 2 ms.
+// store, and the slowest packet under 2 ms: "max_packet_ms" in wall time, "max_packet_cpu_ms" in
+// the thread's CPU time (the program's own cost, without the time a loaded machine took away).
 
 #include "core/datamanager.h"
 #include "core/setupinfo.h"
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace
@@ -40,6 +42,15 @@ public:
     double sum = 0.0;
     qint64 stored = 0;
 };
+
+// The packet's time on this thread's CPU: on a shared machine a packet's wall time also holds
+// whatever time the thread was not scheduled.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 std::vector<QByteArray> buildPackets(int spp)
 {
@@ -91,6 +102,7 @@ void run(benchmark::State &state, bool realStore)
     manager.m_pSampleStore = realStore ? static_cast<IDravionSampleStore *>(&store) : &stub;
 
     double slowest = 0.0;
+    double slowestCpu = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         data.ClearAllData();
@@ -102,14 +114,17 @@ void run(benchmark::State &state, bool realStore)
         QElapsedTimer packetClock;
         for (const QByteArray &frame : packets) {
             packetClock.start();
+            const double cpuStart = threadCpuMs();
             manager.WriteCycliceBuffer(frame.size(), reinterpret_cast<const unsigned char *>(frame.constData()));
             while (manager.SomethingInCycliceBufferFunction())
                 manager.DataReceivedHandler();
             slowest = std::max(slowest, packetClock.nsecsElapsed() / 1e6);
+            slowestCpu = std::max(slowestCpu, threadCpuMs() - cpuStart);
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSamples);
     state.counters["max_packet_ms"] = slowest;
+    state.counters["max_packet_cpu_ms"] = slowestCpu;
     state.counters["samples_per_packet"] = spp;
 }
 } // namespace

@@ -81,10 +81,9 @@ bool CDataBranch::AddSample(double x, double y)
 
 bool CDataBranch::addStoredSample(double x, double y, bool repeatLast, int stamp, int limit)
 {
-    // X, then Y, then the stamps: the same order as AddSample.
+    // X, then Y, the same order as AddSample; Y's lock guards the stamps too.
     std::lock_guard<std::mutex> lockX(m_X.m_mutex);
     std::lock_guard<std::mutex> lockY(m_Y.m_mutex);
-    std::lock_guard<std::mutex> lockStamps(m_TimeStamps.m_mutex);
     QList<double> &ys = m_Y.m_list;
     if (limit >= 0 && ys.size() >= limit)
         return false;

@@ -80,8 +80,9 @@ public:
     CSafeArray<int> m_MidPoints;
     int m_MidPointsKey = -1;
     CSafeArray<int> m_LinkedKeys;
-    // Stored with every sample of a live run: 4 bytes each rather than a list's 8.
-    CSafeArray<int, QVector<int>> m_TimeStamps;
+    // Stored with every sample of a live run: 4 bytes each rather than a list's 8. Appended with
+    // every Y value, so it is guarded by Y's lock; nothing holds that lock and reads the stamps.
+    CSafeArray<int, QVector<int>> m_TimeStamps{m_Y.m_mutex};
     float m_Systolic = 0.0f;
     float m_Diastolic = 0.0f;
     float m_MeanArterial = 0.0f;

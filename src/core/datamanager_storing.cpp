@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace {
 
@@ -50,6 +51,14 @@ bool measurementActive(const CSensorProperties *sensor, int measurement)
 bool storesNothing(const CSensorProperties *sensor, const CSensorParametersInfo *record)
 {
     return !sensor || !record || record->m_hidden || sensor->m_bInternalSensor;
+}
+
+// The frame counters are progress figures that only the process thread changes during a run;
+// nothing else is published through them, so a relaxed load and store is enough, and cheaper
+// than a locked read-modify-write on every frame.
+void bumpCounter(std::atomic<int32_t> &counter)
+{
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -447,13 +456,11 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
             m_DataConversion.activateGeneralMeasuringLedSequence(count > 1);
         }
         // Every catalogue record has an averaging half-width of 0: each reading is converted in
-        // its own frame, so the raw array keeps only the reading being converted.
+        // its own frame, and nothing reads a raw reading back, so none is kept.
         m_AverageWindow = 1;
-        m_RawValues[i].ReplaceAll(values[i]);
         ++m_RawReceived[i];
-        // The counters are progress figures: nothing is read through them, so relaxed suffices.
         if (!record || !sensor) {
-            frame.m_Counters[size_t(i)].fetch_add(1, std::memory_order_relaxed);
+            bumpCounter(frame.m_Counters[size_t(i)]);
             continue;
         }
 
@@ -484,14 +491,14 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
             if (CDataBranch *series = m_RunPositionSeries[size_t(i)][size_t(j)])
                 series->addStoredSample(rules.x, value, value == RepeatValue, rules.stamp, rules.limit);
         }
-        frame.m_Counters[size_t(i)].fetch_add(1, std::memory_order_relaxed);
+        bumpCounter(frame.m_Counters[size_t(i)]);
     }
     m_DataConversion.endFrame();
 
     if (!(manual && !pending)) {
         if (m_pLogicManager)
             m_pLogicManager->CalculateOnLineFunctions();
-        frame.m_Counters[SampleFrame::kXIndexCounter].fetch_add(1, std::memory_order_relaxed);
+        bumpCounter(frame.m_Counters[SampleFrame::kXIndexCounter]);
     }
 
     if (info->m_bManualX && info->m_RateCode == 0)

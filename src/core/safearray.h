@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
-// A growable list of values behind a mutex of its own: a logger's process thread appends
+// A growable list of values behind a mutex (its own or one it shares): a logger's process thread appends
 // while the GUI thread reads. Every operation locks for its whole duration. Code that
 // needs several values in one go locks m_mutex itself and reads m_list directly; it must
 // not call the operations below until it has unlocked (the mutex is not recursive).
@@ -21,6 +21,9 @@ class CSafeArray
 {
 public:
     CSafeArray() = default;
+    // An array that goes with another and is always changed together with it can share its
+    // lock: one taking then covers both. Nobody may hold the one lock and take the other.
+    explicit CSafeArray(std::mutex &shared) : m_mutex(shared) {}
     CSafeArray(const CSafeArray &) = delete;
     CSafeArray &operator=(const CSafeArray &) = delete;
 
@@ -158,7 +161,12 @@ public:
     }
 
     List m_list;
-    mutable std::mutex m_mutex;
+
+private:
+    mutable std::mutex m_ownMutex;
+
+public:
+    std::mutex &m_mutex = m_ownMutex;
 
 private:
     // Deep copy: a shared list would let the next append detach on another thread.
