@@ -145,18 +145,25 @@ private slots:
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("TMPDIR", QFile::encodeName(m_dir->path() + QStringLiteral("/tmp")));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path() + QStringLiteral("/run")));
+        // A new key file may reuse the inode of one whose block a killed run left behind.
+        removeBlock();
     }
-    void cleanup()
+    void cleanup() { removeBlock(); }
+
+private:
+    // Removes the block and its lock once nobody is attached any more.
+    static void removeBlock()
     {
-        // Remove the block and its lock once nobody is attached any more.
         {
+            // Creating makes the key file, so a block left under a reused key is found too.
             QSharedMemory memory(SingleApplicationPrivate::sharedMemoryKey());
-            if (memory.attach())
+            if (memory.create(1) || memory.attach())
                 memory.detach();
         }
         QSystemSemaphore lock(SingleApplicationPrivate::sharedMemoryKey(), 1, QSystemSemaphore::Create);
     }
 
+private slots:
     void rolesAndInstanceNumbers()
     {
         Guard primary;
