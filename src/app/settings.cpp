@@ -64,6 +64,10 @@ const char *const CSettings::kDefaultAccountSiteRoot = "https://accounts.quvarin
 const char *const CSettings::kDefaultPromoImageRoot = "https://www.quvarin.invalid";
 const char *const CSettings::kDefaultUpdateServerRoot = "https://update.quvarin.invalid";
 const char *const CSettings::kDefaultDownloadsPage = "https://www.quvarin.invalid/downloads";
+const char *const CSettings::kDefaultSupportAddress = "support@quvarin.invalid";
+const char *const CSettings::kDefaultNoReplyAddress = "no-reply@quvarin.invalid";
+const char *const CSettings::kDefaultSendingAddress = "mailer@quvarin.invalid";
+const char *const CSettings::kDefaultLogoUrl = "https://www.quvarin.invalid/home/img/logo_zephalon_stc.png";
 
 bool CSettings::isLoopbackHost(const QString &host)
 {
@@ -272,6 +276,29 @@ WorkbooksServiceConfig CSettings::workbooksServiceConfig() const
     config.m_deviceId = readText("DeviceId");
     config.m_caFile = readText("CaFile");
     config.m_allowPlainHttp = file.value(QStringLiteral("AllowPlainHttp"), false).toBool();
+    file.endGroup();
+    return config;
+}
+
+MailRelayConfig CSettings::mailRelayConfig() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    MailRelayConfig config;
+    QSettings file(m_settingsFile, QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("MailRelay"));
+    const auto readText = [&file](const char *key, const char *fallback) {
+        return ownCopy(file.value(QLatin1String(key), QString::fromLatin1(fallback)).toString().trimmed());
+    };
+    config.m_host = readText("Host", "");
+    bool portOk = false;
+    const int port = file.value(QStringLiteral("Port"), 465).toInt(&portOk);
+    config.m_port = portOk && port > 0 && port <= 65535 ? port : 465;
+    config.m_user = readText("User", "");
+    config.m_key = ownCopy(file.value(QStringLiteral("Key")).toString());
+    config.m_supportAddress = readText("SupportAddress", kDefaultSupportAddress);
+    config.m_noReplyAddress = readText("NoReplyAddress", kDefaultNoReplyAddress);
+    config.m_sendingAddress = readText("SendingAddress", kDefaultSendingAddress);
+    config.m_logoUrl = readText("LogoUrl", kDefaultLogoUrl);
     file.endGroup();
     return config;
 }

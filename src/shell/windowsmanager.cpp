@@ -742,12 +742,7 @@ void CWindowsManager::onErrorBar() { }
 void CWindowsManager::onNewFourierFunctionData(int, int) { }
 void CWindowsManager::syncDataColors() { }
 void CWindowsManager::onShareFolder(int) { }
-void CWindowsManager::sendEmailFile(QString, QString, QString, QString, QString) { }
-void CWindowsManager::onShareEmailSent() { }
-void CWindowsManager::onShareEmailFail(QString, QString, QString, QString, QString) { }
 void CWindowsManager::onShowComapreWindow() { }
 void CWindowsManager::arrangeShareToComapreView() { }
 void CWindowsManager::onGraphSharePressed(int) { }
-void CWindowsManager::checkCrashLog() { }
-void CWindowsManager::sendCrashEmail(QString) { }
 void CWindowsManager::updateCompareGraph() { }
