@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <cstring>
+
 namespace
 {
 
@@ -254,17 +256,41 @@ QByteArray CMimeMessage::toByteArray() const
     return out;
 }
 
+namespace
+{
+
+// Where the next line that begins with "." starts, or -1. Looks for the dots, which base64 bodies
+// never hold, rather than for every line end.
+int nextDotLine(const QByteArray &message, int from)
+{
+    const char *begin = message.constData();
+    const char *end = begin + message.size();
+    for (const char *at = begin + from; at < end;) {
+        const auto *dot = static_cast<const char *>(std::memchr(at, '.', size_t(end - at)));
+        if (!dot)
+            return -1;
+        if (dot == begin || dot[-1] == '\n')
+            return int(dot - begin);
+        at = dot + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
 QByteArray dotStuffed(const QByteArray &message)
 {
+    int dot = nextDotLine(message, 0);
+    // The usual case: nothing to stuff, and the bytes are shared, not copied.
+    if (dot < 0 && message.endsWith("\r\n"))
+        return message;
     QByteArray out;
     out.reserve(message.size() + 64);
     int from = 0;
-    if (message.startsWith('.'))
+    for (; dot >= 0; dot = nextDotLine(message, dot + 1)) {
+        out.append(message.constData() + from, dot - from);
         out += '.';
-    for (int at = message.indexOf("\n.", from); at >= 0; at = message.indexOf("\n.", from)) {
-        out.append(message.constData() + from, at + 1 - from);
-        out += '.';
-        from = at + 1;
+        from = dot;
     }
     out.append(message.constData() + from, message.size() - from);
     if (!out.endsWith("\r\n"))
