@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "benchmain.h"
+#include "benchmainwindow.h"
 
 namespace
 {
@@ -33,22 +33,13 @@ BENCHMARK(BM_UpdateActionsPass)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    quvarin::bench::HermeticHome home(true, true);
-    QApplication app(argc, argv);
-
-    MainWindow window;
-    window.init();
-    window.m_pUpdateActionsTimer->stop();
-    CWindowsManager &manager = window.m_windowsManager;
-    while (manager.subWindowList().size() < 20) {
-        manager.ShowGraphWindow();
-        manager.ShowTableWindow();
-    }
-    manager.m_loggerConnected = true;
-    g_window = &window;
-
-    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
-        return failed;
-    g_window = nullptr;
-    return 0;
+    return quvarin::bench::runMainWindowBenchmarks(argc, argv, g_window, [](MainWindow &window) {
+        window.m_pUpdateActionsTimer->stop();
+        CWindowsManager &manager = window.m_windowsManager;
+        while (manager.subWindowList().size() < 20) {
+            manager.ShowGraphWindow();
+            manager.ShowTableWindow();
+        }
+        manager.m_loggerConnected = true;
+    });
 }

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "benchmain.h"
+#include "benchmainwindow.h"
 
 #include <sys/resource.h>
 
@@ -94,15 +94,5 @@ BENCHMARK(BM_StartedRunRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(200
 
 int main(int argc, char **argv)
 {
-    quvarin::bench::HermeticHome home(true, true);
-    QApplication app(argc, argv);
-
-    MainWindow window;
-    window.init();
-    g_window = &window;
-
-    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
-        return failed;
-    g_window = nullptr;
-    return 0;
+    return quvarin::bench::runMainWindowBenchmarks(argc, argv, g_window);
 }

@@ -18,7 +18,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "benchmain.h"
+#include "benchmainwindow.h"
 
 #include <memory>
 #include <vector>
@@ -121,15 +121,5 @@ BENCHMARK(BM_SummaryRebuild)->Args({ 8, 3 })->Args({ 24, 4 })->Unit(benchmark::k
 
 int main(int argc, char **argv)
 {
-    quvarin::bench::HermeticHome home(true, true);
-    QApplication app(argc, argv);
-
-    MainWindow window;
-    window.init();
-    g_window = &window;
-
-    if (const int failed = quvarin::bench::runBenchmarks(argc, argv))
-        return failed;
-    g_window = nullptr;
-    return 0;
+    return quvarin::bench::runMainWindowBenchmarks(argc, argv, g_window);
 }

@@ -726,23 +726,3 @@ void CWindowsManager::onOpenRecent() { }
 void CWindowsManager::onOpenSamples() { }
 void CWindowsManager::OnPrint() { }
 void CWindowsManager::onHome() { }
-void CWindowsManager::onCurveFitFunc() { }
-void CWindowsManager::onManualCurveFitFunc() { }
-void CWindowsManager::onLinearCurveFitFunc() { }
-void CWindowsManager::onQuadraticCurveFitFunc() { }
-void CWindowsManager::onStatisticsFunc() { }
-void CWindowsManager::onMathFunc() { }
-void CWindowsManager::onDerivativeMathFunc() { }
-void CWindowsManager::onIntegralMathFunc() { }
-void CWindowsManager::onSlopeFunc() { }
-void CWindowsManager::onAreaFunc() { }
-void CWindowsManager::onAveragingFunc() { }
-void CWindowsManager::onPhotogateFunc() { }
-void CWindowsManager::onErrorBar() { }
-void CWindowsManager::onNewFourierFunctionData(int, int) { }
-void CWindowsManager::syncDataColors() { }
-void CWindowsManager::onShareFolder(int) { }
-void CWindowsManager::onShowComapreWindow() { }
-void CWindowsManager::arrangeShareToComapreView() { }
-void CWindowsManager::onGraphSharePressed(int) { }
-void CWindowsManager::updateCompareGraph() { }

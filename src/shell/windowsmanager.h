@@ -3,6 +3,7 @@
 #include "analysis/functions.h"
 #include "graph/graphhost.h"
 
+#include <QDateTime>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QNetworkReply>
@@ -80,6 +81,10 @@ public:
     // Where getSV4FolderPath looks; tests replace it.
     std::function<QStringList()> m_documentsLocations
         = [] { return QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation); };
+    // The clock of the share command's file name and mail subject; tests replace it.
+    std::function<QDateTime()> m_shareClock = [] { return QDateTime::currentDateTime(); };
+    // When set, takes a written share file in place of sendEmailFile (same arguments); tests set it.
+    std::function<void(QString, QString, QString, QString, QString)> m_shareMailer;
 
     void ShowGraphWindow();
     void ShowTableWindow();
@@ -139,6 +144,8 @@ public:
         int lockWaitMs = 2000;
         int recordDebounceMs = 5000;
         int applyWorkbookMs = 2000;
+        // From opening a workbook to laying out its windows.
+        int arrangeWorkbookMs = 500;
         // How long a share file's open waits for a stopped run.
         int shareStopWaitMs = 2000;
         // The service commands: the update check after start-up, the firmware wizard after the

@@ -47,7 +47,6 @@ namespace
 {
 
 constexpr int kModeToastMs = 10000;
-constexpr int kArrangeDelayMs = 500;
 constexpr int kSetSensorIdWaitMs = 500;
 constexpr int kCascadeStep = 15;
 // Far right of any screen: the windows stay alive but out of sight.
@@ -404,7 +403,7 @@ void CWindowsManager::openWorkbook()
         m_pWorkbooksDialog->reject();
     if (m_pResearchWindow)
         m_pResearchWindow->hide();
-    QTimer::singleShot(kArrangeDelayMs, this, &CWindowsManager::arrangeWorkbookWindows);
+    QTimer::singleShot(m_timings.arrangeWorkbookMs, this, &CWindowsManager::arrangeWorkbookWindows);
     log_file(QStringLiteral("openWorkbook END open workbook "));
 }
 

@@ -11,6 +11,8 @@
 #include "shell/windowsmanager.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
@@ -105,6 +107,39 @@ private slots:
         QCOMPARE(rows(), expected);
         QVERIFY(m_dialog->isScannedBLEDevice(QStringLiteral("DVII-0043")));
         QVERIFY(!m_dialog->isScannedBLEDevice(QStringLiteral("DVII-battery")));
+    }
+
+    // The workspace manager's list: BLE loggers, then paired Bluetooth loggers with a bound port,
+    // then USB loggers, replacing whatever the list held.
+    void bleThenPairedThenUsb()
+    {
+        const QString rfcomm = m_usb.sysRoot() + QStringLiteral("/class/tty/rfcomm0");
+        QVERIFY(QDir().mkpath(rfcomm));
+        QFile address(rfcomm + QStringLiteral("/address"));
+        QVERIFY(address.open(QIODevice::WriteOnly));
+        address.write("00:11:22:33:44:01\n");
+        address.close();
+        QJsonObject paired = MockBluez::device("00:11:22:33:44:01", "Dravion-1234");
+        paired.insert("le", false);
+        paired.insert("paired", true);
+        QVERIFY(m_mock.start({ { "devices", QJsonArray { paired, device("11:00:00:00:00:02", "DVII-0042") } } }));
+
+        QList<QextPortInfo> list { QextPortInfo() };
+        list[0].friendName = QStringLiteral("stale");
+        m_manager->getAvailableLoggersList(&list);
+        QStringList names;
+        for (const QextPortInfo &port : list)
+            names << port.friendName;
+        QCOMPARE(names, (QStringList { "DVII-0042", "Dravion-1234", "Dravion (USB)" }));
+        QVERIFY(list.at(0).isBLE);
+        QCOMPARE(list.at(1).portName, QStringLiteral("rfcomm0"));
+
+        m_dialog->showConnectionCenter(true);
+        const QList<Row> expected { { "DVII-0042", "Connect" }, { "Dravion-1234", "Connect" },
+            { "Dravion (USB)", "Connect" } };
+        QCOMPARE(rows().mid(0, 3), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Scan Finished"), 60000);
+        QVERIFY(QDir(rfcomm).removeRecursively());
     }
 
     void oneDeviceAtATime()

@@ -1,25 +1,34 @@
 #include "runcontrolfixture.h"
+#include "scriptedfiledialog.h"
 #include "workspacewindows.h"
 
 #include "app/settings.h"
 #include "core/databranch.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
+#include "files/workspacesaver.h"
 #include "sensors/sensorinfo.h"
 #include "graph/graphwindow.h"
 #include "research/researchwindow.h"
 #include "views/historywindow.h"
+#include "views/meterswindow.h"
 #include "views/viewwindows.h"
 #include "weather/weathersettingsdialog.h"
 #include "weather/weatherwindow.h"
 #include "workbooks/ui/workbooksdialog.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbooksmanager.h"
+#include "workbooks/placeholdercalls.h"
+#include "workbooks/ui/workbookstranslationview.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QThread>
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
 
 using quvarin::test::RunControlFixture;
 using quvarin::test::windowsOf;
@@ -68,6 +77,7 @@ private slots:
         delete worker;
         if (starts) {
             QTRY_VERIFY_WITH_TIMEOUT(f.runButton()->m_runState != 6, 10000);
+            QCOMPARE(f.runButton()->m_look, CustomRunButton::Running);
             QCOMPARE(f.setupController()->m_currentSetupWindow, SetupWindowMinimal);
         } else {
             QTest::qWait(100);
@@ -81,15 +91,18 @@ private slots:
         QTest::addColumn<bool>("running");
         QTest::addColumn<bool>("loggerWasRunning");
         QTest::addColumn<bool>("locked");
-        QTest::newRow("free") << false << false << false;
-        QTest::newRow("run in progress") << true << false << true;
-        QTest::newRow("logger was running") << false << true << true;
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("free") << false << false << false << true;
+        QTest::newRow("free, cancelled") << false << false << false << false;
+        QTest::newRow("run in progress") << true << false << true << true;
+        QTest::newRow("logger was running") << false << true << true << true;
     }
     void weatherSettingsLockDuringRuns()
     {
         QFETCH(bool, running);
         QFETCH(bool, loggerWasRunning);
         QFETCH(bool, locked);
+        QFETCH(bool, accept);
         manager().onStartWeatherStation();
         manager().m_runInProgress = running;
         f.setup()->m_bLoggerRunning = loggerWasRunning;
@@ -101,9 +114,12 @@ private slots:
                 return;
             comboEnabled = dialog->findChild<QComboBox *>(QStringLiteral("ratesComboBox"))->isEnabled();
             helpHint = dialog->windowFlags().testFlag(Qt::WindowContextHelpButtonHint);
-            dialog->accept();
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
         });
-        QCOMPARE(manager().showWeatherSettings(), int(QDialog::Accepted));
+        QCOMPARE(manager().showWeatherSettings(), int(accept ? QDialog::Accepted : QDialog::Rejected));
         QCOMPARE(comboEnabled, !locked);
         QVERIFY(!helpHint);
         manager().m_runInProgress = false;
@@ -179,20 +195,137 @@ private slots:
     void workbooksModeShowsTheBrowserOnce()
     {
         manager().m_loggerConnected = false;
+        CWorkbooksManager *workbooks = manager().m_pWorkbooksManager;
+        workbooks->m_currentUser.clear();
+        workbooks->m_userId = QStringLiteral("7");
         f.m_window->m_aiBotButtonState = 0;
+        f.m_window->repositionAIBot();
         manager().onShowWorkbooks();
+        // Nobody logged in: a guest.
+        QVERIFY(workbooks->m_currentUser.isEmpty());
+        QCOMPARE(workbooks->m_userId, QStringLiteral("0"));
         QCOMPARE(settings()->m_applicationMode.load(), 2);
         QPointer<CWorkbooksDialog> dialog = manager().m_pWorkbooksDialog;
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
         QCOMPARE(dialog->pos(), f.m_window->geometry().topLeft());
         QCOMPARE(f.m_window->m_aiBotButtonState, 1);
+        // The assistant button takes its place a second later, not at once.
+        auto *reposition = f.m_window->findChild<QTimer *>(
+            QStringLiteral("aiBotRepositionTimer"), Qt::FindDirectChildrenOnly);
+        QVERIFY(reposition && reposition->isActive());
+        QCOMPARE(reposition->interval(), 1000);
+        QVERIFY(f.m_window->m_pAIBotButton->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(f.m_window->m_pAIBotButton->isVisible(), 10000);
+
+        // Shown again: the filters are back to "all" and laid out anew.
+        QListWidget *topics = dialog->m_pTopicsList;
+        QVERIFY(topics && topics->count() >= 2);
+        topics->item(0)->setCheckState(Qt::Unchecked);
+        topics->item(1)->setCheckState(Qt::Checked);
+        dialog->m_pFilterPanel->setFixedWidth(10);
         manager().onShowWorkbooks();
         QCOMPARE(manager().m_pWorkbooksDialog.data(), dialog.data());
+        QCOMPARE(topics->item(0)->checkState(), Qt::Checked);
+        QCOMPARE(topics->item(1)->checkState(), Qt::Unchecked);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->m_pFilterPanel->width(), int(CWorkbooksDialog::FilterPanelWidth), 10000);
         // After an offline login the browser shows it.
         manager().m_pWorkbooksManager->m_loginStatus = CWorkbooksManager::OfflineMode;
         manager().onWorkbooks();
         QVERIFY(dialog->m_offline);
+    }
+
+    // The "translating" overlay comes only on a first showing, in a language other than English,
+    // outside a workgroup.
+    void translationOverlay_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("workgroup");
+        QTest::addColumn<bool>("shownBefore");
+        QTest::addColumn<bool>("overlay");
+        QTest::newRow("German, first showing") << "de" << "" << false << true;
+        QTest::newRow("English") << "en" << "" << false << false;
+        QTest::newRow("no language") << "" << "" << false << false;
+        QTest::newRow("in a workgroup") << "de" << "Klasse 7b" << false << false;
+        QTest::newRow("browser already shown") << "de" << "" << true << false;
+    }
+    void translationOverlay()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, workgroup);
+        QFETCH(bool, shownBefore);
+        QFETCH(bool, overlay);
+        manager().m_loggerConnected = false;
+        settings()->m_workbooksLanguage = QStringLiteral("en");
+        if (shownBefore)
+            manager().onShowWorkbooks();
+        settings()->m_workbooksLanguage = language;
+        manager().m_pWorkbooksManager->m_workgroup = workgroup;
+        workbooksPlaceholderCalls().clear();
+        manager().onShowWorkbooks();
+        QCOMPARE(workbooksPlaceholderCalls().filter(QStringLiteral("CWorkbooksDialog::showTranslationView")),
+            overlay ? QStringList { QStringLiteral("CWorkbooksDialog::showTranslationView 1 0") } : QStringList());
+        QCOMPARE(manager().m_pWorkbooksDialog->m_pTranslationView->isVisible(), overlay);
+        settings()->m_workbooksLanguage = QString();
+    }
+
+    // Unsaved work before a workbook opens: the main window's question decides.
+    void openWorkbookAfterTheSaveQuestion_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QString>("saveAs");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QStringList>("texts");
+        const QString question = QStringLiteral("Do you want to save your changes?");
+        QTest::newRow("no") << QMessageBox::No << QString() << true << QStringList { question };
+        QTest::newRow("yes, saved") << QMessageBox::Yes << QStringLiteral("kept.swk") << true
+                                    << QStringList { question };
+        QTest::newRow("yes, save cancelled") << QMessageBox::Yes << QString() << false << QStringList { question };
+        QTest::newRow("yes, save failed") << QMessageBox::Yes << QStringLiteral("/proc/no-such-folder/lab.swk")
+                                          << false << QStringList { question, QStringLiteral("Save failed") };
+        QTest::newRow("cancel") << QMessageBox::Cancel << QString() << false << QStringList { question };
+    }
+    void openWorkbookAfterTheSaveQuestion()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QString, saveAs);
+        QFETCH(bool, opened);
+        QFETCH(QStringList, texts);
+        QTemporaryDir dir;
+        ScriptedFileDialog files;
+        // Never saved before: a save asks for its file.
+        CWorkspaceSaver::getInstance()->m_CurrentFilePath.clear();
+        manager().m_currentFilePath.clear();
+        const QString path = saveAs.startsWith(QLatin1Char('/')) ? saveAs : dir.filePath(saveAs);
+        files.answer(saveAs.isEmpty() ? QString() : path);
+        f.m_prompt.m_answers = { answer };
+
+        CDataManager *data = CDataManager::m_pDataManager;
+        CDataFolder *run = data->CreateDataFolder();
+        const int series = data->CreateDataBranch(-1, 0.5, 0, 0, run->m_Key);
+        run->AddBranchKey(series);
+        for (int i = 0; i < 4; ++i)
+            data->GetDataBranch(series)->AddSample(i, i * 2.5);
+        manager().ShowTableWindow();
+        manager().setHasDataToSave(true);
+        CWorkbooksManager *workbooks = manager().m_pWorkbooksManager;
+        CWorkbook *w = workbooks->newWorkbook();
+        w->m_viewTypes = 4;
+        w->m_numSamples = 250;
+        workbooks->m_pOpenedWorkbook = w;
+
+        manager().openWorkbook();
+        QCOMPARE(f.m_prompt.texts(), texts);
+        // One question: Yes has saved already, nothing is saved a second time.
+        QCOMPARE(files.m_requests.size(), answer == QMessageBox::Yes ? 1 : 0);
+        if (answer == QMessageBox::Yes && opened)
+            QVERIFY(QFileInfo(path).size() > 0);
+        QCOMPARE(windowsOf<CMetersWindow>(manager()).size(), opened ? 1 : 0);
+        QCOMPARE(windowsOf<CTableWindow>(manager()).size(), opened ? 0 : 1);
+        QCOMPARE(data->GetNumDataFolders(), opened ? 0 : 1);
+        QCOMPARE(manager().hasDataToSave(), !opened);
+        QCOMPARE(RunControlFixture::logCount(QStringLiteral("openWorkbook meter")), opened ? 1 : 0);
     }
 
     void weatherStationThenStandardMode()
@@ -200,9 +333,14 @@ private slots:
         manager().m_loggerConnected = false;
         settings()->m_applicationMode = 3;
         manager().ShowTableWindow();
+        // The logger's port is closed: the views are not bound.
+        f.m_logger->m_connected = false;
         manager().onStartWeatherStation();
         QPointer<CWeatherWindow> weather = manager().m_pWeatherWindow;
         QVERIFY(weather);
+        QCOMPARE(weather->m_viewLinks, 0);
+        QCOMPARE(weather->m_sensorListChanges, 0);
+        f.m_logger->m_connected = true;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(settings()->m_weatherDownloadPhase.load(), 1);
         QCOMPARE(weather->x(), 0);
@@ -210,8 +348,12 @@ private slots:
         QCOMPARE(windowsOf<CTableWindow>(manager()).size(), 0);
         QCOMPARE(f.setupController()->m_pMinimalSetupWindow->x(), 10000);
         QCOMPARE(manager().m_pHistoryWindow->x(), 10000);
+        // Shown again with the port open: made once, its views bound now.
+        const int sensorListChanges = weather->m_sensorListChanges;
         manager().onStartWeatherStation();
         QCOMPARE(manager().m_pWeatherWindow.data(), weather.data());
+        QCOMPARE(weather->m_viewLinks, 1);
+        QVERIFY(weather->m_sensorListChanges > sensorListChanges);
 
         manager().onDebugShowSetup();
         QCOMPARE(f.setupController()->m_pMinimalSetupWindow->pos(), QPoint(0, 0));
@@ -288,12 +430,23 @@ private slots:
     void researchMode()
     {
         manager().ShowTableWindow();
+        manager().m_loggerConnected = false;
+        manager().onShowWorkbooks();
+        CWorkbooksManager *workbooks = manager().m_pWorkbooksManager;
+        workbooks->m_currentUser = QStringLiteral("anna");
+        f.m_window->m_aiBotButtonState = 0;
         manager().onStartResearch();
+        // The mode's epilogue: browser hidden, user logged out, assistant button large.
+        QVERIFY(manager().m_pWorkbooksDialog->isHidden());
+        QVERIFY(workbooks->m_currentUser.isEmpty());
+        QCOMPARE(f.m_window->m_aiBotButtonState, 1);
         QPointer<CResearchWindow> research = manager().m_pResearchWindow;
         QVERIFY(research);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(research->parentWidget(), f.m_window.get());
+        // Over the main window, 10 px more above and below (as wide as the window allows).
         QCOMPARE(research->pos(), f.m_window->geometry().topLeft() - QPoint(0, 10));
+        QCOMPARE(research->height(), f.m_window->height() + 20);
         QCOMPARE(windowsOf<CTableWindow>(manager()).size(), 0);
         QCOMPARE(f.setupController()->m_pFullSetupWindow->x(), 10000);
         manager().onStartResearch();

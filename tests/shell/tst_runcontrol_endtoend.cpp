@@ -14,6 +14,7 @@
 #include "setup/setupwindow.h"
 #include "shell/mainwindow.h"
 
+#include <QJsonArray>
 #include <QProgressDialog>
 #include <QSignalSpy>
 
@@ -147,6 +148,26 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(button()->isEnabled(), runnable, 5000);
         QVERIFY(!manager().m_runInProgress);
         QVERIFY(!m_link->call({ { "cmd", "dravion_state" } }).value(QStringLiteral("running")).toBool());
+    }
+
+    // The set-id request reaches the logger on the wire: the channel, then the id and seven
+    // zero words, big-endian.
+    void setSensorIdReachesTheLogger()
+    {
+        QVERIFY(sim({ { "cmd", "dravion_log" }, { "clear", true } }));
+        emit hub()->SetSensorID(2, 6401);
+        QByteArray frame;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QJsonArray frames = m_link->call({ { "cmd", "dravion_log" } }).value("frames").toArray();
+                for (const QJsonValue &value : frames) {
+                    if (value.toObject().value("op").toInt() == 0x41)
+                        frame = QByteArray::fromHex(value.toObject().value("hex").toString().toLatin1());
+                }
+                return !frame.isEmpty();
+            },
+            20000));
+        QCOMPARE(frame.toHex(), QByteArray("bc9e1241021901") + QByteArray(28, '0'));
     }
 
     void unpluggedLoggerDisablesRun()

@@ -19,6 +19,7 @@
 #include "shell/windowsmanager.h"
 #include "video/videoanlysiswindow.h"
 #include "views/historywindow.h"
+#include "views/meterswindow.h"
 #include "views/viewwindows.h"
 #include "workbooks/ui/workbooksdialog.h"
 #include "workbooks/ui/workbookwindow.h"
@@ -27,6 +28,7 @@
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbooksmanager.h"
+#include "workbooks/placeholdercalls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -131,6 +133,17 @@ class TestWorkbookCommands : public QObject
         workbooks()->m_pOpenedWorkbook = w;
         return w;
     }
+    // The settings name the local workbooks server as both servers.
+    bool useServer(quvarin::test::FakeWorkbooksServer &server)
+    {
+        if (!server.start())
+            return false;
+        m_settings->Initialize();
+        m_settings->SaveSettings();
+        quvarin::test::FakeWorkbooksServer::writeConfig(
+            m_settings->settingsFile(), server.tlsPrefix(), server.plainPrefix(), server.caFile());
+        return true;
+    }
     void workspaceOf(int width, int height)
     {
         m_manager->setFrameShape(QFrame::NoFrame);
@@ -159,6 +172,7 @@ private slots:
         m_data = std::make_unique<CDataManager>();
         m_manager = std::make_unique<CWindowsManager>(nullptr);
         m_manager->init();
+        m_manager->m_timings.arrangeWorkbookMs = 50;
         m_prompt.reset();
         CPrompt::setBackend(&m_prompt);
         QFile::remove(logPath());
@@ -175,12 +189,21 @@ private slots:
     void opensWindowsVideosAndDocumentWithoutLogger()
     {
         workspaceOf(1280, 800);
-        workbook(1 | 2, { "a.avi", "gone.avi", "../outside.avi", "b.avi" }, true);
+        workbook(1 | 2 | 4, { "a.avi", "gone.avi", "../outside.avi", "b.avi" }, true);
         setup()->m_RateCode = 8;
         m_manager->openWorkbook();
 
-        QCOMPARE(windowsOf<CGraphWindow>(*m_manager).size(), 1);
-        QCOMPARE(windowsOf<CTableWindow>(*m_manager).size(), 1);
+        // The graph before the table, then the meters.
+        QList<QMdiSubWindow *> kinds;
+        for (QMdiSubWindow *sub : m_manager->subWindowList(QMdiArea::CreationOrder)) {
+            if (qobject_cast<CGraphWindow *>(sub) || qobject_cast<CTableWindow *>(sub)
+                || qobject_cast<CMetersWindow *>(sub))
+                kinds << sub;
+        }
+        QCOMPARE(kinds.size(), 3);
+        QVERIFY(qobject_cast<CGraphWindow *>(kinds.at(0)));
+        QVERIFY(qobject_cast<CTableWindow *>(kinds.at(1)));
+        QVERIFY(qobject_cast<CMetersWindow *>(kinds.at(2)));
         const auto videos = windowsOf<CVideoAnlysisWindow>(*m_manager);
         // The missing name and the one leaving the assets folder are passed over.
         QCOMPARE(videos.size(), 2);
@@ -197,7 +220,7 @@ private slots:
         QCOMPARE(setup()->m_NumberOfSamples, 250);
 
         const QString canonical = QFileInfo(QDir(assets()).filePath("a.avi")).canonicalFilePath();
-        const QStringList expected { "openWorkbook", "openWorkbook open videos",
+        const QStringList expected { "openWorkbook", "openWorkbook meter", "openWorkbook open videos",
             "openWorkbook open video file: " + assets() + "/a.avi", "openWorkbook open video file canon: " + canonical,
             "openWorkbook open call LoadVideoFileDeffered", "openWorkbook open video end ",
             "openWorkbook open PDF file: ", "openWorkbook END open workbook " };
@@ -211,11 +234,26 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("outside.avi")));
         QVERIFY(!log.contains(QStringLiteral("open  set rate")));
 
-        // Laid out half a second later: the videos are shown.
+        // Laid out after the arrangement delay: the videos are shown.
         QTRY_VERIFY_WITH_TIMEOUT(videos.at(1)->isVisible(), 10000);
         QVERIFY(videos.at(0)->isVisible());
         QVERIFY(QDir().mkpath(reviewFolder()));
         QVERIFY(m_manager->grab().save(reviewFolder() + QStringLiteral("/workbook_opened.png")));
+    }
+
+    void browserAndResearchWindowMakeWay()
+    {
+        workspaceOf(1000, 700);
+        workbook(1, {}, false);
+        m_manager->onStartResearch();
+        QVERIFY(m_manager->m_pResearchWindow && m_manager->m_pResearchWindow->isVisible());
+        m_manager->onWorkbooks();
+        QVERIFY(m_manager->m_pWorkbooksDialog && m_manager->m_pWorkbooksDialog->isVisible());
+        QSignalSpy rejected(m_manager->m_pWorkbooksDialog.data(), &QDialog::rejected);
+        m_manager->openWorkbook();
+        QCOMPARE(rejected.count(), 1);
+        QVERIFY(!m_manager->m_pWorkbooksDialog->isVisible());
+        QVERIFY(m_manager->m_pResearchWindow->isHidden());
     }
 
     void fiveVideosGiveFourWindows()
@@ -239,24 +277,65 @@ private slots:
     void setupWrittenWithLogger_data()
     {
         QTest::addColumn<int>("samplingType");
+        QTest::addColumn<int>("xAxis");
         QTest::addColumn<int>("rate");
-        QTest::newRow("timed") << 0 << 5;
-        QTest::newRow("manual sampling") << 1 << 0;
+        QTest::newRow("timed") << 0 << -1 << 5;
+        QTest::newRow("manual sampling") << 1 << -1 << 0;
+        QTest::newRow("X axis chosen") << 0 << 1 << 5;
     }
     void setupWrittenWithLogger()
     {
         QFETCH(int, samplingType);
+        QFETCH(int, xAxis);
         QFETCH(int, rate);
         CWorkbook *w = workbook(1, {}, false);
         w->m_samplingType = samplingType;
+        w->m_xAxisSensor = xAxis;
         m_manager->m_loggerConnected = true;
         setup()->m_RateCode = 8;
+        XAxisInfo &axis = setup()->m_XAxis;
+        axis.m_SensorIndex = 77;
+        axis.m_Port = 3;
+        axis.m_SubIndex = 2;
+        // The X-axis choices: time, then a sensor's measurement.
+        CSetupWindow *controller = m_manager->m_pSetupWindow;
+        XAxisInfo sensor;
+        sensor.m_Port = 2;
+        sensor.m_SubIndex = 1;
+        sensor.m_SensorIndex = 71;
+        sensor.m_Measurement = 0;
+        sensor.m_bTimeAxis = false;
+        controller->m_xAxisList = { XAxisInfo(), sensor };
+        QComboBox *choices = controller->m_pFullSetupWindow->XAxisTypeCombo;
+        choices->clear();
+        choices->addItems({ QStringLiteral("Time"), QStringLiteral("Sensor") });
         m_manager->openWorkbook();
         QCOMPARE(setup()->m_RateCode, rate);
         QCOMPARE(setup()->m_NumberOfSamples, 250);
+        // The setup's log lines, in order.
         const QString log = logText();
-        QVERIFY(log.indexOf("openWorkbook open  set rate") < log.indexOf("openWorkbook open  set sensors END"));
-        QVERIFY(!log.contains("set X axis"));
+        int at = 0;
+        for (const char *line : { "openWorkbook open  set rate", "openWorkbook open  set samples",
+                 "openWorkbook open  set sensors\r\n", "openWorkbook open  set samples",
+                 "openWorkbook open  set sensors END", "openWorkbook END open workbook " }) {
+            const int found = log.indexOf(QLatin1String(line), at);
+            QVERIFY2(found >= 0, line);
+            at = found + int(qstrlen(line));
+        }
+        const int end = log.indexOf("openWorkbook open  set sensors END");
+        if (xAxis < 0) {
+            QVERIFY(!log.contains("set X axis"));
+            QCOMPARE(axis.m_SensorIndex, 77);
+            QCOMPARE(axis.m_Port, 3);
+            return;
+        }
+        QVERIFY(log.indexOf("openWorkbook open  set X axis  ") > end);
+        QCOMPARE(choices->currentIndex(), xAxis);
+        QCOMPARE(axis.m_SensorIndex, 71);
+        QCOMPARE(axis.m_Port, 2);
+        QCOMPARE(axis.m_SubIndex, 1);
+        QCOMPARE(axis.m_Measurement, 0);
+        QVERIFY(!axis.m_bTimeAxis);
     }
 
     void unsavedDataWithoutAnswerStays()
@@ -383,14 +462,78 @@ private slots:
         QVERIFY(workbooks()->m_currentUser.isEmpty());
     }
 
+    // Non-modal, over everything, closed by any login outcome.
+    void loginDialogClosesOnEveryStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("logged in") << int(CWorkbooksManager::StatusLoggedIn);
+        QTest::newRow("failed") << int(CWorkbooksManager::StatusLoginFailed);
+        QTest::newRow("logged out") << int(CWorkbooksManager::StatusLoggedOut);
+        QTest::newRow("offline") << int(CWorkbooksManager::StatusOffline);
+    }
+    void loginDialogClosesOnEveryStatus()
+    {
+        QFETCH(int, status);
+        m_manager->onWorkbooksLogin();
+        QPointer<WorkbookLoginDialog> dialog = m_manager->m_pWorkbookLoginDialog.data();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+        QCOMPARE(dialog->parent(), m_manager.get());
+        QCOMPARE(dialog->windowFlags(),
+            Qt::Window | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+        QCOMPARE(dialog->m_pSettings, m_settings.get());
+        QCOMPARE(dialog->m_pSignals, m_manager->m_pSignals);
+
+        emit m_manager->m_pSignals->WorkbooksLoginStatus(status);
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+        // Each login makes a dialog of its own.
+        m_manager->onWorkbooksLogin();
+        QVERIFY(m_manager->m_pWorkbookLoginDialog.data() != dialog.data());
+    }
+
+    // The workgroup connection and an aborted login, against the local workbooks server.
+    void workgroupConnectAndAbortedLogin()
+    {
+        quvarin::test::FakeWorkbooksServer server;
+        QVERIFY(useServer(server));
+        workbooksPlaceholderCalls().clear();
+
+        // On the server asked for: the workgroup, the default date, nothing deleted, no search.
+        workbooks()->setServer(0);
+        emit m_manager->m_pSignals->WorkgroupStartConnect(1, QStringLiteral("Klasse 7b"));
+        QCOMPARE(workbooks()->m_server, 1);
+        QVERIFY(workbooksPlaceholderCalls().contains(QStringLiteral("CWorkbooksAPI::getWorkgroup Klasse 7b||false|false")));
+        QJsonArray log;
+        QVERIFY(QTest::qWaitFor([&] { return !(log = server.log()).isEmpty(); }, 60000));
+        QCOMPARE(log.size(), 1);
+        const QJsonObject request = log.at(0).toObject();
+        QCOMPARE(request.value("path").toString(), QStringLiteral("/api/v1/getWorkgroup.json"));
+        QCOMPARE(request.value("server").toInt(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object();
+        QCOMPARE(body.value("workgroup_id").toString(), QStringLiteral("Klasse 7b"));
+        QCOMPARE(body.value("deleted").toString(), QStringLiteral("false"));
+
+        // A login the server would accept, a minute late: the abort ends it as failed at once.
+        server.reset();
+        server.script(QStringLiteral("/api/v1/logins.json"),
+            { quvarin::test::FakeWorkbooksServer::reply("{\"data\":{}}", 200, 60) });
+        workbooks()->m_pendingCreate = true;
+        QSignalSpy status(m_manager->m_pSignals, &CSorvantaSignals::WorkbooksLoginStatus);
+        emit m_manager->m_pSignals->WorkbooksStartLogin(0);
+        QVERIFY(QTest::qWaitFor([&] { return !server.log().isEmpty(); }, 60000));
+        emit m_manager->m_pSignals->WorkbooksAbortLogin();
+        QVERIFY(!workbooks()->m_pendingCreate);
+        QVERIFY(workbooksPlaceholderCalls().contains(QStringLiteral("CWorkbooksAPI::abortLogin")));
+        QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 30000);
+        QCOMPARE(status.at(0).at(0).toInt(), int(CWorkbooksManager::StatusLoginFailed));
+    }
+
     void loginWithStoredUserReachesTheServer()
     {
         quvarin::test::FakeWorkbooksServer server;
-        QVERIFY(server.start());
-        m_settings->Initialize();
-        m_settings->SaveSettings();
-        quvarin::test::FakeWorkbooksServer::writeConfig(
-            m_settings->settingsFile(), server.tlsPrefix(), server.plainPrefix(), server.caFile());
+        QVERIFY(useServer(server));
         m_settings->m_workbookLastUser = QStringLiteral("anna");
         m_settings->m_workbookLPH = QStringLiteral("0123456789abcdef0123456789abcdef");
         QSignalSpy status(m_manager->m_pSignals, &CSorvantaSignals::WorkbooksLoginStatus);

@@ -5,6 +5,7 @@
 #include "core/databranch.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
+#include "dialoganswerer.h"
 #include "scriptedprompt.h"
 #include "shell/windowsmanager.h"
 #include "views/historyroweditors.h"
@@ -426,7 +427,12 @@ private slots:
         QVERIFY(folderEditor(two->m_Key)->shareButton()->isHidden());
 
         QSignalSpy shared(m_hub, &CSorvantaSignals::ShareDataFolder);
-        QTest::mouseClick(singleRow->shareButton(), Qt::LeftButton);
+        {
+            // The workspace's share command opens its group dialog, cancelled here.
+            quvarin::test::DialogAnswerer answerer;
+            QTest::mouseClick(singleRow->shareButton(), Qt::LeftButton);
+            QCOMPARE(answerer.m_titles, QStringList { QStringLiteral("Share to Compare") });
+        }
         QCOMPARE(keysOf(shared), QList<int> { single->m_Key });
 
         // A derived series: the end of a run still shows it, the next history change hides it.
