@@ -65,6 +65,9 @@ const char *const CSettings::kDefaultPromoImageRoot = "https://www.quvarin.inval
 const char *const CSettings::kDefaultUpdateServerRoot = "https://update.quvarin.invalid";
 const char *const CSettings::kDefaultDownloadsPage = "https://www.quvarin.invalid/downloads";
 const char *const CSettings::kDefaultSupportAddress = "support@quvarin.invalid";
+const char *const CSettings::kDefaultNoReplyAddress = "no-reply@quvarin.invalid";
+const char *const CSettings::kDefaultSendingAddress = "mailer@quvarin.invalid";
+const char *const CSettings::kDefaultLogoUrl = "https://www.quvarin.invalid/home/img/logo_zephalon_stc.png";
 
 bool CSettings::isLoopbackHost(const QString &host)
 {
@@ -158,7 +161,6 @@ void CSettings::restoreDefaultsLocked()
     m_promoImageRoot.m_value = QString::fromLatin1(kDefaultPromoImageRoot);
     m_updateServerRoot.m_value = QString::fromLatin1(kDefaultUpdateServerRoot);
     m_downloadsPage.m_value = QString::fromLatin1(kDefaultDownloadsPage);
-    m_supportAddress.m_value = QString::fromLatin1(kDefaultSupportAddress);
     m_assistantHosts.m_value.clear();
     m_dfuToolPath.m_value.clear();
 }
@@ -202,8 +204,6 @@ bool CSettings::loadLocked()
         m_dfuToolPath.m_value = readText(QStringLiteral("DfuToolPath"));
     if (file.contains(QStringLiteral("DownloadsPage")))
         m_downloadsPage.m_value = readText(QStringLiteral("DownloadsPage"));
-    if (file.contains(QStringLiteral("SupportAddress")))
-        m_supportAddress.m_value = readText(QStringLiteral("SupportAddress"));
     // Read as one text: QSettings would split an unquoted comma list itself.
     m_assistantHosts.m_value = ownCopy(file.value(QStringLiteral("AssistantHosts")).toStringList().join(QLatin1Char(',')));
     return file.status() == QSettings::NoError;
@@ -276,6 +276,29 @@ WorkbooksServiceConfig CSettings::workbooksServiceConfig() const
     config.m_deviceId = readText("DeviceId");
     config.m_caFile = readText("CaFile");
     config.m_allowPlainHttp = file.value(QStringLiteral("AllowPlainHttp"), false).toBool();
+    file.endGroup();
+    return config;
+}
+
+MailRelayConfig CSettings::mailRelayConfig() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    MailRelayConfig config;
+    QSettings file(m_settingsFile, QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("MailRelay"));
+    const auto readText = [&file](const char *key, const char *fallback) {
+        return ownCopy(file.value(QLatin1String(key), QString::fromLatin1(fallback)).toString().trimmed());
+    };
+    config.m_host = readText("Host", "");
+    bool portOk = false;
+    const int port = file.value(QStringLiteral("Port"), 465).toInt(&portOk);
+    config.m_port = portOk && port > 0 && port <= 65535 ? port : 465;
+    config.m_user = readText("User", "");
+    config.m_key = ownCopy(file.value(QStringLiteral("Key")).toString());
+    config.m_supportAddress = readText("SupportAddress", kDefaultSupportAddress);
+    config.m_noReplyAddress = readText("NoReplyAddress", kDefaultNoReplyAddress);
+    config.m_sendingAddress = readText("SendingAddress", kDefaultSendingAddress);
+    config.m_logoUrl = readText("LogoUrl", kDefaultLogoUrl);
     file.endGroup();
     return config;
 }

@@ -24,6 +24,21 @@ struct WorkbooksServiceConfig {
     bool m_allowPlainHttp = false;
 };
 
+// The outgoing-mail relay and the mail identities: group "MailRelay" of the settings file. Read
+// with defaults when absent and never written by SaveSettings. An empty host means no relay is
+// configured and nothing is sent. The key is a credential: never log or show it.
+struct MailRelayConfig {
+    QString m_host;
+    int m_port = 465;
+    QString m_user;
+    QString m_key;
+    QString m_supportAddress;
+    QString m_noReplyAddress;
+    QString m_sendingAddress;
+    // The logo the messages show, by its address (no image is attached).
+    QString m_logoUrl;
+};
+
 // A value that several threads set and read: every access takes the settings mutex, the same
 // one that serialises loading and saving, so a save never copies a half-assigned text.
 template <typename T> class CLockedValue
@@ -97,6 +112,7 @@ public:
 
     // Read from the file at each call, so an edited file takes effect at the next request.
     WorkbooksServiceConfig workbooksServiceConfig() const;
+    MailRelayConfig mailRelayConfig() const;
 
 private:
     // Declared first: the locked fields below keep a reference to it.
@@ -146,9 +162,6 @@ public:
     CLockedValue<QString> m_updateServerRoot { m_mutex };
     // The program's downloads web page; only an https address (or a loopback one) is opened.
     CLockedValue<QString> m_downloadsPage { m_mutex };
-    // Support e-mail address named in the box of an unreadable old exchange file; read from the
-    // file when it is there, never written.
-    CLockedValue<QString> m_supportAddress { m_mutex };
     // Further hosts, comma-separated, whose pages the assistant's view lets post to the program
     // (hosts the assistant's redirect leads to); the update server's host always may.
     CLockedValue<QString> m_assistantHosts { m_mutex };
@@ -160,4 +173,7 @@ public:
     static const char *const kDefaultUpdateServerRoot;
     static const char *const kDefaultDownloadsPage;
     static const char *const kDefaultSupportAddress;
+    static const char *const kDefaultNoReplyAddress;
+    static const char *const kDefaultSendingAddress;
+    static const char *const kDefaultLogoUrl;
 };

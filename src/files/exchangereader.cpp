@@ -673,8 +673,9 @@ int CWorkspaceLoader::loadQvdFileVersion_1(QByteArray &data, unsigned int positi
         case TagXValues:
         case TagYValues: {
             if (byteAt(data, pos + 2) != ArrayMarker) {
-                const QString address = CSettings::m_pSettings ? CSettings::m_pSettings->m_supportAddress.value()
-                                                                : QString::fromLatin1(CSettings::kDefaultSupportAddress);
+                const QString address = CSettings::m_pSettings
+                    ? CSettings::m_pSettings->mailRelayConfig().m_supportAddress
+                    : QString::fromLatin1(CSettings::kDefaultSupportAddress);
                 CPrompt::information(m_pWorkspace, QStringLiteral("Quvarin"),
                     tr("Sorry, Quvar cannot open this file. Try upgrading to a more recent version of Quvarin. If "
                        "that doesn't help you can contact support at %1")

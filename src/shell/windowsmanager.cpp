@@ -726,8 +726,3 @@ void CWindowsManager::onOpenRecent() { }
 void CWindowsManager::onOpenSamples() { }
 void CWindowsManager::OnPrint() { }
 void CWindowsManager::onHome() { }
-void CWindowsManager::sendEmailFile(QString, QString, QString, QString, QString) { }
-void CWindowsManager::onShareEmailSent() { }
-void CWindowsManager::onShareEmailFail(QString, QString, QString, QString, QString) { }
-void CWindowsManager::checkCrashLog() { }
-void CWindowsManager::sendCrashEmail(QString) { }

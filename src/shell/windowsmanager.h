@@ -153,6 +153,9 @@ public:
         int updateCheckDelayMs = 20000;
         int firmwareDialogDelayMs = 2000;
         int toolExitReconnectMs = 500;
+        // Each step of a mail to the relay; the pause before a mailed crash report is renamed.
+        int mailWaitMs = 30000;
+        int crashRenamePauseMs = 500;
     };
     RunTimings m_timings;
     // Read when a logger search is asked for: Ctrl forces one. Tests replace it.
@@ -367,7 +370,8 @@ public slots:
     void arrangeShareToComapreView();
     void onGraphSharePressed(int seriesKey) override;
     void checkCrashLog();
-    void sendCrashEmail(QString filePath);
+    // True only when the relay accepted the crash message.
+    bool sendCrashEmail(QString filePath);
     void updateCompareGraph();
     bool inCompareMode() override;
     int openShareFile(QString path);

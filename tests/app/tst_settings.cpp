@@ -233,6 +233,42 @@ private slots:
         QCOMPARE(general.value(QStringLiteral("RawMode")).toString(), QStringLiteral("true"));
     }
 
+    // The relay group: defaults that send nothing, values an installation writes by hand, and
+    // saves that neither add the group nor lose it.
+    void mailRelayGroup()
+    {
+        {
+            CSettings settings;
+            const MailRelayConfig relay = settings.mailRelayConfig();
+            QVERIFY(relay.m_host.isEmpty());
+            QCOMPARE(relay.m_port, 465);
+            QVERIFY(relay.m_user.isEmpty() && relay.m_key.isEmpty());
+            for (const QString &address : { relay.m_supportAddress, relay.m_noReplyAddress, relay.m_sendingAddress })
+                QVERIFY2(address.contains(QLatin1Char('@')) && address.endsWith(QLatin1String(".invalid")),
+                    qPrintable(address));
+            QVERIFY(relay.m_logoUrl.startsWith(QLatin1String("https://")));
+            QVERIFY(relay.m_logoUrl.endsWith(QLatin1String("/home/img/logo_zephalon_stc.png")));
+            QVERIFY(settings.SaveSettings());
+            QVERIFY(!readIni(newFile()).value(QStringLiteral("sections")).toObject().contains(QStringLiteral("MailRelay")));
+        }
+        QVERIFY(writeFileByHand(newFile(),
+            "[MailRelay]\nHost=smtp.example.invalid\nPort=2465\nUser=abcdef\nKey=k.e.y\n"
+            "SupportAddress=help@example.invalid\nLogoUrl=https://example.invalid/logo.png\n"));
+        CSettings settings;
+        QVERIFY(settings.SaveSettings());
+        const MailRelayConfig relay = settings.mailRelayConfig();
+        QCOMPARE(relay.m_host, QStringLiteral("smtp.example.invalid"));
+        QCOMPARE(relay.m_port, 2465);
+        QCOMPARE(relay.m_user, QStringLiteral("abcdef"));
+        QCOMPARE(relay.m_key, QStringLiteral("k.e.y"));
+        QCOMPARE(relay.m_supportAddress, QStringLiteral("help@example.invalid"));
+        QCOMPARE(relay.m_noReplyAddress, CSettings().mailRelayConfig().m_noReplyAddress);
+        QCOMPARE(relay.m_logoUrl, QStringLiteral("https://example.invalid/logo.png"));
+        const QJsonObject group
+            = readIni(newFile()).value(QStringLiteral("sections")).toObject().value(QStringLiteral("MailRelay")).toObject();
+        QCOMPARE(group.keys(), QStringList({ "Host", "Key", "LogoUrl", "Port", "SupportAddress", "User" }));
+    }
+
     void migrationMovesTheOlderFile()
     {
         const QByteArray secret = "9f86d081884c7d659a2feaa0c55ad015";
