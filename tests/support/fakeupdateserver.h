@@ -2,10 +2,11 @@
 // The fake update server (update_server.py) run for a test or a benchmark: the files of
 // `filesDir()` over plain HTTP and over TLS with a test CA, plus redirect, error and slow paths.
 
+#include "readyprocess.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -14,37 +15,17 @@ namespace quvarin::test {
 class FakeUpdateServer
 {
 public:
-    ~FakeUpdateServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
     // `script` is the server's path; plain only skips making the certificates.
     bool start(const QString &python, const QString &script, bool plainOnly = false)
     {
         QStringList arguments { script, m_dir.path() };
         if (plainOnly)
             arguments << QStringLiteral("--plain-only");
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(python, arguments);
-        if (!m_process.waitForStarted(30000))
+        const QList<QByteArray> words = m_process.start(python, arguments);
+        if (words.size() != 2)
             return false;
-        QByteArray line;
-        while (!line.endsWith('\n')) {
-            if (!m_process.waitForReadyRead(60000))
-                return false;
-            line += m_process.readLine();
-        }
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.size() != 3 || words.at(0) != "READY")
-            return false;
-        m_tlsPort = words.at(1).toInt();
-        m_plainPort = words.at(2).toInt();
+        m_tlsPort = words.at(0).toInt();
+        m_plainPort = words.at(1).toInt();
         return true;
     }
 
@@ -61,7 +42,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ReadyProcess m_process;
     int m_tlsPort = 0;
     int m_plainPort = 0;
 };

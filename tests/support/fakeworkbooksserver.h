@@ -2,6 +2,7 @@
 // The fake workbooks server (fake_workbooks_server.py) run for a test: TLS as server 0 with a
 // test CA, plain HTTP as server 1, replies scripted per path, every request recorded.
 
+#include "readyprocess.h"
 #include "testmain.h"
 
 #include <QEventLoop>
@@ -10,7 +11,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,35 +25,15 @@ public:
     static constexpr const char *ApiPassword = "Te5t-Secret!#%&x";
     static constexpr const char *DeviceId = "TESTDEV001";
 
-    ~FakeWorkbooksServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
     bool start()
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(python(),
+        const QList<QByteArray> words = m_process.start(python(),
             { supportFile(QStringLiteral("fake_workbooks_server.py")), m_dir.path(), QLatin1String(ApiUser),
                 QLatin1String(ApiPassword) });
-        if (!m_process.waitForStarted(30000))
+        if (words.size() != 2)
             return false;
-        QByteArray line;
-        while (!line.endsWith('\n')) {
-            if (!m_process.waitForReadyRead(60000))
-                return false;
-            line += m_process.readLine();
-        }
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.size() != 3 || words.at(0) != "READY")
-            return false;
-        m_tlsPort = words.at(1).toInt();
-        m_plainPort = words.at(2).toInt();
+        m_tlsPort = words.at(0).toInt();
+        m_plainPort = words.at(1).toInt();
         return true;
     }
 
@@ -114,7 +94,7 @@ private:
     }
 
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ReadyProcess m_process;
     QNetworkAccessManager m_network;
     int m_tlsPort = 0;
     int m_plainPort = 0;
