@@ -11,6 +11,8 @@
 using quvarin::test::readIniIndependently;
 using quvarin::test::writeFileByHand;
 
+using namespace quvarin::test;
+
 namespace
 {
 
@@ -27,12 +29,6 @@ QString oldFile()
 QString logFile()
 {
     return configFolder() + QStringLiteral("/log_file.txt");
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString text(bool value)

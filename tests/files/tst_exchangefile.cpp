@@ -41,18 +41,6 @@ template <typename Window> int countOf(const CWindowsManager &manager)
     return n;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 QByteArray peer(const QString &command, const QJsonObject &description)
 {
     return runPeerScript(QStringLiteral("exchange_file.py"), command, QJsonDocument(description).toJson());

@@ -47,18 +47,6 @@ const QString kShareQuestion = QStringLiteral("There is an experiment running or
                                               "Would you like to open “Share To Compare” mode and save the "
                                               "current experiment?");
 
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A share file of one run "Friend" whose one series has no sensor and no measurement.
 QByteArray minimalShareFile()
 {

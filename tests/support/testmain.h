@@ -3,6 +3,7 @@
 // before the application object exists, so no test reads or writes the real configuration.
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,6 +35,19 @@ QString python();
 QString sourceFile(const QString &relative);
 // Absolute path of a file in tests/support.
 QString supportFile(const QString &name);
+
+// A whole file's bytes; empty when it cannot be read.
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+// Writes (replaces) a whole file; false when any byte did not reach it.
+inline bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 } // namespace quvarin::test
 
