@@ -1,18 +1,29 @@
 // Share by e-mail and the crash report, against local relays over implicit TLS: an accepting
 // aiosmtpd relay and misbehaving ones (smtp_relay.py); the stored messages are read back with
 // Python's email parser.
+#include "dialoganswerer.h"
 #include "runcontrolfixture.h"
 #include "smtprelay.h"
 
 #include "app/crashhandler.h"
 #include "app/settings.h"
+#include "core/databranch.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
+#include "files/sharedialog.h"
+#include "files/shareemaildialog.h"
+#include "files/sharegroupdialog.h"
 #include "shell/landingpage.h"
 #include "shell/smtp/smtpclient.h"
+#include "ui_sharedialog.h"
+#include "ui_shareemaildialog.h"
+#include "ui_sharegroupdialog.h"
 
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <QSettings>
 
+using quvarin::test::DialogAnswerer;
 using quvarin::test::RunControlFixture;
 using quvarin::test::SmtpRelay;
 
@@ -27,6 +38,8 @@ const QString kNoReply = QStringLiteral("no-reply@lab.test.invalid");
 const QString kSending = QStringLiteral("mailer@lab.test.invalid");
 const QString kLogo = QStringLiteral("https://www.lab.test.invalid/home/img/logo_zephalon_stc.png");
 const QString kRecipient = QStringLiteral("teacher@school.test.invalid");
+// The e-mail dialog takes top-level domains of two to four letters only.
+const QString kShareRecipient = QStringLiteral("teacher@school.test");
 const QString kTitle = QStringLiteral("Share to Compare");
 const QString kFailText = QStringLiteral("An error an occurred, please try again.");
 
@@ -69,6 +82,35 @@ QString withoutLineBreaks(QString text)
 {
     return text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
 }
+
+QStringList shareFilesIn(const QString &folder)
+{
+    return QDir(folder).entryList({ QStringLiteral("*.qvs") }, QDir::Files);
+}
+
+// Keeps the share files of a folder as they are whenever the watched object gains a child: the
+// mail client is made after the file is written and before it is removed.
+class ShareFileKeeper : public QObject
+{
+public:
+    ShareFileKeeper(QObject *watched, const QString &folder)
+        : m_folder(folder)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            for (const QString &name : shareFilesIn(m_folder))
+                m_files.insert(name, readFile(m_folder + QLatin1Char('/') + name));
+        }
+        return false;
+    }
+    QHash<QString, QByteArray> m_files;
+
+private:
+    QString m_folder;
+};
 
 QStringList s_qtMessages;
 QtMessageHandler s_previousHandler = nullptr;
@@ -136,6 +178,25 @@ class TestMailCommands : public QObject
             + group.toHtmlEscaped() + QStringLiteral("</h2><h2></h2><img src='") + kLogo + QStringLiteral("' />");
     }
 
+    // Exactly one message, from support to `recipient`, after an AUTH LOGIN with the configured
+    // user and key; a multipart/mixed one that parses without defects.
+    void verifyOneShareMessage(const QString &recipient, QJsonObject *parsed)
+    {
+        QCOMPARE(m_relay.messageCount(), 1);
+        const QJsonObject envelope = m_relay.envelope(1);
+        QCOMPARE(envelope.value(QStringLiteral("mail_from")).toString(), kSupport);
+        QCOMPARE(envelope.value(QStringLiteral("rcpt_tos")).toArray(), QJsonArray({ recipient }));
+        const QList<QJsonObject> auth = m_relay.authAttempts();
+        QCOMPARE(auth.size(), 1);
+        QCOMPARE(auth.first().value(QStringLiteral("mechanism")).toString(), QStringLiteral("LOGIN"));
+        QCOMPARE(auth.first().value(QStringLiteral("login")).toString(), kUser);
+        QCOMPARE(auth.first().value(QStringLiteral("password")).toString(), kKey);
+
+        *parsed = SmtpRelay::parse(m_relay.messageFile(1));
+        QCOMPARE(parsed->value(QStringLiteral("content_type")).toString(), QStringLiteral("multipart/mixed"));
+        QCOMPARE(parsed->value(QStringLiteral("defects")).toArray(), QJsonArray());
+    }
+
     // Neither the key nor its base64 form in any file of the configuration folder but the
     // settings file, nor in Qt's message log.
     void verifyNoSecretLogged()
@@ -195,19 +256,10 @@ private slots:
 
         m().sendEmailFile(kRecipient, subject, path, QStringLiteral("G"), QStringLiteral("Temperature"));
 
-        QCOMPARE(m_relay.messageCount(), 1);
-        const QJsonObject envelope = m_relay.envelope(1);
-        QCOMPARE(envelope.value(QStringLiteral("mail_from")).toString(), kSupport);
-        QCOMPARE(envelope.value(QStringLiteral("rcpt_tos")).toArray(), QJsonArray({ kRecipient }));
-        const QList<QJsonObject> auth = m_relay.authAttempts();
-        QCOMPARE(auth.size(), 1);
-        QCOMPARE(auth.first().value(QStringLiteral("mechanism")).toString(), QStringLiteral("LOGIN"));
-        QCOMPARE(auth.first().value(QStringLiteral("login")).toString(), kUser);
-        QCOMPARE(auth.first().value(QStringLiteral("password")).toString(), kKey);
-
-        const QJsonObject parsed = SmtpRelay::parse(m_relay.messageFile(1));
-        QCOMPARE(parsed.value(QStringLiteral("content_type")).toString(), QStringLiteral("multipart/mixed"));
-        QCOMPARE(parsed.value(QStringLiteral("defects")).toArray(), QJsonArray());
+        QJsonObject parsed;
+        verifyOneShareMessage(kRecipient, &parsed);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(headerNames(parsed),
             QStringList({ "From", "To", "Reply-To", "Sender", "Subject", "Date", "MIME-Version", "Message-ID",
                 "Content-Type" }));
@@ -237,6 +289,94 @@ private slots:
         QCOMPARE(box.text, QStringLiteral("The file was sent succesfully."));
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(f.m_prompt.m_parents.first(), static_cast<QWidget *>(&m()));
+        verifyNoSecretLogged();
+    }
+
+    // The whole command: the three dialogs answered through their widgets, the share file
+    // written to the configuration folder, mailed through the relay and removed.
+    void shareOfARun()
+    {
+        useRelay(QStringLiteral("accept"));
+        f.setUp();
+        f.m_window->m_pLandingPage->hidePage();
+        m().m_shareClock = [] { return QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)); };
+        CDataManager *data = CDataManager::m_pDataManager;
+        CDataFolder *run = data->CreateDataFolder();
+        const int seriesKey = data->CreateDataBranch(-1, 0.5, 0, 0, run->m_Key);
+        run->AddBranchKey(seriesKey);
+        CDataBranch *series = data->GetDataBranch(seriesKey);
+        series->m_Name = QStringLiteral("Temperature");
+        series->m_Unit = QStringLiteral("°C");
+        for (int i = 0; i < 8; ++i)
+            series->AddSample(i, 20.0 + 0.25 * i);
+        const QString group = QStringLiteral("Table 3");
+        const QString name = QStringLiteral("Table 3 for Temperature on 2026-03-05 14.07.09.qvs");
+        QVERIFY(shareFilesIn(configFolder()).isEmpty());
+
+        ShareFileKeeper keeper(&m(), configFolder());
+        DialogAnswerer answerer({
+            [&](QDialog *dialog) {
+                auto *groupDialog = qobject_cast<CShareGroupDialog *>(dialog);
+                if (!groupDialog)
+                    return dialog->reject();
+                QTest::keyClicks(groupDialog->ui->groupNameEdit, group);
+                QTest::mouseClick(groupDialog->ui->okButton, Qt::LeftButton);
+            },
+            [](QDialog *dialog) {
+                auto *shareDialog = qobject_cast<CShareDialog *>(dialog);
+                if (!shareDialog)
+                    return dialog->reject();
+                QTest::mouseClick(shareDialog->ui->emailButton, Qt::LeftButton);
+            },
+            [](QDialog *dialog) {
+                auto *mailDialog = qobject_cast<CShareEmailDialog *>(dialog);
+                if (!mailDialog)
+                    return dialog->reject();
+                mailDialog->ui->recepientLineEdit->clear();
+                QTest::keyClicks(mailDialog->ui->recepientLineEdit, kShareRecipient);
+                QTest::mouseClick(mailDialog->ui->sendPushButton, Qt::LeftButton);
+                // A refused address leaves the dialog open; closed here, the test fails instead of
+                // waiting on it for ever.
+                if (mailDialog->isVisible())
+                    mailDialog->reject();
+            },
+        });
+        m().onShareFolder(run->m_Key);
+
+        QCOMPARE(answerer.m_seen, 3);
+        QCOMPARE(keeper.m_files.keys(), QStringList({ name }));
+        const QByteArray content = keeper.m_files.value(name);
+        QVERIFY(content.size() > 0);
+
+        QJsonObject parsed;
+        verifyOneShareMessage(kShareRecipient, &parsed);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(parsed.value(QStringLiteral("from_name")).toString(), group);
+        QCOMPARE(parsed.value(QStringLiteral("from_address")).toString(), kSupport);
+        QCOMPARE(parsed.value(QStringLiteral("to_name")).toString(), kShareRecipient);
+        QCOMPARE(parsed.value(QStringLiteral("to_address")).toString(), kShareRecipient);
+        QCOMPARE(header(parsed, QStringLiteral("Subject")),
+            QStringLiteral("Table 3 shared Quvarin experiment with Temperature on 2026-03-05 14.07.09"));
+        // The HTML part and the share file; no image part.
+        QCOMPARE(parsed.value(QStringLiteral("parts")).toArray().size(), 2);
+        const QJsonObject html = part(parsed, 0);
+        QCOMPARE(html.value(QStringLiteral("content_type")).toString(), QStringLiteral("text/html"));
+        QCOMPARE(html.value(QStringLiteral("text")).toString(), shareHtml(group, QStringLiteral("Temperature")));
+        const QJsonObject attachment = part(parsed, 1);
+        QCOMPARE(attachment.value(QStringLiteral("disposition")).toString(), QStringLiteral("attachment"));
+        QCOMPARE(attachment.value(QStringLiteral("content_id")).toString(), QStringLiteral("<data_qvs>"));
+        QCOMPARE(attachment.value(QStringLiteral("filename")).toString(), name);
+        QCOMPARE(QByteArray::fromBase64(attachment.value(QStringLiteral("payload")).toString().toLatin1()), content);
+
+        QVERIFY(shareFilesIn(configFolder()).isEmpty());
+        QCOMPARE(f.m_prompt.m_requests.size(), 1);
+        const CPrompt::Request &box = f.m_prompt.m_requests.first();
+        QCOMPARE(box.kind, CPrompt::Information);
+        QCOMPARE(box.title, kTitle);
+        QCOMPARE(box.text, QStringLiteral("The file was sent succesfully."));
+        QSettings file(CSettings::m_pSettings->settingsFile(), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("ShareEmailAddress")).toString(), kShareRecipient);
         verifyNoSecretLogged();
     }
 
