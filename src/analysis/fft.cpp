@@ -62,6 +62,15 @@ namespace {
 // the processor's nearer caches.
 constexpr int kCacheBlock = 1 << 13;
 
+// Loops built once per vector width, the widest the processor has picked when the library
+// loads. Not under ThreadSanitizer: the picking code runs while the library is relocated,
+// before the sanitizer is set up, and its instrumented calls crash the start.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define VECTOR_CLONES
+#endif
+
 // One butterfly with the twiddle (c, d). The products are taken in double and stored as
 // floats, the sums in float: the rounding the spectrum's magnitudes are defined by, whichever
 // vector width the processor gives the loops below.
@@ -82,9 +91,7 @@ inline void butterfly(float &reL, float &imL, float &reK, float &imK, double c, 
 }
 
 // One stage's butterflies, block by block, with the stage's twiddles c[j], d[j], j < half.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
+VECTOR_CLONES
 void stage(float *__restrict re, float *__restrict im, int n, int half, const double *__restrict c,
            const double *__restrict d)
 {
@@ -101,9 +108,7 @@ void stage(float *__restrict re, float *__restrict im, int n, int half, const do
 // The first stages, whose blocks are too short for the loop above to vectorise: the same
 // butterflies with the block length known when compiling.
 template <int Half>
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
+VECTOR_CLONES
 void smallStage(float *__restrict re, float *__restrict im, int n, const double *__restrict c,
                 const double *__restrict d)
 {

@@ -32,6 +32,9 @@ CSettings *settings()
 }
 
 constexpr int kRxChunk = 30000;
+// The receive worker sleeps in poll until bytes come or it is told to stop; this bounds a wait
+// all the same, so a missed wake costs at most this long.
+constexpr int kRxWaitMs = 1000;
 // The process thread looks at a live run's lost packets this often while nothing arrives.
 constexpr int kIdleTickMs = 250;
 } // namespace
@@ -323,6 +326,9 @@ void CDravionManager::DravionRx()
         m_RxWorker.StopWork();
         return;
     }
+    // A serial port is waited on (no wake-up without bytes); the Bluetooth link is polled.
+    if (!m_isBLE && !waitForReadable(kRxWaitMs))
+        return;
     const qint64 n = Read(m_RxBuffer.data(), kRxChunk);
     if (n < 0) {
         // The device went away; reading again would only fail again.
@@ -400,7 +406,7 @@ bool CDravionManager::StartRxEvent()
     }
     if (m_bPortOpen) {
         if (!m_RxWorker.IsWorking())
-            m_RxWorker.StartWork(10);
+            m_RxWorker.StartWork(m_isBLE ? 10 : 0);
         m_bPortOpenDone = true;
     }
     return m_bPortOpen;
@@ -409,6 +415,8 @@ bool CDravionManager::StartRxEvent()
 bool CDravionManager::stopWorkerAndWait(CThreadWorker &worker, int ms)
 {
     worker.StopWork();
+    if (&worker == &m_RxWorker)
+        wakeReaders();
     for (int waited = 0; worker.IsWorking() && waited < ms; waited += 5)
         QThread::msleep(5);
     return !worker.IsWorking();
@@ -458,6 +466,7 @@ void CDravionManager::ExitManager()
     m_TxWorker.StopWork();
     m_TxWorker.Exit();
     m_RxWorker.StopWork();
+    wakeReaders();
     m_RxWorker.Exit();
     m_DownloadMonitorWorker.StopWork();
     m_DownloadMonitorWorker.Exit();

@@ -6,6 +6,9 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <thread>
+
 using quvarin::test::PtyLink;
 
 namespace {
@@ -296,6 +299,48 @@ private slots:
         QCOMPARE(port.lastError(), ulong(QextSerialPort::E_IO_ERROR));
         port.close();
         QVERIFY(!port.isOpen());
+    }
+
+    // A reader blocked on the port wakes for bytes, for a wake request and for a close, never
+    // for its time-out; writes go on while it waits.
+    void blockedReaderWakesOnDataStopOrClose()
+    {
+        PtyLink link;
+        QVERIFY(link.startWith("ttyACM0"));
+        QextSerialPort port(QStringLiteral("ttyACM0"), QextSerialPort::Polling);
+        QVERIFY(port.open(QIODevice::ReadWrite));
+        constexpr int kLong = 60000;
+
+        std::atomic<int> result { -1 };
+        std::thread reader([&] { result = port.waitForReadable(kLong) ? 1 : 0; });
+        QCOMPARE(port.write("w", 1), qint64(1));
+        QCOMPARE(link.waitReceived("ttyACM0", 1), QByteArray("w"));
+        QVERIFY(link.send("ttyACM0", "ab"));
+        QTRY_COMPARE_WITH_TIMEOUT(result.load(), 1, 10000);
+        reader.join();
+        QCOMPARE(readBytes(port, 2), QByteArray("ab"));
+
+        result = -1;
+        reader = std::thread([&] { result = port.waitForReadable(kLong) ? 1 : 0; });
+        QTest::qWait(50);
+        port.wakeReaders();
+        QTRY_COMPARE_WITH_TIMEOUT(result.load(), 0, 10000);
+        reader.join();
+
+        // A wake with nobody waiting ends the next wait at once.
+        port.wakeReaders();
+        QVERIFY(!port.waitForReadable(kLong));
+
+        result = -1;
+        reader = std::thread([&] { result = port.waitForReadable(kLong) ? 1 : 0; });
+        QTest::qWait(50);
+        port.close();
+        QTRY_VERIFY_WITH_TIMEOUT(result.load() >= 0, 10000);
+        reader.join();
+        // A closed port is an error for the read to report, not a reason to wait or spin.
+        QVERIFY(port.waitForReadable(kLong));
+        char byte = 0;
+        QCOMPARE(port.read(&byte, 1), qint64(-1));
     }
 
     void closedPortRefusesReadAndWrite()

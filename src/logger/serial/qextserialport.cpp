@@ -5,9 +5,13 @@
 #include <QThread>
 #include <QtDebug>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -64,7 +68,16 @@ int writeDeadlineMs(qint64 bytes, long timeout)
 class QextSerialPortPrivate
 {
 public:
-    explicit QextSerialPortPrivate(QextSerialPort *q) : q(q) {}
+    explicit QextSerialPortPrivate(QextSerialPort *q)
+        : wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+        , q(q)
+    {
+    }
+    ~QextSerialPortPrivate()
+    {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
 
     void setBaudRate(BaudRateType rate, bool update);
     void setDataBits(DataBitsType bits, bool update);
@@ -85,8 +98,26 @@ public:
     ulong lastError = QextSerialPort::E_NO_ERROR;
     QextSerialPort::QueryMode queryMode = QextSerialPort::EventDriven;
     int fd = -1;
+    // Wakes a reader blocked in waitForReadable; the port's descriptor closes only after every
+    // such reader has left its poll, so it is never reused under one.
+    const int wakeFd;
+    void wake();
+    std::mutex waitersMutex;
+    std::condition_variable waitersGone;
+    int waiters = 0;
     QextSerialPort *q;
 };
+
+void QextSerialPortPrivate::wake()
+{
+    if (wakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    ssize_t n;
+    do {
+        n = ::write(wakeFd, &one, sizeof one);
+    } while (n < 0 && errno == EINTR);
+}
 
 void QextSerialPortPrivate::setBaudRate(BaudRateType rate, bool update)
 {
@@ -260,9 +291,16 @@ void QextSerialPortPrivate::drainOutput()
 void QextSerialPortPrivate::closePort()
 {
     drainOutput();
-    flock(fd, LOCK_UN);
-    ::close(fd);
-    fd = -1;
+    wake();
+    int closing = -1;
+    {
+        std::unique_lock<std::mutex> guard(waitersMutex);
+        waitersGone.wait(guard, [this] { return waiters == 0; });
+        closing = fd;
+        fd = -1;
+    }
+    flock(closing, LOCK_UN);
+    ::close(closing);
 }
 
 QextSerialPort::QextSerialPort(QueryMode mode, QObject *parent) : QextSerialPort(QStringLiteral("COM1"), mode, parent)
@@ -411,6 +449,43 @@ QByteArray QextSerialPort::readAll()
 {
     const qint64 n = bytesAvailable();
     return n > 0 ? read(n) : QByteArray();
+}
+
+bool QextSerialPort::waitForReadable(int timeoutMs)
+{
+    int fd = -1;
+    {
+        // Under the lock a close cannot be half done: the descriptor is counted before it is left.
+        QReadLocker lock(&d->lock);
+        std::lock_guard<std::mutex> guard(d->waitersMutex);
+        // A closed port does not block either: the read that follows reports it.
+        if (!d->isOpen())
+            return true;
+        fd = d->fd;
+        ++d->waiters;
+    }
+    pollfd pfd[2] = { { fd, POLLIN, 0 }, { d->wakeFd, POLLIN, 0 } };
+    int ready;
+    do {
+        ready = poll(pfd, d->wakeFd >= 0 ? 2 : 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (pfd[1].revents & POLLIN) {
+        uint64_t count = 0;
+        while (::read(d->wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(d->waitersMutex);
+        --d->waiters;
+    }
+    d->waitersGone.notify_all();
+    // A failed poll or a hang-up is for the next read to report.
+    return ready < 0 || (pfd[0].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0;
+}
+
+void QextSerialPort::wakeReaders()
+{
+    d->wake();
 }
 
 qint64 QextSerialPort::readData(char *data, qint64 maxSize)

@@ -97,6 +97,13 @@ public:
     bool open(OpenMode mode) override;
     void close() override;
     qint64 bytesAvailable() const override;
+    // Blocks without the port's lock (writes go on meanwhile) until bytes can be read, the port
+    // reports an error, wakeReaders() is called or the port closes, at most timeoutMs (-1: no
+    // limit). True when the next read will not wait: bytes or an error to report, a closed
+    // port included; false when woken or timed out.
+    bool waitForReadable(int timeoutMs);
+    // Ends a waitForReadable now, or the next one at once when none is waiting.
+    void wakeReaders();
     bool canReadLine() const override;
 
     // The folder that holds the port devices: /dev, or QUVARIN_DEV_ROOT for tests.
