@@ -70,9 +70,9 @@ void XMLRPC::Exit()
     m_bExited = true;
     m_queue.SetExit();
     {
-        QMutexLocker lock(&m_wakeMutex);
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
         m_exit = true;
-        m_wakeCondition.wakeAll();
+        m_wakeCondition.notify_all();
     }
     m_XmlRpcThread.Exit();
     m_XmlRpcThread.wait(1000);
@@ -80,9 +80,9 @@ void XMLRPC::Exit()
 
 void XMLRPC::wakeWorker()
 {
-    QMutexLocker lock(&m_wakeMutex);
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
     m_wakePending = true;
-    m_wakeCondition.wakeOne();
+    m_wakeCondition.notify_one();
 }
 
 void XMLRPC::XmlRpcProc(void *uploader)
@@ -90,9 +90,8 @@ void XMLRPC::XmlRpcProc(void *uploader)
     auto *self = static_cast<XMLRPC *>(uploader);
     for (;;) {
         {
-            QMutexLocker lock(&self->m_wakeMutex);
-            while (!self->m_wakePending && !self->m_exit)
-                self->m_wakeCondition.wait(&self->m_wakeMutex);
+            std::unique_lock<std::mutex> lock(self->m_wakeMutex);
+            self->m_wakeCondition.wait(lock, [self] { return self->m_wakePending || self->m_exit; });
             if (self->m_exit)
                 return;
             self->m_wakePending = false;

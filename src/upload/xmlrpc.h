@@ -7,13 +7,13 @@
 
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPixmap>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <mutex>
 
 class CSetupInfo;
 class QNetworkReply;
@@ -72,8 +72,9 @@ public:
     void wakeWorker();
     static void XmlRpcProc(void *uploader);
 
-    QMutex m_wakeMutex;
-    QWaitCondition m_wakeCondition;
+    // Standard types: the thread checker sees these, not Qt's own.
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeCondition;
     CThreadWorker m_XmlRpcThread;
     bool m_exit = false; // under m_wakeMutex
     QString m_login;
