@@ -3,6 +3,7 @@
 // misbehaving ones, all over implicit TLS with certificates of a test CA, and the stored
 // messages read back through Python's email parser (mail_parse.py).
 
+#include "readyprocess.h"
 #include "testmain.h"
 
 #include <QByteArray>
@@ -23,32 +24,13 @@ namespace quvarin::test {
 class SmtpRelay
 {
 public:
-    ~SmtpRelay()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
     bool start(const QString &user, const QString &key)
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(python(), { supportFile(QStringLiteral("smtp_relay.py")), m_dir.path(), user, key });
-        if (!m_process.waitForStarted(30000))
+        const QList<QByteArray> words
+            = m_process.start(python(), { supportFile(QStringLiteral("smtp_relay.py")), m_dir.path(), user, key });
+        if (words.isEmpty())
             return false;
-        QByteArray line;
-        while (!line.endsWith('\n')) {
-            if (!m_process.waitForReadyRead(60000))
-                return false;
-            line += m_process.readLine();
-        }
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.value(0) != "READY")
-            return false;
-        for (const QByteArray &word : words.mid(1)) {
+        for (const QByteArray &word : words) {
             const QList<QByteArray> pair = word.split('=');
             m_ports.insert(QString::fromLatin1(pair.value(0)), pair.value(1).toInt());
         }
@@ -125,7 +107,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ReadyProcess m_process;
     QHash<QString, int> m_ports;
 };
 
