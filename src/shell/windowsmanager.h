@@ -110,6 +110,8 @@ public:
 
     // What a graph window asks of its workspace.
     CGraphWindow *currentGraph() const override;
+    // The about box of an analysis command that found no plot selected.
+    void askToSelectPlot();
     void setCurrentGraph(CGraphWindow *graph) override;
     CSorvantaSignals *graphSignals() const override { return m_pSignals; }
     QString appTitle() const override;

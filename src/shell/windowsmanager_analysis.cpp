@@ -39,11 +39,6 @@ Selection selectionOf(CGraphWindow *graph)
     return selection;
 }
 
-void askToSelectPlot(CWindowsManager *manager)
-{
-    CPrompt::about(manager, CWindowsManager::tr("Error"), CWindowsManager::tr("Please select plot."));
-}
-
 // A checkable tool action whose command refused: it must not stay checked.
 void uncheckSender(QObject *sender)
 {
@@ -57,7 +52,7 @@ void quickFunction(CWindowsManager *manager, CFunctions::Kind kind, bool expandL
 {
     const Selection s = selectionOf(manager->m_pCurrentGraph);
     if (s.key == -1) {
-        askToSelectPlot(manager);
+        manager->askToSelectPlot();
         return;
     }
     // The X-axis series is the graph's own, as in the curve-fit dialog: key 0 would be the
@@ -76,6 +71,11 @@ void quickFunction(CWindowsManager *manager, CFunctions::Kind kind, bool expandL
 }
 
 } // namespace
+
+void CWindowsManager::askToSelectPlot()
+{
+    CPrompt::about(this, tr("Error"), tr("Please select plot."));
+}
 
 void CWindowsManager::onLinearCurveFitFunc()
 {
@@ -103,7 +103,7 @@ void CWindowsManager::onSlopeFunc()
 {
     const Selection s = selectionOf(m_pCurrentGraph);
     if (s.cursor1 == -1) {
-        askToSelectPlot(this);
+        askToSelectPlot();
         uncheckSender(sender());
         return;
     }
@@ -113,7 +113,7 @@ void CWindowsManager::onSlopeFunc()
 void CWindowsManager::onAreaFunc()
 {
     if (!m_pCurrentGraph) {
-        askToSelectPlot(this);
+        askToSelectPlot();
         uncheckSender(sender());
         return;
     }
@@ -129,7 +129,7 @@ void CWindowsManager::onAreaFunc()
 void CWindowsManager::onCurveFitFunc()
 {
     if (!m_pCurrentGraph) {
-        askToSelectPlot(this);
+        askToSelectPlot();
         return;
     }
     const Selection s = selectionOf(m_pCurrentGraph);
@@ -151,7 +151,7 @@ void CWindowsManager::onStatisticsFunc()
 {
     const Selection s = selectionOf(m_pCurrentGraph);
     if (s.key == -1) {
-        askToSelectPlot(this);
+        askToSelectPlot();
         return;
     }
     StatisticsDialog dialog(this);
@@ -176,7 +176,7 @@ void CWindowsManager::onAveragingFunc()
 {
     const Selection s = selectionOf(m_pCurrentGraph);
     if (s.cursor1 == -1) {
-        askToSelectPlot(this);
+        askToSelectPlot();
         return;
     }
     AverageDialog dialog(this);

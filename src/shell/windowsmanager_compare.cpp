@@ -23,11 +23,6 @@ namespace
 // A title bar without minimise, maximise or close buttons.
 constexpr Qt::WindowFlags kCompareFlags = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
 
-void askToSelectPlot(CWindowsManager *manager)
-{
-    CPrompt::about(manager, CWindowsManager::tr("Error"), CWindowsManager::tr("Please select plot."));
-}
-
 // A run's series keys, copied under the run's lock; the series are looked up after it.
 QList<int> seriesKeysOf(CDataFolder *run)
 {
@@ -56,7 +51,7 @@ void CWindowsManager::onErrorBar()
     CDataManager *data = CDataManager::m_pDataManager;
     CDataBranch *selected = cursor1 != -1 && data ? data->GetDataBranch(selectedKey) : nullptr;
     if (!selected) {
-        askToSelectPlot(this);
+        askToSelectPlot();
         return;
     }
 

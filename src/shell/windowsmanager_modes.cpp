@@ -51,7 +51,6 @@ constexpr int kSetSensorIdWaitMs = 500;
 constexpr int kCascadeStep = 15;
 // Far right of any screen: the windows stay alive but out of sight.
 constexpr int kOutOfSight = 10000;
-constexpr int kLinearFit = 27;
 constexpr int kWeatherRunWaiting = 6;
 constexpr int kWeatherRunRunning = 3;
 
@@ -735,14 +734,14 @@ void CWindowsManager::onCalculateColorimter()
             children << series->m_ChildKeys.GetAt(i);
         for (const int childKey : qAsConst(children)) {
             CDataBranch *child = data->GetDataBranch(childKey);
-            if (!child || child->m_FunctionKind != kLinearFit)
+            if (!child || child->m_FunctionKind != CFunctions::KindLinearRegression)
                 continue;
             data->DeleteDataBranch(childKey);
             emit m_pSignals->dataKeyIsDeleted(childKey);
         }
         if (m_pHistoryWindow)
             m_pHistoryWindow->Restore(true);
-        CDataBranch *fit = m_functions.QuickFunctions(kLinearFit, seriesKey, false, -1, -1, -1, false, manualXKey,
+        CDataBranch *fit = m_functions.QuickFunctions(CFunctions::KindLinearRegression, seriesKey, false, -1, -1, -1, false, manualXKey,
             1.0, 1.0, 0.0, QString(), QString(), 2);
         if (!fit)
             continue;
