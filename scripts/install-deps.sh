@@ -23,7 +23,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
   gstreamer1.0-tools
   # running without a display, tests and benchmarks
-  xvfb xauth fonts-dejavu-core python3 openssl python3-aiosmtpd python3-dbus python3-gi poppler-utils qpdf ffmpeg libbenchmark-dev dbus dbus-bin
+  xvfb xauth openbox x11-utils fonts-dejavu-core python3 openssl python3-aiosmtpd python3-dbus python3-gi poppler-utils qpdf ffmpeg libbenchmark-dev dbus dbus-bin
   # the FFT benchmark's reference (never linked into the program)
   libfftw3-dev
 )

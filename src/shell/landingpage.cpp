@@ -131,9 +131,18 @@ void CLandingPage::showPage()
     setVisible(true);
     fillScreen();
     // Any later showing reloads, so that the page starts again on its first slide.
-    if (std::exchange(m_bFreshPage, false))
-        return;
-    initLandingWidget();
+    if (!std::exchange(m_bFreshPage, false))
+        initLandingWidget();
+    bringToFront();
+}
+
+void CLandingPage::bringToFront()
+{
+    // Made before the main window is shown, the page is visible already: a window manager stacks
+    // the main window, shown later, on top of it and activates it. Asked again, it comes up over
+    // the main window.
+    raise();
+    activateWindow();
 }
 
 void CLandingPage::fillScreen()

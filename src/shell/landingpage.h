@@ -27,6 +27,8 @@ public:
 
     void showPage();
     void hidePage();
+    // Over the main window and active.
+    void bringToFront();
     void initLandingWidget();
 
     // The page's root item, null when the page could not load.

@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 MainWindow *p_MainWindow = nullptr;
 
 namespace
@@ -345,6 +347,12 @@ QRect MainWindow::internalRect() const
     return area;
 }
 
+QRect MainWindow::researchArea() const
+{
+    const int top = m_menuBar.isVisibleTo(this) ? m_menuBar.mapTo(this, QPoint(0, m_menuBar.height())).y() : 0;
+    return QRect(0, top, width(), std::max(0, height() - top));
+}
+
 EToastr *MainWindow::toast() const
 {
     return m_pToast;
@@ -360,6 +368,8 @@ void MainWindow::SetCurrentRunMode(int mode)
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (CResearchWindow *research = m_windowsManager.m_pResearchWindow; research && research->isVisible())
+        research->setGeometry(researchArea());
     if (!m_pConnectionButton)
         return;
     const int width = this->width();
@@ -604,6 +614,11 @@ void MainWindow::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMaximized())
         m_windowsManager.InitWindowsArrangement();
+    // While the landing page is up the main window is empty: a window manager that activates
+    // it (a new window, a click beside the page) gets the page back on top.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_pLandingPage
+        && m_pLandingPage->isVisible())
+        QTimer::singleShot(0, m_pLandingPage, &CLandingPage::bringToFront);
 }
 
 bool MainWindow::unsavedDataAllowsLeaving()

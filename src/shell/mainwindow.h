@@ -75,6 +75,8 @@ public:
 
     // The area work windows stay inside: the window's geometry less the tool strip's band.
     QRect internalRect() const;
+    // Where the research pages go, in this window's coordinates: everything below the menu bar.
+    QRect researchArea() const;
     void SetCurrentRunMode(int mode);
     void updateToolbarsByMode(int mode);
     int exit_loggerIsRunning();

@@ -523,9 +523,11 @@ void CWindowsManager::onStartResearch()
     closeOtherWindows(this);
     if (!m_pResearchWindow)
         m_pResearchWindow = new CResearchWindow(topParent(this));
+    // A child of the main window: its pages fill the window below the menu bar, the way back.
     if (m_pMainWindow)
-        m_pResearchWindow->setGeometry(m_pMainWindow->geometry().adjusted(0, -10, 0, 10));
+        m_pResearchWindow->setGeometry(m_pMainWindow->researchArea());
     m_pResearchWindow->show();
+    m_pResearchWindow->raise();
     m_pResearchWindow->ShowResearch();
     if (m_pMainWindow)
         m_pMainWindow->updateToolbarsByMode(4);

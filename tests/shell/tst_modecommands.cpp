@@ -444,9 +444,18 @@ private slots:
         QVERIFY(research);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(research->parentWidget(), f.m_window.get());
-        // Over the main window, 10 px more above and below (as wide as the window allows).
-        QCOMPARE(research->pos(), f.m_window->geometry().topLeft() - QPoint(0, 10));
-        QCOMPARE(research->height(), f.m_window->height() + 20);
+        // The main window below its menu bar, which stays the way back.
+        const QMenuBar *menu = &f.m_window->m_menuBar;
+        const int below = menu->mapTo(f.m_window.get(), QPoint(0, menu->height())).y();
+        QVERIFY(below > 0);
+        // (As wide as the pages' least width allows.)
+        const auto area = [&] {
+            return QRect(0, below, std::max(f.m_window->width(), research->minimumWidth()), f.m_window->height() - below);
+        };
+        QCOMPARE(research->geometry(), area());
+        // It follows the window's size.
+        f.m_window->resize(f.m_window->width(), f.m_window->height() - 40);
+        QCOMPARE(research->geometry(), area());
         QCOMPARE(windowsOf<CTableWindow>(manager()).size(), 0);
         QCOMPARE(f.setupController()->m_pFullSetupWindow->x(), 10000);
         manager().onStartResearch();
