@@ -690,6 +690,14 @@ void CDravionManager::PoolDeviceDetection()
         break;
     }
     case 4: {
+        // The hello came while this pass waited; a logger unplugged since then (the port is
+        // closed) is gone, and claiming it connected would keep its replugging unseen.
+        if (!m_bPortOpen) {
+            m_DetectionState = 0;
+            m_DetectionWorker.StopWork();
+            m_bPortOpenDone = true;
+            break;
+        }
         m_bConnected = true;
         m_bFirmwareBusy = false;
         m_DetectionWorker.StopWork();

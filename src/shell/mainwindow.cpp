@@ -188,6 +188,14 @@ void MainWindow::init()
     qApp->setStyleSheet(
         QStringLiteral("QToolTip { color: #ffffff; background-color: #2a82da; border: 0px solid white; }"));
     connect(hub, &CSorvantaSignals::ShowToast, this, &MainWindow::onShowToast);
+    // Queued: the setup's own handlers of these run first.
+    for (auto change : { &CSorvantaSignals::sensorListHasChanged, &CSorvantaSignals::SetupWindowUpdated,
+             &CSorvantaSignals::LoggerDisconnected })
+        connect(hub, change, this, &MainWindow::updateRunButtonState, Qt::QueuedConnection);
+    connect(hub, &CSorvantaSignals::LoggerEndDetection, this, &MainWindow::updateRunButtonState,
+        Qt::QueuedConnection);
+    connect(hub, &CSorvantaSignals::LoggerStatusArrived, this, &MainWindow::updateRunButtonState,
+        Qt::QueuedConnection);
     connect(hub, &CSorvantaSignals::HideToast, this, &MainWindow::onHideToast);
     m_pAIBotWindow = new AIBotWindow(&m_windowsManager);
     m_pAIBotWindow->hide();

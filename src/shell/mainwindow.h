@@ -196,6 +196,9 @@ public slots:
     void onHideToast();
     void onExit(QCloseEvent *event = nullptr);
     void updateActions();
+    // The run and experiment-mode buttons by the run's rules; also called whenever the setup or
+    // the logger changes, so that no click falls between two passes of updateActions.
+    void updateRunButtonState();
     // Draws the eye to the Research action after a save or an open.
     void flashResearchButton();
     void OnPreventSleepTimer();

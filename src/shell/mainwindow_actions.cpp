@@ -299,6 +299,19 @@ void MainWindow::initMenus()
     m_pExitAction->setText(tr("Exit"));
 }
 
+void MainWindow::updateRunButtonState()
+{
+    const CWindowsManager &wm = m_windowsManager;
+    if (!wm.m_pSetupWindow)
+        return;
+    // Not while a start is awaited or a run settles (runState 1 and 6).
+    const int runState = m_pRunButton->m_runState;
+    const bool enabled = wm.runReadiness() == CWindowsManager::RunReadiness::Ready && runState != 1
+        && runState != 6 && !wm.m_videoTracking;
+    m_pRunButton->setEnabled(enabled);
+    m_pExperimentModeButton->setEnabled(enabled);
+}
+
 void MainWindow::SetCheckedMenuItem(bool checked, MultiActionKeyType key)
 {
     for (MultiAction *action : qAsConst(m_terranodeMenuActions))
@@ -317,13 +330,7 @@ void MainWindow::updateActions()
     const bool connected = wm.m_loggerConnected;
     CSetupInfo *info = setup->getSetupInfo();
 
-    // Run and experiment-mode buttons.
-    const int runState = m_pRunButton->m_runState;
-    const bool runnable = info && info->GetActiveMeasurementCount() > 0 && runState != 1 && runState != 6
-        && !setup->RatesListEmpty() && info->ISEHasSelections() && info->xManualRunEnabled();
-    const bool runEnabled = runnable && connected && !wm.m_videoTracking;
-    m_pRunButton->setEnabled(runEnabled);
-    m_pExperimentModeButton->setEnabled(runEnabled);
+    updateRunButtonState();
 
     // Work Space.
     for (MultiAction *action : qAsConst(m_workSpaceActions)) {

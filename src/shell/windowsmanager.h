@@ -4,6 +4,7 @@
 #include "graph/graphhost.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QNetworkReply>
@@ -150,6 +151,8 @@ public:
         int arrangeWorkbookMs = 500;
         // How long a share file's open waits for a stopped run.
         int shareStopWaitMs = 2000;
+        // How long a run may go without data once its planned duration is over.
+        int silenceGraceMs = 10000;
         // The service commands: the update check after start-up, the firmware wizard after the
         // offer, the logger search after the outside firmware tool ended.
         int updateCheckDelayMs = 20000;
@@ -162,6 +165,10 @@ public:
     RunTimings m_timings;
     // Read when a logger search is asked for: Ctrl forces one. Tests replace it.
     std::function<Qt::KeyboardModifiers()> m_keyboardModifiers;
+
+    // What the run button's rules ask before a run can record anything, in the order checked.
+    enum class RunReadiness { Ready, NoLogger, NoMeasurement, NoRate, NoIseType, NoManualXName };
+    RunReadiness runReadiness() const;
 
     // Local event loops: queued events and timers keep running, slots may re-enter.
     void WaitHere(int ms);
@@ -393,6 +400,16 @@ private:
     void setRunButtonsEnabled(bool enabled);
     // Setup and both buttons back to a stopped, usable look.
     void returnToIdle();
+    // The run button's state by its rules, now rather than at the next pass of the updater.
+    void refreshRunButton();
+    // Says why a run cannot start.
+    void refuseRun(RunReadiness readiness);
+    // A running run ends as a stopped one when no data comes once its planned duration is over.
+    void startRunWatch();
+    void stopRunWatch();
+    void onRunSilence();
+    // A warning about the run's end, shown once the logger events in the queue are handled.
+    void tellRunEnded(const QString &text);
     int runState() const;
     void setRunState(int state);
     int currentRunMode() const;
@@ -406,4 +423,17 @@ private:
     bool busyForUpdate() const;
 
     QString m_lastOpenedFile;
+    QTimer *m_pRunSilenceTimer = nullptr;
+    // The running run's planned length, its time since the start and since its last data.
+    qint64 m_plannedRunMs = 0;
+    QElapsedTimer m_runClock;
+    QElapsedTimer m_sinceRunData;
+    // The sampling the user chose, kept while the logger is away: a disconnection resets the
+    // setup, and the logger found again runs with the same rate and duration.
+    struct KeptSampling {
+        bool kept = false;
+        int rateCode = 0;
+        int samples = -1;
+    };
+    KeptSampling m_keptSampling;
 };

@@ -33,6 +33,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -126,6 +128,7 @@ int CWindowsManager::countTimingSensors(bool requireActive) const
 
 void CWindowsManager::returnToIdle()
 {
+    stopRunWatch();
     m_pSetupWindow->enableSetup();
     setRunButtonsEnabled(true);
     if (CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr)
@@ -133,6 +136,126 @@ void CWindowsManager::returnToIdle()
     emit runBtns_stop();
     setRunState(Idle);
     m_pSetupWindow->stopTimers(false);
+    // Back in idle the button follows its rules: a logger that has not reported its sensors yet
+    // (the end that follows a connection comes first) leaves it off.
+    refreshRunButton();
+}
+
+void CWindowsManager::refreshRunButton()
+{
+    if (m_pMainWindow)
+        m_pMainWindow->updateRunButtonState();
+}
+
+CWindowsManager::RunReadiness CWindowsManager::runReadiness() const
+{
+    if (!m_loggerConnected)
+        return RunReadiness::NoLogger;
+    const CSetupInfo *setup = m_pSetupWindow ? m_pSetupWindow->getSetupInfo() : nullptr;
+    // Until the logger has reported its sensors the setup lists none: such a run has no series.
+    if (!setup || setup->GetActiveMeasurementCount() <= 0)
+        return RunReadiness::NoMeasurement;
+    if (m_pSetupWindow->RatesListEmpty())
+        return RunReadiness::NoRate;
+    if (!setup->ISEHasSelections())
+        return RunReadiness::NoIseType;
+    if (!setup->xManualRunEnabled())
+        return RunReadiness::NoManualXName;
+    return RunReadiness::Ready;
+}
+
+void CWindowsManager::refuseRun(RunReadiness readiness)
+{
+    QString text;
+    switch (readiness) {
+    case RunReadiness::Ready:
+        return;
+    case RunReadiness::NoLogger:
+        text = tr("No connection to the Logger.");
+        break;
+    case RunReadiness::NoIseType:
+        text = tr("Please select ISE type first.");
+        break;
+    case RunReadiness::NoManualXName:
+        text = tr("Please enter the name and unit of the X values before you run.");
+        break;
+    case RunReadiness::NoMeasurement:
+    case RunReadiness::NoRate:
+        text = tr("The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.");
+        break;
+    }
+    log_file(QStringLiteral("Run refused: ") + text);
+    CPrompt::information(nullptr, tr("Quvarin"), text, QMessageBox::Ok);
+    refreshRunButton();
+}
+
+// --- a run whose data stops -------------------------------------------------------------------
+
+void CWindowsManager::startRunWatch()
+{
+    stopRunWatch();
+    const CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+    ILogger *logger = activeLogger();
+    // Only a run of a known length can be overdue: not manual sampling, a timing run or the
+    // weather station, which run until they are stopped.
+    if (!setup || !logger || setup->m_RateCode == 0 || setup->m_NumberOfSamples < 1 || CSettings::weatherMode()
+        || currentRunMode() == kTimingRunMode)
+        return;
+    const double interval = logger
+                                ->GetExperimentInterval(short(setup->m_RateCode),
+                                    short(std::max(1, setup->GetRealActiveSensorsCount())))
+                                .interval;
+    if (!(interval > 0.0))
+        return;
+    const double plannedMs = std::ceil(double(setup->m_NumberOfSamples) * interval * 1000.0);
+    m_plannedRunMs = qint64(std::min(plannedMs, double(LLONG_MAX / 4)));
+    m_runClock.start();
+    m_sinceRunData.start();
+    if (!m_pRunSilenceTimer) {
+        m_pRunSilenceTimer = new QTimer(this);
+        m_pRunSilenceTimer->setSingleShot(true);
+        connect(m_pRunSilenceTimer, &QTimer::timeout, this, &CWindowsManager::onRunSilence);
+        // A time stamp per packet; the timer looks at it only when it is due.
+        connect(m_pSignals, &CSorvantaSignals::LoggerNewDataArrived, this, [this] {
+            if (m_sinceRunData.isValid())
+                m_sinceRunData.restart();
+        });
+    }
+    onRunSilence();
+}
+
+void CWindowsManager::stopRunWatch()
+{
+    if (m_pRunSilenceTimer)
+        m_pRunSilenceTimer->stop();
+    m_sinceRunData.invalidate();
+}
+
+void CWindowsManager::onRunSilence()
+{
+    if (!m_sinceRunData.isValid() || runState() != Running)
+        return;
+    // Due once the planned end and the last data are both a grace period ago.
+    const qint64 grace = std::max(0, m_timings.silenceGraceMs);
+    const qint64 wait = std::max(m_plannedRunMs + grace - m_runClock.elapsed(), grace - m_sinceRunData.elapsed());
+    if (wait > 0) {
+        m_pRunSilenceTimer->start(int(std::min<qint64>(wait, INT_MAX)));
+        return;
+    }
+    stopRunWatch();
+    log_file(QStringLiteral("Run ended: no data from the logger for %1 ms after its planned end").arg(grace));
+    // Ended as the Stop button ends it: what arrived stays, the logger's answer closes the run.
+    if (p_LogicManager && p_LogicManager->m_pXmlRpc)
+        p_LogicManager->m_pXmlRpc->StopUploading();
+    if (p_LogicManager)
+        p_LogicManager->SendStopCmd(activeLogger(), true);
+    setRunState(StopRequested);
+    tellRunEnded(tr("The logger stopped sending data, so the run was ended. The data received is kept."));
+}
+
+void CWindowsManager::tellRunEnded(const QString &text)
+{
+    QTimer::singleShot(0, this, [this, text] { CPrompt::warning(this, tr("Logger"), text, QMessageBox::Ok); });
 }
 
 // --- the run button's state machine -----------------------------------------------------------
@@ -151,6 +274,12 @@ void CWindowsManager::OnRun()
         // A protection timeout left over from before a new detection is no request to run.
         if (sender() == m_pLoggerProtectionTimer)
             return;
+        // The button follows these rules, but the logger's own button, the record lock and a
+        // click just after a connection reach here too: a run with nothing to record never starts.
+        if (const RunReadiness readiness = runReadiness(); readiness != RunReadiness::Ready) {
+            refuseRun(readiness);
+            return;
+        }
         if (m_pCurrentVideo && m_videoLock && !m_videoRecording) {
             WaitHere(m_timings.lockStartWaitMs);
             OnVideoRecord();
@@ -228,6 +357,7 @@ void CWindowsManager::OnRun()
             tr("Logger failed to start running. Please reconnect the logger."), QMessageBox::Ok);
         return;
     case Running:
+        stopRunWatch();
         if (p_LogicManager && p_LogicManager->m_pXmlRpc)
             p_LogicManager->m_pXmlRpc->StopUploading();
         Q_FALLTHROUGH();
@@ -243,8 +373,10 @@ void CWindowsManager::OnRun()
         button->Play();
         emit runBtns_play();
         setRunState(Running);
+        startRunWatch();
         return;
     case Ended:
+        stopRunWatch();
         setRunButtonsEnabled(false);
         setRunState(Settling);
         m_pLoggerProtectionTimer->setSingleShot(true);
@@ -358,14 +490,24 @@ void CWindowsManager::loggerFinishedRunning()
 void CWindowsManager::loggerDetected(bool found)
 {
     m_loggerConnected = found;
+    stopRunWatch();
     setRunState(Idle);
     if (CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr)
         button->Stop();
     if (m_pMainWindow)
         m_pMainWindow->HideModallesMsgBox();
     m_pSetupWindow->loggerConnected(found);
+    refreshRunButton();
 
     if (found) {
+        // The disconnection reset the setup to manual sampling without a duration, while the
+        // windows still show the user's choice: without it a run now would record nothing.
+        CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+        if (setup && m_keptSampling.kept && setup->m_RateCode == 0 && setup->m_NumberOfSamples < 1) {
+            setup->m_RateCode = m_keptSampling.rateCode;
+            setup->m_NumberOfSamples = m_keptSampling.samples;
+        }
+        m_keptSampling = KeptSampling();
         m_loggerType = p_LogicManager ? p_LogicManager->GetConnectedLoggerType() : 0;
         if (m_pMainWindow)
             m_pMainWindow->HideModallesMsgBox();
@@ -394,6 +536,14 @@ void CWindowsManager::loggerDetected(bool found)
 void CWindowsManager::loggerDisconnected()
 {
     log_file(QStringLiteral("Logger disconected"));
+    // The logger stack has ended the run without a word (its end does not reach the button for
+    // a logger that is gone): the user learns it here.
+    const int state = runState();
+    const bool runWasGoing
+        = state == StartRequested || state == StopRequested || state == Started || state == Running || state == Armed;
+    stopRunWatch();
+    if (const CSetupInfo *setup = m_pSetupWindow->getSetupInfo(); setup && !m_keptSampling.kept)
+        m_keptSampling = { true, setup->m_RateCode, setup->m_NumberOfSamples };
     m_loggerConnected = false;
     m_runInProgress = false;
     m_loggerType = 0;
@@ -415,6 +565,8 @@ void CWindowsManager::loggerDisconnected()
         settings->m_lastDisconnectTime = QTime::currentTime();
         settings->m_detectionAfterPause = true;
     }
+    if (runWasGoing)
+        tellRunEnded(tr("The logger was disconnected, so the run ended. The data received is kept."));
 }
 
 void CWindowsManager::onLoggerConnect()

@@ -9,6 +9,7 @@
 #include "app/paths.h"
 #include "app/sorvantasignals.h"
 #include "core/logicmanager.h"
+#include "core/sensorproperties.h"
 #include "core/setupinfo.h"
 #include "setup/runbuttons.h"
 #include "setup/setupwindow.h"
@@ -83,6 +84,12 @@ public:
             controller()->m_pLoggers[2] = m_logger.get();
             controller()->m_pActiveLogger = m_logger.get();
             hub()->SignalLoggerEndDetection(true);
+            // The sensor the logger reported, with its measurements active: something to record.
+            m_sensor = std::make_unique<CSensorProperties>();
+            m_sensor->m_SensorIndex = 1;
+            m_sensor->setDeafultMeasurements();
+            m_sensor->activateSensor();
+            info->m_SelectedSensors = { m_sensor.get() };
             // The action updater enables the button once a logger is there.
             m_window->m_pRunButton->setEnabled(true);
         }
@@ -96,6 +103,9 @@ public:
             lm->m_pLoggers[2] = nullptr;
         }
         m_window.reset();
+        if (CSetupInfo::m_pSetupInfo)
+            CSetupInfo::m_pSetupInfo->m_SelectedSensors.removeAll(m_sensor.get());
+        m_sensor.reset();
         m_logger.reset();
         m_prompt.reset();
         m_prompt.m_parents.clear();
@@ -131,6 +141,7 @@ public:
 
     QTemporaryDir m_devices;
     std::unique_ptr<FakeLogger> m_logger;
+    std::unique_ptr<CSensorProperties> m_sensor;
     std::unique_ptr<MainWindow> m_window;
     RecordingPrompt m_prompt;
 };

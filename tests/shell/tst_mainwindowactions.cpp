@@ -415,6 +415,7 @@ private slots:
         CSettings *settings = CSettings::m_pSettings;
 
         CSensorProperties *sensor = activeSensor();
+        f.setup()->m_SelectedSensors.clear();
         if (!has("-measure"))
             f.setup()->m_SelectedSensors = { sensor };
         QVERIFY(has("-measure") || f.setup()->GetActiveMeasurementCount() > 0);

@@ -217,21 +217,27 @@ private slots:
         }
     }
 
-    // The timer that protected a start the logger lost must not start a run later.
+    // The timer that protected a start the logger lost must not start a run later; the user
+    // learns that the run asked for ended with the logger.
     void lostLoggerCancelsPendingTimers()
     {
         CWindowsManager &m = f.manager();
         m.OnRun();
         f.hub()->SignalLoggerDisconnected();
         QVERIFY(!m.m_pLoggerProtectionTimer->isActive());
+        // Found again, with its sensor.
+        f.hub()->SignalLoggerEndDetection(true);
+        f.setup()->m_SelectedSensors = { f.m_sensor.get() };
         f.setup()->m_TriggerType = 5;
         f.setup()->m_TriggerDelay = 20;
         m.OnRun();
+        QCOMPARE(f.runButton()->m_runState, 7);
         f.hub()->SignalLoggerDisconnected();
         QVERIFY(!f.setupController()->m_pTriggerDelayTimer->isActive());
         QTest::qWait(200);
         QCOMPARE(f.runButton()->m_runState, 0);
-        QVERIFY(f.m_prompt.m_requests.isEmpty());
+        const QString lost = QStringLiteral("The logger was disconnected, so the run ended. The data received is kept.");
+        QCOMPARE(f.m_prompt.texts(), (QStringList { lost, lost }));
     }
 
     // A logger found again while a start was pending: the old timeout starts nothing.
@@ -300,6 +306,76 @@ private slots:
         QCOMPARE(box.text, text);
         QVERIFY(!boxParent);
         QVERIFY(f.setupController()->m_calls.isEmpty());
+    }
+
+    // A run the logger cannot record never starts, whatever asks for it (the logger's own button
+    // and the record lock do not go through the run button): it is refused with a word.
+    void runWithNothingToRecordIsRefused_data()
+    {
+        QTest::addColumn<QString>("lack");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no logger") << "logger" << "No connection to the Logger.";
+        QTest::newRow("no sensor reported yet")
+            << "sensor"
+            << "The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.";
+        QTest::newRow("no measurement ticked")
+            << "measurement"
+            << "The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.";
+        QTest::newRow("ISE type not chosen") << "ise" << "Please select ISE type first.";
+        QTest::newRow("manual X without a name")
+            << "manualx" << "Please enter the name and unit of the X values before you run.";
+    }
+    void runWithNothingToRecordIsRefused()
+    {
+        QFETCH(QString, lack);
+        QFETCH(QString, text);
+        CSensorProperties ise;
+        ise.m_SensorIndex = 130;
+        ise.m_Port = 2;
+        ise.setDeafultMeasurements();
+        ise.activateSensor();
+        if (lack == QLatin1String("logger"))
+            f.manager().m_loggerConnected = false;
+        else if (lack == QLatin1String("sensor"))
+            f.setup()->m_SelectedSensors.clear();
+        else if (lack == QLatin1String("measurement"))
+            f.m_sensor->GetMeasurement(0)->m_bActive = false;
+        else if (lack == QLatin1String("ise"))
+            f.setup()->m_SelectedSensors.append(&ise);
+        f.setup()->m_bManualX = lack == QLatin1String("manualx");
+        auto forget = qScopeGuard([&] { f.setup()->m_SelectedSensors.removeAll(&ise); });
+        QSignalSpy userStarted(f.hub(), &CSorvantaSignals::UserStartedRun);
+
+        f.manager().OnRun();
+        QCOMPARE(userStarted.count(), 0);
+        QCOMPARE(f.runButton()->m_runState, 0);
+        QCOMPARE(f.m_prompt.texts(), QStringList { text });
+        QVERIFY(!f.runButton()->isEnabled());
+        QVERIFY(f.setupController()->m_calls.isEmpty());
+        QCOMPARE(f.commands(), QString());
+    }
+
+    // The run button follows the setup as it changes, not only at the updater's next pass: on
+    // while there is something to record, off while the logger's sensors are not known (after a
+    // connection the end of the stopped run comes before them).
+    void runButtonFollowsTheSetup()
+    {
+        CustomRunButton *button = f.runButton();
+        f.setup()->m_SelectedSensors.clear();
+        f.hub()->SignalSetupWindowUpdated();
+        QTRY_VERIFY(!button->isEnabled());
+        f.setup()->m_SelectedSensors = { f.m_sensor.get() };
+        emit f.hub()->sensorListHasChanged();
+        QTRY_VERIFY(button->isEnabled());
+
+        f.setup()->m_SelectedSensors.clear();
+        f.hub()->SignalLoggerExperimentEnd();
+        QTRY_COMPARE(button->m_runState, 0);
+        QVERIFY(!button->isEnabled());
+        f.setup()->m_SelectedSensors = { f.m_sensor.get() };
+        f.hub()->SignalLoggerStatusArrived(1);
+        QTRY_VERIFY(button->isEnabled());
+        QVERIFY(f.m_window->m_pExperimentModeButton->isEnabled());
     }
 
     // The adapter refuses a fast run right after a stop: the click is dropped without a word.

@@ -6,7 +6,11 @@
 
 #include "scriptedprompt.h"
 
+#include "app/settings.h"
 #include "app/sorvantasignals.h"
+#include "core/databranch.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
 #include "core/logicmanager.h"
 #include "core/setupinfo.h"
 #include "logger/dravionmanager.h"
@@ -58,6 +62,27 @@ class TestRunControlEndToEnd : public QObject
         QTest::mouseClick(button(), Qt::LeftButton);
         return true;
     }
+    // The samples of each series of the last run, or none without a run.
+    static QList<int> lastRunSamples()
+    {
+        QList<int> counts;
+        CDataManager *data = CDataManager::m_pDataManager;
+        CDataFolder *run = data ? data->GetLastDataFolder() : nullptr;
+        for (int i = 0; run && i < run->m_BranchKeys.GetSize(); ++i)
+            if (CDataBranch *series = data->GetDataBranchAt(run->m_BranchKeys, i))
+                counts << series->m_Y.GetSize();
+        return counts;
+    }
+    static int runCount() { return CDataManager::m_pDataManager->GetNumDataFolders(); }
+    bool unplug()
+    {
+        return sim({ { "cmd", "unplug" } }) && QTest::qWaitFor([&] { return !manager().m_loggerConnected; }, 20000);
+    }
+    bool plugAgain()
+    {
+        return sim({ { "cmd", "plug" }, { "kind", "usb" }, { "product", "STM32 Virtual ComPort" } })
+            && QTest::qWaitFor([&] { return manager().m_loggerConnected; }, 30000);
+    }
 
 private slots:
     void init()
@@ -77,6 +102,12 @@ private slots:
         QCOMPARE(manager().m_loggerType, CLogicManager::DravionType);
         QVERIFY(QTest::qWaitFor([&] { return !stopped.isEmpty(); }, 20000));
         QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
+        // In the lab, with the logger's sensor ticked, as the user does.
+        CSettings::m_pSettings->m_applicationMode = 1;
+        manager().onStartStandardMode();
+        QVERIFY(QTest::qWaitFor([&] { return !setup()->m_SelectedSensors.isEmpty(); }, 20000));
+        manager().m_pSetupWindow->measurementChanged({ true }, 0);
+        QVERIFY(setup()->GetActiveMeasurementCount() > 0);
     }
     void cleanup()
     {
@@ -170,6 +201,7 @@ private slots:
         QCOMPARE(frame.toHex(), QByteArray("bc9e1241021901") + QByteArray(28, '0'));
     }
 
+    // Without a run the loss is shown by the setup and the button alone.
     void unpluggedLoggerDisablesRun()
     {
         prepareRun(200);
@@ -181,6 +213,89 @@ private slots:
         QVERIFY(!button()->isEnabled());
         QCOMPARE(button()->m_runState, 0);
         QCOMPARE(manager().m_loggerType, 0.0);
+        QTest::qWait(200);
+        QVERIFY(m_prompt.m_requests.isEmpty());
+    }
+
+    // Unplugged mid-run: the run ends with what arrived, and the user is told why.
+    void unplugMidRunTellsAndKeepsTheData()
+    {
+        prepareRun(400);
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 400 } }));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "stall_ms", 20 } }));
+        const int runs = runCount();
+        QVERIFY(clickRun());
+        QVERIFY(QTest::qWaitFor([&] { return runCount() > runs && lastRunSamples().value(0) >= 20; }, 20000));
+        QVERIFY(unplug());
+        const int kept = lastRunSamples().value(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.texts(),
+            QStringList { QStringLiteral("The logger was disconnected, so the run ended. The data received is kept.") },
+            10000);
+        QCOMPARE(m_prompt.m_requests.first().title, QStringLiteral("Logger"));
+        QCOMPARE(button()->m_runState, 0);
+        QVERIFY(!button()->isEnabled());
+        QVERIFY(!manager().m_runInProgress);
+        QCOMPARE(runCount(), runs + 1);
+        QVERIFY(kept >= 20 && kept < 400);
+        QVERIFY(lastRunSamples().value(0) >= kept);
+    }
+
+    // The last packet never comes: once the planned duration and a grace period have passed
+    // without data, the run ends as a stopped one with what arrived, and the user is told.
+    void lostLastPacketEndsTheRun()
+    {
+        manager().m_timings.silenceGraceMs = 1000;
+        prepareRun(50);
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 50 } }));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "drop", QJsonArray { 50 } }, { "ignore_resend", true } }));
+        const int runs = runCount();
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastRunSamples(), QList<int> { 49 }, 20000);
+        // Planned: 50 samples at 25 per second, 2 s; then 1 s of grace.
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
+        QCOMPARE(m_prompt.texts(),
+            QStringList { QStringLiteral(
+                "The logger stopped sending data, so the run was ended. The data received is kept.") });
+        QCOMPARE(runCount(), runs + 1);
+        QCOMPARE(lastRunSamples(), QList<int> { 49 });
+        QVERIFY(!manager().m_runInProgress);
+        QVERIFY(!m_link->call({ { "cmd", "dravion_state" } }).value(QStringLiteral("running")).toBool());
+    }
+
+    // Run asked for at once after the logger came back (a click, the logger's own button): the
+    // run records the planned samples or is refused with a word, never an empty run.
+    void runRightAfterAReconnection_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        for (int delay : { 0, 300, 1000, 2000 })
+            QTest::addRow("%d ms", delay) << delay;
+    }
+    void runRightAfterAReconnection()
+    {
+        QFETCH(int, delayMs);
+        prepareRun(50);
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 50 } }));
+        QVERIFY(unplug());
+        QVERIFY(plugAgain());
+        QTest::qWait(delayMs);
+        // The end of the run that the connection stops settles first (a press then only ends
+        // the settling).
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 5000);
+        const int runs = runCount();
+        manager().OnRun();
+        if (button()->m_runState == 0) {
+            // Refused with a word, nothing made; once the logger has reported its sensors the
+            // button comes on and the same run records.
+            QCOMPARE(m_prompt.m_requests.size(), 1);
+            QCOMPARE(runCount(), runs);
+            QVERIFY(clickRun());
+        }
+        QVERIFY(button()->m_runState != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
+        QCOMPARE(runCount(), runs + 1);
+        // The rate and duration set before the logger went away.
+        QCOMPARE(lastRunSamples(), QList<int> { 50 });
     }
 };
 
