@@ -127,6 +127,7 @@ int CWorkspaceSaver::exportToMobileFile(CWindowsManager *workspace, QString name
         = askForExchangeName(workspace, start, tr("Quvarin Mobile Files"), s_QuvarDataFileSuffix);
     if (path.isEmpty())
         return NoFileName;
+    m_lastTarget = path;
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -164,6 +165,7 @@ int CWorkspaceSaver::saveShareFile(CWindowsManager *, QString name, QString shar
     if (!run || run->GetNumberBranches() == 0)
         return NoFileName;
     m_pDataManager = CDataManager::m_pDataManager;
+    m_lastTarget = name;
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         return CannotOpen;

@@ -63,6 +63,7 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
             return NoFileName;
     }
     m_CurrentFilePath = name;
+    m_lastTarget = name;
     m_invokedSave = false;
 
     // No direct-write fallback: the old file is replaced only by a complete new one.

@@ -57,6 +57,8 @@ public:
     bool m_invokedSave = false;
     // The workspace file being written or last written.
     QString m_CurrentFilePath;
+    // The file the last save or export of any kind wrote or tried to write: a failure names it.
+    QString m_lastTarget;
     CDataManager *m_pDataManager = nullptr;
 
     // The date and time of the header and of the suggested name.

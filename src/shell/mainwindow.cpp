@@ -701,7 +701,7 @@ int MainWindow::exit_hasDataToSave(QString text)
     if (saved == -1)
         return QMessageBox::Cancel;
     if (saved != 0) {
-        CPrompt::information(nullptr, m_appTitle, tr("Save failed"));
+        m_windowsManager.reportFailedSave(saved);
         // Going on would clear the workspace with the unsaved runs in it.
         return QMessageBox::Cancel;
     }

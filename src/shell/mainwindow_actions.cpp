@@ -62,7 +62,7 @@ void MainWindow::initBasicActionsList()
     action = makeAction(MA_SAVE, tr("&Save"), ":/images/BasicFunctionsBar/Save_Normal.png");
     action->setShortcut(QKeySequence::Save);
     action->setShortcutContext(Qt::WidgetShortcut);
-    connect(action, &QAction::triggered, wm, &CWindowsManager::OnSave);
+    connect(action, &QAction::triggered, wm, [wm] { wm->reportFailedSave(wm->OnSave()); });
     m_basicActions << action;
 
     action = makeAction(MA_RESEARCH, tr("Research"), ":/images/BasicFunctionsBar/research.png");
@@ -80,18 +80,19 @@ void MainWindow::initFileMenuActionList()
     connect(action, &QAction::triggered, wm, &CWindowsManager::OnNew);
     m_fileMenuActions << action;
 
+    // The writers answer with a result: a failed write is said, not dropped.
     action = makeAction(MA_SAVE, tr("&Save"));
     action->setShortcut(QKeySequence::Save);
-    connect(action, &QAction::triggered, wm, &CWindowsManager::OnSave);
+    connect(action, &QAction::triggered, wm, [wm] { wm->reportFailedSave(wm->OnSave()); });
     m_fileMenuActions << action;
 
     action = makeAction(MA_SAVE_AS, tr("&Save As"));
     action->setShortcut(QKeySequence::Preferences);
-    connect(action, &QAction::triggered, wm, &CWindowsManager::OnSaveAs);
+    connect(action, &QAction::triggered, wm, [wm] { wm->reportFailedSave(wm->OnSaveAs()); });
     m_fileMenuActions << action;
 
     action = makeAction(MA_EXPORT_TO_MOBILE, tr("Export to Mobile"));
-    connect(action, &QAction::triggered, wm, &CWindowsManager::OnExportToMobile);
+    connect(action, &QAction::triggered, wm, [wm] { wm->reportFailedSave(wm->OnExportToMobile()); });
     m_fileMenuActions << action;
 }
 

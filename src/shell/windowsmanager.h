@@ -185,6 +185,10 @@ public:
     // The address of the update feed; empty when the update server setting is unusable.
     static QUrl updateFeedUrl();
 
+    // The "Save failed" box, naming the file, for a writer's result other than written (0) or
+    // no file name chosen (-1); returns the result.
+    int reportFailedSave(int result);
+
     bool hasDataToSave() const { return m_hasDataToSave; }
     void setHasDataToSave(bool has) { m_hasDataToSave = has; }
     // Asks about unsaved data and empties the workspace; false when the user stays.

@@ -3,6 +3,7 @@
 
 #include "shell/windowsmanager.h"
 
+#include "app/logfile.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/datafolder.h"
@@ -18,6 +19,7 @@
 #include "weather/weatherwindow.h"
 #include "workbooks/workbooksmanager.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -49,6 +51,21 @@ bool CWindowsManager::readSucceeded(int result)
     if (m_pHistoryWindow)
         m_pHistoryWindow->Restore(true);
     return false;
+}
+
+int CWindowsManager::reportFailedSave(int result)
+{
+    if (result == workspacefile::Done || result == workspacefile::NoFileName)
+        return result;
+    // The old file is untouched (a save replaces it only when complete), but the user must not
+    // believe the work is saved.
+    const QString path = CWorkspaceSaver::getInstance()->m_lastTarget;
+    log_file(QStringLiteral("Save failed (%1): %2").arg(result).arg(path));
+    QString text = tr("Save failed");
+    if (!path.isEmpty())
+        text += QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    CPrompt::information(nullptr, m_pMainWindow ? m_pMainWindow->m_appTitle : tr("Quvarin"), text);
+    return result;
 }
 
 void CWindowsManager::afterSuccessfulSave()
@@ -88,7 +105,7 @@ void CWindowsManager::OnInvokedSave(QString name)
     if (CSettings::weatherMode() && m_pWeatherWindow)
         name = m_pWeatherWindow->m_startTimeText;
     name.replace(QLatin1Char(':'), QLatin1Char('.'));
-    if (saver->saveWorkspaceToFile(this, name) == workspacefile::Done)
+    if (reportFailedSave(saver->saveWorkspaceToFile(this, name)) == workspacefile::Done)
         afterSuccessfulSave();
 }
 

@@ -56,7 +56,7 @@ void CWindowsManager::onShareFolder(int runKey)
         return;
     if (shareDialog.m_choice == CShareDialog::Export) {
         // The saver asks for the file name and writes the file itself.
-        CWorkspaceSaver::getInstance()->exportToShareFile(this, QString(), group, runKey);
+        reportFailedSave(CWorkspaceSaver::getInstance()->exportToShareFile(this, QString(), group, runKey));
         return;
     }
     if (shareDialog.m_choice != CShareDialog::Email)
@@ -91,7 +91,8 @@ void CWindowsManager::onShareFolder(int runKey)
     CDataFolder *run = CDataManager::m_pDataManager->GetDataFolder(runKey);
     if (path.isEmpty() || !run)
         return;
-    if (CWorkspaceSaver::getInstance()->saveShareFile(this, path, group, run) != 0)
+    // Nothing goes to the mail without its file.
+    if (reportFailedSave(CWorkspaceSaver::getInstance()->saveShareFile(this, path, group, run)) != 0)
         return;
 
     const QString subject = group + QLatin1Char(' ') + tr("shared Quvarin experiment") + QLatin1Char(' ')

@@ -5,10 +5,12 @@
 #include "testmain.h"
 
 #include "datarecordspeer.h"
+#include "filesizelimit.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
 #include "workspacewindows.h"
 
+#include "app/multiaction.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/databranch.h"
@@ -241,7 +243,8 @@ private slots:
             QTest::addRow("%s, dialog cancelled", command)
                 << QString::fromLatin1(command) << QString() << QStringList { question };
             QTest::addRow("%s, folder not writable", command)
-                << QString::fromLatin1(command) << unwritable << QStringList { question, kSaveFailed };
+                << QString::fromLatin1(command) << unwritable
+                << QStringList { question, kSaveFailed + QLatin1Char('\n') + unwritable };
         }
     }
     void failedSaveKeepsTheWorkspace()
@@ -467,6 +470,73 @@ private slots:
         QVERIFY(!manager().hasDataToSave());
         QVERIFY(toasts.isEmpty());
         CSettings::m_pSettings->m_applicationMode = 1;
+    }
+
+    // A write the disk refuses half-way, from the File menu or the tool strip: the user sees the
+    // "Save failed" box naming the file, the file already there keeps every byte and the work
+    // stays marked unsaved. A cancelled name says nothing.
+    void failedWriteFromTheMenuSaysSo_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("Save") << "save" << "lab.swk" << true;
+        QTest::newRow("Save on the tool strip") << "tool save" << "lab.swk" << true;
+        QTest::newRow("Save As") << "save as" << "lab.swk" << true;
+        QTest::newRow("Export to Mobile") << "mobile" << "lab.qvd" << true;
+        QTest::newRow("Save As, name cancelled") << "save as" << QString() << false;
+    }
+    void failedWriteFromTheMenuSaysSo()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, file);
+        QFETCH(bool, refused);
+        // A run far larger than the disk takes.
+        addRun(QStringLiteral("Run 1"), 2000);
+        manager().setHasDataToSave(true);
+        const QString path = file.isEmpty() ? QString() : pathOf(file);
+        const QByteArray old("the lesson saved before\n");
+        if (!path.isEmpty())
+            QVERIFY(writeAll(path, old));
+        MultiActionKeyType key = MA_SAVE;
+        if (command == QLatin1String("save as"))
+            key = MA_SAVE_AS;
+        else if (command == QLatin1String("mobile"))
+            key = MA_EXPORT_TO_MOBILE;
+        if (command.endsWith(QLatin1String("save")))
+            saver()->m_CurrentFilePath = path;
+        else
+            m_dialogs->answer(path);
+        const QList<MultiAction *> &actions
+            = command.startsWith(QLatin1String("tool")) ? m_window->m_basicActions : m_window->m_fileMenuActions;
+        QAction *action = nullptr;
+        for (MultiAction *candidate : actions)
+            action = !action && candidate->getKey() == key ? candidate : action;
+        QVERIFY(action);
+
+        {
+            FileSizeLimit disk(256);
+            QVERIFY(disk.isActive());
+            action->trigger();
+        }
+        if (!refused) {
+            QVERIFY(m_prompt.m_requests.isEmpty());
+            return;
+        }
+        QCOMPARE(m_prompt.texts(), QStringList { kSaveFailed + QLatin1Char('\n') + QDir::toNativeSeparators(path) });
+        QCOMPARE(m_prompt.m_requests.first().title, QStringLiteral("Quvarin"));
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(QDir(m_home->path()).entryList({ file + QLatin1Char('*') }, QDir::Files), QStringList { file });
+        QVERIFY(manager().hasDataToSave());
+        // The same command on a disk with room writes the file.
+        m_prompt.reset();
+        if (key != MA_SAVE)
+            m_dialogs->answer(path);
+        else
+            saver()->m_CurrentFilePath = path;
+        action->trigger();
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        QVERIFY(readAll(path).size() > 1000);
     }
 
     // Export to Mobile, then opening the file gives the same runs and values.

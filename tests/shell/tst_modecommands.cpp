@@ -283,7 +283,9 @@ private slots:
                                     << QStringList { question };
         QTest::newRow("yes, save cancelled") << QMessageBox::Yes << QString() << false << QStringList { question };
         QTest::newRow("yes, save failed") << QMessageBox::Yes << QStringLiteral("/proc/no-such-folder/lab.swk")
-                                          << false << QStringList { question, QStringLiteral("Save failed") };
+                                          << false
+                                          << QStringList { question,
+                                                 QStringLiteral("Save failed\n/proc/no-such-folder/lab.swk") };
         QTest::newRow("cancel") << QMessageBox::Cancel << QString() << false << QStringList { question };
     }
     void openWorkbookAfterTheSaveQuestion()

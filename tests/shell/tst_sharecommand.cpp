@@ -5,6 +5,7 @@
 #include "testmain.h"
 
 #include "dialoganswerer.h"
+#include "filesizelimit.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
 
@@ -302,7 +303,8 @@ private slots:
         QVERIFY(m_fileDialogs->m_requests.isEmpty());
     }
 
-    // A share file that cannot be written ends the command without a mail; the address is kept.
+    // A share file that cannot be written ends the command without a mail, saying so; the
+    // address is kept.
     void writeFailureKeepsTheAddress()
     {
         const int run = addRun();
@@ -314,10 +316,35 @@ private slots:
 
         QCOMPARE(m_dialogs.size(), 3);
         QVERIFY(m_mails.isEmpty());
-        QVERIFY(m_prompt.m_requests.isEmpty());
+        QCOMPARE(m_prompt.texts(), QStringList { QStringLiteral("Save failed\n") + path });
         QCOMPARE(settings()->m_shareEmailAddress.value(), QStringLiteral("lab@school.de"));
         QCOMPARE(savedAddress(), QStringLiteral("lab@school.de"));
         QVERIFY(QFileInfo(path).isDir());
+    }
+
+    // The export refused by a full disk: the "Save failed" box names the file, which keeps its
+    // old bytes.
+    void exportWriteFailureSaysSo()
+    {
+        CDataFolder *run = data()->GetDataFolder(addRun());
+        CDataBranch *series = data()->GetDataBranch(run->getFirstDataBranchKey());
+        for (int i = 0; i < 2000; ++i)
+            series->AddSample(8 + i, 22.0);
+        const QString chosen = m_home->filePath(QStringLiteral("shared.qvs"));
+        const QByteArray old("shared last week\n");
+        QVERIFY(writeAll(chosen, old));
+        m_fileDialogs->answer(chosen);
+        {
+            FileSizeLimit disk(256);
+            QVERIFY(disk.isActive());
+            share(run->m_Key, { nameGroup(QStringLiteral("Table 3")), choose(false) });
+        }
+        QCOMPARE(m_fileDialogs->m_requests.size(), 1);
+        QCOMPARE(m_prompt.texts(), QStringList { QStringLiteral("Save failed\n") + chosen });
+        QCOMPARE(readAll(chosen), old);
+        QCOMPARE(QDir(m_home->path()).entryList({ QStringLiteral("shared.qvs*") }, QDir::Files),
+            QStringList { QStringLiteral("shared.qvs") });
+        QVERIFY(m_mails.isEmpty());
     }
 
     // The save choice hands the run to the share export, which asks for the file itself.
