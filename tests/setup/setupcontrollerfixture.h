@@ -21,6 +21,8 @@ public:
     void setUp(double loggerType = CLogicManager::DravionType, bool connect = true)
     {
         RunControlFixture::setUp(loggerType, connect);
+        // The sensors come from the tests' own status replies.
+        setup()->m_SelectedSensors.clear();
         // Tests drive the polling by hand.
         setupController()->m_pStatusTimer->stop();
         setupController()->show();

@@ -88,6 +88,8 @@ private slots:
         controller()->show();
         QTRY_VERIFY_WITH_TIMEOUT(!setup()->m_SelectedSensors.isEmpty(), 20000);
         QCOMPARE(setup()->m_SelectedSensors.at(0)->m_SensorIndex, index);
+        // Ticked, as the user does: a run records only ticked measurements.
+        controller()->measurementChanged({ true }, 0);
 
         SensorPropertiesDialog properties(m_window.get());
         properties.setSensor(0);
