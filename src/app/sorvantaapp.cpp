@@ -27,7 +27,8 @@ const char *const kWebEngineNoSandbox = "QTWEBENGINE_DISABLE_SANDBOX";
 
 // Qt's own texts: the file beside the program when there is one, else Qt's installed
 // translations (Debian's qttranslations5-l10n), so standard dialogs follow the choice.
-void loadQtTranslation(QTranslator &translator, const QString &prefix, const QString &code, const QString &folder)
+void loadQtTranslation(
+    QTranslator &translator, const QString &prefix, const QString &code, const QString &folder)
 {
     if (translator.load(folder + prefix + code))
         return;

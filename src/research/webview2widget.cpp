@@ -255,9 +255,10 @@ void QWebView2Widget::resizeEvent(QResizeEvent *event)
 
 QString QWebView2Widget::offlinePageHtml(const QUrl &address)
 {
-    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
-                          "<body style=\"font-family: sans-serif; margin: 2em; color: #333\">"
-                          "<h2>%1</h2><p>%2<br><span style=\"color: #777\">%3</span></p><p>%4</p></body></html>")
+    return QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+        "<body style=\"font-family: sans-serif; margin: 2em; color: #333\">"
+        "<h2>%1</h2><p>%2<br><span style=\"color: #777\">%3</span></p><p>%4</p></body></html>")
         .arg(tr("The assistant needs a connection to the internet.").toHtmlEscaped(),
             tr("Quvarin could not load its page:").toHtmlEscaped(), address.toDisplayString().toHtmlEscaped(),
             tr("Check the connection, then close the assistant and open it again.").toHtmlEscaped());

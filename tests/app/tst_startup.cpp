@@ -296,7 +296,8 @@ private slots:
             qunsetenv(name);
         else
             qputenv(name, before);
-        const QString line = QStringLiteral("Running as root: the assistant's web view starts without its sandbox.");
+        const QString line
+            = QStringLiteral("Running as root: the assistant's web view starts without its sandbox.");
         const QString log = configFolder() + QStringLiteral("/log_file.txt");
         const int linesBefore = QString::fromUtf8(quvarin::test::readAll(log)).count(line);
 

@@ -11,8 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -460,8 +460,8 @@ private slots:
 
         // A load still waiting for its server, replaced by one that answers.
         widget.navigate(slow);
-        QTRY_VERIFY_WITH_TIMEOUT(!hanging.findChildren<QTcpSocket *>().isEmpty() || hanging.hasPendingConnections(),
-            20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !hanging.findChildren<QTcpSocket *>().isEmpty() || hanging.hasPendingConnections(), 20000);
         const QUrl after = page(QStringLiteral("127.0.0.1"), QStringLiteral("after"));
         widget.navigate(after);
         QVERIFY(pageLoaded(view, after));

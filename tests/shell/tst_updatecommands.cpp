@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 using quvarin::test::FakeUpdateServer;
 using quvarin::test::RunControlFixture;
@@ -227,6 +228,20 @@ private slots:
         QVERIFY(f.m_prompt.m_requests.isEmpty());
         QCOMPARE(settings()->m_botUrl.value(), kKeptBot);
         QVERIFY(!QFile::exists(CUpdateManager::feedPath()));
+    }
+
+    // A check by hand that cannot reach the server says so beside the downloader's own text.
+    void manualCheckWithoutServer()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        useServerRoot(QStringLiteral("https://127.0.0.1:%1").arg(closed.serverPort()));
+        closed.close();
+        m().onCheckForUpdatesManual();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.m_prompt.m_requests.isEmpty(), 30000);
+        QCOMPARE(f.m_prompt.texts(),
+            QStringList { QStringLiteral("Download failed!\nNo connection to the update server.") });
+        QCOMPARE(settings()->m_botUrl.value(), kKeptBot);
     }
 
     void unusableServerSetting_data()
