@@ -295,6 +295,9 @@ void QWebView2Widget::onPageMessage(const QString &json)
 {
     if (!pageMayPost()) {
         const QUrl page = m_pView ? m_pView->page()->url() : QUrl();
+        // Our own offline page runs the same scripts; its messages are no news.
+        if (page.scheme() == QLatin1String("data"))
+            return;
         if (page != m_lastRefusedPage) {
             m_lastRefusedPage = page;
             qWarning().noquote() << "Web view: messages of" << page.toDisplayString()
