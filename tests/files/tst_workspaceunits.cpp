@@ -29,6 +29,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QLocale>
@@ -335,6 +336,26 @@ private slots:
             reopened << found;
         }
         QCOMPARE(unitsAt(place, reopened), units);
+        if (file == QLatin1String("swk") && place == QLatin1String("legend")) {
+            // The reopened lesson as a person sees it: the pressure on the left scale, its fit on
+            // the right, the table below.
+            int plotIndex = -1;
+            CGraphWindow *graph = graphShowing(*m_manager, reopened.first(), &plotIndex);
+            graph->setGeometry(0, 0, 1000, 560);
+            if (CTableWindow *table = windowsOf<CTableWindow>(*m_manager).value(0))
+                table->setGeometry(0, 560, 1000, 300);
+            m_manager->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+            QTest::qWait(100);
+            graph->m_leftScaleIndex = graph->GetPlot(plotIndex).m_scaleIndex;
+            graphShowing(*m_manager, reopened.at(1), &plotIndex);
+            graph->m_rightScaleIndex = graph->GetPlot(plotIndex).m_scaleIndex;
+            graph->RepaintGraph(0);
+            QTest::qWait(100);
+            const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(m_manager->grab().save(folder + QStringLiteral("/workspace_units_reopened.png")));
+        }
     }
 
     // A prefix picked in the graph properties is what the graph's places show, before saving and
