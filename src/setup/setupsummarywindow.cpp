@@ -257,6 +257,10 @@ void CMinimalSetupWindow::updateMinimalSetupWindow()
     const double listType = type == 0.0 ? CLogicManager::DravionType : type;
     m_pSetupWindow->createRateList(listType);
     const QList<QPair<int, int>> active = activeMeasurements();
+    // The rate and duration kept from the last "Lab Setup" count as chosen for the measurements
+    // that are active first.
+    if (!active.isEmpty() && m_pSetupWindow->restoreRunSetup())
+        m_rateMeasurements = active;
     const bool offered = setup->m_RateCode == 0 || m_pSetupWindow->m_rateCodes.contains(setup->m_RateCode);
     if (active != m_rateMeasurements || !offered) {
         setup->ResetSamplingRate();

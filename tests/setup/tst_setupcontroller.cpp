@@ -103,6 +103,47 @@ private slots:
         QCOMPARE(c()->requestsWaiting(), 0);
     }
 
+    // --- the run setup kept between sessions ------------------------------------------------
+
+    void keptRunSetupComesBackOncePerConnection_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("setupSamples");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("offered") << 6 << 101 << -1 << 0 << true;
+        QTest::newRow("rate not offered") << 5 << 101 << -1 << 0 << false;
+        QTest::newRow("manual") << 0 << 101 << -1 << 0 << false;
+        QTest::newRow("one sample") << 6 << 1 << 0 << 0 << false;
+        QTest::newRow("past the maximum") << 6 << 800001 << 0 << 0 << false;
+        QTest::newRow("negative") << 6 << -5 << 0 << 0 << false;
+        QTest::newRow("a duration set since stays") << 6 << 101 << 300 << 0 << false;
+        QTest::newRow("weather station") << 6 << 101 << 0 << 3 << false;
+    }
+    void keptRunSetupComesBackOncePerConnection()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, samples);
+        QFETCH(int, setupSamples);
+        QFETCH(int, mode);
+        QFETCH(bool, restored);
+        CSettings *settings = CSettings::m_pSettings;
+        settings->m_runRateCode = rate;
+        settings->m_runSamples = samples;
+        c()->loggerConnected(true);
+        c()->m_rateCodes = { 4, 6, 7, 8 };
+        f.setup()->m_RateCode = 8;
+        f.setup()->m_NumberOfSamples = setupSamples;
+        settings->m_applicationMode = mode;
+        QCOMPARE(c()->restoreRunSetup(), restored);
+        settings->m_applicationMode = 0;
+        QCOMPARE(f.setup()->m_RateCode, restored ? rate : 8);
+        QCOMPARE(f.setup()->m_NumberOfSamples, restored ? samples : setupSamples);
+        f.setup()->m_NumberOfSamples = 0;
+        QVERIFY(!c()->restoreRunSetup());
+    }
+
     // --- polling -------------------------------------------------------------------------------
 
     void pollingGates_data()
