@@ -177,7 +177,6 @@ void CSetupWindow::displaySetupWindow(SetupWindowType type)
 
 void CSetupWindow::loggerConnected(bool connected)
 {
-    m_calls << QStringLiteral("connected %1").arg(int(connected));
     m_newLoggerConnected = connected;
     m_requests->clear();
     m_runSetupToRestore = connected;
@@ -220,7 +219,6 @@ void CSetupWindow::stopTimers(bool stop)
         QMetaObject::invokeMethod(this, [this, stop] { stopTimers(stop); }, Qt::QueuedConnection);
         return;
     }
-    m_calls << QStringLiteral("stopTimers %1").arg(int(stop));
     if (stop)
         m_pStatusTimer->stop();
     else
@@ -229,7 +227,6 @@ void CSetupWindow::stopTimers(bool stop)
 
 void CSetupWindow::disableSetup(bool byRun)
 {
-    m_calls << QStringLiteral("disable %1").arg(int(byRun));
     setupDisabled(byRun);
 }
 
@@ -245,7 +242,6 @@ void CSetupWindow::setupDisabled(bool byRun)
 
 void CSetupWindow::enableSetup()
 {
-    m_calls << QStringLiteral("enable");
     setupEnabled();
 }
 

@@ -300,8 +300,6 @@ public:
     int m_snapshotSpacingMs = SnapshotSpacingMs;
     // Checked state of "Setup Window".
     bool m_isVisible = true;
-    // The run control's calls, in order ("disable 1", "enable", "connected 0", "stopTimers 1").
-    QStringList m_calls;
 
 signals:
     void setupChanged(int channel);
