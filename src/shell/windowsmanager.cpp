@@ -312,9 +312,8 @@ void CWindowsManager::ShowTableWindow()
     table->resize(table->width(), viewH / 3);
     const int shift = TableCascadeStep * (n - 1);
     table->move(viewW - 1 - table->width() - shift, viewH - 1 - table->height() - shift);
-    // The new table is the one the next run fills. Its activation on show is not enough: it
-    // does not come when the workspace is not the active window, and not in its plain state
-    // beside a maximised window.
+    // The new table is the one the next run fills, activated or not: showing it activates it
+    // only while the workspace is on screen.
     m_pCurrentTable = table;
     if (n == 1 && isPlaying(m_pMainWindow))
         table->StartRunning();
