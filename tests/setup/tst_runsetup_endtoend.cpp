@@ -139,6 +139,9 @@ private slots:
         QCOMPARE(fields(), QStringLiteral("0:0:10"));
         QCOMPARE(labSetup()->rateComboBox()->currentText(), kTenPerSecond);
         QCOMPARE(labSetup()->durationLabel()->text(), QStringLiteral("10 seconds"));
+        const QString review = QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+        QVERIFY(QDir().mkpath(review));
+        QVERIFY(labSetup()->grab().save(review + QStringLiteral("/lab_setup_after_restart.png")));
         QTest::mouseClick(labSetup()->findChild<QPushButton *>(QStringLiteral("backPushButton")), Qt::LeftButton);
 
         runSamples(true);
