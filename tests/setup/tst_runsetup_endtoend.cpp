@@ -86,7 +86,8 @@ class TestRunSetupEndToEnd : public QObject
         QList<int> samples;
         for (const QJsonValue &value : log.value(QStringLiteral("frames")).toArray()) {
             const QJsonObject frame = value.toObject();
-            const QByteArray bytes = QByteArray::fromHex(frame.value(QStringLiteral("hex")).toString().toLatin1());
+            const QByteArray bytes
+                = QByteArray::fromHex(frame.value(QStringLiteral("hex")).toString().toLatin1());
             // BC 9E length op, then the run record: samples in bytes 9 to 11 of the frame.
             if (frame.value(QStringLiteral("op")).toInt() == kRunOp && bytes.size() >= 12)
                 samples << (quint8(bytes[9]) << 16 | quint8(bytes[10]) << 8 | quint8(bytes[11]));
@@ -126,7 +127,8 @@ private slots:
         QCOMPARE(setup()->m_NumberOfSamples, 101);
         QCOMPARE(summary()->durationLabel()->text(), QStringLiteral("10 seconds"));
         const int rate = setup()->m_RateCode;
-        QTest::mouseClick(labSetup()->findChild<QPushButton *>(QStringLiteral("backPushButton")), Qt::LeftButton);
+        QTest::mouseClick(
+            labSetup()->findChild<QPushButton *>(QStringLiteral("backPushButton")), Qt::LeftButton);
         QVERIFY(!labSetup()->isVisible());
 
         // Quit and start again: the summary, "Lab Setup" and the run all have the 10 seconds.
@@ -142,7 +144,8 @@ private slots:
         const QString review = QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
         QVERIFY(QDir().mkpath(review));
         QVERIFY(labSetup()->grab().save(review + QStringLiteral("/lab_setup_after_restart.png")));
-        QTest::mouseClick(labSetup()->findChild<QPushButton *>(QStringLiteral("backPushButton")), Qt::LeftButton);
+        QTest::mouseClick(
+            labSetup()->findChild<QPushButton *>(QStringLiteral("backPushButton")), Qt::LeftButton);
 
         runSamples(true);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->m_pRunButton->isEnabled(), 20000);
@@ -152,9 +155,11 @@ private slots:
 
         // What carried it over: the settings file.
         QString error;
-        const QJsonObject ini = quvarin::test::readIniIndependently(CSettings::m_pSettings->settingsFile(), &error);
+        const QJsonObject ini
+            = quvarin::test::readIniIndependently(CSettings::m_pSettings->settingsFile(), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        const QJsonObject general = ini[QStringLiteral("sections")].toObject()[QStringLiteral("General")].toObject();
+        const QJsonObject general
+            = ini[QStringLiteral("sections")].toObject()[QStringLiteral("General")].toObject();
         QCOMPARE(general[QStringLiteral("RunSamples")].toString(), QStringLiteral("101"));
         QCOMPARE(general[QStringLiteral("RunRateCode")].toString(), QString::number(rate));
     }

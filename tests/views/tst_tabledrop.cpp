@@ -51,12 +51,12 @@ class TestTableDrop : public QObject
         script.setSingleShot(true);
         connect(&script, &QTimer::timeout, target, [target, global] {
             for (const QPoint step : { QPoint(-2, -2), QPoint(-1, 0), QPoint(0, 0) }) {
-                QMouseEvent move(QEvent::MouseMove, QPointF(), QPointF(), global + step, Qt::NoButton, Qt::LeftButton,
-                    Qt::NoModifier);
+                QMouseEvent move(QEvent::MouseMove, QPointF(), QPointF(), global + step, Qt::NoButton,
+                    Qt::LeftButton, Qt::NoModifier);
                 QApplication::sendEvent(target, &move);
             }
-            QMouseEvent release(
-                QEvent::MouseButtonRelease, QPointF(), QPointF(), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), QPointF(), global, Qt::LeftButton,
+                Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(target, &release);
         });
         script.start(0);
