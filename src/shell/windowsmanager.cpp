@@ -1,10 +1,12 @@
 #include "shell/windowsmanager.h"
 
 #include "analysis/calculator.h"
+#include "app/busycursor.h"
 #include "app/logfile.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/dataconversion.h"
+#include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "files/workspacefile.h"
 #include "graph/chartwindow.h"
@@ -311,6 +313,9 @@ void CWindowsManager::ShowTableWindow()
     table->resize(table->width(), viewH / 3);
     const int shift = TableCascadeStep * (n - 1);
     table->move(viewW - 1 - table->width() - shift, viewH - 1 - table->height() - shift);
+    // The new table is the one the next run fills, activated or not: showing it activates it
+    // only while the workspace is on screen.
+    m_pCurrentTable = table;
     if (n == 1 && isPlaying(m_pMainWindow))
         table->StartRunning();
 }
@@ -377,6 +382,8 @@ void CWindowsManager::ShowVideoWindow(bool noLiveStream)
 {
     if (CVideoAnlysisWindow::currentVideoWindowsCounter >= MaxVideoWindows)
         return;
+    // Finding the cameras takes seconds on some machines.
+    const CBusyCursor busy;
     auto *video = new CVideoAnlysisWindow(this, Qt::SubWindow);
     m_pVideoWindow = video;
     video->initWindow();
@@ -394,6 +401,7 @@ void CWindowsManager::OpenVideoWindow(QString path, int key)
         if (video && video->m_videoPath == path && video->m_dataKey == key)
             return;
     }
+    const CBusyCursor busy;
     ShowVideoWindow(false);
     CVideoAnlysisWindow *video = GetLastVideoWindow();
     if (!video)
@@ -674,6 +682,12 @@ void CWindowsManager::onOpenGraphWindow()
 void CWindowsManager::onOpenTableWindow()
 {
     ShowTableWindow();
+    // Opened on recorded data, the table shows the last run at once rather than an empty grid.
+    CTableWindow *table = m_pTableWindow;
+    CDataManager *data = CDataManager::m_pDataManager;
+    CDataFolder *run = data ? data->GetLastDataFolder() : nullptr;
+    if (table && run && !table->isRunning() && !m_runInProgress && !CSettings::weatherMode())
+        table->showRun(run->m_Key);
 }
 
 void CWindowsManager::onOpenMeterWindow()
@@ -706,7 +720,6 @@ void CWindowsManager::onNoMoredataToSave()
     m_hasDataToSave = false;
 }
 
-// Filled by the file, analysis, workbook, sharing and service commands.
 void CWindowsManager::onAbout()
 {
     aboutDialog about(this);
@@ -722,6 +735,8 @@ bool CWindowsManager::confirmExitWeather()
         + QStringLiteral(" Do you want to stop weather station?");
     return CPrompt::question(this, tr("Quvarin"), text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }
+
+// Recent files, samples, printing the workspace and home: these slots do nothing.
 void CWindowsManager::onOpenRecent() { }
 void CWindowsManager::onOpenSamples() { }
 void CWindowsManager::OnPrint() { }

@@ -120,6 +120,8 @@ private slots:
             settings.m_workbookLPL = 8;
             settings.m_bluetoothAdapter = QStringLiteral("hci0");
             settings.m_weatherRateCode = 5;
+            settings.m_runRateCode = 7;
+            settings.m_runSamples = 101;
             settings.m_rawMode = true;
             settings.m_shareEmailAddress = QStringLiteral("lab@school.example");
             settings.m_workbooksLanguage = QStringLiteral("de");
@@ -146,6 +148,8 @@ private slots:
                 { QStringLiteral("WorbookLPL"), QStringLiteral("8") },
                 { QStringLiteral("BluetoothAdapter"), QStringLiteral("hci0") },
                 { QStringLiteral("WeatherRateCode"), QStringLiteral("5") },
+                { QStringLiteral("RunRateCode"), QStringLiteral("7") },
+                { QStringLiteral("RunSamples"), QStringLiteral("101") },
                 { QStringLiteral("DebugMode"), QStringLiteral("false") },
                 { QStringLiteral("ShareEmailAddress"), QStringLiteral("lab@school.example") },
                 { QStringLiteral("WorkbooksLanguage"), QStringLiteral("de") },
@@ -186,6 +190,8 @@ private slots:
         QCOMPARE(reread.m_workbookLPL.load(), 8);
         QCOMPARE(reread.m_bluetoothAdapter.value(), QStringLiteral("hci0"));
         QCOMPARE(reread.m_weatherRateCode.load(), 5);
+        QCOMPARE(reread.m_runRateCode.load(), 7);
+        QCOMPARE(reread.m_runSamples.load(), 101);
         QVERIFY2(!reread.m_rawMode, "raw mode is never saved");
         QCOMPARE(reread.m_shareEmailAddress.value(), QStringLiteral("lab@school.example"));
         QCOMPARE(reread.m_workbooksLanguage.value(), QStringLiteral("de"));

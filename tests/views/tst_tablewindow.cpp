@@ -158,6 +158,73 @@ private slots:
         m_setup->m_SelectedSensors.clear();
     }
 
+    // Work Space > Table on recorded data: the last run with its derived series, in the colours
+    // the graph shows, under a header and a time column.
+    void aTableOpenedAfterARunShowsIt()
+    {
+        addSeries(addRun(QStringLiteral("Run 1")), 6, 0, 0.1, 7, 20);
+        CDataFolder *last = addRun(QStringLiteral("Run 2"));
+        const int a = addSeries(last, 5, 0, 0.1, 7, 250);
+        const int b = addSeries(last, 6, 0, 0.1, 7, 40);
+        const int fit = m_data->CreateDataBranch(CDataManager::AnalysisSensor, 0.1, 0, 0, b);
+        m_data->GetDataBranch(b)->m_ChildKeys.Add(fit);
+        m_data->GetDataBranch(fit)->AddSample(0, 1);
+        m_data->GetDataBranch(fit)->m_Name = QStringLiteral("Linear fit");
+        m_data->GetDataBranch(a)->m_Color = QColor(10, 120, 30);
+        const QColor bColour = m_data->GetDataBranch(b)->m_Color;
+
+        m_manager->onOpenTableWindow();
+        CTableWindow *table = m_manager->m_pTableWindow;
+        QVERIFY(table != m_table);
+        QCOMPARE(m_manager->m_pCurrentTable.data(), table);
+        QList<int> keys;
+        for (const CTableColumn *column : table->columns())
+            keys << column->m_Key;
+        QCOMPARE(keys, (QList<int> { a, b, fit }));
+        QCOMPARE(table->columns().at(0)->m_Color, QColor(10, 120, 30));
+        QCOMPARE(table->columns().at(1)->m_Color, bColour);
+        QCOMPARE(m_data->GetDataBranch(b)->m_Color, bColour);
+        QCOMPARE(table->columns().at(0)->m_RunName, QStringLiteral("Run 2"));
+        QCOMPARE(table->bodyModel()->rowCount(), 250);
+        QCOMPARE(table->columnAt(1)->m_Name, QStringLiteral("Time(s)"));
+        QVERIFY(!table->isRunning());
+
+        m_manager->show();
+        table->resize(640, 420);
+        QTRY_VERIFY_WITH_TIMEOUT(table->isVisible(), 20000);
+        QCoreApplication::processEvents();
+        const QImage picture = table->grab().toImage();
+        QVERIFY(picture.save(reviewFolder() + QStringLiteral("/table_opened_after_run.png")));
+        QTableView *header = table->headerView();
+        const QImage headerImage = header->grab().toImage();
+        const QRect time = header->visualRect(table->headerModel()->index(0, 1));
+        QCOMPARE(QColor(headerImage.pixel(time.left() + 3, time.bottom() - 3)), QColor(168, 168, 168));
+        QCOMPARE(table->bodyDelegate()->getDataText(1, 0), CTableDelegate::valueText(2));
+    }
+
+    // The table opened last fills at the next run start, though nothing activated it.
+    void aTableOpenAtRunStartFillsWithoutAClick()
+    {
+        m_manager->onOpenTableWindow();
+        CTableWindow *table = m_manager->m_pTableWindow;
+        QCOMPARE(table->columns().size(), 0);
+        QCOMPARE(table->windowState(), Qt::WindowNoState);
+        CDataFolder *runFolder = addRun(QStringLiteral("Run 1"));
+        const int key = addSeries(runFolder, 5, 0, 1, 7);
+        std::thread logger([this] { m_hub->SignalLoggerStartedRun(); });
+        logger.join();
+        QTRY_VERIFY_WITH_TIMEOUT(table->isRunning(), 20000);
+        QCOMPARE(table->columns().size(), 1);
+        QCOMPARE(table->columns().first()->m_Key, key);
+        QVERIFY(!m_table->isRunning());
+        QCOMPARE(m_table->columns().size(), 0);
+        m_data->GetDataBranch(key)->AddSample(0, 4.5);
+        m_hub->SignalLoggerNewDataArrived();
+        QCOMPARE(table->bodyDelegate()->getDataText(0, 0), CTableDelegate::valueText(4.5));
+        m_hub->SignalLoggerExperimentEnd();
+        QVERIFY(!table->isRunning());
+    }
+
     void timeCaptionFollowsTheLastSeries_data()
     {
         QTest::addColumn<int>("sensor");
@@ -303,6 +370,7 @@ private slots:
 
         // A non-current table showing the run follows the playback and hides rows past the sample.
         CTableWindow *follower = newTable();
+        m_manager->m_pCurrentTable = m_table;
         m_manager->show();
         follower->show();
         follower->resize(450, 500);
