@@ -432,12 +432,4 @@ private:
     qint64 m_plannedRunMs = 0;
     QElapsedTimer m_runClock;
     QElapsedTimer m_sinceRunData;
-    // The sampling the user chose, kept while the logger is away: a disconnection resets the
-    // setup, and the logger found again runs with the same rate and duration.
-    struct KeptSampling {
-        bool kept = false;
-        int rateCode = 0;
-        int samples = -1;
-    };
-    KeptSampling m_keptSampling;
 };

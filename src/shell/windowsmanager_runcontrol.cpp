@@ -500,14 +500,6 @@ void CWindowsManager::loggerDetected(bool found)
     refreshRunButton();
 
     if (found) {
-        // The disconnection reset the setup to manual sampling without a duration, while the
-        // windows still show the user's choice: without it a run now would record nothing.
-        CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
-        if (setup && m_keptSampling.kept && setup->m_RateCode == 0 && setup->m_NumberOfSamples < 1) {
-            setup->m_RateCode = m_keptSampling.rateCode;
-            setup->m_NumberOfSamples = m_keptSampling.samples;
-        }
-        m_keptSampling = KeptSampling();
         m_loggerType = p_LogicManager ? p_LogicManager->GetConnectedLoggerType() : 0;
         if (m_pMainWindow)
             m_pMainWindow->HideModallesMsgBox();
@@ -542,8 +534,6 @@ void CWindowsManager::loggerDisconnected()
     const bool runWasGoing
         = state == StartRequested || state == StopRequested || state == Started || state == Running || state == Armed;
     stopRunWatch();
-    if (const CSetupInfo *setup = m_pSetupWindow->getSetupInfo(); setup && !m_keptSampling.kept)
-        m_keptSampling = { true, setup->m_RateCode, setup->m_NumberOfSamples };
     m_loggerConnected = false;
     m_runInProgress = false;
     m_loggerType = 0;

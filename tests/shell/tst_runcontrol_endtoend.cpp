@@ -48,11 +48,13 @@ class TestRunControlEndToEnd : public QObject
         p_LogicManager->StartLoggersDetection();
         return QTest::qWaitFor([&] { return manager().m_loggerConnected; }, 30000);
     }
+    // As "Lab Setup" closed with the rate and duration set.
     void prepareRun(int samples)
     {
         setup()->m_RateCode = 8;
         setup()->m_NumberOfSamples = samples;
         setup()->m_TriggerType = 0;
+        manager().m_pSetupWindow->rememberRunSetup();
     }
     // The action updater enables the button once a logger and a measurement are there.
     bool clickRun()
