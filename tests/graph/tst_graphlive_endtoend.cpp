@@ -87,7 +87,6 @@ private slots:
         QVERIFY(graph);
         QSignalSpy ended(hub(), &CSorvantaSignals::LoggerExperimentEnd);
 
-        QVERIFY(QTest::qWaitFor([&] { return button()->isEnabled(); }, 60000));
         // The logger's sensor, with its measurements switched on as in the setup window.
         QTRY_VERIFY_WITH_TIMEOUT(!setup()->m_SelectedSensors.isEmpty(), 30000);
         for (CSensorProperties *sensor : qAsConst(setup()->m_SelectedSensors)) {

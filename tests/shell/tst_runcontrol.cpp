@@ -353,8 +353,9 @@ private slots:
         QCOMPARE(f.runButton()->m_runState, 0);
         QCOMPARE(f.m_prompt.texts(), QStringList { text });
         QVERIFY(!f.runButton()->isEnabled());
-        QVERIFY(f.setupController()->m_calls.isEmpty());
         QCOMPARE(f.commands(), QString());
+        // The setup stays open for what is missing.
+        QVERIFY(f.setupState().endsWith(QLatin1String(" open")));
     }
 
     // The run button follows the setup as it changes, not only at the updater's next pass: on
