@@ -229,6 +229,31 @@ private slots:
         QVERIFY(!QFile::exists(CUpdateManager::feedPath()));
     }
 
+    // A feed server that stalls or sends more than a feed can be ends a check by hand as a
+    // failed download, soon, and leaves no feed to read.
+    void feedLimits_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("no answer") << QStringLiteral("/stall");
+        QTest::newRow("stops after the headers") << QStringLiteral("/stall/headers");
+        QTest::newRow("too large") << QStringLiteral("/big/8000000");
+        QTest::newRow("too large, unannounced") << QStringLiteral("/unsized/8000000");
+    }
+    void feedLimits()
+    {
+        QFETCH(QString, path);
+        useServerRoot(m_server.tlsRoot() + path);
+        m().m_pUpdateManager->m_feedLimits.inactivityMs = 1000;
+        m().onCheckForUpdatesManual();
+        QPointer<CHTTPFileDownload> started = m().m_pVersionDownload;
+        QVERIFY(started);
+        QTRY_COMPARE_WITH_TIMEOUT(f.m_prompt.texts(), QStringList { QStringLiteral("Download failed!") }, 20000);
+        QVERIFY(!started->isDownloading());
+        QCOMPARE(settings()->m_botUrl.value(), kKeptBot);
+        QVERIFY(!QFile::exists(CUpdateManager::feedPath()));
+        QVERIFY(!QFile::exists(started->partPath()));
+    }
+
     void unusableServerSetting_data()
     {
         QTest::addColumn<QString>("root");
