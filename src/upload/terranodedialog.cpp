@@ -104,6 +104,11 @@ void TerranodeDialog::ServerReplied(bool ok, bool networkError, const QString &c
         status += QLatin1Char('\n') + cause;
     ui->StatusLabel->setText(status);
     ui->StatusLabel->show();
+    if (!cause.isEmpty()) {
+        // The form's fixed height has room for one line only: the dialog grows to show the cause.
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        adjustSize();
+    }
     setControlsEnabled(true);
     checkMenuAction(false);
 }

@@ -281,6 +281,8 @@ private slots:
         QVERIFY(!dialog->ui->updateButton->isVisible());
         QVERIFY(!dialog->ui->updateStatusIcon->isVisible());
         QCOMPARE(dialog->state(), 1);
+        if (QByteArray(QTest::currentDataTag()) == "missing")
+            saveReview(dialog, QStringLiteral("firmwaredialog_noinformation.png"));
         QVERIFY(dialog->close());
     }
 
