@@ -239,6 +239,10 @@ void CGraphWindow::OnExportGraph()
     }
     if (m_plots.isEmpty())
         return;
+    // The file is written: the message must not read as a failed export.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
-        CPrompt::warning(nullptr, title, tr("Cannot launch spreadsheet."));
+        CPrompt::information(nullptr, title,
+            tr("The file was saved as %1.").arg(QDir::toNativeSeparators(fileName)) + QLatin1Char('\n')
+                + tr("Cannot launch spreadsheet.") + QLatin1Char(' ')
+                + tr("No program to open it was found."));
 }

@@ -1,6 +1,7 @@
 #include "shell/windowsmanager.h"
 
 #include "analysis/calculator.h"
+#include "app/busycursor.h"
 #include "app/logfile.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
@@ -377,6 +378,8 @@ void CWindowsManager::ShowVideoWindow(bool noLiveStream)
 {
     if (CVideoAnlysisWindow::currentVideoWindowsCounter >= MaxVideoWindows)
         return;
+    // Finding the cameras takes seconds on some machines.
+    const CBusyCursor busy;
     auto *video = new CVideoAnlysisWindow(this, Qt::SubWindow);
     m_pVideoWindow = video;
     video->initWindow();
@@ -394,6 +397,7 @@ void CWindowsManager::OpenVideoWindow(QString path, int key)
         if (video && video->m_videoPath == path && video->m_dataKey == key)
             return;
     }
+    const CBusyCursor busy;
     ShowVideoWindow(false);
     CVideoAnlysisWindow *video = GetLastVideoWindow();
     if (!video)

@@ -3,6 +3,7 @@
 
 #include "shell/windowsmanager.h"
 
+#include "app/busycursor.h"
 #include "app/logfile.h"
 #include "app/paths.h"
 #include "app/settings.h"
@@ -504,6 +505,7 @@ void CWindowsManager::onPDF()
         tr("PDF Files") + QStringLiteral(" (") + QStringLiteral("*.pdf") + QStringLiteral(")"));
     if (path.isEmpty())
         return;
+    const CBusyCursor busy;
     onOpenWorkbookWindow();
     if (!m_pWorkbookWindow)
         return;

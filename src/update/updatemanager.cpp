@@ -1,5 +1,6 @@
 #include "update/updatemanager.h"
 
+#include "app/failurecause.h"
 #include "app/settings.h"
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
@@ -435,8 +436,21 @@ void CHTTPFileDownload::httpFinished()
         }
     }
     discardFile();
-    if (m_showProgress)
-        CPrompt::information(this, QStringLiteral("Quvarin"), tr("Download failed!"));
+    if (!m_showProgress)
+        return;
+    QString cause;
+    if (!written)
+        cause = tr("The file could not be written to the disk.");
+    else if (m_tooLarge)
+        cause = tr("The update server sent more than expected.");
+    else if (reply->error() == QNetworkReply::OperationCanceledError)
+        // Not the user's cancel (handled above): the inactivity limit ended it.
+        cause = tr("The update server stopped answering.");
+    else
+        cause = networkFailureCause(networkFailureOf(*reply),
+            { tr("No connection to the update server."), tr("The update server's certificate was not accepted."),
+                tr("The update server answered with an error.") });
+    CPrompt::information(this, QStringLiteral("Quvarin"), withCause(tr("Download failed!"), cause));
 }
 
 void CHTTPFileDownload::httpReadyRead()

@@ -3,6 +3,7 @@
 #include "scriptedprompt.h"
 #include "testmain.h"
 #include "videofixture.h"
+#include "waitcursorprobe.h"
 #include "workspacewindows.h"
 
 #include "app/paths.h"
@@ -437,7 +438,9 @@ private slots:
         QVERIFY(!m_manager->m_hasDataToSave);
 
         files.answer(m_dir->filePath(QStringLiteral("doc.pdf")));
+        quvarin::test::WaitCursorProbe<CWorkbookWindow> probe;
         m_manager->onPDF();
+        QVERIFY(probe.busyWhileShown());
         QCOMPARE(windowsOf<CWorkbookWindow>(*m_manager).size(), 1);
         QCOMPARE(m_manager->m_pWorkbookWindow->windowTitle(), QStringLiteral("doc.pdf"));
         QCOMPARE(m_manager->m_pWorkbookWindow->m_pdfPath, m_dir->filePath(QStringLiteral("doc.pdf")));

@@ -227,7 +227,8 @@ private slots:
         QTest::newRow("redirected off the server")
             << "plain:/redirect/https/quvarin-4.25.0.run" << right << false << true << updateFailed << qint64(0);
         QTest::newRow("larger than the limit")
-            << "/big/300000/quvarin-4.25.0.run" << right << false << true << downloadFailed << qint64(100000);
+            << "/big/300000/quvarin-4.25.0.run" << right << false << true
+            << downloadFailed + "\nThe update server sent more than expected." << qint64(100000);
     }
 
     void installerRefused()
