@@ -44,6 +44,8 @@ bool validChannel(int channel)
 
 // The file holds a login credential: owner-only, whoever created it.
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kGroupOrOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 } // namespace
 
@@ -169,6 +171,10 @@ void CSettings::restoreDefaultsLocked()
 
 bool CSettings::loadLocked()
 {
+    // An installer or a hand edit may have left the file readable by others; it can hold a key.
+    const QFileInfo info(m_settingsFile);
+    if (info.isFile() && (info.permissions() & kGroupOrOthers))
+        QFile::setPermissions(m_settingsFile, kOwnerOnly);
     QSettings file(m_settingsFile, QSettings::IniFormat);
     restoreDefaultsLocked();
     const auto readText = [&file](const QString &key) { return ownCopy(file.value(key).toString()); };

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 
 #include <memory>
+#include <sys/stat.h>
 
 using quvarin::test::readIniIndependently;
 using quvarin::test::writeFileByHand;
@@ -29,6 +30,15 @@ QString oldFile()
 QString logFile()
 {
     return configFolder() + QStringLiteral("/log_file.txt");
+}
+
+// The permission bits as stat gives them.
+int fileMode(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
 }
 
 QString text(bool value)
@@ -341,6 +351,20 @@ private slots:
                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
                     | QFileDevice::WriteOther));
         }
+    }
+
+    // A file left readable by others is made owner-only as soon as it is read, before any save.
+    void loadMakesTheFileOwnerOnly()
+    {
+        QVERIFY(writeFileByHand(newFile(), "[General]\nLastPort=ttyUSB3\n[MailRelay]\nKey=relay-key\n"));
+        QCOMPARE(::chmod(QFile::encodeName(newFile()).constData(), 0644), 0);
+        CSettings settings;
+        QCOMPARE(settings.m_lastPort.value(), QStringLiteral("ttyUSB3"));
+        QCOMPARE(fileMode(newFile()), 0600);
+        QCOMPARE(::chmod(QFile::encodeName(newFile()).constData(), 0666), 0);
+        QVERIFY(settings.LoadSettings());
+        QCOMPARE(fileMode(newFile()), 0600);
+        QCOMPARE(settings.mailRelayConfig().m_key, QStringLiteral("relay-key"));
     }
 
     void weatherModeOnlyInModeThree_data()

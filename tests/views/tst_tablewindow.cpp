@@ -7,6 +7,8 @@
 #include "core/datamanager.h"
 #include "core/sensorproperties.h"
 #include "core/setupinfo.h"
+#include "datarecordspeer.h"
+#include "files/workspaceloader.h"
 #include "scriptedprompt.h"
 #include "setup/setupwindow.h"
 #include "shell/windowsmanager.h"
@@ -22,6 +24,9 @@
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPrinter>
@@ -625,6 +630,64 @@ private slots:
         m_manager->m_pCurrentTable = m_table;
         m_table->StartRunning();
         QVERIFY(!dragEnter(QStringLiteral("Run 1,%1").arg(b)));
+    }
+
+    // A series from a workspace or a share file whose first X lies far out shows its samples
+    // from row 0: a first X of 2e9 made the view's header length overflow, and 1e8 took a
+    // hundred million rows.
+    void firstXFarOutFromFiles_data()
+    {
+        QTest::addColumn<bool>("shareFile");
+        QTest::addColumn<double>("firstX");
+        QTest::newRow("workspace, 2e9") << false << 2e9;
+        QTest::newRow("workspace, 1e8") << false << 1e8;
+        QTest::newRow("workspace, beyond int") << false << -1e12;
+        QTest::newRow("share file, 2e9") << true << 2e9;
+    }
+    void firstXFarOutFromFiles()
+    {
+        QFETCH(bool, shareFile);
+        QFETCH(double, firstX);
+        const QJsonArray x { firstX, firstX + 1, firstX + 2 };
+        if (shareFile) {
+            const QJsonObject series { { "name", "Far" }, { "share", "Group" }, { "x", x }, { "y", QJsonArray { 1, 2, 3 } } };
+            const QJsonObject file { { "base", "friend" },
+                { "runs", QJsonArray { QJsonObject { { "name", "Theirs" }, { "series", QJsonArray { series } } } } } };
+            const QByteArray bytes = quvarin::test::runPeerScript(
+                QStringLiteral("exchange_file.py"), QStringLiteral("encode"), QJsonDocument(file).toJson());
+            QVERIFY(!bytes.isEmpty());
+            QTemporaryDir dir;
+            QFile share(dir.filePath(QStringLiteral("far.qvs")));
+            QVERIFY(share.open(QIODevice::ReadWrite));
+            share.write(bytes);
+            CWorkspaceLoader *loader = CWorkspaceLoader::getInstance();
+            loader->m_pWorkspace = m_manager.get();
+            QCOMPARE(loader->loadWorkspaceFromQvdFile_new(share), 0);
+            CDataFolder *read = loader->lastShareFolder();
+            QVERIFY(read);
+            m_table->show();
+            const QString text = QStringLiteral("Theirs,%1").arg(read->getFirstDataBranchKey());
+            QVERIFY(dragEnter(text));
+            QCOMPARE(drop(text), 1);
+            CWorkspaceLoader::clear();
+        } else {
+            CDataFolder *runFolder = addRun(QStringLiteral("Run 1"));
+            const int key = addSeries(runFolder, 5, 0, 1, 7);
+            for (int i = 0; i < x.size(); ++i)
+                m_data->GetDataBranch(key)->AddSample(x.at(i).toDouble(), i + 1);
+            m_table->addColumnByKey(key, nullptr);
+            QByteArray bytes;
+            {
+                QDataStream out(&bytes, QIODevice::WriteOnly);
+                QCOMPARE(m_table->saveToFile(&out), 0);
+            }
+            m_table = newTable();
+            QDataStream in(bytes.mid(2)); // past the begin tag the workspace reader takes
+            QCOMPARE(m_table->loadFromFile(&in), 0);
+        }
+        QCOMPARE(m_table->bodyModel()->rowCount(), 3);
+        QCOMPARE(m_table->bodyDelegate()->getDataText(0, 0), QStringLiteral("1"));
+        QCOMPARE(m_table->bodyDelegate()->getDataText(2, 0), QStringLiteral("3"));
     }
 
     void headerDragOutAsksToRemove()
