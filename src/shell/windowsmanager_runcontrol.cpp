@@ -474,6 +474,11 @@ void CWindowsManager::loggerStartedRunning()
 
 void CWindowsManager::loggerFinishedRunning()
 {
+    // While a start is awaited the end is an earlier run's: the stop a connection sends to a
+    // logger that may be running is answered after a click made at once. This run goes on;
+    // the protection timer still guards its start.
+    if (runState() == StartRequested)
+        return;
     m_runInProgress = false;
     // The logger stack also ends the run when the logger is reported lost (a start failure
     // reports that too): that end must not bring the button back for a logger we gave up on.

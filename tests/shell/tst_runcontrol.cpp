@@ -103,6 +103,13 @@ private slots:
                                << clicked << QStringList();
         QTest::newRow("second click waits") << "click click" << 0 << 0 << S << 1 << false << false << started
                                             << 1 << "x1" << clicked << QStringList();
+        // The stop a connection sends is answered after a click made at once: that end is not
+        // this run's.
+        QTest::newRow("earlier run's end while waiting")
+            << "click ended" << 0 << 0 << S << 1 << false << false << started << 1 << "x1" << clicked << QStringList();
+        QTest::newRow("earlier run's end, then the start")
+            << "click ended started" << 0 << 0 << R << 4 << true << true << started << 1 << "x1" << playing
+            << QStringList();
         QTest::newRow("started") << "click started" << 0 << 0 << R << 4 << true << true << started << 1
                                  << "x1" << playing << QStringList();
         QTest::newRow("stop") << "click started click" << 0 << 0 << R << 2 << true << true << started << 1
