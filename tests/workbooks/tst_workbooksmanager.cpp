@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/datamanager.h"
+#include "setup/runduration.h"
 #include "shell/windowsmanager.h"
 #include "workbooks/placeholdercalls.h"
 #include "workbooks/ui/workbookwindow.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <climits>
 
 #include <functional>
 #include <memory>
@@ -312,6 +314,14 @@ private slots:
         QTest::newRow("2 samples at 1 h") << true << 2 << 1 << 3600;
         QTest::newRow("truncated toward zero") << true << 11 << 10 << 0;
         QTest::newRow("unknown rate code is 1 s") << true << 11 << 99 << 10;
+        // Values from downloaded and saved files, beyond what a run or an int can hold.
+        QTest::newRow("largest duration at 1 us") << false << INT_MAX << 15 << runduration::MaxSamples;
+        QTest::newRow("largest duration at 1 h") << false << INT_MAX << 1 << 596524;
+        QTest::newRow("negative duration") << false << -5 << 6 << 1;
+        QTest::newRow("smallest duration") << false << INT_MIN << 10 << 1;
+        QTest::newRow("largest count at 1 h") << true << INT_MAX << 1 << INT_MAX;
+        QTest::newRow("smallest count") << true << INT_MIN << 6 << 0;
+        QTest::newRow("no samples") << true << 0 << 1 << 0;
     }
     void conversions()
     {
