@@ -13,6 +13,8 @@ packages=(
   qtdeclarative5-dev qtquickcontrols2-5-dev qml-module-qtquick2 qml-module-qtquick-controls2
   qml-module-qtquick-layouts qml-module-qtquick-window2 qml-module-qtquick-templates2 qtwebengine5-dev
   libqt5webchannel5-dev
+  # Qt's own translations: standard dialogs and buttons in the chosen language
+  qttranslations5-l10n
   # the icon theme the program's pictures come from (resources/pictures.table)
   breeze-icon-theme
   # other libraries

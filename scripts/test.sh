@@ -19,7 +19,7 @@ fi
 build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 test_jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUVARIN_SANITIZE="$sanitize" \
-      -DQUVARIN_BUILD_TESTS=ON -DQUVARIN_BUILD_BENCH=ON
+      -DQUVARIN_BUILD_TESTS=ON -DQUVARIN_BUILD_BENCH=ON -DQUVARIN_WERROR=ON
 cmake --build "$dir" -j "$build_jobs"
 cd "$dir"
 ctest --output-on-failure -j "$test_jobs" --timeout 600 "${ctest_args[@]}"

@@ -8,9 +8,13 @@
 #include "shell/windowsmanager.h"
 
 #include <QFileOpenEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace
 {
@@ -19,8 +23,34 @@ constexpr int kGuardTimeoutMs = 1000;
 constexpr int kHandOverTimeoutMs = 100;
 constexpr int kHandOverWaitMs = 500;
 constexpr int kOpenDelayMs = 1000;
+const char *const kWebEngineNoSandbox = "QTWEBENGINE_DISABLE_SANDBOX";
+
+// Qt's own texts: the file beside the program when there is one, else Qt's installed
+// translations (Debian's qttranslations5-l10n), so standard dialogs follow the choice.
+void loadQtTranslation(
+    QTranslator &translator, const QString &prefix, const QString &code, const QString &folder)
+{
+    if (translator.load(folder + prefix + code))
+        return;
+    translator.load(QLocale(code), prefix, QString(), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+}
 
 } // namespace
+
+bool runsAsRoot()
+{
+    return ::getuid() == 0 || ::geteuid() == 0;
+}
+
+bool disableWebEngineSandboxForRoot(bool isRoot)
+{
+    // A sandbox choice already made in the environment stands.
+    if (!isRoot || qEnvironmentVariableIsSet(kWebEngineNoSandbox))
+        return false;
+    qputenv(kWebEngineNoSandbox, "1");
+    log_file(QStringLiteral("Running as root: the assistant's web view starts without its sandbox."));
+    return true;
+}
 
 void setApplicationIdentity()
 {
@@ -56,9 +86,9 @@ StartupTranslators::StartupTranslators(MultiLanguage &language, const QString &f
 {
     // A missing file leaves its translator empty; the texts then stay in their source language.
     const QString code = MultiLanguage::selectedLocale();
-    m_qt.load(folder + QStringLiteral("qt_") + code);
+    loadQtTranslation(m_qt, QStringLiteral("qt_"), code, folder);
     QCoreApplication::installTranslator(&m_qt);
-    m_qtBase.load(folder + QStringLiteral("qtbase_") + code);
+    loadQtTranslation(m_qtBase, QStringLiteral("qtbase_"), code, folder);
     QCoreApplication::installTranslator(&m_qtBase);
     m_english.load(folder + QStringLiteral("sorvanta_en"));
     language.m_languageTranslator->load(folder + QStringLiteral("sorvanta_") + code);
@@ -113,6 +143,8 @@ int runQuvarin(
     setApplicationIdentity();
     InstallCrashHandler(QStringLiteral("Quvarin"));
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
+    // Chromium refuses to start as root with its sandbox: the assistant would end the program.
+    disableWebEngineSandboxForRoot(runsAsRoot());
     // Qt WebEngine (the assistant's view) needs it before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 

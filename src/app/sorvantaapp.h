@@ -34,7 +34,8 @@ void setApplicationIdentity();
 
 // The translators of the start-up, loaded from `folder` for the language object's selected
 // language and installed so that the selected language's file is consulted first, then the
-// English file, then Qt's two files. Destroyed in the reverse order of creation.
+// English file, then Qt's two files. Qt's two files missing from `folder` come from Qt's own
+// translations folder. Destroyed in the reverse order of creation.
 class StartupTranslators
 {
 public:
@@ -46,6 +47,13 @@ private:
     QTranslator m_qtBase;
     QTranslator m_english;
 };
+
+// Whether the process runs with root's user id (real or effective).
+bool runsAsRoot();
+// Qt WebEngine's Chromium does not start as root with its sandbox on. For root, turns the
+// sandbox off through Qt's environment variable (unless the environment already says), logs
+// one line and returns true. Runs before the application object exists.
+bool disableWebEngineSandboxForRoot(bool isRoot);
 
 // Menu and tool-tip animations and fades.
 void enableInterfaceEffects();

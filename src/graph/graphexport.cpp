@@ -166,7 +166,7 @@ bool writeCsv(QIODevice *out, const CGraphWindow &graph, const QLocale &locale)
         QString title = plot.m_name;
         title.replace(sep, QLatin1Char(' '));
         if (!plot.m_unit.isEmpty())
-            title += QLatin1Char('(') + GetUnitPrefix(short(plot.m_unitPrefix)) + plot.m_unit + QLatin1Char(')');
+            title += QLatin1Char('(') + plot.unitText() + QLatin1Char(')');
         if (series && !series->m_Description.isEmpty()) {
             QString description = series->m_Description;
             description.replace(QLatin1Char(','), QLatin1Char(' '));
@@ -239,6 +239,10 @@ void CGraphWindow::OnExportGraph()
     }
     if (m_plots.isEmpty())
         return;
+    // The file is written: the message must not read as a failed export.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
-        CPrompt::warning(nullptr, title, tr("Cannot launch spreadsheet."));
+        CPrompt::information(nullptr, title,
+            tr("The file was saved as %1.").arg(QDir::toNativeSeparators(fileName)) + QLatin1Char('\n')
+                + tr("Cannot launch spreadsheet.") + QLatin1Char(' ')
+                + tr("No program to open it was found."));
 }

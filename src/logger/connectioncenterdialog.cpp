@@ -1,5 +1,6 @@
 #include "logger/connectioncenterdialog.h"
 
+#include "app/failurecause.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "app/sorvantawindow.h"
@@ -238,7 +239,11 @@ void CConnectionCenterDialog::onBLEDeviceScanError(QBluetoothDeviceDiscoveryAgen
         ui->statusLabel->setText(tr("Bluetooth is missing"));
     } else if (error == QBluetoothDeviceDiscoveryAgent::InputOutputError) {
         m_pDiscoveryAgent->stop();
-        ui->statusLabel->setText(tr("Scan Error"));
+        // The cause on a second line: most often there is no Bluetooth service or adapter at all.
+        const QString cause = QBluetoothLocalDevice::allDevices().isEmpty()
+            ? tr("Bluetooth is not available on this computer.")
+            : m_pDiscoveryAgent->errorString();
+        ui->statusLabel->setText(withCause(tr("Scan Error"), cause));
     } else {
         scheduleNextDevice();
     }

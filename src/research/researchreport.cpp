@@ -58,6 +58,10 @@ void CResearchWindow::exportToPDFFile(QString chosenPath)
 
     m_values.created_pdf = chosenPath;
     saveResearch();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(chosenPath)))
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(chosenPath))) {
         qWarning() << "exportToPDF: failed to open" << chosenPath;
+        CPrompt::information(this, reportTr("Save Research PDF"),
+            reportTr("The PDF was saved as %1.").arg(QDir::toNativeSeparators(chosenPath)) + QLatin1Char('\n')
+                + reportTr("No program to open it was found."));
+    }
 }

@@ -16,12 +16,34 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace
 {
 const char *const kProfileName = "Mentarix";
 const char *const kBridgeName = "quvarinBridge";
+
+// Remembers the address of the last main-frame navigation, whoever started it: a failed load
+// reports no address of its own.
+class AssistantPage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QUrl lastNavigation() const { return m_lastNavigation; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (isMainFrame)
+            m_lastNavigation = url;
+        return true;
+    }
+
+private:
+    QUrl m_lastNavigation;
+};
 
 BotPageMessage emitted(const QString &text)
 {
@@ -169,7 +191,7 @@ void QWebView2Widget::ensureInitialized()
             connect(m_pBridge.data(), &CWebViewBridge::messagePosted, this, &QWebView2Widget::onPageMessage);
 
             m_pView = new QWebEngineView(this);
-            auto *page = new QWebEnginePage(m_pProfile, m_pView);
+            auto *page = new AssistantPage(m_pProfile, m_pView);
             page->setWebChannel(m_pChannel);
             connect(page, &QWebEnginePage::renderProcessTerminated, this,
                 [](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
@@ -177,6 +199,9 @@ void QWebView2Widget::ensureInitialized()
                         qWarning() << "WebView2 render process ended, status" << status << "exit code"
                                    << exitCode;
                 });
+            // Our own page replaces Chromium's error page (Chromium's speaks of DNS and servers).
+            page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+            connect(page, &QWebEnginePage::loadFinished, this, &QWebView2Widget::onLoadFinished);
             m_pView->setPage(page);
             addScripts();
             setBoundsToClient();
@@ -228,6 +253,27 @@ void QWebView2Widget::resizeEvent(QResizeEvent *event)
     setBoundsToClient();
 }
 
+QString QWebView2Widget::offlinePageHtml(const QUrl &address)
+{
+    return QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+        "<body style=\"font-family: sans-serif; margin: 2em; color: #333\">"
+        "<h2>%1</h2><p>%2<br><span style=\"color: #777\">%3</span></p><p>%4</p></body></html>")
+        .arg(tr("The assistant needs a connection to the internet.").toHtmlEscaped(),
+            tr("Quvarin could not load its page:").toHtmlEscaped(), address.toDisplayString().toHtmlEscaped(),
+            tr("Check the connection, then close the assistant and open it again.").toHtmlEscaped());
+}
+
+void QWebView2Widget::onLoadFinished(bool ok)
+{
+    auto *page = m_pView ? qobject_cast<AssistantPage *>(m_pView->page()) : nullptr;
+    // Nothing to add when our own page (a data address) is what failed.
+    if (ok || !page || page->lastNavigation().scheme() == QLatin1String("data"))
+        return;
+    // A load cut short by a newer one ends in that one's result: a failure is the last address's.
+    page->setHtml(offlinePageHtml(page->lastNavigation()));
+}
+
 bool QWebView2Widget::pageMayPost() const
 {
     if (!m_pView)
@@ -249,6 +295,9 @@ void QWebView2Widget::onPageMessage(const QString &json)
 {
     if (!pageMayPost()) {
         const QUrl page = m_pView ? m_pView->page()->url() : QUrl();
+        // Our own offline page runs the same scripts; its messages are no news.
+        if (page.scheme() == QLatin1String("data"))
+            return;
         if (page != m_lastRefusedPage) {
             m_lastRefusedPage = page;
             qWarning().noquote() << "Web view: messages of" << page.toDisplayString()
@@ -263,3 +312,5 @@ void QWebView2Widget::onPageMessage(const QString &json)
     if (message.emitted)
         emit botAnswered(message.text);
 }
+
+#include "webview2widget.moc"

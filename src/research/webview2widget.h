@@ -73,6 +73,9 @@ public:
     bool initializationStarted() const { return m_initStarted; }
     // Persistent storage of the view's profile.
     static QString userDataFolder();
+    // Our page in place of one that cannot be loaded: the assistant needs a connection, and
+    // the address that was tried.
+    static QString offlinePageHtml(const QUrl &address);
 
 signals:
     void botAnswered(QString text);
@@ -84,6 +87,7 @@ protected:
 
 private:
     void onPageMessage(const QString &json);
+    void onLoadFinished(bool ok);
     bool pageMayPost() const;
     void addScripts();
 

@@ -1,5 +1,7 @@
 #include "shell/prompt.h"
 
+#include "app/busycursor.h"
+
 #include <QColorDialog>
 
 namespace
@@ -10,6 +12,7 @@ CPrompt *s_backend = &s_messageBoxes;
 
 QMessageBox::StandardButton CPrompt::ask(QWidget *parent, const Request &request)
 {
+    const CBusyCursorPause pointer;
     switch (request.kind) {
     case Information:
         return QMessageBox::information(

@@ -1,6 +1,7 @@
 #include "shell/windowsmanager.h"
 
 #include "analysis/calculator.h"
+#include "app/busycursor.h"
 #include "app/logfile.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
@@ -377,6 +378,8 @@ void CWindowsManager::ShowVideoWindow(bool noLiveStream)
 {
     if (CVideoAnlysisWindow::currentVideoWindowsCounter >= MaxVideoWindows)
         return;
+    // Finding the cameras takes seconds on some machines.
+    const CBusyCursor busy;
     auto *video = new CVideoAnlysisWindow(this, Qt::SubWindow);
     m_pVideoWindow = video;
     video->initWindow();
@@ -394,6 +397,7 @@ void CWindowsManager::OpenVideoWindow(QString path, int key)
         if (video && video->m_videoPath == path && video->m_dataKey == key)
             return;
     }
+    const CBusyCursor busy;
     ShowVideoWindow(false);
     CVideoAnlysisWindow *video = GetLastVideoWindow();
     if (!video)
@@ -706,7 +710,6 @@ void CWindowsManager::onNoMoredataToSave()
     m_hasDataToSave = false;
 }
 
-// Filled by the file, analysis, workbook, sharing and service commands.
 void CWindowsManager::onAbout()
 {
     aboutDialog about(this);
@@ -722,6 +725,8 @@ bool CWindowsManager::confirmExitWeather()
         + QStringLiteral(" Do you want to stop weather station?");
     return CPrompt::question(this, tr("Quvarin"), text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }
+
+// Recent files, samples, printing the workspace and home: these slots do nothing.
 void CWindowsManager::onOpenRecent() { }
 void CWindowsManager::onOpenSamples() { }
 void CWindowsManager::OnPrint() { }

@@ -3,6 +3,7 @@
 
 #include "shell/windowsmanager.h"
 
+#include "app/busycursor.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/datafolder.h"
@@ -149,6 +150,8 @@ void CWindowsManager::onOpenFile()
     }
     if (!saveAndCleanWorksapce())
         return;
+    // A large workspace takes seconds: the runs are read and every window is rebuilt.
+    const CBusyCursor busy;
     if (!readSucceeded(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(this, m_fileToOpen)))
         return;
     m_currentFilePath = m_fileToOpen;

@@ -23,6 +23,7 @@
 #include "upload/xmlrpc.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
@@ -206,12 +207,17 @@ void CWindowsManager::ShowHelp()
             language = languages->m_languageCodes[index];
     }
     const QString path = programFolder() + QStringLiteral("/Help/Quvarin.pdf");
+    const QString shown = QDir::toNativeSeparators(path);
     if (!QFileInfo(path).isFile()) {
         qWarning().noquote() << "ShowHelp: help file not found:" << path;
+        CPrompt::warning(m_pMainWindow, kTitle,
+            tr("The user guide %1 is missing. Install Quvarin again to restore it.").arg(shown));
         return;
     }
     log_file(QStringLiteral("ShowHelp %1: ").arg(language) + path);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        CPrompt::information(m_pMainWindow, kTitle,
+            tr("No program to open the user guide was found. It is the PDF file %1.").arg(shown));
 }
 
 // --- connection center ------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "update/updatemanager.h"
 
+#include "app/failurecause.h"
 #include "app/settings.h"
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
@@ -376,8 +377,14 @@ void CHTTPFileDownload::httpFinished()
         return;
     }
     discardFile();
-    if (m_showProgress)
-        CPrompt::information(this, QStringLiteral("Quvarin"), tr("Download failed!"));
+    if (!m_showProgress)
+        return;
+    const QString cause = !written ? tr("The file could not be written to the disk.")
+                                   : networkFailureCause(networkFailureOf(*reply),
+                                       { tr("No connection to the update server."),
+                                           tr("The update server's certificate was not accepted."),
+                                           tr("The update server answered with an error.") });
+    CPrompt::information(this, QStringLiteral("Quvarin"), withCause(tr("Download failed!"), cause));
 }
 
 void CHTTPFileDownload::httpReadyRead()

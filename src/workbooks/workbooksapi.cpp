@@ -552,7 +552,9 @@ void CWorkbooksAPI::managerFinished(QNetworkReply *reply)
     if (body.toUpper().contains(QLatin1String("ERROR_REQUEST_FAILED")))
         failed = true;
     const QVariant kind = reply->property(KindProperty);
+    m_replyFailure = networkFailureOf(*reply);
     dispatch(kind.isValid() ? kind.toInt() : -1, failed, body);
+    m_replyFailure = NetworkFailure::None;
 }
 
 void CWorkbooksAPI::operationFailedBox(bool overMainWindow, const QString &text)
@@ -560,7 +562,11 @@ void CWorkbooksAPI::operationFailedBox(bool overMainWindow, const QString &text)
     QWidget *parent = nullptr;
     if (overMainWindow)
         parent = QApplication::activeWindow();
-    CPrompt::critical(parent, tr("Quvarin"), text);
+    const QString cause = networkFailureCause(m_replyFailure,
+        { tr("No connection to the workbooks server."),
+            tr("The workbooks server's certificate was not accepted."),
+            tr("The workbooks server answered with an error.") });
+    CPrompt::critical(parent, tr("Quvarin"), withCause(text, cause));
 }
 
 void CWorkbooksAPI::dispatch(int kind, bool failed, const QString &body)

@@ -3,6 +3,8 @@
 // header, and the publish is one multipart POST; each reply goes to the handler of its own
 // request's kind. GUI thread only.
 
+#include "app/failurecause.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QNetworkRequest>
@@ -103,6 +105,9 @@ public:
     int m_uploadResetWaitMs = UploadResetWaitMs;
 
 private:
+    // What ended the reply being handled; None outside managerFinished.
+    NetworkFailure m_replyFailure = NetworkFailure::None;
+
     // Opens one upload file into its slot and makes it a file part of the form; false when
     // the file cannot be opened.
     bool filePart(
@@ -113,6 +118,7 @@ private:
     // The failure path of a kind, for a request that never reached the network.
     void failUnsent(int kind);
     void dispatch(int kind, bool failed, const QString &body);
+    // The text, and on a second line the cause of the reply being handled when it is known.
     void operationFailedBox(bool overMainWindow, const QString &text);
     // A reply whose "data" is one workbook id and whose "error_code" tells a refusal.
     void handleShortReply(

@@ -4,6 +4,7 @@
 
 #include "app/keepawake.h"
 #include "app/multilanguage.h"
+#include "app/paths.h"
 #include "app/sorvantaapp.h"
 #include "app/sorvantasignals.h"
 #include "core/logicmanager.h"
@@ -11,6 +12,7 @@
 #include "shell/mainwindow.h"
 #include "shell/windowsmanager.h"
 
+#include <QDialogButtonBox>
 #include <QFileOpenEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -237,6 +239,72 @@ private slots:
         }
         QCOMPARE(translated(kRunning), QString::fromLatin1(kRunning));
         QFile::remove(MultiLanguage(nullptr).m_languageFile);
+    }
+
+    // Qt's standard buttons follow the language even without Qt's files beside the program.
+    void qtTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("en") << 0 << "Cancel";
+        QTest::newRow("de") << 2 << "Abbrechen";
+        QTest::newRow("fr") << 4 << "Annuler";
+    }
+    void qtTextsFollowTheLanguage()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, cancel);
+        QTemporaryDir program;
+        MultiLanguage language(nullptr);
+        {
+            QSettings file(language.m_languageFile, QSettings::IniFormat);
+            file.setValue(QStringLiteral("Language/Selected"), index);
+        }
+        language.LoadSelectedLanguage();
+        StartupTranslators translators(language, program.path() + QStringLiteral("//"));
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), cancel);
+        QFile::remove(language.m_languageFile);
+    }
+
+    void webEngineSandboxForRoot_data()
+    {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("root") << true << QByteArray() << QByteArray("1") << true;
+        QTest::newRow("not root") << false << QByteArray() << QByteArray() << false;
+        QTest::newRow("root, already chosen") << true << QByteArray("0") << QByteArray("0") << false;
+    }
+    void webEngineSandboxForRoot()
+    {
+        QFETCH(bool, root);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(bool, logged);
+        const char *name = "QTWEBENGINE_DISABLE_SANDBOX";
+        const QByteArray saved = qgetenv(name);
+        const bool wasSet = qEnvironmentVariableIsSet(name);
+        auto restore = qScopeGuard([&] {
+            if (wasSet)
+                qputenv(name, saved);
+            else
+                qunsetenv(name);
+        });
+        if (before.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, before);
+        const QString line
+            = QStringLiteral("Running as root: the assistant's web view starts without its sandbox.");
+        const QString log = configFolder() + QStringLiteral("/log_file.txt");
+        const int linesBefore = QString::fromUtf8(quvarin::test::readAll(log)).count(line);
+
+        QCOMPARE(disableWebEngineSandboxForRoot(root), logged);
+        QCOMPARE(qEnvironmentVariableIsSet(name), !after.isNull());
+        QCOMPARE(qgetenv(name), after);
+        QCOMPARE(QString::fromUtf8(quvarin::test::readAll(log)).count(line) - linesBefore, logged ? 1 : 0);
     }
 
     void instanceRole_data()

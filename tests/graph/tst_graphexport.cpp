@@ -315,7 +315,10 @@ private slots:
         const QString name = m_dir->filePath(QStringLiteral("kept.CSV"));
         dialogs.answer(name);
         graph->OnExportGraph();
-        QCOMPARE(f.prompt.texts(), QStringList { "Cannot launch spreadsheet." });
+        QCOMPARE(f.prompt.texts(),
+            QStringList { "The file was saved as " + name
+                + ".\nCannot launch spreadsheet. No program to open it was found." });
+        QCOMPARE(f.prompt.m_requests.first().kind, CPrompt::Information);
         QCOMPARE(readFile(name), QByteArray("Time,A\r\n0,1\r\n1,2\r\n"));
 
         // A device that refuses writes.

@@ -172,6 +172,9 @@ private slots:
         QJsonObject failing = adapter;
         failing.insert("discovery_fails", true);
         QTest::newRow("powered off") << off << "Bluetooth is missing" << false;
+        // No adapter entry: no BlueZ service on the bus at all.
+        QTest::newRow("no Bluetooth service")
+            << QJsonObject() << "Scan Error\nBluetooth is not available on this computer." << false;
         // Any other agent error moves on to the devices BlueZ already knew.
         QTest::newRow("discovery fails") << failing << "Scan Finished" << true;
     }
@@ -180,15 +183,23 @@ private slots:
         QFETCH(QJsonObject, adapter);
         QFETCH(QString, status);
         QFETCH(bool, triesDevices);
-        QVERIFY(m_mock.start({ { "adapters", QJsonArray { adapter } },
-            { "devices", QJsonArray { device("11:00:00:00:00:02", "DVII-0042") } } }));
+        const QJsonArray devices { device("11:00:00:00:00:02", "DVII-0042") };
+        if (adapter.isEmpty())
+            m_mock.stop();
+        else
+            QVERIFY(m_mock.start({ { "adapters", QJsonArray { adapter } }, { "devices", devices } }));
         m_mock.calls(true);
         m_dialog->showConnectionCenter(true);
         QTRY_COMPARE_WITH_TIMEOUT(this->status(), status, 10000);
         QTest::qWait(300);
         QCOMPARE(!m_mock.calls().filter(QStringLiteral("Connect ")).isEmpty(), triesDevices);
         // The list of known and USB loggers still stands.
-        QCOMPARE(rows().at(1), (Row { "Dravion (USB)", "Connect" }));
+        QVERIFY(rows().contains(Row { "Dravion (USB)", "Connect" }));
+        if (adapter.isEmpty()) {
+            const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(m_dialog->grab().save(folder + QStringLiteral("/connection_center_no_bluetooth.png")));
+        }
     }
 
     void clicks()

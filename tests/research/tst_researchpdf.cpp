@@ -708,7 +708,7 @@ private slots:
         QVERIFY(m_opened.m_urls.isEmpty());
     }
 
-    void openFailureOnlyWarns()
+    void openFailureSaysWhereTheFileIs()
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         // Without a handler the offscreen desktop cannot open files; the file and the saved path stay.
@@ -718,6 +718,11 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "handle");
         QVERIFY(QFileInfo::exists(pdf));
         QCOMPARE(sqlite(QStringLiteral("SELECT created_pdf FROM researches")), pdf);
+        QCOMPARE(m_prompt.m_requests.size(), 1);
+        QCOMPARE(m_prompt.m_requests[0].kind, CPrompt::Information);
+        QCOMPARE(m_prompt.m_requests[0].title, QStringLiteral("Save Research PDF"));
+        QCOMPARE(m_prompt.m_requests[0].text,
+            QStringLiteral("The PDF was saved as %1.\nNo program to open it was found.").arg(pdf));
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -414,6 +415,67 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(answers.count() >= 1, 20000);
         qInstallMessageHandler(g_previousHandler);
         QCOMPARE(texts(answers), QStringList { QStringLiteral("marker") });
+    }
+
+    // A page that cannot be loaded gives way to our own page in the same view; a load cut short
+    // by a newer one does not.
+    void offlinePage()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QUrl nowhere(QStringLiteral("http://127.0.0.1:%1/bot_redirect.html").arg(closed.serverPort()));
+        closed.close();
+        QTcpServer hanging; // accepts and never answers
+        QVERIFY(hanging.listen(QHostAddress::LocalHost));
+        const QUrl slow(QStringLiteral("http://127.0.0.1:%1/slow").arg(hanging.serverPort()));
+        const auto bodyText = [](QWebEngineView *view) {
+            return evaluate(view, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+        };
+        const QString needs = QStringLiteral("The assistant needs a connection to the internet.");
+
+        QWebView2Widget widget;
+        widget.resize(500, 350);
+        widget.show();
+        widget.navigate(nowhere);
+        QTRY_VERIFY_WITH_TIMEOUT(widget.view(), 10000);
+        QWebEngineView *view = widget.view();
+        QTRY_VERIFY_WITH_TIMEOUT(bodyText(view).contains(needs), 30000);
+        QVERIFY(bodyText(view).contains(nowhere.toString()));
+        QCOMPARE(widget.findChildren<QWebEngineView *>().size(), 1);
+        QVERIFY(QDir().mkpath(reviewFolder()));
+        QImage picture;
+        QVERIFY(QTest::qWaitFor(
+            [&]() {
+                picture = widget.grab().toImage();
+                return picture.pixelColor(picture.width() / 2, picture.height() / 2) != QColor(Qt::black);
+            },
+            20000));
+        QVERIFY(picture.save(reviewFolder() + QStringLiteral("/assistant_offline.png")));
+
+        // Once the address answers, the page comes back.
+        const QUrl online = page(QStringLiteral("127.0.0.1"), QStringLiteral("online"));
+        widget.navigate(online);
+        QVERIFY(pageLoaded(view, online));
+        QVERIFY(!bodyText(view).contains(needs));
+
+        // A load still waiting for its server, replaced by one that answers.
+        widget.navigate(slow);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !hanging.findChildren<QTcpSocket *>().isEmpty() || hanging.hasPendingConnections(), 20000);
+        const QUrl after = page(QStringLiteral("127.0.0.1"), QStringLiteral("after"));
+        widget.navigate(after);
+        QVERIFY(pageLoaded(view, after));
+        QTest::qWait(500);
+        QCOMPARE(view->url(), after);
+        QVERIFY(bodyText(view).contains(QStringLiteral("Ask me about your experiment.")));
+
+        // The same, replaced by one that fails: the failed address is named.
+        widget.navigate(slow);
+        QTest::qWait(500);
+        widget.navigate(nowhere);
+        QTRY_VERIFY_WITH_TIMEOUT(bodyText(view).contains(needs), 30000);
+        QVERIFY(bodyText(view).contains(nowhere.toString()));
+        QVERIFY(!bodyText(view).contains(slow.toString()));
     }
 
     // The pop-up opens the update server's redirect page on the first ShowWindow only, keeps it

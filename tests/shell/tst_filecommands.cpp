@@ -7,6 +7,7 @@
 #include "datarecordspeer.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
+#include "waitcursorprobe.h"
 #include "workspacewindows.h"
 
 #include "app/settings.h"
@@ -529,7 +530,10 @@ private slots:
         QCOMPARE(m_dialogs->m_requests.first().startPath, folder());
         m_window->setWindowTitle(QStringLiteral("Quvarin"));
         m_dialogs->answer(path);
+        // The windows are rebuilt under the wait cursor; the file dialog came before it.
+        quvarin::test::WaitCursorProbe<CGraphWindow> probe;
         manager().OnOpen();
+        QVERIFY(probe.busyWhileShown());
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-picked"));
     }
 

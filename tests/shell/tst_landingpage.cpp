@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(page()->isHidden(), hidesPage);
         // The tile asks nothing. The browser of the workbooks row may still report its unreachable
         // server while a later row runs.
-        QVERIFY(m_prompt.texts().filter(QRegularExpression("^(?!The operation failed\\.$)")).isEmpty());
+        QVERIFY(m_prompt.texts().filter(QRegularExpression("^(?!The operation failed\\.(\n|$))")).isEmpty());
     }
 
     void weatherRunQuestion()

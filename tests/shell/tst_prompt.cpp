@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "app/busycursor.h"
 #include "shell/prompt.h"
 
 namespace
@@ -56,6 +57,25 @@ private slots:
         QCOMPARE(
             CPrompt::question(nullptr, QStringLiteral("Quvarin"), QStringLiteral("Stop?")), QMessageBox::Yes);
         QCOMPARE(seen, QStringLiteral("Quvarin|Stop?"));
+    }
+
+    // A box asked inside a busy step shows the ordinary pointer; the step's cursors come back.
+    void boxInsideABusyStep()
+    {
+        const CBusyCursor outer;
+        QApplication::setOverrideCursor(Qt::CrossCursor);
+        bool pointer = false;
+        QTimer::singleShot(0, [&pointer]() {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                pointer = !QApplication::overrideCursor();
+                box->accept();
+            }
+        });
+        CPrompt::information(nullptr, QStringLiteral("Quvarin"), QStringLiteral("Saved."));
+        QVERIFY(pointer);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+        QApplication::restoreOverrideCursor();
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     }
 };
 

@@ -9,10 +9,12 @@
 #include "update/updatemanager.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 using quvarin::test::FakeUpdateServer;
 using quvarin::test::RunControlFixture;
@@ -229,6 +231,20 @@ private slots:
         QVERIFY(!QFile::exists(CUpdateManager::feedPath()));
     }
 
+    // A check by hand that cannot reach the server says so beside the downloader's own text.
+    void manualCheckWithoutServer()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        useServerRoot(QStringLiteral("https://127.0.0.1:%1").arg(closed.serverPort()));
+        closed.close();
+        m().onCheckForUpdatesManual();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.m_prompt.m_requests.isEmpty(), 30000);
+        QCOMPARE(f.m_prompt.texts(),
+            QStringList { QStringLiteral("Download failed!\nNo connection to the update server.") });
+        QCOMPARE(settings()->m_botUrl.value(), kKeptBot);
+    }
+
     void unusableServerSetting_data()
     {
         QTest::addColumn<QString>("root");
@@ -409,26 +425,70 @@ private slots:
 
     // --- help ---------------------------------------------------------------------------------
 
+    // The guide opens in the desktop's viewer; when it is missing or nothing can open it, a box
+    // says so and where it is.
     void help_data()
     {
         QTest::addColumn<bool>("present");
-        QTest::newRow("help file") << true;
-        QTest::newRow("no help file") << false;
+        QTest::addColumn<bool>("viewer");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("help file") << true << true << QString();
+        QTest::newRow("no help file")
+            << false << true << "The user guide %1 is missing. Install Quvarin again to restore it.";
+        QTest::newRow("no viewer") << true << false
+                                   << "No program to open the user guide was found. It is the PDF file %1.";
     }
     void help()
     {
         QFETCH(bool, present);
+        QFETCH(bool, viewer);
+        QFETCH(QString, box);
         const QString path = m_program->filePath(QStringLiteral("Help/Quvarin.pdf"));
         if (present)
             writeFile(path, "%PDF-1.4\n");
         else
             QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("ShowHelp: help file not found: ") + path));
         UrlRecorder recorder;
+        if (viewer)
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        m().ShowHelp();
+        QCOMPARE(
+            recorder.m_opened, present && viewer ? QList<QUrl> { QUrl::fromLocalFile(path) } : QList<QUrl>());
+        QCOMPARE(f.m_prompt.texts(), box.isEmpty() ? QStringList() : QStringList { box.arg(path) });
+        if (!box.isEmpty())
+            QCOMPARE(f.m_prompt.m_requests.first().kind, present ? CPrompt::Information : CPrompt::Warning);
+    }
+
+    // The build puts the user guide beside the program: one page per chapter.
+    void helpOnTheBuiltTree()
+    {
+        const QString program
+            = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).canonicalFilePath();
+        CSettings::setApplicationPathOverride(program);
+        UrlRecorder recorder;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
         auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
         m().ShowHelp();
-        QCOMPARE(recorder.m_opened, present ? QList<QUrl> { QUrl::fromLocalFile(path) } : QList<QUrl>());
         QVERIFY(f.m_prompt.m_requests.isEmpty());
+        QCOMPARE(recorder.m_opened.size(), 1);
+        const QString pdf = recorder.m_opened.first().toLocalFile();
+        QCOMPARE(pdf, program + QStringLiteral("/Help/Quvarin.pdf"));
+
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+        QVERIFY(text.waitForFinished(60000));
+        QCOMPARE(text.exitCode(), 0);
+        const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+        const QStringList chapters { "Quvarin User Guide", "1. Start", "2. Connect a logger",
+            "3. Choose sensors", "4. Rate and duration", "5. Run an experiment", "6. Graph", "7. Table",
+            "8. Meters", "9. Analysis", "10. Save and open", "11. Share", "12. Weather station", "13. Video",
+            "14. Workbooks", "15. Research" };
+        // pdftotext ends the last page with a form feed too.
+        QCOMPARE(pages.size(), chapters.size() + 1);
+        for (int i = 0; i < chapters.size(); ++i)
+            QVERIFY2(pages.at(i).trimmed().startsWith(chapters.at(i)), qPrintable(pages.at(i).left(200)));
+        QVERIFY(pages.at(4).contains(QStringLiteral("Lab Setup")));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "scriptedprompt.h"
 #include "testmain.h"
 #include "videofixture.h"
+#include "waitcursorprobe.h"
 #include "workspacewindows.h"
 
 #include "analysis/calculator.h"
@@ -167,8 +168,13 @@ private slots:
         ScriptedPrompt prompt;
         CPrompt *previous = CPrompt::setBackend(&prompt);
         auto restore = qScopeGuard([previous] { CPrompt::setBackend(previous); });
-        for (int i = 0; i < 4; ++i)
-            m_manager->onOpenVideoWindow();
+        {
+            // Finding the cameras can take seconds: the wait cursor is up meanwhile.
+            quvarin::test::WaitCursorProbe<CVideoAnlysisWindow> probe;
+            for (int i = 0; i < 4; ++i)
+                m_manager->onOpenVideoWindow();
+            QVERIFY(probe.busyWhileShown());
+        }
         QCOMPARE(m_manager->videoWindowsCount(), 4);
         CVideoAnlysisWindow *last = m_manager->m_pVideoWindow;
         QVERIFY(last->m_pStreamStartTimer->isActive());

@@ -3,6 +3,7 @@
 #include "scriptedprompt.h"
 #include "testmain.h"
 #include "videofixture.h"
+#include "waitcursorprobe.h"
 #include "workspacewindows.h"
 
 #include "app/paths.h"
@@ -382,18 +383,19 @@ private slots:
             names << QStringList { "a.avi", "b.avi" }.at(i);
         workbook(1, names, document);
         m_manager->openWorkbook();
-        QStringList critical;
+        // The arrangement's trace goes to the log file, not to the console.
+        QStringList printed;
         QtMessageHandler previous = qInstallMessageHandler(nullptr);
         static QStringList *sink = nullptr;
-        sink = &critical;
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type == QtCriticalMsg && sink)
+        sink = &printed;
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (sink)
                 sink->append(text);
         });
         m_manager->arrangeWorkbookWindows();
         qInstallMessageHandler(previous);
         sink = nullptr;
-        QCOMPARE(critical.filter(QStringLiteral("setGeometry video ")).size(), videos);
+        QCOMPARE(printed, QStringList());
 
         CMinimalSetupWindow *minimal = m_manager->m_pSetupWindow->m_pMinimalSetupWindow;
         if (width <= 1024) {
@@ -436,7 +438,9 @@ private slots:
         QVERIFY(!m_manager->m_hasDataToSave);
 
         files.answer(m_dir->filePath(QStringLiteral("doc.pdf")));
+        quvarin::test::WaitCursorProbe<CWorkbookWindow> probe;
         m_manager->onPDF();
+        QVERIFY(probe.busyWhileShown());
         QCOMPARE(windowsOf<CWorkbookWindow>(*m_manager).size(), 1);
         QCOMPARE(m_manager->m_pWorkbookWindow->windowTitle(), QStringLiteral("doc.pdf"));
         QCOMPARE(m_manager->m_pWorkbookWindow->m_pdfPath, m_dir->filePath(QStringLiteral("doc.pdf")));

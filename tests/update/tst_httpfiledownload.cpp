@@ -144,17 +144,25 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("trustCa");
         QTest::addColumn<bool>("showProgress");
+        // The second line of "Download failed!": the cause, where one is known.
+        QTest::addColumn<QString>("cause");
+        const QString serverError = QStringLiteral("The update server answered with an error.");
         for (bool progress : { true, false }) {
             const char *suffix = progress ? " with progress" : " silent";
-            QTest::addRow("404%s", suffix) << url(false, "/missing.bin") << true << progress;
+            QTest::addRow("404%s", suffix) << url(false, "/missing.bin") << true << progress << serverError;
             QTest::addRow("refused port%s", suffix)
-                << QStringLiteral("http://127.0.0.1:%1/installer.bin").arg(closedPort()) << true << progress;
-            QTest::addRow("error page%s", suffix) << url(false, "/error500") << true << progress;
-            QTest::addRow("redirect without target%s", suffix) << url(false, "/bare302") << true << progress;
-            QTest::addRow("multiple choices%s", suffix) << url(false, "/choices300") << true << progress;
+                << QStringLiteral("http://127.0.0.1:%1/installer.bin").arg(closedPort()) << true << progress
+                << "No connection to the update server.";
+            QTest::addRow("error page%s", suffix)
+                << url(false, "/error500") << true << progress << serverError;
+            QTest::addRow("redirect without target%s", suffix)
+                << url(false, "/bare302") << true << progress << QString();
+            QTest::addRow("multiple choices%s", suffix)
+                << url(false, "/choices300") << true << progress << QString();
             QTest::addRow("redirect down to http%s", suffix)
-                << url(true, "/redirect/http/installer.bin") << true << progress;
-            QTest::addRow("untrusted certificate%s", suffix) << url(true, "/installer.bin") << false << progress;
+                << url(true, "/redirect/http/installer.bin") << true << progress << QString();
+            QTest::addRow("untrusted certificate%s", suffix) << url(true,
+                "/installer.bin") << false << progress << "The update server's certificate was not accepted.";
         }
     }
 
@@ -163,6 +171,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(bool, trustCa);
         QFETCH(bool, showProgress);
+        QFETCH(QString, cause);
         trustTestCa(trustCa);
         const QString path = CHTTPFileDownload::targetPath(QUrl(address));
         m_download->downloadFile(QUrl(address), showProgress);
@@ -182,7 +191,8 @@ private slots:
             expected << tlsBox.text;
         }
         if (showProgress)
-            expected << QStringLiteral("Download failed!");
+            expected << QStringLiteral("Download failed!")
+                    + (cause.isEmpty() ? QString() : QLatin1Char('\n') + cause);
         QCOMPARE(m_prompt->texts(), expected);
         if (showProgress)
             QCOMPARE(m_prompt->m_requests.last().title, QStringLiteral("Quvarin"));
@@ -225,7 +235,8 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
         QVERIFY(removed);
-        QCOMPARE(m_prompt->texts(), QStringList { "Download failed!" });
+        QCOMPARE(m_prompt->texts(),
+            QStringList { "Download failed!\nThe file could not be written to the disk." });
         QVERIFY(!QFile::exists(path));
         QTest::qWait(100);
         QCOMPARE(m_finished->count() + m_canceled->count(), 0);

@@ -1114,7 +1114,8 @@ private slots:
         QVERIFY(!progress());
         QCOMPARE(login.size(), 0);
         QVERIFY(!editor->findChild<QMessageBox *>());
-        QCOMPARE(m_prompt->texts(), QStringList { "The upload operation failed." });
+        QCOMPARE(m_prompt->texts(),
+            QStringList { "The upload operation failed.\nThe workbooks server answered with an error." });
         QVERIFY(!editor->ui->publishButton->isEnabled());
         // The next save brings it back.
         QTest::keyClicks(editor->ui->titleEdit, "2");

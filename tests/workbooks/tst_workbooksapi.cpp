@@ -12,6 +12,7 @@
 #include "workbooks/workbooksmanager.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 
 #include <memory>
 #include <time.h>
@@ -412,12 +413,31 @@ private slots:
         QVERIFY(m_events.indexOf("refresh") < m_events.indexOf("storeDone"));
     }
 
+    // The box names the cause it knows on a second line.
+    void storeFailureShowsTheBox_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("server error")
+            << true << "The operation failed.\nThe workbooks server answered with an error.";
+        QTest::newRow("no server") << false
+                                   << "The operation failed.\nNo connection to the workbooks server.";
+    }
     void storeFailureShowsTheBox()
     {
-        m_server.script("/api/v1/getStoreWorkbooks.json", { FakeWorkbooksServer::reply("", 500) });
+        QFETCH(bool, reachable);
+        QFETCH(QString, text);
+        if (reachable) {
+            m_server.script("/api/v1/getStoreWorkbooks.json", { FakeWorkbooksServer::reply("", 500) });
+        } else {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            configure(
+                QStringLiteral("https://127.0.0.1:%1").arg(closed.serverPort()), m_server.plainPrefix());
+        }
         api->getStoreWorkbooks(0, 1000, {}, {}, QString());
         QTRY_VERIFY_WITH_TIMEOUT(m_events.contains("storeDone"), 60000);
-        QCOMPARE(m_prompt->texts(), QStringList { "The operation failed." });
+        QCOMPARE(m_prompt->texts(), QStringList { text });
         QCOMPARE(m_prompt->m_requests.first().kind, CPrompt::Critical);
         QCOMPARE(m_prompt->m_requests.first().title, QString("Quvarin"));
     }

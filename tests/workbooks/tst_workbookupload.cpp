@@ -279,7 +279,8 @@ private slots:
         QVERIFY(api->uploadWorkbook(workbook("s1"), file("pack.zip", "PK")));
         QTRY_COMPARE_WITH_TIMEOUT(uploaded.size(), 1, 30000);
         QCOMPARE(uploaded.first().first().toBool(), false);
-        QCOMPARE(m_prompt->texts(), QStringList { "The upload operation failed." });
+        QCOMPARE(m_prompt->texts(),
+            QStringList { "The upload operation failed.\nThe workbooks server answered with an error." });
         QVERIFY(slotsEmpty());
     }
 

@@ -1,0 +1,51 @@
+#include "app/failurecause.h"
+
+#include <QNetworkReply>
+
+NetworkFailure networkFailureOf(const QNetworkReply &reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() >= 400)
+        return NetworkFailure::ServerError;
+    switch (reply.error()) {
+    case QNetworkReply::NoError:
+        return NetworkFailure::None;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return NetworkFailure::NoConnection;
+    case QNetworkReply::SslHandshakeFailedError:
+        return NetworkFailure::Certificate;
+    default:
+        return NetworkFailure::Other;
+    }
+}
+
+QString networkFailureCause(NetworkFailure failure, const NetworkFailureTexts &texts)
+{
+    switch (failure) {
+    case NetworkFailure::NoConnection:
+        return texts.noConnection;
+    case NetworkFailure::Certificate:
+        return texts.certificate;
+    case NetworkFailure::ServerError:
+        return texts.serverError;
+    case NetworkFailure::None:
+    case NetworkFailure::Other:
+        break;
+    }
+    return QString();
+}
+
+QString withCause(const QString &text, const QString &cause)
+{
+    return cause.isEmpty() ? text : text + QLatin1Char('\n') + cause;
+}

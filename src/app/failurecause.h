@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// Messages that name their cause on a second line, and the causes of failed network replies.
+
+class QNetworkReply;
+
+// What ended a network reply, so that a message can name the cause beside its own text.
+enum class NetworkFailure {
+    None, // the reply came through (its body may still refuse the request)
+    NoConnection, // the server was not reached: no network, unknown host, refused, timed out
+    Certificate, // the secure connection failed on the server's certificate
+    ServerError, // the server answered with an HTTP error status
+    Other,
+};
+
+NetworkFailure networkFailureOf(const QNetworkReply &reply);
+
+// Each source's own words for the failures it can name.
+struct NetworkFailureTexts {
+    QString noConnection;
+    QString certificate;
+    QString serverError;
+};
+// The words for the failure; empty for None and Other.
+QString networkFailureCause(NetworkFailure failure, const NetworkFailureTexts &texts);
+
+// A message's text with its cause on a second line, when there is one.
+QString withCause(const QString &text, const QString &cause);
