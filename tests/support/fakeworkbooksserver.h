@@ -41,7 +41,8 @@ public:
     QString plainPrefix() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_plainPort); }
     QString caFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
 
-    // Queues replies: path to a list of {"status", "body", "delay"}.
+    // Queues replies: path to a list of {"status", "body", "delay"}, optionally with "pad",
+    // "unsized" and "trickle" (see fake_workbooks_server.py).
     void script(const QString &path, const QJsonArray &replies)
     {
         control("/_control/script", QJsonDocument(QJsonObject { { path, replies } }).toJson());
