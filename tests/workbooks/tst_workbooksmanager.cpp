@@ -8,7 +8,6 @@
 #include "app/sorvantasignals.h"
 #include "core/datamanager.h"
 #include "shell/windowsmanager.h"
-#include "workbooks/ui/workbookeditdialog.h"
 #include "workbooks/ui/workbooksdialog.h"
 #include "workbooks/ui/workbookstranslationview.h"
 #include "workbooks/ui/workbooksview.h"
@@ -22,8 +21,6 @@
 #include "ui_workbooksdialog.h"
 
 #include <QElapsedTimer>
-
-#include <algorithm>
 
 #include <functional>
 #include <memory>
