@@ -261,10 +261,6 @@ public:
     QString FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start, long end, unsigned char mode, double length,
                            double distance);
 
-    // The factor from stored values to the unit the series is shown in: 1 for series without a
-    // catalogue record (derived, fits, spectra, codes outside the catalogue).
-    static double unitFactor(const CDataBranch *series);
-
     CWindowsManager *m_pWindowsManager;
 
 private:

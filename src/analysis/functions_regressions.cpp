@@ -312,7 +312,6 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
     }
     ValidateStartEndIndexes(start, end, size);
     const int n = int(end - start + 1);
-    const double g = unitFactor(source);
     const double interval = source->m_Interval;
     const QVector<double> xs = copyRangeOf(source->m_X, int(start), n);
     const QVector<double> ys = copyRangeOf(source->m_Y, int(start), n);
@@ -323,7 +322,7 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
     double slx = 0.0, sly = 0.0, slx2 = 0.0, slxly = 0.0;
     for (int i = first; i < n; ++i) {
         const double x = xs.at(i) * interval;
-        const double y = ys.at(i) * g;
+        const double y = ys.at(i);
         if (!(x > 0.0) || !(y > 0.0)) {
             showFailure(QT_TRANSLATE_NOOP("CFunctions", "The data must be greater and not equal to zero"),
                         QT_TRANSLATE_NOOP("CFunctions", "Power Curve"));
@@ -342,7 +341,7 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
     }
     double a = 0.0, b = 1.0;
     if (k == 1) {
-        a = ys.at(first) * g / (xs.at(first) * interval);
+        a = ys.at(first) / (xs.at(first) * interval);
     } else {
         b = (k * slxly - slx * sly) / (k * slx2 - slx * slx);
         a = std::exp((sly - b * slx) / k);
@@ -353,7 +352,7 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
     double sumObserved = 0.0;
     for (int i = 0; i < k; ++i) {
         outX.append(xs.at(first + i));
-        outY.append(std::pow(xs.at(first + i) * interval, b) * a / g);
+        outY.append(std::pow(xs.at(first + i) * interval, b) * a);
         sumObserved += ys.at(first + i);
     }
     QString equation;

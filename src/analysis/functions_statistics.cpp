@@ -6,7 +6,6 @@
 #include "app/sorvantasignals.h"
 #include "core/databranch.h"
 #include "core/datamanager.h"
-#include "sensors/sensorinfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,26 +33,6 @@ double medianOf(std::vector<double> &values)
 
 } // namespace
 
-double CFunctions::unitFactor(const CDataBranch *series)
-{
-    if (!series)
-        return 1.0;
-    const int code = series->m_SensorIndex;
-    // Only catalogue indexes have a record; derived, fit, spectrum and the other special codes
-    // are stored in the unit they are shown in.
-    const CSensorInfo *catalogue = CSensorInfo::p_sensorInfo;
-    if (!catalogue || !CSensorInfo::isCatalogueIndex(code))
-        return 1.0;
-    const CSensorParametersInfo &record = catalogue->record(code);
-    const int used = record.usedMeasurements();
-    if (used == 0)
-        return 1.0;
-    const int measurement = series->m_MeasurementIndex >= 0 && series->m_MeasurementIndex < used
-        ? series->m_MeasurementIndex
-        : 0;
-    return GetMultiplier(0, record.m_measurements[size_t(measurement)].m_unitPrefix);
-}
-
 CStatisticsInfo CFunctions::FunctionStatistics(int key, long start, long end)
 {
     CStatisticsInfo info;
@@ -72,7 +51,6 @@ CStatisticsInfo CFunctions::FunctionStatistics(int key, long start, long end)
     ValidateStartEndIndexes(start, end, size);
     const int count = int(end - start + 1);
     const double interval = series->m_Interval;
-    const double g = unitFactor(series);
     info.m_Count = count;
     info.m_SampleRate = interval != 0.0 ? 1.0 / interval : 0.0;
 
@@ -83,7 +61,8 @@ CStatisticsInfo CFunctions::FunctionStatistics(int key, long start, long end)
     double maximum = 0.0;
     double minimum = std::numeric_limits<double>::max();
     for (int j = 0; j < count; ++j) {
-        const double v = ys.at(j) * g;
+        // Stored values are in the series' own unit, prefix included: the unit it is shown in.
+        const double v = ys.at(j);
         values.push_back(v);
         sum += v;
         if (j == 0 || v > maximum)

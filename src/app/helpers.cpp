@@ -130,6 +130,14 @@ QString GetUnitPrefix(short prefix)
     }
 }
 
+UnitParts SplitUnitPrefix(const QString &unitText, short prefix)
+{
+    const QString text = GetUnitPrefix(prefix);
+    if (!text.isEmpty() && unitText.size() > text.size() && unitText.startsWith(text))
+        return { prefix, unitText.mid(text.size()) };
+    return { 0, unitText };
+}
+
 double GetTimeMultiplier(short timeUnit, short direction)
 {
     static const double msecsPerUnit[4] = { 1, 1000, 60000, 3600000 };

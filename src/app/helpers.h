@@ -17,6 +17,16 @@ QString Double2String(double value, int decimals, bool showSign = false, bool sc
 double GetMultiplier(short fromPrefix, short toPrefix);
 QString GetUnitPrefix(short prefix);
 
+// A series' unit text (its prefix already in front, as the table shows it) split into the prefix
+// code and the unit behind it. The code counts only when the text starts with that prefix, so the
+// two parts always join back into the text as stored.
+struct UnitParts
+{
+    short prefix = 0;
+    QString unit;
+};
+UnitParts SplitUnitPrefix(const QString &unitText, short prefix);
+
 // Time unit codes: 0 ms, 1 s, 2 min, 3 h; direction 0 gives milliseconds per unit, 1 seconds per unit.
 double GetTimeMultiplier(short timeUnit, short direction);
 

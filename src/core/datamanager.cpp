@@ -149,6 +149,7 @@ int CDataManager::CropDataBranch(int key, int first, int last)
             m_HistoryRestore();
     }
     crop->m_Unit = source->m_Unit;
+    crop->m_UnitPrefix = source->m_UnitPrefix;
     crop->m_Color = source->m_Color;
     return cropKey;
 }

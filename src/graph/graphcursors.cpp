@@ -568,13 +568,13 @@ QString CGraphWindow::cursor1Text()
         return QString();
     const CGraphPlot &plot = m_plots.at(m_cursorPlot);
     const double f = unitFactor(plot);
-    const QString unit = GetUnitPrefix(short(plot.m_unitPrefix)) + plot.m_unit;
+    const QString unit = plot.unitText();
     QString slope;
     if (m_bSlopeMode && m_graphType != XYGraph && m_cursorIndex > 0 && m_cursorIndex < sampleCount(series) - 1)
         slope = tr(" Slope = ") + num(CalculateSlope(m_cursorIndex, m_cursorPlot), 2);
     QString text = series->m_Name + QStringLiteral(" x=");
     if (m_graphType == XYGraph) {
-        text += num(m_cursorX, 2) + m_xPlot.m_unit;
+        text += num(m_cursorX * unitFactor(m_xPlot), 2) + m_xPlot.unitText();
     } else {
         text += num(m_cursorX * series->m_Interval, getDecimalDigits(series->m_RateCode)) + tr("s", "seconds");
     }
@@ -582,8 +582,8 @@ QString CGraphWindow::cursor1Text()
     if (m_graphType != XYGraph && series->hasErrorBarValues()) {
         const int p = int(std::trunc(m_cursorX));
         if (p >= 0 && p < series->m_ErrorBarUpper.GetSize() && p < series->m_ErrorBarLower.GetSize()) {
-            text += QStringLiteral(" ") + tr("Above:") + num(series->m_ErrorBarUpper.GetAt(p), 2) + plot.m_unit
-                + QStringLiteral(" ") + tr("Below:") + num(series->m_ErrorBarLower.GetAt(p), 2) + plot.m_unit;
+            text += QStringLiteral(" ") + tr("Above:") + num(series->m_ErrorBarUpper.GetAt(p) * f, 2) + unit
+                + QStringLiteral(" ") + tr("Below:") + num(series->m_ErrorBarLower.GetAt(p) * f, 2) + unit;
         }
     }
     return text;
@@ -596,13 +596,13 @@ QString CGraphWindow::cursor2Text()
         return QString();
     const CGraphPlot &plot = m_plots.at(m_cursor2Plot);
     const double f = unitFactor(plot);
-    const QString unit = GetUnitPrefix(short(plot.m_unitPrefix)) + plot.m_unit;
+    const QString unit = plot.unitText();
     const double dt = series->m_Interval;
     const int td = getDecimalDigits(series->m_RateCode);
     const QString s = tr("s", "seconds");
     const double n = m_cursorSpan;
     if (m_graphType == XYGraph) {
-        return QStringLiteral("x=") + num(m_cursor2X, 2) + m_xPlot.m_unit + QStringLiteral("  y=")
+        return QStringLiteral("x=") + num(m_cursor2X * unitFactor(m_xPlot), 2) + m_xPlot.unitText() + QStringLiteral("  y=")
             + num(m_cursor2Y * f, 2) + unit + QStringLiteral(" dx=") + num(n * dt, td) + QStringLiteral(" dy=")
             + num((m_cursor2Y - m_cursorY) * f, 2) + unit;
     }
@@ -622,7 +622,7 @@ QString CGraphWindow::cursor3Text()
         return QString();
     const CGraphPlot &plot = m_plots.at(m_cursor3Plot);
     const double f = unitFactor(plot);
-    const QString unit = GetUnitPrefix(short(plot.m_unitPrefix)) + plot.m_unit;
+    const QString unit = plot.unitText();
     const double dt = series->m_Interval;
     const int td = getDecimalDigits(series->m_RateCode);
     const QString s = tr("s", "seconds");
@@ -641,8 +641,8 @@ QString CGraphWindow::cursor3Text()
 QString CGraphWindow::areaText(double area)
 {
     const CGraphPlot plot = m_cursorPlot >= 0 && m_cursorPlot < m_plots.size() ? m_plots.at(m_cursorPlot) : CGraphPlot();
-    return tr("Area = ") + num(area, 3) + QStringLiteral(" (") + GetUnitPrefix(short(plot.m_unitPrefix))
-        + plot.m_unit + QStringLiteral("*") + tr("s", "seconds") + QStringLiteral(")");
+    return tr("Area = ") + num(area * unitFactor(plot), 3) + QStringLiteral(" (") + plot.unitText() + QStringLiteral("*")
+        + tr("s", "seconds") + QStringLiteral(")");
 }
 
 // ---- Drawing --------------------------------------------------------------------------------

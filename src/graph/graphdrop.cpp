@@ -98,10 +98,8 @@ void CGraphWindow::dropEvent(QDropEvent *event)
         CGraphPlot plot;
         plot.m_key = series->m_Key;
         plot.m_name = runName + QLatin1Char('-') + series->m_Name;
-        if (const CSensorMeasuremntInfo *m = catalogueMeasurement(code, series->m_MeasurementIndex))
-            plot.m_basePrefix = plot.m_unitPrefix = m->m_unitPrefix;
+        plot.setSeriesUnit(series->m_Unit, series->m_UnitPrefix);
         plot.m_unitGroup = code >= 1 ? catalogueUnitGroup(code, series->m_MeasurementIndex) : 0;
-        plot.m_unit = series->m_Unit;
         // An empty range: the autoscale below replaces it.
         plot.m_min = 1.0;
         plot.m_max = -1.0;

@@ -166,7 +166,7 @@ bool writeCsv(QIODevice *out, const CGraphWindow &graph, const QLocale &locale)
         QString title = plot.m_name;
         title.replace(sep, QLatin1Char(' '));
         if (!plot.m_unit.isEmpty())
-            title += QLatin1Char('(') + GetUnitPrefix(short(plot.m_unitPrefix)) + plot.m_unit + QLatin1Char(')');
+            title += QLatin1Char('(') + plot.unitText() + QLatin1Char(')');
         if (series && !series->m_Description.isEmpty()) {
             QString description = series->m_Description;
             description.replace(QLatin1Char(','), QLatin1Char(' '));

@@ -539,7 +539,10 @@ void CGraphWindow::OnCrop()
     CGraphPlot plot;
     plot.m_key = key;
     plot.m_name = ownerName + QStringLiteral("-") + cropped->m_Name;
-    plot.m_unit = cropped->m_Unit;
+    plot.setSeriesUnit(cropped->m_Unit, cropped->m_UnitPrefix);
+    // The crop is shown as its source was.
+    if (plot.m_basePrefix == old.m_basePrefix)
+        plot.m_unitPrefix = old.m_unitPrefix;
     plot.m_min = old.m_min;
     plot.m_max = old.m_max;
     plot.m_color = cropped->m_Color;

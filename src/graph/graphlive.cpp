@@ -64,7 +64,7 @@ CGraphPlot seriesPlot(int key, const CDataBranch *series, int unitGroup)
     CGraphPlot plot;
     plot.m_key = key;
     plot.m_name = series->m_Name;
-    plot.m_unit = series->m_Unit;
+    plot.setSeriesUnit(series->m_Unit, series->m_UnitPrefix);
     plot.m_color = series->m_Color;
     plot.m_rateCode = series->m_RateCode;
     plot.m_min = 1.0;
@@ -126,13 +126,12 @@ CGraphPlot CGraphWindow::runStartPlot(const CDataBranch *series, const CDataFold
     CGraphPlot plot;
     plot.m_key = series->m_Key;
     plot.m_rateCode = series->m_RateCode;
+    plot.setSeriesUnit(series->m_Unit, series->m_UnitPrefix);
     if (ownNamedSeries(code) || !graphcatalogue::catalogueRecord(code)) {
         plot.m_name = series->m_Name;
-        plot.m_unit = series->m_Unit;
         plot.m_min = code == TimerCode ? 0.0 : 1.0;
         plot.m_max = code == TimerCode ? 1.0 : -1.0;
         plot.m_color = series->m_Color;
-        plot.m_basePrefix = plot.m_unitPrefix = 0;
         plot.m_unitGroup = 0;
         return plot;
     }
@@ -143,10 +142,6 @@ CGraphPlot CGraphWindow::runStartPlot(const CDataBranch *series, const CDataFold
         plot.m_name = runName + QLatin1Char('-') + series->m_Name;
     else
         plot.m_name = runName + QLatin1Char('-') + (measurement ? measurement->m_name : series->m_Name);
-    if (measurement) {
-        plot.m_basePrefix = plot.m_unitPrefix = measurement->m_unitPrefix;
-        plot.m_unit = measurement->m_unit;
-    }
     plot.m_unitGroup = catalogueUnitGroup(code, series->m_MeasurementIndex);
 
     const CMeasurementSetup *setting
@@ -348,7 +343,7 @@ void CGraphWindow::NewFunctionData(int newKey, int sourceKey, int)
     plot.m_key = newKey;
     plot.m_color = series->m_Color;
     plot.m_name = series->m_Name;
-    plot.m_unit = series->m_Unit;
+    plot.setSeriesUnit(series->m_Unit, series->m_UnitPrefix);
     plot.m_unitGroup = 0;
     if (series->m_SensorIndex == FitCode) {
         for (const CGraphPlot &source : qAsConst(m_plots)) {

@@ -1102,14 +1102,7 @@ void CGraphWindow::DrawLegend(QPainter *painter)
     auto title = [this](int scaleIndex) {
         if (scaleIndex < 0 || scaleIndex >= m_scales.size() || m_scales.at(scaleIndex).m_plots.isEmpty())
             return QString();
-        const CGraphPlot &plot = m_scales.at(scaleIndex).m_plots.first();
-        QString text = plot.m_name;
-        if (!plot.m_unit.isEmpty()) {
-            const CDataBranch *series = m_pDataManager ? m_pDataManager->GetDataBranch(plot.m_key) : nullptr;
-            text += QStringLiteral("(") + GetUnitPrefix(short(plot.m_unitPrefix)) + seriesUnitText(series, plot)
-                + QStringLiteral(")");
-        }
-        return text;
+        return m_scales.at(scaleIndex).m_plots.first().nameWithUnit();
     };
     painter->save();
     painter->setFont(QFont(QStringLiteral("Helvetica"), 10));

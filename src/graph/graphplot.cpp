@@ -1,5 +1,6 @@
 #include "graph/graphplot.h"
 
+#include "app/helpers.h"
 #include "graph/graphrecords.h"
 
 #include <QDataStream>
@@ -73,6 +74,25 @@ void CGraphPlot::init()
     m_rateCode = 7;
 }
 
+void CGraphPlot::setSeriesUnit(const QString &unitText, int prefix)
+{
+    const UnitParts parts = SplitUnitPrefix(unitText, short(prefix));
+    m_unit = parts.unit;
+    m_basePrefix = m_unitPrefix = parts.prefix;
+}
+
+QString CGraphPlot::unitText() const
+{
+    return GetUnitPrefix(short(m_unitPrefix)) + m_unit;
+}
+
+QString CGraphPlot::nameWithUnit() const
+{
+    if (m_unit.isEmpty())
+        return m_name;
+    return m_name + QLatin1Char('(') + unitText() + QLatin1Char(')');
+}
+
 CGraphTextAnnotation CGraphPlot::GetAnnoation(int index) const
 {
     if (index < 0 || index >= m_annotations.size())
@@ -101,6 +121,8 @@ int CGraphPlot::saveToFile(QDataStream *stream) const
     out << graphtags::PlotColor;
     writeColor(out, m_color);
     out << graphtags::PlotStyle << qint32(m_plotStyle);
+    if (m_unitPrefix != m_basePrefix)
+        out << graphtags::PlotUnitPrefix << qint32(m_unitPrefix);
     for (const CGraphTextAnnotation &annotation : m_annotations) {
         out << graphtags::AnnotationBegin;
         annotation.saveToFile(stream);
@@ -142,6 +164,13 @@ int CGraphPlot::loadFromFile(QDataStream *stream)
         case graphtags::PlotStyle:
             ok = readValue(in, &m_plotStyle);
             break;
+        case graphtags::PlotUnitPrefix: {
+            int prefix = 0;
+            ok = readValue(in, &prefix);
+            if (ok && prefix >= 0 && prefix <= 3)
+                m_unitPrefix = prefix;
+            break;
+        }
         case graphtags::AnnotationBegin: {
             CGraphTextAnnotation annotation;
             const int result = annotation.loadFromFile(stream);

@@ -19,6 +19,9 @@ constexpr qint16 PlotColor = 1404;
 constexpr qint16 PlotAutoScale = 1405;
 constexpr qint16 PlotMin = 1406;
 constexpr qint16 PlotMax = 1407;
+// The prefix the plot is shown in, an int32 0-3; only when it is not the series' own. Readers
+// that do not know the tag pass over it and its two halves, none of which is a tag they know.
+constexpr qint16 PlotUnitPrefix = 1408;
 constexpr qint16 PlotStyle = 1412;
 // Written as 32-bit integers: readers meet their zero upper half first and pass it over.
 constexpr qint32 AnnotationBegin = 1420;
@@ -77,16 +80,27 @@ public:
 
     int saveToFile(QDataStream *stream) const;
     // Reads the rest of a record whose begin tag the caller read: 0, or -4 when the stream ends.
+    // A shown prefix in the record sets m_unitPrefix; without one it keeps its value.
     int loadFromFile(QDataStream *stream);
+
+    // Takes the unit of the plotted series (its text with the prefix in front, and the prefix
+    // code): the one source of every unit the graph shows. The plot shows the series' own prefix.
+    void setSeriesUnit(const QString &unitText, int prefix);
+    // The unit as shown: the chosen prefix, then the unit.
+    QString unitText() const;
+    // The name, followed by the shown unit in brackets when the plot has a unit.
+    QString nameWithUnit() const;
 
     int m_key = -1;
     QString m_name;
+    // The unit without its prefix.
     QString m_unit;
     bool m_bAutoScale = true;
     double m_min = 0.0;
     double m_max = 10.0;
     bool m_bLogScale = false;
-    // Unit prefix codes: 0 none, 1 kilo, 2 milli, 3 micro.
+    // Unit prefix codes: 0 none, 1 kilo, 2 milli, 3 micro. m_basePrefix is the prefix of the
+    // series' values, m_unitPrefix the one they are shown in.
     int m_unitPrefix = 0;
     int m_basePrefix = 0;
     int m_decimals = 2;

@@ -69,7 +69,7 @@ void CGraphProperties::Init(CGraphWindow *window)
         const CGraphPlot plot = window->GetPlot(i);
         QString text = plot.m_name;
         if (!plot.m_unit.isEmpty())
-            text += QStringLiteral(" (") + GetUnitPrefix(short(plot.m_unitPrefix)) + plot.m_unit + QLatin1Char(')');
+            text += QStringLiteral(" (") + plot.unitText() + QLatin1Char(')');
         ui->plotsComboBox->addItem(text);
         m_plots.append(plot);
     }

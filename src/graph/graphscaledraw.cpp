@@ -299,15 +299,7 @@ void CGraphWindow::DrawXScale(QPainter *painter, QRect &outer)
     if (hasPlots) {
         QString title;
         if (m_graphType == XYGraph) {
-            title = m_xPlot.m_name;
-            if (xSeries) {
-                const int index = xSeries->m_SensorIndex >= DerivedCode ? xSeries->m_SourceSensorIndex
-                                                                        : xSeries->m_SensorIndex;
-                const CSensorMeasuremntInfo *m = catalogueMeasurement(index, xSeries->m_MeasurementIndex);
-                if (m && !m->m_unit.isEmpty())
-                    title += QStringLiteral("(") + GetUnitPrefix(xSeries->m_UnitPrefix) + m->m_unit
-                        + QStringLiteral(")");
-            }
+            title = m_xPlot.nameWithUnit();
         } else if (GetCommonRate() == 0) {
             title = tr("Samples");
         } else if (weatherTimeAxis()) {

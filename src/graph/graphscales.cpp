@@ -122,21 +122,6 @@ void CGraphWindow::ResetScales()
     }
 }
 
-QString CGraphWindow::seriesUnitText(const CDataBranch *series, const CGraphPlot &plot)
-{
-    if (!series)
-        return QString();
-    const int index
-        = series->m_SensorIndex >= DerivedCode ? series->m_SourceSensorIndex : series->m_SensorIndex;
-    if (index == DerivedCode || index == FitCode || index == SpectrumCode)
-        return plot.m_unit;
-    if (index >= 1 && index < CSensorInfo::kNumSensors) {
-        if (const CSensorMeasuremntInfo *m = catalogueMeasurement(index, series->m_MeasurementIndex))
-            return m->m_unit;
-    }
-    return QString();
-}
-
 void CGraphWindow::connectScaleCombos(bool on)
 {
     if (!m_pLeftScaleCombo)
@@ -197,12 +182,7 @@ void CGraphWindow::BuildScaleCombos()
         const CGraphPlot &plot = scale.m_plots.first();
         if (scale.m_plots.size() == 1 && !plot.m_bVisible)
             continue;
-        QString label = plot.m_name;
-        if (!plot.m_unit.isEmpty()) {
-            const CDataBranch *series = m_pDataManager ? m_pDataManager->GetDataBranch(plot.m_key) : nullptr;
-            label += QStringLiteral("(") + GetUnitPrefix(short(plot.m_unitPrefix))
-                + seriesUnitText(series, plot) + QStringLiteral(")");
-        }
+        const QString label = plot.nameWithUnit();
         m_pLeftScaleCombo->addItem(label);
         m_pRightScaleCombo->addItem(label);
         m_comboScaleIndexes.append(i);

@@ -298,6 +298,8 @@ void CGraphWindow::takeXPlot(const CGraphPlot &plot)
     m_xPlot.m_max = plot.m_max;
     m_xPlot.m_name = plot.m_name;
     m_xPlot.m_unit = plot.m_unit;
+    m_xPlot.m_basePrefix = plot.m_basePrefix;
+    m_xPlot.m_unitPrefix = plot.m_unitPrefix;
     m_xPlot.m_bAutoScale = plot.m_bAutoScale;
     m_xPlot.m_color = plot.m_color;
 }
@@ -315,9 +317,7 @@ void CGraphWindow::AddPlotsFromKeyArray(QList<int> &keys)
         CGraphPlot plot;
         plot.m_key = key;
         plot.m_name = series->m_Name;
-        plot.m_unit = series->m_Unit;
-        if (const CSensorMeasuremntInfo *m = catalogueMeasurement(code, series->m_MeasurementIndex))
-            plot.m_basePrefix = plot.m_unitPrefix = m->m_unitPrefix;
+        plot.setSeriesUnit(series->m_Unit, series->m_UnitPrefix);
         // An empty range: the first autoscale replaces it.
         plot.m_min = 1.0;
         plot.m_max = -1.0;
@@ -346,6 +346,9 @@ void CGraphWindow::UpdatePlot(const CGraphPlot &plot, int index)
 void CGraphWindow::UpdatePlotAndScale(const CGraphPlot &plot, int index)
 {
     UpdatePlot(plot, index);
+    // The X axis shows its series in the prefix chosen for that series' plot.
+    if (m_xPlot.m_key != -1 && plot.m_key == m_xPlot.m_key)
+        m_xPlot.m_unitPrefix = plot.m_unitPrefix;
     if (plot.m_scaleIndex < 0 || plot.m_scaleIndex >= m_scales.size())
         return;
     CGraphScale &scale = m_scales[plot.m_scaleIndex];
@@ -674,9 +677,20 @@ int CGraphWindow::loadFromFile(QDataStream *stream)
         }
         case graphtags::PlotBegin: {
             CGraphPlot plot;
+            // Stays -1 unless the record names the prefix the user chose.
+            plot.m_unitPrefix = -1;
             if (plot.loadFromFile(stream) != 0)
                 return fail(Truncated);
             const CDataBranch *series = m_pDataManager ? m_pDataManager->GetDataBranch(plot.m_key) : nullptr;
+            // The unit comes from the series, as it did before saving; the record's unit text
+            // differs between writers (with or without the prefix) and is no guide to it.
+            const int chosenPrefix = plot.m_unitPrefix;
+            if (series)
+                plot.setSeriesUnit(series->m_Unit, series->m_UnitPrefix);
+            else
+                plot.m_basePrefix = plot.m_unitPrefix = 0;
+            if (chosenPrefix >= 0)
+                plot.m_unitPrefix = chosenPrefix;
             plot.m_unitGroup
                 = series ? catalogueUnitGroup(series->m_SensorIndex, series->m_MeasurementIndex) : 0;
             AddPlot(plot);

@@ -183,10 +183,6 @@ public:
     void DrawScales(QPainter *painter, QRect &outer);
     // Unit factor of a plot: its series' prefix to the shown one.
     static double unitFactor(const CGraphPlot &plot);
-    // The unit text of a series in labels: own unit of function results, catalogue unit of
-    // sensors, else empty.
-    static QString seriesUnitText(const CDataBranch *series, const CGraphPlot &plot);
-
     // Toolbar and lock.
     void InitToolBar();
     void lockGraph(bool lock);

@@ -106,15 +106,17 @@ private slots:
         QCOMPARE(keepAlive.count(), 1);
     }
 
-    void statisticsInTheShownUnit()
+    // Values are stored in the series' own unit, its prefix included (the table shows them as they
+    // are), so the statistics of a sensor shown in milli-units are the stored values, as are those of
+    // series without a catalogue record.
+    void statisticsInTheStoredUnit()
     {
-        // A catalogue sensor shown in milli-units: all but the area come in mV.
         CSensorInfo catalogue;
         CSensorParametersInfo *record = catalogue.mutableRecord(5);
         record->m_numMeasurements = 1;
         record->m_measurements[0].m_unitPrefix = 2;
         FunctionsFixture f;
-        const int key = f.series({0.001, 0.002, 0.003}, {}, 1.0, 5);
+        const int key = f.series({1, 2, 3}, {}, 1.0, 5);
         const CStatisticsInfo s = f.functions.FunctionStatistics(key, 0, -1);
         QVERIFY(near(s.m_Sum, 6));
         QVERIFY(near(s.m_Average, 2));
@@ -122,8 +124,7 @@ private slots:
         QVERIFY(near(s.m_Minimum, 1));
         QVERIFY(near(s.m_Maximum, 3));
         QVERIFY(near(s.m_StandardDeviation, std::sqrt(2.0 / 3)));
-        QVERIFY(near(s.m_Area, 0.005));
-        // Codes without a catalogue record keep the stored values.
+        QVERIFY(near(s.m_Area, 5));
         for (int code : {int(CFunctions::DerivedSeries), 20482, 20484, -1}) {
             const int other = f.series({0.001, 0.003}, {}, 1.0, code);
             QVERIFY(near(f.functions.FunctionStatistics(other, 0, -1).m_Sum, 0.004));

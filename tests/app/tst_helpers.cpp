@@ -252,6 +252,36 @@ private slots:
         QVERIFY(GetUnitPrefix(short(prefix)) != QString(QChar(0x00B5)));
     }
 
+    // The parts always join back into the stored text; the code counts only where it stands.
+    void splitUnitPrefix_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("prefix");
+        QTest::addColumn<int>("splitPrefix");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("kilo") << "kPa" << 1 << 1 << "Pa";
+        QTest::newRow("derived unit") << "kPa/s" << 1 << 1 << "Pa/s";
+        QTest::newRow("milli metres") << "mm" << 2 << 2 << "m";
+        QTest::newRow("micro") << kMu + QStringLiteral("A") << 3 << 3 << "A";
+        QTest::newRow("no prefix") << "°C" << 0 << 0 << "°C";
+        QTest::newRow("text without its prefix") << "Pa" << 1 << 0 << "Pa";
+        QTest::newRow("the prefix alone") << "k" << 1 << 0 << "k";
+        QTest::newRow("catalogue's none") << "atm" << -1 << 0 << "atm";
+        QTest::newRow("empty") << QString() << 2 << 0 << QString();
+    }
+
+    void splitUnitPrefix()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, prefix);
+        QFETCH(int, splitPrefix);
+        QFETCH(QString, unit);
+        const UnitParts parts = SplitUnitPrefix(text, short(prefix));
+        QCOMPARE(int(parts.prefix), splitPrefix);
+        QCOMPARE(parts.unit, unit);
+        QCOMPARE(GetUnitPrefix(parts.prefix) + parts.unit, text);
+    }
+
     void getConnectionTypeFromPort_data()
     {
         QTest::addColumn<QString>("port");

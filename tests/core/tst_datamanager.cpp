@@ -211,7 +211,8 @@ private slots:
         const int key = addSeries(run, 10, FixtureSensor, 1);
         CDataBranch *source = m_m->GetDataBranch(key);
         source->m_Name = QStringLiteral("Force");
-        source->m_Unit = QStringLiteral("N");
+        source->m_Unit = QStringLiteral("kN");
+        source->m_UnitPrefix = 1;
         source->m_Color = Qt::red;
         source->m_ChildKeys.Add(42);
 
@@ -224,7 +225,8 @@ private slots:
             ys.append(x * 10.0);
         QCOMPARE(crop->m_Y.Snapshot(), ys);
         QCOMPARE(crop->m_Name, QStringLiteral("crop of Force"));
-        QCOMPARE(crop->m_Unit, QStringLiteral("N"));
+        QCOMPARE(crop->m_Unit, QStringLiteral("kN"));
+        QCOMPARE(crop->m_UnitPrefix, short(1));
         QCOMPARE(crop->m_Color, QColor(Qt::red));
         QCOMPARE(crop->m_MeasurementIndex, 1);
         QCOMPARE(crop->m_ParentKey, run->m_Key);

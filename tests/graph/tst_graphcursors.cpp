@@ -284,6 +284,9 @@ private slots:
         QTest::newRow("slope") << 3 << 0 << true << false << "S x=5s  y=1u Slope = 0.2 F"
                                << "x=8s  y=1.6u dx=3s dy=0.6u  1/dt=0.33";
         QTest::newRow("xy") << 7 << 0 << true << true << "S x=5v  y=1u F" << "x=8v  y=1.6u dx=3 dy=0.6u";
+        // Both axes in a chosen prefix: the read-outs agree with the scales.
+        QTest::newRow("xy milli") << 7 << 2 << true << true << "S x=5000mv  y=1000mu F"
+                                  << "x=8000mv  y=1600mu dx=3 dy=600mu";
     }
     void readouts()
     {
@@ -306,6 +309,7 @@ private slots:
         if (xy) {
             b.graph->m_graphType = CGraphWindow::XYGraph;
             b.graph->m_xPlot.m_unit = QStringLiteral("v");
+            b.graph->m_xPlot.m_unitPrefix = prefix;
         }
         b.graph->m_cursorPlot = b.graph->m_cursor2Plot = 0;
         b.graph->m_cursorIndex = 5;

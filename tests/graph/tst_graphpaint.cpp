@@ -377,7 +377,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("no unit") << int(CGraphWindow::DerivedCode) << QString() << 0 << "Speed";
         QTest::newRow("function unit") << int(CGraphWindow::DerivedCode) << "m/s" << 2 << "Speed(mm/s)";
-        QTest::newRow("outside catalogue") << int(CGraphWindow::VideoCode) << "m" << 0 << "Speed()";
+        // Any series shows its plot's own unit, whether or not the catalogue knows the series.
+        QTest::newRow("outside catalogue") << int(CGraphWindow::VideoCode) << "m" << 0 << "Speed(m)";
     }
     void legend()
     {

@@ -103,6 +103,13 @@ private slots:
                                  "057C000000FF0000000000000000"
                                  "058400000000";
         QTest::newRow("plot without annotations") << red << QByteArray(plain + "05A0");
+        // A plot in its series' own prefix writes no prefix; another prefix follows the style.
+        CGraphPlot own = red;
+        own.m_basePrefix = own.m_unitPrefix = 1;
+        QTest::newRow("shown in the series' own prefix") << own << QByteArray(plain + "05A0");
+        CGraphPlot chosen = own;
+        chosen.m_unitPrefix = 2;
+        QTest::newRow("shown in another prefix") << chosen << QByteArray(plain + "058000000002" "05A0");
         CGraphPlot annotated = red;
         annotated.AddAnnotation(annotation(QStringLiteral("Hi"), 3, 0.0, 60.0, QColor(255, 255, 0)));
         QTest::newRow("plot with an annotation") << annotated
@@ -160,6 +167,25 @@ private slots:
         CGraphPlot loaded;
         QCOMPARE(load(bytes, &loaded), 0);
         QCOMPARE(describe(loaded), describe(plot));
+    }
+
+    // A reader that does not know the chosen prefix (the peer, like older programs) passes over
+    // the tag and both halves of its value, and reads every other field.
+    void olderReadersPassOverTheChosenPrefix()
+    {
+        CGraphPlot plot = twoAnnotationPlot();
+        plot.m_basePrefix = 0;
+        plot.m_unitPrefix = 3;
+        const QJsonObject decoded = QJsonDocument::fromJson(runPeerScript(QStringLiteral("datarecords.py"),
+                                                                QStringLiteral("decode-plot"), save(plot)))
+                                        .object();
+        QList<int> got;
+        for (const QJsonValue &t : decoded.value("tags").toArray())
+            got << t.toInt();
+        QCOMPARE(got, (QList<int> { 1401, 1402, 1403, 1405, 1406, 1407, 1404, 1412, 1408, 0, 3, 0, 1420, 0, 1420, 1440 }));
+        QCOMPARE(decoded.value("name").toString(), plot.m_name);
+        QCOMPARE(decoded.value("style").toInt(), plot.m_plotStyle);
+        QCOMPARE(decoded.value("annotations").toArray().size(), 2);
     }
 
     // Zero halves of the 32-bit tags and a foreign 16-bit tag are passed over one tag at a time.
@@ -222,13 +248,31 @@ private slots:
             plot.m_rateCode = 3;
             plot.m_decimals = 5;
             plot.m_bVisible = false;
-            plot.m_unitPrefix = 2;
             plot.m_basePrefix = 1;
             plot.m_bLogScale = true;
             CGraphPlot loaded;
             return load(save(plot), &loaded) == 0 && loaded.m_rateCode == 7 && loaded.m_decimals == 2
-                && loaded.m_bVisible && loaded.m_unitPrefix == 0 && loaded.m_basePrefix == 0
-                && !loaded.m_bLogScale;
+                && loaded.m_bVisible && loaded.m_basePrefix == 0 && !loaded.m_bLogScale;
+        });
+        // The series gives the unit on loading; the record keeps only a prefix the user chose.
+        QTest::newRow("a chosen prefix comes back, none leaves it alone") << Check([] {
+            CGraphPlot plot;
+            plot.m_basePrefix = 1;
+            plot.m_unitPrefix = 2;
+            CGraphPlot chosen;
+            CGraphPlot own;
+            own.m_unitPrefix = -1;
+            const bool back = load(save(plot), &chosen) == 0 && chosen.m_unitPrefix == 2;
+            plot.m_unitPrefix = 1;
+            return back && load(save(plot), &own) == 0 && own.m_unitPrefix == -1;
+        });
+        QTest::newRow("unit from a series, shown in another prefix") << Check([] {
+            CGraphPlot plot;
+            plot.m_name = QStringLiteral("Pressure");
+            plot.setSeriesUnit(QStringLiteral("kPa"), 1);
+            const bool own = plot.nameWithUnit() == QStringLiteral("Pressure(kPa)") && plot.m_basePrefix == 1;
+            plot.m_unitPrefix = 0;
+            return own && plot.m_unit == QStringLiteral("Pa") && plot.nameWithUnit() == QStringLiteral("Pressure(Pa)");
         });
         QTest::newRow("new scale 0..11, new plot 0..10") << Check([] {
             const CGraphScale scale;

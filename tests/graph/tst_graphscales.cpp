@@ -210,15 +210,13 @@ private slots:
 
     // --- scale choosers ------------------------------------------------------------------
 
+    // Every label shows its plot's own unit in the plot's prefix, whatever the series' code.
     void comboRows()
     {
         const int sensor = catalogueWithUnit();
         QVERIFY(sensor > 0);
-        const QString sensorUnit = GraphFixture::catalogue().record(sensor).m_measurements[0].m_unit;
         const int a = f->series(sensor, { 1, 2 });
         const int fit = f->series(CGraphWindow::FitCode, { 1, 2 });
-        // A fit of a derived series: its second index is a function code.
-        f->branch(fit)->m_SourceSensorIndex = CGraphWindow::DerivedCode;
         const int other = f->series(CGraphWindow::VideoCode, { 1, 2 });
         const int unitless = f->series(-1, { 1, 2 });
         CGraphWindow *graph = f->graph();
@@ -237,9 +235,9 @@ private slots:
 
         QComboBox *left = graph->m_pLeftScaleCombo;
         QCOMPARE(left->count(), 4);
-        QCOMPARE(left->itemText(0), QStringLiteral("P%1(m%2)").arg(a).arg(sensorUnit));
+        QCOMPARE(left->itemText(0), QStringLiteral("P%1(mx)").arg(a));
         QCOMPARE(left->itemText(1), QStringLiteral("P%1(own)").arg(fit));
-        QCOMPARE(left->itemText(2), QStringLiteral("P%1()").arg(other));
+        QCOMPARE(left->itemText(2), QStringLiteral("P%1(px)").arg(other));
         QCOMPARE(left->itemText(3), QStringLiteral("P%1").arg(unitless));
         QCOMPARE(graph->m_pRightScaleCombo->count(), 4);
         QCOMPARE(graph->m_comboScaleIndexes, (QList<int> { 0, 1, 2, 3 }));
@@ -257,7 +255,7 @@ private slots:
         graph->UpdatePlotAndScale(hidden, 1);
         graph->BuildScaleCombos();
         QCOMPARE(graph->m_comboScaleIndexes, (QList<int> { 0, 2, 3 }));
-        QCOMPARE(left->itemText(1), QStringLiteral("P%1()").arg(other));
+        QCOMPARE(left->itemText(1), QStringLiteral("P%1(px)").arg(other));
     }
 
     void comboXRowsAndBarGraph()
@@ -801,22 +799,24 @@ private slots:
         QCOMPARE(axisTitle(rec, outer), QStringLiteral("Time (s)"));
     }
 
+    // An XY graph's X title is the X series' own unit, as the series carries it.
     void axisTitles_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("xUnit");
+        QTest::addColumn<int>("xPrefix");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("time") << "time"
-                              << "Time (s)";
-        QTest::newRow("manual sampling") << "manual"
-                                         << "Samples";
-        QTest::newRow("xy of a sensor") << "xy"
-                                        << "X(unit)";
-        QTest::newRow("xy of a function") << "xy function"
-                                          << "X";
+        QTest::newRow("time") << "time" << QString() << 0 << "Time (s)";
+        QTest::newRow("manual sampling") << "manual" << QString() << 0 << "Samples";
+        QTest::newRow("xy of a sensor") << "xy" << "mV" << 2 << "X(mV)";
+        QTest::newRow("xy of a function") << "xy function" << "kPa/s" << 1 << "X(kPa/s)";
+        QTest::newRow("xy of a function without unit") << "xy function" << QString() << 0 << "X";
     }
     void axisTitles()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, xUnit);
+        QFETCH(int, xPrefix);
         QFETCH(QString, expected);
         CGraphWindow *graph = f->graph();
         CGraphPlot y = GraphFixture::plot(f->series(-1, ramp(0, 9)));
@@ -825,13 +825,12 @@ private slots:
         int xKey = -1;
         if (kind.startsWith(QLatin1String("xy"))) {
             const int sensor = catalogueWithUnit();
-            const CSensorMeasuremntInfo &m = GraphFixture::catalogue().record(sensor).m_measurements[0];
             xKey = f->series(kind == QLatin1String("xy") ? sensor : CGraphWindow::DerivedCode, ramp(0, 9));
-            f->branch(xKey)->m_SourceSensorIndex = 0;
-            f->branch(xKey)->m_UnitPrefix = 2;
-            expected.replace(QStringLiteral("unit"), GetUnitPrefix(2) + m.m_unit);
+            f->branch(xKey)->m_Unit = xUnit;
+            f->branch(xKey)->m_UnitPrefix = short(xPrefix);
             CGraphPlot x = GraphFixture::plot(xKey);
             x.m_name = QStringLiteral("X");
+            x.setSeriesUnit(xUnit, xPrefix);
             graph->AddPlot(x);
             graph->SetXPlot(&x, false, 1);
             graph->m_graphType = CGraphWindow::XYGraph;

@@ -216,6 +216,49 @@ private slots:
         QCOMPARE(graph->m_scales.size(), 3);
     }
 
+    // The unit comes from the series, whatever unit text the record holds (older writers put the
+    // unit with or without its prefix there); the record keeps only a prefix the user chose.
+    void loadedUnitComesFromTheSeries_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("chosen"); // -1: the record names none
+        QTest::addColumn<bool>("seriesExists");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("basePrefix");
+        QTest::newRow("run start of older versions") << "Pa" << -1 << true << "kPa" << 1;
+        QTest::newRow("drop of older versions") << "kPa" << -1 << true << "kPa" << 1;
+        QTest::newRow("chosen prefix") << "Pa" << 0 << true << "Pa" << 1;
+        QTest::newRow("chosen prefix out of range") << "Pa" << 9 << true << "kPa" << 1;
+        QTest::newRow("no series: the record's text") << "kPa" << -1 << false << "kPa" << 0;
+    }
+    void loadedUnitComesFromTheSeries()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, chosen);
+        QFETCH(bool, seriesExists);
+        QFETCH(QString, shown);
+        QFETCH(int, basePrefix);
+        const int key = seriesExists ? f->series(CGraphWindow::FitCode, { 1, 2 }) : 999;
+        if (seriesExists) {
+            f->branch(key)->m_Unit = QStringLiteral("kPa");
+            f->branch(key)->m_UnitPrefix = 1;
+        }
+        QJsonObject plot = plotJson(key);
+        plot["unit"] = stored;
+        if (chosen >= 0)
+            plot["prefix"] = chosen;
+        CGraphWindow *graph = f->graph();
+        QCOMPARE(loadBlock(graph, encode(QStringLiteral("encode-graph"), QJsonObject { { "plots", QJsonArray { plot } } })),
+            0);
+        const CGraphPlot loaded = graph->GetPlot(0);
+        QCOMPARE(loaded.unitText(), shown);
+        QCOMPARE(loaded.m_basePrefix, basePrefix);
+        // Saved and read again, it stays as it is.
+        CGraphWindow *again = f->graph();
+        QCOMPARE(loadBlock(again, saveBlock(graph)), 0);
+        QCOMPARE(again->GetPlot(0).unitText(), shown);
+    }
+
     void timerSeriesMakesABarGraph()
     {
         const int timer = f->series(CGraphWindow::TimerCode, { 1, 2 });
@@ -411,6 +454,8 @@ private slots:
         const int b = f->series(CGraphWindow::FitCode, { 1 }, 1.0, 0);
         f->branch(b)->m_AnnotationText = QStringLiteral("y = 2x + 1");
         f->branch(a)->m_RateCode = 9;
+        f->branch(a)->m_Unit = QStringLiteral("kPa");
+        f->branch(a)->m_UnitPrefix = 1;
         const int zero = f->series(0, { 1 }, 1.0, 0);
         QSignalSpy annotations(GraphFixture::hub(), &CSorvantaSignals::AddFunctionAnnotation);
         QSignalSpy unsaved(GraphFixture::hub(), &CSorvantaSignals::HasNewDataToSave);
@@ -424,14 +469,13 @@ private slots:
         QCOMPARE(plotted, (QList<int> { a, b, zero }));
         const CGraphPlot first = graph->GetPlot(0);
         QCOMPARE(first.m_name, f->branch(a)->m_Name);
-        QCOMPARE(first.m_unit, f->branch(a)->m_Unit);
+        QCOMPARE(first.unitText(), QStringLiteral("kPa"));
         QCOMPARE(first.m_color, f->branch(a)->m_Color);
         QCOMPARE(first.m_rateCode, 9);
         // Added with an empty range, which the autoscale after adding replaces.
         QVERIFY(first.m_max > first.m_min);
         QCOMPARE(first.m_unitGroup, 17);
-        QCOMPARE(first.m_basePrefix,
-            int(GraphFixture::catalogue().record(grouped).m_measurements[0].m_unitPrefix));
+        QCOMPARE(first.m_basePrefix, 1);
         QCOMPARE(graph->GetPlot(1).m_unitGroup, 0);
         QCOMPARE(graph->GetPlot(2).m_unitGroup, 0); // code 0 takes no group
         QCOMPARE(annotations.size(), 1);

@@ -576,6 +576,10 @@ private slots:
         placeCursors(true);
         m_manager->onLinearCurveFitFunc();
         QCOMPARE(graph()->GetNumPlots(), 2);
+        // The fit's scale is titled in the unit of the series it fits.
+        const QString fitTitle = graph()->m_pRightScaleCombo->currentText();
+        QVERIFY2(fitTitle.startsWith(QStringLiteral("Linear(Temperature)")), qPrintable(fitTitle));
+        QVERIFY2(fitTitle.endsWith(QStringLiteral("(°C)")), qPrintable(fitTitle));
         // The graph relayouts 20 ms after a resize.
         QTest::qWait(100);
         QVERIFY(QDir().mkpath(reviewFolder()));

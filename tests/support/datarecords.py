@@ -324,6 +324,10 @@ def encode_plot_into(w, d):
         w.i32(c)
     w.tag(1412)
     w.i32(d.get('style', 0))
+    if 'prefix' in d:
+        # The prefix the plot is shown in, written only when it is not the series' own.
+        w.tag(1408)
+        w.i32(d['prefix'])
     for a in d.get('annotations', []):
         encode_annotation(w, a)
     w.tag(1440)
@@ -398,6 +402,7 @@ def decode_annotation(r):
 
 
 def decode_plot_body(r):
+    # 1408 (the shown prefix) is left to the pass-over of unknown tags, as older readers do.
     d = {'tags': [], 'annotations': []}
     while True:
         t = r.tag()
