@@ -37,10 +37,10 @@ void BM_Download200MB(benchmark::State &state)
             finished = true;
             loop.quit();
         });
-        // A failure gives no signal: the loop also ends when the file is gone.
+        // A failure gives no signal: the loop also ends when the transfer has.
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!QFile::exists(CHTTPFileDownload::targetPath(url)))
+            if (!download.isDownloading())
                 loop.quit();
         });
         const double before = quvarin::bench::residentMegabytes();

@@ -32,8 +32,9 @@ Item {
         currentPage = name
         return true
     }
+    // Saved, or left unsaved when the user chose so after the file could not take it.
     function leaveForm() {
-        if (cResearchWindow.saveResearch())
+        if (cResearchWindow.saveResearchOrDiscard())
             backToList()
     }
 

@@ -28,7 +28,11 @@ Item {
         if (selectedName.length === 0)
             return
         var name = selectedName
-        cResearchWindow.loadResearch(name)
+        // A research that could not be read (the window said why) opens no form.
+        if (!cResearchWindow.loadResearch(name)) {
+            refresh()
+            return
+        }
         researchOpened(name)
     }
     function askDelete() {

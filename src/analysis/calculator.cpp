@@ -6,6 +6,12 @@
 
 #include <QRegExpValidator>
 
+namespace
+{
+// The longest formula the line takes, typed or from the keypad: the parser's work grows with it.
+constexpr int kMaxFormulaLength = 255;
+} // namespace
+
 CCalculator::CCalculator(QWidget *parent, Qt::WindowFlags flags)
     : CSorvantaWindow(parent, flags)
     , m_ui(std::make_unique<Ui_CCalculator>())
@@ -27,7 +33,7 @@ void CCalculator::initWindow()
     m_ui->display_excercise->clear();
     m_ui->display_excercise->setAlignment(Qt::AlignRight);
     m_validator = new QRegExpValidator(
-        QRegExp(QStringLiteral("[a-zA-Z0-9()+*/^.-]{0,255}"), Qt::CaseSensitive), this);
+        QRegExp(QStringLiteral("[a-zA-Z0-9()+*/^.-]{0,%1}").arg(kMaxFormulaLength), Qt::CaseSensitive), this);
     m_ui->display_excercise->setValidator(m_validator);
     m_ui->display_answer->setAlignment(Qt::AlignRight);
     m_ui->display_answer->setReadOnly(true);
@@ -137,8 +143,10 @@ void CCalculator::addTextToExcerciseDisplayOnCursorPosition(const QString &text,
     QLineEdit *line = m_ui->display_excercise;
     const int at = line->cursorPosition();
     QString formula = line->text();
+    // A key that would pass the typing limit adds nothing, not a cut-off function name.
+    if (formula.size() + text.size() > kMaxFormulaLength)
+        return;
     formula.insert(at, text);
-    // Set directly: the validator governs typing, not the keypad.
     line->setText(formula);
     if (!moveCursor)
         return;

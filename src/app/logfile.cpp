@@ -7,7 +7,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -36,6 +40,20 @@ QByteArray timeStamp(const QDateTime &now)
     return QByteArray(stamp, int(sizeof(stamp)) - 1);
 }
 
+// Opens a log for appending, created readable by its owner only: it can hold server addresses,
+// paths and a user's name. Logs left by older versions lose their group and other bits too.
+bool openOwnerOnly(QFile &file, const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, 0600);
+    if (file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+}
+
 void appendLine(const QString &fileName, const QByteArray &text)
 {
     const QString folder = configFolder();
@@ -43,16 +61,29 @@ void appendLine(const QString &fileName, const QByteArray &text)
     // The time is taken under the lock too: lines stay in time order, and the C library's time
     // zone set-up behind the local time is not entered by several writers at once.
     const QByteArray line = timeStamp(QDateTime::currentDateTime()) + ": " + text + "\r\n";
-    QFile file(folder + QLatin1Char('/') + fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    const QString path = folder + QLatin1Char('/') + fileName;
+    QFile file;
+    if (!openOwnerOnly(file, path)) {
         // On a fresh machine the per-application folder may not exist before the first save.
-        if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!QDir().mkpath(folder) || !openOwnerOnly(file, path))
+            return;
+    }
+    if (file.size() > 0 && file.size() + line.size() > LogFileLimitBytes) {
+        file.close();
+        // The full log replaces the previous one; the two never hold more than twice the limit.
+        std::rename(QFile::encodeName(path).constData(), QFile::encodeName(rotatedLogPath(path)).constData());
+        if (!openOwnerOnly(file, path))
             return;
     }
     file.write(line);
 }
 
 } // namespace
+
+QString rotatedLogPath(const QString &path)
+{
+    return path + QStringLiteral(".1");
+}
 
 void log_file(const QString &text)
 {

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+// Both logs are readable by their owner only. A log that a line would take past this size is
+// renamed to rotatedLogPath() (replacing the older one there) and a new log begins.
+constexpr qint64 LogFileLimitBytes = 4 * 1024 * 1024;
+QString rotatedLogPath(const QString &path);
+
 // Appends "dd.MM.yyyy hh:mm:ss.zzz: text" and CR LF, in UTF-8, to "log_file.txt" in the
 // configuration folder: always while no settings object exists, afterwards only in debug mode.
 void log_file(const QString &text);

@@ -44,6 +44,8 @@ bool validChannel(int channel)
 
 // The file holds a login credential: owner-only, whoever created it.
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kGroupOrOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 } // namespace
 
@@ -154,6 +156,8 @@ void CSettings::restoreDefaultsLocked()
     m_applicationMode = 0;
     m_weatherDownloadPhase = 0;
     m_weatherRateCode = 3;
+    m_runRateCode = 0;
+    m_runSamples = 0;
     m_debugMode = false;
     m_rawMode = false;
     m_workbooksLanguage.m_value = QStringLiteral("en");
@@ -167,6 +171,10 @@ void CSettings::restoreDefaultsLocked()
 
 bool CSettings::loadLocked()
 {
+    // An installer or a hand edit may have left the file readable by others; it can hold a key.
+    const QFileInfo info(m_settingsFile);
+    if (info.isFile() && (info.permissions() & kGroupOrOthers))
+        QFile::setPermissions(m_settingsFile, kOwnerOnly);
     QSettings file(m_settingsFile, QSettings::IniFormat);
     restoreDefaultsLocked();
     const auto readText = [&file](const QString &key) { return ownCopy(file.value(key).toString()); };
@@ -188,6 +196,8 @@ bool CSettings::loadLocked()
     m_workbookLPL = file.value(QStringLiteral("WorbookLPL"), 0).toInt();
     m_bluetoothAdapter.m_value = readText(QStringLiteral("BluetoothAdapter"));
     m_weatherRateCode = file.value(QStringLiteral("WeatherRateCode"), 3).toInt();
+    m_runRateCode = file.value(QStringLiteral("RunRateCode"), 0).toInt();
+    m_runSamples = file.value(QStringLiteral("RunSamples"), 0).toInt();
     m_debugMode = file.value(QStringLiteral("DebugMode"), false).toBool();
     m_rawMode = file.value(QStringLiteral("RawMode"), false).toBool();
     m_shareEmailAddress.m_value = readText(QStringLiteral("ShareEmailAddress"));
@@ -242,6 +252,8 @@ bool CSettings::saveLocked()
     file.setValue(QStringLiteral("WorbookLPL"), m_workbookLPL.load());
     file.setValue(QStringLiteral("BluetoothAdapter"), ownCopy(m_bluetoothAdapter.m_value));
     file.setValue(QStringLiteral("WeatherRateCode"), m_weatherRateCode.load());
+    file.setValue(QStringLiteral("RunRateCode"), m_runRateCode.load());
+    file.setValue(QStringLiteral("RunSamples"), m_runSamples.load());
     file.setValue(QStringLiteral("DebugMode"), m_debugMode.load());
     // "RawMode" is only ever set by hand in the file; a save leaves it as it is.
     file.setValue(QStringLiteral("ShareEmailAddress"), ownCopy(m_shareEmailAddress.m_value));

@@ -142,6 +142,10 @@ public:
     std::atomic<int> m_applicationMode { 0 };
     std::atomic<int> m_weatherDownloadPhase { 0 };
     std::atomic<int> m_weatherRateCode { 3 };
+    // The rate code and number of samples last chosen in "Lab Setup"; 0 when none was. Taken
+    // back by the setup when a logger connects, after checking them against what it offers.
+    std::atomic<int> m_runRateCode { 0 };
+    std::atomic<int> m_runSamples { 0 };
     std::atomic<bool> m_debugMode { false };
     std::atomic<bool> m_rawMode { false };
     // Time of day only: take the time elapsed since it with msecsElapsedSince (app/helpers.h),

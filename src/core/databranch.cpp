@@ -66,6 +66,14 @@ QVector<T> thinned(const QVector<T> &values, int step)
 
 } // namespace
 
+qint64 wholeSampleNumber(double x)
+{
+    if (!std::isfinite(x))
+        return 0;
+    return qint64(qBound(double(std::numeric_limits<int>::min()), std::trunc(x),
+                         double(std::numeric_limits<int>::max())));
+}
+
 CDataBranch::CDataBranch() = default;
 CDataBranch::~CDataBranch() = default;
 

@@ -8,6 +8,11 @@
 
 class QDataStream;
 
+// The sample number an X value stands for, truncated toward zero and held within int's range
+// (a NaN or an infinity gives 0): X values come from files, and a double beyond the range has
+// no integer. Sums with other ints stay exact in 64 bits.
+qint64 wholeSampleNumber(double x);
+
 // One data series: the X and Y values of a measured or derived quantity with its name,
 // unit, colour, interval and its place in the tree of runs and series. The data manager
 // owns every series; views read the public fields and accessors from the GUI thread while

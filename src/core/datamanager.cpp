@@ -54,7 +54,7 @@ std::vector<CDataFolder *> CDataManager::foldersSnapshot()
 CDataFolder *CDataManager::CreateDataFolder()
 {
     auto *run = new CDataFolder;
-    run->m_Key = m_NextKey.fetch_add(1);
+    run->m_Key = takeKey();
     int count = 0;
     {
         std::lock_guard<std::mutex> lock(m_FolderMutex);
@@ -94,7 +94,7 @@ int CDataManager::CreateDataBranch(int sensorIndex, double interval, int channel
     series->m_MeasurementIndex = measurementIndex;
     series->m_ParentKey = parentKey;
     series->m_Color = GetNextGlobalColor();
-    const int key = m_NextKey.fetch_add(1);
+    const int key = takeKey();
     series->m_Key = key;
     std::lock_guard<std::mutex> lock(m_BranchMutex);
     m_BranchList.append(series);
@@ -419,14 +419,17 @@ void CDataManager::DeleteDataFolder(int key)
     // deleting only the front key again and again would stall on it and leave the rest.
     for (int seriesKey : run->m_BranchKeys.Snapshot())
         DeleteDataBranch(seriesKey);
-    {
-        std::lock_guard<std::mutex> lock(m_FolderMutex);
-        m_FolderList.removeOne(run);
-        m_pLastFolder.store(m_FolderList.isEmpty() ? nullptr : m_FolderList.last(), std::memory_order_release);
-    }
+    unlistFolder(run);
     if (m_pWeatherFolder == run)
         m_pWeatherFolder = nullptr;
     delete run;
+}
+
+void CDataManager::unlistFolder(CDataFolder *run)
+{
+    std::lock_guard<std::mutex> lock(m_FolderMutex);
+    m_FolderList.removeOne(run);
+    m_pLastFolder.store(m_FolderList.isEmpty() ? nullptr : m_FolderList.last(), std::memory_order_release);
 }
 
 void CDataManager::ClearAllData()
@@ -444,6 +447,10 @@ void CDataManager::ClearAllData()
     }
     qDeleteAll(orphans);
     m_NextKey = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_RecycleMutex);
+        m_RecycleFrom = 0;
+    }
     m_RunCounter = 0;
     m_pWeatherFolder = nullptr;
 }
@@ -492,4 +499,41 @@ void CDataManager::raiseNextKeyPast(int key)
     int current = m_NextKey.load();
     while (current < next && !m_NextKey.compare_exchange_weak(current, next)) {
     }
+}
+
+int CDataManager::takeKey()
+{
+    int key = m_NextKey.load();
+    while (key >= 0 && key < std::numeric_limits<int>::max()) {
+        if (m_NextKey.compare_exchange_weak(key, key + 1))
+            return key;
+    }
+    return recycledKey();
+}
+
+int CDataManager::recycledKey()
+{
+    std::lock_guard<std::mutex> recycle(m_RecycleMutex);
+    QSet<int> used;
+    for (CDataFolder *run : foldersSnapshot())
+        used.insert(run->m_Key);
+    for (CDataBranch *series : branchesSnapshot())
+        used.insert(series->m_Key);
+    // Far fewer records exist than keys, so a free one turns up after at most that many steps;
+    // the search goes on from there next time, so two callers never meet on one key.
+    constexpr int last = std::numeric_limits<int>::max() - 1;
+    int key = std::clamp(m_RecycleFrom, 0, last);
+    while (used.contains(key))
+        key = key < last ? key + 1 : 0;
+    m_RecycleFrom = key < last ? key + 1 : 0;
+    return key;
+}
+
+bool CDataManager::storedKeyFree(int key, const CDataFolder *self)
+{
+    if (key < 0 || key > MaxStoredKey || GetDataBranch(key))
+        return false;
+    const std::vector<CDataFolder *> runs = foldersSnapshot();
+    return std::none_of(runs.cbegin(), runs.cend(),
+                        [&](const CDataFolder *run) { return run != self && run->m_Key == key; });
 }

@@ -98,10 +98,17 @@ public:
     void ClearAllDataExcept(int runKey);
     void deleteManualXValue(double x);
 
-    // Workspace file: one block per run, then one per series.
+    // Workspace file: one block per run, then one per series. A record whose key lies outside
+    // 0 .. MaxStoredKey or is held by another run or series is dropped and reads as damage
+    // (BadStoredKey): two holders of one key would answer each other's lookups.
+    static constexpr int MaxStoredKey = (1 << 30) - 1;
+    static constexpr int BadStoredKey = -7;
     int SaveAllBranchesAndFoldersToFile(QDataStream *stream);
     int LoadFolderFromFile(QDataStream *stream);
     int LoadBranchFromFile(QDataStream *stream);
+    // Once a file's series are read: drops the child and error-bar links that name no series or
+    // would close a loop, keeping the first of a loop's links in the order the series were read.
+    void repairSeriesLinks();
 
     // Run start and sample storing, on the process thread of the logger delivering the run.
     void CreateDataEntries(ILogger *logger, unsigned char runKind);
@@ -222,9 +229,21 @@ private:
     bool takeBranch(CDataBranch *series);
     void collectDescendants(CDataBranch *series, QList<int> &keys, QSet<int> &visited);
     void deleteBranchAndLinks(int key);
+    // Takes the run out of the list without touching the series it names.
+    void unlistFolder(CDataFolder *run);
     // After reading a key from a file: the counter moves past it, never back.
     void raiseNextKeyPast(int key);
+    // The next free key: the counter's, or once it has reached the largest int, a key no run
+    // or series holds. Never a negative key, never one in use.
+    int takeKey();
+    int recycledKey();
+    // Whether a key read from a file may name a new record: in range and held by no series and
+    // no run other than `self`.
+    bool storedKeyFree(int key, const CDataFolder *self);
 
     std::function<void()> m_HistoryRestore;
     QPointer<QWidget> m_pMessageParent;
+    // Only for keys handed out after the counter ran out: each search starts past the last one.
+    std::mutex m_RecycleMutex;
+    int m_RecycleFrom = 0;
 };

@@ -201,6 +201,22 @@ int CWorkspaceSaver::exportToShareFile(CWindowsManager *workspace, QString name,
 
 int CWorkspaceSaver::exportDataBranchMobileFile(QDataStream &stream, CDataBranch *series, QString shareText)
 {
+    writeSeriesGroup(stream, series, shareText);
+    CDataManager *data = m_pDataManager;
+    if (!data)
+        return Done;
+    // Depth first, each derived series once: child lists read from a file may loop.
+    QList<int> descendants;
+    data->GetAllBranchChildren(series, descendants);
+    for (int key : std::as_const(descendants)) {
+        if (CDataBranch *child = data->GetDataBranch(key))
+            writeSeriesGroup(stream, child, QString());
+    }
+    return Done;
+}
+
+void CWorkspaceSaver::writeSeriesGroup(QDataStream &stream, CDataBranch *series, const QString &shareText)
+{
     putHeader(stream, TagSeries, 0);
     if (!shareText.isEmpty())
         putText(stream, TagShareText, shareText);
@@ -230,12 +246,6 @@ int CWorkspaceSaver::exportDataBranchMobileFile(QDataStream &stream, CDataBranch
         putHeader(stream, TagPulse, 2);
         stream << qint16(series->m_Pulse);
     }
-    CDataManager *data = m_pDataManager;
-    for (int i = 0; data && i < series->m_ChildKeys.GetSize(); ++i) {
-        if (CDataBranch *child = data->GetDataBranch(series->m_ChildKeys.GetAt(i)))
-            exportDataBranchMobileFile(stream, child, QString());
-    }
-    return Done;
 }
 
 void CWorkspaceSaver::writeArray(QDataStream &stream, CSafeArray<double> &values)

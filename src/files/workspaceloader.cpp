@@ -12,6 +12,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 using namespace workspacefile;
@@ -122,6 +123,15 @@ int CWorkspaceLoader::loadWorkspaceFromDevice(QIODevice *device)
 {
     QDataStream stream(device);
     CDataManager *data = CDataManager::m_pDataManager;
+    // Series name each other by key, so their links are checked once the records are read:
+    // before a window looks at them and however the reading ends.
+    bool linksToCheck = false;
+    const auto checkLinks = [&] {
+        if (linksToCheck && data)
+            data->repairSeriesLinks();
+        linksToCheck = false;
+    };
+    const auto checkAtEnd = qScopeGuard(checkLinks);
     while (!stream.atEnd()) {
         qint16 word = 0;
         stream >> word;
@@ -163,12 +173,15 @@ int CWorkspaceLoader::loadWorkspaceFromDevice(QIODevice *device)
         case 10:
             // A record has no length: without its reader it cannot be passed over.
             result = data ? data->LoadFolderFromFile(&stream) : StreamEnded;
+            linksToCheck = true;
             break;
         case 12:
             result = data ? data->LoadBranchFromFile(&stream) : StreamEnded;
+            linksToCheck = true;
             break;
         default:
             if (windowBlockKind(tag)) {
+                checkLinks();
                 result = readWindowBlock(tag, stream);
             } else {
                 // A tag we do not know: one byte more is dropped with it.

@@ -75,6 +75,8 @@ private:
     // The date and time part of a suggested name: " yyyy-MM-dd hh.mm.ss." and the suffix.
     QString datedSuffix(const QString &suffix) const;
     int writeRunRecords(QDataStream &stream, CDataFolder *run, const QString &shareText);
+    // One series group, without the groups of its derived series.
+    void writeSeriesGroup(QDataStream &stream, CDataBranch *series, const QString &shareText);
 
     static CWorkspaceSaver *s_instance;
 };

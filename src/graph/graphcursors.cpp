@@ -20,9 +20,15 @@ namespace
 
 constexpr double kNoValue = CDataBranch::NoValue;
 
-int clampIndex(long index, int count)
+int clampIndex(qint64 index, int count)
 {
-    return int(qBound<long>(0, index, count - 1));
+    return int(qBound<qint64>(0, index, count - 1));
+}
+
+// A sample index worked out in 64 bits, held within int's range.
+int toInt(qint64 index)
+{
+    return int(qBound<qint64>(std::numeric_limits<int>::min(), index, std::numeric_limits<int>::max()));
 }
 
 int sampleCount(CDataBranch *series)
@@ -70,8 +76,7 @@ double CGraphWindow::xAxisValue(CDataBranch *series, long index) const
     CDataBranch *xs = xAxisSeries();
     if (!xs || !series || series->m_X.GetSize() == 0)
         return kNoValue;
-    const double x0 = series->m_X.GetAt(0);
-    const long at = long(std::isfinite(x0) ? std::trunc(x0) : 0) + index;
+    const qint64 at = wholeSampleNumber(series->m_X.GetAt(0)) + index;
     // An index beyond the X series gives no value.
     if (at < 0 || at >= xs->m_Y.GetSize())
         return kNoValue;
@@ -108,7 +113,7 @@ int CGraphWindow::FindSampleIndexByTime(CDataBranch *branch, double t)
             }
         }
     }
-    return std::min(found, int(std::trunc(last)));
+    return int(std::min<qint64>(found, wholeSampleNumber(last)));
 }
 
 double CGraphWindow::FindNearestY(CDataBranch *branch, double v, int &index)
@@ -168,7 +173,7 @@ double CGraphWindow::FindMatchingTimeY(CDataBranch *branch, double x, int &index
         return 0.0;
     }
     const double x0 = branch->m_X.GetAt(0);
-    int i = std::max(0, int(std::trunc(start - x0)));
+    int i = int(qBound<qint64>(0, wholeSampleNumber(start - x0), n));
     if (x0 <= branch->m_X.GetAt(n - 1)) {
         int lo = std::min(i, n), hi = n;
         while (lo < hi) {
@@ -212,10 +217,11 @@ CGraphPlot CGraphWindow::FindNearestPlot(QPoint *p, int &plotIndex)
         if (m_graphType == TimeGraph)
             tolerance = dt;
         // Start two samples early in this series' own samples.
-        const int own = dt > 0.0 ? int(std::trunc(t / dt)) : int(std::trunc(t));
-        const int start = std::max(1, own - 2);
+        const qint64 own = wholeSampleNumber(dt > 0.0 ? t / dt : t);
+        const qint64 start = std::max<qint64>(1, own - 2);
         int next = 0;
-        const double y = FindMatchingY(series, t, tolerance, next, start - int(series->m_X.GetAt(0)));
+        const double y
+            = FindMatchingY(series, t, tolerance, next, toInt(start - wholeSampleNumber(series->m_X.GetAt(0))));
         if (y == kNoValue)
             continue;
         const CGraphScale &scale = m_scales.at(plot.m_scaleIndex);
@@ -245,9 +251,9 @@ CGraphPlot CGraphWindow::FindNearestXYPlot(QPoint *p, int &plotIndex, int &sampl
         if (!series || series->m_X.GetSize() == 0)
             continue;
         const QVector<double> ys = series->m_Y.Snapshot();
-        const long offset = long(std::trunc(series->m_X.GetAt(0)));
+        const qint64 offset = wholeSampleNumber(series->m_X.GetAt(0));
         for (int j = 0; j < ys.size(); ++j) {
-            const long at = j + offset;
+            const qint64 at = j + offset;
             if (at < 0 || at >= xValues.size())
                 continue;
             const double dx = RealXToPtX(xValues.at(int(at)), m_xMin, m_xMax, m_plotRect) - p->x();
@@ -331,7 +337,7 @@ bool CGraphWindow::placeCursorAt(int plotIndex, bool place, QPoint *point, int &
             outY = series->m_Y.GetAt(index);
         } else {
             const double last = std::trunc(series->m_X.GetAt(series->m_X.GetSize() - 1));
-            const long g = long(std::trunc(m_xMin + (std::min(m_xMax, last) - m_xMin) * 0.5 + 1));
+            const qint64 g = wholeSampleNumber(m_xMin + (std::min(m_xMax, last) - m_xMin) * 0.5 + 1);
             const int index = clampIndex(g, n);
             outIndex = index;
             outX = series->m_X.GetAt(index);
@@ -359,7 +365,8 @@ bool CGraphWindow::placeCursorAt(int plotIndex, bool place, QPoint *point, int &
         outX = xAxisValue(series, j);
     } else {
         const double x = std::min(seriesXAt(point->x(), series), std::trunc(series->m_X.GetAt(n - 1)));
-        const int start = std::trunc(x) >= 3 ? int(std::trunc(x)) - 2 : 1;
+        const qint64 whole = wholeSampleNumber(x);
+        const int start = whole >= 3 ? toInt(whole - 2) : 1;
         int index = 0;
         double y = FindMatchingTimeY(series, x, index, start);
         index = clampIndex(index, n);
@@ -415,7 +422,7 @@ int CGraphWindow::SelectCursor2Plot(QPoint *point, bool remove)
             m_cursor2Y = series->m_Y.GetAt(index);
         } else {
             const double x = std::min(seriesXAt(point->x(), series), std::trunc(series->m_X.GetAt(n - 1)));
-            double y = FindMatchingTimeY(series, x, index, std::max(1, int(std::trunc(x - 2))));
+            double y = FindMatchingTimeY(series, x, index, toInt(std::max<qint64>(1, wholeSampleNumber(x - 2))));
             index = clampIndex(index, n);
             if (y == kNoValue)
                 y = series->m_Y.GetAt(index);
@@ -437,7 +444,7 @@ int CGraphWindow::SelectCursor2Plot(QPoint *point, bool remove)
         if (m_cursor2Index >= 0 && m_cursor2Index < std::trunc(last) && m_cursorSpan != 0)
             index = m_cursorIndex + m_cursorSpan;
         else
-            index = (int(std::trunc(last)) + int(std::trunc(first))) / 2 - int(std::trunc(x0));
+            index = toInt((wholeSampleNumber(last) + wholeSampleNumber(first)) / 2 - wholeSampleNumber(x0));
         index = clampIndex(index, n);
         m_cursor2X = series->m_X.GetAt(index);
         m_cursor2Y = series->m_Y.GetAt(index);
@@ -580,10 +587,10 @@ QString CGraphWindow::cursor1Text()
     }
     text += QStringLiteral("  y=") + num(m_cursorY * f, 2) + unit + slope + QStringLiteral(" ") + series->m_Formula;
     if (m_graphType != XYGraph && series->hasErrorBarValues()) {
-        const int p = int(std::trunc(m_cursorX));
+        const qint64 p = wholeSampleNumber(m_cursorX);
         if (p >= 0 && p < series->m_ErrorBarUpper.GetSize() && p < series->m_ErrorBarLower.GetSize()) {
-            text += QStringLiteral(" ") + tr("Above:") + num(series->m_ErrorBarUpper.GetAt(p) * f, 2) + unit
-                + QStringLiteral(" ") + tr("Below:") + num(series->m_ErrorBarLower.GetAt(p) * f, 2) + unit;
+            text += QStringLiteral(" ") + tr("Above:") + num(series->m_ErrorBarUpper.GetAt(int(p)) * f, 2) + unit
+                + QStringLiteral(" ") + tr("Below:") + num(series->m_ErrorBarLower.GetAt(int(p)) * f, 2) + unit;
         }
     }
     return text;
@@ -880,7 +887,7 @@ void CGraphWindow::DoDragCursor(QPoint p)
         if (idx - x0 < 0 || idx - x0 > n)
             return;
         int at = 0;
-        y = FindMatchingTimeY(series, idx, at, std::max(0, int(std::trunc(idx - 3))));
+        y = FindMatchingTimeY(series, idx, at, toInt(std::max<qint64>(0, qint64(idx) - 3)));
         if (y == kNoValue) {
             at = 0;
             y = series->m_Y.GetAt(0);

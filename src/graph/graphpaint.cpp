@@ -955,7 +955,7 @@ void CGraphWindow::DrawPlotLine(QPainter *painter, int plotIndex, long from, lon
     series->m_Y.CopyRange(first, count - first, &ys);
     // The plotted series may start later than the X series.
     const double start = series->m_X.GetAt(0);
-    const long xOffset = std::isfinite(start) ? long(start) : 0;
+    const long xOffset = long(wholeSampleNumber(start));
 
     const QRect r = m_plotRect;
     const int w = r.right() - r.left();
@@ -1049,7 +1049,7 @@ void CGraphWindow::DrawMidPoints(QPainter *painter, int plotIndex, CDataBranch *
     if (m_graphType == XYGraph && !xSeries)
         return;
     const double start = series->m_X.GetAt(0);
-    const long xOffset = std::isfinite(start) ? long(start) : 0;
+    const long xOffset = long(wholeSampleNumber(start));
     QVector<int> indexes;
     for (int m : marks)
         indexes.append(int(qBound(-1L, long(m) + xOffset, long(INT_MAX))));

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,59 @@ double lineHeight(const ResearchPdfLayout &layout, const QFont &font)
 double textWidth(const ResearchPdfLayout &layout, const QFont &font, const QString &text)
 {
     return QFontMetricsF(font, layout.printer).horizontalAdvance(text);
+}
+
+// The header's one row: the research name and its owner at 14 points.
+double headerRowHeight(const ResearchPdfLayout &layout)
+{
+    return lineHeight(layout, reportFont(layout, 14, false)) + 4 * layout.s;
+}
+
+// Where the content of a page starts, under its header; the first page leaves a little more.
+double contentTop(const ResearchPdfLayout &layout, int page)
+{
+    return layout.y + 4 * layout.s + headerRowHeight(layout) + (page == 1 ? 16 : 8) * layout.s;
+}
+
+// Draws a block line by line from the cursor on, starting a new page wherever the next line
+// would pass the bottom limit; returns the cursor after it.
+double drawRunningBlock(
+    ResearchPdfLayout &layout, const QString &shown, const QFont &font, const QColor &colour, double spaceAfter)
+{
+    QString text = shown;
+    // As QPainter::drawText does: a line break in the text is a forced line break.
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout lines(text, font, layout.printer);
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    lines.setTextOption(option);
+    lines.beginLayout();
+    double y = 0;
+    for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
+        line.setLineWidth(layout.contentWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    lines.endLayout();
+
+    const auto usePen = [&] {
+        layout.painter->setFont(font);
+        layout.painter->setPen(colour);
+    };
+    usePen();
+    double shift = layout.cursor;
+    double bottom = layout.cursor;
+    for (int i = 0; i < lines.lineCount(); ++i) {
+        const QTextLine line = lines.lineAt(i);
+        if (shift + line.y() + line.height() > layout.bottomLimit) {
+            layout.startNewPage();
+            shift = layout.cursor - line.y();
+            usePen();
+        }
+        line.draw(layout.painter, QPointF(layout.left, shift));
+        bottom = shift + line.y() + line.height();
+    }
+    return bottom + spaceAfter * layout.s;
 }
 
 // A picture scaled smoothly, aspect kept, to fit a box of whole pixels.
@@ -180,14 +234,14 @@ void ResearchPdfLayout::drawPageHeader()
     painter->setFont(font);
     painter->setPen(Qt::black);
     const double top = y + 4 * s;
-    const double rowHeight = lineHeight(*this, font) + 4 * s;
+    const double rowHeight = headerRowHeight(*this);
     const double rightWidth = textWidth(*this, font, rightText);
     painter->drawText(QRectF(left, top, std::max(contentWidth - rightWidth - 12 * s, 0.0), rowHeight),
         Qt::AlignLeft | Qt::AlignVCenter, leftText);
     if (!rightText.isEmpty())
         painter->drawText(QRectF(right - rightWidth, top, rightWidth, rowHeight),
             Qt::AlignRight | Qt::AlignVCenter, rightText);
-    headerBottom = top + rowHeight + (pageNumber == 1 ? 16 : 8) * s;
+    headerBottom = contentTop(*this, pageNumber);
 }
 
 void ResearchPdfLayout::drawPageFooter()
@@ -248,8 +302,12 @@ double layoutDrawWrappedBlock(ResearchPdfLayout &layout, const QString &text, in
     const QRectF measured
         = layout.painter->boundingRect(QRectF(0, 0, layout.contentWidth, 100000), kTextFlags, shown);
     const double needed = measured.height() + spaceAfter * layout.s;
-    if (layout.cursor + reserve * layout.s + needed > layout.bottomLimit)
+    if (layout.cursor + reserve * layout.s + needed > layout.bottomLimit) {
+        // A block that a whole page cannot hold runs on across pages; any other moves whole.
+        if (measured.height() > layout.bottomLimit - contentTop(layout, layout.pageNumber + 1))
+            return drawRunningBlock(layout, shown, font, colour, spaceAfter);
         layout.startNewPage();
+    }
     layout.painter->setFont(font);
     layout.painter->setPen(colour);
     QRectF drawn;

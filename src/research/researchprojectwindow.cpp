@@ -380,8 +380,9 @@ bool CResearchWindow::CloseResearch()
         return false;
     }
     log_file(QStringLiteral("CloseResearch 2"));
+    // Never a silent refusal: a file that cannot be saved asks whether to leave anyway.
     if (!researchName().isEmpty())
-        return saveResearch();
+        return saveResearchOrDiscard();
     return true;
 }
 

@@ -67,10 +67,16 @@ public:
     QPoint getAIBOtButtonPoint() const;
 
     // Research list and storage.
+    // A file that cannot be read or written is reported in a box ("The research file could not
+    // be read/saved: <reason>") and left as it is.
     Q_INVOKABLE QStringList enamurateResearches();
-    Q_INVOKABLE void loadResearch(QString researchName);
+    // False when nothing was loaded.
+    Q_INVOKABLE bool loadResearch(QString researchName);
     Q_INVOKABLE void deleteResearch(QString researchName);
     Q_INVOKABLE bool saveResearch();
+    // Saving on the way out (to the list, or at exit): when the file cannot take the research,
+    // the user may discard the changes and leave (true) or stay (false).
+    Q_INVOKABLE bool saveResearchOrDiscard();
     Q_INVOKABLE void clearNewResearchFields();
     bool researchNameExistsInDb(QString name);
 
@@ -176,6 +182,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    enum class SaveOutcome { Saved, NameTaken, Failed };
+    // The save itself; a failure of the file gives its reason. A taken name was warned about.
+    SaveOutcome storeResearch(QString &reason);
+    void reportStorageError(bool saving, const QString &reason);
     void loadPage(const QUrl &source);
     // Calls a page function by name; false (after the warning) when it cannot be made.
     bool callPage(QQuickItem *page, const char *operation, const char *function, QVariant *result = nullptr,
@@ -205,8 +215,11 @@ struct ResearchExactTimeContext {
 };
 
 // The research window's helpers, shared by its units (and reached by the tests).
-void ensureResearchesDbSchema(QSqlDatabase &db);
-void addResearchesColumnIfMissing(QSqlDatabase &db, const QString &column, const QString &type);
+class QSqlError;
+// Both stop at the first failing statement, whose error they give.
+bool ensureResearchesDbSchema(QSqlDatabase &db, QSqlError *error = nullptr);
+bool addResearchesColumnIfMissing(
+    QSqlDatabase &db, const QString &column, const QString &type, QSqlError *error = nullptr);
 QStringList parsePlanVariableNamesJson(const QString &text);
 
 int researchLoggerType();

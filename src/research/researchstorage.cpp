@@ -3,7 +3,9 @@
 #include "research/researchprojectwindow.h"
 
 #include "app/logfile.h"
+#include "shell/prompt.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -45,11 +47,17 @@ const char *const kLaterColumns[][2] = {
     { "created_pdf", "TEXT" },
 };
 
+// How long a statement waits for a file another program holds before it fails as "in use":
+// short, as the window waits with it (SQLite's own default is five seconds a statement).
+constexpr int kBusyTimeoutMs = 1000;
+
 QSqlDatabase researchConnection()
 {
     const QString name = QString::fromLatin1(kConnection);
-    return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    return db;
 }
 
 bool openResearchDatabase(const QString &path, QSqlDatabase &db)
@@ -60,6 +68,37 @@ bool openResearchDatabase(const QString &path, QSqlDatabase &db)
     db = researchConnection();
     db.setDatabaseName(path);
     return db.open();
+}
+
+QString storageTr(const char *text)
+{
+    return QCoreApplication::translate("CResearchWindow", text);
+}
+
+// What went wrong with the file, as the user can act on it.
+QString failureReason(const QSqlError &error)
+{
+    // SQLite's result codes: BUSY and LOCKED, then CORRUPT and NOTADB.
+    const QString code = error.nativeErrorCode();
+    if (code == QLatin1String("5") || code == QLatin1String("6"))
+        return storageTr("it is in use by another program.");
+    if (code == QLatin1String("11") || code == QLatin1String("26"))
+        return storageTr("it is damaged.");
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+// Whether the table exists; false with the error when the file cannot be read at all.
+bool hasResearchesTable(QSqlDatabase &db, bool &exists, QSqlError &error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'researches'"))
+        || !query.next()) {
+        error = query.lastError();
+        return false;
+    }
+    exists = query.value(0).toInt() > 0;
+    return true;
 }
 
 // The values of a research in column order after the name: texts, and the three counts as ints.
@@ -95,30 +134,43 @@ void bindAll(QSqlQuery &query, const QVariantList &values)
 }
 }
 
-void addResearchesColumnIfMissing(QSqlDatabase &db, const QString &column, const QString &type)
+bool addResearchesColumnIfMissing(QSqlDatabase &db, const QString &column, const QString &type, QSqlError *error)
 {
     QSqlQuery info(db);
-    if (!info.exec(QStringLiteral("PRAGMA table_info(researches)")))
-        return;
+    if (!info.exec(QStringLiteral("PRAGMA table_info(researches)"))) {
+        if (error)
+            *error = info.lastError();
+        return false;
+    }
     while (info.next()) {
         if (info.value(1).toString() == column)
-            return;
+            return true;
     }
     // Names and types come only from the fixed column list above.
     QSqlQuery alter(db);
-    alter.exec(QStringLiteral("ALTER TABLE researches ADD COLUMN %1 %2").arg(column, type));
+    if (alter.exec(QStringLiteral("ALTER TABLE researches ADD COLUMN %1 %2").arg(column, type)))
+        return true;
+    if (error)
+        *error = alter.lastError();
+    return false;
 }
 
-void ensureResearchesDbSchema(QSqlDatabase &db)
+bool ensureResearchesDbSchema(QSqlDatabase &db, QSqlError *error)
 {
     log_file(QStringLiteral("ensureResearchesDbSchema"));
     QSqlQuery create(db);
     if (!create.exec(QString::fromLatin1(kCreateStatement))) {
         log_file(QStringLiteral("ensureResearchesDbSchema Create table error") + create.lastError().text());
-        return;
+        if (error)
+            *error = create.lastError();
+        return false;
     }
-    for (const auto &column : kLaterColumns)
-        addResearchesColumnIfMissing(db, QString::fromLatin1(column[0]), QString::fromLatin1(column[1]));
+    // The first failure ends it: each further statement would only wait for the same lock.
+    for (const auto &column : kLaterColumns) {
+        if (!addResearchesColumnIfMissing(db, QString::fromLatin1(column[0]), QString::fromLatin1(column[1]), error))
+            return false;
+    }
+    return true;
 }
 
 QStringList parsePlanVariableNamesJson(const QString &text)
@@ -155,16 +207,38 @@ bool CResearchWindow::researchNameExistsInDb(QString name)
 QStringList CResearchWindow::enamurateResearches()
 {
     QStringList names;
+    // Nothing saved yet: an empty list, and no file made for it.
+    if (!QFileInfo::exists(m_databasePath))
+        return names;
     QSqlDatabase db;
-    if (!openResearchDatabase(m_databasePath, db))
+    if (!openResearchDatabase(m_databasePath, db)) {
+        reportStorageError(false, failureReason(db.lastError()));
+        return names;
+    }
+    bool exists = false;
+    QSqlError error;
+    if (!hasResearchesTable(db, exists, error)) {
+        reportStorageError(false, failureReason(error));
+        return names;
+    }
+    if (!exists)
         return names;
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT research_name FROM researches WHERE research_name IS NOT NULL AND "
-                                   "TRIM(research_name) <> '' ORDER BY research_name COLLATE NOCASE")))
+                                   "TRIM(research_name) <> '' ORDER BY research_name COLLATE NOCASE"))) {
+        reportStorageError(false, failureReason(query.lastError()));
         return names;
+    }
     while (query.next())
         names << query.value(0).toString();
     return names;
+}
+
+void CResearchWindow::reportStorageError(bool saving, const QString &reason)
+{
+    const QString text = saving ? tr("The research file could not be saved: %1")
+                                : tr("The research file could not be read: %1");
+    CPrompt::warning(this, QString(), text.arg(reason));
 }
 
 void CResearchWindow::clearNewResearchFields()
@@ -180,25 +254,37 @@ void CResearchWindow::clearNewResearchFields()
     emit newResearchStarted();
 }
 
-void CResearchWindow::loadResearch(QString researchName)
+bool CResearchWindow::loadResearch(QString researchName)
 {
     const QString name = researchName.trimmed();
     if (name.isEmpty())
-        return;
+        return false;
     QSqlDatabase db;
-    if (!openResearchDatabase(m_databasePath, db))
-        return;
-    ensureResearchesDbSchema(db);
+    if (!openResearchDatabase(m_databasePath, db)) {
+        if (QFileInfo::exists(m_databasePath))
+            reportStorageError(false, failureReason(db.lastError()));
+        return false;
+    }
+    QSqlError error;
+    if (!ensureResearchesDbSchema(db, &error)) {
+        reportStorageError(false, failureReason(error));
+        return false;
+    }
     QSqlQuery query(db);
-    query.prepare(QStringLiteral(
+    const bool prepared = query.prepare(QStringLiteral(
         "SELECT research_name, school, class, student_name, research_question, scientific_background, "
         "hypothesis, research_title, independant_variable, dependant_variable, num_treatments, "
         "treatments_detail, constant_factors, num_controls, controls, duration, sampling_rate, repetitions, "
         "materials, protocol, conclusions, experiments, created_pdf FROM researches WHERE research_name = ? "
         "LIMIT 1"));
     query.addBindValue(name);
-    if (!query.exec() || !query.next())
-        return;
+    if (!prepared || !query.exec()) {
+        reportStorageError(false, failureReason(query.lastError()));
+        return false;
+    }
+    // Gone since the list was read: nothing to open.
+    if (!query.next())
+        return false;
 
     m_sharePageResetPending = false;
     m_loadedName = name;
@@ -231,6 +317,7 @@ void CResearchWindow::loadResearch(QString researchName)
     SetIntroValues();
     SetPlanValues();
     SetShareValues();
+    return true;
 }
 
 void CResearchWindow::deleteResearch(QString researchName)
@@ -239,15 +326,43 @@ void CResearchWindow::deleteResearch(QString researchName)
     if (name.isEmpty())
         return;
     QSqlDatabase db;
-    if (!openResearchDatabase(m_databasePath, db))
+    if (!openResearchDatabase(m_databasePath, db)) {
+        if (QFileInfo::exists(m_databasePath))
+            reportStorageError(true, failureReason(db.lastError()));
         return;
+    }
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("DELETE FROM researches WHERE research_name = ?"));
+    // A statement that cannot be prepared (a busy or damaged file) says why there.
+    const bool prepared = query.prepare(QStringLiteral("DELETE FROM researches WHERE research_name = ?"));
     query.addBindValue(name);
-    query.exec();
+    if (!prepared || !query.exec())
+        reportStorageError(true, failureReason(query.lastError()));
 }
 
 bool CResearchWindow::saveResearch()
+{
+    QString reason;
+    const SaveOutcome outcome = storeResearch(reason);
+    if (outcome == SaveOutcome::Failed)
+        reportStorageError(true, reason);
+    return outcome == SaveOutcome::Saved;
+}
+
+bool CResearchWindow::saveResearchOrDiscard()
+{
+    QString reason;
+    const SaveOutcome outcome = storeResearch(reason);
+    if (outcome != SaveOutcome::Failed)
+        return outcome == SaveOutcome::Saved;
+    const QString text = tr("The research file could not be saved: %1").arg(reason);
+    // The file stays as it was: leaving drops only the changes not yet saved.
+    const QMessageBox::StandardButton answer = CPrompt::warning(this, QString(),
+        text + QLatin1Char('\n') + tr("Discard your changes to close anyway, or cancel to stay."),
+        QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
+    return answer == QMessageBox::Discard;
+}
+
+CResearchWindow::SaveOutcome CResearchWindow::storeResearch(QString &reason)
 {
     log_file(QStringLiteral("saveResearch"));
     GetIntroValues();
@@ -260,7 +375,8 @@ bool CResearchWindow::saveResearch()
         qWarning() << "Failed to create research db directory:" << folder;
         log_file(QStringLiteral("Failed to create research db directory:") + folder);
         log_file(QStringLiteral("error openResearchesDatabase"));
-        return false;
+        reason = tr("its folder %1 cannot be made.").arg(QDir::toNativeSeparators(folder));
+        return SaveOutcome::Failed;
     }
     QSqlDatabase db = researchConnection();
     log_file(QStringLiteral("openResearchesDatabase 2:") + m_databasePath);
@@ -269,20 +385,25 @@ bool CResearchWindow::saveResearch()
         qWarning() << "DB open error:" << db.lastError().text();
         log_file(QStringLiteral("DB open error: ") + db.lastError().text());
         log_file(QStringLiteral("error openResearchesDatabase"));
-        return false;
+        reason = failureReason(db.lastError());
+        return SaveOutcome::Failed;
     }
-    ensureResearchesDbSchema(db);
+    QSqlError schemaError;
+    if (!ensureResearchesDbSchema(db, &schemaError)) {
+        reason = failureReason(schemaError);
+        return SaveOutcome::Failed;
+    }
     if (!existed)
         log_file(QStringLiteral("Created research database"));
 
     const QString name = researchName().trimmed();
     if (!validateResearchNameBeforeSave(true))
-        return false;
+        return SaveOutcome::NameTaken;
 
     log_file(QStringLiteral("saveResearch 2"));
     const QVariantList values = columnValues(m_values);
     QSqlQuery update(db);
-    update.prepare(QStringLiteral(
+    const bool updatePrepared = update.prepare(QStringLiteral(
         "UPDATE researches SET school = ?, class = ?, student_name = ?, research_question = ?, "
         "scientific_background = ?, hypothesis = ?, research_title = ?, independant_variable = ?, "
         "dependant_variable = ?, num_treatments = ?, treatments_detail = ?, constant_factors = ?, "
@@ -290,15 +411,16 @@ bool CResearchWindow::saveResearch()
         "protocol = ?, conclusions = ?, experiments = ?, created_pdf = ? WHERE research_name = ?"));
     bindAll(update, values);
     update.addBindValue(text(name));
-    if (!update.exec()) {
+    if (!updatePrepared || !update.exec()) {
         log_file(QStringLiteral("Update research error:") + update.lastError().text());
-        return false;
+        reason = failureReason(update.lastError());
+        return SaveOutcome::Failed;
     }
 
     log_file(QStringLiteral("saveResearch 3"));
     if (update.numRowsAffected() <= 0) {
         QSqlQuery insert(db);
-        insert.prepare(QStringLiteral(
+        const bool insertPrepared = insert.prepare(QStringLiteral(
             "INSERT INTO researches (research_name, school, class, student_name, research_question, "
             "scientific_background, hypothesis, research_title, independant_variable, dependant_variable, "
             "num_treatments, treatments_detail, constant_factors, num_controls, controls, duration, "
@@ -306,13 +428,14 @@ bool CResearchWindow::saveResearch()
             "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         insert.addBindValue(text(name));
         bindAll(insert, values);
-        if (!insert.exec()) {
+        if (!insertPrepared || !insert.exec()) {
             log_file(QStringLiteral("Insert research error:") + insert.lastError().text());
-            return false;
+            reason = failureReason(insert.lastError());
+            return SaveOutcome::Failed;
         }
     }
 
     m_loadedName = name;
     setResearchName(name);
-    return true;
+    return SaveOutcome::Saved;
 }

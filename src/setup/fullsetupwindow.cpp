@@ -178,7 +178,7 @@ template<typename Cell> Cell *CFullSetupWindow::cellAt(int row, int column) cons
 
 void CFullSetupWindow::initWindow()
 {
-    CFullSetupWindowBase::initWindow();
+    CSorvantaWindow::initWindow();
     Ui::CFullSetupWindow *f = m_pForm;
     f->DurationComboBox->hide();
     f->samplesLabel->hide();
@@ -265,13 +265,11 @@ void CFullSetupWindow::hide()
 
 void CFullSetupWindow::removeAllRows()
 {
-    CFullSetupWindowBase::removeAllRows();
     sensorsTable()->setRowCount(0);
 }
 
 void CFullSetupWindow::initDetectionType()
 {
-    CFullSetupWindowBase::initDetectionType();
     const double type = currentLoggerType();
     if (type != 0.0)
         m_pForm->DetectionModeCombo->setEnabled(type != CLogicManager::DravionType);
@@ -370,7 +368,6 @@ void CFullSetupWindow::insertSourceChannel(int position)
 
 void CFullSetupWindow::manualDetect()
 {
-    CFullSetupWindowBase::manualDetect();
     m_pForm->DetectionModeCombo->setCurrentIndex(kManualDetectionItem);
     QTableWidget *table = sensorsTable();
     for (int r = 0; r < table->rowCount(); ++r)
@@ -736,7 +733,6 @@ void CFullSetupWindow::highlightMeasurementInfo(int position, int measurementInd
 
 void CFullSetupWindow::UpdateMeasurements(int position, int catalogueIndex, bool activate)
 {
-    CFullSetupWindowBase::UpdateMeasurements(position, catalogueIndex, activate);
     const int row = rowOf(position);
     auto *cell = cellAt<FullSetupMeasurementsColumn>(row, MeasurementsColumn);
     if (!cell)
@@ -829,7 +825,6 @@ void CFullSetupWindow::initSamplingType()
 
 void CFullSetupWindow::initRateAndDuration(bool keepSetup)
 {
-    CFullSetupWindowBase::initRateAndDuration(keepSetup);
     m_panel.initRateAndDuration(m_pSetupWindow);
 }
 
@@ -851,19 +846,16 @@ int CFullSetupWindow::durationToSamples(int rate, int hours, int minutes, int se
 
 void CFullSetupWindow::updateDurationLabel()
 {
-    CFullSetupWindowBase::updateDurationLabel();
     m_panel.updateDurationLabel(m_pSetupWindow);
 }
 
 void CFullSetupWindow::updateXAxisCombo()
 {
-    CFullSetupWindowBase::updateXAxisCombo();
     m_panel.updateXAxisCombo(m_pSetupWindow);
 }
 
 void CFullSetupWindow::updateManualX(bool manual)
 {
-    CFullSetupWindowBase::updateManualX(manual);
     m_panel.updateManualX(manual);
 }
 

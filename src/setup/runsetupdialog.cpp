@@ -80,6 +80,9 @@ void CRunSetupDialog::setupConnections()
             &CSetupWindow::XAxisChanged);
     connect(ui->SamplingTypeCombo, qOverload<int>(&QComboBox::activated), this,
         &CRunSetupDialog::samplingTypeChanged);
+    // However the dialog closes, what it shows is the setup to keep.
+    if (m_pSetupWindow)
+        connect(this, &QDialog::finished, m_pSetupWindow, &CSetupWindow::rememberRunSetup);
 }
 
 void CRunSetupDialog::initSamplingType()

@@ -99,8 +99,6 @@ void SamplingPanel::updateDurationLabel(CSetupWindow *controller) const
     if (!info)
         return;
     const int n = info->m_NumberOfSamples;
-    if (n < 1)
-        return;
     CMinimalSetupWindow *summary = controller ? controller->m_pMinimalSetupWindow : nullptr;
     const int rate = info->m_RateCode;
     if (!p_LogicManager || !p_LogicManager->GetActiveLogger() || rate == 0) {
@@ -111,11 +109,17 @@ void SamplingPanel::updateDurationLabel(CSetupWindow *controller) const
         }
         return;
     }
-    const double d = runduration::runSeconds(n, interval(rate, realActiveSensors(info)));
-    info->m_RunDuration = d;
-    m_w.duration->setText(runduration::durationText(d, n));
+    // Without a number of samples no duration is in effect, and none is shown: a text left from
+    // before would promise a run that Run then refuses.
+    QString text;
+    if (n >= 1) {
+        const double d = runduration::runSeconds(n, interval(rate, realActiveSensors(info)));
+        info->m_RunDuration = d;
+        text = runduration::durationText(d, n);
+    }
+    m_w.duration->setText(text);
     if (summary) {
-        summary->durationLabel()->setText(m_w.duration->text());
+        summary->durationLabel()->setText(text);
         summary->rateLabel()->setText(m_w.rate->currentText());
     }
 }

@@ -101,7 +101,6 @@ void CMinimalSetupWindow::initWindow()
 
 void CMinimalSetupWindow::removeAllRows()
 {
-    CMinimalSetupWindowBase::removeAllRows();
     m_activeMeasurementCount = 0;
     // removeRow hands the cell widgets to deleteLater: a row whose own slot led here lives on
     // until that slot has returned.
@@ -168,7 +167,6 @@ void CMinimalSetupWindow::addSeperator(int row)
 
 void CMinimalSetupWindow::updateMinimalSetupWindow()
 {
-    CMinimalSetupWindowBase::updateMinimalSetupWindow();
     if (m_propertiesDialogOpen && m_pPropertiesDialog) {
         // Its close report clears the flag, stops the readings and disposes of it.
         static_cast<QDialog *>(m_pPropertiesDialog)->reject();
@@ -257,6 +255,10 @@ void CMinimalSetupWindow::updateMinimalSetupWindow()
     const double listType = type == 0.0 ? CLogicManager::DravionType : type;
     m_pSetupWindow->createRateList(listType);
     const QList<QPair<int, int>> active = activeMeasurements();
+    // The rate and duration kept from the last "Lab Setup" count as chosen for the measurements
+    // that are active first.
+    if (!active.isEmpty() && m_pSetupWindow->restoreRunSetup())
+        m_rateMeasurements = active;
     const bool offered = setup->m_RateCode == 0 || m_pSetupWindow->m_rateCodes.contains(setup->m_RateCode);
     if (active != m_rateMeasurements || !offered) {
         setup->ResetSamplingRate();
@@ -304,7 +306,6 @@ void CMinimalSetupWindow::on_SensorPropButton_clicked(int position)
 
 void CMinimalSetupWindow::onSensorPropDialogClosed(bool accepted)
 {
-    m_calls << QStringLiteral("sensorPropDialogClosed %1").arg(int(accepted));
     m_propertiesDialogOpen = false;
     if (m_pSnapshotTimer)
         m_pSnapshotTimer->stop();

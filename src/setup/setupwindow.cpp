@@ -11,6 +11,7 @@
 #include "sensors/sensorscalibration.h"
 #include "setup/measurementmemory.h"
 #include "setup/runbuttons.h"
+#include "setup/runduration.h"
 #include "setup/setuprules.h"
 #include "shell/mainwindow.h"
 #include "shell/windowsmanager.h"
@@ -176,9 +177,9 @@ void CSetupWindow::displaySetupWindow(SetupWindowType type)
 
 void CSetupWindow::loggerConnected(bool connected)
 {
-    m_calls << QStringLiteral("connected %1").arg(int(connected));
     m_newLoggerConnected = connected;
     m_requests->clear();
+    m_runSetupToRestore = connected;
     if (connected) {
         if (ILogger *logger = activeLogger()) {
             // The detection mode is the logger's: the adapter's stack clears the flag when it is
@@ -218,7 +219,6 @@ void CSetupWindow::stopTimers(bool stop)
         QMetaObject::invokeMethod(this, [this, stop] { stopTimers(stop); }, Qt::QueuedConnection);
         return;
     }
-    m_calls << QStringLiteral("stopTimers %1").arg(int(stop));
     if (stop)
         m_pStatusTimer->stop();
     else
@@ -227,7 +227,6 @@ void CSetupWindow::stopTimers(bool stop)
 
 void CSetupWindow::disableSetup(bool byRun)
 {
-    m_calls << QStringLiteral("disable %1").arg(int(byRun));
     setupDisabled(byRun);
 }
 
@@ -243,7 +242,6 @@ void CSetupWindow::setupDisabled(bool byRun)
 
 void CSetupWindow::enableSetup()
 {
-    m_calls << QStringLiteral("enable");
     setupEnabled();
 }
 
@@ -394,6 +392,35 @@ void CSetupWindow::OnSetupSummaryChangedFromWorkbook()
     m_pFullSetupWindow->initRateAndDuration(true);
     resetOnlineFunctions();
     emit updateXAxis();
+}
+
+void CSetupWindow::rememberRunSetup()
+{
+    CSettings *s = settings();
+    if (!s || CSettings::weatherMode())
+        return;
+    s->m_runRateCode = m_pSetupInfo->m_RateCode;
+    s->m_runSamples = m_pSetupInfo->m_NumberOfSamples;
+    s->SaveSettings();
+}
+
+bool CSetupWindow::restoreRunSetup()
+{
+    if (!m_runSetupToRestore)
+        return false;
+    m_runSetupToRestore = false;
+    const CSettings *s = settings();
+    // A duration set since the connection (a workbook's) stays.
+    if (!s || CSettings::weatherMode() || m_pSetupInfo->m_NumberOfSamples > 1)
+        return false;
+    // The file may have been edited: only a rate offered now and a count a run can take.
+    const int rate = s->m_runRateCode;
+    const int samples = s->m_runSamples;
+    if (!m_rateCodes.contains(rate) || rate == 0 || samples < 2 || samples > runduration::MaxSamples)
+        return false;
+    m_pSetupInfo->m_RateCode = rate;
+    m_pSetupInfo->m_NumberOfSamples = samples;
+    return true;
 }
 
 void CSetupWindow::rebuildSummary()

@@ -257,6 +257,12 @@ public:
     void OnSetupSummaryChanged();
     void OnSetupSummaryChangedFromWorkbook();
 
+    // The rate and duration of "Lab Setup" outlive the program: kept in the settings when the
+    // dialog closes, taken back once per connection when measurements are first active and the
+    // setup has no duration of its own. True when the setup took them.
+    void rememberRunSetup();
+    bool restoreRunSetup();
+
     // Rate and sample-count lists.
     void createRateList(double loggerType);
     void createDurationList(double loggerType);
@@ -294,8 +300,6 @@ public:
     int m_snapshotSpacingMs = SnapshotSpacingMs;
     // Checked state of "Setup Window".
     bool m_isVisible = true;
-    // The run control's calls, in order ("disable 1", "enable", "connected 0", "stopTimers 1").
-    QStringList m_calls;
 
 signals:
     void setupChanged(int channel);
@@ -350,6 +354,7 @@ private:
 
     std::unique_ptr<setuprules::RequestQueue> m_requests;
     QElapsedTimer m_lastSnapshotRequest;
+    bool m_runSetupToRestore = false;
     // Entries made for positions the logger did not report; they live as long as the setup.
     std::vector<std::unique_ptr<CSensorProperties>> m_madeSensors;
 };

@@ -1,11 +1,10 @@
 #pragma once
-// What the setup controller calls on its two windows. Each call is recorded, in order, in
-// m_calls; the windows themselves (setupwindow.h) do the work.
+// What the setup controller calls on its two windows; the windows themselves (setupwindow.h)
+// do the work.
 
 #include "app/sorvantawindow.h"
 
 #include <QColor>
-#include <QStringList>
 
 class CSetupWindow;
 class QCheckBox;
@@ -20,13 +19,12 @@ class CFullSetupWindowBase : public CSorvantaWindow
 public:
     explicit CFullSetupWindowBase(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
-    void initWindow() override;
-    virtual void removeAllRows();
-    virtual void initDetectionType();
-    virtual void initRateAndDuration(bool keepSetup);
-    virtual void manualDetect();
-    virtual void UpdateMeasurements(int position, int catalogueIndex, bool active);
-    virtual void updateManualX(bool manual);
+    virtual void removeAllRows() { }
+    virtual void initDetectionType() { }
+    virtual void initRateAndDuration(bool) { }
+    virtual void manualDetect() { }
+    virtual void UpdateMeasurements(int, int, bool) { }
+    virtual void updateManualX(bool) { }
 
     CSetupWindow *m_pSetupWindow = nullptr;
     // The sampling panel's controls; the window's form provides them.
@@ -36,11 +34,10 @@ public:
     QSpinBox *hoursSpinBox = nullptr;
     QSpinBox *minutesSpinBox = nullptr;
     QSpinBox *secondsSpinBox = nullptr;
-    QStringList m_calls;
 
 public slots:
-    virtual void updateXAxisCombo();
-    virtual void updateDurationLabel();
+    virtual void updateXAxisCombo() { }
+    virtual void updateDurationLabel() { }
     virtual void snapshotHasArrived();
 };
 
@@ -51,22 +48,21 @@ public:
     explicit CMinimalSetupWindowBase(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
     void initWindow() override;
-    void adjustEntriesString();
-    virtual void removeAllRows();
+    void adjustEntriesString() { }
+    virtual void removeAllRows() { }
     virtual void enableSetup(bool enable);
     QLabel *rateLabel() const { return m_pRateLabel; }
     QLabel *durationLabel() const { return m_pDurationLabel; }
 
     CSetupWindow *m_pSetupWindow = nullptr;
     QPushButton *FullSetupButton;
-    QStringList m_calls;
 
 signals:
     // Raised by the Dravion link after a status reply; the rebuild runs on the GUI thread.
     void updateMinimalSetupWindowSignal();
 
 public slots:
-    virtual void updateMinimalSetupWindow();
+    virtual void updateMinimalSetupWindow() { }
     virtual void snapshotHasArrived();
 
 protected:

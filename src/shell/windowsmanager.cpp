@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/dataconversion.h"
+#include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "files/workspacefile.h"
 #include "graph/chartwindow.h"
@@ -312,6 +313,9 @@ void CWindowsManager::ShowTableWindow()
     table->resize(table->width(), viewH / 3);
     const int shift = TableCascadeStep * (n - 1);
     table->move(viewW - 1 - table->width() - shift, viewH - 1 - table->height() - shift);
+    // The new table is the one the next run fills, activated or not: showing it activates it
+    // only while the workspace is on screen.
+    m_pCurrentTable = table;
     if (n == 1 && isPlaying(m_pMainWindow))
         table->StartRunning();
 }
@@ -678,6 +682,12 @@ void CWindowsManager::onOpenGraphWindow()
 void CWindowsManager::onOpenTableWindow()
 {
     ShowTableWindow();
+    // Opened on recorded data, the table shows the last run at once rather than an empty grid.
+    CTableWindow *table = m_pTableWindow;
+    CDataManager *data = CDataManager::m_pDataManager;
+    CDataFolder *run = data ? data->GetLastDataFolder() : nullptr;
+    if (table && run && !table->isRunning() && !m_runInProgress && !CSettings::weatherMode())
+        table->showRun(run->m_Key);
 }
 
 void CWindowsManager::onOpenMeterWindow()

@@ -103,6 +103,8 @@ void CWindowsManager::onCheckForUpdates()
     auto *download = new CHTTPFileDownload(this);
     // Told apart from the update checker's installer download, which shares this parent.
     download->setObjectName(kFeedDownload);
+    if (m_pUpdateManager)
+        download->setLimits(m_pUpdateManager->m_feedLimits);
     m_pVersionDownload = download;
     connect(download, &CHTTPFileDownload::downloadFinished, this, &CWindowsManager::downloadVersionXMLDone);
     connect(download, &CHTTPFileDownload::downloadCanceled, this, &CWindowsManager::downloadVersionXMLCancel);

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -157,7 +158,6 @@ void CFirmwareDialog::init()
     m_secondAttempt = false;
 
     if (!loadFirmwareInfo()) {
-        m_infoFailed = true;
         ui->updateStatus_text->show();
         return;
     }
@@ -196,10 +196,25 @@ void CFirmwareDialog::init()
 
 CFirmwareInfo CFirmwareInfo::load(const QString &folder)
 {
+    const auto text = [](const char *source) { return QCoreApplication::translate("CFirmwareDialog", source); };
+    const auto fileProblem = [&text](int code, const QString &path) {
+        const QString shown = QDir::toNativeSeparators(path);
+        switch (code) {
+        case 1:
+            return text("The file %1 is missing.").arg(shown);
+        case 2:
+            return text("The file %1 cannot be read.").arg(shown);
+        default:
+            return text("The file %1 is empty.").arg(shown);
+        }
+    };
+
     CFirmwareInfo result;
     const QString infoPath = folder + QStringLiteral("firmwareInfo.qsf");
-    if (CFirmwareDialog::validateFile(infoPath) != 0)
+    if (const int code = CFirmwareDialog::validateFile(infoPath)) {
+        result.cause = fileProblem(code, infoPath);
         return result;
+    }
     QSettings info(infoPath, QSettings::IniFormat);
     info.beginGroup(QStringLiteral("Versions"));
     const char *const keys[6] = {"firmware_version_major", "firmware_version_minor", "bootloader_version_major",
@@ -208,19 +223,36 @@ CFirmwareInfo CFirmwareInfo::load(const QString &folder)
         bool ok = false;
         const QVariant value = info.value(QLatin1String(keys[i]));
         result.versions[i] = value.toString().trimmed().toInt(&ok);
-        if (!value.isValid() || !ok)
+        if (!value.isValid() || !ok) {
+            result.cause = text("The file %1 has no whole number for \"%2\".")
+                               .arg(QDir::toNativeSeparators(infoPath), QLatin1String(keys[i]));
             return result;
+        }
     }
-    result.firmwareFile = info.value(QStringLiteral("firmware_file")).toString();
-    result.bootloaderDfuFile = info.value(QStringLiteral("bootloader_dfu_file")).toString();
-    result.bootloaderBinFile = info.value(QStringLiteral("bootloader_bin_file")).toString();
-    result.dravion2DfuFile = info.value(QStringLiteral("bootloader_dravion2_dfu_file")).toString();
-    result.dravion2BinFile = info.value(QStringLiteral("bootloader_dravion2_bin_file")).toString();
+    // The names come from a file: only a name inside the firmware folder is taken, as for videos.
+    const auto imageName = [&info](const char *key) {
+        const QString name = QFileInfo(info.value(QLatin1String(key)).toString()).fileName();
+        return name == QLatin1String(".") || name == QLatin1String("..") ? QString() : name;
+    };
+    result.firmwareFile = imageName("firmware_file");
+    result.bootloaderDfuFile = imageName("bootloader_dfu_file");
+    result.bootloaderBinFile = imageName("bootloader_bin_file");
+    result.dravion2DfuFile = imageName("bootloader_dravion2_dfu_file");
+    result.dravion2BinFile = imageName("bootloader_dravion2_bin_file");
     result.error = ImageError;
-    for (const QString &file : {result.firmwareFile, result.bootloaderDfuFile, result.dravion2DfuFile}) {
+    const std::pair<const char *, QString> images[] = {{"firmware_file", result.firmwareFile},
+        {"bootloader_dfu_file", result.bootloaderDfuFile}, {"bootloader_dravion2_dfu_file", result.dravion2DfuFile}};
+    for (const auto &image : images) {
         // An empty name would name the folder itself.
-        if (file.isEmpty() || CFirmwareDialog::validateFile(folder + file) != 0)
+        if (image.second.isEmpty()) {
+            result.cause = text("The file %1 names no image file for \"%2\".")
+                               .arg(QDir::toNativeSeparators(infoPath), QLatin1String(image.first));
             return result;
+        }
+        if (const int code = CFirmwareDialog::validateFile(folder + image.second)) {
+            result.cause = fileProblem(code, folder + image.second);
+            return result;
+        }
     }
     result.error = NoError;
     return result;
@@ -233,7 +265,11 @@ bool CFirmwareDialog::loadFirmwareInfo()
 
     const CFirmwareInfo info = CFirmwareInfo::load(getFirmwareFolder());
     if (info.error != CFirmwareInfo::NoError) {
-        displayError(info.error);
+        // Set before the box: a logger status that arrives while it is open must not be judged
+        // against versions that were never read.
+        m_infoFailed = true;
+        displayError(info.error,
+            tr("Quvarin cannot tell whether an update is available for your Dravion.") + QLatin1Char(' ') + info.cause);
         return false;
     }
     const int *v = info.versions;
@@ -277,7 +313,7 @@ int CFirmwareDialog::validateFile(const QString &path)
     return 0;
 }
 
-void CFirmwareDialog::displayError(int code)
+void CFirmwareDialog::displayError(int code, const QString &cause)
 {
     QString text;
     switch (code) {
@@ -296,6 +332,8 @@ void CFirmwareDialog::displayError(int code)
     default:
         return;
     }
+    if (!cause.isEmpty())
+        text += QLatin1Char('\n') + cause;
     ui->updateStatus_text->setText(text);
     ui->updateStatus_text->repaint();
     CPrompt::critical(this, QString(), text, QMessageBox::Ok);

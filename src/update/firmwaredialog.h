@@ -49,7 +49,10 @@ struct CDfuOutputPiece {
 struct CFirmwareInfo {
     enum Error { NoError = 0, InfoError = 1, ImageError = 2 };
     Error error = InfoError;
+    // One sentence naming the file and what is wrong with it; empty without an error.
+    QString cause;
     int versions[6] = {}; // first-generation firmware, boot loader, second-generation firmware: major, minor
+    // The image names, each reduced to a file name inside the firmware folder.
     QString firmwareFile;
     QString bootloaderDfuFile;
     QString bootloaderBinFile;
@@ -166,7 +169,8 @@ protected:
 
 private:
     bool loadFirmwareInfo();
-    void displayError(int code);
+    // The error's text, and a second line when given.
+    void displayError(int code, const QString &cause = QString());
     void updateTitle();
     void Log(const QString &text);
     void UpdateProgressBar(int value);

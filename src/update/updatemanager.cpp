@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QNetworkRequest>
 #include <QProgressDialog>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStandardPaths>
@@ -43,6 +45,13 @@ QUrl updateServerRoot()
     const QString root = CSettings::m_pSettings ? CSettings::m_pSettings->m_updateServerRoot.value()
                                                 : QString::fromLatin1(CSettings::kDefaultUpdateServerRoot);
     return QUrl(CSettings::acceptedRoot(root));
+}
+
+// A SHA-256 digest as the feed must give it: 64 hexadecimal digits.
+bool isSha256Hex(const QByteArray &text)
+{
+    static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{64}$"));
+    return digest.match(QString::fromLatin1(text)).hasMatch();
 }
 
 QByteArray fileSha256(const QString &path)
@@ -118,11 +127,21 @@ CUpdateManager::CUpdateManager(QWidget *parent)
     , m_pParent(parent)
 {
     hide();
+    removeStaleParts();
 }
 
 QString CUpdateManager::feedPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DataLocation) + QLatin1Char('/') + feedFileName();
+}
+
+void CUpdateManager::removeStaleParts()
+{
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::DataLocation));
+    const QFileInfoList parts
+        = folder.entryInfoList({ QStringLiteral("*.part") }, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &part : parts)
+        QFile::remove(part.absoluteFilePath());
 }
 
 QWidget *CUpdateManager::boxParent() const
@@ -144,7 +163,8 @@ bool CUpdateManager::onUpdateServer(const QUrl &url)
 void CUpdateManager::checkQuvarUpdates(bool verbose)
 {
     QFile file(feedPath());
-    if (!file.open(QIODevice::ReadOnly))
+    // A feed over the limit is not read at all (its download is refused too).
+    if (!file.open(QIODevice::ReadOnly) || file.size() > m_feedLimits.maxBytes)
         return;
     const CUpdateFeed feed = CUpdateFeed::parse(file.readAll());
     file.close();
@@ -174,12 +194,16 @@ void CUpdateManager::checkQuvarUpdates(bool verbose)
     m_installerUrl = QUrl(feed.m_installerUrl, QUrl::TolerantMode);
     m_expectedSha256 = feed.m_sha256.toLatin1().toLower();
     // Code we are about to hand the desktop comes only from the update server, over verified TLS
-    // (a loopback test root aside).
-    if (!onUpdateServer(m_installerUrl) || QFileInfo(m_installerUrl.path()).fileName().isEmpty()) {
+    // (a loopback test root aside), and only with the digest that proves it is the one named.
+    if (!onUpdateServer(m_installerUrl) || QFileInfo(m_installerUrl.path()).fileName().isEmpty()
+        || !isSha256Hex(m_expectedSha256)) {
         updateFailed(true);
         return;
     }
     m_pInstallerDownload = new CHTTPFileDownload(m_pParent);
+    m_pInstallerDownload->setLimits(m_installerLimits);
+    // It takes the installer's name only once the digest matched.
+    m_pInstallerDownload->setCommitWhenDone(false);
     connect(m_pInstallerDownload, &CHTTPFileDownload::downloadFinished, this, &CUpdateManager::downloadInstallerDone);
     connect(m_pInstallerDownload, &CHTTPFileDownload::downloadCanceled, this, &CUpdateManager::downloadInstallerFailed);
     m_pInstallerDownload->downloadFile(m_installerUrl, true);
@@ -189,15 +213,15 @@ void CUpdateManager::downloadInstallerDone(bool showProgress, QNetworkReply::Net
 {
     if (error != QNetworkReply::NoError || !m_pInstallerDownload)
         return;
-    const QString path = m_pInstallerDownload->filePath();
-    bool trusted = onUpdateServer(m_pInstallerDownload->finalUrl());
-    if (trusted && !m_expectedSha256.isEmpty())
-        trusted = fileSha256(path) == m_expectedSha256;
-    if (!trusted) {
-        QFile::remove(path);
+    const QString part = m_pInstallerDownload->partPath();
+    const bool trusted = onUpdateServer(m_pInstallerDownload->finalUrl()) && isSha256Hex(m_expectedSha256)
+        && fileSha256(part) == m_expectedSha256;
+    if (!trusted || !m_pInstallerDownload->commit()) {
+        QFile::remove(part);
         updateFailed(true);
         return;
     }
+    const QString path = m_pInstallerDownload->filePath();
     CInstallerLauncher &launcher = CInstallerLauncher::current();
     if (!launcher.launch(path)) {
         updateFailed(showProgress);
@@ -275,17 +299,25 @@ void CHTTPFileDownload::downloadFile(const QUrl &url, bool showProgress)
 {
     m_canceled = false;
     m_writeFailed = false;
+    m_tooLarge = false;
+    m_received = 0;
     m_showProgress = showProgress;
     m_finalUrl = QUrl();
     m_filePath = targetPath(url);
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    // An earlier file of this name is not left to be taken for the new one.
     if (QFileInfo(m_filePath).isFile())
         QFile::remove(m_filePath);
 
+    // A name of its own: two downloads of one file never write into each other.
+    m_partPath = QStringLiteral("%1.%2.part")
+                     .arg(m_filePath)
+                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     delete m_pFile;
-    m_pFile = new QFile(m_filePath);
+    m_pFile = new QFile(m_partPath);
     // Unbuffered: a failed write shows at once, not at a later flush.
-    if (QFileInfo(m_filePath).isDir() || !m_pFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (QFileInfo(m_filePath).isDir()
+        || !m_pFile->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         CPrompt::information(this, QString(), tr("Unable to download file."));
         delete m_pFile;
         m_pFile = nullptr;
@@ -306,6 +338,8 @@ void CHTTPFileDownload::downloadFile(const QUrl &url, bool showProgress)
 
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", "Mozilla Firefox");
+    // A server that stops sending ends the transfer (as a network error) instead of holding it.
+    request.setTransferTimeout(m_limits.inactivityMs);
     // Redirects are followed, but never from https down to http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     if (CSettings::m_pSettings) {
@@ -322,6 +356,29 @@ void CHTTPFileDownload::downloadFile(const QUrl &url, bool showProgress)
     connect(m_pReply, &QNetworkReply::finished, this, &CHTTPFileDownload::httpFinished);
     connect(m_pReply, &QNetworkReply::readyRead, this, &CHTTPFileDownload::httpReadyRead);
     connect(m_pReply, &QNetworkReply::downloadProgress, this, &CHTTPFileDownload::updateDataReadProgress);
+    connect(m_pReply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (m_pReply)
+            checkSize(m_pReply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+}
+
+void CHTTPFileDownload::checkSize(qint64 bytes)
+{
+    if (bytes <= m_limits.maxBytes || m_tooLarge)
+        return;
+    m_tooLarge = true;
+    if (m_pReply && m_pReply->isRunning())
+        m_pReply->abort();
+}
+
+bool CHTTPFileDownload::commit()
+{
+    const QString part = partPath();
+    if (m_filePath.isEmpty() || !QFileInfo(part).isFile())
+        return false;
+    if (QFileInfo::exists(m_filePath) && !QFile::remove(m_filePath))
+        return false;
+    return QFile::rename(part, m_filePath);
 }
 
 void CHTTPFileDownload::discardFile()
@@ -368,22 +425,31 @@ void CHTTPFileDownload::httpFinished()
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool statusOk = !status.isValid() || (status.toInt() >= 200 && status.toInt() < 300);
     const bool written = !m_writeFailed && m_pFile->flush();
-    if (reply->error() == QNetworkReply::NoError && statusOk && written) {
+    if (reply->error() == QNetworkReply::NoError && statusOk && written && !m_tooLarge) {
         m_pFile->close();
-        delete m_pFile;
-        m_pFile = nullptr;
-        m_finalUrl = reply->url();
-        emit downloadFinished(m_showProgress, QNetworkReply::NoError);
-        return;
+        if (!m_commitWhenDone || commit()) {
+            delete m_pFile;
+            m_pFile = nullptr;
+            m_finalUrl = reply->url();
+            emit downloadFinished(m_showProgress, QNetworkReply::NoError);
+            return;
+        }
     }
     discardFile();
     if (!m_showProgress)
         return;
-    const QString cause = !written ? tr("The file could not be written to the disk.")
-                                   : networkFailureCause(networkFailureOf(*reply),
-                                       { tr("No connection to the update server."),
-                                           tr("The update server's certificate was not accepted."),
-                                           tr("The update server answered with an error.") });
+    QString cause;
+    if (!written)
+        cause = tr("The file could not be written to the disk.");
+    else if (m_tooLarge)
+        cause = tr("The update server sent more than expected.");
+    else if (reply->error() == QNetworkReply::OperationCanceledError)
+        // Not the user's cancel (handled above): the inactivity limit ended it.
+        cause = tr("The update server stopped answering.");
+    else
+        cause = networkFailureCause(networkFailureOf(*reply),
+            { tr("No connection to the update server."), tr("The update server's certificate was not accepted."),
+                tr("The update server answered with an error.") });
     CPrompt::information(this, QStringLiteral("Quvarin"), withCause(tr("Download failed!"), cause));
 }
 
@@ -392,6 +458,10 @@ void CHTTPFileDownload::httpReadyRead()
     if (!m_pFile || !m_pReply || m_writeFailed)
         return;
     const QByteArray data = m_pReply->readAll();
+    m_received += data.size();
+    checkSize(m_received);
+    if (m_tooLarge)
+        return;
     if (m_pFile->write(data) != data.size()) {
         // A truncated installer must not pass for a finished one.
         m_writeFailed = true;

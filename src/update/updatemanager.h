@@ -36,6 +36,18 @@ public:
     static CInstallerLauncher &current();
 };
 
+// How long a download may go without a byte and how large it may be. A server that stalls or
+// sends more ends the transfer as a failure.
+struct CDownloadLimits {
+    static constexpr qint64 MiB = 1024 * 1024;
+    int inactivityMs = 60000;
+    qint64 maxBytes = 1024 * MiB;
+
+    // The update feed is a short XML text; an installer may be large.
+    static CDownloadLimits feed() { return { 30000, 4 * MiB }; }
+    static CDownloadLimits installer() { return { 60000, 1024 * MiB }; }
+};
+
 // What the update feed says; a field whose element is missing stays empty.
 struct CUpdateFeed {
     bool m_hasBotElement = false; // an AIBOT_URL element with child nodes
@@ -68,6 +80,8 @@ public:
     // The feed document in the per-user data folder.
     static QString feedPath();
     static QString feedFileName() { return QStringLiteral("quvar_dekstop.xml"); }
+    // Removes what downloads cut off by the end of the process left in the data folder.
+    static void removeStaleParts();
 
 public slots:
     void downloadInstallerDone(bool showProgress, QNetworkReply::NetworkError error);
@@ -81,6 +95,9 @@ public:
     QPointer<CHTTPFileDownload> m_pInstallerDownload;
     // Cancelling the installer download was the user's choice: nothing to report.
     bool m_cancelReport = false;
+    // The limits of the feed download (the workspace manager's) and of the installer download.
+    CDownloadLimits m_feedLimits = CDownloadLimits::feed();
+    CDownloadLimits m_installerLimits = CDownloadLimits::installer();
 
 private:
     QWidget *boxParent() const;
@@ -94,7 +111,10 @@ private:
 bool gzipDecompress(const QByteArray &input, QByteArray &output);
 
 // Fetches one file into the per-user data folder; the outcome comes as one signal (or none on
-// failure). Never shown: the parent of its progress dialog and message boxes.
+// failure). Never shown: the parent of its progress dialog and message boxes. The bytes go to a
+// ".part" file of their own beside the target first; the file takes its name only when it is
+// complete (and, where the caller commits it, checked), so a transfer cut off never leaves a
+// file under the final name.
 class CHTTPFileDownload : public QWidget
 {
     Q_OBJECT
@@ -104,10 +124,18 @@ public:
 
     void downloadFile(const QUrl &url, bool showProgress);
 
+    void setLimits(const CDownloadLimits &limits) { m_limits = limits; }
+    // Off: a finished download stays under partPath() until commit() (the caller checks it first).
+    void setCommitWhenDone(bool commit) { m_commitWhenDone = commit; }
+    // Gives the finished file its name, replacing an older one; false when that failed.
+    bool commit();
+
     // Where the file of `url` is written: the data folder and the last segment of its path.
     static QString targetPath(const QUrl &url);
-    // Of the last download: the path written and the address it finally came from.
+    // Of the last download: the path written, where its bytes went until it was complete
+    // ("<name>.<random>.part") and the address it finally came from.
     QString filePath() const { return m_filePath; }
+    QString partPath() const { return m_partPath; }
     QUrl finalUrl() const { return m_finalUrl; }
     // A request is under way; a failed download is idle afterwards and says nothing more.
     bool isDownloading() const { return !m_pReply.isNull(); }
@@ -126,8 +154,14 @@ public slots:
 
 private:
     void discardFile();
+    // Ends the transfer when the server announces or sends more than the limit.
+    void checkSize(qint64 bytes);
 
     QNetworkAccessManager m_qnam;
+    CDownloadLimits m_limits;
+    bool m_commitWhenDone = true;
+    bool m_tooLarge = false;
+    qint64 m_received = 0;
     QPointer<QNetworkReply> m_pReply;
     QFile *m_pFile = nullptr;
     bool m_canceled = false;
@@ -135,5 +169,6 @@ private:
     QProgressDialog *m_pProgressDialog = nullptr;
     bool m_showProgress = false;
     QString m_filePath;
+    QString m_partPath;
     QUrl m_finalUrl;
 };

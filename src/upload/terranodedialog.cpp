@@ -15,6 +15,8 @@ TerranodeDialog::TerranodeDialog(QWidget *parent)
 {
     ui->setupUi(this);
     ui->StatusLabel->hide();
+    // A failure's cause comes on a second line of its own.
+    ui->StatusLabel->setWordWrap(true);
     CSorvantaWindow::setWindowLook(this, false);
     m_pUploader = p_LogicManager ? p_LogicManager->m_pXmlRpc : nullptr;
     if (auto *manager = qobject_cast<CWindowsManager *>(parent))
@@ -88,7 +90,7 @@ void TerranodeDialog::onLogin()
     m_pUploader->Process(new XMLPacket(XMLPacket::Login));
 }
 
-void TerranodeDialog::ServerReplied(bool ok, bool networkError)
+void TerranodeDialog::ServerReplied(bool ok, bool networkError, const QString &cause)
 {
     if (ok) {
         ui->StatusLabel->hide();
@@ -97,8 +99,16 @@ void TerranodeDialog::ServerReplied(bool ok, bool networkError)
         done(0);
         return;
     }
-    ui->StatusLabel->setText(networkError ? tr("Network error.") : tr("Authentification failed."));
+    QString status = networkError ? tr("Network error.") : tr("Authentification failed.");
+    if (!cause.isEmpty())
+        status += QLatin1Char('\n') + cause;
+    ui->StatusLabel->setText(status);
     ui->StatusLabel->show();
+    if (!cause.isEmpty()) {
+        // The form's fixed height has room for one line only: the dialog grows to show the cause.
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        adjustSize();
+    }
     setControlsEnabled(true);
     checkMenuAction(false);
 }

@@ -28,7 +28,7 @@ public slots:
     void onLogout();
     void onOk();
     void onCancel();
-    void ServerReplied(bool ok, bool networkError);
+    void ServerReplied(bool ok, bool networkError, const QString &cause = QString());
 
 private:
     void setControlsEnabled(bool enabled);

@@ -61,6 +61,7 @@ void XMLRPC::setEndpoint(const TerranodeEndpoint &endpoint)
 {
     m_client.setUrl(endpoint.url);
     m_client.setTransferTimeout(endpoint.timeoutMs);
+    m_client.setCallDeadline(endpoint.deadlineMs);
 }
 
 void XMLRPC::Exit()
@@ -315,12 +316,17 @@ void XMLRPC::ExpDataReponse(QVariant &value, QNetworkReply *reply)
         m_queue.DropUpload();
 }
 
-void XMLRPC::FaultReponse(int code, const QString &, QNetworkReply *reply)
+void XMLRPC::FaultReponse(int code, const QString &message, QNetworkReply *reply)
 {
     const Call kind = m_calls.take(reply);
-    if (reply && reply->error() != QNetworkReply::NoError)
-        emit ValidationReplied(false, true);
-    else if (code == 2)
+    // -32300 is a transport fault: the call ended before an answer could be read.
+    if (code == -32300 || (reply && reply->error() != QNetworkReply::NoError)) {
+        // The transport fault's text is then the list of certificate errors.
+        const QString cause = reply && reply->error() == QNetworkReply::SslHandshakeFailedError
+            ? tr("The server's certificate could not be verified: %1").arg(message)
+            : QString();
+        emit ValidationReplied(false, true, cause);
+    } else if (code == 2)
         emit ValidationReplied(false, false);
     if (kind == StartCall || kind == ReadingCall)
         m_queue.DropUpload();

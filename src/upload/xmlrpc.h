@@ -18,9 +18,10 @@
 class CSetupInfo;
 class QNetworkReply;
 
-// Where the platform listens and how long a call may take, read from the settings file's
-// "Terranode" group: "Scheme" (http), "Host", "Port" (8080), "Path" (empty) and "CallTimeout"
-// in milliseconds. https works as well; the calls still carry the password.
+// Where the platform listens and how long a call may wait for the next byte, read from the
+// settings file's "Terranode" group: "Scheme" (http), "Host", "Port" (8080), "Path" (empty) and
+// "CallTimeout" in milliseconds. https works as well; the calls still carry the password. A call
+// also ends at its deadline, however slowly the server keeps answering.
 struct TerranodeEndpoint
 {
     static constexpr const char *DefaultHost = "terranode.invalid";
@@ -28,6 +29,7 @@ struct TerranodeEndpoint
 
     QUrl url;
     int timeoutMs = MaiaXmlRpcClient::DefaultTransferTimeout;
+    int deadlineMs = MaiaXmlRpcClient::DefaultCallDeadline;
 
     static TerranodeEndpoint fromSettings();
 };
@@ -90,7 +92,8 @@ public:
     CFileDownLoader *m_pAvatarLoader = nullptr;
 
 signals:
-    void ValidationReplied(bool ok, bool networkError);
+    // `cause` is a second line for a network error that has a plain reason (a refused certificate).
+    void ValidationReplied(bool ok, bool networkError, const QString &cause = QString());
 
 public slots:
     void onValidateUser();

@@ -103,7 +103,14 @@ CSorvantaSignals *hub()
     return CSorvantaSignals::m_pGlobalSorvantaSignals;
 }
 
-// The recordings' folder below Documents, made when missing; empty without a Documents folder.
+QFont labelFont(QFont font)
+{
+    font.setPointSize(10);
+    return font;
+}
+
+} // namespace
+
 QString videosFolder()
 {
     const QString documents = documentsFolder();
@@ -115,14 +122,6 @@ QString videosFolder()
         dir.mkpath(relative);
     return dir.filePath(relative);
 }
-
-QFont labelFont(QFont font)
-{
-    font.setPointSize(10);
-    return font;
-}
-
-} // namespace
 
 void CVideoImageLabel::mouseMoveEvent(QMouseEvent *event)
 {
@@ -658,6 +657,7 @@ void CVideoAnlysisWindow::OnOpenVideo()
         }
     }
     m_videoPath = name;
+    m_userVideoPath = name;
     if (m_streaming)
         stopStream();
     qint64 frames = CVideoAnalysisPlayer::DefaultFrameCount;
@@ -744,6 +744,7 @@ void CVideoAnlysisWindow::LoadVideoFileDeffered(const QString &path)
 {
     m_deferredPath = path;
     m_workbookVideoPath = path;
+    m_userVideoPath = path;
     setSimplePlayerMode();
 }
 
@@ -1435,6 +1436,7 @@ void CVideoAnlysisWindow::StopRecording()
     if (m_recordingPath.isEmpty())
         return;
     const QString path = m_recordingPath;
+    m_userVideoPath = path;
     QPointer<CVideoAnlysisWindow> self(this);
     if (LoadVideoFile(path) && self)
         m_videoPath = path;

@@ -106,6 +106,12 @@ QString videoCopyName(const QString &workspacePath, int windowNumber, const QStr
 bool copyVideoBeside(const QString &videoPath, const QString &target);
 // A stored video name opened in the workspace folder: only its file-name part counts.
 QString storedVideoPath(const QString &workspaceFolder, const QString &storedName);
+// Whether a save may copy a video beside the workspace: the video the user opened or recorded
+// (userVideo), or one directly inside one of the folders. A run read from a file may name any
+// file on the computer, which a save must not carry off next to the workspace.
+bool videoMayBeCopied(const QString &videoPath, const QString &userVideo, const QStringList &folders);
+// The recordings' folder below Documents, made when missing; empty without a Documents folder.
+QString videosFolder();
 
 // Applies the rules to faces that hold the current state (some rules leave a state as it is).
 void applyVideoButtonRules(const VideoButtonInputs &in, VideoButtonFaces &faces);
@@ -263,6 +269,7 @@ public:
     QLabel *m_pTrackObjectLabel = nullptr;
     QLabel *m_pTimeLabel = nullptr;
     QString m_videoPath; // the file shown
+    QString m_userVideoPath; // the file the user opened, recorded or took from a workbook
     qint64 m_duration = 0;
     qint64 m_position = 0;
     double m_frameRate = 0;

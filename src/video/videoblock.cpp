@@ -62,6 +62,24 @@ bool copyVideoBeside(const QString &videoPath, const QString &target)
     return true;
 }
 
+bool videoMayBeCopied(const QString &videoPath, const QString &userVideo, const QStringList &folders)
+{
+    // Compared as the files they are: through links and however the path is spelt.
+    const QString video = QFileInfo(videoPath).canonicalFilePath();
+    if (video.isEmpty())
+        return false;
+    if (!userVideo.isEmpty() && QFileInfo(userVideo).canonicalFilePath() == video)
+        return true;
+    // Directly in the folder, as a video the workspace names by its file name lies: a folder
+    // below (the home folder's own) would open up everything under it.
+    const QString parent = QFileInfo(video).path();
+    for (const QString &folder : folders) {
+        if (!folder.isEmpty() && QDir(folder).canonicalPath() == parent)
+            return true;
+    }
+    return false;
+}
+
 QString storedVideoPath(const QString &workspaceFolder, const QString &storedName)
 {
     QString name = storedName;
@@ -82,11 +100,18 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
         const QString folder = QFileInfo(workspacePath).absolutePath();
         const QString name = videoCopyName(workspacePath, m_windowNumber, m_videoPath);
         const QString target = folder + QLatin1Char('/') + name;
+        // The folders a copied video may come from: the workspace's, the one it was read from
+        // and the recordings'.
+        QStringList folders { videosFolder() };
+        for (const QString &file : { workspacePath, CWorkspaceLoader::getInstance()->m_CurrentFilePath }) {
+            if (!file.isEmpty())
+                folders << QFileInfo(file).absolutePath();
+        }
         QString stored;
         if (sameFile(m_videoPath, target)) {
             m_videoPath = target;
             stored = name;
-        } else if (copyVideoBeside(m_videoPath, target)) {
+        } else if (videoMayBeCopied(m_videoPath, m_userVideoPath, folders) && copyVideoBeside(m_videoPath, target)) {
             if (CDataFolder *run = m_pDataManager ? m_pDataManager->GetDataFolder(m_dataKey) : nullptr)
                 run->m_VideoPath = name;
             if (m_pPlayer)

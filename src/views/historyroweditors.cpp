@@ -19,7 +19,10 @@
 #include <QMouseEvent>
 #include <QPixmapCache>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeView>
+
+#include <vector>
 
 namespace
 {
@@ -48,7 +51,8 @@ bool confirmDelete(QWidget *parent, const QString &title, const QString &text)
         == QMessageBox::Yes;
 }
 
-// Appends key and, depth first, the keys of every series derived from it.
+// Appends key and, depth first, the keys of every series derived from it, each once (child
+// lists read from a file may loop).
 void appendBranchKeys(QStringList &list, int key)
 {
     list << QStringLiteral("%1").arg(key);
@@ -56,27 +60,59 @@ void appendBranchKeys(QStringList &list, int key)
     CDataBranch *series = data ? data->GetDataBranch(key) : nullptr;
     if (!series)
         return;
-    for (int i = 0; i < series->m_ChildKeys.GetSize(); ++i)
-        appendBranchKeys(list, series->m_ChildKeys.GetAt(i));
+    QList<int> descendants;
+    data->GetAllBranchChildren(series, descendants);
+    for (int child : std::as_const(descendants))
+        list << QStringLiteral("%1").arg(child);
 }
 
 // Deletes the derived series deepest first, the last of a list before the ones above it, then
-// the series itself; every deletion is announced just before it happens.
+// the series itself; every deletion is announced just before it happens. Each series is taken
+// once; a link back to a series still waiting for its derived ones (a loop read from a file)
+// is dropped, or deleting the lower one would take the upper ones unannounced.
 void deleteSeriesTree(CDataBranch *series, bool announceHistory)
 {
     CDataManager *data = dataManager();
     if (!series || !data)
         return;
-    const int key = series->m_Key;
-    for (int i = series->m_ChildKeys.GetSize() - 1; i >= 0; --i) {
-        if (CDataBranch *child = data->GetDataBranch(series->m_ChildKeys.GetAt(i)))
-            deleteSeriesTree(child, announceHistory);
+    struct Step {
+        int key;
+        QVector<int> children;
+        int next;
+    };
+    const auto stepOf = [](CDataBranch *s) {
+        const QVector<int> children = s->m_ChildKeys.Snapshot();
+        return Step { s->m_Key, children, int(children.size()) - 1 };
+    };
+    QSet<int> seen { series->m_Key };
+    QSet<int> waiting { series->m_Key };
+    std::vector<Step> path { stepOf(series) };
+    while (!path.empty()) {
+        Step &top = path.back();
+        if (top.next >= 0) {
+            const int childKey = top.children.at(top.next--);
+            if (waiting.contains(childKey)) {
+                data->RemoveBranchFromBranchList(top.key, childKey);
+            } else if (!seen.contains(childKey)) {
+                if (CDataBranch *child = data->GetDataBranch(childKey)) {
+                    seen.insert(childKey);
+                    waiting.insert(childKey);
+                    path.push_back(stepOf(child));
+                }
+            }
+            continue;
+        }
+        const int key = top.key;
+        path.pop_back();
+        waiting.remove(key);
+        if (!data->GetDataBranch(key))
+            continue;
+        if (CSorvantaSignals *signals_ = hub())
+            emit signals_->dataKeyIsDeleted(key);
+        data->DeleteDataBranch(key);
+        if (announceHistory && hub())
+            hub()->SignalUpdateHistory();
     }
-    if (CSorvantaSignals *signals_ = hub())
-        emit signals_->dataKeyIsDeleted(key);
-    data->DeleteDataBranch(key);
-    if (announceHistory && hub())
-        hub()->SignalUpdateHistory();
 }
 
 // Pictures shared by every row. QIcon(fileName) decodes its file at once, which a tree of a

@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -104,12 +105,22 @@ QString CTableDelegate::getIndexColumnTextByRow(int row) const
     return QString::number(row + 1);
 }
 
+qint64 CTableDelegate::leadingRows(CDataBranch *series)
+{
+    if (series->m_X.GetSize() == 0)
+        return 0;
+    // Truncation toward zero places the first sample at its X row; an X further out (a damaged
+    // or foreign file) would make the table too long to show.
+    const qint64 first = wholeSampleNumber(series->m_X.GetAt(0));
+    return std::abs(first) <= MaxLeadingRows ? first : 0;
+}
+
 int CTableDelegate::sampleIndex(CDataBranch *series, int row)
 {
     if (series->m_X.GetSize() == 0)
         return -1;
-    // Truncation toward zero places the first sample at its X row.
-    return row - int(std::trunc(series->m_X.GetAt(0)));
+    const qint64 index = qint64(row) - leadingRows(series);
+    return int(qBound<qint64>(std::numeric_limits<int>::min(), index, std::numeric_limits<int>::max()));
 }
 
 QString CTableDelegate::valueText(double value)
@@ -206,7 +217,7 @@ int CTableDelegate::computeMaxSizeDataColumn() const
 {
     if (!m_pDataManager)
         return 0;
-    int rows = 0;
+    qint64 rows = 0;
     for (int i = 0; i < m_pColumns->size(); ++i) {
         if (m_pColumns->at(i)->m_Key == -1)
             continue;
@@ -216,9 +227,9 @@ int CTableDelegate::computeMaxSizeDataColumn() const
         const int count = series->m_X.GetSize();
         if (count == 0)
             continue;
-        rows = qMax(rows, int(std::trunc(series->m_X.GetAt(0))) + count);
+        rows = qMax(rows, count + leadingRows(series));
     }
-    return rows;
+    return int(qMin<qint64>(rows, CTableModel::MaxRows));
 }
 
 int CTableDelegate::getIndexColumnMaxWidthInPxls() const

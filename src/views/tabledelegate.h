@@ -57,6 +57,10 @@ public:
 
     // The data column of a view column (view column c shows entry c - 2); null past the list.
     CTableColumn *dataColumn(int viewColumn) const;
+    // Rows before a series' first sample: its first X, truncated, when that lies within
+    // MaxLeadingRows of 0; a series whose first X lies further out starts at row 0.
+    static constexpr qint64 MaxLeadingRows = 1 << 20;
+    static qint64 leadingRows(CDataBranch *series);
     // Index of the sample that a row shows for a series; -1 when the series has no samples.
     static int sampleIndex(CDataBranch *series, int row);
     static QString valueText(double value);

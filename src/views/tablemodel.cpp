@@ -46,7 +46,7 @@ Qt::ItemFlags CTableModel::flags(const QModelIndex &index) const
 void CTableModel::setRowCount(int rows)
 {
     beginResetModel();
-    m_RowCount = rows == 0 ? DefaultRows : qMax(0, rows);
+    m_RowCount = rows == 0 ? DefaultRows : qBound(0, rows, MaxRows);
     endResetModel();
 }
 

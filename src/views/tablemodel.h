@@ -11,6 +11,8 @@ public:
     static constexpr int COLUMN_ICON_HEIGHT = 50;
     static constexpr int DefaultRows = 100;
     static constexpr int DefaultColumns = 50;
+    // The most rows a table takes: the view's header keeps rows times row height in an int.
+    static constexpr int MaxRows = 1 << 24;
 
     explicit CTableModel(QObject *parent = nullptr);
 
@@ -20,7 +22,7 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // 0 rows means the default 100.
+    // 0 rows means the default 100; more than MaxRows are cut to MaxRows.
     void setRowCount(int rows);
     void setColumnCount(int columns);
     void resizeTable(int columns, int rows);

@@ -537,14 +537,44 @@ void CTableWindow::StartRunning()
                                                                         series->m_MeasurementIndex))
                     colour = measurement->m_Color;
             addColumnByKey(key, &colour);
-            CTableColumn *time = m_pHeaderDelegate->m_pTimeColumn;
-            const bool samples = (series->m_RateCode == 0 && !manualX)
-                                 || series->m_SensorIndex == CDataManager::VideoTrackingSensor;
-            time->m_Name = samples ? CTableDelegate::samplesCaption() : CTableDelegate::timeCaption();
-            time->m_RunName.clear();
+            setTimeCaptionFor(series, manualX != nullptr);
         }
     }
     initTableAccordingToSetup();
+}
+
+void CTableWindow::setTimeCaptionFor(const CDataBranch *series, bool manualX)
+{
+    CTableColumn *time = m_pHeaderDelegate->m_pTimeColumn;
+    const bool samples = (series->m_RateCode == 0 && !manualX)
+                         || series->m_SensorIndex == CDataManager::VideoTrackingSensor;
+    time->m_Name = samples ? CTableDelegate::samplesCaption() : CTableDelegate::timeCaption();
+    time->m_RunName.clear();
+}
+
+void CTableWindow::showRun(int folderKey)
+{
+    CDataFolder *run = m_pDataManager ? m_pDataManager->GetDataFolder(folderKey) : nullptr;
+    if (!run || m_bRunning)
+        return;
+    QList<int> keys;
+    m_pDataManager->GetAllFolderAssociatedKeys(folderKey, keys);
+    setTableSizeAccordingToData(keys.size() + 2, run->getMaxDataLen());
+    clearTable(false);
+    const bool manualX = m_pDataManager->GetXManualBranch() != nullptr;
+    for (int key : keys) {
+        CDataBranch *series = m_pDataManager->GetDataBranch(key);
+        if (!series)
+            continue;
+        // The colours the graph already shows them in.
+        QColor colour = series->m_Color;
+        addColumnByKey(key, &colour);
+        // The run's own series name the time column, as at run start; derived ones do not.
+        if (series->m_ParentKey == folderKey)
+            setTimeCaptionFor(series, manualX);
+    }
+    initTableAccordingToSetup();
+    repaintViews();
 }
 
 void CTableWindow::UpdateNewData()

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CDataBranch;
 class CDataManager;
 class CSetupInfo;
 class CTableColumn;
@@ -78,6 +79,9 @@ public:
     bool isKeyExistOnTable(int key) const;
     void clearTable(bool repaint);
     void insertAllFolderBranches(int folderKey);
+    // Shows a recorded run and the series derived from it, in their own colours; nothing while
+    // the table follows a run.
+    void showRun(int folderKey);
     void updateTable();
     int getCurrentVisibleRowsCount() const;
 
@@ -167,6 +171,8 @@ private:
     CSetupInfo *setupInfo() const;
     void setToolBarEnabled(bool enabled);
     void fillColumnFromSeries(CTableColumn *column, int key);
+    // "Samples" for manual sampling without X values and for video tracking, else the time.
+    void setTimeCaptionFor(const CDataBranch *series, bool manualX);
     QList<int> keysOfRun(int folderKey) const;
     void repaintViews();
 

@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(CCalculator::getErrorText(3), QString());
     }
 
-    // Typing is limited by the validator; the keypad is not.
+    // Typing and the keypad stop at the same length.
     void validator()
     {
         CCalculator *calculator = open();
@@ -225,9 +225,24 @@ private slots:
         QTest::keyClick(line, Qt::Key_1);
         QCOMPARE(line->text().size(), 255);
         click(calculator, QStringLiteral("btn_sin"));
-        QCOMPARE(line->text().size(), 260);
+        click(calculator, QStringLiteral("btn_digit_2"));
+        QCOMPARE(line->text(), QString(255, QLatin1Char('1')));
+
+        // A key that fits goes in whole; one that would pass the limit adds nothing.
+        line->setText(QString(250, QLatin1Char('1')));
+        line->setCursorPosition(250);
+        click(calculator, QStringLiteral("btn_sin"));
+        QCOMPARE(line->text(), QString(250, QLatin1Char('1')) + QStringLiteral("SIN()"));
+        click(calculator, QStringLiteral("btn_cos"));
+        QCOMPARE(line->text().size(), 255);
         QTest::mouseClick(calculator->ui()->btn_equal, Qt::LeftButton);
         QCOMPARE(calculator->ui()->display_answer->text(), QStringLiteral("Missing Operation"));
+
+        // A long run of key presses stays at the limit and the window keeps answering.
+        line->clear();
+        for (int i = 0; i < 2000; ++i)
+            calculator->on_btn_add_clicked();
+        QCOMPARE(line->text(), QString(255, QLatin1Char('+')));
     }
 
     // The angle mode belongs to every calculator; a new window puts it back to degrees.

@@ -8,6 +8,7 @@
 #include <QTextCodec>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace
 {
@@ -21,6 +22,20 @@ QByteArray readAll(const QString &name)
 {
     QFile file(logPath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray readAllPath(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int fileMode(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
 }
 
 QStringList capturedMessages;
@@ -131,6 +146,72 @@ private slots:
         const QByteArray line = readAll(QStringLiteral("com_log.txt"));
         QCOMPARE(line.size(), 23 + tail.size());
         QVERIFY2(line.endsWith(tail), line.constData());
+    }
+
+    // Both logs are created owner-only (an older log readable by others is narrowed on the next
+    // line) and are moved aside once a line would take them past the limit.
+    void logsAreOwnerOnlyAndRotate_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("log") << QStringLiteral("log_file.txt");
+        QTest::newRow("com log") << QStringLiteral("com_log.txt");
+    }
+    void logsAreOwnerOnlyAndRotate()
+    {
+        QFETCH(QString, name);
+        CSettings settings;
+        settings.m_debugMode = true;
+        const bool com = name == QLatin1String("com_log.txt");
+        // A line of about 64 KiB (a com line is the hex of half as many bytes).
+        const QByteArray bytes(32 * 1024, '\x5a');
+        const auto writeLine = [&](char mark) {
+            QByteArray chunk = bytes;
+            chunk[0] = mark;
+            if (com)
+                com_log(reinterpret_cast<const unsigned char *>(chunk.constData()), chunk.size());
+            else
+                log_file(QString::fromLatin1(chunk.toHex()));
+        };
+        const QString path = logPath(name);
+        QVERIFY(QDir().mkpath(configFolder()));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an older line\r\n");
+        }
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        writeLine('\x01');
+        QCOMPARE(fileMode(path), 0600);
+
+        const qint64 lineSize = QFileInfo(path).size() - 15;
+        const int fitting = int((LogFileLimitBytes - 15) / lineSize);
+        for (int i = 1; i < fitting; ++i)
+            writeLine('\x01');
+        QVERIFY(QFileInfo(path).size() <= LogFileLimitBytes);
+        QVERIFY(!QFile::exists(rotatedLogPath(path)));
+        // The next line would pass the limit: the full log moves aside whole, the new one starts.
+        const QByteArray full = readAll(name);
+        writeLine('\x02');
+        QCOMPARE(readAllPath(rotatedLogPath(path)), full);
+        QCOMPARE(QFileInfo(path).size(), lineSize);
+        QVERIFY(readAll(name).contains("025a5a"));
+        QCOMPARE(fileMode(path), 0600);
+        QCOMPARE(fileMode(rotatedLogPath(path)), 0600);
+
+        // A second rotation replaces the older file: never more than two of them.
+        for (int i = 0; i <= fitting; ++i)
+            writeLine('\x03');
+        QVERIFY(QFileInfo(rotatedLogPath(path)).size() <= LogFileLimitBytes);
+        QVERIFY(!readAllPath(rotatedLogPath(path)).contains("an older line"));
+        QCOMPARE(QDir(configFolder()).entryList({ name + QStringLiteral("*") }, QDir::Files).size(), 2);
+
+        // Created afresh owner-only whatever the process' mask allows.
+        QFile::remove(path);
+        QFile::remove(rotatedLogPath(path));
+        const mode_t previous = ::umask(0);
+        writeLine('\x04');
+        ::umask(previous);
+        QCOMPARE(fileMode(path), 0600);
     }
 
     void debugTraceHasNoEffect_data()

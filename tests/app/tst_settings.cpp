@@ -7,6 +7,7 @@
 #include <QJsonArray>
 
 #include <memory>
+#include <sys/stat.h>
 
 using quvarin::test::readIniIndependently;
 using quvarin::test::writeFileByHand;
@@ -29,6 +30,15 @@ QString oldFile()
 QString logFile()
 {
     return configFolder() + QStringLiteral("/log_file.txt");
+}
+
+// The permission bits as stat gives them.
+int fileMode(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
 }
 
 QString text(bool value)
@@ -120,6 +130,8 @@ private slots:
             settings.m_workbookLPL = 8;
             settings.m_bluetoothAdapter = QStringLiteral("hci0");
             settings.m_weatherRateCode = 5;
+            settings.m_runRateCode = 7;
+            settings.m_runSamples = 101;
             settings.m_rawMode = true;
             settings.m_shareEmailAddress = QStringLiteral("lab@school.example");
             settings.m_workbooksLanguage = QStringLiteral("de");
@@ -146,6 +158,8 @@ private slots:
                 { QStringLiteral("WorbookLPL"), QStringLiteral("8") },
                 { QStringLiteral("BluetoothAdapter"), QStringLiteral("hci0") },
                 { QStringLiteral("WeatherRateCode"), QStringLiteral("5") },
+                { QStringLiteral("RunRateCode"), QStringLiteral("7") },
+                { QStringLiteral("RunSamples"), QStringLiteral("101") },
                 { QStringLiteral("DebugMode"), QStringLiteral("false") },
                 { QStringLiteral("ShareEmailAddress"), QStringLiteral("lab@school.example") },
                 { QStringLiteral("WorkbooksLanguage"), QStringLiteral("de") },
@@ -186,6 +200,8 @@ private slots:
         QCOMPARE(reread.m_workbookLPL.load(), 8);
         QCOMPARE(reread.m_bluetoothAdapter.value(), QStringLiteral("hci0"));
         QCOMPARE(reread.m_weatherRateCode.load(), 5);
+        QCOMPARE(reread.m_runRateCode.load(), 7);
+        QCOMPARE(reread.m_runSamples.load(), 101);
         QVERIFY2(!reread.m_rawMode, "raw mode is never saved");
         QCOMPARE(reread.m_shareEmailAddress.value(), QStringLiteral("lab@school.example"));
         QCOMPARE(reread.m_workbooksLanguage.value(), QStringLiteral("de"));
@@ -335,6 +351,20 @@ private slots:
                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
                     | QFileDevice::WriteOther));
         }
+    }
+
+    // A file left readable by others is made owner-only as soon as it is read, before any save.
+    void loadMakesTheFileOwnerOnly()
+    {
+        QVERIFY(writeFileByHand(newFile(), "[General]\nLastPort=ttyUSB3\n[MailRelay]\nKey=relay-key\n"));
+        QCOMPARE(::chmod(QFile::encodeName(newFile()).constData(), 0644), 0);
+        CSettings settings;
+        QCOMPARE(settings.m_lastPort.value(), QStringLiteral("ttyUSB3"));
+        QCOMPARE(fileMode(newFile()), 0600);
+        QCOMPARE(::chmod(QFile::encodeName(newFile()).constData(), 0666), 0);
+        QVERIFY(settings.LoadSettings());
+        QCOMPARE(fileMode(newFile()), 0600);
+        QCOMPARE(settings.mailRelayConfig().m_key, QStringLiteral("relay-key"));
     }
 
     void weatherModeOnlyInModeThree_data()

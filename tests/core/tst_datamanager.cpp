@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <limits>
 #include <memory>
 
 using namespace quvarin::test;
@@ -393,6 +394,150 @@ private slots:
         m_m->deleteManualXValue(15.0);
         QCOMPARE(shown, QStringLiteral("Value not found"));
         QCOMPARE(m_m->GetDataBranch(manual)->m_Y.GetSize(), 3);
+    }
+
+    // Keys from a file: a record whose key is out of range or already held reads as damage and
+    // is dropped with what follows; what came before stays, and new runs and series get keys
+    // no one holds, so deleting a new run never takes an old one.
+    void fileKeys_data()
+    {
+        QTest::addColumn<QJsonArray>("runs");
+        QTest::addColumn<QJsonArray>("series");
+        QTest::addColumn<QList<int>>("results");
+        QTest::addColumn<int>("keptRuns");
+        QTest::addColumn<int>("keptSeries");
+
+        const auto run = [](int key, QJsonArray keys) { return QJsonObject { { "key", key }, { "branch_keys", keys } }; };
+        const auto series = [](int key, const QString &name) { return QJsonObject { { "key", key }, { "name", name } }; };
+        const int largest = std::numeric_limits<int>::max();
+        QTest::newRow("a saved file") << QJsonArray { run(0, { 1 }), run(2, { 3 }) }
+                                      << QJsonArray { series(1, "A"), series(3, "B") } << QList<int> { 0, 0, 0, 0 } << 2
+                                      << 2;
+        QTest::newRow("the largest stored key") << QJsonArray { run(0, { CDataManager::MaxStoredKey }) }
+                                                << QJsonArray { series(CDataManager::MaxStoredKey, "A") }
+                                                << QList<int> { 0, 0 } << 1 << 1;
+        QTest::newRow("series with the largest int") << QJsonArray { run(0, { largest }) }
+                                                     << QJsonArray { series(1, "A"), series(largest, "B") }
+                                                     << QList<int> { 0, 0, -7 } << 1 << 1;
+        QTest::newRow("run with the largest int")
+            << QJsonArray { run(0, { 1 }), run(largest, { 1 }) } << QJsonArray {} << QList<int> { 0, -7 } << 1 << 0;
+        QTest::newRow("negative series key") << QJsonArray { run(0, { -5 }) } << QJsonArray { series(-5, "A") }
+                                             << QList<int> { 0, -7 } << 1 << 0;
+        QTest::newRow("two series with one key") << QJsonArray { run(0, { 1 }) }
+                                                 << QJsonArray { series(1, "A"), series(1, "B"), series(2, "C") }
+                                                 << QList<int> { 0, 0, -7 } << 1 << 1;
+        QTest::newRow("a series with a run's key") << QJsonArray { run(0, { 0 }) } << QJsonArray { series(0, "A") }
+                                                   << QList<int> { 0, -7 } << 1 << 0;
+        QTest::newRow("two runs with one key")
+            << QJsonArray { run(3, { 4 }), run(3, { 4 }) } << QJsonArray { series(4, "A") } << QList<int> { 0, -7 } << 1 << 0;
+    }
+    void fileKeys()
+    {
+        QFETCH(QJsonArray, runs);
+        QFETCH(QJsonArray, series);
+        QFETCH(QList<int>, results);
+        QFETCH(int, keptRuns);
+        QFETCH(int, keptSeries);
+        QByteArray bytes = pythonEncode(QStringLiteral("encode-container"), QJsonObject { { "runs", runs }, { "series", series } });
+        QVERIFY(!bytes.isEmpty());
+        QDataStream stream(bytes);
+        QList<int> read;
+        // As the workspace reader does: the first record that fails ends the reading.
+        while (!stream.atEnd() && (read.isEmpty() || read.last() == 0)) {
+            qint16 tag = 0;
+            stream >> tag;
+            read << (tag == 10 ? m_m->LoadFolderFromFile(&stream) : m_m->LoadBranchFromFile(&stream));
+        }
+        QCOMPARE(read, results);
+        QCOMPARE(m_m->GetNumDataFolders(), keptRuns);
+        QCOMPARE(m_m->GetNumDataBranches(), keptSeries);
+        if (keptSeries > 0)
+            QCOMPARE(m_m->GetDataBranch(series.first().toObject().value("key").toInt())->m_Name, QStringLiteral("A"));
+
+        const QSet<int> old = keysInLists(*m_m);
+        CDataFolder *fresh = m_m->CreateDataFolder();
+        const int freshSeries = addSeries(fresh, 2);
+        for (int key : { fresh->m_Key, freshSeries }) {
+            QVERIFY2(key >= 0 && !old.contains(key), qPrintable(QString::number(key)));
+            QVERIFY(m_m->nextKey() > key);
+        }
+        QCOMPARE(m_m->GetDataFolder(fresh->m_Key), fresh);
+        m_m->DeleteDataFolder(fresh->m_Key);
+        QCOMPARE(m_m->GetNumDataFolders(), keptRuns);
+        QCOMPARE(m_m->GetNumDataBranches(), keptSeries);
+    }
+
+    // Once the counter reaches the largest int it hands out keys no run or series holds.
+    void keyCounterNeverWraps()
+    {
+        CDataFolder *first = m_m->CreateDataFolder();
+        addSeries(first);
+        addSeries(first);
+        m_m->m_NextKey = std::numeric_limits<int>::max() - 1;
+        QSet<int> keys { 0, 1, 2 };
+        keys << m_m->CreateDataFolder()->m_Key;
+        QVERIFY(keys.contains(std::numeric_limits<int>::max() - 1));
+        for (int i = 0; i < 3; ++i) {
+            const int key = addSeries(m_m->CreateDataFolder());
+            QVERIFY2(key >= 0 && !keys.contains(key), qPrintable(QString::number(key)));
+            keys << key << m_m->GetDataFolderByIndex(m_m->GetNumDataFolders() - 1)->m_Key;
+        }
+        QCOMPARE(keys.size(), 10);
+        QCOMPARE(m_m->nextKey(), std::numeric_limits<int>::max());
+        m_m->ClearAllData();
+        QCOMPARE(m_m->CreateDataFolder()->m_Key, 0);
+    }
+
+    // After a file's series are read, the links of derived series and error bars that name no
+    // series or close a loop are dropped; the first link of a loop, in reading order, stays.
+    void repairSeriesLinks_data()
+    {
+        QTest::addColumn<QList<QList<int>>>("links");
+        QTest::addColumn<QList<QList<int>>>("kept");
+        QTest::addColumn<QList<int>>("owners");
+        QTest::addColumn<QList<int>>("keptOwners");
+        // Series i + 1 has the links of entry i, as derived series and as error bars alike.
+        QTest::newRow("derived from each other") << QList<QList<int>> { { 2 }, { 1 } } << QList<QList<int>> { { 2 }, {} }
+                                                 << QList<int> { 2, 1 } << QList<int> { 2, -1 };
+        QTest::newRow("loop of three") << QList<QList<int>> { { 2 }, { 3 }, { 1 } } << QList<QList<int>> { { 2 }, { 3 }, {} }
+                                       << QList<int> { 3, 1, 2 } << QList<int> { 3, -1, 2 };
+        QTest::newRow("its own") << QList<QList<int>> { { 1 } } << QList<QList<int>> { {} } << QList<int> { 1 }
+                                 << QList<int> { -1 };
+        QTest::newRow("no such series") << QList<QList<int>> { { 9, 2, -3 }, {} } << QList<QList<int>> { { 2 }, {} }
+                                        << QList<int> { 9, -1 } << QList<int> { -1, -1 };
+        QTest::newRow("shared and twice named, no loop")
+            << QList<QList<int>> { { 2, 3, 2 }, { 4 }, { 4 }, {} } << QList<QList<int>> { { 2, 3, 2 }, { 4 }, { 4 }, {} }
+            << QList<int> { -1, 1, 1, 2 } << QList<int> { -1, 1, 1, 2 };
+        QTest::newRow("loop below a tree") << QList<QList<int>> { { 2 }, { 3 }, { 4 }, { 2, 1 } }
+                                           << QList<QList<int>> { { 2 }, { 3 }, { 4 }, {} } << QList<int> { 2, 3, 4, 2 }
+                                           << QList<int> { 2, 3, 4, -1 };
+    }
+    void repairSeriesLinks()
+    {
+        QFETCH(QList<QList<int>>, links);
+        QFETCH(QList<QList<int>>, kept);
+        QFETCH(QList<int>, owners);
+        QFETCH(QList<int>, keptOwners);
+        CDataFolder *run = m_m->CreateDataFolder();
+        QCOMPARE(run->m_Key, 0);
+        for (int i = 0; i < links.size(); ++i)
+            QCOMPARE(addSeries(run), i + 1);
+        for (int i = 0; i < links.size(); ++i) {
+            CDataBranch *series = m_m->GetDataBranch(i + 1);
+            for (int key : links.at(i)) {
+                series->m_ChildKeys.Add(key);
+                series->m_ErrorBarKeys.Add(key);
+            }
+            series->m_ErrorBarOwnerKey = owners.at(i);
+        }
+        m_m->repairSeriesLinks();
+        for (int i = 0; i < links.size(); ++i) {
+            CDataBranch *series = m_m->GetDataBranch(i + 1);
+            const QVector<int> expected(kept.at(i).cbegin(), kept.at(i).cend());
+            QCOMPARE(series->m_ChildKeys.Snapshot(), expected);
+            QCOMPARE(series->m_ErrorBarKeys.Snapshot(), expected);
+            QCOMPARE(series->m_ErrorBarOwnerKey, keptOwners.at(i));
+        }
     }
 
     // Child lists from a damaged file may loop; walks, counts, deletion and clearing end.

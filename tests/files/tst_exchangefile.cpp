@@ -242,6 +242,31 @@ private slots:
         QVERIFY(series.at(2).toObject().value("x").toArray().isEmpty());
     }
 
+    // Derived series that name each other (a damaged workspace read before its links were
+    // checked): every series is written once, depth first, in the share and the mobile file.
+    void derivedSeriesThatLoopAreWrittenOnce()
+    {
+        CDataFolder *run = addRun(QStringLiteral("Loop"));
+        CDataBranch *a = addSeries(run, QStringLiteral("A"), { 1 });
+        CDataBranch *b = addSeries(run, QStringLiteral("B"), { 2 }, a->m_Key);
+        CDataBranch *c = addSeries(run, QStringLiteral("C"), { 3 }, b->m_Key);
+        QVERIFY(m_data->AddChildBranch(a->m_Key, c->m_Key));
+        QVERIFY(m_data->AddChildBranch(a->m_Key, a->m_Key));
+        QVERIFY(m_data->AddChildBranch(b->m_Key, a->m_Key));
+        const QString share = pathOf(QStringLiteral("loop.qvs"));
+        QCOMPARE(saver()->saveShareFile(m_manager.get(), share, QStringLiteral("Group"), run), 0);
+        const QString mobile = pathOf(QStringLiteral("loop.qvd"));
+        m_dialogs->answer(mobile);
+        QCOMPARE(saver()->exportToMobileFile(m_manager.get(), QString()), 0);
+        for (const QString &path : { share, mobile }) {
+            const QJsonArray series = decode(readAll(path)).value("runs").toArray().at(0).toObject().value("series").toArray();
+            QStringList names;
+            for (const QJsonValue &v : series)
+                names << v.toObject().value("name").toString();
+            QCOMPARE(names, (QStringList { "A", "B", "C" }));
+        }
+    }
+
     // The worked size of a share file, and the share text on the run's own groups only.
     void shareFileLayout()
     {

@@ -303,6 +303,9 @@ private slots:
         QTest::newRow("damaged series array") << QJsonArray { header(), run("Kept", 3, QJsonArray { 4 }),
             damaged, window(1105, "Never", QRect(0, 0, 200, 100)) }
                                               << -5 << 1 << 1 << "Graph";
+        QTest::newRow("series with a run's key") << QJsonArray { header(), run("Kept", 3, QJsonArray { 4 }),
+            series("T", 4, QJsonArray { 1 }), series("Taken", 3, QJsonArray { 2 }),
+            window(1105, "Never", QRect(0, 0, 200, 100)) } << -7 << 1 << 1 << "Graph";
         QTest::newRow("block cut before its end tag")
             << QJsonArray { header(), window(1105, "Cut", QRect(0, 0, 200, 100)) } << -4 << 0 << 2 << "Cut";
     }
@@ -327,6 +330,42 @@ private slots:
         const auto read = windowsOf<CGraphWindow>(*m_manager);
         QCOMPARE(read.size(), graphs);
         QCOMPARE(read.last()->windowTitle(), graphTitle);
+    }
+
+    // Series that name each other as derived series or error bars: the reader keeps the first
+    // link of a loop and drops those to series that are not there, before any window reads them;
+    // the file then exports and deletes like any other.
+    void loopingLinksAreDroppedOnReading()
+    {
+        QJsonObject a = series("A", 1, QJsonArray { 1, 2 });
+        a.insert("child_keys", QJsonArray { 2, 7 });
+        a.insert("eb_keys", QJsonArray { 2 });
+        QJsonObject b = series("B", 2, QJsonArray { 3 });
+        b.insert("parent", 1);
+        b.insert("child_keys", QJsonArray { 1 });
+        b.insert("eb_keys", QJsonArray { 1, 9 });
+        b.insert("eb_owner", 1);
+        const QByteArray bytes = encodeWorkspace(
+            { header(), run("Run 1", 0, QJsonArray { 1 }), a, b, window(1105, "G", QRect(0, 0, 200, 100)) });
+        QVERIFY(!bytes.isEmpty());
+        const QString path = m_dir->filePath(QStringLiteral("loop.swk"));
+        QVERIFY(writeAll(path, bytes));
+        QCOMPARE(loader()->loadWorkspaceFromFile(m_manager.get(), path), 0);
+        CDataBranch *first = m_data->GetDataBranch(1);
+        CDataBranch *second = m_data->GetDataBranch(2);
+        QVERIFY(first && second);
+        QCOMPARE(first->m_ChildKeys.Snapshot(), QVector<int> { 2 });
+        QCOMPARE(first->m_ErrorBarKeys.Snapshot(), QVector<int> { 2 });
+        QVERIFY(second->m_ChildKeys.Snapshot().isEmpty());
+        QVERIFY(second->m_ErrorBarKeys.Snapshot().isEmpty());
+        QCOMPARE(second->m_ErrorBarOwnerKey, 1);
+
+        const QString mobile = m_dir->filePath(QStringLiteral("loop.qvd"));
+        m_dialogs->answer(mobile);
+        QCOMPARE(saver()->exportToMobileFile(m_manager.get(), path), 0);
+        QVERIFY(readAll(mobile).size() > 8);
+        m_data->DeleteDataFolder(0);
+        QCOMPARE(m_data->GetNumDataBranches(), 0);
     }
 
     // Every cut of a small file ends cleanly: 0 between top-level records, else -4.

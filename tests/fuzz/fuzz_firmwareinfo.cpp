@@ -1,5 +1,5 @@
 // Fuzz target of the firmware information file reader: any file gives an error or a reading whose
-// three images exist and are not empty.
+// three images exist and are not empty, and every image name it gives is a plain file name.
 #include "update/firmwaredialog.h"
 
 #include <QDir>
@@ -39,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.write(reinterpret_cast<const char *>(data), qint64(size));
     file.close();
     const CFirmwareInfo info = CFirmwareInfo::load(folder());
+    // Whatever the file says, a name it gives stays inside the firmware folder.
+    for (const QString &name : {info.firmwareFile, info.bootloaderDfuFile, info.bootloaderBinFile,
+             info.dravion2DfuFile, info.dravion2BinFile}) {
+        if (name.contains(QLatin1Char('/')) || name == QLatin1String("..") || name == QLatin1String("."))
+            std::abort();
+    }
     if (info.error == CFirmwareInfo::NoError) {
         for (const QString &name : {info.firmwareFile, info.bootloaderDfuFile, info.dravion2DfuFile}) {
             if (name.isEmpty() || CFirmwareDialog::validateFile(folder() + name) != 0)

@@ -1,11 +1,15 @@
 // Fuzz target of the workspace file reader: any bytes, read into a live workspace (main window,
-// workspace manager, data model) as an opened file would be. Each input starts from an empty
+// workspace manager, data model) as an opened file would be, then exported as a mobile file,
+// which walks every run's series and those derived from them. Each input starts from an empty
 // workspace.
 #include "scriptedprompt.h"
 #include "testmain.h"
 
+#include "core/databranch.h"
+#include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "files/workspaceloader.h"
+#include "files/workspacesaver.h"
 #include "shell/mainwindow.h"
 #include "shell/windowsmanager.h"
 
@@ -19,6 +23,9 @@ namespace
 {
 
 constexpr size_t MaxInput = 16 * 1024;
+// A series is written once for every run entry it stands under: past this many series and
+// entries the export of a file shaped to repeat them costs more than it finds.
+constexpr int MaxExported = 256;
 
 struct Workspace {
     // The main window owns the settings, the data model and the workspace.
@@ -30,6 +37,28 @@ struct Workspace {
 // loaded are gone before any handler of ours could run, so nothing is torn down.
 Workspace *s_workspace = nullptr;
 QApplication *s_app = nullptr;
+
+// The mobile export of what was read, into memory.
+void exportRead()
+{
+    CDataManager *data = CDataManager::m_pDataManager;
+    if (!data || data->GetNumDataBranches() > MaxExported)
+        return;
+    QByteArray bytes;
+    QBuffer sink(&bytes);
+    sink.open(QIODevice::WriteOnly);
+    QDataStream stream(&sink);
+    CWorkspaceSaver *saver = CWorkspaceSaver::getInstance();
+    saver->m_pDataManager = data;
+    int entries = 0;
+    for (int r = 0; r < data->GetNumDataFolders(); ++r) {
+        CDataFolder *run = data->GetDataFolderByIndex(r);
+        for (int i = 0; run && i < run->GetNumberBranches() && entries < MaxExported; ++i, ++entries) {
+            if (CDataBranch *series = run->GetDataBranch(i))
+                saver->exportDataBranchMobileFile(stream, series, QString());
+        }
+    }
+}
 
 } // namespace
 
@@ -63,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     CWorkspaceLoader::getInstance()->loadWorkspaceFromDevice(&buffer);
+    exportRead();
 
     s_workspace->window.m_windowsManager.clearWorkSpace();
     if (CDataManager::m_pDataManager)

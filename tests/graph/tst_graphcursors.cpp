@@ -14,6 +14,7 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <limits>
 
 using namespace quvarin::test;
 
@@ -236,6 +237,64 @@ private slots:
             QCOMPARE(b.graph->m_cursorPlot, 1);
             QCOMPARE(b.graph->m_cursorIndex, 40);
         }
+    }
+
+    // A series whose X values lie far out (a damaged or foreign file): placing, clicking, a
+    // second cursor, dragging and the XY search all land on samples of the series or on none,
+    // worked out without an overflowing cast or sum.
+    void farOutXValues_data()
+    {
+        QTest::addColumn<double>("firstX");
+        QTest::newRow("past the int range") << 3e9;
+        QTest::newRow("far negative") << -3e9;
+        QTest::newRow("huge") << 1e300;
+        QTest::newRow("hugely negative") << -1e300;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+    }
+    void farOutXValues()
+    {
+        QFETCH(double, firstX);
+        CursorBench b;
+        const int key = b.add(ramp(10));
+        const int xKey = b.add(ramp(10), 1.0, Qt::red);
+        CDataBranch *series = b.f.branch(key);
+        series->m_X.RemoveAll();
+        for (int i = 0; i < 10; ++i)
+            series->m_X.Add(firstX + i);
+        b.show(10);
+        const auto inSeries = [](int index) { return index >= -1 && index < 10; };
+
+        QVERIFY(inSeries(b.graph->FindSampleIndexByTime(series, 5.0)) || firstX < 0);
+        int index = 3;
+        b.graph->FindMatchingTimeY(series, 4.0, index, 2);
+        QVERIFY(inSeries(index));
+        b.graph->SelectCursorPlot(-1, true, nullptr);
+        QVERIFY(inSeries(b.graph->m_cursorIndex));
+        QTest::mouseClick(b.graph, Qt::LeftButton, Qt::NoModifier, b.at(5, 0.5));
+        QVERIFY(inSeries(b.graph->m_cursorIndex));
+        b.graph->SelectCursorPlot(0, false, nullptr);
+        b.graph->SelectCursor2Plot(nullptr, false);
+        QVERIFY(inSeries(b.graph->m_cursor2Index));
+        QPoint p = b.at(7, 0.7);
+        b.graph->SelectCursor2Plot(&p, false);
+        QVERIFY(inSeries(b.graph->m_cursor2Index));
+        b.graph->m_draggedCursor = 1;
+        b.graph->DoDragCursor(b.at(6, 0.6));
+        QVERIFY(inSeries(b.graph->m_cursorIndex));
+        b.graph->cursor1Text();
+
+        // As the Y of an XY graph over a normal X series: no sample of it has an X value (a first X
+        // without a value counts as 0).
+        CGraphPlot xPlot = b.graph->GetPlot(1);
+        b.graph->SetXPlot(&xPlot, false, 1);
+        b.graph->m_graphType = CGraphWindow::XYGraph;
+        b.graph->m_plots[1].m_bVisible = false;
+        int plotIndex = 0;
+        int sample = 0;
+        b.graph->FindNearestXYPlot(&p, plotIndex, sample);
+        QCOMPARE(plotIndex, std::isnan(firstX) ? 0 : -1);
+        QVERIFY(std::isnan(firstX) ? inSeries(sample) : sample == -1);
+        QCOMPARE(xKey, b.graph->m_xPlot.m_key);
     }
 
     void clampedIndexes_data()

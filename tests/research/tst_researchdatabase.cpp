@@ -8,6 +8,7 @@
 
 #include "scriptedprompt.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -314,6 +315,85 @@ private slots:
         QVERIFY(broken->enamurateResearches().isEmpty());
         QVERIFY(!broken->researchNameExistsInDb(QStringLiteral("Kept")));
         QCOMPARE(w->enamurateResearches(), QStringList { QStringLiteral("Kept") });
+    }
+
+    // A file another program holds (python's sqlite3 in an exclusive transaction) or one that is
+    // no database: every operation says what happened, promptly, and the file stays as it was.
+    void unusableFileIsReportedAndKept_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("locked by another program") << true << "it is in use by another program.";
+        QTest::newRow("damaged") << false << "it is damaged.";
+    }
+    void unusableFileIsReportedAndKept()
+    {
+        QFETCH(bool, locked);
+        QFETCH(QString, reason);
+        auto w = window();
+        QVERIFY(save(*w, QStringLiteral("Kept"), valuesWith(QStringLiteral("k"))));
+        QProcess holder;
+        if (locked) {
+            holder.start(quvarin::test::python(),
+                { QStringLiteral("-c"),
+                    QStringLiteral("import sqlite3, sys\n"
+                                   "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                   "c.execute('BEGIN EXCLUSIVE')\n"
+                                   "print('locked', flush=True)\n"
+                                   "sys.stdin.read()\n"),
+                    databasePath() });
+            QVERIFY(holder.waitForReadyRead(30000));
+            QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+        } else {
+            QByteArray garbage;
+            for (int i = 0; i < 256; ++i)
+                garbage += "not a research database, only text in its place. ";
+            QVERIFY(quvarin::test::writeAll(databasePath(), garbage));
+        }
+        const QByteArray before = quvarin::test::readAll(databasePath());
+        const QString readText = QStringLiteral("The research file could not be read: ") + reason;
+        const QString savedText = QStringLiteral("The research file could not be saved: ") + reason;
+        m_prompt.reset();
+
+        // One box per action, after one short wait, not SQLite's five seconds a statement.
+        QElapsedTimer timer;
+        timer.start();
+        auto other = window();
+        QVERIFY(other->enamurateResearches().isEmpty());
+        QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(m_prompt.texts(), QStringList { readText });
+        QCOMPARE(m_prompt.m_requests[0].kind, CPrompt::Warning);
+        m_prompt.reset();
+        QVERIFY(!other->loadResearch(QStringLiteral("Kept")));
+        QCOMPARE(m_prompt.texts(), QStringList { readText });
+        m_prompt.reset();
+        QVERIFY(!save(*w, QStringLiteral("Kept"), valuesWith(QStringLiteral("changed"))));
+        QCOMPARE(m_prompt.texts(), QStringList { savedText });
+        m_prompt.reset();
+        w->deleteResearch(QStringLiteral("Kept"));
+        QCOMPARE(m_prompt.texts(), QStringList { savedText });
+
+        // Leaving: the user may stay, or go without the changes.
+        const QString leaveText = savedText + QStringLiteral("\nDiscard your changes to close anyway, or cancel to stay.");
+        m_prompt.reset();
+        m_prompt.m_answers = { QMessageBox::Cancel, QMessageBox::Discard };
+        QVERIFY(!w->saveResearchOrDiscard());
+        QVERIFY(w->saveResearchOrDiscard());
+        QCOMPARE(m_prompt.texts(), (QStringList { leaveText, leaveText }));
+        QCOMPARE(m_prompt.m_requests[0].buttons, QMessageBox::Discard | QMessageBox::Cancel);
+        QCOMPARE(m_prompt.m_requests[0].defaultButton, QMessageBox::Cancel);
+
+        QCOMPARE(quvarin::test::readAll(databasePath()), before);
+        if (locked) {
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(30000));
+            // Once the other program lets go, the stored research is there as it was.
+            m_prompt.reset();
+            QCOMPARE(other->enamurateResearches(), QStringList { QStringLiteral("Kept") });
+            QVERIFY(other->loadResearch(QStringLiteral("Kept")));
+            QCOMPARE(other->m_values, valuesWith(QStringLiteral("k")));
+            QVERIFY(m_prompt.m_requests.isEmpty());
+        }
     }
 
     void planVariableNames_data()

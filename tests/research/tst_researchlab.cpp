@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "research/researchprojectwindow.h"
 
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -212,8 +213,8 @@ private slots:
         });
         // The logger's status arrives while the window waits.
         QTimer::singleShot(50, [model] { model->m_bStatusReceived = true; });
-        f.setupController()->m_calls.clear();
-        f.setupController()->m_pFullSetupWindow->m_calls.clear();
+        QComboBox *fullRates = f.setupController()->m_pFullSetupWindow->RateComboBox;
+        fullRates->clear();
         f.m_logger->clear();
 
         w->goToLab();
@@ -222,7 +223,9 @@ private slots:
         QCOMPARE(refreshedRate, rateCode);
         QCOMPARE(refreshedSamples, samples);
         QCOMPARE(refreshedSeconds, seconds < 0 ? labDuration : seconds);
-        QVERIFY(f.setupController()->m_pFullSetupWindow->m_calls.contains(QStringLiteral("initRateAndDuration 1")));
+        // The full setup's sampling panel was filled again from the refreshed setup.
+        QVERIFY(fullRates->count() > 0);
+        QCOMPARE(fullRates->count(), f.setupController()->m_rateNames.size());
         // The setup windows take the plan's rate; a rate of -1 leaves them on one of their own.
         if (rateCode >= 0)
             QCOMPARE(model->m_RateCode, rateCode);

@@ -23,6 +23,7 @@ public:
     QStringList m_names;
     QStringList m_files;
     bool m_saveResult = true;
+    bool m_loadResult = true;
     bool m_resetPending = false;
     QString m_materials;
 
@@ -42,10 +43,11 @@ public:
 
     Q_INVOKABLE bool isRtl() { return false; }
     Q_INVOKABLE QStringList enamurateResearches() { return record("enamurateResearches"), m_names; }
-    Q_INVOKABLE void loadResearch(QString name) { record("loadResearch " + name); }
+    Q_INVOKABLE bool loadResearch(QString name) { return record("loadResearch " + name), m_loadResult; }
     Q_INVOKABLE void deleteResearch(QString name) { record("deleteResearch " + name); }
     Q_INVOKABLE void clearNewResearchFields() { record("clearNewResearchFields"); }
     Q_INVOKABLE bool saveResearch() { return record("saveResearch"), m_saveResult; }
+    Q_INVOKABLE bool saveResearchOrDiscard() { return record("saveResearchOrDiscard"), m_saveResult; }
     Q_INVOKABLE void exportToPDF() { record("exportToPDF"); }
     Q_INVOKABLE void goToLab() { record("goToLab"); }
     Q_INVOKABLE void syncBannerResearchNameToQml() { record("syncBannerResearchNameToQml"); }
@@ -213,12 +215,26 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!popup("researchMentarixDialog")->property("opened").toBool());
 
-        // Back to the list saves first.
+        // Back to the list saves first; a save refused (and not discarded) stays on the form.
         m_stub->m_calls.clear();
+        m_stub->m_saveResult = false;
+        click(item("backToListButton"));
+        QTest::qWait(50);
+        QVERIFY(root()->property("showResearchForm").toBool());
+        m_stub->m_saveResult = true;
         click(item("backToListButton"));
         QTRY_VERIFY(!root()->property("showResearchForm").toBool());
-        QCOMPARE(m_stub->actions(), QStringList { "saveResearch" });
+        QCOMPARE(m_stub->actions(), (QStringList { "saveResearchOrDiscard", "saveResearchOrDiscard" }));
         QVERIFY(m_stub->m_calls.contains(QStringLiteral("enamurateResearches")));
+
+        // A research that cannot be read opens no form.
+        m_stub->m_calls.clear();
+        m_stub->m_loadResult = false;
+        clickRow(0);
+        click(item("openResearchButton"));
+        QTest::qWait(50);
+        QVERIFY(!root()->property("showResearchForm").toBool());
+        QCOMPARE(m_stub->actions(), QStringList { "loadResearch Oak" });
     }
 
     void deleteAsksFirst()

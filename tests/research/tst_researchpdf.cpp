@@ -453,6 +453,35 @@ private slots:
             qPrintable(QStringLiteral("%1 %2").arg(gaps[0]).arg(gaps[2])));
     }
 
+    // A block taller than a page runs on from under its heading across the pages it needs; every
+    // line arrives, in order, and none is drawn into the footer.
+    void longBlockRunsOnAcrossPages()
+    {
+        ResearchValues v = full();
+        QStringList steps;
+        for (int i = 0; i < 120; ++i)
+            steps << QStringLiteral("Step%1 water the tray and write down the height.").arg(i);
+        v.protocol = steps.join('\n');
+        const QString pdf = write(v);
+        const QStringList lines = allLines(pdf);
+        QString missing;
+        QVERIFY2(inOrder(lines, QStringList { "Protocol" } + steps + QStringList { "Conclusions", "Light helps." },
+                     &missing),
+            qPrintable(missing + QStringLiteral(" not in order in:\n") + lines.join('\n')));
+        QCOMPARE(pageOf(pdf, steps.first()), pageOf(pdf, QStringLiteral("Protocol")));
+        const int last = pageOf(pdf, steps.last());
+        QVERIFY(last > pageOf(pdf, steps.first()) + 1);
+        QCOMPARE(pageCount(pdf), last);
+        for (int page = 1; page <= last; ++page) {
+            QCOMPARE(pageLines(pdf, page).last(), QString::number(page));
+            for (const Word &word : pageWords(pdf, page)) {
+                if (word.text.startsWith(QLatin1String("Step")))
+                    QVERIFY2(word.yMax < BottomLimit, qPrintable(QStringLiteral("%1 on page %2 ends at %3")
+                                                                     .arg(word.text).arg(page).arg(word.yMax)));
+            }
+        }
+    }
+
     // The reserves, placed just inside and just outside the room they need.
     void reservesDecideTheBreak_data()
     {

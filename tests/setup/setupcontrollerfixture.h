@@ -7,6 +7,7 @@
 #include "core/sensorproperties.h"
 #include "sensors/sensorinfo.h"
 
+#include <QTableWidget>
 #include <QTimer>
 
 #include <memory>
@@ -25,8 +26,6 @@ public:
         setupController()->m_pStatusTimer->stop();
         setupController()->show();
         m_logger->clear();
-        full()->m_calls.clear();
-        summary()->m_calls.clear();
     }
     void tearDown()
     {
@@ -63,6 +62,11 @@ public:
         }
         return -1;
     }
+
+    // Empties the summary's rows; summaryRebuilt() then tells whether the summary was built
+    // again from the setup since.
+    void markSummary() const { summary()->sensorsTable()->setRowCount(0); }
+    bool summaryRebuilt() const { return summary()->sensorsTable()->rowCount() > 0; }
 
     // Status commands, snapshots and set-range commands the fake logger received.
     int sentCount(int commandId) const

@@ -160,9 +160,12 @@ private slots:
             QCOMPARE(w()->getColorAtSourceChannel(p), QColor(0, 0, 0));
             QCOMPARE(w()->getPlotTypeAtSourceChannel(p), 0);
         }
+        // Without rows nothing is changed and the setup is not refreshed.
+        QSignalSpy refreshed(f.hub(), &CSorvantaSignals::sensorListHasChanged);
         w()->UpdateMeasurements(0, record, true);
         w()->UpdateMeasurementCheck(1, 0, true);
-        QCOMPARE(w()->m_calls, QStringList { QStringLiteral("UpdateMeasurements 0 %1 1").arg(record) });
+        QCOMPARE(refreshed.count(), 0);
+        QCOMPARE(table()->rowCount(), 0);
 
         f.setup()->m_SnapshotValues = { 10, 20, 30 };
         while (c()->requestInFlight())
@@ -265,7 +268,6 @@ private slots:
         c()->addSensor2ActiveSensorList(force, 0);
         c()->addSensor2ActiveSensorList(magnetic, 1);
         chooseManualDetection();
-        QCOMPARE(w()->m_calls.count(QStringLiteral("manualDetect")), 1);
         QCOMPARE(table()->rowCount(), 8);
         QCOMPARE(form()->DetectionModeCombo->currentIndex(), 1);
         QVERIFY(w()->m_pSnapshotTimer->isActive());
@@ -426,7 +428,9 @@ private slots:
         QCOMPARE(w()->getColorAtSourceChannel(0), QColor(10, 20, 30));
 
         QWidget *calibrate = table()->cellWidget(0, 10);
-        w()->m_calls.clear();
+        // Each change refreshes the setup once, which refills the sampling panel.
+        QSignalSpy refreshed(f.hub(), &CSorvantaSignals::sensorListHasChanged);
+        form()->RateComboBox->clear();
         w()->UpdateMeasurements(0, record, true);
         auto *measurements = cell<FullSetupMeasurementsColumn>(0, 4);
         const int count = f.catalogue()->record(record).usedMeasurements();
@@ -435,15 +439,15 @@ private slots:
             expected << (i == 0);
         QCOMPARE(measurements->getSelectedMeasurementsList(), expected);
         QVERIFY(cell<FullSetupTriggerColumn>(0, 9)->TriggerRadioButton->isEnabled());
-        QCOMPARE(w()->m_calls.count(QStringLiteral("initRateAndDuration 0")), 1);
+        QCOMPARE(refreshed.count(), 1);
+        QCOMPARE(form()->RateComboBox->count(), c()->m_rateNames.size());
         QVERIFY(table()->cellWidget(0, 10) != calibrate);
         QVERIFY(table()->cellWidget(0, 10));
 
-        w()->m_calls.clear();
         w()->UpdateMeasurementCheck(0, 1, true);
         expected[1] = true;
         QCOMPARE(measurements->getSelectedMeasurementsList(), expected);
-        QCOMPARE(w()->m_calls.count(QStringLiteral("initRateAndDuration 0")), 1);
+        QCOMPARE(refreshed.count(), 2);
 
         w()->UpdateMeasurements(0, record, false);
         QVERIFY(!cell<FullSetupTriggerColumn>(0, 9)->TriggerRadioButton->isEnabled());
@@ -473,12 +477,11 @@ private slots:
         QSignalSpy hubSnapshots(f.hub(), &CSorvantaSignals::SnapshotData);
         f.setup()->m_SnapshotValues = { 1200, 0, 0, 0, 0, 0, 0, 0, 900 };
         raiseSnapshotFromWorker();
-        QTRY_VERIFY_WITH_TIMEOUT(w()->m_calls.contains(QStringLiteral("snapshotHasArrived")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(zero->currentReadingLabel->text() != QStringLiteral("none"), 20000);
         QCOMPARE(hubSnapshots.count(), 1);
         QCOMPARE(hubSnapshots.at(0).at(0).toInt(), 8);
         const float expected = f.controller()->ConvertDataSample(8, 8, colorimeter, 0, 900);
         QCOMPARE(float(hubSnapshots.at(0).at(1).toDouble()), expected);
-        QVERIFY(zero->currentReadingLabel->text() != QStringLiteral("none"));
         QCOMPARE(f.logCount(QStringLiteral("CFullSetupWindow SnapShotArrived count 9\r\n")), 1);
         QCOMPARE(f.logCount(QStringLiteral("negative row")), 0);
     }

@@ -1,4 +1,5 @@
 #include "setupcontrollerfixture.h"
+#include "widgetinput.h"
 
 #include "app/settings.h"
 #include "setup/runsetupdialog.h"
@@ -50,21 +51,8 @@ class TestRunSetupDialog : public QObject
         return sensor;
     }
 
-    // Picks a combo item as a user does: focus and arrow keys.
-    static void choose(QComboBox *combo, int index)
-    {
-        combo->setFocus();
-        while (combo->currentIndex() < index)
-            QTest::keyClick(combo, Qt::Key_Down);
-        while (combo->currentIndex() > index)
-            QTest::keyClick(combo, Qt::Key_Up);
-    }
-    static void type(QSpinBox *field, const QString &text)
-    {
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, text);
-    }
+    static void choose(QComboBox *combo, int index) { quvarin::test::chooseItem(combo, index); }
+    static void type(QSpinBox *field, const QString &text) { quvarin::test::typeInto(field, text); }
     QString fields() const
     {
         return QStringLiteral("%1:%2:%3")
@@ -278,6 +266,19 @@ private slots:
             QCOMPARE(fields(), QStringLiteral("0:5:20"));
     }
 
+    // Filled from a setup without a duration: the form's own ten seconds are none in effect.
+    void noDurationBeforeOneIsSet()
+    {
+        sensorWith(1, 0);
+        QCOMPARE(fields(), QStringLiteral("0:0:10"));
+        open(6, 0);
+        QCOMPARE(f.setup()->m_NumberOfSamples, 0);
+        QCOMPARE(fields(), QStringLiteral("0:0:0"));
+        QCOMPARE(d()->durationLabel()->text(), QString());
+        QCOMPARE(summaryDuration()->text(), QString());
+        QCOMPARE(summaryRate()->text(), QStringLiteral("rate 6"));
+    }
+
     // Rate 15: the fields show samples x interval, the text (samples - 1) x interval.
     void rate15FieldsAndText()
     {
@@ -309,14 +310,16 @@ private slots:
         QCOMPARE(f.setup()->m_RateCode, 6);
     }
 
-    // Without a logger or below one sample the labels follow the rules of the summary.
+    // Without a logger or below one sample no duration is shown: none is in effect.
     void labelsWithoutLoggerOrSamples()
     {
         sensorWith(1, 0);
         open(6, 101);
+        QCOMPARE(summaryDuration()->text(), QStringLiteral("1 minutes 40 seconds"));
         f.setup()->m_NumberOfSamples = 0;
         d()->updateDurationLabel();
-        QCOMPARE(d()->durationLabel()->text(), QStringLiteral("1 minutes 40 seconds"));
+        QCOMPARE(d()->durationLabel()->text(), QString());
+        QCOMPARE(summaryDuration()->text(), QString());
         QCOMPARE(summaryRate()->text(), QStringLiteral("rate 6"));
 
         f.controller()->m_pActiveLogger = nullptr;

@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <functional>
@@ -344,17 +345,26 @@ private slots:
         QCOMPARE(d->findChildren<TriggerDialog *>().size(), 2);
     }
 
+    // Closing tells the summary: the dialog no longer counts as open, and only "Back" (accepted)
+    // rebuilds the summary's rows from the edited setup.
     void closeReports()
     {
+        QTableWidget *rows = f.summary()->sensorsTable();
         auto d = open(f.recordWithMeasurements(1));
+        f.summary()->m_propertiesDialogOpen = true;
+        rows->setRowCount(0);
         QTest::mouseClick(d->okButton, Qt::LeftButton);
         QCOMPARE(d->result(), int(QDialog::Accepted));
-        QVERIFY(f.summary()->m_calls.contains("sensorPropDialogClosed 1"));
+        QVERIFY(!f.summary()->m_propertiesDialogOpen);
+        QVERIFY(rows->rowCount() > 0);
         auto e = open(f.recordWithMeasurements(1));
+        f.summary()->m_propertiesDialogOpen = true;
+        rows->setRowCount(0);
         QTest::keyClick(e.get(), Qt::Key_Escape);
         QVERIFY(!e->isVisible());
         QCOMPARE(e->result(), int(QDialog::Rejected));
-        QVERIFY(f.summary()->m_calls.contains("sensorPropDialogClosed 0"));
+        QVERIFY(!f.summary()->m_propertiesDialogOpen);
+        QCOMPARE(rows->rowCount(), 0);
     }
 
     void reviewPicture()

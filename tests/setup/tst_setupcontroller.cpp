@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "logger/commandparameters.h"
 #include "setup/runbuttons.h"
+#include "setup/runsetupdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,6 +104,47 @@ private slots:
         QCOMPARE(c()->requestsWaiting(), 0);
     }
 
+    // --- the run setup kept between sessions ------------------------------------------------
+
+    void keptRunSetupComesBackOncePerConnection_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("setupSamples");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("offered") << 6 << 101 << -1 << 0 << true;
+        QTest::newRow("rate not offered") << 5 << 101 << -1 << 0 << false;
+        QTest::newRow("manual") << 0 << 101 << -1 << 0 << false;
+        QTest::newRow("one sample") << 6 << 1 << 0 << 0 << false;
+        QTest::newRow("past the maximum") << 6 << 800001 << 0 << 0 << false;
+        QTest::newRow("negative") << 6 << -5 << 0 << 0 << false;
+        QTest::newRow("a duration set since stays") << 6 << 101 << 300 << 0 << false;
+        QTest::newRow("weather station") << 6 << 101 << 0 << 3 << false;
+    }
+    void keptRunSetupComesBackOncePerConnection()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, samples);
+        QFETCH(int, setupSamples);
+        QFETCH(int, mode);
+        QFETCH(bool, restored);
+        CSettings *settings = CSettings::m_pSettings;
+        settings->m_runRateCode = rate;
+        settings->m_runSamples = samples;
+        c()->loggerConnected(true);
+        c()->m_rateCodes = { 4, 6, 7, 8 };
+        f.setup()->m_RateCode = 8;
+        f.setup()->m_NumberOfSamples = setupSamples;
+        settings->m_applicationMode = mode;
+        QCOMPARE(c()->restoreRunSetup(), restored);
+        settings->m_applicationMode = 0;
+        QCOMPARE(f.setup()->m_RateCode, restored ? rate : 8);
+        QCOMPARE(f.setup()->m_NumberOfSamples, restored ? samples : setupSamples);
+        f.setup()->m_NumberOfSamples = 0;
+        QVERIFY(!c()->restoreRunSetup());
+    }
+
     // --- polling -------------------------------------------------------------------------------
 
     void pollingGates_data()
@@ -150,8 +192,7 @@ private slots:
         QCOMPARE(f.sentCount(LoggerCmd::Status), 1);
         QSignalSpy snapshotCalls(f.hub(), &CSorvantaSignals::LoggerSnapShotArrived);
         f.hub()->SingnalLoggerSnapShotArrived();
-        QCOMPARE(f.summary()->m_calls.count(QStringLiteral("snapshotHasArrived")), 1);
-        QCOMPARE(f.full()->m_calls.count(QStringLiteral("snapshotHasArrived")), 1);
+        QCOMPARE(f.logCount(QStringLiteral("CFullSetupWindow SnapShotArrived count")), 1);
     }
 
     void pollingRunsEverySecondWhileConnected()
@@ -178,22 +219,25 @@ private slots:
         QTest::addColumn<bool>("controls");
         QTest::addColumn<bool>("autoDetect");
         QTest::addColumn<int>("trigger");
-        QTest::addColumn<QString>("fullCalls");
-        QTest::newRow("connect") << "connect" << true << false << true << true << 0 << "initDetectionType";
+        // The full setup's detection choice: fixed for the Dravion logger once one connects.
+        QTest::addColumn<bool>("detectionFixed");
+        // Both windows' rows stay; a disconnect empties them.
+        QTest::addColumn<bool>("rowsKept");
+        QTest::newRow("connect") << "connect" << true << false << true << true << 0 << true << true;
         QTest::newRow("connect, logger in manual detection")
-            << "manual connect" << true << false << true << false << 0 << "initDetectionType";
+            << "manual connect" << true << false << true << false << 0 << true << true;
         QTest::newRow("connect without a logger") << "nologger connect" << false << false << true << false << 0
-                                                  << "initDetectionType";
-        QTest::newRow("disconnect") << "lost" << false << false << false << true << 0 << "removeAllRows";
-        QTest::newRow("run start") << "run" << false << true << false << false << 5 << "";
-        QTest::newRow("run end, Dravion") << "run end start" << true << false << true << true << 5 << "";
+                                                  << false << true;
+        QTest::newRow("disconnect") << "lost" << false << false << false << true << 0 << false << false;
+        QTest::newRow("run start") << "run" << false << true << false << false << 5 << false << true;
+        QTest::newRow("run end, Dravion") << "run end start" << true << false << true << true << 5 << false << true;
         QTest::newRow("run end without a logger") << "run nologger end start" << false << false << false << false
-                                                  << 5 << "";
-        QTest::newRow("initialisation") << "init" << true << false << false << false << 5 << "";
-        QTest::newRow("timers stopped") << "stop" << false << false << true << false << 5 << "";
-        QTest::newRow("timers restarted") << "stop start" << true << false << true << false << 5 << "";
+                                                  << 5 << false << true;
+        QTest::newRow("initialisation") << "init" << true << false << false << false << 5 << false << true;
+        QTest::newRow("timers stopped") << "stop" << false << false << true << false << 5 << false << true;
+        QTest::newRow("timers restarted") << "stop start" << true << false << true << false << 5 << false << true;
         QTest::newRow("timers without a logger") << "nologger stop start" << false << false << true << false << 5
-                                                 << "";
+                                                 << false << true;
     }
     void lifecycle()
     {
@@ -203,7 +247,13 @@ private slots:
         QFETCH(bool, controls);
         QFETCH(bool, autoDetect);
         QFETCH(int, trigger);
-        QFETCH(QString, fullCalls);
+        QFETCH(bool, detectionFixed);
+        QFETCH(bool, rowsKept);
+        QComboBox *detection = f.full()->findChild<QComboBox *>(QStringLiteral("DetectionModeCombo"));
+        QVERIFY(detection);
+        detection->setEnabled(true);
+        f.full()->sensorsTable()->setRowCount(1);
+        f.summary()->sensorsTable()->setRowCount(1);
         f.summary()->enableSetup(true);
         f.setup()->m_bAutoDetect = false;
         f.setup()->m_TriggerType = 5;
@@ -235,19 +285,21 @@ private slots:
         // A disconnect resets the whole setup.
         QCOMPARE(f.setup()->m_bAutoDetect, autoDetect);
         QCOMPARE(f.setup()->m_TriggerType, trigger);
-        QStringList calls = f.full()->m_calls;
-        calls.removeAll(QStringLiteral("updateXAxisCombo"));
-        QCOMPARE(calls.join(QLatin1Char(',')), fullCalls);
-        if (steps == QLatin1String("lost"))
-            QVERIFY(f.summary()->m_calls.contains(QStringLiteral("removeAllRows")));
+        QCOMPARE(!detection->isEnabled(), detectionFixed);
+        QCOMPARE(f.full()->sensorsTable()->rowCount(), rowsKept ? 1 : 0);
+        QCOMPARE(f.summary()->sensorsTable()->rowCount(), rowsKept ? 1 : 0);
     }
 
     void runEndOnTheDravionLoggerClosesTheDialogFirst()
     {
+        // A "Lab Setup" left open through the run is closed, then the setup is open again.
         c()->disableSetup(true);
-        f.summary()->m_calls.clear();
+        CRunSetupDialog *labSetup = f.summary()->m_pRunSetupDialog;
+        QVERIFY(labSetup);
+        labSetup->show();
         c()->enableSetup();
-        QCOMPARE(f.summary()->m_calls, (QStringList { "enableSetup 0", "enableSetup 1" }));
+        QVERIFY(!labSetup->isVisible());
+        QVERIFY(f.summary()->FullSetupButton->isEnabled());
     }
 
     void setupTimersFromALoggerThread()
@@ -287,6 +339,8 @@ private slots:
         f.setup()->m_NumberOfSamples = 100;
         f.controller()->m_nOnLineFunctions = 2;
         c()->m_rateCodes.clear();
+        f.full()->RateComboBox->clear();
+        f.full()->RateComboBox->addItem(QStringLiteral("old"));
         f.runButton()->setEnabled(true);
         QSignalSpy xAxis(c(), &CSetupWindow::updateXAxis);
         QSignalSpy listChanged(f.hub(), &CSorvantaSignals::sensorListHasChanged);
@@ -299,7 +353,7 @@ private slots:
             QCOMPARE(f.setup()->m_RateCode, 6);
             QCOMPARE(int(f.controller()->m_nOnLineFunctions), 2);
             QVERIFY(c()->RatesListEmpty());
-            QVERIFY(f.full()->m_calls.isEmpty());
+            QCOMPARE(f.full()->RateComboBox->itemText(0), QStringLiteral("old"));
             return;
         }
         QCOMPARE(xAxis.count(), 1);
@@ -309,7 +363,9 @@ private slots:
         QCOMPARE(int(f.controller()->m_nOnLineFunctions), 0);
         QVERIFY(!c()->RatesListEmpty());
         QVERIFY(!f.runButton()->isEnabled()); // nothing active
-        QVERIFY(f.full()->m_calls.contains(QStringLiteral("initRateAndDuration %1").arg(int(fromWorkbook))));
+        // The full setup's sampling panel was filled again.
+        QCOMPARE(f.full()->RateComboBox->count(), c()->m_rateNames.size());
+        QCOMPARE(f.full()->RateComboBox->itemText(0), c()->m_rateNames.first());
     }
 
     // --- status replies --------------------------------------------------------------------------
@@ -319,8 +375,9 @@ private slots:
         c()->m_newLoggerConnected = false;
         f.report(92, 0);
         f.setup()->BackupSensorsToPrev();
+        f.markSummary();
         f.hub()->SignalLoggerStatusArrived(0);
-        QVERIFY(!f.summary()->m_calls.contains(QStringLiteral("updateMinimalSetupWindow")));
+        QVERIFY(!f.summaryRebuilt());
     }
 
     void changeAtAManualChoiceRebuildsNothing()
@@ -334,8 +391,9 @@ private slots:
         f.setup()->m_SelectedSensors[1] = f.report(42, 1);
         f.setup()->m_SelectedSensors.removeLast();
         f.setup()->m_SelectedSensors.at(1)->m_bManualChoice = true;
+        f.markSummary();
         f.hub()->SignalLoggerStatusArrived(0);
-        QVERIFY(!f.summary()->m_calls.contains(QStringLiteral("updateMinimalSetupWindow")));
+        QVERIFY(!f.summaryRebuilt());
     }
 
     void elevenSensors()
@@ -361,12 +419,12 @@ private slots:
         // A later change while idle rebuilds the first eight positions only.
         f.report(92, 17);
         markAll();
-        f.summary()->m_calls.clear();
+        f.markSummary();
         f.hub()->SignalLoggerStatusArrived(0);
         const CSetupInfo::SensorList &sensors = f.setup()->m_SelectedSensors;
         for (int i = 0; i < sensors.size(); ++i)
             QCOMPARE(sensors.at(i)->m_Measurements.first()->m_bZeroOn, i >= 8);
-        QCOMPARE(f.summary()->m_calls.count(QStringLiteral("updateMinimalSetupWindow")), 1);
+        QVERIFY(f.summaryRebuilt());
         QCOMPARE(updated.count(), 1);
     }
 
@@ -391,12 +449,15 @@ private slots:
         f.hub()->SignalLoggerStatusArrived(0);
         QVERIFY(!c()->m_newLoggerConnected);
         QSignalSpy updated(f.hub(), &CSorvantaSignals::SetupWindowUpdated);
+        QVERIFY(f.summary()->sensorsTable()->rowCount() > 0);
+        f.full()->sensorsTable()->setRowCount(1);
 
+        // Both windows lose their rows with the logger.
         f.manager().loggerDisconnected();
         QVERIFY(!c()->m_pStatusTimer->isActive());
         QVERIFY(!f.summary()->FullSetupButton->isEnabled());
-        QVERIFY(f.full()->m_calls.contains(QStringLiteral("removeAllRows")));
-        QVERIFY(f.summary()->m_calls.contains(QStringLiteral("removeAllRows")));
+        QCOMPARE(f.full()->sensorsTable()->rowCount(), 0);
+        QCOMPARE(f.summary()->sensorsTable()->rowCount(), 0);
         // The unplug empties the model's lists; the logger comes back with the same sensor.
         f.setup()->ResetSensors();
         f.hub()->SignalLoggerEndDetection(true);
@@ -494,18 +555,24 @@ private slots:
         QVERIFY(!full->hoursSpinBox->isEnabled());
         QVERIFY(!full->minutesSpinBox->isEnabled());
         QVERIFY(!full->secondsSpinBox->isEnabled());
-        QCOMPARE(full->m_calls, (QStringList { "updateXAxisCombo", "updateManualX 1", "updateDurationLabel" }));
+        // The X axis counts samples, and no duration or rate is shown.
+        QCOMPARE(full->XAxisTypeCombo->itemText(0), QStringLiteral("Sample"));
+        QCOMPARE(f.summary()->rateLabel()->text(), QStringLiteral("Manual"));
+        QCOMPARE(f.summary()->durationLabel()->text(), QString());
     }
 
     void timedSamplingWithoutARateKeepsTheRate()
     {
         f.setup()->m_RateCode = 0;
         f.full()->RateComboBox->clear();
+        f.full()->XAxisTypeCombo->clear();
+        f.full()->XAxisTypeCombo->addItem(QStringLiteral("old"));
         f.runButton()->ShowManualButton(true);
         c()->samplingTypeChanged(1);
         QVERIFY(f.runButton()->m_pManualButton->isHidden());
         QCOMPARE(f.setup()->m_RateCode, 0);
-        QVERIFY(f.full()->m_calls.isEmpty());
+        // Nothing else changes: the X axis list is not rebuilt.
+        QCOMPARE(f.full()->XAxisTypeCombo->itemText(0), QStringLiteral("old"));
     }
 
     void rateLabelFollowsTheFullWindowsRate()

@@ -5,6 +5,7 @@
 #include "logger/dravionwindows.h"
 
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -76,15 +77,18 @@ private slots:
     {
         IDravionWindows *windows = DravionWindows::get();
         QVERIFY(windows);
+        f.report(f.recordWithMeasurements(1), 1);
+        QTableWidget *rows = f.summary()->sensorsTable();
+        rows->setRowCount(0);
         c()->m_pStatusTimer->start();
         std::thread worker([windows] {
             windows->updateMinimalSetupWindow();
             windows->stopSetupTimers(true);
         });
         worker.join();
+        // Both carried out on the GUI thread: the rows rebuilt, the polling stopped.
+        QTRY_VERIFY_WITH_TIMEOUT(rows->rowCount() > 0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!c()->m_pStatusTimer->isActive(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.summary()->m_calls.count(QStringLiteral("updateMinimalSetupWindow")), 1, 20000);
-        QVERIFY(c()->m_calls.contains(QStringLiteral("stopTimers 1")));
         QVERIFY(!windows->connectionMessageFlag());
         QVERIFY(windows->connectionText().isEmpty());
     }

@@ -4,6 +4,7 @@
 #include "inireader.h"
 #include "logger/commandparameters.h"
 #include "sensors/sensorscalibration.h"
+#include "setup/fullsetupcells.h"
 #include "setup/runbuttons.h"
 
 #include <QComboBox>
@@ -61,6 +62,14 @@ class TestSetupSelection : public QObject
         return false;
     }
 
+    // The measurements the full setup's row shows as chosen; empty without a row.
+    QList<bool> fullRowChoice(int row) const
+    {
+        auto *cell = qobject_cast<FullSetupMeasurementsColumn *>(
+            f.full()->sensorsTable()->cellWidget(row, CFullSetupWindow::MeasurementsColumn));
+        return cell ? cell->getSelectedMeasurementsList() : QList<bool>();
+    }
+
 private slots:
     void initTestCase() { f.setUpDevices(); }
     void init()
@@ -111,6 +120,7 @@ private slots:
         QSignalSpy listChanged(f.hub(), &CSorvantaSignals::sensorListHasChanged);
         QSignalSpy setupChanged(c(), &CSetupWindow::setupChanged);
         QSignalSpy xAxis(c(), &CSetupWindow::updateXAxis);
+        f.markSummary();
 
         c()->sensorChanged(chosen, 1, 9);
 
@@ -126,7 +136,7 @@ private slots:
             QCOMPARE(setupChanged.first().first().toInt(), 9);
         QCOMPARE(xAxis.count(), replaced ? 1 : 0);
         QCOMPARE(listChanged.count(), replaced ? 1 : 0);
-        QCOMPARE(f.summary()->m_calls.contains(QStringLiteral("updateMinimalSetupWindow")), replaced);
+        QCOMPARE(f.summaryRebuilt(), replaced);
         if (!replaced) {
             QCOMPARE(sensor->m_SensorIndex, 122);
             QCOMPARE(sensor->m_Measurements, before);
@@ -206,6 +216,7 @@ private slots:
         sensor->m_bInternalSensor = true;
         QSignalSpy xAxis(c(), &CSetupWindow::updateXAxis);
         f.setup()->m_RateCode = 6;
+        f.markSummary();
 
         c()->measurementChanged({ false, true }, 0);
         QCOMPARE(sensor->m_Measurements.at(0)->m_bActive, false);
@@ -214,7 +225,7 @@ private slots:
         QVERIFY(!sensor->m_bInternalSensor);
         QCOMPARE(f.setup()->m_RateCode, 8);
         QCOMPARE(xAxis.count(), 1);
-        QVERIFY(f.summary()->m_calls.contains(QStringLiteral("updateMinimalSetupWindow")));
+        QVERIFY(f.summaryRebuilt());
         QVERIFY(f.runButton()->isEnabled());
         // Written to the file before the call returned; only the listed flags.
         QCOMPARE(iniValue(2, QStringLiteral("Measurement0Active")), QStringLiteral("false"));
@@ -250,13 +261,15 @@ private slots:
         QFETCH(QList<int>, fields);
         f.setup()->m_TriggerLevel = 4.5;
         f.setup()->m_TriggerDelay = 300;
+        f.report(92, 0);
+        f.markSummary();
         c()->triggerChanged(on, 2, 0, 3000, 1);
         const CSetupInfo *s = f.setup();
         QCOMPARE((QList<int> { s->m_TriggerType, s->m_TriggerChannel, s->m_TriggerMeasurement, s->m_TriggerRawLevel }),
             fields);
         QCOMPARE(s->m_TriggerLevel, 4.5);
         QCOMPARE(s->m_TriggerDelay, 300);
-        QVERIFY(f.summary()->m_calls.contains(QStringLiteral("updateMinimalSetupWindow")));
+        QVERIFY(f.summaryRebuilt());
     }
 
     void measurementEdits_data()
@@ -277,6 +290,7 @@ private slots:
         const int index = f.recordWithMeasurements(2);
         CSensorProperties *sensor = f.report(index, 1);
         CMeasurementSetup *m = sensor->m_Measurements.at(1);
+        f.markSummary();
         if (edit == QLatin1String("colour")) {
             c()->colorChanged(QColor(10, 20, 30), 0, 1);
             QCOMPARE(m->m_Color, QColor(10, 20, 30));
@@ -299,7 +313,7 @@ private slots:
             c()->zeroChanged(true, 1.0, 0, 9);
             QVERIFY(!m->m_bZeroOn);
         }
-        QCOMPARE(f.summary()->m_calls.contains(QStringLiteral("updateMinimalSetupWindow")), rebuilds);
+        QCOMPARE(f.summaryRebuilt(), rebuilds);
     }
 
     void calibrationGoesToTheTable()
@@ -314,13 +328,16 @@ private slots:
         values.m_realValue1 = 10.0;
         values.m_measuredValue1 = 8.0;
         values.m_catalogueIndex = index;
+        f.report(92, 0);
+        f.markSummary();
         c()->on_calibrationChanged(values, 99);
         const SensorCalibrationInfo record = f.controller()->sensorsCalibration()->record(index);
         QCOMPARE(record.m_realValue1, 10.0);
         QCOMPARE(record.m_measuredValue1, 8.0);
-        QCOMPARE(f.summary()->m_calls.count(QStringLiteral("updateMinimalSetupWindow")), 1);
+        QVERIFY(f.summaryRebuilt());
+        f.markSummary();
         c()->on_UseCalibrationChanged(false, 0);
-        QCOMPARE(f.summary()->m_calls.count(QStringLiteral("updateMinimalSetupWindow")), 2);
+        QVERIFY(f.summaryRebuilt());
     }
 
     void xAxisChoices()
@@ -351,6 +368,7 @@ private slots:
         f.report(92, 0);
         f.report(92, 1);
         QSignalSpy modeChanged(f.hub(), &CSorvantaSignals::UserDetectionModeChanged);
+        f.markSummary();
 
         c()->detectionTypeChanged(1);
         QVERIFY(!f.setup()->m_bAutoDetect);
@@ -362,8 +380,9 @@ private slots:
             QCOMPARE(sensors.at(p)->GetNumMeasurements(), f.catalogue()->record(0).usedMeasurements());
         }
         QCOMPARE(sensors.at(1)->m_SensorIndex, 92);
-        QVERIFY(f.full()->m_calls.contains(QStringLiteral("manualDetect")));
-        QVERIFY(f.summary()->m_calls.contains(QStringLiteral("updateMinimalSetupWindow")));
+        // The full setup gives every position a row for a hand choice; the summary is rebuilt.
+        QCOMPARE(f.full()->sensorsTable()->rowCount(), 8);
+        QVERIFY(f.summaryRebuilt());
         QCOMPARE(modeChanged.count(), 1);
 
         // The mode in force already: nothing at all.
@@ -492,19 +511,23 @@ private slots:
         for (CSensorProperties *s : { a, b })
             for (CMeasurementSetup *m : s->m_Measurements)
                 m->m_bActive = true;
+        // The full setup's rows, as a hand choice of sensors makes them (found by channel).
+        a->m_bManualChoice = true;
+        b->m_bManualChoice = true;
+        f.full()->manualDetect();
+        QCOMPARE(f.full()->sensorsTable()->rowCount(), 2);
         c()->updateFromSetupInfo();
         QCOMPARE(iniValue(1, QStringLiteral("Measurement1Active")), QStringLiteral("true"));
-        QVERIFY(f.full()->m_calls.contains(QStringLiteral("UpdateMeasurements 0 %1 1").arg(index)));
+        QCOMPARE(fullRowChoice(0).value(0), true);
 
-        f.full()->m_calls.clear();
         c()->clearSensorsSelections();
         for (CSensorProperties *s : { a, b })
             for (CMeasurementSetup *m : s->m_Measurements)
                 QVERIFY(!m->m_bActive);
         QCOMPARE(iniValue(1, QStringLiteral("Measurement0Active")), QStringLiteral("false"));
         QCOMPARE(iniValue(1, QStringLiteral("Measurement1Active")), QStringLiteral("false"));
-        QCOMPARE(f.full()->m_calls,
-            (QStringList { QStringLiteral("UpdateMeasurements 0 %1 0").arg(index), "UpdateMeasurements 1 92 0" }));
+        QVERIFY(!fullRowChoice(0).contains(true));
+        QVERIFY(!fullRowChoice(1).contains(true));
         QVERIFY(f.setup()->m_bStatusReceived);
     }
 
@@ -519,19 +542,27 @@ private slots:
         for (CMeasurementSetup *m : sensor->m_Measurements)
             m->m_bActive = false;
         sensor->m_Measurements.first()->m_bActive = true;
+        for (CSensorProperties *s : f.setup()->m_SelectedSensors)
+            s->m_bManualChoice = true;
+        f.full()->manualDetect();
+        QCOMPARE(f.full()->sensorsTable()->rowCount(), 2);
+        QSignalSpy refreshed(f.hub(), &CSorvantaSignals::sensorListHasChanged);
 
         c()->selectWorkbookMeasurementSensor(kind);
         QVERIFY(sensor->m_Measurements.at(measurement)->m_bActive);
         QVERIFY(sensor->m_Measurements.first()->m_bActive);
         QCOMPARE(iniValue(2, QStringLiteral("Measurement%1Active").arg(measurement)), QStringLiteral("true"));
-        QCOMPARE(f.full()->m_calls, QStringList { QStringLiteral("UpdateMeasurements 1 %1 1").arg(index) });
+        // Only the chosen sensor's row changed.
+        QCOMPARE(fullRowChoice(1).value(0), true);
+        QVERIFY(!fullRowChoice(0).contains(true));
+        QCOMPARE(refreshed.count(), 1);
 
         // Asked again: it stays active; a kind nobody serves changes nothing.
         c()->selectWorkbookMeasurementSensor(kind);
         QVERIFY(sensor->m_Measurements.at(measurement)->m_bActive);
-        f.full()->m_calls.clear();
+        const int before = refreshed.count();
         c()->selectWorkbookMeasurementSensor(WorkbookMeasurement(-12345));
-        QVERIFY(f.full()->m_calls.isEmpty());
+        QCOMPARE(refreshed.count(), before);
     }
 
     void workbookSelectionTakesTheFirstMeasurementOfAMatchingRecord()

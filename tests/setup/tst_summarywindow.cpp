@@ -420,13 +420,12 @@ private slots:
         reportActive(two, 0, { 0, 1 });
         reportActive(two, 1, {});
         w()->updateMinimalSetupWindow();
-        f.full()->m_calls.clear();
-        // Untick through the row's own box.
+        // Untick through the row's own box: the setup is refreshed.
+        QSignalSpy refreshed(f.hub(), &CSorvantaSignals::sensorListHasChanged);
         QTest::mouseClick(sensorRow(0)->sesnorCheckBox, Qt::LeftButton);
         QCOMPARE(layout(), QStringLiteral("S0 - S1 -"));
         QVERIFY(!f.setup()->m_SelectedSensors.at(0)->IsActive());
-        QVERIFY(f.full()->m_calls.contains(QStringLiteral("UpdateMeasurements 0 %1 0").arg(two)));
-        QCOMPARE(f.full()->m_calls.count(QStringLiteral("initRateAndDuration 0")), 1);
+        QVERIFY(!refreshed.isEmpty());
         QVERIFY(!f.setupController()->GetSettingsMeasurmentActive(0, 1));
         QString error;
         const QJsonObject ini = quvarin::test::readIniIndependently(

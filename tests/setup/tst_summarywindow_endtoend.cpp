@@ -180,8 +180,8 @@ private slots:
         QVERIFY2(sensorRow(position)->m_sensorName.endsWith(QStringLiteral("(External, port 1)")),
             qPrintable(sensorRow(position)->m_sensorName));
         QVERIFY(sensorRow(1 - position)->portNumberLabel->isHidden());
-        // Ticking and unticking reach the settings file; with a measurement active the rate and
-        // the duration show.
+        // Ticking and unticking reach the settings file; with a measurement active the rate
+        // shows.
         const int port = setup()->m_SelectedSensors.at(position)->m_Port;
         const QString section = QStringLiteral("channel_%1").arg(port);
         if (!sensorRow(position)->sesnorCheckBox->isChecked()) {
@@ -193,9 +193,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!summary()->rateLabel()->text().isEmpty()
                 && summary()->rateLabel()->text() != QStringLiteral("&Rate"),
             20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!summary()->durationLabel()->text().isEmpty()
-                && summary()->durationLabel()->text() != QStringLiteral("&Duration"),
-            20000);
+        // No duration was chosen yet: none is shown, and none is in effect.
+        QCOMPARE(summary()->durationLabel()->text(), QString());
+        QVERIFY(setup()->m_NumberOfSamples <= 1);
 
         QVERIFY(clickBox(position, false));
         QVERIFY(!setup()->m_SelectedSensors.at(position)->IsActive());

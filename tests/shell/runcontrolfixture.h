@@ -16,6 +16,8 @@
 #include "shell/prompt.h"
 
 #include <QFile>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -86,7 +88,6 @@ public:
             // The action updater enables the button once a logger is there.
             m_window->m_pRunButton->setEnabled(true);
         }
-        m_window->m_windowsManager.m_pSetupWindow->m_calls.clear();
     }
     void tearDown()
     {
@@ -127,6 +128,19 @@ public:
         for (const FakeLogger::Sent &sent : m_logger->sent())
             out << QStringLiteral("s%1").arg(sent.cmd.m_CmdId);
         return out.join(QLatin1Char(' '));
+    }
+
+    // Where the run control left the setup: status polling on or off, "Lab Setup" open or
+    // locked, and "reset" once a lost logger emptied it (setUp gives it 100 samples).
+    QString setupState() const
+    {
+        CSetupWindow *setup = setupController();
+        QString state = setup->m_pStatusTimer->isActive() ? QStringLiteral("polling") : QStringLiteral("quiet");
+        state += setup->m_pMinimalSetupWindow->FullSetupButton->isEnabled() ? QStringLiteral(" open")
+                                                                             : QStringLiteral(" locked");
+        if (setup->getSetupInfo()->m_NumberOfSamples == -1)
+            state += QStringLiteral(" reset");
+        return state;
     }
 
     QTemporaryDir m_devices;

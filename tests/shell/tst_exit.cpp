@@ -3,7 +3,9 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/logicmanager.h"
+#include "app/paths.h"
 #include "logger/dravionmanager.h"
+#include "research/researchprojectwindow.h"
 #include "setup/runbuttons.h"
 #include "shell/landingpage.h"
 #include "shell/mainwindow.h"
@@ -217,6 +219,37 @@ private slots:
         QVERIFY(!landingShown());
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
+    }
+
+    // A research open at exit whose file cannot take it: the close says so and lets the user go
+    // without the changes or stay; the file is left as it was.
+    void unsavableResearchAsks_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("discard leaves") << QMessageBox::Discard;
+        QTest::newRow("cancel stays") << QMessageBox::Cancel;
+    }
+    void unsavableResearchAsks()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        const QString file = configFolder() + QStringLiteral("/Research/research.md");
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY(quvarin::test::writeAll(file, QByteArray(8192, '\x7f')));
+        manager().onStartResearch();
+        CResearchWindow *research = manager().m_pResearchWindow;
+        QVERIFY(research && research->isVisible());
+        // The list could not be read either, and said so.
+        QCOMPARE(m_prompt.texts(), QStringList { QStringLiteral("The research file could not be read: it is damaged.") });
+        m_prompt.reset();
+        research->setResearchName(QStringLiteral("Oak"));
+        m_prompt.m_answers = { answer };
+        QVERIFY(closeMainWindow());
+        QCOMPARE(m_prompt.texts(),
+            QStringList { QStringLiteral("The research file could not be saved: it is damaged.\n"
+                                         "Discard your changes to close anyway, or cancel to stay.") });
+        QCOMPARE(landingShown(), answer == QMessageBox::Discard);
+        QCOMPARE(quvarin::test::readAll(file), QByteArray(8192, '\x7f'));
+        QFile::remove(file);
     }
 
     void exitActionRunsWithoutEvent()

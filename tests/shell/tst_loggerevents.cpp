@@ -188,7 +188,6 @@ private slots:
         QVERIFY(m.m_runInProgress);
         f.m_logger->m_running = false;
         f.m_logger->m_connected = connected;
-        f.setupController()->m_calls.clear();
         f.hub()->SignalLoggerExperimentEnd();
         QVERIFY(!m.m_runInProgress);
         QCOMPARE(f.runButton()->m_runState, state);
@@ -202,7 +201,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.runButton()->m_runState, 0, 10000);
         QVERIFY(f.runButton()->isEnabled());
         QCOMPARE(f.runButton()->m_look, CustomRunButton::Stopped);
-        QCOMPARE(f.setupController()->m_calls, (QStringList { "enable", "stopTimers 0" }));
+        QCOMPARE(f.setupState(), QStringLiteral("polling open"));
     }
 
     void stopWhileRunningStopsUpload()
@@ -247,7 +246,7 @@ private slots:
             QStringLiteral("Make sure that the light in the Logger blinks.\n\n")));
         QCOMPARE(args.at(2).toBool(), false);
         QCOMPARE(args.at(3).toBool(), true);
-        QCOMPARE(f.setupController()->m_calls, QStringList { "connected 0" });
+        QCOMPARE(f.setupState(), QStringLiteral("quiet locked reset"));
         QMessageBox *box = f.m_window->m_pModelessMsgBox;
         QVERIFY(!box->isHidden());
         QCOMPARE(box->text(), text);
@@ -272,7 +271,8 @@ private slots:
         QVERIFY(!m.m_detectionFailed);
         QCOMPARE(f.runButton()->m_runState, 0);
         QCOMPARE(f.runButton()->m_look, CustomRunButton::Stopped);
-        QCOMPARE(f.setupController()->m_calls.last(), QStringLiteral("connected 1"));
+        // Polled and open again; the failure before emptied the setup.
+        QCOMPARE(f.setupState(), QStringLiteral("polling open reset"));
 
         // Later failures are silent.
         f.hub()->SignalLoggerEndDetection(false);
@@ -357,6 +357,7 @@ private slots:
 
         f.setup()->m_DownloadSampleCount = announced;
         f.hub()->SignalLoggerDownloadStarted();
+        QCOMPARE(f.setupState(), QStringLiteral("quiet open"));
         QCOMPARE(dialog->isVisible(), shown);
         QCOMPARE(dialog->maximum(), 100);
         QCOMPARE(dialog->labelText(), QStringLiteral("Downloading..."));
@@ -364,7 +365,7 @@ private slots:
         QCOMPARE(dialog->value(), shown ? 42 : -1);
         f.hub()->SignalLoggerDownloadFinshed(true);
         QVERIFY(dialog->isHidden());
-        QCOMPARE(f.setupController()->m_calls, (QStringList { "stopTimers 1", "stopTimers 0" }));
+        QCOMPARE(f.setupState(), QStringLiteral("polling open"));
         QCOMPARE(
             RunControlFixture::logCount(QStringLiteral("CWindowsManager::LoggerDownloadStarted con on")), 1);
     }
@@ -471,7 +472,7 @@ private slots:
     void bootLoaderStopsPolling()
     {
         f.hub()->SignalLoggerEnteredBootLoaderMode();
-        QCOMPARE(f.setupController()->m_calls, QStringList { "stopTimers 1" });
+        QCOMPARE(f.setupState(), QStringLiteral("quiet open"));
     }
 };
 

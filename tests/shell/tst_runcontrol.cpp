@@ -81,7 +81,7 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("runEnabled");
         QTest::addColumn<bool>("manualEnabled");
-        QTest::addColumn<QString>("setupCalls");
+        QTest::addColumn<QString>("setupState");
         QTest::addColumn<int>("starts");
         QTest::addColumn<QString>("commands");
         QTest::addColumn<QStringList>("logs");
@@ -90,8 +90,11 @@ private slots:
         const auto S = CustomRunButton::Stopped;
         const auto W = CustomRunButton::Waiting;
         const auto R = CustomRunButton::Running;
-        const QString started = QStringLiteral("disable 1,stopTimers 1");
-        const QString settled = started + QStringLiteral(",enable,stopTimers 0");
+        // The setup as a run leaves it: locked and not polled while the run lasts, open and
+        // polled again once it settled, emptied when the logger is lost.
+        const QString started = QStringLiteral("quiet locked");
+        const QString settled = QStringLiteral("polling open");
+        const QString emptied = QStringLiteral("quiet locked reset");
         const QStringList clicked = { kRunLines[0] };
         const QStringList playing = { kRunLines[0], kRunLines[1] };
 
@@ -121,47 +124,46 @@ private slots:
                                    << "x1" << playing << QStringList();
 
         // Time delay: nothing is sent until the delay ends.
-        QTest::newRow("delay waits") << "click" << 5 << 0 << W << 7 << true << true << "disable 1" << 0 << ""
+        QTest::newRow("delay waits") << "click" << 5 << 0 << W << 7 << true << true << started << 0 << ""
                                      << clicked << QStringList();
-        QTest::newRow("delay stopped") << "click click" << 5 << 0 << W << 2 << true << true << "disable 1"
+        QTest::newRow("delay stopped") << "click click" << 5 << 0 << W << 2 << true << true << started
                                        << 0 << "s5" << clicked << QStringList();
-        QTest::newRow("delay over") << "click delay" << 5 << 0 << R << 1 << true << true << "disable 1" << 1
+        QTest::newRow("delay over") << "click delay" << 5 << 0 << R << 1 << true << true << started << 1
                                     << "x1" << clicked << QStringList();
         QTest::newRow("delayed start") << "click delay started" << 5 << 0 << R << 4 << true << true
-                                       << "disable 1" << 1 << "x1" << playing << QStringList();
+                                       << started << 1 << "x1" << playing << QStringList();
         QTest::newRow("delayed start never confirmed")
             << "click delay timeout" << 5 << 0 << S << 0 << false << true
-            << "disable 1,enable,stopTimers 0,connected 0" << 1 << "x1"
+            << emptied << 1 << "x1"
             << QStringList { kRunLines[0], kRunLines[2], kRunLines[3] } << QStringList { "Logger" };
 
         // The logger reports a run in progress, e.g. after a reconnection.
-        QTest::newRow("reconnection") << "play" << 0 << 0 << R << 4 << true << true << "stopTimers 1" << 0
+        QTest::newRow("reconnection") << "play" << 0 << 0 << R << 4 << true << true << "quiet open" << 0
                                       << "" << QStringList() << QStringList();
 
         // A lost logger from every state.
-        const QString lost = QStringLiteral(",connected 0");
         const QStringList lostLog = { kRunLines[3] };
-        QTest::newRow("lost idle") << "lost" << 0 << 0 << S << 0 << false << true << "connected 0" << 0 << ""
+        QTest::newRow("lost idle") << "lost" << 0 << 0 << S << 0 << false << true << emptied << 0 << ""
                                    << lostLog << QStringList();
-        QTest::newRow("lost waiting") << "click lost" << 0 << 0 << S << 0 << false << false << started + lost
+        QTest::newRow("lost waiting") << "click lost" << 0 << 0 << S << 0 << false << false << emptied
                                       << 1 << "x1" << (clicked + lostLog) << QStringList();
         QTest::newRow("lost running") << "click started lost" << 0 << 0 << S << 0 << false << true
-                                      << started + lost << 1 << "x1" << (playing + lostLog) << QStringList();
+                                      << emptied << 1 << "x1" << (playing + lostLog) << QStringList();
         QTest::newRow("lost stopping")
-            << "click started click lost" << 0 << 0 << S << 0 << false << true << started + lost << 1
+            << "click started click lost" << 0 << 0 << S << 0 << false << true << emptied << 1
             << "x1 s5" << (playing + lostLog) << QStringList();
         QTest::newRow("lost settling")
-            << "click started click ended lost" << 0 << 0 << S << 0 << false << false << started + lost << 1
+            << "click started click ended lost" << 0 << 0 << S << 0 << false << false << emptied << 1
             << "x1 s5" << (playing + lostLog) << QStringList();
-        QTest::newRow("lost armed") << "click lost" << 1 << 0 << S << 0 << false << true << started + lost
+        QTest::newRow("lost armed") << "click lost" << 1 << 0 << S << 0 << false << true << emptied
                                     << 1 << "x1" << (clicked + lostLog) << QStringList();
         QTest::newRow("lost in delay")
-            << "click lost" << 5 << 0 << S << 0 << false << true << "disable 1" + lost << 0 << ""
+            << "click lost" << 5 << 0 << S << 0 << false << true << emptied << 0 << ""
             << (clicked + lostLog) << QStringList();
 
         // Start failure, and the timing run that waits however long it takes.
         QTest::newRow("start failure")
-            << "click timeout" << 0 << 0 << S << 0 << false << true << settled + lost << 1 << "x1"
+            << "click timeout" << 0 << 0 << S << 0 << false << true << emptied << 1 << "x1"
             << QStringList { kRunLines[0], kRunLines[2], kRunLines[3] } << QStringList { "Logger" };
         QTest::newRow("photogate waits") << "click timeout" << 0 << 1 << S << 1 << false << false << started
                                          << 1 << "x15" << clicked << QStringList();
@@ -175,7 +177,7 @@ private slots:
         QFETCH(int, state);
         QFETCH(bool, runEnabled);
         QFETCH(bool, manualEnabled);
-        QFETCH(QString, setupCalls);
+        QFETCH(QString, setupState);
         QFETCH(int, starts);
         QFETCH(QString, commands);
         QFETCH(QStringList, logs);
@@ -202,7 +204,7 @@ private slots:
         QCOMPARE(button->isEnabled(), runEnabled);
         // The manual-sample button sits on the run button: its own state, apart from its parent's.
         QCOMPARE(button->m_pManualButton->isEnabledTo(button), manualEnabled);
-        QCOMPARE(f.setupController()->m_calls.join(QLatin1Char(',')), setupCalls);
+        QCOMPARE(f.setupState(), setupState);
         QCOMPARE(userStarted.count(), starts);
         QCOMPARE(f.commands(), commands);
         for (const QString &line : kRunLines)
@@ -299,7 +301,7 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("Quvarin"));
         QCOMPARE(box.text, text);
         QVERIFY(!boxParent);
-        QVERIFY(f.setupController()->m_calls.isEmpty());
+        QCOMPARE(f.setupState(), QStringLiteral("polling open"));
     }
 
     // The adapter refuses a fast run right after a stop: the click is dropped without a word.

@@ -105,8 +105,9 @@ private slots:
         QVERIFY(!ended.isEmpty());
         QCOMPARE(button()->m_look, CustomRunButton::Stopped);
         QTRY_VERIFY_WITH_TIMEOUT(button()->isEnabled(), 20000);
-        QVERIFY(manager().m_pSetupWindow->m_calls.contains(QStringLiteral("enable")));
-        QCOMPARE(manager().m_pSetupWindow->m_calls.last(), QStringLiteral("stopTimers 0"));
+        // The setup is open and polled again.
+        QTRY_VERIFY_WITH_TIMEOUT(manager().m_pSetupWindow->m_pMinimalSetupWindow->FullSetupButton->isEnabled(), 20000);
+        QVERIFY(manager().m_pSetupWindow->m_pStatusTimer->isActive());
         QVERIFY(m_prompt.m_requests.isEmpty());
     }
 
@@ -119,16 +120,19 @@ private slots:
         // Seen after the manager's own reaction: the stored sample count reached the setup.
         bool shown = false;
         QObject receiver;
-        connect(hub(), &CSorvantaSignals::LoggerDownloadStarted, &receiver, [&] { shown = dialog->isVisible(); });
-        manager().m_pSetupWindow->m_calls.clear();
+        bool polledDuringDownload = true;
+        connect(hub(), &CSorvantaSignals::LoggerDownloadStarted, &receiver, [&] {
+            shown = dialog->isVisible();
+            polledDuringDownload = manager().m_pSetupWindow->m_pStatusTimer->isActive();
+        });
         manager().onDownload();
         QVERIFY(finished.wait(20000) || !finished.isEmpty());
         QCOMPARE(started.count(), 1);
         QVERIFY(shown);
         QVERIFY(dialog->isHidden());
-        const QStringList calls = manager().m_pSetupWindow->m_calls;
-        QVERIFY(calls.contains(QStringLiteral("stopTimers 1")));
-        QCOMPARE(calls.last(), QStringLiteral("stopTimers 0"));
+        // Polling stops for the download and resumes after it.
+        QVERIFY(!polledDuringDownload);
+        QTRY_VERIFY_WITH_TIMEOUT(manager().m_pSetupWindow->m_pStatusTimer->isActive(), 20000);
     }
 
     // The stack reports the end of a run the logger never started: the button does not stay stuck.

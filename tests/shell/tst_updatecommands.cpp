@@ -231,6 +231,35 @@ private slots:
         QVERIFY(!QFile::exists(CUpdateManager::feedPath()));
     }
 
+    // A feed server that stalls or sends more than a feed can be ends a check by hand as a
+    // failed download, soon, and leaves no feed to read.
+    void feedLimits_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("cause");
+        const QString stopped = QStringLiteral("The update server stopped answering.");
+        const QString tooLarge = QStringLiteral("The update server sent more than expected.");
+        QTest::newRow("no answer") << QStringLiteral("/stall") << stopped;
+        QTest::newRow("stops after the headers") << QStringLiteral("/stall/headers") << stopped;
+        QTest::newRow("too large") << QStringLiteral("/big/8000000") << tooLarge;
+        QTest::newRow("too large, unannounced") << QStringLiteral("/unsized/8000000") << tooLarge;
+    }
+    void feedLimits()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, cause);
+        useServerRoot(m_server.tlsRoot() + path);
+        m().m_pUpdateManager->m_feedLimits.inactivityMs = 1000;
+        m().onCheckForUpdatesManual();
+        QPointer<CHTTPFileDownload> started = m().m_pVersionDownload;
+        QVERIFY(started);
+        QTRY_COMPARE_WITH_TIMEOUT(f.m_prompt.texts(), QStringList { QStringLiteral("Download failed!\n") + cause }, 20000);
+        QVERIFY(!started->isDownloading());
+        QCOMPARE(settings()->m_botUrl.value(), kKeptBot);
+        QVERIFY(!QFile::exists(CUpdateManager::feedPath()));
+        QVERIFY(!QFile::exists(started->partPath()));
+    }
+
     // A check by hand that cannot reach the server says so beside the downloader's own text.
     void manualCheckWithoutServer()
     {

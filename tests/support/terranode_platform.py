@@ -11,13 +11,30 @@ Control methods (not recorded):
   Release(tag)                   lets a held answer go
 Unscripted answers: ValidateUser gives a struct {"name", "avatar"} unless the password is
 "wrong" (fault 2); StartExperiment gives "exp-N"; SendReading and StopExperiment give 0.
+
+With --tls it answers over TLS with a self-signed certificate made here, which no client trusts.
 """
 import json
+import os
 import socketserver
+import ssl
+import subprocess
 import sys
+import tempfile
 import threading
 import xmlrpc.client
 import xmlrpc.server
+
+
+def untrusted_context():
+    folder = tempfile.mkdtemp()
+    key, certificate = os.path.join(folder, "key.pem"), os.path.join(folder, "certificate.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                    certificate, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+                   check=True, capture_output=True)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificate, key)
+    return context
 
 
 class Server(socketserver.ThreadingMixIn, xmlrpc.server.SimpleXMLRPCServer):
@@ -89,6 +106,8 @@ def main():
 
     for function in (ValidateUser, StartExperiment, SendReading, StopExperiment, Script, Release):
         server.register_function(function)
+    if "--tls" in sys.argv[1:]:
+        server.socket = untrusted_context().wrap_socket(server.socket, server_side=True)
     print("port %d" % server.server_address[1], flush=True)
     server.serve_forever()
 

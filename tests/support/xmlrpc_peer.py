@@ -4,7 +4,9 @@ request it records.
 
   xmlrpc_peer.py xmlrpc   SimpleXMLRPCServer (threaded) with record, sample, fail, wait, release
   xmlrpc_peer.py raw MODE records each POST and answers MODE: "notxml" (a body that is not XML),
-                          "notrpc" (well-formed XML that is not XML-RPC) or "silent" (never)
+                          "notrpc" (well-formed XML that is not XML-RPC), "silent" (never),
+                          "trickle" (an answer one byte every 200 ms), "huge" (8 MiB, announced)
+                          or "hugeunsized" (8 MiB without a Content-Length)
   xmlrpc_peer.py plain    http.server's file handler, which has no POST
 """
 import datetime
@@ -85,12 +87,35 @@ def serve_raw(mode):
             if mode == "silent":
                 time.sleep(600)
                 return
-            answer = b"this is not xml" if mode == "notxml" else b"<html><body/></html>"
+            try:
+                self.answer(mode)
+            except (BrokenPipeError, ConnectionResetError):
+                self.close_connection = True
+
+        def answer(self, mode):
+            if mode in ("huge", "hugeunsized"):
+                value = b"<?xml version=\"1.0\"?><methodResponse><params><param><value><string>"
+                answer = value + b"x" * (8 << 20) + b"</string></value></param></params></methodResponse>"
+            elif mode == "trickle":
+                answer = (b"<?xml version=\"1.0\"?><methodResponse><params><param><value><int>0</int>"
+                          b"</value></param></params></methodResponse>")
+            else:
+                answer = b"this is not xml" if mode == "notxml" else b"<html><body/></html>"
             self.send_response(200)
             self.send_header("Content-Type", "text/xml")
-            self.send_header("Content-Length", str(len(answer)))
+            if mode == "hugeunsized":
+                self.send_header("Connection", "close")
+                self.close_connection = True
+            else:
+                self.send_header("Content-Length", str(len(answer)))
             self.end_headers()
-            self.wfile.write(answer)
+            if mode == "trickle":
+                for i in range(len(answer)):
+                    self.wfile.write(answer[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            else:
+                self.wfile.write(answer)
 
         def log_message(self, format, *args):
             pass

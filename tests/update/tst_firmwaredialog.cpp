@@ -15,8 +15,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 using quvarin::test::PtyLink;
@@ -42,6 +44,19 @@ public slots:
 
 public:
     QList<QUrl> m_opened;
+};
+
+// Answers as the scripted prompt does, after running something while the box is "open".
+class StatusDuringBox : public ScriptedPrompt
+{
+public:
+    QMessageBox::StandardButton ask(QWidget *parent, const Request &request) override
+    {
+        if (m_during)
+            m_during();
+        return ScriptedPrompt::ask(parent, request);
+    }
+    std::function<void()> m_during;
 };
 
 QJsonObject chunk(const QString &text, int delayMs = 0)
@@ -198,43 +213,76 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("content"); // "-" removes the file
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cause");
         const QString info = QStringLiteral("bin/firmwareInfo.qsf");
         const QString infoError = QStringLiteral("Error loading firmware information.");
         const QString imageError = QStringLiteral("Error loading firmware update file.");
-        QTest::newRow("missing") << info << QByteArray("-") << infoError;
-        QTest::newRow("empty") << info << QByteArray() << infoError;
-        QTest::newRow("key missing") << info << QByteArray("[Versions]\nfirmware_version_major=2\n") << infoError;
+        const QByteArray versions = "[Versions]\nfirmware_version_major=2\nfirmware_version_minor=10\n"
+                                    "bootloader_version_major=1\nbootloader_version_minor=5\n"
+                                    "firmware_version_dravion2_major=3\nfirmware_version_dravion2_minor=6\n";
+        QTest::newRow("missing") << info << QByteArray("-") << infoError << "The file %1/bin/firmwareInfo.qsf is missing.";
+        QTest::newRow("empty") << info << QByteArray() << infoError << "The file %1/bin/firmwareInfo.qsf is empty.";
+        QTest::newRow("key missing") << info << QByteArray("[Versions]\nfirmware_version_major=2\n") << infoError
+                                     << "The file %1/bin/firmwareInfo.qsf has no whole number for "
+                                        "\"firmware_version_minor\".";
         QTest::newRow("key not an integer")
-            << info
-            << QByteArray("[Versions]\nfirmware_version_major=2\nfirmware_version_minor=x1\n"
-                          "bootloader_version_major=1\nbootloader_version_minor=5\n"
-                          "firmware_version_dravion2_major=3\nfirmware_version_dravion2_minor=6\n")
-            << infoError;
-        QTest::newRow("firmware image missing") << QStringLiteral("bin/fw1.bin") << QByteArray("-") << imageError;
-        QTest::newRow("DFU image empty") << QStringLiteral("bin/dravion 2.dfu") << QByteArray() << imageError;
-        QTest::newRow("boot-loader image missing") << QStringLiteral("bin/bl.dfu") << QByteArray("-") << imageError;
+            << info << QByteArray(versions).replace("minor=10", "minor=x1") << infoError
+            << "The file %1/bin/firmwareInfo.qsf has no whole number for \"firmware_version_minor\".";
+        QTest::newRow("firmware image missing")
+            << QStringLiteral("bin/fw1.bin") << QByteArray("-") << imageError << "The file %1/bin/fw1.bin is missing.";
+        QTest::newRow("DFU image empty") << QStringLiteral("bin/dravion 2.dfu") << QByteArray() << imageError
+                                         << "The file %1/bin/dravion 2.dfu is empty.";
+        QTest::newRow("boot-loader image missing")
+            << QStringLiteral("bin/bl.dfu") << QByteArray("-") << imageError << "The file %1/bin/bl.dfu is missing.";
+        // Names are file names in the firmware folder: a way out of it finds nothing there.
+        const QByteArray outside = versions
+            + "firmware_file=../outside.bin\nbootloader_dfu_file=bl.dfu\nbootloader_dravion2_dfu_file=d2.dfu\n";
+        QTest::newRow("image name leads out of the folder")
+            << info << outside << imageError << "The file %1/bin/outside.bin is missing.";
+        QTest::newRow("image name is a folder")
+            << info << QByteArray(outside).replace("../outside.bin", "sub/") << imageError
+            << "The file %1/bin/firmwareInfo.qsf names no image file for \"firmware_file\".";
     }
     void informationFileErrors()
     {
         QFETCH(QString, path);
         QFETCH(QByteArray, content);
         QFETCH(QString, text);
+        QFETCH(QString, cause);
+        // The image a name with "../" would reach, were it followed.
+        writeFile(folder() + QStringLiteral("/outside.bin"), "an image outside the firmware folder");
         if (content == "-")
             QVERIFY(QFile::remove(folder() + QLatin1Char('/') + path));
         else
             writeFile(folder() + QLatin1Char('/') + path, content);
+        // A logger's status that arrives while the error box is open is not judged either.
+        StatusDuringBox prompt;
+        CPrompt::setBackend(&prompt);
+        auto restore = qScopeGuard([this] { CPrompt::setBackend(&m_prompt); });
+        prompt.m_during = [this] {
+            if (m_dialog)
+                m_dialog->updateConnectionStatus(true, 3, 5, 1, 0);
+        };
         CFirmwareDialog *dialog = open();
-        QCOMPARE(dialog->ui->updateStatus_text->text(), text);
+        const QString expected = text + QLatin1Char('\n')
+            + QStringLiteral("Quvarin cannot tell whether an update is available for your Dravion. ")
+            + cause.arg(folder());
+        QCOMPARE(dialog->ui->updateStatus_text->text(), expected);
         QVERIFY(dialog->ui->updateStatus_text->isVisible());
-        QCOMPARE(m_prompt.m_requests.size(), 1);
-        QCOMPARE(m_prompt.m_requests[0].kind, CPrompt::Critical);
-        QCOMPARE(m_prompt.m_requests[0].text, text);
-        // Inert: no listing, no hub connection, statuses ignored.
+        QCOMPARE(prompt.m_requests.size(), 1);
+        QCOMPARE(prompt.m_requests[0].kind, CPrompt::Critical);
+        QCOMPARE(prompt.m_requests[0].text, expected);
+        // Inert: no listing, no hub connection, statuses ignored, no offer and no verdict.
         QVERIFY(!dialog->m_pDetectProcess);
         emit m_hub->EnteredDFUMode();
         dialog->updateConnectionStatus(true, 3, 5, 1, 0);
         QCOMPARE(dialog->ui->connection_status_text->text(), QStringLiteral("Please connect your Dravion using a USB cable"));
+        QCOMPARE(dialog->ui->updateStatus_text->text(), expected);
+        QVERIFY(!dialog->ui->updateButton->isVisible());
+        QVERIFY(!dialog->ui->updateStatusIcon->isVisible());
         QCOMPARE(dialog->state(), 1);
+        if (QByteArray(QTest::currentDataTag()) == "missing")
+            saveReview(dialog, QStringLiteral("firmwaredialog_noinformation.png"));
         QVERIFY(dialog->close());
     }
 

@@ -5,6 +5,7 @@
 #include "scriptedprompt.h"
 #include "testmain.h"
 
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QSignalSpy>
@@ -175,9 +176,10 @@ private slots:
         trustTestCa(trustCa);
         const QString path = CHTTPFileDownload::targetPath(QUrl(address));
         m_download->downloadFile(QUrl(address), showProgress);
-        QVERIFY(QFile::exists(path));
-        // The partial file goes when the transfer has ended.
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path), 60000);
+        QVERIFY(QFile::exists(m_download->partPath()));
+        // The partial file goes when the transfer has ended; nothing ever had the final name.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_download->partPath()), 60000);
+        QVERIFY(!QFile::exists(path));
         QTest::qWait(100);
         QCOMPARE(m_finished->count() + m_canceled->count(), 0);
 
@@ -208,14 +210,68 @@ private slots:
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Quvarin"));
         QCOMPARE(dialog->labelText(), QStringLiteral("Downloading updates ..."));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_download->partPath()).size() > 0, 60000);
+        // While it runs, the bytes are only under the partial name.
+        QVERIFY(!QFile::exists(path));
         dialog->close();
         QCOMPARE(m_canceled->count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(path), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_download->partPath()), 60000);
+        QVERIFY(!QFile::exists(path));
         QTest::qWait(100);
         QCOMPARE(m_finished->count(), 0);
         QCOMPARE(m_canceled->count(), 1);
         QVERIFY(m_prompt->m_requests.isEmpty());
+    }
+
+    // A server that stalls, or sends more than the limit (announced or not), ends the transfer as
+    // a failure, soon, and leaves no file.
+    void limitsEndTheTransfer_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("inactivityMs");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<bool>("showProgress");
+        QTest::addColumn<QString>("cause");
+        const QString stopped = QStringLiteral("The update server stopped answering.");
+        const QString tooLarge = QStringLiteral("The update server sent more than expected.");
+        for (bool progress : { true, false }) {
+            const char *suffix = progress ? " with progress" : " silent";
+            QTest::addRow("no answer%s", suffix) << url(false, "/stall/installer.bin") << 1000 << qint64(1 << 20)
+                                                 << progress << stopped;
+            QTest::addRow("stops after the headers%s", suffix)
+                << url(true, "/stall/headers/installer.bin") << 1000 << qint64(1 << 20) << progress << stopped;
+            QTest::addRow("announces too much%s", suffix)
+                << url(false, "/big/400000000/installer.bin") << 60000 << qint64(100000) << progress << tooLarge;
+            QTest::addRow("sends too much unannounced%s", suffix)
+                << url(false, "/unsized/400000000/installer.bin") << 60000 << qint64(100000) << progress
+                << tooLarge;
+        }
+    }
+    void limitsEndTheTransfer()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, inactivityMs);
+        QFETCH(qint64, maxBytes);
+        QFETCH(bool, showProgress);
+        QFETCH(QString, cause);
+        m_download->setLimits({ inactivityMs, maxBytes });
+        QElapsedTimer timer;
+        timer.start();
+        m_download->downloadFile(QUrl(address), showProgress);
+        qint64 largest = 0;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                largest = qMax(largest, QFileInfo(m_download->partPath()).size());
+                return !m_download->isDownloading();
+            },
+            30000));
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(largest <= maxBytes, qPrintable(QString::number(largest)));
+        QTest::qWait(100);
+        QCOMPARE(m_finished->count() + m_canceled->count(), 0);
+        QCOMPARE(m_prompt->texts(), showProgress ? QStringList { "Download failed!\n" + cause } : QStringList());
+        QVERIFY(!QFile::exists(m_download->partPath()));
+        QVERIFY(!QFile::exists(m_download->filePath()));
     }
 
     void failedWriteAborts()
@@ -238,6 +294,7 @@ private slots:
         QCOMPARE(m_prompt->texts(),
             QStringList { "Download failed!\nThe file could not be written to the disk." });
         QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(m_download->partPath()));
         QTest::qWait(100);
         QCOMPARE(m_finished->count() + m_canceled->count(), 0);
     }

@@ -6,6 +6,7 @@
 #include "testmain.h"
 
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QSettings>
 
@@ -200,18 +201,34 @@ private slots:
         QTest::addColumn<QByteArray>("sha256");
         QTest::addColumn<bool>("launches");
         QTest::addColumn<bool>("downloads");
-        QTest::newRow("digest mismatch") << "/quvarin-4.25.0.run" << digest("other") << false << true;
-        QTest::newRow("launcher fails") << "/quvarin-4.25.0.run" << QByteArray() << true << true;
-        QTest::newRow("other host") << "https://elsewhere.invalid/quvarin-4.25.0.run" << QByteArray() << false
-                                    << false;
-        QTest::newRow("plain http") << "http://127.0.0.1:1/quvarin-4.25.0.run" << QByteArray() << false << false;
-        QTest::newRow("other scheme") << "ftp://127.0.0.1/quvarin-4.25.0.run" << QByteArray() << false << false;
-        QTest::newRow("no file name") << "/" << QByteArray() << false << false;
-        QTest::newRow("redirected down to http") << "/redirect/http/quvarin-4.25.0.run" << QByteArray() << false
-                                                 << true;
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<qint64>("maxBytes"); // 0: the installer's own limit
+        const QByteArray right = digest("new installer");
+        const QString updateFailed = QStringLiteral("Update failed.");
+        const QString downloadFailed = QStringLiteral("Download failed!");
+        QTest::newRow("digest mismatch") << "/quvarin-4.25.0.run" << digest("other") << false << true << updateFailed
+                                         << qint64(0);
+        QTest::newRow("no digest") << "/quvarin-4.25.0.run" << QByteArray() << false << false << updateFailed
+                                   << qint64(0);
+        QTest::newRow("digest not 64 hex digits")
+            << "/quvarin-4.25.0.run" << right.left(63) + "g" << false << false << updateFailed << qint64(0);
+        QTest::newRow("launcher fails") << "/quvarin-4.25.0.run" << right << true << true << updateFailed << qint64(0);
+        QTest::newRow("other host") << "https://elsewhere.invalid/quvarin-4.25.0.run" << right << false << false
+                                    << updateFailed << qint64(0);
+        QTest::newRow("plain http") << "http://127.0.0.1:1/quvarin-4.25.0.run" << right << false << false
+                                    << updateFailed << qint64(0);
+        QTest::newRow("other scheme") << "ftp://127.0.0.1/quvarin-4.25.0.run" << right << false << false
+                                      << updateFailed << qint64(0);
+        QTest::newRow("no file name") << "/" << right << false << false << updateFailed << qint64(0);
+        // A redirect down to http already fails the transfer itself.
+        QTest::newRow("redirected down to http") << "/redirect/http/quvarin-4.25.0.run" << right << false << true
+                                                 << downloadFailed << qint64(0);
         // Served by the update server's plain root, but the file comes from another port.
-        QTest::newRow("redirected off the server") << "plain:/redirect/https/quvarin-4.25.0.run" << QByteArray()
-                                                   << false << true;
+        QTest::newRow("redirected off the server")
+            << "plain:/redirect/https/quvarin-4.25.0.run" << right << false << true << updateFailed << qint64(0);
+        QTest::newRow("larger than the limit")
+            << "/big/300000/quvarin-4.25.0.run" << right << false << true
+            << downloadFailed + "\nThe update server sent more than expected." << qint64(100000);
     }
 
     void installerRefused()
@@ -220,12 +237,16 @@ private slots:
         QFETCH(QByteArray, sha256);
         QFETCH(bool, launches);
         QFETCH(bool, downloads);
+        QFETCH(QString, expected);
+        QFETCH(qint64, maxBytes);
         if (url.startsWith('/'))
             url.prepend(m_server.tlsRoot());
         if (url.startsWith("plain:")) {
             url = m_server.plainRoot() + url.mid(6);
             m_settings->m_updateServerRoot = m_server.plainRoot();
         }
+        if (maxBytes > 0)
+            m_manager->m_installerLimits.maxBytes = maxBytes;
         m_launcher.m_succeed = false;
         const QByteArray document = installerFeed(url, sha256);
         writeFeed(&document);
@@ -235,15 +256,45 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_prompt->m_requests.size() >= 2, 60000);
         QTest::qWait(100);
         const CPrompt::Request failed = m_prompt->m_requests.last();
-        // A redirect down to http already fails the transfer itself.
-        const QString expected = url.contains("/redirect/http/") ? "Download failed!" : "Update failed.";
         QCOMPARE(failed.text, expected);
         QCOMPARE(m_launcher.m_launched.size(), launches ? 1 : 0);
         QCOMPARE(m_launcher.m_quits, 0);
-        if (downloads && !launches)
+        if (downloads && !launches) {
             QVERIFY(!QFile::exists(m_manager->m_pInstallerDownload->filePath()));
+            QVERIFY(!QFile::exists(m_manager->m_pInstallerDownload->partPath()));
+        }
         if (expected == "Update failed.")
             QCOMPARE(failed.kind, CPrompt::Critical);
+    }
+
+    // An installer download killed half-way leaves its bytes only under the partial name, and
+    // the next start of the update checker removes them.
+    void killedDownloadLeavesNoInstaller()
+    {
+        const QString name = QStringLiteral("quvarin-4.25.0.run");
+        const QString installer = CHTTPFileDownload::targetPath(QUrl(m_server.plainRoot() + "/" + name));
+        const QDir folder = QFileInfo(installer).absoluteDir();
+        const auto parts = [&folder, &name] {
+            return folder.entryInfoList({ name + QStringLiteral(".*.part") }, QDir::Files);
+        };
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUVARIN_INSTALLER_CHILD"), m_server.plainRoot());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted(30000));
+        QVERIFY(QTest::qWaitFor([&] { return parts().size() == 1 && parts().first().size() > 0; }, 60000));
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(parts().size(), 1);
+        QVERIFY(!QFile::exists(installer));
+
+        CUpdateManager restarted;
+        QVERIFY(parts().isEmpty());
+        QVERIFY(!QFile::exists(installer));
+        QVERIFY(QFile::exists(CUpdateManager::feedPath()));
     }
 
     void cancelShowsNothing()
@@ -286,5 +337,38 @@ private slots:
     }
 };
 
-QUVARIN_TEST_MAIN(TestUpdateManager)
+// The child of killedDownloadLeavesNoInstaller: accepts an update whose installer the server
+// sends slowly, and downloads until it is killed. It keeps the parent's HOME and XDG folders.
+int downloadUntilKilled(int argc, char **argv, const QString &root)
+{
+    QApplication app(argc, argv);
+    CSettings settings;
+    settings.m_updateServerRoot = root;
+    ScriptedPrompt prompt(QMessageBox::Yes);
+    CPrompt::setBackend(&prompt);
+    const QByteArray document = feed("<VERSION>4.25.0</VERSION><URL>" + root.toUtf8()
+        + "/slow/50000000/quvarin-4.25.0.run</URL><SHA256>" + QByteArray(64, 'a') + "</SHA256>");
+    QDir().mkpath(QFileInfo(CUpdateManager::feedPath()).absolutePath());
+    QFile file(CUpdateManager::feedPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size())
+        return 2;
+    file.close();
+    CUpdateManager manager;
+    manager.checkQuvarUpdates(false);
+    return app.exec();
+}
+
+int main(int argc, char **argv)
+{
+    const QString childRoot = qEnvironmentVariable("QUVARIN_INSTALLER_CHILD");
+    if (!childRoot.isEmpty())
+        return downloadUntilKilled(argc, argv, childRoot);
+    quvarin::test::environment();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    quvarin::test::pinFont(app);
+    TestUpdateManager tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_updatemanager.moc"

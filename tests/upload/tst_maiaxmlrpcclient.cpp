@@ -5,6 +5,7 @@
 #include "upload/xmlrpc/maiaobject.h"
 #include "upload/xmlrpc/maiaxmlrpcclient.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -149,13 +150,23 @@ private slots:
     {
         QTest::addColumn<QStringList>("peerArguments");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("error"); // -1: any error, -2: an error or none
         QTest::newRow("closed port") << QStringList() << "Connection refused"
                                      << int(QNetworkReply::ConnectionRefusedError);
         QTest::newRow("no POST") << QStringList { QStringLiteral("plain") }
                                  << "server replied: Unsupported method" << -1;
         QTest::newRow("silent server") << QStringList { QStringLiteral("raw"), QStringLiteral("silent") }
                                        << "Operation canceled" << int(QNetworkReply::OperationCanceledError);
+        // A byte every 200 ms never lets the inactivity limit strike: the call's deadline does.
+        QTest::newRow("trickling server") << QStringList { QStringLiteral("raw"), QStringLiteral("trickle") }
+                                          << "The server did not answer in time."
+                                          << int(QNetworkReply::OperationCanceledError);
+        QTest::newRow("huge answer") << QStringList { QStringLiteral("raw"), QStringLiteral("huge") }
+                                     << "The server's answer is too large."
+                                     << int(QNetworkReply::OperationCanceledError);
+        QTest::newRow("huge answer, unannounced")
+            << QStringList { QStringLiteral("raw"), QStringLiteral("hugeunsized") }
+            << "The server's answer is too large." << -2;
     }
 
     void transportFaults()
@@ -172,18 +183,26 @@ private slots:
         }
         MaiaXmlRpcClient client(url);
         QCOMPARE(client.transferTimeout(), 60000);
+        QCOMPARE(client.callDeadline(), 120000);
+        QCOMPARE(client.maxReplyBytes(), qint64(4 * 1024 * 1024));
         client.setTransferTimeout(1000);
+        client.setCallDeadline(3000);
         XmlRpcReceiver receiver;
+        QElapsedTimer timer;
+        timer.start();
         QNetworkReply *reply = client.call(QStringLiteral("StopExperiment"), { QStringLiteral("17") },
             &receiver, ResponseSlot, &receiver, FaultSlot);
         QPointer<QNetworkReply> alive = reply;
 
         QTRY_COMPARE_WITH_TIMEOUT(receiver.signals_(), 1, Patience);
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(receiver.faults, 1);
         QCOMPARE(receiver.code, -32300);
         QVERIFY2(receiver.text.contains(text), qPrintable(receiver.text));
         QCOMPARE(receiver.reply, reply);
-        QVERIFY(receiver.error != QNetworkReply::NoError);
+        // A large answer may have arrived whole before its size was seen: then only its fault counts.
+        if (error != -2)
+            QVERIFY(receiver.error != QNetworkReply::NoError);
         if (error >= 0)
             QCOMPARE(int(receiver.error), error);
         QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), Patience);

@@ -129,6 +129,54 @@ private slots:
         }
     }
 
+    // A platform that answers a byte at a time, or far too much, ends the login as a network
+    // error within the call's deadline.
+    void platformThatNeverFinishes_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("trickles") << "trickle";
+        QTest::newRow("answers too much") << "hugeunsized";
+    }
+    void platformThatNeverFinishes()
+    {
+        QFETCH(QString, mode);
+        PythonPeer peer(QStringLiteral("xmlrpc_peer.py"), { QStringLiteral("raw"), mode });
+        QVERIFY(peer.listening());
+        TerranodeEndpoint endpoint { peer.url(), 1000 };
+        endpoint.deadlineMs = 3000;
+        f->upload->setEndpoint(endpoint);
+        auto dialog = openDialog();
+        logIn(*dialog, QStringLiteral("ann"), QStringLiteral("secret"));
+        QTRY_COMPARE_WITH_TIMEOUT(part<QLabel>(*dialog, "StatusLabel")->text(), QStringLiteral("Network error."), 20000);
+        QVERIFY(part<QPushButton>(*dialog, "okButton")->isEnabled());
+        QVERIFY(!f->upload->m_loggedIn);
+    }
+
+    // A platform whose certificate is refused: the network error says why on a second line.
+    void refusedCertificate()
+    {
+        PythonPeer tlsPlatform(QStringLiteral("terranode_platform.py"), { QStringLiteral("--tls") });
+        QVERIFY(tlsPlatform.listening());
+        QUrl url = tlsPlatform.url();
+        url.setScheme(QStringLiteral("https"));
+        f->upload->setEndpoint({ url, Patience });
+        auto dialog = openDialog();
+        logIn(*dialog, QStringLiteral("ann"), QStringLiteral("secret"));
+        auto *status = part<QLabel>(*dialog, "StatusLabel");
+        QTRY_VERIFY_WITH_TIMEOUT(status->text() != QStringLiteral("Please Wait..."), Patience);
+        const QStringList lines = status->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("Network error."));
+        const QString cause = QStringLiteral("The server's certificate could not be verified: ");
+        QVERIFY2(lines[1].startsWith(cause) && lines[1].size() > cause.size() + 5, qPrintable(lines[1]));
+        QVERIFY(part<QPushButton>(*dialog, "okButton")->isEnabled());
+        QVERIFY(!f->upload->m_loggedIn);
+        // Nothing reached the platform: the password never left over the refused connection.
+        QVERIFY(tlsPlatform.records().isEmpty());
+        QVERIFY(QDir().mkpath(reviewFolder()));
+        QVERIFY(dialog->grab().save(reviewFolder() + QStringLiteral("/terranodedialog_certificate.png")));
+    }
+
     void loginAndLogout()
     {
         auto dialog = openDialog();

@@ -1,4 +1,5 @@
 #include "datarecordspeer.h"
+#include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
 #include "videoworkspace.h"
 #include "testmain.h"
@@ -16,6 +17,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -164,6 +166,7 @@ private slots:
         CDataFolder *run = m_data->CreateDataFolder();
         w->m_dataKey = run->m_Key;
         w->m_videoPath = m_video;
+        w->m_userVideoPath = m_video;
         w->m_axisOrigin = origin;
         w->m_axisAngle = 12.5;
         w->m_trail = trail;
@@ -209,6 +212,7 @@ private slots:
         // Windows 0 and 2 store their own names.
         CVideoAnlysisWindow *w = openWindow();
         w->m_videoPath = m_video;
+        w->m_userVideoPath = m_video;
         w->m_windowNumber = 2;
         QVERIFY(!saveBlock(w).isEmpty());
         QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("lab_2.avi"))));
@@ -244,6 +248,74 @@ private slots:
         QCOMPARE(w->m_videoPath, gone);
     }
 
+    // A run read from a file names its video by any path. Dragged onto a graph it opens in a video
+    // window; the next save copies only a video the user opened, or one lying in the folder of the
+    // workspace read or of the recordings, never any other file on the computer.
+    void onlyVideosTheUserChoseAreCopied_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("run's video elsewhere") << "elsewhere" << false;
+        QTest::newRow("run's video beside the workspace read") << "beside" << true;
+        QTest::newRow("run's video among the recordings") << "recordings" << true;
+        QTest::newRow("video the user opened elsewhere") << "opened" << true;
+    }
+    void onlyVideosTheUserChoseAreCopied()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, copied);
+        QString video = m_video;
+        if (source == QLatin1String("beside"))
+            video = m_dir->filePath(QStringLiteral("clip.avi"));
+        else if (source == QLatin1String("recordings"))
+            video = videosFolder() + QStringLiteral("/take.avi");
+        if (video != m_video) {
+            QFile::remove(video);
+            QVERIFY(QFile::copy(m_video, video));
+        }
+        const QJsonObject run { { "kind", "run" }, { "name", "Run 1" }, { "key", 0 }, { "branch_keys", QJsonArray { 1 } },
+            { "pairs", QJsonArray { QJsonArray { 0, 0 } } }, { "video_path", video } };
+        const QJsonObject series { { "kind", "series" }, { "name", "X" }, { "key", 1 }, { "x", QJsonArray { 0, 1 } },
+            { "y", QJsonArray { 2, 3 } } };
+        const QByteArray bytes = runPeerScript(QStringLiteral("workspace_file.py"), QStringLiteral("encode"),
+            QJsonDocument(QJsonObject { { "items", QJsonArray { QJsonObject { { "kind", "header" } }, run, series } } })
+                .toJson());
+        const QString read = m_dir->filePath(QStringLiteral("from-a-colleague.swk"));
+        {
+            QFile file(read);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_manager.get(), read), 0);
+        CDataFolder *readRun = m_data->GetDataFolder(0);
+        QVERIFY(readRun);
+        QCOMPARE(readRun->m_VideoPath, video);
+
+        if (source == QLatin1String("opened")) {
+            ScriptedFileDialog dialog;
+            dialog.answer(m_video);
+            openWindow()->OnOpenVideo();
+        } else {
+            // What a drop of the run on a graph does.
+            m_manager->OpenVideoWindow(readRun->m_VideoPath, readRun->m_Key);
+        }
+        const auto windows = windowsOf<CVideoAnlysisWindow>(*m_manager);
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(windows.first()->m_videoPath, video);
+
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("saved")));
+        const QString saved = m_dir->filePath(QStringLiteral("saved/lab.swk"));
+        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), saved), 0);
+        QStringList beside = QDir(m_dir->filePath(QStringLiteral("saved"))).entryList(QDir::Files);
+        beside.removeOne(QStringLiteral("lab.swk"));
+        QCOMPARE(beside.size(), copied ? 1 : 0);
+        if (copied)
+            QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("saved/")) + beside.first()), fileBytes(m_video));
+        else
+            QCOMPARE(windows.first()->m_videoPath, video);
+        QCOMPARE(fileBytes(video), fileBytes(m_video));
+    }
+
     void missingVideoKeepsWindow()
     {
         CVideoAnlysisWindow *w = openWindow();
@@ -267,6 +339,7 @@ private slots:
         m_data->GetDataBranch(series)->AddSample(0, 1);
         w->m_dataKey = run->m_Key;
         w->m_videoPath = m_video;
+        w->m_userVideoPath = m_video;
         w->m_axisOrigin = QPoint(44, 180);
         w->m_axisAngle = 21.5;
         w->m_trail = { QPoint(3, 4), QPoint(50, 60) };

@@ -325,6 +325,30 @@ private slots:
         QTest::qWait(0);
     }
 
+    // Series that name each other as derived series (a damaged file, the data model's own links
+    // unchecked): the drag texts list each series once and deleting one takes the loop, each
+    // deletion announced once, deepest first.
+    void derivedSeriesThatLoopEnd()
+    {
+        CDataFolder *run = makeRun(QStringLiteral("Run 1"));
+        const int a = makeSeries(run, QStringLiteral("A"));
+        const int b = makeDerived(a, QStringLiteral("B"));
+        const int c = makeDerived(b, QStringLiteral("C"));
+        QVERIFY(m_data->AddChildBranch(a, c));
+        QVERIFY(m_data->AddChildBranch(b, c));
+        m_history->Restore(true);
+        const QString all = QStringLiteral("Run 1,%1,%2,%3").arg(a).arg(b).arg(c);
+        QCOMPARE(folderEditor(run->m_Key)->dragText(), all);
+        QCOMPARE(branchEditor(a)->dragText(), all);
+
+        QSignalSpy deleted(m_hub, &CSorvantaSignals::dataKeyIsDeleted);
+        QTest::mouseClick(branchEditor(a)->deleteButton(), Qt::LeftButton);
+        QCOMPARE(keysOf(deleted), (QList<int> { c, b, a }));
+        QCOMPARE(m_data->GetNumDataBranches(), 0);
+        QVERIFY(run->m_BranchKeys.Snapshot().isEmpty());
+        QTest::qWait(0);
+    }
+
     void aRebuildWhileDeletingIsSafe()
     {
         CDataFolder *run = makeRun(QStringLiteral("Run 1"));

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProcess>
 
+#include <limits>
 #include <memory>
 
 namespace
@@ -175,6 +176,53 @@ private slots:
         m_data->DeleteDataBranch(key);
         QCOMPARE(m_delegate->getDataText(5, 0), QString());
         QCOMPARE(m_delegate->getMaxSizeDataColumn(), 0);
+    }
+
+    // The first X of a series places its first sample on that row, as far as MaxLeadingRows
+    // from 0; a first X further out (a damaged or foreign file) or without a value puts it on
+    // row 0, so no X makes the table longer than its samples and that bound.
+    void firstXFromAFile_data()
+    {
+        QTest::addColumn<double>("firstX");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("firstRow");
+        const double bound = double(CTableDelegate::MaxLeadingRows);
+        QTest::newRow("at the bound") << bound << int(bound) + 3 << int(bound);
+        QTest::newRow("a little negative") << -1.5 << 2 << -1;
+        QTest::newRow("past the bound") << bound + 1 << 3 << 0;
+        QTest::newRow("1e8") << 1e8 << 3 << 0;
+        QTest::newRow("2e9") << 2e9 << 3 << 0;
+        QTest::newRow("past the int range") << 3e9 << 3 << 0;
+        QTest::newRow("far negative") << -3e9 << 3 << 0;
+        QTest::newRow("huge") << 1e300 << 3 << 0;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 3 << 0;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 3 << 0;
+    }
+    void firstXFromAFile()
+    {
+        QFETCH(double, firstX);
+        QFETCH(int, rows);
+        QFETCH(int, firstRow);
+        addSeries({ firstX, firstX + 1, firstX + 2 }, { 1.5, 2.5, 3.5 }, 1);
+        QCOMPARE(m_delegate->getMaxSizeDataColumn(), rows);
+        m_delegate->beginPaint();
+        QCOMPARE(m_delegate->getMaxSizeDataColumn(), rows);
+        m_delegate->endPaint();
+        if (firstRow >= 0) {
+            QCOMPARE(m_delegate->getDataText(firstRow, 0), QStringLiteral("1.5"));
+            QCOMPARE(m_delegate->getDataText(firstRow + 2, 0), QStringLiteral("3.5"));
+            QCOMPARE(m_delegate->getDataText(firstRow + 3, 0), QString());
+        } else {
+            // One row before the table: the second sample is on row 0.
+            QCOMPARE(m_delegate->getDataText(0, 0), QStringLiteral("2.5"));
+        }
+        QCOMPARE(m_delegate->getDataText(std::numeric_limits<int>::max(), 0), QString());
+
+        CTableModel model;
+        model.setRowCount(m_delegate->getMaxSizeDataColumn());
+        QCOMPARE(model.rowCount(), rows);
+        model.setRowCount(std::numeric_limits<int>::max());
+        QCOMPARE(model.rowCount(), CTableModel::MaxRows);
     }
 
     void errorBarCells()

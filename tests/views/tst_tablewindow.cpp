@@ -7,6 +7,8 @@
 #include "core/datamanager.h"
 #include "core/sensorproperties.h"
 #include "core/setupinfo.h"
+#include "datarecordspeer.h"
+#include "files/workspaceloader.h"
 #include "scriptedprompt.h"
 #include "setup/setupwindow.h"
 #include "shell/windowsmanager.h"
@@ -22,6 +24,9 @@
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPrinter>
@@ -156,6 +161,73 @@ private slots:
         QVERIFY(!m_table->isRunning());
         QVERIFY(m_table->toolBar()->isEnabled());
         m_setup->m_SelectedSensors.clear();
+    }
+
+    // Work Space > Table on recorded data: the last run with its derived series, in the colours
+    // the graph shows, under a header and a time column.
+    void aTableOpenedAfterARunShowsIt()
+    {
+        addSeries(addRun(QStringLiteral("Run 1")), 6, 0, 0.1, 7, 20);
+        CDataFolder *last = addRun(QStringLiteral("Run 2"));
+        const int a = addSeries(last, 5, 0, 0.1, 7, 250);
+        const int b = addSeries(last, 6, 0, 0.1, 7, 40);
+        const int fit = m_data->CreateDataBranch(CDataManager::AnalysisSensor, 0.1, 0, 0, b);
+        m_data->GetDataBranch(b)->m_ChildKeys.Add(fit);
+        m_data->GetDataBranch(fit)->AddSample(0, 1);
+        m_data->GetDataBranch(fit)->m_Name = QStringLiteral("Linear fit");
+        m_data->GetDataBranch(a)->m_Color = QColor(10, 120, 30);
+        const QColor bColour = m_data->GetDataBranch(b)->m_Color;
+
+        m_manager->onOpenTableWindow();
+        CTableWindow *table = m_manager->m_pTableWindow;
+        QVERIFY(table != m_table);
+        QCOMPARE(m_manager->m_pCurrentTable.data(), table);
+        QList<int> keys;
+        for (const CTableColumn *column : table->columns())
+            keys << column->m_Key;
+        QCOMPARE(keys, (QList<int> { a, b, fit }));
+        QCOMPARE(table->columns().at(0)->m_Color, QColor(10, 120, 30));
+        QCOMPARE(table->columns().at(1)->m_Color, bColour);
+        QCOMPARE(m_data->GetDataBranch(b)->m_Color, bColour);
+        QCOMPARE(table->columns().at(0)->m_RunName, QStringLiteral("Run 2"));
+        QCOMPARE(table->bodyModel()->rowCount(), 250);
+        QCOMPARE(table->columnAt(1)->m_Name, QStringLiteral("Time(s)"));
+        QVERIFY(!table->isRunning());
+
+        m_manager->show();
+        table->resize(640, 420);
+        QTRY_VERIFY_WITH_TIMEOUT(table->isVisible(), 20000);
+        QCoreApplication::processEvents();
+        const QImage picture = table->grab().toImage();
+        QVERIFY(picture.save(reviewFolder() + QStringLiteral("/table_opened_after_run.png")));
+        QTableView *header = table->headerView();
+        const QImage headerImage = header->grab().toImage();
+        const QRect time = header->visualRect(table->headerModel()->index(0, 1));
+        QCOMPARE(QColor(headerImage.pixel(time.left() + 3, time.bottom() - 3)), QColor(168, 168, 168));
+        QCOMPARE(table->bodyDelegate()->getDataText(1, 0), CTableDelegate::valueText(2));
+    }
+
+    // The table opened last fills at the next run start, though nothing activated it.
+    void aTableOpenAtRunStartFillsWithoutAClick()
+    {
+        m_manager->onOpenTableWindow();
+        CTableWindow *table = m_manager->m_pTableWindow;
+        QCOMPARE(table->columns().size(), 0);
+        QCOMPARE(table->windowState(), Qt::WindowNoState);
+        CDataFolder *runFolder = addRun(QStringLiteral("Run 1"));
+        const int key = addSeries(runFolder, 5, 0, 1, 7);
+        std::thread logger([this] { m_hub->SignalLoggerStartedRun(); });
+        logger.join();
+        QTRY_VERIFY_WITH_TIMEOUT(table->isRunning(), 20000);
+        QCOMPARE(table->columns().size(), 1);
+        QCOMPARE(table->columns().first()->m_Key, key);
+        QVERIFY(!m_table->isRunning());
+        QCOMPARE(m_table->columns().size(), 0);
+        m_data->GetDataBranch(key)->AddSample(0, 4.5);
+        m_hub->SignalLoggerNewDataArrived();
+        QCOMPARE(table->bodyDelegate()->getDataText(0, 0), CTableDelegate::valueText(4.5));
+        m_hub->SignalLoggerExperimentEnd();
+        QVERIFY(!table->isRunning());
     }
 
     void timeCaptionFollowsTheLastSeries_data()
@@ -303,6 +375,7 @@ private slots:
 
         // A non-current table showing the run follows the playback and hides rows past the sample.
         CTableWindow *follower = newTable();
+        m_manager->m_pCurrentTable = m_table;
         m_manager->show();
         follower->show();
         follower->resize(450, 500);
@@ -557,6 +630,64 @@ private slots:
         m_manager->m_pCurrentTable = m_table;
         m_table->StartRunning();
         QVERIFY(!dragEnter(QStringLiteral("Run 1,%1").arg(b)));
+    }
+
+    // A series from a workspace or a share file whose first X lies far out shows its samples
+    // from row 0: a first X of 2e9 made the view's header length overflow, and 1e8 took a
+    // hundred million rows.
+    void firstXFarOutFromFiles_data()
+    {
+        QTest::addColumn<bool>("shareFile");
+        QTest::addColumn<double>("firstX");
+        QTest::newRow("workspace, 2e9") << false << 2e9;
+        QTest::newRow("workspace, 1e8") << false << 1e8;
+        QTest::newRow("workspace, beyond int") << false << -1e12;
+        QTest::newRow("share file, 2e9") << true << 2e9;
+    }
+    void firstXFarOutFromFiles()
+    {
+        QFETCH(bool, shareFile);
+        QFETCH(double, firstX);
+        const QJsonArray x { firstX, firstX + 1, firstX + 2 };
+        if (shareFile) {
+            const QJsonObject series { { "name", "Far" }, { "share", "Group" }, { "x", x }, { "y", QJsonArray { 1, 2, 3 } } };
+            const QJsonObject file { { "base", "friend" },
+                { "runs", QJsonArray { QJsonObject { { "name", "Theirs" }, { "series", QJsonArray { series } } } } } };
+            const QByteArray bytes = quvarin::test::runPeerScript(
+                QStringLiteral("exchange_file.py"), QStringLiteral("encode"), QJsonDocument(file).toJson());
+            QVERIFY(!bytes.isEmpty());
+            QTemporaryDir dir;
+            QFile share(dir.filePath(QStringLiteral("far.qvs")));
+            QVERIFY(share.open(QIODevice::ReadWrite));
+            share.write(bytes);
+            CWorkspaceLoader *loader = CWorkspaceLoader::getInstance();
+            loader->m_pWorkspace = m_manager.get();
+            QCOMPARE(loader->loadWorkspaceFromQvdFile_new(share), 0);
+            CDataFolder *read = loader->lastShareFolder();
+            QVERIFY(read);
+            m_table->show();
+            const QString text = QStringLiteral("Theirs,%1").arg(read->getFirstDataBranchKey());
+            QVERIFY(dragEnter(text));
+            QCOMPARE(drop(text), 1);
+            CWorkspaceLoader::clear();
+        } else {
+            CDataFolder *runFolder = addRun(QStringLiteral("Run 1"));
+            const int key = addSeries(runFolder, 5, 0, 1, 7);
+            for (int i = 0; i < x.size(); ++i)
+                m_data->GetDataBranch(key)->AddSample(x.at(i).toDouble(), i + 1);
+            m_table->addColumnByKey(key, nullptr);
+            QByteArray bytes;
+            {
+                QDataStream out(&bytes, QIODevice::WriteOnly);
+                QCOMPARE(m_table->saveToFile(&out), 0);
+            }
+            m_table = newTable();
+            QDataStream in(bytes.mid(2)); // past the begin tag the workspace reader takes
+            QCOMPARE(m_table->loadFromFile(&in), 0);
+        }
+        QCOMPARE(m_table->bodyModel()->rowCount(), 3);
+        QCOMPARE(m_table->bodyDelegate()->getDataText(0, 0), QStringLiteral("1"));
+        QCOMPARE(m_table->bodyDelegate()->getDataText(2, 0), QStringLiteral("3"));
     }
 
     void headerDragOutAsksToRemove()

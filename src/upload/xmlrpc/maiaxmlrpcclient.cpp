@@ -6,6 +6,7 @@
 #include <QMetaMethod>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QtDebug>
 
 namespace
@@ -57,6 +58,29 @@ void MaiaXmlRpcClient::init(QObject *managerParent)
     m_request.setTransferTimeout(DefaultTransferTimeout);
     connect(m_manager, &QNetworkAccessManager::finished, this, &MaiaXmlRpcClient::replyFinished);
     connect(m_manager, &QNetworkAccessManager::sslErrors, this, &MaiaXmlRpcClient::sslErrors);
+    // Kept for the fault: a refused certificate then says why rather than only that it failed.
+    connect(m_manager, &QNetworkAccessManager::sslErrors, this,
+        [this](QNetworkReply *reply, const QList<QSslError> &errors) {
+            QStringList texts;
+            for (const QSslError &error : errors)
+                texts << error.errorString();
+            if (m_calls.contains(reply) && !texts.isEmpty())
+                m_certificateErrors.insert(reply, texts.join(QStringLiteral(", ")));
+        });
+}
+
+QString MaiaXmlRpcClient::tooLargeText()
+{
+    return tr("The server's answer is too large.");
+}
+
+void MaiaXmlRpcClient::abandon(QNetworkReply *reply, const QString &why)
+{
+    if (!m_calls.contains(reply) || m_abandoned.contains(reply))
+        return;
+    m_abandoned.insert(reply, why);
+    if (reply->isRunning())
+        reply->abort();
 }
 
 QNetworkReply *MaiaXmlRpcClient::call(const QString &method, const QList<QVariant> &args,
@@ -71,6 +95,23 @@ QNetworkReply *MaiaXmlRpcClient::call(const QString &method, const QList<QVarian
 
     QNetworkReply *reply = m_manager->post(m_request, call->prepareCall(method, args).toUtf8());
     m_calls.insert(reply, call);
+    if (m_callDeadline > 0) {
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this,
+            [this, reply] { abandon(reply, tr("The server did not answer in time.")); });
+        deadline->start(m_callDeadline);
+    }
+    // Nothing beyond the limit is held: a reply that fills this buffer is abandoned.
+    if (m_maxReplyBytes > 0)
+        reply->setReadBufferSize(m_maxReplyBytes + 1);
+    const auto tooLarge = [this, reply](qint64 bytes) {
+        if (m_maxReplyBytes > 0 && bytes > m_maxReplyBytes)
+            abandon(reply, tooLargeText());
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this,
+        [reply, tooLarge] { tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [tooLarge](qint64 received, qint64) { tooLarge(received); });
     return reply;
 }
 
@@ -81,12 +122,26 @@ void MaiaXmlRpcClient::replyFinished(QNetworkReply *reply)
         return;
     MaiaObject *call = it.value();
     m_calls.erase(it);
+    const QString abandoned = m_abandoned.take(reply);
+    const QString certificate = m_certificateErrors.take(reply);
 
-    QString response;
-    if (reply->error() != QNetworkReply::NoError) {
-        response = MaiaFault(-32300, reply->errorString()).toString();
+    // A transport fault's text, or the body to parse.
+    QString fault;
+    QByteArray body;
+    if (!abandoned.isEmpty()) {
+        fault = abandoned;
+    } else if (reply->error() != QNetworkReply::NoError) {
+        fault = certificate.isEmpty() ? reply->errorString() : certificate;
     } else {
-        QByteArray body = reply->readAll();
+        body = reply->readAll();
+        // All of it may have arrived before its size was looked at.
+        if (m_maxReplyBytes > 0 && body.size() > m_maxReplyBytes)
+            fault = tooLargeText();
+    }
+    QString response;
+    if (!fault.isEmpty()) {
+        response = MaiaFault(-32300, fault).toString();
+    } else {
         const int zero = body.indexOf('\0');
         if (zero >= 0)
             body.truncate(zero);

@@ -19,8 +19,13 @@ class MaiaXmlRpcClient : public QObject
 {
     Q_OBJECT
 public:
-    // A reply that has not finished after this long ends as a transport fault.
+    // A reply that receives nothing for this long ends as a transport fault.
     static constexpr int DefaultTransferTimeout = 60000;
+    // A call that has not ended after this long ends as a transport fault, however slowly the
+    // server keeps sending.
+    static constexpr int DefaultCallDeadline = 120000;
+    // A reply announced or received larger than this ends as a transport fault unread.
+    static constexpr qint64 DefaultMaxReplyBytes = 4 * 1024 * 1024;
 
     explicit MaiaXmlRpcClient(QObject *parent = nullptr);
     MaiaXmlRpcClient(const QUrl &url, QObject *parent = nullptr);
@@ -41,6 +46,11 @@ public:
     // Milliseconds; 0 waits for ever.
     void setTransferTimeout(int milliseconds);
     int transferTimeout() const { return m_request.transferTimeout(); }
+    // For the calls made after it; milliseconds, 0 without a deadline.
+    void setCallDeadline(int milliseconds) { m_callDeadline = milliseconds; }
+    int callDeadline() const { return m_callDeadline; }
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
 signals:
     void sslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
@@ -50,8 +60,17 @@ private slots:
 
 private:
     void init(QObject *managerParent);
+    // Ends a call's transfer; its fault then carries this text.
+    void abandon(QNetworkReply *reply, const QString &why);
+    static QString tooLargeText();
 
     QNetworkAccessManager *m_manager = nullptr;
     QNetworkRequest m_request;
+    int m_callDeadline = DefaultCallDeadline;
+    qint64 m_maxReplyBytes = DefaultMaxReplyBytes;
     QMap<QNetworkReply *, MaiaObject *> m_calls;
+    // Why a call's transfer was ended here (its deadline, its size), and the certificate errors
+    // a call met: the texts of their faults.
+    QMap<QNetworkReply *, QString> m_abandoned;
+    QMap<QNetworkReply *, QString> m_certificateErrors;
 };

@@ -1,0 +1,169 @@
+// "Lab Setup" across a restart: the main window and the Dravion stack against the simulated
+// logger on a pseudo-terminal, the settings file of the test's home kept between two windows.
+
+#include "inireader.h"
+#include "simdravionlink.h"
+#include "testmain.h"
+#include "widgetinput.h"
+
+#include "scriptedprompt.h"
+
+#include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/logicmanager.h"
+#include "core/setupinfo.h"
+#include "setup/runbuttons.h"
+#include "setup/runsetupdialog.h"
+#include "setup/setupsummaryrows.h"
+#include "setup/setupwindow.h"
+#include "shell/mainwindow.h"
+#include "shell/prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <memory>
+
+namespace
+{
+constexpr int kRunOp = 0x01;
+const QString kTenPerSecond = QStringLiteral("10 samples per second");
+} // namespace
+
+class TestRunSetupEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<simdravion::Link> m_link;
+    std::unique_ptr<MainWindow> m_window;
+    ScriptedPrompt m_prompt;
+
+    CWindowsManager &manager() { return m_window->m_windowsManager; }
+    CSetupInfo *setup() { return manager().m_pSetupWindow->getSetupInfo(); }
+    CMinimalSetupWindow *summary() { return manager().m_pSetupWindow->m_pMinimalSetupWindow; }
+    CRunSetupDialog *labSetup() { return summary()->m_pRunSetupDialog; }
+
+    // Starts the program's main window and waits until the logger's sensor has its row.
+    bool startProgram()
+    {
+        m_window = std::make_unique<MainWindow>();
+        m_window->init();
+        m_window->show();
+        manager().m_timings.settleMs = 30;
+        // The landing page's "Lab".
+        emit CSorvantaSignals::m_pGlobalSorvantaSignals->StartStandardMode();
+        p_LogicManager->StartLoggersDetection();
+        return QTest::qWaitFor([&] { return manager().m_loggerConnected && sensorRow(); }, 30000);
+    }
+
+    CSetupSummaryRow *sensorRow()
+    {
+        QTableWidget *table = summary()->sensorsTable();
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (auto *r = qobject_cast<CSetupSummaryRow *>(table->cellWidget(row, 0)))
+                return r;
+        return nullptr;
+    }
+
+    QString fields()
+    {
+        return QStringLiteral("%1:%2:%3")
+            .arg(labSetup()->hoursSpinBox()->value())
+            .arg(labSetup()->minutesSpinBox()->value())
+            .arg(labSetup()->secondsSpinBox()->value());
+    }
+
+    // The number of samples of every run command the logger received since the log was cleared.
+    QList<int> runSamples(bool clear = false)
+    {
+        const QJsonObject log
+            = m_link->call({ { "cmd", "dravion_log" }, { "name", "ttyACM0" }, { "clear", clear } });
+        QList<int> samples;
+        for (const QJsonValue &value : log.value(QStringLiteral("frames")).toArray()) {
+            const QJsonObject frame = value.toObject();
+            const QByteArray bytes
+                = QByteArray::fromHex(frame.value(QStringLiteral("hex")).toString().toLatin1());
+            // BC 9E length op, then the run record: samples in bytes 9 to 11 of the frame.
+            if (frame.value(QStringLiteral("op")).toInt() == kRunOp && bytes.size() >= 12)
+                samples << (quint8(bytes[9]) << 16 | quint8(bytes[10]) << 8 | quint8(bytes[11]));
+        }
+        return samples;
+    }
+
+private slots:
+    void init()
+    {
+        m_link = std::make_unique<simdravion::Link>();
+        QVERIFY(m_link->start(QStringLiteral("ttyACM0")));
+        CPrompt::setBackend(&m_prompt);
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_link.reset();
+        CPrompt::setBackend(nullptr);
+        m_prompt.reset();
+    }
+
+    // Set in one session, shown and used in the next one.
+    void durationOutlivesARestart()
+    {
+        QVERIFY(startProgram());
+        if (!sensorRow()->sesnorCheckBox->isChecked())
+            QTest::mouseClick(sensorRow()->sesnorCheckBox, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(sensorRow() && sensorRow()->sesnorCheckBox->isChecked(), 20000);
+        QTest::mouseClick(summary()->FullSetupButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(labSetup()->isVisible(), 10000);
+        const int tenPerSecond = labSetup()->rateComboBox()->findText(kTenPerSecond);
+        QVERIFY(tenPerSecond >= 0);
+        quvarin::test::chooseItem(labSetup()->rateComboBox(), tenPerSecond);
+        quvarin::test::typeInto(labSetup()->minutesSpinBox(), QStringLiteral("0"));
+        quvarin::test::typeInto(labSetup()->secondsSpinBox(), QStringLiteral("10"));
+        QCOMPARE(setup()->m_NumberOfSamples, 101);
+        QCOMPARE(summary()->durationLabel()->text(), QStringLiteral("10 seconds"));
+        const int rate = setup()->m_RateCode;
+        QTest::mouseClick(
+            labSetup()->findChild<QPushButton *>(QStringLiteral("backPushButton")), Qt::LeftButton);
+        QVERIFY(!labSetup()->isVisible());
+
+        // Quit and start again: the summary, "Lab Setup" and the run all have the 10 seconds.
+        m_window.reset();
+        QVERIFY(startProgram());
+        QTRY_COMPARE_WITH_TIMEOUT(summary()->durationLabel()->text(), QStringLiteral("10 seconds"), 20000);
+        QCOMPARE(summary()->rateLabel()->text(), kTenPerSecond);
+        QTest::mouseClick(summary()->FullSetupButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(labSetup()->isVisible(), 10000);
+        QCOMPARE(fields(), QStringLiteral("0:0:10"));
+        QCOMPARE(labSetup()->rateComboBox()->currentText(), kTenPerSecond);
+        QCOMPARE(labSetup()->durationLabel()->text(), QStringLiteral("10 seconds"));
+        const QString review = QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+        QVERIFY(QDir().mkpath(review));
+        QVERIFY(labSetup()->grab().save(review + QStringLiteral("/lab_setup_after_restart.png")));
+        QTest::mouseClick(
+            labSetup()->findChild<QPushButton *>(QStringLiteral("backPushButton")), Qt::LeftButton);
+
+        runSamples(true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->m_pRunButton->isEnabled(), 20000);
+        QTest::mouseClick(m_window->m_pRunButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(runSamples(), QList<int> { 101 }, 20000);
+        QVERIFY2(m_prompt.texts().isEmpty(), qPrintable(m_prompt.texts().join(QLatin1Char('\n'))));
+
+        // What carried it over: the settings file.
+        QString error;
+        const QJsonObject ini
+            = quvarin::test::readIniIndependently(CSettings::m_pSettings->settingsFile(), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QJsonObject general
+            = ini[QStringLiteral("sections")].toObject()[QStringLiteral("General")].toObject();
+        QCOMPARE(general[QStringLiteral("RunSamples")].toString(), QStringLiteral("101"));
+        QCOMPARE(general[QStringLiteral("RunRateCode")].toString(), QString::number(rate));
+    }
+};
+
+QUVARIN_TEST_MAIN(TestRunSetupEndToEnd)
+#include "tst_runsetup_endtoend.moc"
