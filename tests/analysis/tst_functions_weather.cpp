@@ -41,6 +41,8 @@ private slots:
         QTest::newRow("dry-air adjustment, 38 C 10 %") << 38.0 << 10.0 << 34.73;
         QTest::newRow("humid-air adjustment, 29 C 90 %") << 29.0 << 90.0 << 37.23;
         QTest::newRow("simple formula, 21 C 50 %") << 21.0 << 50.0 << 20.46;
+        // Cold, damp air is outside the regression's range; it once read as 103.9 C.
+        QTest::newRow("cold damp air, -5 C 80 %") << -5.0 << 80.0 << -7.36;
     }
     void heatIndex()
     {
