@@ -1,11 +1,12 @@
-// Start-up of the program against an empty Qt Widgets program (a QApplication and a shown
-// QMainWindow) started the same way: each run is a fresh process of this executable, started by
-// the benchmark and timed from its start to
-//   main_ms:    the first paint of the main window (the empty window's first paint for B),
+// Start-up of the program against separate baselines that link Qt only (baseline_widgets: an
+// empty QMainWindow; baseline_qml: an empty QML page in a QQuickWidget on the software renderer,
+// as the program draws its pages). Each run is a fresh process, timed from its start to
+//   main_ms:    the first paint of the program's main window (widgets_ms: the empty window's),
 //   landing_ms: the landing page's settled first frame: its first paint after the start-up has
-//               shown it with every picture on screen loaded.
-// The two programs run in A/B pairs (the order alternating) and the ratios of the medians are
-// reported: main_ratio (target at most 3) and landing_ratio (at most 3.5).
+//               shown it with every picture on screen loaded (qml_ms: the empty page's first
+//               frame).
+// The three programs run in turns (the order rotating); the medians and their ratios are
+// reported: main_ratio = main_ms / widgets_ms and landing_ratio = landing_ms / qml_ms.
 
 #include "app/sorvantaapp.h"
 #include "app/sorvantasignals.h"
@@ -13,71 +14,23 @@
 #include "shell/mainwindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QMainWindow>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "benchmain.h"
+#include "startupreport.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace
 {
 
-const char *const kSpawnVariable = "QUVARIN_BENCH_SPAWN_NS";
-
-qint64 monotonicNs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// Milliseconds since the parent started this process.
-double sinceSpawnMs()
-{
-    return double(monotonicNs() - qEnvironmentVariable(kSpawnVariable).toLongLong()) / 1e6;
-}
-
-void report(const char *what)
-{
-    std::printf("%s %.3f\n", what, sinceSpawnMs());
-    std::fflush(stdout);
-}
-
-// Calls `then` once, at the first paint of `widget` for which `ready` holds.
-class PaintWatch : public QObject
-{
-public:
-    PaintWatch(QWidget *widget, std::function<bool()> ready, std::function<void()> then)
-        : QObject(widget)
-        , m_ready(std::move(ready))
-        , m_then(std::move(then))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && m_then && (!m_ready || m_ready())) {
-            watched->removeEventFilter(this);
-            // After the paint itself, so the frame is on the screen.
-            QTimer::singleShot(0, this, std::exchange(m_then, nullptr));
-        }
-        return false;
-    }
-
-private:
-    std::function<bool()> m_ready;
-    std::function<void()> m_then;
-};
+using quvarin::bench::PaintWatch;
+using quvarin::bench::reportSinceSpawn;
 
 // Every picture of the page that lies on the screen has been loaded.
 bool picturesOnScreenLoaded(QQuickItem *root)
@@ -103,7 +56,7 @@ int programChild(int argc, char **argv)
     char *childArgv[] = { argv[0], nullptr };
     Q_UNUSED(argc)
     return runQuvarin(childArgc, childArgv, [](CSorvantaApp &, MainWindow &window) {
-        new PaintWatch(&window, nullptr, [] { report("main"); });
+        new PaintWatch(&window, nullptr, [] { reportSinceSpawn("main"); });
         // The start-up shows the landing page from a timer started before this one: from here on
         // nothing reloads the page.
         QTimer::singleShot(MainWindow::LandingPageDelayMs, &window, [&window] {
@@ -114,14 +67,14 @@ int programChild(int argc, char **argv)
                 QTimer::singleShot(0, CSorvantaSignals::m_pGlobalSorvantaSignals, &CSorvantaSignals::SignalExitQuvar);
             };
             if (!view) {
-                report("landing-missing");
+                reportSinceSpawn("landing-missing");
                 leave();
                 return;
             }
             new PaintWatch(
                 view, [page] { return picturesOnScreenLoaded(page->rootItem()); },
                 [leave] {
-                    report("landing");
+                    reportSinceSpawn("landing");
                     leave();
                 });
             view->update();
@@ -129,33 +82,27 @@ int programChild(int argc, char **argv)
     });
 }
 
-int emptyChild(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.resize(1024, 768);
-    window.show();
-    new PaintWatch(&window, nullptr, [] {
-        report("main");
-        QApplication::exit(0);
-    });
-    return QApplication::exec();
-}
-
 struct Times {
     double main = -1;
     double landing = -1;
 };
 
-// Starts this executable as the given child and reads what it reports.
-Times runChild(const char *mode)
+// Starts a program with the given arguments and reads what it reports.
+Times runChild(const QString &program, const QStringList &arguments = {})
 {
+    // The program's single-instance lock lives in the temporary and runtime folders: private
+    // ones, so a program running beside the benchmark (another checkout's tests) is not taken
+    // for the first instance.
+    static const QTemporaryDir alone;
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kSpawnVariable), QString::number(monotonicNs()));
+    environment.insert(QStringLiteral("TMPDIR"), alone.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), alone.path());
+    environment.insert(QString::fromLatin1(quvarin::bench::kSpawnVariable),
+                       QString::number(quvarin::bench::monotonicNs()));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(mode) });
+    child.start(program, arguments);
     Times times;
     if (!child.waitForFinished(60000)) {
         child.kill();
@@ -181,39 +128,48 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void BM_StartupAgainstEmpty(benchmark::State &state)
+void BM_StartupAgainstQtBaselines(benchmark::State &state)
 {
+    const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    // The program is this executable's child mode: the library and start-up of the program.
+    const std::function<Times()> starts[] = {
+        [] { return runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--program-child")}); },
+        [folder] { return runChild(folder + QStringLiteral("baseline_widgets")); },
+        [folder] { return runChild(folder + QStringLiteral("baseline_qml")); },
+    };
     // One run of each first, unmeasured: the files the programs map come into the page cache.
-    runChild("--empty-child");
-    runChild("--program-child");
-    std::vector<double> programMain, programLanding, emptyMain;
-    int pair = 0;
+    for (const auto &start : starts)
+        start();
+    std::vector<double> programMain, programLanding, widgetsMain, qmlLanding;
+    int turn = 0;
     for (auto _ : state) {
-        Times program, empty;
-        if (pair++ % 2 == 0) {
-            program = runChild("--program-child");
-            empty = runChild("--empty-child");
-        } else {
-            empty = runChild("--empty-child");
-            program = runChild("--program-child");
+        Times times[3];
+        for (int i = 0; i < 3; ++i) {
+            const int which = (turn + i) % 3;
+            times[which] = starts[which]();
         }
-        if (program.main < 0 || program.landing < 0 || empty.main < 0) {
-            state.SkipWithError("a child reported nothing (another instance running?)");
+        ++turn;
+        const Times &program = times[0], &widgets = times[1], &qml = times[2];
+        if (program.main < 0 || program.landing < 0 || widgets.main < 0 || qml.landing < 0) {
+            state.SkipWithError("a program reported nothing (is a baseline missing?)");
             return;
         }
         programMain.push_back(program.main);
         programLanding.push_back(program.landing);
-        emptyMain.push_back(empty.main);
+        widgetsMain.push_back(widgets.main);
+        qmlLanding.push_back(qml.landing);
         state.SetIterationTime(program.landing / 1000.0);
     }
-    const double empty = median(emptyMain);
-    state.counters["empty_main_ms"] = empty;
-    state.counters["main_ms"] = median(programMain);
-    state.counters["landing_ms"] = median(programLanding);
-    state.counters["main_ratio"] = empty > 0 ? median(programMain) / empty : 0;
-    state.counters["landing_ratio"] = empty > 0 ? median(programLanding) / empty : 0;
+    const double widgets = median(widgetsMain), qml = median(qmlLanding);
+    const double main = median(programMain), landing = median(programLanding);
+    state.counters["widgets_ms"] = widgets;
+    state.counters["qml_ms"] = qml;
+    state.counters["main_ms"] = main;
+    state.counters["landing_ms"] = landing;
+    state.counters["main_ratio"] = widgets > 0 ? main / widgets : 0;
+    state.counters["landing_ratio"] = qml > 0 ? landing / qml : 0;
 }
-BENCHMARK(BM_StartupAgainstEmpty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_StartupAgainstQtBaselines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
 
@@ -223,8 +179,6 @@ int main(int argc, char **argv)
     // opened and the program starts as on a fresh machine.
     if (argc >= 2 && qstrcmp(argv[1], "--program-child") == 0)
         return programChild(argc, argv);
-    if (argc >= 2 && qstrcmp(argv[1], "--empty-child") == 0)
-        return emptyChild(argc, argv);
     quvarin::bench::HermeticHome home(true, true);
     QCoreApplication app(argc, argv);
     if (const int failed = quvarin::bench::runBenchmarks(argc, argv))

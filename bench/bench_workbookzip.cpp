@@ -1,14 +1,20 @@
 // The checked extraction of a workbook's data file. Targets (read from the output, not gated):
 // a 50 MB archive of 200 entries extracts in under 2 s and at no less than half the speed of
-// QuaZip's own JlCompress::extractDir on the same archive.
+// QuaZip's own JlCompress::extractDir on the same archive; an archive of many small entries costs
+// the same per entry at 10,000 names (a workbook's limit) as at 40,000 (limit raised here), so
+// the name checks grow linearly.
 
 #include "workbooks/workbookzip.h"
 
 #include <JlCompress.h>
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -77,6 +83,42 @@ void BM_JlCompressExtractDir(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * qint64(Entries) * EntryBytes);
 }
 BENCHMARK(BM_JlCompressExtractDir)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One archive per count of tiny entries, spread over a few folders.
+const QString &manyNames(int count)
+{
+    static QTemporaryDir dir;
+    static QMap<int, QString> archives;
+    if (!archives.contains(count)) {
+        const QString path = dir.filePath(QStringLiteral("names%1.zip").arg(count));
+        QuaZip zip(path);
+        zip.open(QuaZip::mdCreate);
+        for (int i = 0; i < count; ++i) {
+            QuaZipFile file(&zip);
+            file.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("assets/d%1/n%2.txt").arg(i % 50).arg(i)));
+            file.write("x");
+            file.close();
+        }
+        zip.close();
+        archives.insert(count, path);
+    }
+    return archives[count];
+}
+
+void BM_ManyNames(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QString &path = manyNames(count);
+    workbookZipLimits().maxEntries = count;
+    for (auto _ : state) {
+        QTemporaryDir out;
+        if (extractWorkbookArchive(path, out.filePath("target")).size() != count)
+            state.SkipWithError("extraction failed");
+    }
+    workbookZipLimits() = WorkbookZipLimits();
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ManyNames)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -15,9 +15,11 @@ if [ "${1:-}" = "--thread" ]; then
   ctest_args=(-L threads)
 fi
 
-jobs=$(nproc)
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL limit the build and the test jobs.
+build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+test_jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUVARIN_SANITIZE="$sanitize" \
       -DQUVARIN_BUILD_TESTS=ON -DQUVARIN_BUILD_BENCH=ON -DQUVARIN_WERROR=ON
-cmake --build "$dir" -j "$jobs"
+cmake --build "$dir" -j "$build_jobs"
 cd "$dir"
-ctest --output-on-failure -j "$jobs" --timeout 600 "${ctest_args[@]}"
+ctest --output-on-failure -j "$test_jobs" --timeout 600 "${ctest_args[@]}"

@@ -823,7 +823,7 @@ void CFullSetupWindow::initSamplingType()
             &CSetupWindow::samplingTypeChanged, Qt::UniqueConnection);
 }
 
-void CFullSetupWindow::initRateAndDuration(bool keepSetup)
+void CFullSetupWindow::initRateAndDuration(bool)
 {
     m_panel.initRateAndDuration(m_pSetupWindow);
 }

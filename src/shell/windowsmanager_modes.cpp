@@ -4,6 +4,7 @@
 #include "shell/windowsmanager.h"
 
 #include "app/busycursor.h"
+#include "app/failurecause.h"
 #include "app/logfile.h"
 #include "app/paths.h"
 #include "app/settings.h"
@@ -249,7 +250,8 @@ void CWindowsManager::onWorkbooksLoginStatus(int status)
     case CWorkbooksManager::StatusLoginFailed:
         if (store)
             store->m_workbooksLoggedIn = false;
-        CPrompt::critical(nullptr, tr("Quvarin"), tr("Login Failed!"), QMessageBox::Ok);
+        CPrompt::critical(nullptr, tr("Quvarin"),
+            withCause(tr("Login Failed!"), workbooks->m_pAPI->loginFailureCause()), QMessageBox::Ok);
         workbooks->m_loginStatus = CWorkbooksManager::NotLoggedIn;
         break;
     case CWorkbooksManager::StatusLoggedOut:

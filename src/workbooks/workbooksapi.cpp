@@ -1,10 +1,10 @@
 #include "workbooks/workbooksapi.h"
 
+#include "app/failurecause.h"
 #include "app/logfile.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "shell/prompt.h"
-#include "workbooks/placeholdercalls.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbookscache.h"
@@ -24,6 +24,7 @@
 #include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -36,11 +37,17 @@ namespace
 
 const char *const kDefaultFromDate = "2019-06-01 12:00:00";
 
-// Operations that are not sent by this client yet leave a trace for the manager's tests.
-void record(const char *operation, const QStringList &arguments = QStringList())
+// The client's own reasons for ending a reply (CWorkbooksAPI::EndedByProperty).
+const char *const kEndedByUser = "user";
+const char *const kEndedByDeadline = "deadline";
+const char *const kEndedBySize = "size";
+
+void endReply(QNetworkReply *reply, const char *why)
 {
-    recordWorkbooksPlaceholderCall(
-        "CWorkbooksAPI", operation, arguments.isEmpty() ? QString() : arguments.join(QLatin1Char('|')));
+    if (!reply->isRunning())
+        return;
+    reply->setProperty(CWorkbooksAPI::EndedByProperty, QByteArray(why));
+    reply->abort();
 }
 
 QString flag(bool on)
@@ -177,7 +184,13 @@ CWorkbooksAPI::CWorkbooksAPI(QObject *parent)
 {
     connect(m_pAccessManager, &QNetworkAccessManager::finished, this, &CWorkbooksAPI::managerFinished);
     connect(m_pAccessManager, &QNetworkAccessManager::sslErrors, this,
-        [this](QNetworkReply *reply, const QList<QSslError> &) { handleSSLErrors(reply); });
+        [this](QNetworkReply *reply, const QList<QSslError> &errors) {
+            QStringList texts;
+            for (const QSslError &error : errors)
+                texts << error.errorString();
+            reply->setProperty(CertificateErrorsProperty, texts.join(QStringLiteral("; ")));
+            handleSSLErrors(reply);
+        });
 }
 
 CWorkbooksAPI::~CWorkbooksAPI()
@@ -255,13 +268,34 @@ bool CWorkbooksAPI::sendJson(int kind, const char *path, const QJsonObject &body
     m_jsonRequest.setRawHeader("X-WSSE", getWSSEHeader());
     m_jsonRequest.setRawHeader("Content-Type", "application/json");
     m_jsonRequest.setRawHeader("If-Modified-Since", "Thu, 01 Jan 2018 00:00:00 GMT+00:00");
+    m_jsonRequest.setTransferTimeout(m_limits.stallMs);
     applyTrust(m_jsonRequest);
     const QByteArray data = QJsonDocument(body).toJson(QJsonDocument::Compact);
     m_jsonRequest.setRawHeader("Content-Length", QByteArray::number(data.size()));
     QNetworkReply *reply = m_pAccessManager->post(m_jsonRequest, data);
     reply->setProperty(KindProperty, kind);
+    limitReply(reply, m_limits.replyBytes);
+    startDeadline(reply);
     m_pCurrentReply = reply;
     return true;
+}
+
+void CWorkbooksAPI::limitReply(QNetworkReply *reply, qint64 maxBytes)
+{
+    // Checked as the body comes, so that no more than about the limit is ever held.
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes)
+            endReply(reply, kEndedBySize);
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes] {
+        if (reply->bytesAvailable() > maxBytes)
+            endReply(reply, kEndedBySize);
+    });
+}
+
+void CWorkbooksAPI::startDeadline(QNetworkReply *reply)
+{
+    QTimer::singleShot(m_limits.callDeadlineMs, reply, [reply] { endReply(reply, kEndedByDeadline); });
 }
 
 void CWorkbooksAPI::failUnsent(int kind)
@@ -272,9 +306,8 @@ void CWorkbooksAPI::failUnsent(int kind)
 
 bool CWorkbooksAPI::login(const QString &user, const QString &password)
 {
-    // The password never goes into a record.
-    record("login", { user });
     m_loginUserName = user;
+    m_loginFailureCause.clear();
     const WorkbooksServiceConfig config = serviceConfig();
     return sendJson(LoginRequest, "/api/v1/logins.json",
         QJsonObject { { QStringLiteral("username"), user }, { QStringLiteral("password"), password },
@@ -289,12 +322,11 @@ bool CWorkbooksAPI::login(const QString &user, const QString &password)
 
 bool CWorkbooksAPI::abortLogin()
 {
-    record("abortLogin");
     const QList<QNetworkReply *> replies = m_pAccessManager->findChildren<QNetworkReply *>();
     for (QNetworkReply *reply : replies) {
         const int kind = reply->property(KindProperty).toInt();
-        if (reply->isRunning() && (kind == LoginRequest || kind == WorkgroupRequest))
-            reply->abort();
+        if (kind == LoginRequest || kind == WorkgroupRequest)
+            endReply(reply, kEndedByUser);
     }
     return true;
 }
@@ -302,9 +334,6 @@ bool CWorkbooksAPI::abortLogin()
 bool CWorkbooksAPI::getStoreWorkbooks(int startIndex, int endIndex, const QStringList &topics,
     const QStringList &languages, const QString &fromDate)
 {
-    record("getStoreWorkbooks",
-        { QString::number(startIndex), QString::number(endIndex), topics.join(QLatin1Char(',')),
-            languages.join(QLatin1Char(',')), fromDate });
     return sendJson(StoreRequest, "/api/v1/getStoreWorkbooks.json",
         QJsonObject { { QStringLiteral("start_index"), QString::number(startIndex) },
             { QStringLiteral("end_index"), QString::number(endIndex) },
@@ -316,8 +345,6 @@ bool CWorkbooksAPI::getStoreWorkbooks(int startIndex, int endIndex, const QStrin
 bool CWorkbooksAPI::getStoreDeletedWorkbooks(
     const QStringList &topics, const QStringList &languages, const QString &fromDate)
 {
-    record("getStoreDeletedWorkbooks",
-        { topics.join(QLatin1Char(',')), languages.join(QLatin1Char(',')), fromDate });
     return sendJson(StoreDeletedRequest, "/api/v1/getStoreWorkbooks.json",
         QJsonObject { { QStringLiteral("start_index"), QStringLiteral("-1") },
             { QStringLiteral("end_index"), QStringLiteral("0") },
@@ -328,7 +355,6 @@ bool CWorkbooksAPI::getStoreDeletedWorkbooks(
 
 bool CWorkbooksAPI::getWorkgroup(const QString &workgroup, const QString &fromDate, bool deleted, bool search)
 {
-    record("getWorkgroup", { workgroup, fromDate, flag(deleted), flag(search) });
     m_workgroupId = workgroup;
     m_search = search;
     return sendJson(WorkgroupRequest, "/api/v1/getWorkgroup.json",
@@ -339,7 +365,6 @@ bool CWorkbooksAPI::getWorkgroup(const QString &workgroup, const QString &fromDa
 
 bool CWorkbooksAPI::setWorkbookDownload(CWorkbook *workbook, const QString &userId)
 {
-    record("setWorkbookDownload", { idOf(workbook), userId });
     return sendJson(DownloadMarkRequest, "/api/v1/setWorkbookDownload.json",
         QJsonObject { { QStringLiteral("workbook_id"), idOf(workbook) },
             { QStringLiteral("user_id"), userId.toInt() } });
@@ -347,7 +372,6 @@ bool CWorkbooksAPI::setWorkbookDownload(CWorkbook *workbook, const QString &user
 
 bool CWorkbooksAPI::updateWorkbookStatus(CWorkbook *workbook, bool approve, const QString &comment)
 {
-    record("updateWorkbookStatus", { idOf(workbook), flag(approve), comment });
     return sendJson(ReviewStatusRequest, "/api/v1/updateWorkbookStatus.json",
         QJsonObject { { QStringLiteral("workbook_id"), idOf(workbook) },
             { QStringLiteral("status"), approve ? QStringLiteral("approved") : QStringLiteral("rejected") },
@@ -356,7 +380,6 @@ bool CWorkbooksAPI::updateWorkbookStatus(CWorkbook *workbook, bool approve, cons
 
 bool CWorkbooksAPI::deleteWorkbook(const QString &userId, const QString &workbookId, bool storeDelete)
 {
-    record("deleteWorkbook", { userId, workbookId, flag(storeDelete) });
     return sendJson(DeleteRequest, "/api/v1/deleteWorkbook.json",
         QJsonObject { { QStringLiteral("user_id"), userId }, { QStringLiteral("workbook_id"), workbookId },
             { QStringLiteral("store_delete"), flag(storeDelete) } });
@@ -390,7 +413,6 @@ void CWorkbooksAPI::dropUnsentForm()
 
 bool CWorkbooksAPI::uploadWorkbook(CWorkbook *workbook, const QString &zipPath)
 {
-    record("uploadWorkbook", { idOf(workbook), zipPath });
     log_file(QStringLiteral("CWorkbooksAPI::uploadWorkbook: ") + idOf(workbook) + QStringLiteral(" Path: ")
         + zipPath);
     resetUploadFiles();
@@ -412,6 +434,7 @@ bool CWorkbooksAPI::uploadWorkbook(CWorkbook *workbook, const QString &zipPath)
     m_uploadRequest.setRawHeader(
         "Content-Type", QByteArrayLiteral("multipart/form-data; boundary=") + QByteArray(UploadBoundary));
     m_uploadRequest.setRawHeader("If-Modified-Since", "Thu, 01 Jan 2018 00:00:00 GMT+00:00");
+    m_uploadRequest.setTransferTimeout(m_limits.stallMs);
     applyTrust(m_uploadRequest);
 
     m_pUploadForm = new QHttpMultiPart(QHttpMultiPart::FormDataType, nullptr);
@@ -472,7 +495,16 @@ bool CWorkbooksAPI::uploadWorkbook(CWorkbook *workbook, const QString &zipPath)
     m_pCurrentReply = reply;
     m_pUploadForm->setParent(reply);
     m_pUploadForm = nullptr;
+    limitReply(reply, m_limits.replyBytes);
     connect(reply, &QNetworkReply::uploadProgress, this, &CWorkbooksAPI::onUploadProgress);
+    // Sending takes as long as the file and the line make it; the answer has a deadline.
+    connect(reply, &QNetworkReply::uploadProgress, reply,
+        [this, reply, started = false](qint64 sent, qint64 total) mutable {
+            if (!started && total > 0 && sent == total) {
+                started = true;
+                startDeadline(reply);
+            }
+        });
     return true;
 }
 
@@ -544,7 +576,9 @@ void CWorkbooksAPI::managerFinished(QNetworkReply *reply)
     bool failed = reply->error() != QNetworkReply::NoError;
     if (failed)
         log_file(QStringLiteral("Error Reply: ") + QString::number(reply->error()) + reply->errorString());
-    QByteArray raw = reply->readAll();
+    // A body cut off at its limit is not read.
+    const bool cutOff = reply->property(EndedByProperty).toByteArray() == kEndedBySize;
+    QByteArray raw = cutOff ? QByteArray() : reply->readAll();
     const int zero = raw.indexOf('\0');
     if (zero >= 0)
         raw.truncate(zero);
@@ -552,9 +586,30 @@ void CWorkbooksAPI::managerFinished(QNetworkReply *reply)
     if (body.toUpper().contains(QLatin1String("ERROR_REQUEST_FAILED")))
         failed = true;
     const QVariant kind = reply->property(KindProperty);
-    m_replyFailure = networkFailureOf(*reply);
+    m_replyCause = failed ? failureCause(*reply) : QString();
     dispatch(kind.isValid() ? kind.toInt() : -1, failed, body);
-    m_replyFailure = NetworkFailure::None;
+    m_replyCause.clear();
+}
+
+QString CWorkbooksAPI::failureCause(const QNetworkReply &reply) const
+{
+    const QByteArray endedBy = reply.property(EndedByProperty).toByteArray();
+    if (endedBy == kEndedByUser)
+        return QString();
+    if (endedBy == kEndedBySize)
+        return tr("The workbooks server's answer was too large.");
+    // The stall limit ends a reply as cancelled, without a reason of ours.
+    if (endedBy == kEndedByDeadline || reply.error() == QNetworkReply::OperationCanceledError
+        || reply.error() == QNetworkReply::TimeoutError)
+        return tr("The workbooks server did not answer in time.");
+    const NetworkFailure failure = networkFailureOf(reply);
+    const QString certificateErrors = reply.property(CertificateErrorsProperty).toString();
+    if (failure == NetworkFailure::Certificate && !certificateErrors.isEmpty())
+        return tr("The server's certificate could not be verified: %1").arg(certificateErrors);
+    return networkFailureCause(failure,
+        { tr("No connection to the workbooks server."),
+            tr("The workbooks server's certificate was not accepted."),
+            tr("The workbooks server answered with an error.") });
 }
 
 void CWorkbooksAPI::operationFailedBox(bool overMainWindow, const QString &text)
@@ -562,11 +617,7 @@ void CWorkbooksAPI::operationFailedBox(bool overMainWindow, const QString &text)
     QWidget *parent = nullptr;
     if (overMainWindow)
         parent = QApplication::activeWindow();
-    const QString cause = networkFailureCause(m_replyFailure,
-        { tr("No connection to the workbooks server."),
-            tr("The workbooks server's certificate was not accepted."),
-            tr("The workbooks server answered with an error.") });
-    CPrompt::critical(parent, tr("Quvarin"), withCause(text, cause));
+    CPrompt::critical(parent, tr("Quvarin"), withCause(text, m_replyCause));
 }
 
 void CWorkbooksAPI::dispatch(int kind, bool failed, const QString &body)
@@ -577,6 +628,7 @@ void CWorkbooksAPI::dispatch(int kind, bool failed, const QString &body)
     switch (kind) {
     case LoginRequest:
         if (failed) {
+            m_loginFailureCause = m_replyCause;
             m_pManager->setLoginStatus(CWorkbooksManager::StatusLoginFailed);
         } else {
             handleLoginResponse(body);

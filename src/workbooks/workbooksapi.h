@@ -3,8 +3,6 @@
 // header, and the publish is one multipart POST; each reply goes to the handler of its own
 // request's kind. GUI thread only.
 
-#include "app/failurecause.h"
-
 #include <QByteArray>
 #include <QJsonObject>
 #include <QNetworkRequest>
@@ -20,6 +18,20 @@ class QHttpMultiPart;
 class QFile;
 class QHttpPart;
 class QUrl;
+
+// How long a workbooks request may go without a byte or last as a whole, and how much its
+// reply may bring. A request past any of them ends as a failure, which frees its place.
+struct WorkbooksNetworkLimits {
+    static constexpr qint64 MiB = 1024 * 1024;
+    // No byte in either direction for this long ends any request.
+    int stallMs = 30000;
+    // A JSON call ends this long after it was sent, an upload this long after its form went
+    // out: a server that trickles defeats the stall limit.
+    int callDeadlineMs = 120000;
+    qint64 replyBytes = 8 * MiB;
+    qint64 pictureBytes = 32 * MiB;
+    qint64 dataFileBytes = 1024 * MiB;
+};
 
 class CWorkbooksAPI : public QObject
 {
@@ -37,6 +49,9 @@ public:
     };
     // The property of each reply that holds the kind of its request.
     static constexpr const char *KindProperty = "workbooksRequestKind";
+    // Why the client itself ended a reply, and the certificate errors the TLS layer reported.
+    static constexpr const char *EndedByProperty = "workbooksEndedBy";
+    static constexpr const char *CertificateErrorsProperty = "workbooksCertificateErrors";
 
     explicit CWorkbooksAPI(QObject *parent = nullptr);
     ~CWorkbooksAPI() override;
@@ -67,6 +82,8 @@ public:
     bool updateWorkbookStatus(CWorkbook *workbook, bool approve, const QString &comment);
     bool deleteWorkbook(const QString &userId, const QString &workbookId, bool storeDelete);
     bool uploadWorkbook(CWorkbook *workbook, const QString &zipPath);
+    // The cause of the last failed login for its message's second line; empty when unknown.
+    QString loginFailureCause() const { return m_loginFailureCause; }
 
     void handleLoginResponse(const QString &body);
     void handleGetStoreWorkbooksResponse(const QString &body);
@@ -103,10 +120,19 @@ public:
     QFile *m_pUploadThumb2File = nullptr;
     QFile *m_pUploadThumb3File = nullptr;
     int m_uploadResetWaitMs = UploadResetWaitMs;
+    WorkbooksNetworkLimits m_limits;
 
 private:
-    // What ended the reply being handled; None outside managerFinished.
-    NetworkFailure m_replyFailure = NetworkFailure::None;
+    // The cause of the failure of the reply being handled; empty outside managerFinished.
+    QString m_replyCause;
+    QString m_loginFailureCause;
+
+    // The words for what ended a reply, for the second line of its message.
+    QString failureCause(const QNetworkReply &reply) const;
+    // Ends the reply when it announces or holds more than maxBytes.
+    void limitReply(QNetworkReply *reply, qint64 maxBytes);
+    // Ends the reply if it is still running when the call deadline has passed.
+    void startDeadline(QNetworkReply *reply);
 
     // Opens one upload file into its slot and makes it a file part of the form; false when
     // the file cannot be opened.

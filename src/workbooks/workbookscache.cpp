@@ -15,9 +15,11 @@
 #include <QJsonDocument>
 #include <QRegExp>
 #include <QSaveFile>
+#include <QSet>
 #include <QThread>
 #include <QUuid>
 
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -104,6 +106,104 @@ QString storedPath(const QString &folder, const QString &stored)
 QString fileNameOf(const QString &path)
 {
     return QFileInfo(path).fileName();
+}
+
+// A saved workbook's folder: its side file, its videos' folder and the staging folder a save
+// fills before anything in the folder changes.
+const QString SavedFileName = QStringLiteral("saveWorkbook.j");
+const QString AssetsName = QStringLiteral("assets");
+const QString StagingName = QStringLiteral("copy");
+// Where an earlier version moved the side file aside while it extracted the data file.
+const QString OldBackupName = QStringLiteral("saveWorkbook.j_backup");
+
+// rename(2) replaces a file of the same name in one step, which QFile::rename does not.
+bool replaceFile(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Copies a file into a staging folder under its own name, checked to the last byte. A name
+// already staged is kept: two of the record's files of one name share it, as they always did.
+QString stageFile(const QString &folder, const QString &file)
+{
+    const QString destination = join(folder, fileNameOf(file));
+    if (QFileInfo::exists(destination))
+        return destination;
+    if (!QFile::copy(file, destination) || QFileInfo(destination).size() != QFileInfo(file).size()) {
+        QFile::remove(destination);
+        return {};
+    }
+    return destination;
+}
+
+bool moveFilesInto(const QString &from, const QString &to, const QString &except = QString())
+{
+    bool moved = true;
+    const QStringList names = listing(from, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        if (name != except)
+            moved = replaceFile(join(from, name), join(to, name)) && moved;
+    }
+    return moved;
+}
+
+// Removes the files of the kinds a save replaces that the side file no longer names.
+void removeUnnamedFiles(const QString &folder, const QJsonObject &saved)
+{
+    QSet<QString> names;
+    for (const char *key : { "document", "icon", "thumb1", "thumb2", "thumb3" })
+        names.insert(storedFileName(saved.value(QLatin1String(key)).toString()));
+    QSet<QString> videos;
+    const QJsonArray array = saved.value(QStringLiteral("videos")).toArray();
+    for (const QJsonValue &video : array)
+        videos.insert(storedFileName(video.toObject().value(QStringLiteral("file")).toString()));
+    const auto sweep = [](const QString &in, const QStringList &suffixes, const QSet<QString> &keep) {
+        const QStringList files = listing(in, QDir::Files);
+        for (const QString &name : files) {
+            if (!keep.contains(name) && suffixes.contains(QFileInfo(name).suffix().toLower()))
+                QFile::remove(join(in, name));
+        }
+    };
+    sweep(folder, { QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpg") }, names);
+    sweep(join(folder, AssetsName), { QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("wmv") }, videos);
+}
+
+// Brings a complete staging folder in: its files by rename, then its side file, then the old
+// files it no longer names go. Until the side file is in place the old one names old files that
+// are all still there, so a kill at any step loses no document.
+bool finishStagedSave(const QString &folder)
+{
+    const QString staging = join(folder, StagingName);
+    QJsonObject saved;
+    if (!readJsonObject(join(staging, SavedFileName), &saved))
+        return false;
+    if (!moveFilesInto(staging, folder, SavedFileName) || !QDir().mkpath(join(folder, AssetsName))
+        || !moveFilesInto(join(staging, AssetsName), join(folder, AssetsName))
+        || !replaceFile(join(staging, SavedFileName), join(folder, SavedFileName)))
+        return false;
+    removeUnnamedFiles(folder, saved);
+    return true;
+}
+
+// A save or an extraction that a kill interrupted: a staging folder holding its side file was
+// complete and is finished; one without it is either incomplete or already in place, and goes.
+void recoverSavedFolder(const QString &folder)
+{
+    const QString staging = join(folder, StagingName);
+    const QFileInfo info(staging);
+    if (info.isDir() && !info.isSymLink()) {
+        if (QFileInfo::exists(join(staging, SavedFileName)) && !finishStagedSave(folder))
+            log_file(QStringLiteral("Workbook save could not be finished: ") + folder);
+        QDir(staging).removeRecursively();
+    } else if (info.exists() || info.isSymLink()) {
+        // Whatever else has the staging folder's name would lead a save's copies elsewhere.
+        QFile::remove(staging);
+    }
+    // Put back a side file that was moved aside, unless a newer one took its place.
+    const QString own = join(folder, SavedFileName);
+    const QString backup = join(folder, OldBackupName);
+    if (!QFileInfo::exists(own) && QFileInfo(backup).isFile())
+        replaceFile(backup, own);
 }
 
 // A number kept as its decimal digits in a JSON string.
@@ -349,7 +449,11 @@ bool CWorkbooksCache::clearStoreCache()
 
 QStringList CWorkbooksCache::getSavedWorkbooks()
 {
-    return listing(m_savedFolder, QDir::Dirs);
+    const QStringList ids = listing(m_savedFolder, QDir::Dirs);
+    // Saves and extractions a kill interrupted are finished or undone before anything is read.
+    for (const QString &id : ids)
+        recoverSavedFolder(join(m_savedFolder, id));
+    return ids;
 }
 
 QStringList CWorkbooksCache::getDownloadedWorkbooks()
@@ -706,30 +810,34 @@ bool CWorkbooksCache::saveWorkbook(CWorkbook *w)
     const QString folder = workbookSaveDir(w->m_id);
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return false;
-    const QString assets = join(folder, QStringLiteral("assets"));
-    const QString staging = join(folder, QStringLiteral("copy"));
-    if (!QDir().mkpath(assets) || !QDir().mkpath(staging))
+    recoverSavedFolder(folder);
+    const QString staging = join(folder, StagingName);
+    const QString stagedAssets = join(staging, AssetsName);
+    if (!QDir().mkpath(join(folder, AssetsName)) || !QDir().mkpath(stagedAssets))
         return false;
 
     QJsonObject saved = savedHeader(w);
-    // Every copy passes through the staging folder first, so files of the record that already
-    // lie in this folder survive the removal of the old ones. An empty path copies nothing.
-    const auto stage = [&](const QString &file, const QString &key) {
-        if (file.isEmpty())
-            return;
-        const QString copied = copyFileToLocal(staging, file);
+    // Every file is copied into the staging folder first and checked: a copy that fails (a full
+    // disk) fails the save before anything in the folder changed. A file that is gone is left
+    // out, and an empty path copies nothing.
+    bool staged = true;
+    const auto stage = [&](const QString &file, const QString &into) -> QString {
+        if (!staged || file.isEmpty() || !QFileInfo::exists(file) || QFileInfo(file).isDir())
+            return {};
+        const QString copied = stageFile(into, file);
+        staged = !copied.isEmpty();
+        return copied;
+    };
+    const auto stageKey = [&](const QString &file, const QString &key) {
+        const QString copied = stage(file, staging);
         if (!copied.isEmpty())
             saved.insert(key, fileNameOf(copied));
     };
-    stage(w->m_dataFile, QStringLiteral("document"));
-    deleteFilesByExtension(folder, QStringLiteral("pdf"));
-    stage(w->m_icon, QStringLiteral("icon"));
-    stage(w->m_thumb1, QStringLiteral("thumb1"));
-    stage(w->m_thumb2, QStringLiteral("thumb2"));
-    stage(w->m_thumb3, QStringLiteral("thumb3"));
-    deleteFilesByExtension(folder, QStringLiteral("png"));
-    deleteFilesByExtension(folder, QStringLiteral("jpg"));
-    copyFolderContent(staging, folder);
+    stageKey(w->m_dataFile, QStringLiteral("document"));
+    stageKey(w->m_icon, QStringLiteral("icon"));
+    stageKey(w->m_thumb1, QStringLiteral("thumb1"));
+    stageKey(w->m_thumb2, QStringLiteral("thumb2"));
+    stageKey(w->m_thumb3, QStringLiteral("thumb3"));
 
     saved.insert(QStringLiteral("workbook_measurements"), measurementsArray(w->m_measurements));
     saved.insert(QStringLiteral("grade_levels"), gradeLevelsArray(w->m_gradeLevels));
@@ -743,19 +851,18 @@ bool CWorkbooksCache::saveWorkbook(CWorkbook *w)
             static const QRegExp urlDrive(QStringLiteral("^/[A-Za-z]:.*"));
             if (urlDrive.exactMatch(file))
                 file = file.mid(1);
-            const QString copied = file.isEmpty() ? QString() : copyFileToLocal(staging, file);
+            const QString copied = stage(file, stagedAssets);
             if (!copied.isEmpty())
                 videos.append(QJsonObject { { QStringLiteral("file"), fileNameOf(copied) },
                     { QStringLiteral("title"), video.m_title } });
         }
         saved.insert(QStringLiteral("videos"), videos);
     }
-    deleteFilesByExtension(assets, QStringLiteral("mp4"));
-    deleteFilesByExtension(assets, QStringLiteral("avi"));
-    deleteFilesByExtension(assets, QStringLiteral("wmv"));
-    copyFolderContent(staging, assets);
 
-    const bool written = writeJson(join(folder, QStringLiteral("saveWorkbook.j")), QJsonDocument(saved));
+    // The side file in the staging folder marks it complete: from here on a kill is finished at
+    // the next start.
+    bool written = staged && writeJson(join(staging, SavedFileName), QJsonDocument(saved));
+    written = written && finishStagedSave(folder);
     QDir(staging).removeRecursively();
     if (m_pManager)
         m_pManager->loadSavedWorkbooks();
@@ -901,18 +1008,15 @@ bool CWorkbooksCache::unzipSavedDataFile(CWorkbook *w)
     const QString folder = workbookSaveDir(w->m_id);
     if (folder.isEmpty())
         return false;
-    const QString own = join(folder, QStringLiteral("saveWorkbook.j"));
-    const QString backup = own + QStringLiteral("_backup");
-    bool movedAside = false;
-    if (QFileInfo::exists(own)) {
-        QFile::remove(backup);
-        movedAside = QFile::rename(own, backup);
-    }
-    const QStringList files = extractWorkbookArchive(join(folder, QStringLiteral("data.file")), folder);
-    if (movedAside) {
-        QFile::remove(own);
-        QFile::rename(backup, own);
-    }
+    recoverSavedFolder(folder);
+    // The folder's own side file stays where it is; the archive's copy of it, and the save's
+    // staging folder that a package of the folder may hold, are not brought in.
+    const bool ownSideFile = QFileInfo::exists(join(folder, SavedFileName));
+    const auto skip = [ownSideFile](const QString &relative) {
+        return (ownSideFile && relative == SavedFileName) || relative == OldBackupName
+            || relative == StagingName || relative.startsWith(StagingName + QLatin1Char('/'));
+    };
+    const QStringList files = extractWorkbookArchive(join(folder, QStringLiteral("data.file")), folder, nullptr, skip);
     return createSavedIndex(files, w->m_id);
 }
 
@@ -932,8 +1036,11 @@ bool CWorkbooksCache::unzipDataFile(CWorkbook *w)
     QStringList files;
     int attempt = 1;
     try {
-        files = extractWorkbookArchive(archive, target);
-        if (files.isEmpty()) {
+        WorkbookZipStatus status = WorkbookZipStatus::Refused;
+        files = extractWorkbookArchive(archive, target, &status);
+        // Only an archive that could not be opened is tried again: one that was refused would
+        // be refused again, after writing it all once more.
+        if (files.isEmpty() && status == WorkbookZipStatus::Unreadable) {
             log_file(QStringLiteral("Download unzip failed once,try again:") + w->m_id);
             QThread::msleep(ulong(m_unzipRetryWaitMs));
             log_file(QStringLiteral("Download unzip 2nd attempt  ") + w->m_id);
@@ -943,6 +1050,10 @@ bool CWorkbooksCache::unzipDataFile(CWorkbook *w)
                 log_file(QStringLiteral("Download unzip failed 2 :") + w->m_id);
                 return false;
             }
+        }
+        if (files.isEmpty()) {
+            log_file(QStringLiteral("Download unzip failed: ") + w->m_id);
+            return false;
         }
     } catch (...) {
         log_file(QStringLiteral("Download unzip %1 failed exception  ").arg(attempt) + w->m_id);

@@ -2,7 +2,6 @@
 
 #include "app/logfile.h"
 #include "app/sorvantasignals.h"
-#include "workbooks/placeholdercalls.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbooksapi.h"
@@ -18,12 +17,6 @@
 
 namespace
 {
-
-// The manager's tests follow the order of its calls here.
-void record(const char *operation, const CWorkbook *workbook = nullptr)
-{
-    recordWorkbooksPlaceholderCall("CWorkbooksDownloader", operation, workbook ? workbook->m_id : QString());
-}
 
 QString idOf(const CWorkbook *workbook)
 {
@@ -79,6 +72,9 @@ void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &p
     m_path = path;
     m_aborted = false;
     m_finished = false;
+    m_failure = QNetworkReply::NoError;
+    m_failureText.clear();
+    m_received = 0;
     if (m_pAccessManager) {
         connect(m_pAccessManager, &QNetworkAccessManager::authenticationRequired, this,
             &CWorkbookFileDownloader::slotAuthenticationRequired, Qt::UniqueConnection);
@@ -102,7 +98,8 @@ void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &p
     if (QFile::exists(path))
         QFile::remove(path);
     m_pFile = new QFile(path);
-    if (!m_pFile->open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write the disk refuses fails at once, not at a later flush.
+    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         delete m_pFile;
         m_pFile = nullptr;
         finishUnsent(QStringLiteral("cannot create file"), QNetworkReply::ContentAccessDenied);
@@ -111,11 +108,30 @@ void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &p
     QNetworkRequest request(address);
     CWorkbooksAPI::applyTrust(request);
     request.setRawHeader("User-Agent", "Mozilla Firefox");
+    // A server that stops sending frees the queue's place instead of holding it.
+    request.setTransferTimeout(m_stallMs);
     m_pReply = m_pAccessManager->get(request);
     // The body goes to disk as it comes: the network thread waits while this much is unread.
     m_pReply->setReadBufferSize(ReadBufferBytes);
     connect(m_pReply, &QNetworkReply::finished, this, &CWorkbookFileDownloader::httpFinished);
     connect(m_pReply, &QNetworkReply::readyRead, this, &CWorkbookFileDownloader::httpReadyRead);
+    connect(m_pReply, &QNetworkReply::metaDataChanged, this, [this] {
+        const qint64 announced
+            = m_pReply ? m_pReply->header(QNetworkRequest::ContentLengthHeader).toLongLong() : 0;
+        if (announced > m_maxBytes)
+            fail(QNetworkReply::UnknownContentError, QStringLiteral("announced %1 bytes").arg(announced));
+    });
+}
+
+void CWorkbookFileDownloader::fail(QNetworkReply::NetworkError error, const QString &why)
+{
+    if (m_failure != QNetworkReply::NoError)
+        return;
+    m_failure = error;
+    m_failureText = why;
+    // Ends in httpFinished, at once or when the network layer lets go.
+    if (m_pReply && m_pReply->isRunning())
+        m_pReply->abort();
 }
 
 void CWorkbookFileDownloader::abort()
@@ -127,32 +143,62 @@ void CWorkbookFileDownloader::abort()
 
 void CWorkbookFileDownloader::httpReadyRead()
 {
-    if (m_pFile && m_pReply)
-        m_pFile->write(m_pReply->readAll());
+    if (!m_pFile || !m_pReply || m_failure != QNetworkReply::NoError)
+        return;
+    const QByteArray data = m_pReply->readAll();
+    m_received += data.size();
+    if (m_received > m_maxBytes)
+        fail(QNetworkReply::UnknownContentError, QStringLiteral("more than %1 bytes").arg(m_maxBytes));
+    else if (m_pFile->write(data) != data.size())
+        fail(QNetworkReply::ContentAccessDenied,
+            QStringLiteral("the file could not be written: ") + m_pFile->errorString());
 }
 
 void CWorkbookFileDownloader::httpFinished()
 {
     QNetworkReply *reply = m_pReply;
-    m_pReply = nullptr;
-    if (reply)
+    if (reply) {
+        // The rest of the body, when nothing has ended the transfer early.
+        if (!m_aborted && reply->error() == QNetworkReply::NoError)
+            httpReadyRead();
         reply->disconnect(this);
+    }
+    m_pReply = nullptr;
     if (m_aborted) {
         dropFile();
     } else {
-        const QNetworkReply::NetworkError error = reply ? reply->error() : QNetworkReply::UnknownNetworkError;
+        QNetworkReply::NetworkError error = m_failure;
+        QString why = m_failureText;
+        if (error == QNetworkReply::NoError && reply) {
+            error = reply->error();
+            why = reply->errorString();
+            // Cancelled without our asking: the stall limit ended it.
+            if (error == QNetworkReply::OperationCanceledError)
+                error = QNetworkReply::TimeoutError;
+        }
+        // A redirect that is not followed, or any other status, is no file.
+        const QVariant status
+            = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
+        if (error == QNetworkReply::NoError && status.isValid()
+            && (status.toInt() < 200 || status.toInt() > 299)) {
+            error = QNetworkReply::UnknownContentError;
+            why = QStringLiteral("HTTP status %1").arg(status.toInt());
+        }
+        if (!reply && error == QNetworkReply::NoError)
+            error = QNetworkReply::UnknownNetworkError;
         if (m_pFile) {
-            if (reply && error == QNetworkReply::NoError)
-                m_pFile->write(reply->readAll());
-            m_pFile->flush();
+            const bool written = m_pFile->flush();
             m_pFile->close();
+            if (error == QNetworkReply::NoError && (!written || m_pFile->error() != QFileDevice::NoError)) {
+                error = QNetworkReply::ContentAccessDenied;
+                why = QStringLiteral("the file could not be written: ") + m_pFile->errorString();
+            }
         }
         if (error != QNetworkReply::NoError) {
             if (m_pFile)
                 m_pFile->remove();
             log_file(QStringLiteral("httpFinished Unable to download file ") + m_url.toString()
-                + QStringLiteral(" error:") + QString::number(error) + QStringLiteral(":")
-                + (reply ? reply->errorString() : QString()));
+                + QStringLiteral(" error:") + QString::number(error) + QStringLiteral(":") + why);
         }
         delete m_pFile;
         m_pFile = nullptr;
@@ -195,25 +241,21 @@ CSorvantaSignals *CWorkbooksDownloader::hub() const
 
 void CWorkbooksDownloader::addIconDownload(CWorkbook *workbook)
 {
-    record("addIconDownload", workbook);
     m_iconQueue.append(workbook);
 }
 
 void CWorkbooksDownloader::addThumbsDownload(CWorkbook *workbook)
 {
-    record("addThumbsDownload", workbook);
     m_thumbsQueue.append(workbook);
 }
 
 void CWorkbooksDownloader::addDataFileDownload(CWorkbook *workbook)
 {
-    record("addDataFileDownload", workbook);
     m_dataFileQueue.append(workbook);
 }
 
 void CWorkbooksDownloader::promoteIconDownload(CWorkbook *workbook)
 {
-    record("promoteIconDownload", workbook);
     const int at = m_iconQueue.indexOf(workbook);
     if (at > 0)
         m_iconQueue.move(at, 0);
@@ -261,7 +303,7 @@ QList<CWorkbooksDownloader::Transfer> CWorkbooksDownloader::dataFiles(CWorkbook 
 }
 
 void CWorkbooksDownloader::startOne(QList<CWorkbook *> &queue, QList<CWorkbookFileDownloader *> &active,
-    int cap, QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
+    int cap, qint64 maxBytes, QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
     void (CWorkbooksDownloader::*done)(QString, QNetworkReply::NetworkError))
 {
     if (active.size() >= cap || queue.isEmpty())
@@ -274,6 +316,8 @@ void CWorkbooksDownloader::startOne(QList<CWorkbook *> &queue, QList<CWorkbookFi
         auto *downloader = new CWorkbookFileDownloader(this);
         downloader->m_pWorkbook = workbook;
         downloader->m_pAccessManager = &m_accessManager;
+        downloader->m_stallMs = m_limits.stallMs;
+        downloader->m_maxBytes = maxBytes;
         active.append(downloader);
         downloader->downloadFile(QUrl(transfer.first, QUrl::TolerantMode), transfer.second);
         connect(downloader, &CWorkbookFileDownloader::downloadFinished, this, done);
@@ -282,38 +326,35 @@ void CWorkbooksDownloader::startOne(QList<CWorkbook *> &queue, QList<CWorkbookFi
 
 void CWorkbooksDownloader::startIconDownloads()
 {
-    record("startIconDownloads");
     nextIcon();
 }
 
 void CWorkbooksDownloader::startThumbsDownloads()
 {
-    record("startThumbsDownloads");
     nextThumbs();
 }
 
 void CWorkbooksDownloader::startDataFileDownloads()
 {
-    record("startDataFileDownloads");
     nextDataFile();
 }
 
 void CWorkbooksDownloader::nextIcon()
 {
-    startOne(m_iconQueue, m_activeIcons, IconCap, &CWorkbooksDownloader::iconFiles,
+    startOne(m_iconQueue, m_activeIcons, IconCap, m_limits.pictureBytes, &CWorkbooksDownloader::iconFiles,
         &CWorkbooksDownloader::downloadIconFileDone);
 }
 
 void CWorkbooksDownloader::nextThumbs()
 {
-    startOne(m_thumbsQueue, m_activeThumbs, ThumbsCap, &CWorkbooksDownloader::thumbFiles,
-        &CWorkbooksDownloader::downloadThumbsDone);
+    startOne(m_thumbsQueue, m_activeThumbs, ThumbsCap, m_limits.pictureBytes,
+        &CWorkbooksDownloader::thumbFiles, &CWorkbooksDownloader::downloadThumbsDone);
 }
 
 void CWorkbooksDownloader::nextDataFile()
 {
-    startOne(m_dataFileQueue, m_activeDataFiles, DataFileCap, &CWorkbooksDownloader::dataFiles,
-        &CWorkbooksDownloader::downloadDataFileDone);
+    startOne(m_dataFileQueue, m_activeDataFiles, DataFileCap, m_limits.dataFileBytes,
+        &CWorkbooksDownloader::dataFiles, &CWorkbooksDownloader::downloadDataFileDone);
 }
 
 QList<CWorkbookFileDownloader *> CWorkbooksDownloader::takeFinished(
@@ -404,7 +445,6 @@ void CWorkbooksDownloader::downloadDataFileDone(QString id, QNetworkReply::Netwo
 
 void CWorkbooksDownloader::stopAllDownloads()
 {
-    record("stopAllDownloads");
     QList<CWorkbookFileDownloader *> all = m_activeDataFiles + m_activeIcons + m_activeThumbs;
     for (CWorkbookFileDownloader *downloader : qAsConst(all))
         downloader->abort();

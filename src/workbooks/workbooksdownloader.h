@@ -2,6 +2,8 @@
 // Icon, preview and data-file downloads of workbooks into the local store: three queues, each
 // with its own cap of parallel transfers, and one streamed GET per file. GUI thread only.
 
+#include "workbooks/workbooksapi.h"
+
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,7 +18,9 @@ class CWorkbooksManager;
 class QAuthenticator;
 class QFile;
 
-// One GET written straight into a file.
+// One GET written straight into a file. Only a whole file that came with a 2xx status stays:
+// a failed write, a stall, a body over the limit or any other status deletes it and reports
+// an error.
 class CWorkbookFileDownloader : public QObject
 {
     Q_OBJECT
@@ -37,6 +41,10 @@ public:
     bool m_aborted = false;
     CWorkbook *m_pWorkbook = nullptr;
     bool m_finished = false;
+    // Set before downloadFile: no byte for this long ends the transfer; a body announced or
+    // received over the size ends it too.
+    int m_stallMs = WorkbooksNetworkLimits().stallMs;
+    qint64 m_maxBytes = WorkbooksNetworkLimits().dataFileBytes;
 
 signals:
     // Once, when a transfer that was not aborted ends; NoError on success.
@@ -52,6 +60,12 @@ private:
     // A transfer that makes no request still reports its end, after the caller has connected.
     void finishUnsent(const QString &why, QNetworkReply::NetworkError error);
     void dropFile();
+    // Ends the transfer for a reason of ours; httpFinished reports it.
+    void fail(QNetworkReply::NetworkError error, const QString &why);
+    // What ended the transfer, when it was not the reply's own error.
+    QNetworkReply::NetworkError m_failure = QNetworkReply::NoError;
+    QString m_failureText;
+    qint64 m_received = 0;
 };
 
 class CWorkbooksDownloader : public QObject
@@ -80,6 +94,8 @@ public:
 
     CWorkbooksManager *m_pManager = nullptr;
     QNetworkAccessManager m_accessManager;
+    // Each transfer's stall limit, and the size caps of pictures and data files.
+    WorkbooksNetworkLimits m_limits;
     QList<CWorkbook *> m_iconQueue;
     QList<CWorkbook *> m_thumbsQueue;
     QList<CWorkbook *> m_dataFileQueue;
@@ -96,7 +112,7 @@ private:
     // One file of a queued workbook: its address and its target path.
     using Transfer = QPair<QString, QString>;
     void startOne(QList<CWorkbook *> &queue, QList<CWorkbookFileDownloader *> &active, int cap,
-        QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
+        qint64 maxBytes, QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
         void (CWorkbooksDownloader::*done)(QString, QNetworkReply::NetworkError));
     // A finished transfer starts the next queued workbook of its queue.
     void nextIcon();

@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "logger/globaltable.h"
+#include "setup/runduration.h"
 #include "shell/windowsmanager.h"
 #include "workbooks/ui/workbookwindow.h"
 #include "workbooks/workbooksapi.h"
@@ -17,6 +18,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 CWorkbooksManager *CWorkbooksManager::p_WorkbooksManager = nullptr;
 QList<WorkbookTopic> CWorkbooksManager::topicsTable;
@@ -767,16 +772,25 @@ int CWorkbooksManager::numSamplesToIndex(int count)
     return -1;
 }
 
+// Both take values from files and server replies: computed in double and clamped before the
+// conversion, so no count or duration int cannot hold is ever cast.
 int CWorkbooksManager::numSamplesToSeconds(int samples, int rateCode)
 {
-    return int((samples - 1) * intervalSeconds(rateCode));
+    const double interval = intervalSeconds(rateCode);
+    if (samples <= 1 || !(interval > 0) || !std::isfinite(interval))
+        return 0;
+    const double seconds = (double(samples) - 1) * interval;
+    return seconds < double(std::numeric_limits<int>::max()) ? int(seconds) : std::numeric_limits<int>::max();
 }
 
+// A duration below zero gives one sample; one beyond what a run can record gives that maximum.
 int CWorkbooksManager::secondsToNumSamples(long seconds, int rateCode)
 {
     const double interval = intervalSeconds(rateCode);
-    double samples = double(seconds) / interval + 1;
+    if (!(interval > 0) || !std::isfinite(interval))
+        return 1;
+    double samples = double(std::max(seconds, 0L)) / interval + 1;
     if (interval < 1)
         samples += 0.5;
-    return int(samples);
+    return samples < double(runduration::MaxSamples) ? int(samples) : runduration::MaxSamples;
 }

@@ -9,26 +9,46 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <vector>
 
 namespace
 {
 
-struct Entry {
-    QString relative;
-    bool directory = false;
-};
-
 // Unix file type bits in the upper half of the external attributes.
 constexpr quint32 UnixTypeMask = 0170000;
 constexpr quint32 UnixSymlink = 0120000;
+const QLatin1String StagingInfix("-unzip-");
 
 bool isInside(const QString &path, const QString &root)
 {
     return path.startsWith(root + QLatin1Char('/'));
+}
+
+// The folder's canonical path, also when it does not exist yet: its nearest existing ancestor
+// resolved, with the missing rest appended (which holds no link, as it does not exist).
+QString resolvedFolder(const QString &folder)
+{
+    QString existing = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList missing;
+    while (!QFileInfo::exists(existing)) {
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            return {};
+        missing.prepend(QFileInfo(existing).fileName());
+        existing = parent;
+    }
+    QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty() || !QFileInfo(canonical).isDir())
+        return {};
+    for (const QString &part : qAsConst(missing))
+        canonical += (canonical.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + part;
+    return canonical;
 }
 
 // The entry's name as a path relative to the target, or an empty text when it may not be used.
@@ -66,10 +86,251 @@ QString checkedName(const QString &rawName, const QString &canonicalTarget, QStr
     return joined.mid(canonicalTarget.size() + 1);
 }
 
-QStringList fail(const QString &archive, const QString &why)
+class Extraction
 {
-    log_file(QStringLiteral("Unzip refused ") + archive + QStringLiteral(": ") + why);
+public:
+    Extraction(const QString &archive, const QString &folder, const std::function<bool(const QString &)> &skip)
+        : m_archive(archive)
+        , m_folder(folder)
+        , m_skip(skip)
+        , m_limits(workbookZipLimits())
+    {
+    }
+
+    QStringList run();
+    WorkbookZipStatus m_status = WorkbookZipStatus::Refused;
+
+private:
+    struct Entry {
+        QString relative;
+        bool directory = false;
+        // Checked, but neither written nor listed.
+        bool skipped = false;
+    };
+
+    bool plan(QuaZip &zip);
+    bool stage(QuaZip &zip, const QString &root);
+    bool moveIn(const QString &root, QStringList *files);
+    QString onDisk(const QString &relative, bool folder) const;
+    void removeStaleStaging() const;
+    bool fail(const QString &why, WorkbookZipStatus status = WorkbookZipStatus::Refused);
+
+    const QString m_archive;
+    const QString m_folder;
+    const std::function<bool(const QString &)> &m_skip;
+    const WorkbookZipLimits m_limits;
+    QString m_target;
+    std::vector<Entry> m_entries;
+    qint64 m_declared = 0;
+};
+
+bool Extraction::fail(const QString &why, WorkbookZipStatus status)
+{
+    m_status = status;
+    log_file(QStringLiteral("Unzip refused ") + m_archive + QStringLiteral(": ") + why);
+    return false;
+}
+
+// What stands in the way of an entry at this path on disk; empty when nothing does. Links
+// already in the folder are followed, and must not lead out of it.
+QString Extraction::onDisk(const QString &relative, bool folder) const
+{
+    const QFileInfo info(m_target + QLatin1Char('/') + relative);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    if (info.isSymLink() && !folder)
+        return QStringLiteral("cannot replace the link ");
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || (canonical != m_target && !isInside(canonical, m_target)))
+        return QStringLiteral("a link leads out of the folder: ");
+    if (info.isDir() != folder)
+        return QStringLiteral("cannot replace ");
     return {};
+}
+
+// Reads the central directory only: every name, kind, size and place on disk is checked before
+// anything is created.
+bool Extraction::plan(QuaZip &zip)
+{
+    if (zip.getEntriesCount() > m_limits.maxEntries)
+        return fail(QStringLiteral("too many entries"));
+    // Each path the archive makes, and whether it is a folder; also answers the disk check once
+    // per path.
+    QHash<QString, bool> kinds;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        if (int(m_entries.size()) >= m_limits.maxEntries)
+            return fail(QStringLiteral("too many entries"));
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info))
+            return fail(QStringLiteral("unreadable entry"));
+        if (((info.externalAttr >> 16) & UnixTypeMask) == UnixSymlink)
+            return fail(QStringLiteral("link entry ") + info.name);
+        QString why;
+        const QString relative = checkedName(info.name, m_target, &why);
+        if (relative.isEmpty())
+            return fail(why + QStringLiteral(": ") + info.name);
+        Entry entry { relative, info.name.endsWith(QLatin1Char('/')) || info.name.endsWith(QLatin1Char('\\')) };
+        if (!entry.directory) {
+            if (info.uncompressedSize > quint64(m_limits.maxBytes - m_declared))
+                return fail(QStringLiteral("content too large"));
+            m_declared += qint64(info.uncompressedSize);
+        }
+        const QStringList parts = relative.split(QLatin1Char('/'));
+        QString path;
+        for (int i = 0; i < parts.size(); ++i) {
+            path += (i ? QStringLiteral("/") : QString()) + parts.at(i);
+            const bool folder = entry.directory || i + 1 < parts.size();
+            const auto known = kinds.constFind(path);
+            if (known == kinds.constEnd()) {
+                const QString problem = onDisk(path, folder);
+                if (!problem.isEmpty())
+                    return fail(problem + relative);
+                kinds.insert(path, folder);
+            } else if (*known != folder) {
+                return fail(QStringLiteral("a file and a folder of one name: ") + relative);
+            }
+        }
+        entry.skipped = m_skip && m_skip(relative);
+        m_entries.push_back(entry);
+    }
+    if (zip.getZipError() != UNZ_OK)
+        return fail(QStringLiteral("corrupt archive"));
+
+    QString probe = m_target;
+    while (!QFileInfo::exists(probe) && QFileInfo(probe).absolutePath() != probe)
+        probe = QFileInfo(probe).absolutePath();
+    const QStorageInfo storage(probe);
+    if (storage.isValid() && storage.isReady() && m_declared > storage.bytesAvailable())
+        return fail(QStringLiteral("not enough free disk space"));
+    return true;
+}
+
+// A kill during an earlier extraction into the same folder leaves its staging folder.
+void Extraction::removeStaleStaging() const
+{
+    const QFileInfo target(m_target);
+    const QString prefix = QLatin1Char('.') + target.fileName() + StagingInfix;
+    QDir parent(target.absolutePath());
+    const QStringList names = parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QFileInfo stale(parent.filePath(name));
+        if (name.startsWith(prefix) && !stale.isSymLink())
+            QDir(stale.filePath()).removeRecursively();
+    }
+}
+
+bool Extraction::stage(QuaZip &zip, const QString &root)
+{
+    QSet<QString> folders;
+    qint64 written = 0;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    size_t index = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile(), ++index) {
+        if (index >= m_entries.size())
+            return fail(QStringLiteral("corrupt archive"));
+        const Entry &entry = m_entries[index];
+        if (entry.directory || entry.skipped)
+            continue;
+        const QString staged = root + QLatin1Char('/') + entry.relative;
+        const QString folder = QFileInfo(staged).absolutePath();
+        if (!folders.contains(folder)) {
+            if (!QDir().mkpath(folder))
+                return fail(QStringLiteral("cannot create folder of ") + entry.relative);
+            folders.insert(folder);
+        }
+        QuaZipFile source(&zip);
+        if (!source.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read ") + entry.relative);
+        QFile out(staged);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return fail(QStringLiteral("cannot write ") + entry.relative);
+        for (;;) {
+            const qint64 n = source.read(buffer.data(), buffer.size());
+            if (n < 0)
+                return fail(QStringLiteral("corrupt entry ") + entry.relative);
+            if (n == 0)
+                break;
+            written += n;
+            if (written > m_limits.maxBytes)
+                return fail(QStringLiteral("content too large"));
+            if (out.write(buffer.constData(), n) != n)
+                return fail(QStringLiteral("cannot write ") + entry.relative);
+        }
+        if (!out.flush())
+            return fail(QStringLiteral("cannot write ") + entry.relative);
+        out.close();
+        source.close();
+        if (source.getZipError() != UNZ_OK)
+            return fail(QStringLiteral("corrupt entry ") + entry.relative);
+    }
+    if (zip.getZipError() != UNZ_OK || index != m_entries.size())
+        return fail(QStringLiteral("corrupt archive"));
+    return true;
+}
+
+bool Extraction::moveIn(const QString &root, QStringList *files)
+{
+    // Folders first, so a file's move is the only step that can still fail.
+    QSet<QString> folders;
+    for (const Entry &entry : m_entries) {
+        const QString destination = m_target + QLatin1Char('/') + entry.relative;
+        const QString folder = entry.directory ? destination : QFileInfo(destination).absolutePath();
+        if (!entry.skipped && !folders.contains(folder)) {
+            if (!QDir().mkpath(folder))
+                return fail(QStringLiteral("cannot create ") + folder);
+            folders.insert(folder);
+        }
+    }
+    QSet<QString> moved;
+    for (const Entry &entry : m_entries) {
+        // A name the archive holds twice was staged once, with its last content.
+        if (entry.directory || entry.skipped || moved.contains(entry.relative))
+            continue;
+        // rename(2) replaces a file of the same name in one step.
+        const QString staged = root + QLatin1Char('/') + entry.relative;
+        const QString destination = m_target + QLatin1Char('/') + entry.relative;
+        if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(destination).constData()) != 0)
+            return fail(QStringLiteral("cannot move in ") + entry.relative);
+        moved.insert(entry.relative);
+        *files << QDir(m_folder).absoluteFilePath(entry.relative);
+    }
+    return true;
+}
+
+QStringList Extraction::run()
+{
+    const auto refuse = [this](const QString &why, WorkbookZipStatus status = WorkbookZipStatus::Refused) {
+        fail(why, status);
+        return QStringList();
+    };
+    m_target = m_folder.isEmpty() ? QString() : resolvedFolder(m_folder);
+    if (m_target.isEmpty())
+        return refuse(QStringLiteral("cannot resolve the folder ") + m_folder);
+
+    QuaZip zip(m_archive);
+    if (!zip.open(QuaZip::mdUnzip))
+        return refuse(QStringLiteral("not a readable archive"), WorkbookZipStatus::Unreadable);
+    if (!plan(zip))
+        return {};
+
+    if (!QDir().mkpath(m_target))
+        return refuse(QStringLiteral("cannot create ") + m_folder);
+    removeStaleStaging();
+    // Beside the target, so the final moves are renames on one file system.
+    const QFileInfo target(m_target);
+    QTemporaryDir staging(target.absolutePath() + QLatin1String("/.") + target.fileName() + StagingInfix
+        + QLatin1String("XXXXXX"));
+    if (!staging.isValid())
+        return refuse(QStringLiteral("cannot create a staging folder"));
+    if (!stage(zip, staging.path()))
+        return {};
+    zip.close();
+
+    QStringList files;
+    if (!moveIn(staging.path(), &files))
+        return {};
+    m_status = WorkbookZipStatus::Extracted;
+    return files;
 }
 
 } // namespace
@@ -80,109 +341,12 @@ WorkbookZipLimits &workbookZipLimits()
     return limits;
 }
 
-QStringList extractWorkbookArchive(const QString &archive, const QString &folder)
+QStringList extractWorkbookArchive(const QString &archive, const QString &folder, WorkbookZipStatus *status,
+    const std::function<bool(const QString &)> &skip)
 {
-    const WorkbookZipLimits limits = workbookZipLimits();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return fail(archive, QStringLiteral("cannot create ") + folder);
-    const QString target = QFileInfo(folder).canonicalFilePath();
-    if (target.isEmpty())
-        return fail(archive, QStringLiteral("cannot resolve ") + folder);
-
-    QuaZip zip(archive);
-    if (!zip.open(QuaZip::mdUnzip))
-        return fail(archive, QStringLiteral("not a readable archive"));
-
-    // Beside the target, so the final moves are renames on one file system.
-    const QFileInfo targetInfo(target);
-    QTemporaryDir staging(targetInfo.absolutePath() + QLatin1String("/.") + targetInfo.fileName()
-        + QLatin1String("-unzip-XXXXXX"));
-    if (!staging.isValid())
-        return fail(archive, QStringLiteral("cannot create a staging folder"));
-    const QString stagingRoot = staging.path();
-
-    std::vector<Entry> entries;
-    qint64 written = 0;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        if (int(entries.size()) >= limits.maxEntries)
-            return fail(archive, QStringLiteral("too many entries"));
-        QuaZipFileInfo64 info;
-        if (!zip.getCurrentFileInfo(&info))
-            return fail(archive, QStringLiteral("unreadable entry"));
-        if (((info.externalAttr >> 16) & UnixTypeMask) == UnixSymlink)
-            return fail(archive, QStringLiteral("link entry ") + info.name);
-        QString why;
-        const QString relative = checkedName(info.name, target, &why);
-        if (relative.isEmpty())
-            return fail(archive, why + QStringLiteral(": ") + info.name);
-        const QString normalisedName = QString(info.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        Entry entry { relative, normalisedName.endsWith(QLatin1Char('/')) };
-        const QString staged = stagingRoot + QLatin1Char('/') + relative;
-        if (entry.directory) {
-            if (!QDir().mkpath(staged))
-                return fail(archive, QStringLiteral("cannot create ") + relative);
-            entries.push_back(entry);
-            continue;
-        }
-        if (!QDir().mkpath(QFileInfo(staged).absolutePath()))
-            return fail(archive, QStringLiteral("cannot create folder of ") + relative);
-        QuaZipFile source(&zip);
-        if (!source.open(QIODevice::ReadOnly))
-            return fail(archive, QStringLiteral("cannot read ") + info.name);
-        QFile out(staged);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(archive, QStringLiteral("cannot write ") + relative);
-        for (;;) {
-            const qint64 n = source.read(buffer.data(), buffer.size());
-            if (n < 0)
-                return fail(archive, QStringLiteral("corrupt entry ") + info.name);
-            if (n == 0)
-                break;
-            written += n;
-            if (written > limits.maxBytes)
-                return fail(archive, QStringLiteral("content too large"));
-            if (out.write(buffer.constData(), n) != n)
-                return fail(archive, QStringLiteral("cannot write ") + relative);
-        }
-        out.close();
-        source.close();
-        if (source.getZipError() != UNZ_OK)
-            return fail(archive, QStringLiteral("corrupt entry ") + info.name);
-        entries.push_back(entry);
-    }
-    if (zip.getZipError() != UNZ_OK)
-        return fail(archive, QStringLiteral("corrupt archive"));
-    zip.close();
-
-    // Every destination must be free for its kind before anything moves, so a refused
-    // archive leaves nothing new behind.
-    for (const Entry &entry : entries) {
-        const QFileInfo destination(target + QLatin1Char('/') + entry.relative);
-        if (destination.isSymLink() || (destination.exists() && destination.isDir() != entry.directory))
-            return fail(archive, QStringLiteral("cannot replace ") + entry.relative);
-    }
-    QStringList files;
-    for (const Entry &entry : entries) {
-        const QString destination = target + QLatin1Char('/') + entry.relative;
-        const QString parent = entry.directory ? destination : QFileInfo(destination).absolutePath();
-        if (!QDir().mkpath(parent))
-            return fail(archive, QStringLiteral("cannot create ") + parent);
-        // A link already in the target must not lead a file elsewhere.
-        const QString canonicalParent = QFileInfo(parent).canonicalFilePath();
-        if (canonicalParent != target && !isInside(canonicalParent, target))
-            return fail(archive, QStringLiteral("folder leaves the target: ") + entry.relative);
-        if (entry.directory)
-            continue;
-        const QString finalPath = QDir(folder).absoluteFilePath(entry.relative);
-        // A name the archive holds twice was staged once, with its last content.
-        if (files.contains(finalPath))
-            continue;
-        if (QFileInfo::exists(destination))
-            QFile::remove(destination);
-        if (!QFile::rename(stagingRoot + QLatin1Char('/') + entry.relative, destination))
-            return fail(archive, QStringLiteral("cannot move in ") + entry.relative);
-        files << finalPath;
-    }
+    Extraction extraction(archive, folder, skip);
+    const QStringList files = extraction.run();
+    if (status)
+        *status = extraction.m_status;
     return files;
 }

@@ -6,17 +6,30 @@
 #include <QString>
 #include <QStringList>
 
-// Caps held by the extractor; generous for real workbooks, set small by tests.
+#include <functional>
+
+// Caps held by the extractor: what a workbook needs; set small by tests.
 struct WorkbookZipLimits {
-    int maxEntries = 100000;
-    // Bytes actually written, whatever the entries declare.
-    qint64 maxBytes = qint64(8) * 1024 * 1024 * 1024;
+    int maxEntries = 10000;
+    // Bytes the entries declare, and bytes actually written, whatever the entries declare.
+    qint64 maxBytes = qint64(1) << 30;
 };
 WorkbookZipLimits &workbookZipLimits();
 
+enum class WorkbookZipStatus {
+    Extracted,
+    // The archive could not be opened at all (missing, not a zip, not complete yet).
+    Unreadable,
+    // The archive broke a rule, its content was damaged or the disk could not take it.
+    Refused,
+};
+
 // Extracts the archive into the folder (created as needed), overwriting files of the same
-// names. Entries are written to a staging folder beside the target first and moved in only
-// when all of them succeeded. Returns the extracted files in archive order, or an empty list
-// when the archive cannot be read or is refused; then nothing new stays and the reason is
-// logged.
-QStringList extractWorkbookArchive(const QString &archive, const QString &folder);
+// names; entries whose path (relative to the folder) `skip` names are checked like every other
+// but neither written nor listed. Every name is checked against the folder and the links already in it before anything is
+// created; the entries are written to a fresh staging folder beside the target and moved in only
+// when the whole archive passed. Returns the extracted files in archive order (each once), or an
+// empty list when the archive cannot be read or is refused; then nothing new stays and the reason
+// is logged.
+QStringList extractWorkbookArchive(const QString &archive, const QString &folder,
+    WorkbookZipStatus *status = nullptr, const std::function<bool(const QString &)> &skip = {});

@@ -36,8 +36,13 @@ private slots:
         QTest::addColumn<double>("t");
         QTest::addColumn<double>("rh");
         QTest::addColumn<double>("expected");
+        // Each branch of the formula; the values are those of tests/support/weather_reference.py.
         QTest::newRow("regression, 95 F 60 %") << 35.0 << 60.0 << 45.05;
+        QTest::newRow("dry-air adjustment, 38 C 10 %") << 38.0 << 10.0 << 34.73;
+        QTest::newRow("humid-air adjustment, 29 C 90 %") << 29.0 << 90.0 << 37.23;
         QTest::newRow("simple formula, 21 C 50 %") << 21.0 << 50.0 << 20.46;
+        // Cold, damp air is outside the regression's range; it once read as 103.9 C.
+        QTest::newRow("cold damp air, -5 C 80 %") << -5.0 << 80.0 << -7.36;
     }
     void heatIndex()
     {
@@ -46,20 +51,6 @@ private slots:
         QFETCH(double, expected);
         QVERIFY2(std::fabs(CFunctions::CalcHeatIndex(t, rh) - expected) <= 0.01,
                  qPrintable(QString::number(CFunctions::CalcHeatIndex(t, rh), 'g', 12)));
-    }
-
-    // At 100 F and 10 % the dry-air adjustment takes 0.75 x sqrt(12/17) F off the regression.
-    void heatIndexDryAdjustment()
-    {
-        const double tF = 100.0, rh = 10.0;
-        const double regression = -42.379 + 2.04901523 * tF + 10.14333127 * rh - 0.22475541 * tF * rh
-            - 0.00683783 * tF * tF - 0.05481717 * rh * rh + 0.00122874 * tF * tF * rh + 0.00085282 * tF * rh * rh
-            - 0.00000199 * tF * tF * rh * rh;
-        const double expectedF = regression - 0.75 * std::sqrt(12.0 / 17.0);
-        // The input in C that the single-precision 1.8 turns into 100 F.
-        const double tC = (tF - 32.0) / double(1.8f);
-        QVERIFY(std::fabs(CFunctions::CalcHeatIndex(tC, rh) - (expectedF - 32.0) * 5.0 / 9.0) < 1e-6);
-        QVERIFY(std::fabs(0.75 * std::sqrt(12.0 / 17.0) - 0.63) < 0.005);
     }
 };
 

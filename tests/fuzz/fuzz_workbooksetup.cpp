@@ -1,6 +1,7 @@
 // Fuzz target of the workbook setup reader: any bytes as a workbook's setup file, named by its
 // index file in the store, are read into a record without crashing; the lists hold no more
-// entries than the input could describe.
+// entries than the input could describe, and the number of samples is one a run can take.
+#include "setup/runduration.h"
 #include "testmain.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbookscache.h"
@@ -59,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     record.m_id = QStringLiteral("f1");
     s_manager->openWorkbookData(&record);
     if (record.m_jsonFile.isEmpty() || size_t(record.m_sensors.size() + record.m_videos.size()) > size)
+        std::abort();
+    // Whatever duration the file gives, the run gets a count it can take.
+    if (record.m_numSamples < 1 || record.m_numSamples > runduration::MaxSamples)
         std::abort();
     return 0;
 }

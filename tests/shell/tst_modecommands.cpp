@@ -18,7 +18,6 @@
 #include "workbooks/ui/workbooksdialog.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbooksmanager.h"
-#include "workbooks/placeholdercalls.h"
 #include "workbooks/ui/workbookstranslationview.h"
 
 #include <QApplication>
@@ -262,11 +261,11 @@ private slots:
             manager().onShowWorkbooks();
         settings()->m_workbooksLanguage = language;
         manager().m_pWorkbooksManager->m_workgroup = workgroup;
-        workbooksPlaceholderCalls().clear();
         manager().onShowWorkbooks();
-        QCOMPARE(workbooksPlaceholderCalls().filter(QStringLiteral("CWorkbooksDialog::showTranslationView")),
-            overlay ? QStringList { QStringLiteral("CWorkbooksDialog::showTranslationView 1 0") } : QStringList());
-        QCOMPARE(manager().m_pWorkbooksDialog->m_pTranslationView->isVisible(), overlay);
+        const CWorkbooksTranslationView *view = manager().m_pWorkbooksDialog->m_pTranslationView;
+        QCOMPARE(view->isVisible(), overlay);
+        // The welcome in the chosen language, not the notice of a change.
+        QVERIFY(!view->m_languageChanged);
         settings()->m_workbooksLanguage = QString();
     }
 

@@ -29,7 +29,6 @@
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbooksmanager.h"
-#include "workbooks/placeholdercalls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -502,13 +501,11 @@ private slots:
     {
         quvarin::test::FakeWorkbooksServer server;
         QVERIFY(useServer(server));
-        workbooksPlaceholderCalls().clear();
 
         // On the server asked for: the workgroup, the default date, nothing deleted, no search.
         workbooks()->setServer(0);
         emit m_manager->m_pSignals->WorkgroupStartConnect(1, QStringLiteral("Klasse 7b"));
         QCOMPARE(workbooks()->m_server, 1);
-        QVERIFY(workbooksPlaceholderCalls().contains(QStringLiteral("CWorkbooksAPI::getWorkgroup Klasse 7b||false|false")));
         QJsonArray log;
         QVERIFY(QTest::qWaitFor([&] { return !(log = server.log()).isEmpty(); }, 60000));
         QCOMPARE(log.size(), 1);
@@ -518,6 +515,7 @@ private slots:
         const QJsonObject body = QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object();
         QCOMPARE(body.value("workgroup_id").toString(), QStringLiteral("Klasse 7b"));
         QCOMPARE(body.value("deleted").toString(), QStringLiteral("false"));
+        QCOMPARE(body.value("from_date").toString(), QStringLiteral("2019-06-01 12:00:00"));
 
         // A login the server would accept, a minute late: the abort ends it as failed at once.
         server.reset();
@@ -529,9 +527,11 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !server.log().isEmpty(); }, 60000));
         emit m_manager->m_pSignals->WorkbooksAbortLogin();
         QVERIFY(!workbooks()->m_pendingCreate);
-        QVERIFY(workbooksPlaceholderCalls().contains(QStringLiteral("CWorkbooksAPI::abortLogin")));
-        QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 30000);
+        // Well before the server would answer or the request would stall out.
+        QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 10000);
         QCOMPARE(status.at(0).at(0).toInt(), int(CWorkbooksManager::StatusLoginFailed));
+        // The user's own cancel has no cause to name.
+        QCOMPARE(workbooks()->m_pAPI->loginFailureCause(), QString());
     }
 
     void loginWithStoredUserReachesTheServer()

@@ -6,14 +6,17 @@ speaks plain HTTP. Every request is recorded with the result of checking its X-W
 against the test account. Replies are scripted per path through the plain server:
 
   POST /_control/script  {"<path>": [{"status": 200, "body": "...", "delay": 0.0}, ...]}
-      queues replies; an empty queue answers {"data": {}}
+      queues replies; an empty queue answers {"data": {}}. A reply may also say "pad": N (the
+      body followed by N blanks), "unsized": true (no Content-Length, the connection closes
+      after the body) and "trickle": T (the body one byte every T seconds)
   GET  /_control/log      the recorded requests as a JSON list
   POST /_control/reset    empties the queues and the log
   POST /_control/file?name=<name>   the body is served as /files/<name> from then on
-  GET  /files/<name>?size=N&status=S&delay=D&pause=P
-      a download: N bytes of "<name>\n" repeated (default 100), status S (default 200), after
-      D seconds, written in 64 KiB chunks with P seconds between them; logged with the number
-      of downloads running when it arrived ("active")
+  GET  /files/<name>?size=N&status=S&delay=D&pause=P&unsized=1
+      a download: N bytes of "<name>\n" repeated (default 100), status S (default 200, a 3xx
+      names /files/moved as its Location), after D seconds, written in 64 KiB chunks with P
+      seconds between them, without Content-Length when unsized; logged with the number of
+      downloads running when it arrived ("active")
 
 A multipart/form-data POST is logged with its parts as python's email parser reads them.
 
@@ -112,13 +115,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def reply(self, status, body):
-        data = body if isinstance(body, bytes) else body.encode("utf-8")
+    def reply(self, status, body, pad=0, unsized=False, trickle=0.0):
+        data = (body if isinstance(body, bytes) else body.encode("utf-8")) + b" " * pad
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(data)))
+        if unsized:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(len(data)))
         self.end_headers()
-        self.wfile.write(data)
+        try:
+            if trickle:
+                for i in range(len(data)):
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(trickle)
+            else:
+                self.wfile.write(data)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            self.close_connection = True
 
     def do_GET(self):
         if self.path == "/_control/log":
@@ -145,7 +161,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(float(query.get("delay", "0")))
             self.send_response(status)
             self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", str(size))
+            if 300 <= status < 400:
+                self.send_header("Location", "/files/moved")
+            if query.get("unsized"):
+                self.send_header("Connection", "close")
+                self.close_connection = True
+            else:
+                self.send_header("Content-Length", str(size))
             self.end_headers()
             unit = (name + "\n").encode()
             chunk = unit * (65536 // len(unit) + 1)
@@ -205,7 +227,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             scripted = queue.pop(0) if queue else {}
         if scripted.get("delay"):
             time.sleep(float(scripted["delay"]))
-        self.reply(int(scripted.get("status", 200)), scripted.get("body", '{"data":{}}'))
+        self.reply(int(scripted.get("status", 200)), scripted.get("body", '{"data":{}}'),
+                   int(scripted.get("pad", 0)), bool(scripted.get("unsized")), float(scripted.get("trickle", 0)))
 
 
 class Server(http.server.ThreadingHTTPServer):

@@ -41,7 +41,7 @@ public:
     QString plainPrefix() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_plainPort); }
     QString caFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
 
-    // Queues replies: path to a list of {"status", "body", "delay"}.
+    // Queues replies: path to a list of {"status", "body", "delay"} (see shapedReply for more).
     void script(const QString &path, const QJsonArray &replies)
     {
         control("/_control/script", QJsonDocument(QJsonObject { { path, replies } }).toJson());
@@ -58,6 +58,14 @@ public:
     {
         return QJsonObject { { QStringLiteral("status"), status },
             { QStringLiteral("body"), QString::fromUtf8(body) }, { QStringLiteral("delay"), delay } };
+    }
+    // A 200 reply sent the way `how` says: {"pad": N, "unsized": true, "trickle": seconds}.
+    static QJsonObject shapedReply(const QByteArray &body, const QJsonObject &how)
+    {
+        QJsonObject out = reply(body);
+        for (auto it = how.begin(); it != how.end(); ++it)
+            out.insert(it.key(), it.value());
+        return out;
     }
 
     // The service's configuration group in a settings file.

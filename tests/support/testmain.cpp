@@ -22,6 +22,13 @@ HermeticEnvironment::HermeticEnvironment()
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/no-session-bus");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As CTest sets them, for a test started by hand (see tests/CMakeLists.txt): only the fonts
+    // of fonts.conf, so the pinned family and every family the program names measure the same
+    // on any machine.
+    if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
+        qputenv("FONTCONFIG_FILE", QFile::encodeName(supportFile(QStringLiteral("fonts.conf"))));
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QDir().mkpath(configDir());
 }
 

@@ -22,7 +22,12 @@ def dew_point(t, rh):
 
 
 def heat_index(t, rh):
+    # The weather service's procedure: the simple formula, unless it and the temperature
+    # average 80 F or more; then the regression with its adjustments.
     T = t * f32(1.8) + 32
+    simple = 0.5 * (T + 61 + (T - 68) * 1.2 + rh * 0.094)
+    if (simple + T) / 2 < 80:
+        return (simple - 32) * 5 / 9
     hi = (-42.379 + 2.04901523 * T + 10.14333127 * rh - 0.22475541 * T * rh - 0.00683783 * T * T
           - 0.05481717 * rh * rh + 0.00122874 * T * T * rh + 0.00085282 * T * rh * rh
           - 0.00000199 * T * T * rh * rh)
@@ -30,8 +35,6 @@ def heat_index(t, rh):
         hi -= ((13 - rh) / 4) * math.sqrt((17 - abs(T - 95)) / 17)
     if 80 <= T <= 87 and rh > 85:
         hi += ((rh - 85) / 10) * ((87 - T) / 5)
-    if hi < 80:
-        hi = 0.5 * (T + 61 + (T - 68) * 1.2 + rh * 0.094)
     return (hi - 32) * 5 / 9
 
 

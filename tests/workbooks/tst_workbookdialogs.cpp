@@ -7,7 +7,6 @@
 #include "fakeworkbooksserver.h"
 #include "scriptedprompt.h"
 #include "sensors/sensorinfo.h"
-#include "workbooks/placeholdercalls.h"
 #include "workbooks/ui/workbookdialogs.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
@@ -117,6 +116,18 @@ class TestWorkbookDialogs : public QObject
 
     QString fileAddress(const QString &name) const { return m_server.plainPrefix() + "/files/" + name; }
 
+    // Whether the downloader has preview or data-file work queued or running.
+    bool fetchingPreviews() const
+    {
+        const CWorkbooksDownloader *d = m_manager->m_pDownloader;
+        return !d->m_thumbsQueue.isEmpty() || !d->m_activeThumbs.isEmpty();
+    }
+    bool fetchingDataFiles() const
+    {
+        const CWorkbooksDownloader *d = m_manager->m_pDownloader;
+        return !d->m_dataFileQueue.isEmpty() || !d->m_activeDataFiles.isEmpty();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -150,7 +161,6 @@ private slots:
         m_manager->m_userId = "42";
         m_prompt = std::make_unique<ScriptedPrompt>(QMessageBox::No);
         m_previousPrompt = CPrompt::setBackend(m_prompt.get());
-        workbooksPlaceholderCalls().clear();
     }
 
     void cleanup()
@@ -193,7 +203,7 @@ private slots:
         QVERIFY(dialog.ui->titleLabel->alignment() & Qt::AlignLeft);
         // No preview entries: one empty preview label, nothing fetched.
         QVERIFY(dialog.ui->thumb2Label->isHidden() && dialog.ui->thumb3Label->isHidden());
-        QVERIFY(!workbooksPlaceholderCalls().join('\n').contains("addThumbsDownload"));
+        QVERIFY(!fetchingPreviews());
 
         dialog.ui->translatedLabel->hide();
         w->m_sourceId.clear();
@@ -265,13 +275,13 @@ private slots:
         QVERIFY(showsImage(dialog.ui->thumb1Label));
 
         // With the files already there, nothing waits and nothing is fetched.
-        workbooksPlaceholderCalls().clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!fetchingPreviews(), 30000);
         CWorkbookViewDialog again;
         again.m_pManager = m_manager.get();
         again.setWorkbook(w);
         QVERIFY(!again.ui->thumb1Label->movie());
         QVERIFY(showsImage(again.ui->thumb1Label));
-        QVERIFY(!workbooksPlaceholderCalls().join('\n').contains("addThumbsDownload"));
+        QVERIFY(!fetchingPreviews());
         QVERIFY(again.grab().save(reviewFolder() + "/workbookviewdialog.png"));
     }
 
@@ -291,11 +301,12 @@ private slots:
         // The copy in the downloads shows its transfers as pending items.
         CWorkbook *copy = m_manager->m_pDownloadsList->getWorkbook(0);
         QVERIFY(copy != w);
-        QVERIFY(workbooksPlaceholderCalls().contains("CWorkbooksDownloader::addDataFileDownload s1"));
+        const QList<CWorkbookFileDownloader *> &fetching = m_manager->m_pDownloader->m_activeDataFiles;
+        QVERIFY(fetching.size() == 1 && fetching.first()->m_pWorkbook == copy);
         delete dialog;
 
         // Now listed: "Open" opens it without another download.
-        workbooksPlaceholderCalls().clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!fetchingDataFiles(), 30000);
         CWorkbookViewDialog second;
         second.m_pManager = m_manager.get();
         second.setWorkbook(w);
@@ -304,7 +315,7 @@ private slots:
         QTest::mouseClick(second.ui->downloadPushButton, Qt::LeftButton);
         QVERIFY(!second.isVisible());
         QCOMPARE(m_manager->m_pOpenedWorkbook, w);
-        QVERIFY(!workbooksPlaceholderCalls().join('\n').contains("DataFileDownload"));
+        QVERIFY(!fetchingDataFiles());
     }
 
     void detailsHubConnectionEndsWithTheDialog()

@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
+#include "childprocess.h"
 #include "fakeworkbooksserver.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
@@ -27,13 +28,17 @@
 #include <QPdfWriter>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 
 #include <poppler-qt5.h>
 
+#include <sys/resource.h>
+
 #include <climits>
+#include <csignal>
 #include <memory>
 
 using namespace quvarin::test;
@@ -577,6 +582,50 @@ private slots:
         QVERIFY(editor->m_needsSave && editor->ui->saveButton->isEnabled());
         QVERIFY(!editor->ui->publishButton->isEnabled() && !editor->ui->deleteButton->isEnabled());
         QVERIFY(editor->m_workbookId.isEmpty());
+    }
+
+    // The disk fills while the new document is copied in (the child's files may not grow past
+    // 64 KiB; a limit stops root too): the save fails with the message, the workbook keeps its
+    // document and side file, and no staging folder stays.
+    void failedCopyKeepsTheDocument()
+    {
+        CWorkbookEditDialog *editor = savedEditor();
+        QVERIFY(m_prompt->texts().isEmpty());
+        const QString folder = m_manager->m_pCache->workbookSaveDir(editor->m_workbookId);
+        const QByteArray side = readFile(folder + "/saveWorkbook.j");
+        const QByteArray document = readFile(folder + "/falling.pdf");
+        QVERIFY(!side.isEmpty() && !document.isEmpty());
+
+        QImage noise(400, 400, QImage::Format_RGB32);
+        QRandomGenerator rng(88);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, rng.generate());
+        const QString big = path("pick/big.pdf");
+        {
+            QPdfWriter writer(big);
+            QPainter painter(&writer);
+            painter.drawImage(QRect(0, 0, 2000, 2000), noise);
+        }
+        QVERIFY(QFileInfo(big).size() > 128 * 1024);
+        m_files->answer(big);
+        QTest::mouseClick(editor->ui->documentButton, Qt::LeftButton);
+
+        const pid_t child = inChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64 * 1024;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 2;
+            QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
+            return m_prompt->texts() == QStringList { "Error while saving workbook." } ? 0 : 1;
+        });
+        QCOMPARE(childOutcome(child), 0);
+        QCOMPARE(readFile(folder + "/falling.pdf"), document);
+        QCOMPARE(readFile(folder + "/saveWorkbook.j"), side);
+        QVERIFY(!QFileInfo::exists(folder + "/copy"));
+        QVERIFY(!QFileInfo::exists(folder + "/big.pdf"));
     }
 
     // --- edits, delete, close ----------------------------------------------------------------

@@ -245,16 +245,23 @@ private slots:
         QTest::addColumn<int>("server");
         QTest::addColumn<int>("requests");
         QTest::addColumn<QString>("expected");
+        // The login box's second line; one ending in ": " is followed by the TLS layer's words.
+        QTest::addColumn<QString>("cause");
 
-        QTest::newRow("refused connection") << "closed port" << 0 << 0 << "status 2";
-        QTest::newRow("HTTP 500") << "500" << 0 << 1 << "status 2";
-        QTest::newRow("marker in lower case") << "marker" << 0 << 1 << "status 2";
-        QTest::newRow("unknown CA") << "no CA" << 0 << 0 << "status 2";
-        QTest::newRow("unknown CA once configured") << "ok" << 0 << 1 << "status 1";
-        QTest::newRow("plain HTTP to loopback") << "ok" << 1 << 1 << "status 1";
-        QTest::newRow("plain HTTP elsewhere") << "remote http" << 1 << 0 << "status 2";
-        QTest::newRow("no prefix configured") << "no prefix" << 0 << 0 << "status 2";
-        QTest::newRow("unknown server index") << "ok" << 2 << 0 << "status 2";
+        const QString noConnection = "No connection to the workbooks server.";
+        QTest::newRow("refused connection") << "closed port" << 0 << 0 << "status 2" << noConnection;
+        QTest::newRow("HTTP 500") << "500" << 0 << 1 << "status 2"
+                                  << "The workbooks server answered with an error.";
+        QTest::newRow("marker in lower case") << "marker" << 0 << 1 << "status 2" << QString();
+        QTest::newRow("unknown CA") << "no CA" << 0 << 0 << "status 2"
+                                    << "The server's certificate could not be verified: ";
+        QTest::newRow("unknown CA once configured") << "ok" << 0 << 1 << "status 1" << QString();
+        QTest::newRow("plain HTTP to loopback") << "ok" << 1 << 1 << "status 1" << QString();
+        QTest::newRow("plain HTTP elsewhere") << "remote http" << 1 << 0 << "status 2" << QString();
+        QTest::newRow("no prefix configured") << "no prefix" << 0 << 0 << "status 2" << QString();
+        QTest::newRow("unknown server index") << "ok" << 2 << 0 << "status 2" << QString();
+        QTest::newRow("no answer") << "stall" << 0 << 1 << "status 2"
+                                   << "The workbooks server did not answer in time.";
     }
 
     void loginFailures()
@@ -263,6 +270,7 @@ private slots:
         QFETCH(int, server);
         QFETCH(int, requests);
         QFETCH(QString, expected);
+        QFETCH(QString, cause);
         if (setup == "closed port")
             configure("https://127.0.0.1:1", QString());
         else if (setup == "no CA")
@@ -276,12 +284,21 @@ private slots:
             m_server.script(path, { FakeWorkbooksServer::reply("{\"data\":{}}", 500) });
         if (setup == "marker")
             m_server.script(path, { FakeWorkbooksServer::reply("{\"error\":\"error_request_failed\"}") });
+        if (setup == "stall") {
+            m_server.script(path, { FakeWorkbooksServer::reply("{\"data\":{}}", 200, 60) });
+            api->m_limits.stallMs = 1000;
+        }
         m_manager->setServer(server);
         QVERIFY(api->login("anna", "hash"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(expected), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(expected), 20000);
         QCOMPARE(m_server.log().size(), requests);
         if (expected == "status 2")
             QVERIFY(!m_events.contains("status 1"));
+        const QString named = api->loginFailureCause();
+        if (cause.endsWith(": "))
+            QVERIFY2(named.startsWith(cause) && named.size() > cause.size(), qPrintable(named));
+        else
+            QCOMPARE(named, cause);
     }
 
     void abortLeavesOtherRequestsRunning()
@@ -440,6 +457,38 @@ private slots:
         QCOMPARE(m_prompt->texts(), QStringList { text });
         QCOMPARE(m_prompt->m_requests.first().kind, CPrompt::Critical);
         QCOMPARE(m_prompt->m_requests.first().title, QString("Quvarin"));
+    }
+
+    // A store reply that never comes, trickles in past the deadline or brings more than a JSON
+    // reply may: the request ends soon, as a failure that says why, and nothing is filed.
+    void storeReplyOutsideTheLimits_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QString>("cause");
+        const QByteArray body = R"({"data":{"a":{"id":"s1","name":"one"}}})";
+        const QString late = "The workbooks server did not answer in time.";
+        const QString large = "The workbooks server's answer was too large.";
+        QTest::newRow("no answer") << FakeWorkbooksServer::reply(body, 200, 60) << late;
+        QTest::newRow("trickle") << FakeWorkbooksServer::shapedReply(
+            body, { { "trickle", 0.3 }, { "pad", 100 } })
+                                 << late;
+        QTest::newRow("announced too large")
+            << FakeWorkbooksServer::shapedReply(body, { { "pad", 1 << 20 } }) << large;
+        QTest::newRow("too large, unannounced")
+            << FakeWorkbooksServer::shapedReply(body, { { "pad", 1 << 20 }, { "unsized", true } }) << large;
+    }
+    void storeReplyOutsideTheLimits()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(QString, cause);
+        api->m_limits.stallMs = 1000;
+        api->m_limits.callDeadlineMs = 2000;
+        api->m_limits.replyBytes = 64 * 1024;
+        m_server.script("/api/v1/getStoreWorkbooks.json", { reply });
+        api->getStoreWorkbooks(0, 1000, {}, {}, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains("storeDone"), 15000);
+        QCOMPARE(m_prompt->texts(), QStringList { "The operation failed.\n" + cause });
+        QCOMPARE(m_manager->m_pStoreList->count(), 0);
     }
 
     void deletedPassEmptiesBothListsFirst()

@@ -9,7 +9,6 @@
 #include "fakeworkbooksserver.h"
 #include "scriptedprompt.h"
 #include "shell/windowsmanager.h"
-#include "workbooks/placeholdercalls.h"
 #include "workbooks/ui/workbookdialogs.h"
 #include "workbooks/ui/workbookeditdialog.h"
 #include "workbooks/ui/workbooksdialog.h"
@@ -29,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -135,8 +136,6 @@ class TestWorkbooksBrowser : public QObject
     // The language the settings file held before the test chose "fr" without saving.
     QString m_savedLanguage;
 
-    static QStringList &calls() { return workbooksPlaceholderCalls(); }
-
     CWorkbook *record(const QString &id, int topic = 1, QList<WorkbookMeasurement> measurements = {},
         QList<int> levels = {}, const QString &title = QString())
     {
@@ -158,6 +157,20 @@ class TestWorkbooksBrowser : public QObject
             out << w->m_id;
         out.sort();
         return out;
+    }
+
+    // The store requests sent so far, once every reply of the client is in.
+    int storeRequests()
+    {
+        const QNetworkAccessManager *client = m->m_pAPI->m_pAccessManager;
+        const bool settled = QTest::qWaitFor(
+            [client] {
+                const QList<QNetworkReply *> replies = client->findChildren<QNetworkReply *>();
+                return std::none_of(
+                    replies.cbegin(), replies.cend(), [](const QNetworkReply *r) { return r->isRunning(); });
+            },
+            30000);
+        return settled ? posts("/api/v1/getStoreWorkbooks.json").size() : -1;
     }
 
     QJsonArray posts(const QString &path)
@@ -221,7 +234,6 @@ private slots:
         b->init();
         b->initViews();
         b->setUserName(QString(), QString());
-        calls().clear();
     }
 
     void cleanup()
@@ -235,7 +247,6 @@ private slots:
         CPrompt::setBackend(m_previousPrompt);
         m_prompt.reset();
         m_settings.reset();
-        calls().clear();
     }
 
     // --- tabs and login state -----------------------------------------------------------
@@ -321,13 +332,11 @@ private slots:
     void storeRequestedOnce()
     {
         const QString since = m->m_pCache->getStoreLastUpdateTime();
-        const QString request = "CWorkbooksAPI::getStoreWorkbooks 0|1000||fr|" + since;
-        // Rebuilding the tabs makes the store current: the first selection fetches.
+        // Rebuilding the tabs makes the store current: the first selection fetches, as it did
+        // for the fixture's own login state.
         b->setUserName(QString(), QString());
-        QCOMPARE(calls().filter("getStoreWorkbooks"), QStringList { request });
-        // The fixture's own login state asked once already.
-        QJsonArray sent;
-        QTRY_VERIFY_WITH_TIMEOUT((sent = posts("/api/v1/getStoreWorkbooks.json")).size() == 2, 30000);
+        QCOMPARE(storeRequests(), 2);
+        const QJsonArray sent = posts("/api/v1/getStoreWorkbooks.json");
         QCOMPARE(sent.at(0).toObject().value("body"), sent.at(1).toObject().value("body"));
         const QJsonObject body
             = QJsonDocument::fromJson(sent.at(1).toObject().value("body").toString().toUtf8()).object();
@@ -338,9 +347,9 @@ private slots:
 
         // Still empty (the reply held nothing): selecting the store again asks again.
         tabs()->setCurrentIndex(1);
-        QCOMPARE(calls().filter("getStoreWorkbooks").size(), 1);
+        QCOMPARE(storeRequests(), 2);
         tabs()->setCurrentIndex(0);
-        QCOMPARE(calls().filter("getStoreWorkbooks").size(), 2);
+        QCOMPARE(storeRequests(), 3);
 
         // Once the store holds workbooks, offline, or in a workgroup: no request.
         m->addStoreWorkbook(record("s1"));
@@ -354,7 +363,7 @@ private slots:
         m->m_workgroup = "WG1";
         tabs()->setCurrentIndex(1);
         tabs()->setCurrentIndex(0);
-        QCOMPARE(calls().filter("getStoreWorkbooks").size(), 2);
+        QCOMPARE(storeRequests(), 3);
     }
 
     void languageActionAndAnchor()
@@ -747,6 +756,7 @@ private slots:
         b->resize(1000, 600);
         b->show();
         QVERIFY(QTest::qWaitForWindowExposed(b));
+        const int storeRequestsBefore = storeRequests();
         QPoint position;
         QString field = "unset";
         ModalWatcher watcher([&](QDialog *shown) {
@@ -764,8 +774,9 @@ private slots:
         QCOMPARE(position, QPoint(rtl ? 15 : b->width() - 311 - 15, b->m_pRightToolBar->y() + 70));
         QCOMPARE(m_settings->m_workbooksLanguage.value(), expected);
         const bool changed = expected != "fr";
-        QCOMPARE(calls().contains("CWorkbooksDialog::showTranslationView 1 1"), changed);
-        QCOMPARE(calls().filter("CWorkbooksAPI::getStoreWorkbooks").size(), changed ? 1 : 0);
+        QCOMPARE(b->m_pTranslationView->isVisible(), changed);
+        QCOMPARE(b->m_pTranslationView->m_languageChanged, changed);
+        QCOMPARE(storeRequests() - storeRequestsBefore, changed ? 1 : 0);
         QSettings stored(m_settings->settingsFile(), QSettings::IniFormat);
         QCOMPARE(stored.value(storedLanguageKey()).toString(), changed ? expected : m_savedLanguage);
         QCOMPARE(b->findChildren<CWorkbooksLanguageDialog *>().size(), 0);

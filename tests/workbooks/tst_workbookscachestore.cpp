@@ -1,3 +1,4 @@
+#include "childprocess.h"
 #include "testmain.h"
 #include "workbookstorefixture.h"
 
@@ -9,6 +10,8 @@
 #include "workbooks/workbookzip.h"
 
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 using namespace quvarin::test;
 
@@ -39,6 +42,29 @@ class TestWorkbooksCacheStore : public QObject
     QJsonObject readObject(const QString &path)
     {
         return QJsonDocument::fromJson(readFile(path)).object();
+    }
+    // The program started again over the same folders, listing the saved workbooks.
+    void restart()
+    {
+        m_manager.reset();
+        m_manager = std::make_unique<CWorkbooksManager>();
+        m_manager->setCurrentUser(QStringLiteral("anna"), 7, false);
+        c = m_manager->m_pCache;
+        c->m_unzipRetryWaitMs = 10;
+        m_manager->loadSavedWorkbooks();
+    }
+    // A named pipe in place of a file: whoever reads it waits there until the test kills it.
+    QString pipe(const QString &name)
+    {
+        const QString path = m_files->filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        return mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+    }
+    // The document the folder's side file names, as it is on disk.
+    QByteArray namedDocument(const QString &folder)
+    {
+        const QString name = readObject(folder + "/saveWorkbook.j").value("document").toString();
+        return name.isEmpty() ? QByteArray("no document named") : readFile(folder + "/" + name);
     }
 
 private slots:
@@ -347,6 +373,126 @@ private slots:
         QVERIFY(!QFileInfo::exists(c->m_savedFolder + "/w1/copy"));
     }
 
+    // A save killed while it copies the record's files: the side file still names a document
+    // that is there, and the next start removes the half-filled staging folder.
+    void saveKilledWhileStagingKeepsTheDocument()
+    {
+        CWorkbook *w = record("w1");
+        w->m_dataFile = source("doc.pdf", "old document");
+        w->m_icon = source("icon.png", "old icon");
+        QVERIFY(c->saveWorkbook(w));
+        const QString folder = c->m_savedFolder + "/w1";
+        w->m_dataFile = source("new/doc.pdf", "new document");
+        w->m_icon = pipe("pipe/icon.png");
+        QVERIFY(!w->m_icon.isEmpty());
+        const pid_t child = inChild([&] { return c->saveWorkbook(w) ? 0 : 1; });
+        int fd = -1;
+        const bool waiting = childWaitsOnPipe(child, w->m_icon, &fd);
+        QCOMPARE(killChild(child), -SIGKILL);
+        ::close(fd);
+        QVERIFY(waiting);
+        QCOMPARE(namedDocument(folder), QByteArray("old document"));
+
+        restart();
+        QVERIFY(!QFileInfo::exists(folder + "/copy"));
+        CWorkbook *loaded = c->loadSavedWorkbook("w1");
+        QVERIFY(loaded);
+        QCOMPARE(readFile(loaded->m_dataFile), QByteArray("old document"));
+        QCOMPARE(readFile(loaded->m_icon), QByteArray("old icon"));
+    }
+
+    // Saves killed at moments spread over a whole save: the document the side file names is
+    // always there and whole, and after the next start the folder holds either the old workbook
+    // or the new one, never a mix and never the staging folder.
+    void saveKilledAtAnyMomentKeepsTheDocument()
+    {
+        const QByteArray oldDocument(4 << 20, 'o');
+        const QByteArray newDocument(6 << 20, 'n');
+        // Owned here: the restarts below replace the manager and the records it owns.
+        const auto before = std::make_unique<CWorkbook>(nullptr);
+        const auto after = std::make_unique<CWorkbook>(nullptr);
+        before->m_id = after->m_id = "w1";
+        before->m_dataFile = source("old/doc.pdf", oldDocument);
+        before->m_icon = source("old/icon.png", "old icon");
+        before->m_videos = { { source("old/v.mp4", QByteArray(1 << 20, 'v')), "V" } };
+        after->m_dataFile = source("new/sheet.pdf", newDocument);
+        after->m_icon = source("new/icon.png", "new icon");
+        after->m_thumb1 = source("new/t1.jpg", "thumb");
+        after->m_videos = { { source("new/w.mp4", QByteArray(2 << 20, 'w')), "W" } };
+        const QString folder = c->m_savedFolder + "/w1";
+
+        QVERIFY(c->saveWorkbook(before.get()));
+        QElapsedTimer clock;
+        const pid_t timed = startedInChild([&] { return c->saveWorkbook(after.get()) ? 0 : 1; });
+        clock.start();
+        QCOMPARE(childOutcome(timed), 0);
+        const qint64 wholeUs = clock.nsecsElapsed() / 1000;
+
+        constexpr int Kills = 16;
+        for (int i = 0; i < Kills; ++i) {
+            QVERIFY(c->saveWorkbook(before.get()));
+            const pid_t child = startedInChild([&] { return c->saveWorkbook(after.get()) ? 0 : 1; });
+            QThread::usleep(ulong(wholeUs * i / Kills));
+            const int outcome = killChild(child);
+            QVERIFY2(outcome == -SIGKILL || outcome == 0, qPrintable(QString::number(outcome)));
+            const QByteArray named = namedDocument(folder);
+            QVERIFY2(named == oldDocument || named == newDocument, qPrintable(QStringLiteral("kill %1").arg(i)));
+
+            restart();
+            QVERIFY(!QFileInfo::exists(folder + "/copy"));
+            CWorkbook *loaded = c->loadSavedWorkbook("w1");
+            QVERIFY(loaded);
+            const bool isNew = readFile(loaded->m_dataFile) == newDocument;
+            QVERIFY(isNew || readFile(loaded->m_dataFile) == oldDocument);
+            QCOMPARE(readFile(loaded->m_icon), QByteArray(isNew ? "new icon" : "old icon"));
+            QCOMPARE(loaded->m_videos.size(), 1);
+            QCOMPARE(QFileInfo(loaded->m_videos.first().m_file).size(), qint64(isNew ? 2 << 20 : 1 << 20));
+        }
+    }
+
+    // What a kill leaves, as the next start finds it: a staging folder with its side file was
+    // complete and is brought in; one without is dropped; a side file an earlier version moved
+    // aside while it extracted is put back.
+    void leftoversRecoveredAtNextStart_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QString>("document");
+        const QString oldSide = "saveWorkbook.j={\"document\": \"old.pdf\", \"icon\": \"icon.png\"}";
+        const QString newSide = "copy/saveWorkbook.j={\"document\": \"new.pdf\", \"icon\": \"icon.png\","
+                                " \"videos\": [{\"file\": \"w.mp4\"}]}";
+        QTest::newRow("complete staging, nothing moved yet")
+            << QStringList { oldSide, "old.pdf=old", "icon.png=old icon", "assets/v.mp4=v", newSide, "copy/new.pdf=new",
+                   "copy/icon.png=new icon", "copy/assets/w.mp4=w" }
+            << QStringList { "assets", "assets/w.mp4", "icon.png", "new.pdf", "saveWorkbook.j" } << "new";
+        QTest::newRow("complete staging, killed while moving in")
+            << QStringList { oldSide, "old.pdf=old", "icon.png=new icon", "assets/v.mp4=v", "new.pdf=new", newSide,
+                   "copy/assets/w.mp4=w" }
+            << QStringList { "assets", "assets/w.mp4", "icon.png", "new.pdf", "saveWorkbook.j" } << "new";
+        QTest::newRow("staging without its side file")
+            << QStringList { oldSide, "old.pdf=old", "icon.png=old icon", "copy/new.pdf=new", "copy/assets/w.mp4=w" }
+            << QStringList { "icon.png", "old.pdf", "saveWorkbook.j" } << "old";
+        QTest::newRow("side file moved aside")
+            << QStringList { "saveWorkbook.j_backup={\"document\": \"old.pdf\"}", "old.pdf=old", "workbook.json=[]" }
+            << QStringList { "old.pdf", "saveWorkbook.j", "workbook.json" } << "old";
+    }
+    void leftoversRecoveredAtNextStart()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, tree);
+        QFETCH(QString, document);
+        const QString folder = c->m_savedFolder + "/w1";
+        for (const QString &file : qAsConst(files)) {
+            const int equals = file.indexOf('=');
+            QVERIFY(writeFile(folder + "/" + file.left(equals), file.mid(equals + 1).toUtf8()));
+        }
+        restart();
+        QCOMPARE(treeOf(folder), tree);
+        CWorkbook *loaded = c->loadSavedWorkbook("w1");
+        QVERIFY(loaded);
+        QCOMPARE(QString::fromUtf8(readFile(loaded->m_dataFile)), document);
+    }
+
     void duplicate()
     {
         CWorkbook *w = record("w1");
@@ -441,6 +587,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(c->workbookIndexFilePath("s1")));
     }
 
+    // Refused once, not extracted a second time.
     void hostileDataFileIsRefused()
     {
         CWorkbook *w = record("s1");
@@ -448,12 +595,17 @@ private slots:
             { zipFile("workbook.json", "[{}]"), zipFile("../../../../evil.txt", "x") }));
         QVERIFY(QDir().mkpath(c->m_downloadFolder + "/s1"));
         const QStringList before = treeOf(configFolder());
+        const int logBefore = logText().size();
         QVERIFY(!c->unzipDataFile(w));
         QStringList after = treeOf(configFolder());
         after.removeAll("log_file.txt");
         QStringList expected = before;
         expected.removeAll("log_file.txt");
         QCOMPARE(after, expected);
+        const QString log = logText().mid(logBefore);
+        QCOMPARE(log.count("Unzip refused"), 1);
+        QVERIFY(!log.contains("2nd attempt"));
+        QVERIFY(log.contains("Download unzip failed: s1"));
     }
 
     void unzipSavedKeepsOwnSideFile()
@@ -462,15 +614,38 @@ private slots:
         QVERIFY(writeFile(folder + "/saveWorkbook.j", "{\"title\": \"mine\"}"));
         QVERIFY(makeZip(folder + "/data.file",
             { zipFile("saveWorkbook.j", "{\"title\": \"theirs\"}"), zipFile("workbook.json", "[{}]"),
-                zipFile("doc.pdf", "pdf") }));
+                zipFile("doc.pdf", "pdf"), zipFile("copy/saveWorkbook.j", "{\"title\": \"staged\"}") }));
         CWorkbook *w = record("w1");
         w->m_saved = true;
         QVERIFY(c->unzipDataFile(w));
         QCOMPARE(readObject(folder + "/saveWorkbook.j").value("title").toString(), QString("mine"));
         QVERIFY(!QFileInfo::exists(folder + "/saveWorkbook.j_backup"));
+        // A package of the folder made while a save was staging does not bring that back.
+        QVERIFY(!QFileInfo::exists(folder + "/copy"));
         const QJsonObject index = readObject(folder + "/index.json");
         QCOMPARE(index.value("json_file").toString(), folder + "/workbook.json");
         QCOMPARE(index.value("doc_file").toString(), folder + "/doc.pdf");
+    }
+
+    // Killed while it extracts an own workbook's data file (here: while it opens the archive),
+    // the folder keeps its side file: it is never moved aside.
+    void unzipSavedKilledKeepsOwnSideFile()
+    {
+        const QString folder = c->m_savedFolder + "/w1";
+        QVERIFY(writeFile(folder + "/saveWorkbook.j", "{\"workbook_id\": \"w1\", \"title\": \"mine\", \"document\": \"doc.pdf\"}"));
+        QVERIFY(writeFile(folder + "/doc.pdf", "pdf"));
+        const QString archive = pipe("data.file");
+        QVERIFY(QFile::link(archive, folder + "/data.file"));
+        CWorkbook *w = record("w1");
+        const pid_t child = inChild([&] { return c->unzipSavedDataFile(w) ? 0 : 1; });
+        int fd = -1;
+        const bool waiting = childWaitsOnPipe(child, archive, &fd);
+        QCOMPARE(killChild(child), -SIGKILL);
+        ::close(fd);
+        QVERIFY(waiting);
+        QCOMPARE(readObject(folder + "/saveWorkbook.j").value("title").toString(), QString("mine"));
+        restart();
+        QVERIFY(m_manager->m_pSavedList->containsId("w1"));
     }
 
     void copyToDownload()

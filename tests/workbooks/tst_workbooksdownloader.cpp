@@ -12,12 +12,63 @@
 #include "workbooks/workbooksmanager.h"
 #include "workbookstorefixture.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 
 #include <memory>
 
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 using namespace quvarin::test;
+
+namespace
+{
+
+// The child side of unwritableFileIsDeletedAndReported: with files capped at 64 KiB, one icon
+// start fetches the first address (too large to write) and then the second. Prints the first
+// transfer's error, whether its file is left, the second file's size and the transfers left.
+int writeLimitedChild(int argc, char **argv)
+{
+    environment();
+    QApplication app(argc, argv);
+    CSettings settings;
+    settings.Initialize();
+    CSorvantaSignals hub;
+    CWorkbooksManager manager;
+    CWorkbooksCache *cache = manager.m_pCache;
+    cache->init();
+    CWorkbooksDownloader *downloader = manager.m_pDownloader;
+    CWorkbook *records[2];
+    for (int i = 0; i < 2; ++i) {
+        records[i] = manager.newWorkbook();
+        records[i]->m_id = QString("w%1").arg(i);
+        records[i]->m_icon = QString::fromLocal8Bit(argv[2 + i]);
+        cache->createWorkbookFolder(records[i]->m_id);
+        downloader->addIconDownload(records[i]);
+    }
+    // A write past the limit fails (EFBIG) in place of raising SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 64 * 1024;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 3;
+    downloader->startIconDownloads();
+    int error = -1;
+    QObject::connect(downloader->m_activeIcons.first(), &CWorkbookFileDownloader::downloadFinished,
+        [&error](const QString &, QNetworkReply::NetworkError e) { error = int(e); });
+    if (!QTest::qWaitFor(
+            [&] { return downloader->m_activeIcons.isEmpty() && downloader->m_iconQueue.isEmpty(); }, 30000))
+        return 4;
+    printf("%d %s %lld %d\n", error, QFileInfo::exists(cache->workbookIconPath(records[0])) ? "left" : "gone",
+        QFileInfo(cache->workbookIconPath(records[1])).size(), int(downloader->m_activeIcons.size()));
+    return 0;
+}
+
+} // namespace
 
 // The download queues against the fake server's file routes, into a real store on disk.
 class TestWorkbooksDownloader : public QObject
@@ -80,7 +131,11 @@ class TestWorkbooksDownloader : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_server.start()); }
+    void initTestCase()
+    {
+        qRegisterMetaType<QNetworkReply::NetworkError>();
+        QVERIFY(m_server.start());
+    }
 
     void init()
     {
@@ -289,6 +344,15 @@ private slots:
         QTest::newRow("qrc address") << "qrc:/x" << true << false << true << "downloadFile refused address";
         QTest::newRow("uncreatable target")
             << "plain:icon" << true << false << false << "downloadFile cannot create file";
+        // Ended by the client: a stall, a body over the picture cap, a status that is no file.
+        const QString ended = "httpFinished Unable to download file ";
+        QTest::newRow("stall before the answer") << "plain:icon?delay=60" << true << true << true << ended;
+        QTest::newRow("stall in the body")
+            << "plain:icon?size=100000&pause=60" << true << true << true << ended;
+        QTest::newRow("announced over the cap") << "plain:icon?size=300000" << true << true << true << ended;
+        QTest::newRow("over the cap, unannounced")
+            << "plain:icon?size=300000&unsized=1" << true << true << true << ended;
+        QTest::newRow("redirect not followed") << "plain:icon?status=302" << true << true << true << ended;
     }
 
     void failingTransfers()
@@ -318,10 +382,19 @@ private slots:
         w->addDownloadItem(CWorkbook::IconItem);
         CWorkbook *next = storeRecord("f2");
         next->m_icon = plain("next");
+        d->m_limits.stallMs = 1000;
+        d->m_limits.pictureBytes = 128 * 1024;
         d->addIconDownload(w);
         d->addIconDownload(next);
         d->startIconDownloads();
-        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeIcons.isEmpty() && d->m_iconQueue.isEmpty(), 60000);
+        QCOMPARE(d->m_activeIcons.size(), 1);
+        QSignalSpy ended(d->m_activeIcons.first(), &CWorkbookFileDownloader::downloadFinished);
+        // The failed transfer frees its place for the next workbook, long before a server
+        // that stalls would let go.
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeIcons.isEmpty() && d->m_iconQueue.isEmpty(), 20000);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().at(0).toString(), QString("f1"));
+        QVERIFY(ended.first().at(1).value<QNetworkReply::NetworkError>() != QNetworkReply::NoError);
         QVERIFY(w->m_downloadItems.isEmpty());
         QVERIFY(!QFileInfo::exists(c->workbookIconPath(w)));
         QCOMPARE(readFile(c->workbookIconPath(next)), content("next", 100));
@@ -330,6 +403,24 @@ private slots:
         for (const QJsonValue &entry : gets())
             requested |= entry.toObject().value("path").toString() != "/files/next";
         QCOMPARE(requested, reachesServer);
+    }
+
+    // A disk that refuses the bytes: the file goes, the failure is reported and the place is
+    // free for the next one. The limit on file sizes applies to a child process only.
+    void unwritableFileIsDeletedAndReported()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+            { "--write-limited-child", plain("big?size=1000000"), plain("small?size=1000") });
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput().trimmed(),
+            QByteArray::number(QNetworkReply::ContentAccessDenied) + " gone 1000 0");
+        QCOMPARE(gets().size(), 2);
     }
 
     void stopDuringLargeSlowTransfers()
@@ -361,5 +452,15 @@ private slots:
     }
 };
 
+#define main runTests
 QUVARIN_TEST_MAIN(TestWorkbooksDownloader)
+#undef main
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && !std::strcmp(argv[1], "--write-limited-child"))
+        return writeLimitedChild(argc, argv);
+    return runTests(argc, argv);
+}
+
 #include "tst_workbooksdownloader.moc"

@@ -1,3 +1,5 @@
+#include "dialoganswerer.h"
+#include "fakeworkbooksserver.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
 
@@ -5,43 +7,96 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/datamanager.h"
+#include "setup/runduration.h"
 #include "shell/windowsmanager.h"
-#include "workbooks/placeholdercalls.h"
+#include "workbooks/ui/workbooksdialog.h"
+#include "workbooks/ui/workbookstranslationview.h"
+#include "workbooks/ui/workbooksview.h"
 #include "workbooks/ui/workbookwindow.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
+#include "workbooks/workbooksdownloader.h"
 #include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
+
+#include "ui_workbooksdialog.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <climits>
 
 #include <functional>
 #include <memory>
 
-// The manager as the workspace makes it, with the browser placeholder in place. The store,
-// downloader, client and browser placeholders record their calls; hub signals the manager
-// raises go into the same record, so one list shows the order of everything it does.
+using quvarin::test::DialogAnswerer;
+using quvarin::test::FakeWorkbooksServer;
+
+// The manager as the workspace makes it, with a browser, its requests going to the fake
+// workbooks server. What it does shows in the downloader's queues, the browser, the requests
+// the server receives and the hub signals it raises.
 class TestWorkbooksManager : public QObject
 {
     Q_OBJECT
 
+    FakeWorkbooksServer m_server;
     std::unique_ptr<CSettings> m_settings;
     std::unique_ptr<CDataManager> m_data;
     std::unique_ptr<CWindowsManager> m_workspace;
     std::unique_ptr<QObject> m_hubContext;
     CWorkbooksManager *m = nullptr;
+    CWorkbooksDialog *b = nullptr;
+    QStringList m_hubEvents;
 
-    static QStringList &calls() { return workbooksPlaceholderCalls(); }
-    // The store does its work on disk and records no calls.
-    static QStringList withoutStore(QStringList expected)
+    // The downloader's work, as "queued" or "running", the kind and the workbook id, in the
+    // order of its lists.
+    QStringList downloads() const
     {
-        expected.erase(std::remove_if(expected.begin(), expected.end(),
-                           [](const QString &call) { return call.startsWith("CWorkbooksCache::"); }),
-            expected.end());
-        return expected;
+        const CWorkbooksDownloader *d = m->m_pDownloader;
+        QStringList out;
+        auto queued = [&out](const char *kind, const QList<CWorkbook *> &queue) {
+            for (const CWorkbook *w : queue)
+                out << QString("queued %1 %2").arg(kind, w->m_id);
+        };
+        auto running = [&out](const char *kind, const QList<CWorkbookFileDownloader *> &active) {
+            for (const CWorkbookFileDownloader *t : active)
+                out << QString("running %1 %2").arg(kind, t->m_pWorkbook->m_id);
+        };
+        queued("icon", d->m_iconQueue);
+        running("icon", d->m_activeIcons);
+        queued("preview", d->m_thumbsQueue);
+        running("preview", d->m_activeThumbs);
+        queued("data", d->m_dataFileQueue);
+        running("data", d->m_activeDataFiles);
+        return out;
     }
+
+    // A refresh of the browser lays the store view out again when one is due: due now, and
+    // refreshed() tells whether a refresh came since.
+    void expectRefresh()
+    {
+        b->m_storeViewRelayout = true;
+        b->m_pStoreView->m_promoteOnPaint = false;
+    }
+    bool refreshed() const { return !b->m_storeViewRelayout && b->m_pStoreView->m_promoteOnPaint; }
+
+    // Waits until the server has received a request to the path with this JSON body.
+    bool received(const QString &path, const QByteArray &body)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const QJsonValue &entry : m_server.log()) {
+                    const QJsonObject request = entry.toObject();
+                    if (request.value("path").toString() == path
+                        && request.value("body").toString().toUtf8() == body)
+                        return true;
+                }
+                return false;
+            },
+            30000);
+    }
+
+    QString fileAddress(const QString &name) const { return m_server.plainPrefix() + "/files/" + name; }
 
     CWorkbook *record(const QString &id, int topic = 1)
     {
@@ -60,9 +115,16 @@ class TestWorkbooksManager : public QObject
     }
 
 private slots:
+    void initTestCase() { QVERIFY(m_server.start()); }
+
     void init()
     {
+        m_server.reset();
+        QDir(configFolder()).removeRecursively();
         m_settings = std::make_unique<CSettings>();
+        m_settings->SaveSettings();
+        FakeWorkbooksServer::writeConfig(
+            m_settings->settingsFile(), m_server.tlsPrefix(), m_server.plainPrefix(), m_server.caFile());
         m_data = std::make_unique<CDataManager>();
         m_workspace = std::make_unique<CWindowsManager>(nullptr);
         m_workspace->init();
@@ -70,19 +132,26 @@ private slots:
         QVERIFY(m);
         QCOMPARE(CWorkbooksManager::p_WorkbooksManager, m);
         QCOMPARE(m->m_pWindowsManager, m_workspace.get());
-        m_workspace->m_pWorkbooksDialog = new CWorkbooksDialog(m_workspace.get());
+        b = new CWorkbooksDialog(m_workspace.get());
+        m_workspace->m_pWorkbooksDialog = b;
+        b->m_pWorkbooksManager = m;
+        b->init();
+        b->initViews();
+        // Offline, showing the store tab fetches nothing: every request comes from the manager.
+        b->settOffline(true);
+        b->setUserName(QString(), QString());
 
         m_hubContext = std::make_unique<QObject>();
         CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals;
         QCOMPARE(m->coreSignals(), hub);
         QObject *context = m_hubContext.get();
+        m_hubEvents.clear();
         connect(hub, &CSorvantaSignals::WorkbooksLoginStatus, context,
-            [](int status) { calls() << QString("hub::WorkbooksLoginStatus %1").arg(status); });
+            [this](int status) { m_hubEvents << QString("WorkbooksLoginStatus %1").arg(status); });
         connect(
-            hub, &CSorvantaSignals::WorkbooksRefresh, context, [] { calls() << "hub::WorkbooksRefresh"; });
+            hub, &CSorvantaSignals::WorkbooksRefresh, context, [this] { m_hubEvents << "WorkbooksRefresh"; });
         connect(hub, &CSorvantaSignals::ShowMyWorkbooksTab, context,
-            [] { calls() << "hub::ShowMyWorkbooksTab"; });
-        calls().clear();
+            [this] { m_hubEvents << "ShowMyWorkbooksTab"; });
     }
     void cleanup()
     {
@@ -91,7 +160,6 @@ private slots:
         QCOMPARE(CWorkbooksManager::p_WorkbooksManager, nullptr);
         m_data.reset();
         m_settings.reset();
-        calls().clear();
     }
 
     void startState()
@@ -312,6 +380,14 @@ private slots:
         QTest::newRow("2 samples at 1 h") << true << 2 << 1 << 3600;
         QTest::newRow("truncated toward zero") << true << 11 << 10 << 0;
         QTest::newRow("unknown rate code is 1 s") << true << 11 << 99 << 10;
+        // Values from downloaded and saved files, beyond what a run or an int can hold.
+        QTest::newRow("largest duration at 1 us") << false << INT_MAX << 15 << runduration::MaxSamples;
+        QTest::newRow("largest duration at 1 h") << false << INT_MAX << 1 << 596524;
+        QTest::newRow("negative duration") << false << -5 << 6 << 1;
+        QTest::newRow("smallest duration") << false << INT_MIN << 10 << 1;
+        QTest::newRow("largest count at 1 h") << true << INT_MAX << 1 << INT_MAX;
+        QTest::newRow("smallest count") << true << INT_MIN << 6 << 0;
+        QTest::newRow("no samples") << true << 0 << 1 << 0;
     }
     void conversions()
     {
@@ -355,7 +431,7 @@ private slots:
                          << QString::number(m->m_loggedIn);
             });
         m->userLogout();
-        QCOMPARE(calls(), withoutStore(QStringList { "hub::WorkbooksLoginStatus 3" }));
+        QCOMPARE(m_hubEvents, QStringList { "WorkbooksLoginStatus 3" });
         // The name goes before the status, the rest after it; the workspace, told first, has
         // already let the workgroup go.
         QCOMPARE(atSignal, (QStringList { "", "", "1", "1" }));
@@ -375,7 +451,8 @@ private slots:
         QCOMPARE(m->m_currentUser, QString("bob"));
         QCOMPARE(m->m_userId, QString("42"));
         QCOMPARE(m->m_isReviewer, true);
-        QCOMPARE(calls(), QStringList());
+        QCOMPARE(downloads(), QStringList());
+        QCOMPARE(m_hubEvents, QStringList());
         QCOMPARE(m->m_pCache->m_savedFolder, configFolder() + "/WB0/bob/saved");
         QCOMPARE(m->userNameFolderExists("bob"), false);
         // The workspace reports a failed login in a box.
@@ -383,8 +460,25 @@ private slots:
         CPrompt *previous = CPrompt::setBackend(&prompt);
         m->setLoginStatus(2);
         CPrompt::setBackend(previous);
-        QCOMPARE(calls().last(), QString("hub::WorkbooksLoginStatus 2"));
+        QCOMPARE(m_hubEvents, QStringList { "WorkbooksLoginStatus 2" });
         QCOMPARE(prompt.texts(), QStringList { "Login Failed!" });
+    }
+
+    // A refused certificate must not read as a wrong password.
+    void loginRefusedForTheCertificateSaysSo()
+    {
+        FakeWorkbooksServer::writeConfig(
+            m_settings->settingsFile(), m_server.tlsPrefix(), m_server.plainPrefix(), QString());
+        m_settings->m_workbookLastUser = QString("anna");
+        ScriptedPrompt prompt;
+        CPrompt *previous = CPrompt::setBackend(&prompt);
+        m_workspace->onWorkbooksStartLogin(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!prompt.texts().isEmpty(), 30000);
+        CPrompt::setBackend(previous);
+        const QString prefix = "Login Failed!\nThe server's certificate could not be verified: ";
+        QVERIFY2(prompt.texts().first().startsWith(prefix), qPrintable(prompt.texts().first()));
+        QVERIFY(prompt.texts().first().size() > prefix.size());
+        QVERIFY(m_server.log().isEmpty());
     }
 
     void loginFinishedOpensTheCreateDialogOnce()
@@ -393,24 +487,31 @@ private slots:
         bool loggedInAtTab = true;
         connect(CSorvantaSignals::m_pGlobalSorvantaSignals, &CSorvantaSignals::ShowMyWorkbooksTab,
             m_hubContext.get(), [&] { loggedInAtTab = m->m_loggedIn; });
+        // Work the login reply queued: the login starts it.
+        m->m_pDownloader->addIconDownload(record("i"));
+        m->m_pDownloader->addDataFileDownload(record("d"));
+        QStringList created;
+        DialogAnswerer answerer({ [&created](QDialog *dialog) {
+            created << dialog->metaObject()->className();
+            dialog->reject();
+        } });
         QElapsedTimer clock;
         clock.start();
         m->loginFinished();
-        QCOMPARE(calls(),
-            withoutStore((QStringList { "CWorkbooksCache::getSavedWorkbooks", "CWorkbooksDownloader::startIconDownloads",
-                "CWorkbooksDownloader::startDataFileDownloads", "hub::ShowMyWorkbooksTab" })));
+        QCOMPARE(downloads(), (QStringList { "running icon i", "running data d" }));
+        QCOMPARE(m_hubEvents, QStringList { "ShowMyWorkbooksTab" });
         QCOMPARE(loggedInAtTab, false);
         QCOMPARE(m->m_loggedIn, true);
         QCOMPARE(m->m_pendingCreate, false);
 
         // A second login before the timer fires asks for nothing more.
         m->loginFinished();
-        const QString create = "CWorkbooksDialog::openCreateDialog";
-        QVERIFY(!calls().contains(create));
-        QTRY_VERIFY_WITH_TIMEOUT(calls().contains(create), 30000);
+        QCOMPARE(answerer.m_seen, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.m_seen, 1, 30000);
         QVERIFY(clock.elapsed() >= CWorkbooksManager::CreateDialogDelayMs - 10);
         QTest::qWait(2 * CWorkbooksManager::CreateDialogDelayMs);
-        QCOMPARE(calls().count(create), 1);
+        QCOMPARE(created, QStringList { "CWorkbookEditDialog" });
+        QCOMPARE(answerer.m_seen, 1);
     }
 
     void addLoginWorkbook_data()
@@ -420,35 +521,26 @@ private slots:
         QTest::addColumn<bool>("own");
         QTest::addColumn<bool>("preview");
         QTest::addColumn<QStringList>("lists");
-        QTest::addColumn<QStringList>("expectedCalls");
+        QTest::addColumn<QStringList>("downloads");
         QTest::addColumn<QList<int>>("items");
 
-        const QStringList ownCalls { "CWorkbooksCache::createSavedWorkbookfolder w",
-            "CWorkbooksCache::workbookSavedIconExists w", "CWorkbooksDownloader::addIconDownload w",
-            "CWorkbooksCache::workbookSavedThumbFileExists w 1", "CWorkbooksDownloader::addThumbsDownload w",
-            "CWorkbooksDownloader::startThumbsDownloads", "CWorkbooksCache::workbookSavedDataFileExists w",
-            "CWorkbooksDownloader::addDataFileDownload w" };
-        QStringList ownNoPreview = ownCalls;
-        ownNoPreview.removeAt(3);
-        ownNoPreview.removeAt(3);
-        ownNoPreview.removeAt(3);
-        const QStringList reviewCalls { "CWorkbooksCache::createWorkbookFolder w",
-            "CWorkbooksCache::workbookIconExists w", "CWorkbooksDownloader::addIconDownload w",
-            "CWorkbooksCache::workbookDataFileExists w", "CWorkbooksDownloader::addDataFileDownload w" };
+        // The own workbook's previews start at once; the rest waits for the login's start.
+        const QStringList own { "queued icon w", "running preview w", "queued data w" };
+        const QStringList ownNoPreview { "queued icon w", "queued data w" };
+        const QStringList review { "queued icon w", "queued data w" };
 
-        QTest::newRow("for review") << true << "" << false << true << QStringList { "review" } << reviewCalls
+        QTest::newRow("for review") << true << "" << false << true << QStringList { "review" } << review
                                     << QList<int> { 0, 1 };
         QTest::newRow("workgroup") << false << "g1" << false << true << QStringList { "workgroup" }
                                    << QStringList() << QList<int>();
         QTest::newRow("review wins over workgroup")
-            << true << "g1" << false << false << QStringList { "review" } << reviewCalls
-            << QList<int> { 0, 1 };
-        QTest::newRow("own") << false << "" << true << true << QStringList { "saved" } << ownCalls
+            << true << "g1" << false << false << QStringList { "review" } << review << QList<int> { 0, 1 };
+        QTest::newRow("own") << false << "" << true << true << QStringList { "saved" } << own
                              << QList<int> { 0, 2, 1 };
         QTest::newRow("own without preview")
             << false << "" << true << false << QStringList { "saved" } << ownNoPreview << QList<int> { 0, 1 };
         QTest::newRow("for review and own") << true << "" << true << true << QStringList { "review", "saved" }
-                                            << ownCalls << QList<int> { 0, 2, 1 };
+                                            << own << QList<int> { 0, 2, 1 };
         QTest::newRow("workgroup and own")
             << false << "g1" << true << false << QStringList { "workgroup", "saved" } << ownNoPreview
             << QList<int> { 0, 1 };
@@ -462,17 +554,16 @@ private slots:
         QFETCH(bool, own);
         QFETCH(bool, preview);
         QFETCH(QStringList, lists);
-        QFETCH(QStringList, expectedCalls);
+        QFETCH(QStringList, downloads);
         QFETCH(QList<int>, items);
 
         m->setCurrentUser("me", 42, false);
-        calls().clear();
         CWorkbook *w = record("w");
         w->m_forReview = forReview;
         w->m_workgroupId = workgroup;
         w->m_authorId = own ? 42 : 7;
         if (preview)
-            w->m_thumb1 = "https://host/t1.png";
+            w->m_thumb1 = fileAddress("t1.png");
         m->addLoginWorkbook(w);
 
         QStringList in;
@@ -485,7 +576,7 @@ private slots:
         QCOMPARE(in, lists);
         QCOMPARE(m->m_pDownloadsList->count(), 0);
         QCOMPARE(w->m_saved, own);
-        QCOMPARE(calls(), withoutStore(expectedCalls));
+        QCOMPARE(this->downloads(), downloads);
         QCOMPARE(w->m_downloadItems, items);
     }
 
@@ -500,7 +591,7 @@ private slots:
         QCOMPARE(ids(m->m_pWorkgroupLoginList), QStringList { "g" });
         QVERIFY(m->workbookIsInDownloads("p"));
         QVERIFY(!m->workbookIsInDownloads("g"));
-        QVERIFY(calls().isEmpty());
+        QVERIFY(downloads().isEmpty());
     }
 
     void storeAndWorkgroupRecordsKeepTheListedOne()
@@ -508,32 +599,25 @@ private slots:
         CWorkbook *first = record("s");
         CWorkbook *again = record("s");
         m->addStoreWorkbook(first);
-        QCOMPARE(calls(),
-            withoutStore((QStringList { "CWorkbooksCache::createWorkbookFolder s", "CWorkbooksCache::workbookIconExists s",
-                "CWorkbooksDownloader::addIconDownload s", "hub::WorkbooksRefresh",
-                "CWorkbooksCache::workbookInfoExists s", "CWorkbooksCache::saveInfoFile s" })));
+        QCOMPARE(downloads(), QStringList { "queued icon s" });
+        QCOMPARE(m_hubEvents, QStringList { "WorkbooksRefresh" });
         QCOMPARE(first->m_downloadItems, QList<int> { 0 });
-        calls().clear();
         m->addStoreWorkbook(again);
-        QVERIFY(calls().isEmpty());
+        QCOMPARE(downloads(), QStringList { "queued icon s" });
+        QCOMPARE(m_hubEvents.size(), 1);
         QCOMPARE(m->m_pStoreList->m_list, QList<CWorkbook *> { first });
         QVERIFY(again->m_downloadItems.isEmpty());
         m->getStoreFinished();
-        QCOMPARE(calls(), withoutStore(QStringList { "CWorkbooksDownloader::startIconDownloads" }));
+        QCOMPARE(downloads(), QStringList { "running icon s" });
 
-        calls().clear();
+        // A workgroup member starts its own icon and data file.
         CWorkbook *member = record("m");
         m->addWorkgroupWorkbook(member);
-        QCOMPARE(calls(),
-            withoutStore((QStringList { "CWorkbooksCache::createWorkbookFolder m", "CWorkbooksCache::workbookIconExists m",
-                "CWorkbooksDownloader::addIconDownload m", "CWorkbooksDownloader::startIconDownloads",
-                "hub::WorkbooksRefresh", "CWorkbooksCache::workbookDataFileExists m",
-                "CWorkbooksDownloader::addDataFileDownload m", "CWorkbooksDownloader::startDataFileDownloads",
-                "CWorkbooksCache::workbookInfoExists m", "CWorkbooksCache::saveInfoFile m" })));
+        QCOMPARE(downloads(), (QStringList { "running icon s", "running icon m", "running data m" }));
+        QCOMPARE(m_hubEvents, (QStringList { "WorkbooksRefresh", "WorkbooksRefresh" }));
         QCOMPARE(member->m_downloadItems, (QList<int> { 0, 1 }));
-        calls().clear();
         m->addWorkgroupWorkbook(record("m"));
-        QVERIFY(calls().isEmpty());
+        QCOMPARE(downloads().size(), 3);
         QCOMPARE(m->m_pWorkgroupList->m_list, QList<CWorkbook *> { member });
 
         m->clearStoreLists();
@@ -559,15 +643,16 @@ private slots:
         m->m_pDownloadsList->addWorkbook(d);
         m->m_pWorkgroupLoginList->addWorkbook(d);
         m->m_pReviewList->addWorkbook(record("r"));
-        m->removeDownloadWorkbook("d");
-        m->removeReviewWorkbook("r");
-        m->deleteSavedWorkbook("s");
+        // Each removal but the store's refreshes the browser.
+        for (const auto &remove : QList<std::function<void()>> { [&] { m->removeDownloadWorkbook("d"); },
+                 [&] { m->removeReviewWorkbook("r"); }, [&] { m->deleteSavedWorkbook("s"); } }) {
+            expectRefresh();
+            remove();
+            QVERIFY(refreshed());
+        }
+        expectRefresh();
         m->removeStoreWorkbook(d);
-        QCOMPARE(calls(),
-            withoutStore((QStringList { "CWorkbooksCache::deleteDownloadWorkbookFolder d",
-                "CWorkbooksDialog::refreshViews", "CWorkbooksDialog::refreshViews",
-                "CWorkbooksCache::deleteSavedWorkbookFolder s", "CWorkbooksCache::getSavedWorkbooks",
-                "CWorkbooksDialog::refreshViews", "CWorkbooksCache::deleteWorkbookFolder d" })));
+        QVERIFY(!refreshed());
         QCOMPARE(
             m->m_pDownloadsList->count() + m->m_pWorkgroupLoginList->count() + m->m_pReviewList->count(), 0);
 
@@ -648,13 +733,15 @@ private slots:
         m->m_languagesFilter = QStringList { "zz" };
         m->m_searchText = search;
         m->m_pDisplayStoreList->addWorkbook(record("stale"));
+        expectRefresh();
         m->updateFilters(topics, measurements, grades);
         QCOMPARE(ids(m->m_pDisplayStoreList), shown);
         QCOMPARE(m->m_topicsFilter, topics);
         QCOMPARE(m->m_measurementsFilter, measurements);
         QCOMPARE(m->m_gradeLevelsFilter, grades);
         QCOMPARE(m->m_searchText, search);
-        QCOMPARE(calls(), withoutStore(QStringList { "CWorkbooksDialog::refreshViews" }));
+        QVERIFY(refreshed());
+        QVERIFY(downloads().isEmpty());
     }
 
     void storeRequests()
@@ -667,51 +754,63 @@ private slots:
         // The language form keeps the language filter without applying it.
         m->m_pStoreList->addWorkbook(record("p", 1));
         m->m_searchText.clear();
+        expectRefresh();
         m->updateFilters(QStringList { "1" }, QStringList { "xx" });
         QCOMPARE(m->m_languagesFilter, QStringList { "xx" });
         QCOMPARE(ids(m->m_pDisplayStoreList), QStringList { "p" });
-        QCOMPARE(calls(),
-            withoutStore((QStringList { "CWorkbooksAPI::getWorkgroup Group 7||false|true",
-                "CWorkbooksCache::getStoreLastUpdateTime",
-                "CWorkbooksAPI::getStoreWorkbooks 0|1000||de|1950-01-01 23:59:00",
-                "CWorkbooksAPI::getStoreDeletedWorkbooks 1|fr|2020-01-01",
-                "CWorkbooksDialog::refreshViews" })));
+        QVERIFY(refreshed());
+        QVERIFY(received("/api/v1/getWorkgroup.json",
+            R"({"deleted":"false","from_date":"2019-06-01 12:00:00","workgroup_id":"Group 7"})"));
+        QVERIFY(received("/api/v1/getStoreWorkbooks.json",
+            R"({"end_index":"1000","from_date":"1950-01-01 23:59:00","language_filter":["de"],)"
+            R"("start_index":"0","topic_filter":[""]})"));
+        QVERIFY(received("/api/v1/getStoreWorkbooks.json",
+            R"({"end_index":"0","from_date":"2020-01-01","language_filter":["fr"],"start_index":"-1",)"
+            R"("topic_filter":["1"]})"));
     }
 
-    void languageChangedInOrder()
+    void languageChangeRefetchesTheStore()
     {
         m_settings->m_workbooksLanguage = QString("he");
+        m->m_pCache->init();
+        m->m_pCache->createWorkbookFolder("old");
+        QVERIFY(QFileInfo::exists(m->m_pCache->m_workbooksFolder + "/old"));
         m->m_pDisplayStoreList->addWorkbook(record("shown"));
-        CWorkbooksDialog *browser = m_workspace->m_pWorkbooksDialog;
+        m->m_pDownloader->addIconDownload(record("q"));
+        m->m_pDownloader->addThumbsDownload(record("q"));
         m->languageChanged();
-        QCOMPARE(calls(),
-            withoutStore((QStringList { "CWorkbooksDownloader::stopAllDownloads",
-                "CWorkbooksDialog::showTranslationView 1 1", "CWorkbooksCache::clearStoreCache",
-                "CWorkbooksCache::getStoreLastUpdateTime", "CWorkbooksDialog::refreshViews",
-                "CWorkbooksAPI::getStoreWorkbooks 0|1000||he|1950-01-01 23:59:00" })));
+        QVERIFY(downloads().isEmpty());
+        QVERIFY(!b->m_pTranslationView->isHidden());
+        QVERIFY(b->m_pTranslationView->m_languageChanged);
+        QVERIFY(!QFileInfo::exists(m->m_pCache->m_workbooksFolder + "/old"));
         QCOMPARE(m->m_pDisplayStoreList->count(), 0);
-        QVERIFY(browser->m_storeViewRelayout);
+        // The emptied store view lays its tiles out again.
+        QVERIFY(refreshed());
+        // The store cache went, so the store is asked for from the beginning.
+        QVERIFY(received("/api/v1/getStoreWorkbooks.json",
+            R"({"end_index":"1000","from_date":"1950-01-01 23:59:00","language_filter":["he"],)"
+            R"("start_index":"0","topic_filter":[""]})"));
     }
 
-    void downloadStoreWorkbookInOrder()
+    void downloadStoreWorkbook()
     {
         CWorkbook *source = record("s1", 2);
-        source->m_thumb1 = "https://host/t1.png";
+        source->m_thumb1 = fileAddress("t1.png");
         source->m_gradeLevels = { 1 };
         m->m_pStoreList->addWorkbook(source);
+        m->m_pCache->init();
+        QWidget *shownTab = b->ui->workbooksTabWidget->currentWidget();
+        QVERIFY(shownTab != b->m_pMyWorkbooksTab);
 
         m->downloadStoreWorkbook("unknown");
-        QVERIFY(calls().isEmpty());
+        QVERIFY(downloads().isEmpty());
         QCOMPARE(m->m_pDownloadsList->count(), 0);
+        QCOMPARE(b->ui->workbooksTabWidget->currentWidget(), shownTab);
 
         m->downloadStoreWorkbook("s1");
-        QCOMPARE(calls(),
-            withoutStore((QStringList { "CWorkbooksCache::createDownloadWorkbookFolder s1",
-                "CWorkbooksCache::workbookIconExists s1", "CWorkbooksDownloader::addIconDownload s1",
-                "CWorkbooksDownloader::startIconDownloads", "CWorkbooksCache::workbookThumbFileExists s1 1",
-                "CWorkbooksDownloader::addThumbsDownload s1", "CWorkbooksDownloader::startThumbsDownloads",
-                "CWorkbooksCache::workbookDataFileExists s1", "CWorkbooksDownloader::addDataFileDownload s1",
-                "CWorkbooksDownloader::startDataFileDownloads", "CWorkbooksDialog::showMyWorkbooksTab" })));
+        QCOMPARE(downloads(), (QStringList { "running icon s1", "running preview s1", "running data s1" }));
+        QCOMPARE(b->ui->workbooksTabWidget->currentWidget(), b->m_pMyWorkbooksTab);
+        QVERIFY(QFileInfo::exists(m->m_pCache->m_downloadFolder + "/s1"));
         m->downloadStoreWorkbook("s1");
 
         QCOMPARE(m->m_pDownloadsList->count(), 2);

@@ -3,9 +3,9 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
-#include "workbooks/placeholdercalls.h"
 #include "workbooks/ui/workbooksview.h"
 #include "workbooks/workbookscache.h"
+#include "workbooks/workbooksdownloader.h"
 #include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
 #include "workbookstorefixture.h"
@@ -130,14 +130,20 @@ class TestWorkbooksView : public QObject
         return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    QStringList promotedIds() const
+    // The icon queue's ids, first to last.
+    QStringList iconQueue() const
     {
         QStringList ids;
-        for (const QString &call : workbooksPlaceholderCalls()) {
-            if (call.startsWith(QLatin1String("CWorkbooksDownloader::promoteIconDownload ")))
-                ids << call.section(QLatin1Char(' '), 1);
-        }
+        for (const CWorkbook *w : m_manager->m_pDownloader->m_iconQueue)
+            ids << w->m_id;
         return ids;
+    }
+    // Queues every icon of the list in list order, as the store reply leaves them.
+    void queueIcons()
+    {
+        m_manager->m_pDownloader->m_iconQueue.clear();
+        for (CWorkbook *w : m_list->m_list)
+            m_manager->m_pDownloader->addIconDownload(w);
     }
 
 private slots:
@@ -157,7 +163,6 @@ private slots:
         m_manager->m_pCache->init();
         m_list = std::make_unique<CWorkbooksList>();
         m_created = std::make_unique<CWorkbooksList>();
-        workbooksPlaceholderCalls().clear();
     }
 
     void cleanup()
@@ -450,36 +455,38 @@ private slots:
         giveIcon(m_list->getWorkbook(4));
         view->setWorkbooksList(m_list.get());
         view->m_promoteOnPaint = true;
-        workbooksPlaceholderCalls().clear();
+        queueIcons();
+        const QStringList unmoved = iconQueue();
         paint(view);
-        // Rows at 35, 165 and 295 reach into the 300-px viewport; 4 has its icon.
-        const QStringList visible { "8", "7", "6", "5", "3", "2", "1", "0" };
-        QCOMPARE(promotedIds(), visible);
+        // Rows at 35, 165 and 295 reach into the 300-px viewport; 4 has its icon. Each
+        // promotion puts its tile first, so the last promoted leads.
+        const QStringList visible { "0", "1", "2", "3", "5", "6", "7", "8", "4", "9", "10", "11" };
+        QCOMPARE(iconQueue(), visible);
         QCOMPARE(view->m_missingIconTiles.size(), 8);
 
         // Later paints promote nothing by themselves; the wheel does.
-        workbooksPlaceholderCalls().clear();
+        queueIcons();
         paint(view);
-        QVERIFY(promotedIds().isEmpty());
+        QCOMPARE(iconQueue(), unmoved);
         QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, -120),
             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view, &wheel);
-        QCOMPARE(promotedIds(), visible);
+        QCOMPARE(iconQueue(), visible);
 
         // Scrolled to the end (555 - 298): the rows now in view, as the browser's scroll hook asks.
         area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
-        workbooksPlaceholderCalls().clear();
+        queueIcons();
         paint(view);
         view->promoteWorkbooks();
-        QCOMPARE(promotedIds(), (QStringList { "11", "10", "9", "8", "7", "6", "5", "3" }));
+        QCOMPARE(iconQueue(), (QStringList { "3", "5", "6", "7", "8", "9", "10", "11", "0", "1", "2", "4" }));
 
-        // A view without a scroll area records none.
+        // A view without a scroll area promotes none.
         view->m_pScrollArea = nullptr;
         view->m_promoteOnPaint = true;
-        workbooksPlaceholderCalls().clear();
+        queueIcons();
         paint(view);
         QVERIFY(view->m_missingIconTiles.isEmpty());
-        QVERIFY(promotedIds().isEmpty());
+        QCOMPARE(iconQueue(), unmoved);
     }
 
     void doubleClick_data()

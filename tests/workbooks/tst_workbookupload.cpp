@@ -272,15 +272,32 @@ private slots:
         QVERIFY(slotsEmpty());
     }
 
+    // A server that fails, never answers or answers a byte at a time: the upload ends well
+    // before it would have, as a failure that says why.
+    void failedRequestReleasesTheFiles_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("server error")
+            << FakeWorkbooksServer::reply("oops", 500) << "The workbooks server answered with an error.";
+        QTest::newRow("no answer") << FakeWorkbooksServer::reply("{}", 200, 60)
+                                   << "The workbooks server did not answer in time.";
+        QTest::newRow("answer trickles")
+            << FakeWorkbooksServer::shapedReply("{}", { { "trickle", 0.3 }, { "pad", 100 } })
+            << "The workbooks server did not answer in time.";
+    }
     void failedRequestReleasesTheFiles()
     {
-        m_server.script(m_path, { FakeWorkbooksServer::reply("oops", 500) });
+        QFETCH(QJsonObject, reply);
+        QFETCH(QString, cause);
+        api->m_limits.stallMs = 1000;
+        api->m_limits.callDeadlineMs = 2000;
+        m_server.script(m_path, { reply });
         QSignalSpy uploaded(m_hub.get(), &CSorvantaSignals::WorkbookUploaded);
         QVERIFY(api->uploadWorkbook(workbook("s1"), file("pack.zip", "PK")));
-        QTRY_COMPARE_WITH_TIMEOUT(uploaded.size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(uploaded.size(), 1, 15000);
         QCOMPARE(uploaded.first().first().toBool(), false);
-        QCOMPARE(m_prompt->texts(),
-            QStringList { "The upload operation failed.\nThe workbooks server answered with an error." });
+        QCOMPARE(m_prompt->texts(), QStringList { "The upload operation failed.\n" + cause });
         QVERIFY(slotsEmpty());
     }
 

@@ -92,6 +92,30 @@ bool writePdf(const QString &path, int pages)
     return writePdf(path, portraitPages(pages));
 }
 
+// A PDF of many blank pages of one size, every page its own object: the page count and the
+// page height are what a hostile file chooses.
+QByteArray blankPagesPdf(int pages, int width, int height)
+{
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>" };
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(3 + i) + " 0 R ";
+    objects << "<< /Type /Pages /Count " + QByteArray::number(pages) + " /MediaBox [0 0 " + QByteArray::number(width)
+            + " " + QByteArray::number(height) + "] /Kids [" + kids + "] >>";
+    for (int i = 0; i < pages; ++i)
+        objects << "<< /Type /Page /Parent 2 0 R >>";
+    QByteArray pdf("%PDF-1.4\n");
+    QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int i = 0; i < objects.size(); ++i) {
+        xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int start = pdf.size();
+    pdf += xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(start) + "\n%%EOF\n";
+    return pdf;
+}
+
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -389,6 +413,27 @@ private slots:
         QCOMPARE(strip.pixelColor(50, 800 + 250), QColor(Qt::white));
         QCOMPARE(pageAt(strip, QPoint(50, 1200 + 35)), 3);
         QCOMPARE(strip.pixelColor(150, 1199), QColor(Qt::gray));
+    }
+
+    // 2,200 pages a million points tall: their height passes the int range, and the widget can
+    // be no taller than QWIDGETSIZE_MAX. The pages that fit are shown, to the last one.
+    void documentTallerThanAWidget()
+    {
+        const QString path = file(QStringLiteral("tall.pdf"));
+        QVERIFY(writeBytes(path, blankPagesPdf(2200, 2, 1000000)));
+        QVERIFY(runTool(QStringLiteral("pdfinfo"), { path }).contains(QStringLiteral("Pages:           2200")));
+        ProbedWindow *window = openWindow();
+        window->loadPDF(path);
+        QVERIFY(window->hasDocument());
+        QCOMPARE(window->m_pageCount, 2200);
+        QCOMPARE(window->m_pageHeight, 1000000);
+        QCOMPARE(window->m_totalHeight, QWIDGETSIZE_MAX);
+        QCOMPARE(window->m_pPdfWidget->height(), QWIDGETSIZE_MAX);
+        QScrollBar *bar = window->m_pScrollArea->verticalScrollBar();
+        QCOMPARE(bar->maximum() + bar->pageStep(), QWIDGETSIZE_MAX);
+        bar->setValue(bar->maximum());
+        QCOMPARE(window->m_currentPage, 16);
+        QCOMPARE(window->m_pPdfWidget->m_offset, 14 * 1000000);
     }
 
     void noDocument_data()

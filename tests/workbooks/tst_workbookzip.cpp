@@ -3,7 +3,10 @@
 
 #include "workbooks/workbookzip.h"
 
+#include <QStorageInfo>
 #include <QTemporaryDir>
+
+#include <limits>
 
 using namespace quvarin::test;
 
@@ -84,6 +87,16 @@ private slots:
             << n << qint64(4096);
         QTest::newRow("inflates past the cap") << QJsonArray { good, QJsonObject { { "name", "big.bin" }, { "size", 1 << 20 } } }
                                               << n << qint64(4096);
+        // The limits a workbook gets: about 1 GiB and 10,000 entries.
+        QTest::newRow("declares more than a workbook may hold")
+            << QJsonArray { good, QJsonObject { { "name", "big.bin" }, { "data", "x" }, { "declare", 0x40000001 } } }
+            << n << b;
+        QJsonArray many { good };
+        for (int i = 1; i <= 10000; ++i)
+            many.append(zipFile(QStringLiteral("n%1.txt").arg(i), QString()));
+        QTest::newRow("more entries than a workbook may hold") << many << n << b;
+        QTest::newRow("a file and a folder of one name")
+            << QJsonArray { good, zipFile("x", "file"), zipFile("x/y.txt", "below") } << n << b;
     }
     void hostileArchivesFailWhole()
     {
@@ -94,13 +107,97 @@ private slots:
         workbookZipLimits().maxBytes = maxBytes;
         QVERIFY(makeZip(m_archive, entries));
         const QString logBefore = logText();
-        QCOMPARE(extractWorkbookArchive(m_archive, m_target), QStringList());
+        WorkbookZipStatus status = WorkbookZipStatus::Extracted;
+        QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status), QStringList());
+        QCOMPARE(status, WorkbookZipStatus::Refused);
         QCOMPARE(treeOf(m_target), QStringList { "kept.txt" });
         QCOMPARE(readFile(m_target + "/kept.txt"), QByteArray("old"));
         QCOMPARE(outside(), QStringList());
         QVERIFY(QFileInfo::exists(QStringLiteral("/evil.txt")) == false);
         QVERIFY(logText().size() > logBefore.size());
         QVERIFY(logText().mid(logBefore.size()).contains(QStringLiteral("Unzip refused")));
+    }
+
+    // Links already in the folder are followed when names are checked, before anything is
+    // created: one leading out refuses the archive and makes nothing at its target.
+    void linkAlreadyInTheFolder_data()
+    {
+        QTest::addColumn<QString>("linkTo");
+        QTest::addColumn<QJsonArray>("entries");
+        QTest::addColumn<QStringList>("extracted");
+        const QJsonObject good = zipFile("good.txt", "fine");
+        QTest::newRow("file below a link out") << "outside" << QJsonArray { good, zipFile("lnk/evil.txt", "x") }
+                                               << QStringList();
+        QTest::newRow("folder below a link out")
+            << "outside" << QJsonArray { good, zipFile("lnk/sub/evil.txt", "x") } << QStringList();
+        QTest::newRow("folder entry below a link out")
+            << "outside" << QJsonArray { good, QJsonObject { { "name", "lnk/sub/" }, { "dir", true } } } << QStringList();
+        QTest::newRow("file over the link") << "outside" << QJsonArray { good, zipFile("lnk", "x") } << QStringList();
+        QTest::newRow("dangling link") << "gone" << QJsonArray { good, zipFile("lnk/x.txt", "x") } << QStringList();
+        QTest::newRow("link to a folder inside")
+            << "target/inner" << QJsonArray { good, zipFile("lnk/x.txt", "x") }
+            << QStringList { "good.txt", "inner", "inner/x.txt", "kept.txt", "lnk" };
+    }
+    void linkAlreadyInTheFolder()
+    {
+        QFETCH(QString, linkTo);
+        QFETCH(QJsonArray, entries);
+        QFETCH(QStringList, extracted);
+        QVERIFY(QDir().mkpath(m_dir->filePath("outside")));
+        QVERIFY(QDir().mkpath(m_target + "/inner"));
+        QVERIFY(QFile::link(m_dir->filePath(linkTo), m_target + "/lnk"));
+        QVERIFY(makeZip(m_archive, entries));
+        const QStringList files = extractWorkbookArchive(m_archive, m_target);
+        QCOMPARE(files.isEmpty(), extracted.isEmpty());
+        const QStringList untouched { "inner", "kept.txt", "lnk" };
+        QCOMPARE(treeOf(m_target), extracted.isEmpty() ? untouched : extracted);
+        QCOMPARE(treeOf(m_dir->filePath("outside")), QStringList());
+    }
+
+    // The declared sizes are weighed against the free space before anything is written.
+    void freeSpaceIsChecked()
+    {
+        workbookZipLimits().maxBytes = std::numeric_limits<qint64>::max();
+        const qint64 available = QStorageInfo(m_dir->path()).bytesAvailable();
+        QVERIFY(available > 0);
+        const qint64 declared = 0xfffffff0;
+        QJsonArray entries;
+        for (qint64 total = 0; total <= available; total += declared)
+            entries.append(QJsonObject { { "name", QStringLiteral("part%1.bin").arg(entries.size()) },
+                { "data", "x" }, { "declare", declared } });
+        QVERIFY(makeZip(m_archive, entries));
+        const QString logBefore = logText();
+        WorkbookZipStatus status = WorkbookZipStatus::Extracted;
+        QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status), QStringList());
+        QCOMPARE(status, WorkbookZipStatus::Refused);
+        QVERIFY(logText().mid(logBefore.size()).contains(QStringLiteral("not enough free disk space")));
+        QCOMPARE(treeOf(m_target), QStringList { "kept.txt" });
+        QCOMPARE(outside(), QStringList());
+    }
+
+    // A name held twice is extracted once, with its last content; skipped names stay as they are.
+    void duplicateAndSkippedNames()
+    {
+        QVERIFY(makeZip(m_archive,
+            { zipFile("a.txt", "first"), zipFile("b.txt", "b"), zipFile("a.txt", "second"),
+                zipFile("kept.txt", "theirs"), zipFile("copy/x.txt", "x") }));
+        const auto skip = [](const QString &name) { return name == "kept.txt" || name.startsWith("copy/"); };
+        const QStringList files = extractWorkbookArchive(m_archive, m_target, nullptr, skip);
+        QCOMPARE(files, (QStringList { m_target + "/a.txt", m_target + "/b.txt" }));
+        QCOMPARE(readFile(m_target + "/a.txt"), QByteArray("second"));
+        QCOMPARE(readFile(m_target + "/kept.txt"), QByteArray("old"));
+        QCOMPARE(treeOf(m_target), (QStringList { "a.txt", "b.txt", "kept.txt" }));
+    }
+
+    // A kill during an earlier extraction left its staging folder beside the target.
+    void staleStagingIsRemoved()
+    {
+        QVERIFY(writeFile(m_dir->filePath(".target-unzip-Ab12Cd/half.bin"), "half"));
+        QVERIFY(makeZip(m_archive, { zipFile("a.txt", "a") }));
+        WorkbookZipStatus status = WorkbookZipStatus::Refused;
+        QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status), QStringList { m_target + "/a.txt" });
+        QCOMPARE(status, WorkbookZipStatus::Extracted);
+        QCOMPARE(treeOf(m_dir->path()).filter(QStringLiteral("unzip")), QStringList());
     }
 
     // Corpus replay for the archive reader: damaged inputs give an empty list and no files.
@@ -141,7 +238,9 @@ private slots:
 
     void missingArchive()
     {
-        QCOMPARE(extractWorkbookArchive(m_dir->filePath("none.zip"), m_target), QStringList());
+        WorkbookZipStatus status = WorkbookZipStatus::Extracted;
+        QCOMPARE(extractWorkbookArchive(m_dir->filePath("none.zip"), m_target, &status), QStringList());
+        QCOMPARE(status, WorkbookZipStatus::Unreadable);
         QCOMPARE(treeOf(m_target), QStringList { "kept.txt" });
     }
 };

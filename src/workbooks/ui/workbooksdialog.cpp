@@ -5,7 +5,6 @@
 #include "app/multilanguage.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
-#include "workbooks/placeholdercalls.h"
 #include "workbooks/ui/workbookdialogs.h"
 #include "workbooks/ui/workbookeditdialog.h"
 #include "workbooks/ui/workbookslanguagedialog.h"
@@ -504,7 +503,6 @@ void CWorkbooksDialog::setUserName(const QString &userName, const QString &workg
 
 void CWorkbooksDialog::showMyWorkbooksTab()
 {
-    recordWorkbooksPlaceholderCall("CWorkbooksDialog", "showMyWorkbooksTab");
     const int index = ui->workbooksTabWidget->indexOf(m_pMyWorkbooksTab);
     if (index >= 0)
         ui->workbooksTabWidget->setCurrentIndex(index);
@@ -544,7 +542,6 @@ QPoint CWorkbooksDialog::getAIBOtButtonPoint()
 
 void CWorkbooksDialog::refreshViews()
 {
-    recordWorkbooksPlaceholderCall("CWorkbooksDialog", "refreshViews");
     if (m_storeViewRelayout && m_pStoreView) {
         m_pStoreView->m_promoteOnPaint = true;
         m_storeViewRelayout = false;
@@ -636,7 +633,6 @@ void CWorkbooksDialog::onCreate()
 
 void CWorkbooksDialog::openCreateDialog()
 {
-    recordWorkbooksPlaceholderCall("CWorkbooksDialog", "openCreateDialog");
     // The editor works on the manager's lists; a browser not yet given one opens nothing.
     if (!m_pWorkbooksManager)
         return;
@@ -681,8 +677,6 @@ void CWorkbooksDialog::onChangeLanguage()
 
 void CWorkbooksDialog::showTranslationView(bool show, bool languageChanged)
 {
-    recordWorkbooksPlaceholderCall("CWorkbooksDialog", "showTranslationView",
-        QString::number(show) + QLatin1Char(' ') + QString::number(languageChanged));
     if (!m_pTranslationView)
         return;
     if (!show) {

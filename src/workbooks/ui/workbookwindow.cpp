@@ -178,9 +178,13 @@ void CWorkbookWindow::initPDFMetrics()
     m_pageImage = first->renderToImage(ScreenDpi, ScreenDpi);
     if (m_pageImage.isNull())
         return;
+    // A page taller than a widget can be is not shown; a document taller than that shows the
+    // pages that fit (the page count comes from the file, so the product is taken in 64 bits).
+    if (m_pageImage.height() > QWIDGETSIZE_MAX || m_pageImage.width() > QWIDGETSIZE_MAX)
+        return;
     m_pageHeight = m_pageImage.height();
     m_pageWidth = m_pageImage.width();
-    m_totalHeight = m_pageHeight * m_pageCount;
+    m_totalHeight = int(std::min<qint64>(qint64(m_pageHeight) * std::max(m_pageCount, 0), QWIDGETSIZE_MAX));
     if (m_pPdfWidget)
         m_pPdfWidget->resize(m_pageWidth, m_totalHeight);
     const QMargins margins = contentsMargins();
