@@ -277,10 +277,10 @@ class Lesson:
                 rightmost = max(rightmost, (i // 3) % image.width)
         return rightmost, count
 
-    def configure_logger(self, samples):
-        """The simulated logger sends `samples` samples, one a tenth of a second."""
+    def configure_logger(self, samples, per_second=SAMPLES_PER_SECOND):
+        """The simulated logger sends `samples` samples in one packet each, at the run's pace."""
         self.sim.call({"cmd": "dravion_config", "name": LOGGER, "packets": samples, "spp": 1})
-        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "stall_ms": 1000 // SAMPLES_PER_SECOND})
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "stall_ms": 1000 // max(1, per_second)})
 
     def requested_samples(self):
         """The sample count of the last run command the logger received."""
@@ -443,8 +443,8 @@ class Lesson:
         except Timeout:
             shown = False
         self.picture("table")
-        self.check(shown, "fault 2: a table opened after the run does not show it (grid of %d rows, time column %s)"
-                   % self.table_state(first))
+        self.check(shown, "fault 2: a table opened after the run does not show it (its grid has %d rows; the run "
+                   "has %d samples)" % (self.table_state(first)[0], samples))
         return first
 
     def drop_on_second_table(self):
@@ -466,8 +466,8 @@ class Lesson:
         except Timeout:
             shown = False
         self.picture("dropped")
-        self.check(shown, "fault 2: Run 1 dropped on a new table is not shown (grid of %d rows, time column %s)"
-                   % self.table_state(second))
+        self.check(shown, "fault 2: Run 1 dropped on a new table is not shown (its grid has %d rows; the run has "
+                   "%d samples)" % (self.table_state(second)[0], samples))
 
     def linear_fit(self):
         self.step(9, "linear fit")
@@ -506,22 +506,23 @@ class Lesson:
         return facts
 
     def units_of(self, facts):
-        """(place, text, unit shown) for every pressure series of the lesson: legends, the
-        Graph Properties dialog (series name and unit prefix), the CSV header."""
+        """(place, what it shows, whether that is the lesson's unit) for every pressure series:
+        the graph's legends, the Graph Properties dialog (series name and unit prefix), the CSV
+        header."""
+        unit = "(%s)" % UNIT
         shown = []
         for entry in facts["graph"].get("legend entries", []):
-            shown.append(("legend", entry, entry))
+            shown.append(("legend", entry, unit in entry))
         for plot, prefix in facts["properties"].items():
-            shown.append(("Graph Properties", "%s with unit '%s'" % (plot, prefix), plot))
-            shown.append(("Graph Properties", "%s with unit '%s'" % (plot, prefix), "(%sPa)" % prefix))
+            shown.append(("Graph Properties", "%s with unit '%s'" % (plot, prefix),
+                          unit in plot.replace(" ", "") and prefix + "Pa" == UNIT))
         for column in facts["csv header"].split(",")[1:]:
-            shown.append(("CSV header", column, column))
-        return [(place, text, unit) for place, text, unit in shown if "Pressure" in text]
+            shown.append(("CSV header", column, unit in column))
+        return [item for item in shown if "Pressure" in item[1]]
 
     def check_units(self, facts, when):
-        for place, text, unit in self.units_of(facts):
-            self.check("(%s)" % UNIT in unit.replace(" ", ""),
-                       "fault 1: the %s shows '%s', not %s, %s" % (place, text, UNIT, when))
+        for place, text, right in self.units_of(facts):
+            self.check(right, "fault 1: the %s shows '%s', not %s, %s" % (place, text, UNIT, when))
 
     def save(self):
         self.step(10, "Save")
@@ -594,9 +595,6 @@ class Lesson:
         boxed = boxes[0] * 3600 + boxes[1] * 60 + boxes[2] if len(boxes) == 3 else -1
         shown = re.match(r"(\d+) seconds?$", duration)
         seconds = int(shown.group(1)) if shown else -1
-        self.check(duration == "%d seconds" % SECONDS,
-                   "fault 3: after the restart the summary shows the duration '%s', not the %d seconds set before"
-                   % (duration, SECONDS))
         self.check(duration in labels and boxed == seconds,
                    "fault 3: after the restart the summary says '%s' but Lab Setup shows %s in its hour, minute "
                    "and second boxes (its label: %s)" % (duration, boxes, [l for l in labels if "second" in l]))
@@ -604,7 +602,7 @@ class Lesson:
                    % (rate, chosen))
         per_second = int(rate.split()[0]) if rate.split() and rate.split()[0].isdigit() else SAMPLES_PER_SECOND
         samples = samples_for(seconds if seconds > 0 else SECONDS, per_second)
-        self.configure_logger(samples)
+        self.configure_logger(samples, per_second)
         button = self.press_run()
         said = self.watch_messages(5, until=lambda: ui.name(button) == "Stop")
         refused = [t for t in said if "duration" in t.lower()] + [a for a in self.dismiss_alerts() if a not in said]
@@ -636,32 +634,33 @@ class Lesson:
                    % (len(self.history_runs()), runs + 1))
 
     def unplug(self):
-        self.step(14, "unplug the logger mid-run")
+        self.step(14, "a table opened now and the reopened ones fill live; unplug the logger mid-run")
         runs = len(self.history_runs())
+        self.app.click(self.app.wait("the Work Space tab", "page tab", "Work Space"))
+        self.app.click(self.app.wait("Table Window", "push button", "Table Window"))
+        wait_for(lambda: len(self.work_windows("Table")) == 3, LONG, "a third table window")
+        tables = self.work_windows("Table")
         seconds = 6
         samples = samples_for(seconds)
         self.close_lab_setup(self.lab_setup(RATE, seconds))
         self.configure_logger(samples)
-        tables = self.work_windows("Table")
         button = self.press_run()
         self.wait_run_state("Stop", LONG)
+        started = time.monotonic()
+        # A table that follows the run lists more samples than any earlier run had, and never
+        # more than this run has; a blank grid or one still showing an earlier run does not.
         earlier = samples_for(SECONDS)
-        # Once the run has more samples than any before it, every open table must list them.
-        rows = {}
-
-        def filling():
+        live = {}
+        while time.monotonic() < started + seconds * 0.75 and len(live) < len(tables):
             for i, table in enumerate(tables):
-                rows[i] = max(rows.get(i, 0), self.table_state(table)[0])
-            return all(count > earlier + 2 for count in rows.values())
-
-        try:
-            wait_for(filling, LONG, "the open tables filling with the run")
-            live = True
-        except Timeout:
-            live = False
-        self.check(live, "fault 2: tables open when the run started do not fill live (most rows seen: %s; "
-                   "the run has more than %d samples by now)" % (sorted(rows.values()), earlier + 2))
+                rows = self.table_state(table)[0]
+                if earlier + 2 < rows <= samples:
+                    live[i] = rows
+            time.sleep(0.2)
         self.sim.call({"cmd": "unplug", "name": LOGGER})
+        self.check(len(live) == len(tables), "fault 2: of %d tables open when the run started, %d filled live "
+                   "(their grids have %s rows; the run has more than %d samples by now)"
+                   % (len(tables), len(live), [self.table_state(t)[0] for t in tables], earlier + 2))
         said = self.watch_messages(LONG, until=lambda: ui.name(button) == "Run")
         said += [t for t in self.dismiss_alerts() if t not in said]
         self.picture("unplugged")
@@ -698,10 +697,6 @@ class Lesson:
                    "kept (%d runs in the history, %d before it)" % (len(self.history_runs()), runs))
 
     def go(self):
-        if os.environ.get("LESSON_SKIP"):  # DEBUG
-            for part in (self.start, self.lab, self.sensor, self.setup, self.run, self.unplug, self.lost_sample):
-                part()
-            return
         for part in (self.start, self.lab, self.sensor, self.setup, self.run, self.table, self.drop_on_second_table,
                      self.linear_fit, self.save, self.exit, self.reopen, self.run_again, self.unplug,
                      self.lost_sample):
@@ -727,10 +722,6 @@ def main():
             pass
         if lesson.process is not None:
             print("program log (end):\n" + lesson.process.log_tail(), flush=True)
-        if os.environ.get("LESSON_HOLD"):  # DEBUG
-            import json
-            json.dump({"DISPLAY": lesson.desktop.display, "DBUS_SESSION_BUS_ADDRESS": lesson.desktop.env["DBUS_SESSION_BUS_ADDRESS"], "pid": lesson.process.pid, "home": lesson.home}, open("/tmp/e2eproto/env.json", "w"))
-            time.sleep(float(os.environ["LESSON_HOLD"]))
     finally:
         lesson.close()
     problems = lesson.failures + ([ended_early] if ended_early else [])

@@ -217,7 +217,8 @@ class Desktop:
         env = dict(os.environ)
         home = os.path.join(self.root, "home")
         runtime = os.path.join(self.root, "runtime")
-        for folder in (home, runtime):
+        temporary = os.path.join(self.root, "tmp")
+        for folder in (home, runtime, temporary):
             os.makedirs(folder, mode=0o700)
         env.update({
             "HOME": home,
@@ -225,6 +226,9 @@ class Desktop:
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "XDG_RUNTIME_DIR": runtime,
+            # The single-instance guard keys its shared memory on a file there: programs of
+            # other sessions on the machine are not taken for this one.
+            "TMPDIR": temporary,
             "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=%s/no-system-bus" % runtime,
         })
         for key in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY",
@@ -405,5 +409,11 @@ class Program:
         self.log.close()
 
     def log_tail(self, lines=40):
+        """The end of the program's output; a leak report at exit is cut to its first line,
+        so that what came before it shows."""
         with open(self.log_path, "rb") as f:
-            return b"\n".join(f.read().splitlines()[-lines:]).decode(errors="replace")
+            text = f.read().decode(errors="replace").splitlines()
+        leaks = next((i for i, line in enumerate(text) if "LeakSanitizer" in line), None)
+        if leaks is not None:
+            text = text[:leaks + 1] + ["(leak report cut)"]
+        return "\n".join(text[-lines:])
