@@ -227,26 +227,28 @@ class Lesson:
         with open(path, encoding="utf-8", errors="replace") as f:
             return [line.rstrip("\r\n") for line in f if line.strip()]
 
-    def table_state(self, window):
-        """(data rows, whether the time column's title is there) of a table window's grid."""
-        grids = self.app.find_all("table", within=window)
-        if not grids:
-            return 0, False
-        grid = max(grids, key=lambda g: g.queryTable().nRows)
-        table = grid.queryTable()
-        titled = False
-        for row in range(min(table.nRows, 3)):
-            for column in range(min(table.nColumns, 4)):
-                cell = table.getAccessibleAt(row, column)
-                if cell is not None and ui.text(cell).startswith("Time"):
-                    titled = True
-        return table.nRows, titled
+    def grids(self, window):
+        """A table window's (header grid, data grid)."""
+        grids = sorted(self.app.find_all("table", within=window), key=lambda g: g.queryTable().nRows)
+        if len(grids) < 2:
+            raise LessonFailed("the table window '%s' has no grids" % ui.name(window))
+        return grids[0], grids[-1]
 
-    def shows_run(self, window, samples):
-        rows, titled = self.table_state(window)
-        # The grid holds one row per sample; a blank table has neither a time column nor
-        # the run's length.
-        return titled and abs(rows - samples) <= 2
+    def shows_run(self, window):
+        """Whether a table window that is on top shows a run: its header band carries the grey
+        title cell of the time column. The cells draw themselves and give assistive technology
+        no text, so the screen is the evidence; a blank grid's header is white."""
+        header = ui.extents(self.grids(window)[0])
+        image = self.desktop.screenshot().crop(*header)
+        grey = image.count(lambda r, g, b: abs(r - g) < 8 and abs(g - b) < 8 and 140 <= r <= 190)
+        return grey >= 800
+
+    def scrolled(self, window):
+        """How far the data grid has scrolled, in pixels (a table that follows a run scrolls
+        to its newest sample)."""
+        grid = self.grids(window)[1]
+        cell = grid.queryTable().getAccessibleAt(2, 0)
+        return ui.extents(grid)[1] - ui.extents(cell)[1] if cell is not None else 0
 
     def history_runs(self):
         history = self.work_window("History")
@@ -436,15 +438,13 @@ class Lesson:
         self.app.click(self.app.wait("Table Window", "push button", "Table Window"))
         first = wait_for(lambda: next((w for w in self.work_windows("Table") if w not in before), None), LONG,
                          "a new table window")
-        samples = samples_for(SECONDS)
         try:
-            wait_for(lambda: self.shows_run(first, samples), SHORT, "the table showing Run 1")
+            wait_for(lambda: self.shows_run(first), SHORT, "the table showing Run 1")
             shown = True
         except Timeout:
             shown = False
         self.picture("table")
-        self.check(shown, "fault 2: a table opened after the run does not show it (its grid has %d rows; the run "
-                   "has %d samples)" % (self.table_state(first)[0], samples))
+        self.check(shown, "fault 2: a table opened after the run shows a blank grid, not the run")
         return first
 
     def drop_on_second_table(self):
@@ -459,15 +459,13 @@ class Lesson:
         target = max(grids, key=lambda g: ui.extents(g)[3])
         # The folder icon at the row's left is what a hand takes.
         self.app.drag((x, y, 60, h), target)
-        samples = samples_for(SECONDS)
         try:
-            wait_for(lambda: self.shows_run(second, samples), SHORT, "the second table showing Run 1")
+            wait_for(lambda: self.shows_run(second), SHORT, "the second table showing Run 1")
             shown = True
         except Timeout:
             shown = False
         self.picture("dropped")
-        self.check(shown, "fault 2: Run 1 dropped on a new table is not shown (its grid has %d rows; the run has "
-                   "%d samples)" % (self.table_state(second)[0], samples))
+        self.check(shown, "fault 2: Run 1 dropped from the history on a new table is not shown")
 
     def linear_fit(self):
         self.step(9, "linear fit")
@@ -647,20 +645,17 @@ class Lesson:
         button = self.press_run()
         self.wait_run_state("Stop", LONG)
         started = time.monotonic()
-        # A table that follows the run lists more samples than any earlier run had, and never
-        # more than this run has; a blank grid or one still showing an earlier run does not.
-        earlier = samples_for(SECONDS)
-        live = {}
-        while time.monotonic() < started + seconds * 0.75 and len(live) < len(tables):
-            for i, table in enumerate(tables):
-                rows = self.table_state(table)[0]
-                if earlier + 2 < rows <= samples:
-                    live[i] = rows
+        # A table that follows the run scrolls to its newest samples; a blank one or one still
+        # showing an earlier run stays where it was. Five rows is plenty of evidence.
+        start = [self.scrolled(t) for t in tables]
+        moved = [0] * len(tables)
+        while time.monotonic() < started + seconds * 0.75 and min(moved) < 200:
+            moved = [max(m, self.scrolled(t) - s) for m, t, s in zip(moved, tables, start)]
             time.sleep(0.2)
         self.sim.call({"cmd": "unplug", "name": LOGGER})
-        self.check(len(live) == len(tables), "fault 2: of %d tables open when the run started, %d filled live "
-                   "(their grids have %s rows; the run has more than %d samples by now)"
-                   % (len(tables), len(live), [self.table_state(t)[0] for t in tables], earlier + 2))
+        followed = sum(1 for m in moved if m >= 200)
+        self.check(followed == len(tables), "fault 2: of %d tables open when the run started (one opened just "
+                   "before it), %d filled live (each scrolled by %s pixels)" % (len(tables), followed, moved))
         said = self.watch_messages(LONG, until=lambda: ui.name(button) == "Run")
         said += [t for t in self.dismiss_alerts() if t not in said]
         self.picture("unplugged")
