@@ -17,7 +17,7 @@ fi
 
 jobs=$(nproc)
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUVARIN_SANITIZE="$sanitize" \
-      -DQUVARIN_BUILD_TESTS=ON -DQUVARIN_BUILD_BENCH=ON
+      -DQUVARIN_BUILD_TESTS=ON -DQUVARIN_BUILD_BENCH=ON -DQUVARIN_WERROR=ON
 cmake --build "$dir" -j "$jobs"
 cd "$dir"
 ctest --output-on-failure -j "$jobs" --timeout 600 "${ctest_args[@]}"

@@ -104,11 +104,6 @@ const CatalogueEntry *catalogueEntry(short kind)
     return nullptr;
 }
 
-QString tr(const char *text, const char *comment = nullptr)
-{
-    return QCoreApplication::translate("FunctionsDialog", text, comment);
-}
-
 // The catalogue records that are never offered as a function source.
 bool excludedFromFunctions(int catalogueIndex)
 {

@@ -79,40 +79,55 @@ enum MultiActionKeyType : int {
     MA_WORKBOOKS_LANGUAGE = 82,
 };
 
-// A tool action with a key and icons that follow the mouse over the tool button showing it.
-// The owner installs the action as that button's event filter.
+// A tool action with a key and the faces of the tool button showing it: normal, hover, pressed
+// and disabled. The button shows the hover face under the pointer, the pressed face while held
+// down or while a checkable action is checked, and the disabled picture whenever it is disabled.
+// A hover or pressed face never given is the normal one. The owner installs the action as the
+// button's event filter.
 class MultiAction : public QAction
 {
     Q_OBJECT
 public:
     explicit MultiAction(QObject *parent = nullptr);
     MultiAction(const QString &text, QObject *parent);
+    // The icon is the normal face and the disabled picture until the setters replace them.
     MultiAction(const QIcon &icon, const QString &text, QObject *parent);
 
     void setKey(MultiActionKeyType key) { m_key = key; }
     MultiActionKeyType getKey() const { return m_key; }
 
-    void setNormalIcon(const QIcon &icon) { m_normalIcon = icon; }
-    // The hover, pressed and disabled images stay the construction icon: these keep nothing.
-    void setHoverIcon(const QIcon &icon);
-    void setPressedIcon(const QIcon &icon);
+    // The setters keep the face; the button shows it at the next event or refresh.
+    void setNormalIcon(const QIcon &icon);
+    void setHoverIcon(const QIcon &icon) { m_hoverIcon = icon; }
+    void setPressedIcon(const QIcon &icon) { m_pressedIcon = icon; }
     void setDisabledIcon(const QIcon &icon);
 
-    void setAssociatedWidget(QWidget *widget) { m_pAssociatedWidget = widget; }
+    // The tool button to watch; it shows the face that fits the action at once.
+    void setAssociatedWidget(QWidget *widget);
 
     bool eventFilter(QObject *object, QEvent *event) override;
 
+    // Enables showing the face of the moment, or disables showing the disabled picture.
     void SetEnabledWithIcon(bool enabled);
     void Enable() { setEnabled(true); }
     void Disable() { setEnabled(false); }
-    void RefreshNormal() { setIcon(m_normalIcon); }
-    void RefreshIcon() { setIcon(m_hoverIcon); }
+    void RefreshNormal() { show(m_normalIcon); }
+    // Shows the face that fits the pointer and the checked state now.
+    void RefreshIcon() { show(currentFace()); }
 
 private:
+    const QIcon &currentFace() const;
+    void show(const QIcon &face);
+    void updateOwnDisabled();
+
     QIcon m_pressedIcon;
     QIcon m_disabledIcon;
     QIcon m_hoverIcon;
     QIcon m_normalIcon;
+    // The disabled picture differs from the normal face: shown as it is, not greyed by Qt.
+    bool m_ownDisabled = false;
+    bool m_hovered = false;
+    bool m_pressed = false;
     QPointer<QWidget> m_pAssociatedWidget;
     MultiActionKeyType m_key = MA_NONE;
 };

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class CDataBranch;
@@ -70,7 +71,8 @@ public:
     CDataFolder *lastShareFolder() const;
 
     // The workspace of the last load; parent of the open dialog and owner of read windows.
-    CWindowsManager *m_pWorkspace = nullptr;
+    // Null once that workspace is gone.
+    QPointer<CWindowsManager> m_pWorkspace;
     // Path of the workspace or mobile file being read.
     QString m_CurrentFilePath;
     // Run name of the last run-name record of an exchange file.

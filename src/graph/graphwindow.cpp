@@ -589,7 +589,7 @@ void CGraphWindow::lockGraph(bool lock)
     }
 }
 
-// Filled by the scale, toolbar, cursor, annotation and live-run work.
+// Does nothing; the constructor says why destroyed() is not connected to it.
 void CGraphWindow::windowDeleted(QObject *) { }
 
 // --- share button and activation ----------------------------------------------------------

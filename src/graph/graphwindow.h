@@ -244,7 +244,7 @@ public:
     void DoDragCompareLine(QPoint p);
     void OnCrop();
     // Toolbar slots (graphtoolbar.cpp); the annotation, properties, export and prediction ones
-    // are filled by that work.
+    // live beside the code they drive (graphannotations.cpp, graphproperties.cpp, ...).
     void OnZoom();
     void OnPan();
     void OnAutoscale();
@@ -278,7 +278,8 @@ public:
     QRect GetPlotRemoveButonRect(int plotIndex);
     void DrawPlotRemoveButon(QPainter *painter);
     void DrawCompareLine(QPainter *painter);
-    // Filled by the cursor, annotation and prediction work; called in the drawing order here.
+    // Overlays (graphcursors.cpp, graphannotations.cpp, graphpredictions.cpp), listed in the
+    // order they are drawn.
     void DrawCursors(QPainter *painter);
     void DrawAnnotations(QPainter *painter);
     void DrawPredictPlots(QPainter *painter);

@@ -13,7 +13,8 @@ namespace {
 
 CSorvantaSignals *hub() { return CSorvantaSignals::m_pGlobalSorvantaSignals; }
 
-// The placeholder manager offers the link and the close; the rest comes with its transfer code.
+// The logic manager's Dravion handler as the detection sees it; every call does nothing while
+// there is no handler.
 class CDravionManagerPlugLink : public IDravionPlugLink
 {
 public:

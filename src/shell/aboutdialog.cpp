@@ -70,4 +70,3 @@ void aboutDialog::on_okBtn_clicked()
     accept();
 }
 
-void aboutDialog::on_versionLabel_linkActivated(const QString &) { }

@@ -21,5 +21,4 @@ public:
 
 private slots:
     void on_okBtn_clicked();
-    void on_versionLabel_linkActivated(const QString &link);
 };

@@ -84,7 +84,7 @@ void CLandingPage::initLandingWidget()
         if (QObject *video = root->findChild<QObject *>(QStringLiteral("ravlo_video_obj")))
             video->setProperty("applicationDirPath", QCoreApplication::applicationDirPath());
     }
-    qCritical().noquote() << QStringLiteral("applicationDirPath: ") + QCoreApplication::applicationDirPath();
+    log_file(QStringLiteral("applicationDirPath: ") + QCoreApplication::applicationDirPath());
     if (root && settings()) {
         if (QObject *edit = root->findChild<QObject *>(QStringLiteral("username_edit_obj")))
             edit->setProperty("text", settings()->m_workbookLastUser.value());

@@ -686,5 +686,5 @@ int MainWindow::exit_hasDataToSave(QString text)
     return answer;
 }
 
-// Filled by the tool-action work.
+// Nothing to renew: start-up asks once, for the whole session, that the computer stay awake.
 void MainWindow::OnPreventSleepTimer() { }

@@ -706,7 +706,6 @@ void CWindowsManager::onNoMoredataToSave()
     m_hasDataToSave = false;
 }
 
-// Filled by the file, analysis, workbook, sharing and service commands.
 void CWindowsManager::onAbout()
 {
     aboutDialog about(this);
@@ -722,6 +721,8 @@ bool CWindowsManager::confirmExitWeather()
         + QStringLiteral(" Do you want to stop weather station?");
     return CPrompt::question(this, tr("Quvarin"), text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }
+
+// Recent files, samples, printing the workspace and home: these slots do nothing.
 void CWindowsManager::onOpenRecent() { }
 void CWindowsManager::onOpenSamples() { }
 void CWindowsManager::OnPrint() { }

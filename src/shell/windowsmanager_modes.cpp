@@ -463,7 +463,7 @@ void CWindowsManager::arrangeWorkbookWindows()
         video->setGeometry(QRect(QPoint(X, VT), QPoint(X + M - 1, B - 1)));
         M = qMax(M, video->FitWindowToHeight(h));
         X = R - M;
-        qCritical().noquote() << QStringLiteral("setGeometry video %1 %2 %3").arg(M).arg(R).arg(X);
+        log_file(QStringLiteral("setGeometry video %1 %2 %3").arg(M).arg(R).arg(X));
         const int shift = kCascadeStep * i;
         video->setGeometry(QRect(QPoint(X + shift, VT + shift), QPoint(X + shift + M - 1, VT + shift + h - 1)));
         video->show();

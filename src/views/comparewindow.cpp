@@ -37,7 +37,7 @@ void CCompareItem::setProperties(int index, QString name, QColor colour, bool vi
     colorlabel->setStyleSheet(QStringLiteral("QLabel { background-color :") + colour.name()
         + QStringLiteral(" ; color : blue; }"));
     colorlabel->setText(QStringLiteral("  "));
-    viewPushButton->setStyleSheet(QStringLiteral("QPushButton:flat {   border: none; }}"));
+    viewPushButton->setStyleSheet(QStringLiteral("QPushButton:flat { border: none; }"));
     viewPushButton->setChecked(visible);
 }
 

@@ -61,7 +61,8 @@ bool isOwnColourSensor(int index)
            || index == CDataManager::SpectrumSensor;
 }
 
-// The graph toolbar's toggle images, or the table's own copies while those are not built in.
+// The graph toolbar's toggle images, so both windows look alike; the table's own copies in a
+// build without them.
 QIcon toggleIcon(const QString &name)
 {
     const QString graph = QStringLiteral(":/images/GraphToolbar/") + name;
@@ -922,7 +923,7 @@ void CTableWindow::on_print(QPrinter *printer)
     QPainter painter;
     if (!painter.begin(printer))
         return;
-    const QRect pageRect = printer->pageRect();
+    const QRect pageRect = printer->pageLayout().paintRectPixels(printer->resolution());
     const int w = pageRect.width(), h = pageRect.height();
     const QRect page(0, 0, w, h);
     QFont printFont = painter.font();

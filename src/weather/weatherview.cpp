@@ -225,7 +225,9 @@ QString CWeatherView::getTitle() const
 
 void CWeatherView::onClose()
 {
-    // The weather window closes its views; it has no such operation yet.
+    // The window owns the grid and keeps its last view.
+    if (m_pWeatherWindow)
+        m_pWeatherWindow->closeView(m_viewId);
 }
 
 void CWeatherView::onInfo(bool checked)

@@ -141,9 +141,6 @@ void CWeatherWindow::addView(int type)
     m_views.append(view);
     view->setViewType(type);
     view->m_viewId = m_nextViewId++;
-    // The view's own close slot knows no window; the window answers its button instead.
-    const int id = view->m_viewId;
-    connect(view->m_pCloseButton, &QPushButton::pressed, this, [this, id] { closeView(id); });
 }
 
 void CWeatherWindow::initViews()

@@ -17,8 +17,20 @@ QIcon solidIcon(Qt::GlobalColor color)
     return QIcon(pixmap);
 }
 
-// Which icon the action shows after an event.
-enum Shown { Construction, Normal, Unchanged };
+// The faces of the tool bar action, one colour each.
+const QColor Construction(Qt::red);
+const QColor Normal(Qt::green);
+const QColor Hover(Qt::blue);
+const QColor Pressed(Qt::magenta);
+const QColor Disabled(Qt::darkYellow);
+const QColor Sentinel(Qt::yellow);
+
+// How a window hands the action its faces.
+enum Binding {
+    AllFaces, // normal, hover, pressed and disabled pictures (video, table)
+    NormalOnly, // made with its disabled picture, then given the normal one (graph)
+    ConstructionOnly, // one picture for everything (main window tabs)
+};
 
 } // namespace
 
@@ -28,25 +40,24 @@ class TestMultiAction : public QObject
 {
     Q_OBJECT
 
-    QIcon m_construction = solidIcon(Qt::red);
-    QIcon m_normal = solidIcon(Qt::green);
-    QIcon m_other = solidIcon(Qt::blue);
-    QIcon m_sentinel = solidIcon(Qt::yellow);
-
     std::unique_ptr<QToolBar> m_bar;
     MultiAction *m_action = nullptr;
     QWidget *m_button = nullptr;
 
     // Shows a tool bar action the way the windows bind it to its button.
-    void bindAction()
+    void bindAction(Binding binding = AllFaces)
     {
         m_bar = std::make_unique<QToolBar>();
-        m_action = new MultiAction(m_construction, QStringLiteral("Zoom"), m_bar.get());
+        m_action = new MultiAction(
+            solidIcon(binding == NormalOnly ? Qt::darkYellow : Qt::red), QStringLiteral("Zoom"), m_bar.get());
         m_action->setKey(MA_GRAPH_ZOOM);
-        m_action->setNormalIcon(m_normal);
-        m_action->setHoverIcon(m_other);
-        m_action->setPressedIcon(m_other);
-        m_action->setDisabledIcon(m_other);
+        if (binding != ConstructionOnly)
+            m_action->setNormalIcon(solidIcon(Qt::green));
+        if (binding == AllFaces) {
+            m_action->setHoverIcon(solidIcon(Qt::blue));
+            m_action->setPressedIcon(solidIcon(Qt::magenta));
+            m_action->setDisabledIcon(solidIcon(Qt::darkYellow));
+        }
         m_bar->addAction(m_action);
         m_button = m_bar->widgetForAction(m_action);
         m_action->setAssociatedWidget(m_button);
@@ -54,17 +65,16 @@ class TestMultiAction : public QObject
         m_bar->show();
     }
 
-    qint64 expectedKey(Shown shown) const
+    // The colour in the middle of the button as it paints itself.
+    QColor painted() const
     {
-        switch (shown) {
-        case Construction:
-            return m_construction.cacheKey();
-        case Normal:
-            return m_normal.cacheKey();
-        case Unchanged:
-            break;
-        }
-        return m_sentinel.cacheKey();
+        const QImage image = m_button->grab().toImage();
+        return image.pixelColor(image.rect().center());
+    }
+    // The colour of the icon the action holds, in one of its modes.
+    QColor held(QIcon::Mode mode = QIcon::Normal) const
+    {
+        return m_action->icon().pixmap(16, mode).toImage().pixelColor(8, 8);
     }
 
     static void send(QWidget *target, QEvent::Type type)
@@ -83,74 +93,143 @@ class TestMultiAction : public QObject
     }
 
 private slots:
-    void init() { bindAction(); }
     void cleanup() { m_bar.reset(); }
 
-    // The hover, pressed and disabled icons stay the construction icon whatever the setters got.
-    void iconFollowsTheMouse_data()
+    void buttonShowsTheFaceOfTheMoment_data()
     {
-        QTest::addColumn<QEvent::Type>("event");
-        QTest::addColumn<bool>("checkable");
+        QTest::addColumn<QList<QEvent::Type>>("events");
         QTest::addColumn<bool>("checked");
         QTest::addColumn<bool>("enabled");
-        QTest::addColumn<int>("shown");
+        QTest::addColumn<QColor>("face");
+        const QEvent::Type enter = QEvent::Enter;
+        const QEvent::Type leave = QEvent::Leave;
         const QEvent::Type press = QEvent::MouseButtonPress;
         const QEvent::Type release = QEvent::MouseButtonRelease;
-        QTest::newRow("enter") << QEvent::Enter << false << false << true << int(Construction);
-        QTest::newRow("enter, disabled") << QEvent::Enter << false << false << false << int(Unchanged);
-        QTest::newRow("leave") << QEvent::Leave << false << false << true << int(Normal);
-        QTest::newRow("leave, checkable unchecked") << QEvent::Leave << true << false << true << int(Normal);
-        QTest::newRow("leave, checked") << QEvent::Leave << true << true << true << int(Construction);
-        QTest::newRow("leave, checked, disabled") << QEvent::Leave << true << true << false << int(Unchanged);
-        QTest::newRow("press") << press << false << false << true << int(Normal);
-        QTest::newRow("press, checked") << press << true << true << true << int(Construction);
-        QTest::newRow("press, disabled") << press << false << false << false << int(Unchanged);
-        QTest::newRow("release") << release << false << false << true << int(Construction);
-        QTest::newRow("release, checked") << release << true << true << true << int(Construction);
-        QTest::newRow("release, disabled") << release << false << false << false << int(Unchanged);
+        using Events = QList<QEvent::Type>;
+        QTest::newRow("at rest") << Events { enter, leave } << false << true << Normal;
+        QTest::newRow("pointer over it") << Events { enter } << false << true << Hover;
+        QTest::newRow("held down") << Events { enter, press } << false << true << Pressed;
+        QTest::newRow("released") << Events { enter, press, release } << false << true << Hover;
+        QTest::newRow("dragged off while held") << Events { enter, press, leave } << false << true << Normal;
+        QTest::newRow("checked, at rest") << Events { enter, leave } << true << true << Pressed;
+        QTest::newRow("checked, pointer over it") << Events { enter } << true << true << Hover;
+        QTest::newRow("disabled") << Events {} << false << false << Disabled;
+        QTest::newRow("disabled, pointer over it") << Events { enter, press } << false << false << Disabled;
+        QTest::newRow("disabled, checked") << Events { enter, leave } << true << false << Disabled;
     }
-    void iconFollowsTheMouse()
+    void buttonShowsTheFaceOfTheMoment()
     {
-        QFETCH(QEvent::Type, event);
-        QFETCH(bool, checkable);
+        QFETCH(QList<QEvent::Type>, events);
         QFETCH(bool, checked);
         QFETCH(bool, enabled);
-        QFETCH(int, shown);
-        m_action->setCheckable(checkable);
+        QFETCH(QColor, face);
+        bindAction();
+        m_action->setCheckable(true);
         m_action->setChecked(checked);
         m_action->setEnabled(enabled);
-        m_action->setIcon(m_sentinel);
-        m_button->setCursor(Qt::WaitCursor);
-
-        send(m_button, event);
-
-        QCOMPARE(m_action->icon().cacheKey(), expectedKey(Shown(shown)));
-        const Qt::CursorShape cursor = event == QEvent::Enter ? Qt::ArrowCursor : Qt::WaitCursor;
-        QCOMPARE(m_button->cursor().shape(), cursor);
+        for (QEvent::Type type : events)
+            send(m_button, type);
+        // The disabled picture is drawn as it is, not greyed once more.
+        QCOMPARE(painted(), face);
     }
 
-    // A click through the real button: press shows normal, release hover, the action still fires.
+    // Four faces, four different buttons: what a person sees changes with each state.
+    void theFourStatesPaintDifferently()
+    {
+        bindAction();
+        QList<QImage> states;
+        send(m_button, QEvent::Leave);
+        states << m_button->grab().toImage();
+        send(m_button, QEvent::Enter);
+        states << m_button->grab().toImage();
+        send(m_button, QEvent::MouseButtonPress);
+        states << m_button->grab().toImage();
+        send(m_button, QEvent::MouseButtonRelease);
+        m_action->setEnabled(false);
+        states << m_button->grab().toImage();
+        for (int i = 0; i < states.size(); ++i)
+            for (int j = i + 1; j < states.size(); ++j)
+                QVERIFY2(states.at(i) != states.at(j), qPrintable(QStringLiteral("%1 and %2").arg(i).arg(j)));
+    }
+
+    void windowsThatGiveFewerFaces_data()
+    {
+        QTest::addColumn<int>("binding");
+        QTest::addColumn<QColor>("hover");
+        QTest::addColumn<QColor>("pressed");
+        QTest::addColumn<bool>("ownDisabled");
+        // The graph makes its actions with the disabled picture: hovering shows the normal one.
+        QTest::newRow("normal face only") << int(NormalOnly) << Normal << Normal << true;
+        QTest::newRow("construction icon only") << int(ConstructionOnly) << Construction << Construction << false;
+    }
+    void windowsThatGiveFewerFaces()
+    {
+        QFETCH(int, binding);
+        QFETCH(QColor, hover);
+        QFETCH(QColor, pressed);
+        QFETCH(bool, ownDisabled);
+        bindAction(Binding(binding));
+        send(m_button, QEvent::Enter);
+        QCOMPARE(painted(), hover);
+        send(m_button, QEvent::MouseButtonPress);
+        QCOMPARE(painted(), pressed);
+        send(m_button, QEvent::MouseButtonRelease);
+        send(m_button, QEvent::Leave);
+        m_action->setEnabled(false);
+        // Without a disabled picture of its own, Qt greys the face.
+        if (ownDisabled)
+            QCOMPARE(painted(), Disabled);
+        else
+            QVERIFY(painted() != hover);
+    }
+
+    // Separate icons of one picture (one per file name) are no disabled picture of its own.
+    void samePictureAsDisabledIsGreyed()
+    {
+        bindAction(ConstructionOnly);
+        m_action->setNormalIcon(solidIcon(Qt::green));
+        m_action->setDisabledIcon(solidIcon(Qt::green));
+        m_action->RefreshNormal();
+        m_action->setEnabled(false);
+        QVERIFY(painted() != Normal);
+    }
+
+    // A check the program sets (a tool mode, Play while playing) shows like a click's.
+    void programmaticCheckShowsThePressedFace()
+    {
+        bindAction();
+        m_action->setCheckable(true);
+        m_action->setChecked(true);
+        QCOMPARE(painted(), Pressed);
+        m_action->setChecked(false);
+        QCOMPARE(painted(), Normal);
+    }
+
+    // A click through the real button: pressed while held, hover after, the action still fires.
     void clickStillReachesTheButton()
     {
+        bindAction();
         QSignalSpy triggered(m_action, &QAction::triggered);
-        m_action->setIcon(m_sentinel);
+        send(m_button, QEvent::Enter);
         QTest::mousePress(m_button, Qt::LeftButton);
-        QCOMPARE(m_action->icon().cacheKey(), m_normal.cacheKey());
+        QCOMPARE(held(), Pressed);
         QTest::mouseRelease(m_button, Qt::LeftButton);
-        QCOMPARE(m_action->icon().cacheKey(), m_construction.cacheKey());
+        QCOMPARE(held(), Hover);
         QCOMPARE(triggered.count(), 1);
+        QCOMPARE(m_button->cursor().shape(), Qt::ArrowCursor);
     }
 
     void otherObjectsPassUntouched()
     {
+        bindAction();
         QWidget other;
         other.installEventFilter(m_action);
         other.setCursor(Qt::WaitCursor);
-        m_action->setIcon(m_sentinel);
+        m_action->setIcon(solidIcon(Qt::yellow));
         for (QEvent::Type type :
             { QEvent::Enter, QEvent::Leave, QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
             send(&other, type);
-            QCOMPARE(m_action->icon().cacheKey(), m_sentinel.cacheKey());
+            QCOMPARE(held(), Sentinel);
         }
         QCOMPARE(other.cursor().shape(), Qt::WaitCursor);
         QEvent enter(QEvent::Enter);
@@ -160,29 +239,37 @@ private slots:
 
     void enablingWithAndWithoutIcon()
     {
-        m_action->setIcon(m_sentinel);
+        bindAction();
+        m_action->setIcon(solidIcon(Qt::yellow));
         m_action->Disable();
         QVERIFY(!m_action->isEnabled());
-        QCOMPARE(m_action->icon().cacheKey(), m_sentinel.cacheKey());
+        QCOMPARE(held(), Sentinel);
         m_action->Enable();
         QVERIFY(m_action->isEnabled());
-        QCOMPARE(m_action->icon().cacheKey(), m_sentinel.cacheKey());
+        QCOMPARE(held(), Sentinel);
 
         m_action->SetEnabledWithIcon(false);
         QVERIFY(!m_action->isEnabled());
-        QCOMPARE(m_action->icon().cacheKey(), m_construction.cacheKey());
+        QCOMPARE(held(), Disabled);
+        QCOMPARE(held(QIcon::Disabled), Disabled);
         m_action->SetEnabledWithIcon(true);
         QVERIFY(m_action->isEnabled());
-        QCOMPARE(m_action->icon().cacheKey(), m_normal.cacheKey());
+        QCOMPARE(held(), Normal);
+        // Whatever face shows, disabling the action shows the disabled picture.
+        QCOMPARE(held(QIcon::Disabled), Disabled);
 
         m_action->RefreshIcon();
-        QCOMPARE(m_action->icon().cacheKey(), m_construction.cacheKey());
+        QCOMPARE(held(), Normal);
+        send(m_button, QEvent::Enter);
         m_action->RefreshNormal();
-        QCOMPARE(m_action->icon().cacheKey(), m_normal.cacheKey());
+        QCOMPARE(held(), Normal);
+        m_action->RefreshIcon();
+        QCOMPARE(held(), Hover);
     }
 
     void keysAndConstructors()
     {
+        bindAction();
         QCOMPARE(m_action->getKey(), MA_GRAPH_ZOOM);
         QCOMPARE(int(m_action->getKey()), 44);
 
@@ -195,7 +282,7 @@ private slots:
         QCOMPARE(menuEntry.text(), QStringLiteral("Error Bar"));
         menuEntry.setKey(MultiActionKeyType(43));
         QCOMPARE(menuEntry.getKey(), MA_PHOTOGATE);
-        menuEntry.setIcon(m_sentinel);
+        menuEntry.setIcon(solidIcon(Qt::yellow));
         menuEntry.SetEnabledWithIcon(false);
         QVERIFY(menuEntry.icon().isNull());
         menuEntry.RefreshNormal();
@@ -205,14 +292,15 @@ private slots:
     // The button may go before the action; the action then watches nothing.
     void buttonDeletedFirst()
     {
+        bindAction();
         QToolButton *button = new QToolButton;
         m_action->setAssociatedWidget(button);
         button->installEventFilter(m_action);
         delete button;
-        m_action->setIcon(m_sentinel);
+        m_action->setIcon(solidIcon(Qt::yellow));
         QWidget stranger;
         send(&stranger, QEvent::Enter);
-        QCOMPARE(m_action->icon().cacheKey(), m_sentinel.cacheKey());
+        QCOMPARE(held(), Sentinel);
     }
 };
 

@@ -552,7 +552,7 @@ private slots:
 
         QCOMPARE(loader()->loadWorkspaceFromFile(m_manager.get(), path), result);
         flushDeletes();
-        QCOMPARE(loader()->m_pWorkspace, m_manager.get());
+        QCOMPARE(loader()->m_pWorkspace.data(), m_manager.get());
         const bool emptied = reader == QLatin1String("mobile");
         QCOMPARE(notes.isNull(), emptied);
         QCOMPARE(m_manager->m_pWorkbooksManager->m_pOpenedWorkbook == nullptr, emptied);
@@ -562,6 +562,25 @@ private slots:
         if (currentPath == QLatin1String("path"))
             expectedPath = path;
         QCOMPARE(loader()->m_CurrentFilePath, expectedPath);
+    }
+
+    // The loader outlives the workspaces it loads into: once the last one is gone, a load of a
+    // file named at start-up and the open dialog no longer reach it.
+    void workspaceGoneBeforeTheNextLoad()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("lab.swk"));
+        QVERIFY(writeAll(path, encodeWorkspace({ header(), window(1107, "Table", QRect(0, 0, 200, 100)) })));
+        QCOMPARE(loader()->loadWorkspaceFromFile(m_manager.get(), path), 0);
+        m_manager.reset();
+        flushDeletes();
+        QVERIFY(loader()->m_pWorkspace.isNull());
+
+        // No workspace to make the table in: the rest of the file cannot be read.
+        QFile file(path);
+        QCOMPARE(loader()->loadWorkspaceFromSWKFileParam(file), workspacefile::StreamEnded);
+        m_dialogs->answer(QString());
+        QCOMPARE(loader()->selectFile(), QString());
+        QCOMPARE(m_dialogs->m_requests.last().parent, nullptr);
     }
 
     void videoBlockWithFourVideoWindowsOpen()

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     new QApplication(appArgc, *argv);
     s_model = new DataModel;
     CPrompt::setBackend(&s_model->prompt);
-    CWorkspaceLoader::getInstance()->m_pWorkspace = nullptr;
+    CWorkspaceLoader::getInstance()->m_pWorkspace.clear();
     s_checkPath = quvarin::test::environment().home() + QStringLiteral("/check.qvs");
     return 0;
 }

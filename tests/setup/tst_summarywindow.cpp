@@ -520,7 +520,7 @@ private slots:
         runner.moveToThread(&worker);
         worker.start();
         QMetaObject::invokeMethod(&runner, [this] { emit w()->updateMinimalSetupWindowSignal(); });
-        QTest::qWaitFor([this] { return table()->rowCount() > 0; }, 20000);
+        QVERIFY(QTest::qWaitFor([this] { return table()->rowCount() > 0; }, 20000));
         worker.quit();
         worker.wait();
         QCOMPARE(layout(), QStringLiteral("S0+ - M0.0 -"));

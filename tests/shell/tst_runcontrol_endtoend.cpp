@@ -142,9 +142,8 @@ private slots:
         QCOMPARE(button()->m_look, CustomRunButton::Stopped);
         // The action updater enables the button again only with a logger found again and its
         // sensors known; until then it stays off.
-        QTest::qWaitFor([&] { return manager().m_loggerConnected && setup()->GetActiveMeasurementCount() > 0; },
-            30000);
-        const bool runnable = manager().m_loggerConnected && setup()->GetActiveMeasurementCount() > 0;
+        const auto runnableNow = [&] { return manager().m_loggerConnected && setup()->GetActiveMeasurementCount() > 0; };
+        const bool runnable = QTest::qWaitFor(runnableNow, 30000) || runnableNow();
         QTRY_COMPARE_WITH_TIMEOUT(button()->isEnabled(), runnable, 5000);
         QVERIFY(!manager().m_runInProgress);
         QVERIFY(!m_link->call({ { "cmd", "dravion_state" } }).value(QStringLiteral("running")).toBool());

@@ -382,18 +382,19 @@ private slots:
             names << QStringList { "a.avi", "b.avi" }.at(i);
         workbook(1, names, document);
         m_manager->openWorkbook();
-        QStringList critical;
+        // The arrangement's trace goes to the log file, not to the console.
+        QStringList printed;
         QtMessageHandler previous = qInstallMessageHandler(nullptr);
         static QStringList *sink = nullptr;
-        sink = &critical;
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type == QtCriticalMsg && sink)
+        sink = &printed;
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (sink)
                 sink->append(text);
         });
         m_manager->arrangeWorkbookWindows();
         qInstallMessageHandler(previous);
         sink = nullptr;
-        QCOMPARE(critical.filter(QStringLiteral("setGeometry video ")).size(), videos);
+        QCOMPARE(printed, QStringList());
 
         CMinimalSetupWindow *minimal = m_manager->m_pSetupWindow->m_pMinimalSetupWindow;
         if (width <= 1024) {

@@ -20,6 +20,7 @@
 #include <QVideoSurfaceFormat>
 #include <QSlider>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <memory>
 
@@ -39,6 +40,31 @@ void flushDeletes()
 QString reviewFolder()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+}
+
+// Whether the button paints the picture as it is: every opaque pixel of it, at one place.
+bool showsPicture(QToolButton *button, const QString &name)
+{
+    const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage picture = QIcon(QStringLiteral("://images/Video/") + name)
+                               .pixmap(button->iconSize())
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32);
+    if (picture.isNull())
+        return false;
+    for (int dy = 0; dy + picture.height() <= shown.height(); ++dy) {
+        for (int dx = 0; dx + picture.width() <= shown.width(); ++dx) {
+            bool same = true;
+            for (int y = 0; same && y < picture.height(); ++y)
+                for (int x = 0; same && x < picture.width(); ++x) {
+                    const QRgb p = picture.pixel(x, y);
+                    same = qAlpha(p) < 255 || shown.pixel(dx + x, dy + y) == p;
+                }
+            if (same)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -406,6 +432,52 @@ private slots:
         w->OnPlayVideo();
         QCOMPARE(w->m_playState, 1);
         QVERIFY(stop.size() >= 1);
+    }
+
+    // Play has a picture for each state of its button, and shows Stop while the video plays.
+    void playButtonFaces()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(w->LoadVideoFile(m_video));
+        w->m_videoPath = m_video;
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_currentFrame.isNull(), 20000);
+        MultiAction *play = w->action(VaPlay);
+        auto *button = qobject_cast<QToolButton *>(w->m_pMainToolBar->widgetForAction(play));
+        QVERIFY(button);
+        w->UpdateButtons();
+        QVERIFY(play->isEnabled() && !play->isChecked());
+
+        auto pointer = [&](QEvent::Type type) {
+            QEvent event(type);
+            play->eventFilter(button, &event);
+        };
+        QVERIFY(showsPicture(button, QStringLiteral("Play_normal.png")));
+        pointer(QEvent::Enter);
+        QVERIFY(showsPicture(button, QStringLiteral("Play_Rollover.png")));
+        pointer(QEvent::MouseButtonPress);
+        QVERIFY(showsPicture(button, QStringLiteral("Play_press.png")));
+        pointer(QEvent::Leave);
+        QVERIFY(showsPicture(button, QStringLiteral("Play_normal.png")));
+        play->setEnabled(false);
+        QVERIFY(showsPicture(button, QStringLiteral("Play_disable.png")));
+        play->setEnabled(true);
+
+        // Playing checks the button: its stop face held down; the pointer over it, the hover one.
+        w->OnPlayVideo();
+        w->UpdateButtons();
+        QCOMPARE(w->m_playState, 0);
+        QVERIFY(showsPicture(button, QStringLiteral("Stop_press.png")));
+        pointer(QEvent::Enter);
+        QVERIFY(showsPicture(button, QStringLiteral("Stop_Rollover.png")));
+        pointer(QEvent::Leave);
+        QVERIFY(QDir().mkpath(reviewFolder()));
+        QVERIFY(w->grab().save(reviewFolder() + QStringLiteral("/video_window_playing.png")));
+
+        // The end of the file gives Play back.
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 30000);
+        w->UpdateButtons();
+        QVERIFY(showsPicture(button, QStringLiteral("Play_normal.png")));
     }
 
     void playbackWithoutRunStaysQuiet()

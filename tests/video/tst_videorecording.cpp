@@ -175,7 +175,7 @@ private slots:
         first->OnCaptureVideo();
         QTRY_VERIFY_WITH_TIMEOUT(first->m_streaming, 10000);
         QCOMPARE(m_manager->m_pStreamingVideo.data(), first);
-        QTRY_VERIFY_WITH_TIMEOUT(first->m_pLabel->pixmap() && !first->m_pLabel->pixmap()->isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!first->m_pLabel->pixmap(Qt::ReturnByValue).isNull(), 10000);
         QVERIFY(!first->IsVideoLoaded());
 
         QSignalSpy stopAll(m_hub.get(), &CSorvantaSignals::VideoStopAllStreams);
@@ -265,7 +265,10 @@ private slots:
         QCOMPARE(run->m_VideoFrameSamples, expectedPairs);
 
         // The mark blinks on the shown picture.
-        auto marked = [w] { return w->m_pLabel->pixmap()->toImage().pixelColor(28, 28) == QColor(Qt::red); };
+        auto marked = [w] {
+            const QImage shown = w->m_pLabel->pixmap(Qt::ReturnByValue).toImage();
+            return shown.valid(28, 28) && shown.pixelColor(28, 28) == QColor(Qt::red);
+        };
         QTRY_VERIFY_WITH_TIMEOUT(marked(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!marked(), 10000);
 
@@ -408,9 +411,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->m_streaming, 10000);
         w->OnSourceSetup();
         QVERIFY(w->m_pVideoSourceCombo->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(w->m_pLabel->pixmap() && !w->m_pLabel->pixmap()->isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_pLabel->pixmap(Qt::ReturnByValue).isNull(), 10000);
         QTest::qWait(200);
-        const QImage shown = w->m_pLabel->pixmap()->toImage();
+        const QImage shown = w->m_pLabel->pixmap(Qt::ReturnByValue).toImage();
         const QPoint inside = w->m_sourcePanelRect.topLeft() - w->m_pLabel->pos() + QPoint(150, 90);
         // The panel greys the picture under it.
         const QColor c = shown.pixelColor(inside);
