@@ -25,7 +25,10 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
   gstreamer1.0-tools
   # running without a display, tests and benchmarks
-  xvfb xauth openbox x11-utils fonts-dejavu-core python3 openssl python3-aiosmtpd python3-dbus python3-gi poppler-utils qpdf ffmpeg libbenchmark-dev dbus dbus-bin
+  xvfb xauth fonts-dejavu-core python3 openssl python3-aiosmtpd python3-dbus python3-gi poppler-utils qpdf ffmpeg libbenchmark-dev dbus dbus-bin
+  # the end-to-end tests (tests/e2e): a window manager, the accessibility bus and its Python
+  # binding, X events, window properties
+  openbox at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool x11-utils
   # the FFT benchmark's reference (never linked into the program)
   libfftw3-dev
 )

@@ -65,6 +65,7 @@ QString CustomRunButton::framePath(int frame, int runMode)
 
 void CustomRunButton::init()
 {
+    setAccessibleName(tr("Run"));
     setFixedWidth(Size);
     setFixedHeight(Size);
     m_hitRect = QRect(0, 0, Size, Size);
@@ -80,6 +81,7 @@ void CustomRunButton::Play()
 {
     m_playing = true;
     m_look = Running;
+    setAccessibleName(tr("Stop"));
     m_frame = FirstRunningFrame;
     m_pAnimationTimer->start(IntervalMs);
     repaint();
@@ -89,6 +91,7 @@ void CustomRunButton::DelayPlay(int)
 {
     m_playing = true;
     m_look = Waiting;
+    setAccessibleName(tr("Stop"));
     m_frame = WaitFrame;
     repaint();
 }
@@ -97,6 +100,7 @@ void CustomRunButton::Stop()
 {
     m_playing = false;
     m_look = Stopped;
+    setAccessibleName(tr("Run"));
     m_frame = IdleFrame;
     m_pAnimationTimer->stop();
     repaint();

@@ -337,6 +337,7 @@ void MainWindow::initTabs()
     m_pAIBotButton->resize(40, 40);
     m_pAIBotButton->setFlat(true);
     m_pAIBotButton->setToolTip(tr("Zephalon Assitant"));
+    m_pAIBotButton->setAccessibleName(tr("Assistant"));
     m_pAIBotButton->hide();
     m_pFloatAboveAll = new FloatAboveAll(this, m_pAIBotButton);
     qApp->installEventFilter(m_pFloatAboveAll);
