@@ -40,6 +40,8 @@ void ErrorBarDialog::switchErrorBarType()
     ui->belowLabel->setVisible(percentage);
     ui->aboveLineEdit->setVisible(percentage);
     ui->belowLineEdit->setVisible(percentage);
+    // Their empty row would still lie over the runs list and take its clicks.
+    ui->layoutWidget1->setVisible(percentage);
     ui->runsLabel->setVisible(!percentage);
     ui->runsListWidget->setVisible(!percentage);
 }

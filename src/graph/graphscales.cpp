@@ -154,6 +154,8 @@ void CGraphWindow::InitScaleCombos()
         font.setPointSize(10);
         (*combo)->setFont(font);
         (*combo)->resize(kComboSize, kComboSize);
+        // Only the arrow shows: the graph paints the scale's name beside it.
+        (*combo)->setProperty("elides", true);
     }
 }
 

@@ -32,12 +32,21 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 // A title bar without minimise, maximise or close buttons.
 constexpr Qt::WindowFlags kTitleBarOnly = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+
+// The area sizes a window before its contents are filled in and shown; once they are, it
+// grows to what they need.
+void showWhole(QMdiSubWindow *window)
+{
+    window->show();
+    window->resize(window->size().expandedTo(window->minimumSizeHint()));
+}
 
 bool isPlaying(const MainWindow *main)
 {
@@ -310,7 +319,8 @@ void CWindowsManager::ShowTableWindow()
     viewport()->updateGeometry();
     const int viewH = viewport()->height();
     const int viewW = viewport()->width();
-    table->resize(table->width(), viewH / 3);
+    // A third of the workspace, but never less than its column heads, a few rows and its bar.
+    table->resize(table->width(), std::max(viewH / 3, table->minimumSizeHint().height()));
     const int shift = TableCascadeStep * (n - 1);
     table->move(viewW - 1 - table->width() - shift, viewH - 1 - table->height() - shift);
     // The new table is the one the next run fills, activated or not: showing it activates it
@@ -323,19 +333,19 @@ void CWindowsManager::ShowTableWindow()
 void CWindowsManager::ShowMetersWindow()
 {
     m_pMetersWindow = createWindow<CMetersWindow>(Qt::SubWindow, true);
-    m_pMetersWindow->show();
+    showWhole(m_pMetersWindow);
 }
 
 void CWindowsManager::ShowCalcWindow()
 {
     m_pCalculator = createWindow<CCalculator>(Qt::WindowFlags(), true);
-    m_pCalculator->show();
+    showWhole(m_pCalculator);
 }
 
 void CWindowsManager::ShowNotesWindow()
 {
     m_pNotesWindow = createWindow<cnoteswindow>(Qt::WindowFlags(), true);
-    m_pNotesWindow->show();
+    showWhole(m_pNotesWindow);
 }
 
 void CWindowsManager::ShowNotesWindowWithText(QString &html)
@@ -345,7 +355,7 @@ void CWindowsManager::ShowNotesWindowWithText(QString &html)
     auto *notes = createWindow<cnoteswindow>(Qt::WindowFlags(), true);
     m_pNotesWindow = notes;
     notes->SetText(html);
-    notes->show();
+    showWhole(notes);
 }
 
 void CWindowsManager::ShowWeatherWindow()

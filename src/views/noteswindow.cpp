@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QDataStream>
 #include <QFile>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -123,11 +122,18 @@ void cnoteswindow::initWindow()
     setAttribute(Qt::WA_DeleteOnClose);
     textEdit->setAcceptDrops(false);
     setWindowIcon(QIcon(QStringLiteral(":/images/transperentIcon.png")));
-    cb_fontFamilies->addItems(QFontDatabase().families());
+    // A fixed list, the same on every machine: the system's own families carry foundry tags
+    // ("C059 [UKWN]"), and a family a machine lacks is drawn with its nearest match.
+    cb_fontFamilies->addItems({ QStringLiteral("Arial"), QStringLiteral("Comic Sans MS"), QStringLiteral("Courier New"),
+        QStringLiteral("Georgia"), QStringLiteral("Tahoma"), QStringLiteral("Times New Roman"),
+        QStringLiteral("Trebuchet MS"), QStringLiteral("Verdana") });
     cb_fontFamilies->setCurrentText(QStringLiteral("Arial"));
     for (int size : { 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72 })
         cb_fontSize->addItem(QString::number(size));
     cb_fontSize->setCurrentText(QStringLiteral("12"));
+    // Wide enough for every entry in whatever font the boxes get.
+    cb_fontFamilies->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cb_fontSize->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cb_textAlignment->addItem(QIcon(QStringLiteral(":/images/notes/Align-left_normal.png")), QString());
     cb_textAlignment->addItem(QIcon(QStringLiteral(":/images/notes/Align-center_normal.png")), QString());
     cb_textAlignment->addItem(QIcon(QStringLiteral(":/images/notes/Align-right_normal.png")), QString());

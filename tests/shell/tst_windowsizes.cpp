@@ -29,6 +29,7 @@
 #include "update/firmwaredialog.h"
 #include "views/historywindow.h"
 #include "views/viewwindows.h"
+#include "views/noteswindow.h"
 
 #include <QMdiSubWindow>
 
@@ -77,6 +78,12 @@ const QMap<QString, Factory> &dialogFactories()
         { "averaging", [](QWidget *main, CWindowsManager &manager) { return new AverageDialog(main, &manager); } },
         { "functions", [](QWidget *main, CWindowsManager &) { return new FunctionsDialog(main); } },
         { "error bar", [](QWidget *main, CWindowsManager &) { return new ErrorBarDialog(main); } },
+        { "error bar, runs",
+          [](QWidget *main, CWindowsManager &) {
+              auto *dialog = new ErrorBarDialog(main);
+              dialog->findChild<QComboBox *>(QStringLiteral("errorbarTypeComboBox"))->setCurrentIndex(1);
+              return dialog;
+          } },
         { "graph properties", [](QWidget *main, CWindowsManager &) { return new CGraphProperties(main); } },
         { "timing wizard", [](QWidget *main, CWindowsManager &) { return new TimingWizard(main); } },
         { "share group", [](QWidget *main, CWindowsManager &) { return new CShareGroupDialog(main); } },
@@ -85,6 +92,14 @@ const QMap<QString, Factory> &dialogFactories()
         { "firmware", [](QWidget *main, CWindowsManager &) { return new CFirmwareDialog(main); } },
     };
     return all;
+}
+
+// Every fault on its own line, then the test fails naming the first.
+void expectNoFaults(const QStringList &faults)
+{
+    for (const QString &fault : faults)
+        fprintf(stderr, "%s\n", qPrintable(fault));
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, the first: %2").arg(faults.size()).arg(faults.value(0))));
 }
 
 QString slug(QString name)
@@ -172,7 +187,7 @@ private slots:
                 sub->close();
         }
         QCoreApplication::processEvents();
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        expectNoFaults(faults);
     }
 
     void dialogs_data()
@@ -195,7 +210,7 @@ private slots:
         QCoreApplication::processEvents();
         const QStringList faults = layoutFaults(dialog.get(), name);
         QVERIFY(saveSizeReview(dialog.get(), slug(name), screen));
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        expectNoFaults(faults);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "layoutcheck.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,9 +13,11 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QRubberBand>
 #include <QSizeGrip>
+#include <QTabBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
@@ -27,6 +30,18 @@ namespace quvarin::test
 
 namespace
 {
+
+// The widgets' own style options, as they paint them: initStyleOption is protected, but a
+// pointer to it, taken through a subclass, is a member pointer of the widget class itself.
+struct ComboAccess : QComboBox {
+    static constexpr auto init = &ComboAccess::initStyleOption;
+};
+struct PushAccess : QPushButton {
+    static constexpr auto init = &PushAccess::initStyleOption;
+};
+struct EditAccess : QLineEdit {
+    static constexpr auto init = &EditAccess::initStyleOption;
+};
 
 bool elidesOnPurpose(const QObject *object)
 {
@@ -81,10 +96,13 @@ void checkLabel(const QLabel *label, const QString &window, QStringList &faults)
     const QRect area = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
                                                       -label->margin());
     int width = area.width();
-    if (label->indent() > 0)
-        width -= label->indent();
-    else if (label->indent() < 0 && label->frameWidth() > 0)
-        width -= label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+    // As QLabel lays out: the indent counts on the side the text is aligned to, if any.
+    if (label->alignment() & (Qt::AlignLeft | Qt::AlignRight)) {
+        if (label->indent() > 0)
+            width -= label->indent();
+        else if (label->indent() < 0 && label->frameWidth() > 0)
+            width -= label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+    }
     const bool rich = label->textFormat() == Qt::RichText
         || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
     if (rich) {
@@ -139,7 +157,8 @@ void checkButton(const QAbstractButton *button, const QString &window, QStringLi
     option.icon = button->icon();
     option.iconSize = button->iconSize();
     QStyle *style = button->style();
-    if (qobject_cast<const QPushButton *>(button)) {
+    if (auto *push = qobject_cast<const QPushButton *>(button)) {
+        (push->*PushAccess::init)(&option);
         needed += icon;
         has = style->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
         if (static_cast<const QPushButton *>(button)->menu())
@@ -177,10 +196,7 @@ void checkButton(const QAbstractButton *button, const QString &window, QStringLi
 void checkCombo(const QComboBox *combo, const QString &window, QStringList &faults)
 {
     QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.editable = combo->isEditable();
-    option.frame = combo->hasFrame();
-    option.subControls = QStyle::SC_All;
+    (combo->*ComboAccess::init)(&option);
     const int has =
         combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
     const QFontMetrics metrics = combo->fontMetrics();
@@ -201,8 +217,7 @@ void checkLineEdit(const QLineEdit *edit, const QString &window, QStringList &fa
     if (text.isEmpty() || edit->echoMode() != QLineEdit::Normal)
         return;
     QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    (edit->*EditAccess::init)(&option);
     QRect area = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
     area = area.marginsRemoved(edit->textMargins());
     // QLineEdit keeps two pixels free on each side of its text.
@@ -234,17 +249,34 @@ bool layered(const QWidget *widget)
         || qobject_cast<const QSizeGrip *>(widget) || qobject_cast<const QMdiSubWindow *>(widget);
 }
 
+// The part of a widget that shows something: a tab bar's tabs, not the bar's whole width.
+QRect shownArea(const QWidget *widget)
+{
+    if (auto *bar = qobject_cast<const QTabBar *>(widget)) {
+        QRect tabs;
+        for (int i = 0; i < bar->count(); ++i)
+            tabs |= bar->tabRect(i);
+        return tabs.translated(bar->pos());
+    }
+    return widget->geometry();
+}
+
 void checkSiblings(const QWidget *parent, const QString &window, QStringList &faults)
 {
+    auto *area = qobject_cast<const QAbstractScrollArea *>(parent);
     QList<const QWidget *> shown;
     for (const QObject *child : parent->children()) {
         auto *widget = qobject_cast<const QWidget *>(child);
-        if (widget && !widget->isWindow() && widget->isVisible() && !layered(widget) && !widget->size().isEmpty())
-            shown << widget;
+        if (!widget || widget->isWindow() || !widget->isVisible() || layered(widget) || widget->size().isEmpty())
+            continue;
+        // A scroll area used as a plain window: its empty viewport lies under what it holds.
+        if (area && widget == area->viewport() && widget->children().isEmpty())
+            continue;
+        shown << widget;
     }
     for (int i = 0; i < shown.size(); ++i)
         for (int j = i + 1; j < shown.size(); ++j) {
-            const QRect overlap = shown[i]->geometry() & shown[j]->geometry();
+            const QRect overlap = shownArea(shown[i]) & shownArea(shown[j]);
             if (overlap.isEmpty())
                 continue;
             auto name = [](const QWidget *w) {
@@ -259,10 +291,13 @@ void checkSiblings(const QWidget *parent, const QString &window, QStringList &fa
         }
 }
 
-void walk(const QWidget *widget, const QString &window, QStringList &faults)
+void walk(const QWidget *widget, QString window, QStringList &faults)
 {
-    if (elidesOnPurpose(widget))
+    // A widget of no size shows nothing.
+    if (elidesOnPurpose(widget) || widget->size().isEmpty())
         return;
+    if (auto *sub = qobject_cast<const QMdiSubWindow *>(widget))
+        window += QStringLiteral(" > ") + sub->windowTitle();
     if (auto *label = qobject_cast<const QLabel *>(widget))
         checkLabel(label, window, faults);
     else if (auto *button = qobject_cast<const QAbstractButton *>(widget))

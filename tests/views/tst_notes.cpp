@@ -96,7 +96,12 @@ private slots:
         QCOMPARE(m_notes->m_alignment, int(Qt::AlignLeft));
         QVERIFY(m_notes->testAttribute(Qt::WA_DeleteOnClose));
         QVERIFY(!m_notes->textEdit->acceptDrops());
-        QCOMPARE(m_notes->cb_fontFamilies->count(), QFontDatabase().families().size());
+        // The same clean family names on every machine, whatever fonts it has.
+        QCOMPARE(m_notes->cb_fontFamilies->currentText(), QStringLiteral("Arial"));
+        QVERIFY(m_notes->cb_fontFamilies->count() > 1);
+        for (int i = 0; i < m_notes->cb_fontFamilies->count(); ++i)
+            QVERIFY2(!m_notes->cb_fontFamilies->itemText(i).contains(QLatin1Char('[')),
+                qPrintable(m_notes->cb_fontFamilies->itemText(i)));
     }
 
     void formattingHandlers_data()
