@@ -1,11 +1,32 @@
 #include "graph/statisticsdialog.h"
 #include "ui_statisticsdialog.h"
 
+#include "app/helpers.h"
 #include "app/sorvantawindow.h"
+#include "core/databranch.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
 #include "graph/graphhost.h"
 
 #include <QThreadPool>
 #include <QtConcurrent>
+
+namespace
+{
+// "Run 1: Pressure (kPa)": which series the figures describe.
+QString seriesTitle(CDataManager *data, int key)
+{
+    CDataBranch *series = data ? data->GetDataBranch(key) : nullptr;
+    if (!series)
+        return QString();
+    QString title = series->m_Name;
+    if (!series->m_Unit.isEmpty())
+        title += QStringLiteral(" (%1)").arg(GetUnitPrefix(series->m_UnitPrefix) + series->m_Unit);
+    if (CDataFolder *run = data->GetDataFolder(series->m_ParentKey))
+        title = run->m_Name + QStringLiteral(": ") + title;
+    return title;
+}
+} // namespace
 
 StatisticsDialog::StatisticsDialog(QWidget *parent, CGraphHost *host)
     : QDialog(parent)
@@ -32,7 +53,11 @@ void StatisticsDialog::init(int key, int start, int end)
     ui->resultGrid->hide();
     connect(ui->closeButton, &QPushButton::clicked, this, &StatisticsDialog::onClose);
     connect(&m_watcher, &QFutureWatcher<CStatisticsInfo>::finished, this, &StatisticsDialog::ResultReady);
-    if (CFunctions *library = m_pWindowsManager ? m_pWindowsManager->functionLibrary() : nullptr) {
+    CFunctions *library = m_pWindowsManager ? m_pWindowsManager->functionLibrary() : nullptr;
+    const QString title = seriesTitle(CDataManager::m_pDataManager, key);
+    ui->seriesLabel->setText(title);
+    ui->seriesLabel->setVisible(!title.isEmpty());
+    if (library) {
         m_watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
             [library, key, start, end] { return library->FunctionStatistics(key, start, end); }));
     }

@@ -4,6 +4,7 @@
 #include "graphfixture.h"
 #include "testmain.h"
 
+#include "app/helpers.h"
 #include "graph/averagedialog.h"
 #include "graph/curvefitdialog.h"
 #include "graph/errorbardialog.h"
@@ -374,6 +375,8 @@ private slots:
         QFETCH(QStringList, texts);
         DialogBench b;
         const int key = b.f.series(CGraphWindow::DerivedCode, values, interval);
+        b.f.data->GetDataFolder(b.f.runKey)->m_Name = QStringLiteral("Run 7");
+        const QString unit = GetUnitPrefix(b.f.branch(key)->m_UnitPrefix) + b.f.branch(key)->m_Unit;
 
         StatisticsDialog dialog(nullptr, &b.host);
         QCOMPARE(dialog.ui->progressBar->minimum(), 0);
@@ -387,6 +390,9 @@ private slots:
             dialog.ui->sumLabel->text(), dialog.ui->areaLabel->text(), dialog.ui->samplesLabel->text(),
             dialog.ui->rateLabel->text() };
         QCOMPARE(shown, texts);
+        // Which series the figures describe: its run, name and unit.
+        QVERIFY(!dialog.ui->seriesLabel->isHidden());
+        QCOMPARE(dialog.ui->seriesLabel->text(), QStringLiteral("Run 7: %1 (%2)").arg(b.f.branch(key)->m_Name, unit));
         if (QByteArray(QTest::currentDataTag()) == "four") {
             // The labels' new sizes reach the layout through the event loop.
             QCoreApplication::processEvents();

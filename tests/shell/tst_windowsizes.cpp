@@ -26,6 +26,7 @@
 #include "setup/triggerdialog.h"
 #include "shell/aboutdialog.h"
 #include "shell/landingpage.h"
+#include "ui_statisticsdialog.h"
 #include "update/firmwaredialog.h"
 #include "views/historywindow.h"
 #include "views/viewwindows.h"
@@ -205,6 +206,11 @@ private slots:
         if (f.m_window->size() != screen)
             fitScreen(screen);
         std::unique_ptr<QWidget> dialog(dialogFactories().value(name)(f.m_window.get(), manager()));
+        // The statistics of the run's series, as the Analysis command opens them.
+        if (auto *statistics = qobject_cast<StatisticsDialog *>(dialog.get())) {
+            statistics->init(m_series.first(), 0, -1);
+            QTRY_VERIFY_WITH_TIMEOUT(!statistics->ui->resultGrid->isHidden(), 20000);
+        }
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QCoreApplication::processEvents();
