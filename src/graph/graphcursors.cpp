@@ -720,12 +720,17 @@ void drawOneCursor(QPainter *painter, const QRect &r, QPoint c, const QString &t
         box.moveTop(c.y() + below);
         box.setBottom(c.y() + below + 17);
     }
+    // Fitting on neither side, the box stays inside the plot; what is wider still is elided.
+    if (box.left() < r.left())
+        box.moveLeft(r.left());
+    if (box.right() > r.right())
+        box.setRight(r.right());
     painter->setPen(QPen(color, 2));
     painter->setBrush(Qt::white);
     painter->drawRect(box);
     painter->setPen(Qt::black);
     painter->setLayoutDirection(Qt::LeftToRight);
-    painter->drawText(box, Qt::AlignCenter, text);
+    painter->drawText(box, Qt::AlignCenter, painter->fontMetrics().elidedText(text, Qt::ElideRight, box.width() - 4));
     painter->setPen(QPen(Qt::black, 2));
     painter->drawLine(c, QPoint(joinX, int((box.top() + box.bottom()) / 2)));
     painter->restore();

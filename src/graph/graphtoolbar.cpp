@@ -110,6 +110,7 @@ void CGraphWindow::InitToolBar()
     m_pToolBarToggleButton->setIcon(QIcon(QString::fromLatin1(kClosingIcon)));
     m_pToolBarToggleButton->setFlat(true);
     m_pToolBarToggleButton->setCheckable(true);
+    m_pToolBarToggleButton->setToolTip(tr("Show or Hide the Toolbar"));
     m_pToolBarToggleButton->setAutoFillBackground(true);
     m_pToolBarToggleButton->setPalette(toolbarPalette(m_pToolBarToggleButton->palette()));
     connect(m_pToolBarToggleButton, &QPushButton::clicked, this, &CGraphWindow::OnGraphToggle);

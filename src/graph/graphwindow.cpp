@@ -120,6 +120,9 @@ void CGraphWindow::initWindow()
         m_pShareButton->setFixedSize(100, 62);
         m_pShareButton->setIconSize(QSize(100, 62));
         m_pShareButton->setFlat(true);
+        // A picture only: the tip and the accessible name say what it does.
+        m_pShareButton->setToolTip(tr("Share to Compare"));
+        m_pShareButton->setAccessibleName(tr("Share to Compare"));
         m_pShareButton->hide();
         connect(m_pShareButton, &QPushButton::pressed, this, &CGraphWindow::onGraphSharePressed);
     }

@@ -431,6 +431,7 @@ DataBranchEditor::DataBranchEditor(
     m_deleteButton->setAutoDefault(true);
     m_deleteButton->setIcon(QIcon(historyPixmap(QStringLiteral(":/images/History/delet_normal.png"))));
     m_deleteButton->setIconSize(QSize(24, 24));
+    m_deleteButton->setToolTip(tr("Delete Series"));
     m_horizontalLayout->addWidget(m_deleteButton);
 }
 

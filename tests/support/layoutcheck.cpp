@@ -145,6 +145,10 @@ void checkLabel(const QLabel *label, const QString &window, QStringList &faults)
 void checkButton(const QAbstractButton *button, const QString &window, QStringList &faults)
 {
     const QString text = shownText(button->text(), true);
+    // A picture alone says nothing to a newcomer or a screen reader.
+    if (text.isEmpty() && !button->icon().isNull() && button->toolTip().isEmpty() && button->accessibleName().isEmpty())
+        faults << QStringLiteral("%1: %2 (%3) shows a picture with no tip or name")
+                      .arg(window, button->objectName(), QString::fromLatin1(button->metaObject()->className()));
     if (text.isEmpty())
         return;
     const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
