@@ -301,22 +301,22 @@ void CTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     painter->setFont(getColumnFont(index.column()));
     painter->fillRect(option.rect, m_BackgroundColor);
     paintCellBorders(painter, option, false, true, true, false);
-    const int row = index.row();
-    if (m_PlaybackRowLimit < 0 || row <= m_PlaybackRowLimit) {
-        QString text;
-        if (index.column() == 0) {
-            if (row < getMaxSizeDataColumn())
-                text = getIndexColumnTextByRow(row);
-        } else if (index.column() == 1) {
-            if (!m_pColumns->isEmpty() && row < getMaxSizeDataColumn())
-                text = getTimeColumnTextByRow(row);
-        } else {
-            text = getDataText(row, index.column() - 2);
-        }
-        if (!text.isEmpty())
-            drawCellText(painter, option.rect, text);
-    }
+    const QString text = cellText(index);
+    if (!text.isEmpty())
+        drawCellText(painter, option.rect, text);
     painter->setFont(oldFont);
+}
+
+QString CTableDelegate::cellText(const QModelIndex &index) const
+{
+    const int row = index.row();
+    if (m_PlaybackRowLimit >= 0 && row > m_PlaybackRowLimit)
+        return QString();
+    if (index.column() == 0)
+        return row < getMaxSizeDataColumn() ? getIndexColumnTextByRow(row) : QString();
+    if (index.column() == 1)
+        return !m_pColumns->isEmpty() && row < getMaxSizeDataColumn() ? getTimeColumnTextByRow(row) : QString();
+    return getDataText(row, index.column() - 2);
 }
 
 QWidget *CTableDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
@@ -411,6 +411,17 @@ void CTableDelegate_Header::paint(QPainter *painter, const QStyleOptionViewItem 
     }
     paintCellBorders(painter, option, false, true, true, false);
     painter->restore();
+}
+
+QString CTableDelegate_Header::cellText(const QModelIndex &index) const
+{
+    const int column = index.column();
+    const CTableColumn *shown = column == 1 ? m_pTimeColumn : dataColumn(column);
+    if (column == 0 || m_pColumns->isEmpty() || !shown)
+        return QString();
+    if (column == 1)
+        return shown->m_Name;
+    return headerText(*shown, CSettings::weatherMode()).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 QSize CTableDelegate_Header::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const

@@ -42,6 +42,9 @@ public:
     void paintCellBorders(QPainter *painter, const QStyleOptionViewItem &option, bool top, bool right,
                           bool bottom, bool left) const;
 
+    // The text the cell shows; empty where it shows none.
+    virtual QString cellText(const QModelIndex &index) const;
+
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
@@ -111,6 +114,8 @@ public:
     // The text band's two lines for a data column: run name, then name with its unit.
     static QString headerText(const CTableColumn &column, bool weather);
 
+    // The whole caption, its two lines joined by a space (the picture may elide them).
+    QString cellText(const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,

@@ -21,12 +21,9 @@ QVariant CTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignHCenter | Qt::AlignVCenter);
-    if (role == Qt::DisplayRole) {
-        if (index.column() == 0 && index.row() >= 2)
-            return QString::number(index.row() - 1);
-        if (index.column() == 1 && index.row() == 1)
-            return tr("Time (mm:ss)");
-    }
+    // The same text the delegate paints, so a screen reader reads the cells a user sees.
+    if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && m_cellText)
+        return m_cellText(index);
     return QVariant();
 }
 

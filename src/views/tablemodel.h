@@ -2,8 +2,11 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
+
 // Row and column counts of a table view; the cells themselves are painted by the delegates
-// from the data model, so nothing is stored per cell.
+// from the data model, so nothing is stored per cell. What a cell shows reaches screen readers
+// through the text source, which is the painting delegate's.
 class CTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -26,8 +29,11 @@ public:
     void setRowCount(int rows);
     void setColumnCount(int columns);
     void resizeTable(int columns, int rows);
+    // The display (and accessible) text of a cell; without one the cells have none.
+    void setCellText(std::function<QString(const QModelIndex &)> text) { m_cellText = std::move(text); }
 
 private:
+    std::function<QString(const QModelIndex &)> m_cellText;
     int m_RowCount = DefaultRows;
     int m_ColumnCount = DefaultColumns;
 };

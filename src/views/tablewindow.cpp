@@ -176,6 +176,7 @@ void CTableWindow::initWindow()
     m_pHeaderDelegate->initTimeColumn();
     m_pHeaderDelegate->m_pDataManager = m_pDataManager;
 
+    m_pHeaderModel->setCellText([this](const QModelIndex &index) { return m_pHeaderDelegate->cellText(index); });
     QTableView *header = headerView();
     header->setModel(m_pHeaderModel);
     header->horizontalScrollBar()->hide();
@@ -192,6 +193,7 @@ void CTableWindow::initWindow()
     m_pDelegate = new CTableDelegate(this);
     m_pDelegate->m_BorderColor = table_gridColor;
     m_pDelegate->m_pDataManager = m_pDataManager;
+    m_pModel->setCellText([this](const QModelIndex &index) { return m_pDelegate->cellText(index); });
     QTableView *body = bodyView();
     body->setItemDelegate(m_pDelegate);
     body->setModel(m_pModel);

@@ -144,9 +144,12 @@ private slots:
         model.resizeTable(60, 0);
         QCOMPARE(model.columnCount(), 60);
         QCOMPARE(model.rowCount(), 100);
-        QCOMPARE(model.data(model.index(3, 0)).toString(), QStringLiteral("2"));
-        QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("Time (mm:ss)"));
-        QVERIFY(!model.data(model.index(3, 4)).isValid());
+        // Without the painting delegate's text source a cell says nothing.
+        QVERIFY(!model.data(model.index(3, 0)).isValid());
+        QVERIFY(!model.data(model.index(1, 1), Qt::AccessibleTextRole).isValid());
+        model.setCellText([](const QModelIndex &index) { return QStringLiteral("%1/%2").arg(index.row()).arg(index.column()); });
+        QCOMPARE(model.data(model.index(3, 4)).toString(), QStringLiteral("3/4"));
+        QCOMPARE(model.data(model.index(3, 4), Qt::AccessibleTextRole).toString(), QStringLiteral("3/4"));
         QCOMPARE(model.data(model.index(3, 4), Qt::TextAlignmentRole).toInt(), 132);
         QVERIFY(model.flags(model.index(3, 4)) & Qt::ItemIsEditable);
         QCOMPARE(model.flags(QModelIndex()), Qt::ItemIsEnabled);

@@ -1,3 +1,4 @@
+#include "paintrecorder.h"
 #include "testmain.h"
 
 #include "app/settings.h"
@@ -205,6 +206,47 @@ private slots:
         const QRect time = header->visualRect(table->headerModel()->index(0, 1));
         QCOMPARE(QColor(headerImage.pixel(time.left() + 3, time.bottom() - 3)), QColor(168, 168, 168));
         QCOMPARE(table->bodyDelegate()->getDataText(1, 0), CTableDelegate::valueText(2));
+    }
+
+    // The models report the texts the delegates paint, cell for cell, so a screen reader reads
+    // what the user sees: index, time and values from the first row, the captions above.
+    void modelsReadAsPainted()
+    {
+        CDataFolder *runFolder = addRun(QStringLiteral("Run 1"));
+        const int key = addSeries(runFolder, 5, 0, 0.5, 7, 4);
+        m_manager->onOpenTableWindow();
+        CTableWindow *table = m_manager->m_pTableWindow;
+        QCOMPARE(table->columns().size(), 1);
+        const auto painted = [](const QStyledItemDelegate *delegate, const QModelIndex &index) {
+            quvarin::test::PaintRecorder recorder(QSize(400, 200));
+            QPainter painter(&recorder);
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, 300, 120);
+            delegate->paint(&painter, option, index);
+            painter.end();
+            QStringList texts;
+            for (const quvarin::test::PaintRecorder::Text &text : recorder.texts)
+                texts << text.text;
+            return texts.join(QLatin1Char(' '));
+        };
+        CTableModel *body = table->bodyModel();
+        for (int row = 0; row < 6; ++row)
+            for (int column = 0; column < 4; ++column) {
+                const QModelIndex index = body->index(row, column);
+                const QString shown = painted(table->bodyDelegate(), index);
+                QCOMPARE(body->data(index).toString(), shown);
+                QCOMPARE(body->data(index, Qt::AccessibleTextRole).toString(), shown);
+            }
+        QCOMPARE(body->data(body->index(0, 0)).toString(), QStringLiteral("1"));
+        QCOMPARE(body->data(body->index(1, 1)).toString(), table->bodyDelegate()->getTimeColumnTextByRow(1));
+        QCOMPARE(body->data(body->index(1, 2)).toString(), table->bodyDelegate()->getDataText(1, 0));
+        QVERIFY(!body->data(body->index(1, 2)).toString().isEmpty());
+        CTableModel *header = table->headerModel();
+        QCOMPARE(header->data(header->index(0, 0)).toString(), QString());
+        QCOMPARE(header->data(header->index(0, 1)).toString(), QStringLiteral("Time(s)"));
+        const QString caption = header->data(header->index(0, 2)).toString();
+        QVERIFY2(caption.startsWith(QStringLiteral("Run 1 ")) && caption.contains(m_data->GetDataBranch(key)->m_Name),
+                 qPrintable(caption));
     }
 
     // The table opened last fills at the next run start, though nothing activated it.
