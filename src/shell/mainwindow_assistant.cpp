@@ -1,6 +1,7 @@
 // The main window's window animations, the floating assistant button and the Research flash.
 #include "shell/mainwindow.h"
 
+#include "app/multilanguage.h"
 #include "app/settings.h"
 #include "logger/connectionbutton.h"
 #include "research/researchwindow.h"
@@ -23,6 +24,9 @@ constexpr int kModeLab = 1;
 constexpr int kModeWorkbooks = 2;
 constexpr int kModeWeatherStation = 3;
 constexpr int kModeResearch = 4;
+
+// The large floating button's picture.
+constexpr QSize kLargeAssistantSize(195, 86);
 
 constexpr int kBotBlinkIntervalMs = 120;
 constexpr int kBotBlinkToggles = 6;
@@ -178,7 +182,6 @@ void MainWindow::repositionAIBot()
     }
     CAIBotButton *button = m_pAIBotButton;
     const int w = width();
-    const int h = height();
     switch (m_aiBotButtonState) {
     case 0:
         button->hide();
@@ -190,9 +193,22 @@ void MainWindow::repositionAIBot()
         const Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
         if (button->windowFlags() != flags)
             button->setWindowFlags(flags);
-        button->setGeometry(w - 220, h - 90, 195, 86);
-        button->setIconSize(QSize(195, 86));
-        button->setSpecialRect(QRect(button->width() - 27, 0, 27, 27));
+        // In the tool strip beside the connection center, where it covers no work window's
+        // contents or scroll bars; its picture scaled to the strip's height.
+        const QRect strip = m_pTopBar && m_pTopBar->isVisibleTo(this)
+            ? QRect(m_pTopBar->mapTo(this, QPoint(0, 0)), m_pTopBar->size())
+            : QRect(0, m_menuBar.height(), w, kLargeAssistantSize.height() + 4);
+        const int height = qBound(24, strip.height() - 4, kLargeAssistantSize.height());
+        const QSize size(kLargeAssistantSize.width() * height / kLargeAssistantSize.height(), height);
+        int left = w - size.width() - 10;
+        if (m_pConnectionButton) {
+            const QRect connection(m_pConnectionButton->mapTo(this, QPoint(0, 0)), m_pConnectionButton->size());
+            left = MultiLanguage::isRTL() ? connection.right() + 8 : connection.left() - 8 - size.width();
+        }
+        button->setGeometry(QRect(mapToGlobal(QPoint(left, strip.top() + 2)), size));
+        button->setIconSize(size);
+        const int spot = 27 * height / kLargeAssistantSize.height();
+        button->setSpecialRect(QRect(size.width() - spot, 0, spot, spot));
         button->show();
         // The hot spot's specialClicked was connected once when the button was made.
         break;

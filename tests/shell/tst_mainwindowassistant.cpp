@@ -265,27 +265,42 @@ private slots:
         QVERIFY(bot->isVisible());
         QVERIFY(bot->isWindow());
         QCOMPARE(bot->windowFlags(), Qt::WindowFlags(Qt::Tool | Qt::FramelessWindowHint));
-        QCOMPARE(bot->geometry(), QRect(1200 - 220, 800 - 90, 195, 86));
-        QCOMPARE(bot->iconSize(), QSize(195, 86));
-        QCOMPARE(bot->specialRect(), QRect(195 - 27, 0, 27, 27));
+        // In the tool strip beside the connection center, its picture scaled to the strip: it
+        // covers no part of the workspace (a table's scroll bar sat under its old corner).
+        const auto placedInTheStrip = [this, bot] {
+            const QRect strip(m_window->m_pTopBar->mapToGlobal(QPoint(0, 0)), m_window->m_pTopBar->size());
+            const QRect workspace(m_window->m_windowsManager.mapToGlobal(QPoint(0, 0)),
+                                  m_window->m_windowsManager.size());
+            const QRect connection(m_window->m_pConnectionButton->mapToGlobal(QPoint(0, 0)),
+                                   m_window->m_pConnectionButton->size());
+            return strip.contains(bot->geometry()) && !bot->geometry().intersects(workspace)
+                && !bot->geometry().intersects(connection) && bot->geometry().right() < connection.left();
+        };
+        QVERIFY(placedInTheStrip());
+        QCOMPARE(bot->iconSize(), bot->size());
+        QVERIFY2(qAbs(bot->width() - 195 * bot->height() / 86) <= 1, qPrintable(QString::number(bot->width())));
+        const int spot = bot->specialRect().width();
+        QVERIFY(spot >= 16);
+        QCOMPARE(bot->specialRect(), QRect(bot->width() - spot, 0, spot, spot));
         QVERIFY(!bot->icon().isNull());
 
         // The main window with the button where it floats, for a reviewer.
         QTest::qWait(50);
         QImage image = m_window->grab().toImage();
         QPainter painter(&image);
-        painter.drawPixmap(m_window->mapFromGlobal(bot->mapToGlobal(QPoint(0, 0))), bot->grab());
+        const QPoint at = m_window->mapFromGlobal(bot->mapToGlobal(QPoint(0, 0)));
+        painter.drawPixmap(at, bot->grab());
         painter.end();
         QVERIFY(image.save(reviewFolder() + QStringLiteral("/mainwindow_assistant_button.png")));
         // The picture shows the button's blue.
-        const QColor blue = image.pixelColor(1200 - 220 + 20, 800 - 90 + 60);
+        const QColor blue = image.pixelColor(at + QPoint(bot->width() * 20 / 195, bot->height() * 60 / 86));
         QVERIFY2(blue.blue() > 150 && blue.red() < 60, qPrintable(blue.name()));
 
-        // A resize keeps it at the bottom right.
+        // A resize keeps it there.
         m_window->resize(1100, 760);
-        QTRY_COMPARE(bot->geometry(), QRect(1100 - 220, 760 - 90, 195, 86));
+        QTRY_VERIFY(m_window->size() == QSize(1100, 760) && placedInTheStrip());
         m_window->resize(1200, 800);
-        QTRY_COMPARE(bot->geometry(), QRect(1200 - 220, 800 - 90, 195, 86));
+        QTRY_VERIFY(m_window->size() == QSize(1200, 800) && placedInTheStrip());
     }
 
     void hotSpotGivesTheSmallButton_data()
@@ -333,7 +348,7 @@ private slots:
         QVERIFY(!m_window->m_pAIBotWindow->isVisible());
 
         QRect expected = large;
-        QSize iconSize(195, 86);
+        QSize iconSize = large.size();
         const int connection = m_window->m_pConnectionButton->height();
         if (mode == 1 || mode == 3) {
             expected = QRect(
@@ -364,8 +379,9 @@ private slots:
         QCOMPARE(assistant.bottom(), 799);
 
         showLargeButton();
+        const QRect large = button()->geometry();
         AIBotWindow *window = m_window->m_pAIBotWindow;
-        clickAt(button(), QPoint(40, 60));
+        clickAt(button(), QPoint(button()->width() / 5, button()->height() * 2 / 3));
         QVERIFY(window->isVisible());
         QVERIFY(!window->webView());
         QVERIFY(button()->isHidden());
@@ -385,7 +401,7 @@ private slots:
         QCOMPARE(window->geometry(), assistant);
         QVERIFY(button()->isHidden());
         QTRY_VERIFY_WITH_TIMEOUT(button()->isVisible(), 10000);
-        QCOMPARE(button()->geometry(), QRect(1200 - 220, 800 - 90, 195, 86));
+        QCOMPARE(button()->geometry(), large);
 
         // The small button and the research page's request open it the same way.
         clickAt(button(), QPoint(button()->width() - 10, 10));

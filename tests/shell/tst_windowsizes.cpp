@@ -172,6 +172,12 @@ private slots:
         QFETCH(QSize, screen);
         fitScreen(screen);
         QStringList faults = layoutFaults(f.m_window.get(), QStringLiteral("lab layout"));
+        // The large assistant button floats above everything: it may cover no work.
+        f.m_window->m_aiBotButtonState = 1;
+        f.m_window->repositionAIBot();
+        const QRect workspace(manager().mapToGlobal(QPoint(0, 0)), manager().size());
+        if (f.m_window->m_pAIBotButton->geometry().intersects(workspace))
+            faults << QStringLiteral("lab layout: the assistant button lies over the workspace");
         QVERIFY(saveSizeReview(f.m_window.get(), QStringLiteral("lab"), screen));
 
         manager().onOpenTableWindow();
