@@ -7,6 +7,7 @@
 #include "analysis/calculator.h"
 #include "analysis/functionsdialog.h"
 #include "analysis/timingwizard.h"
+#include "research/aibotwindow.h"
 #include "core/databranch.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
