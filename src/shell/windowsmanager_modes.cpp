@@ -3,6 +3,7 @@
 
 #include "shell/windowsmanager.h"
 
+#include "analysis/calculator.h"
 #include "app/busycursor.h"
 #include "app/failurecause.h"
 #include "app/logfile.h"
@@ -488,6 +489,18 @@ void CWindowsManager::arrangeWorkbookWindows()
             const int g = videos.isEmpty() ? H : H / 2;
             graph->setGeometry(QRect(QPoint(X, T), QPoint(W - 1, T + g - 1)));
         }
+    }
+
+    // An open calculator moves out from under the PDF to the top right, narrower if it must,
+    // never below what its keys need.
+    if (m_pCalculator && m_pCalculator->isVisible() && m_pWorkbookWindow
+        && m_pCalculator->geometry().intersects(m_pWorkbookWindow->geometry())) {
+        const QSize least = m_pCalculator->minimumSizeHint();
+        const int room = R - m_pWorkbookWindow->geometry().right();
+        const QSize size(qMax(least.width(), qMin(room, m_pCalculator->width())),
+            qMax(least.height(), m_pCalculator->height()));
+        m_pCalculator->setGeometry(QRect(QPoint(qMax(L, R + 1 - size.width()), T), size));
+        m_pCalculator->raise();
     }
 }
 

@@ -31,6 +31,7 @@
 #include "update/firmwaredialog.h"
 #include "views/historywindow.h"
 #include "views/viewwindows.h"
+#include "workbooks/ui/workbookwindow.h"
 #include "views/noteswindow.h"
 
 #include <QMdiSubWindow>
@@ -185,7 +186,15 @@ private slots:
         manager().onOpenMeterWindow();
         manager().onOpenNotesWindow();
         manager().onOpenCalcWindow();
+        // The PDF window opens beside the setup column and must leave the calculator whole.
+        manager().onOpenWorkbookWindow();
+        manager().arrangeWorkbookWindows();
         QTest::qWait(50);
+        const QRect calculator = manager().m_pCalculator->geometry();
+        if (calculator.intersects(manager().m_pWorkbookWindow->geometry())
+            || !manager().viewport()->rect().contains(calculator)
+            || calculator.size() != calculator.size().expandedTo(manager().m_pCalculator->minimumSizeHint()))
+            faults << QStringLiteral("work windows: the calculator is not whole beside the PDF window");
         faults << layoutFaults(f.m_window.get(), QStringLiteral("work windows"));
         QVERIFY(saveSizeReview(f.m_window.get(), QStringLiteral("work_windows"), screen));
         for (QMdiSubWindow *sub : manager().subWindowList()) {

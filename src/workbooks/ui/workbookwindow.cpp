@@ -97,7 +97,8 @@ void CWorkbookWindow::resizeEvent(QResizeEvent *event)
     const int titleBar = GetTitleBarHeight();
     m_pScrollArea->setGeometry(
         margins.left(), titleBar, w - margins.left() - margins.right(), h - margins.bottom() - titleBar - 29);
-    m_pPrintButton->move(margins.left() + 5, h - 35);
+    // In the strip below the scroll area, not over its edge.
+    m_pPrintButton->move(margins.left() + 5, h - margins.bottom() - 29);
 }
 
 void CWorkbookWindow::paintEvent(QPaintEvent *event)
