@@ -2,12 +2,14 @@
 // no text cut off, no two widgets over each other. Review pictures go to review/sizes.
 
 #include "layoutcheck.h"
+#include "pagetools.h"
 #include "runcontrolfixture.h"
 
 #include "analysis/calculator.h"
 #include "analysis/functionsdialog.h"
 #include "analysis/timingwizard.h"
 #include "research/aibotwindow.h"
+#include "research/researchprojectwindow.h"
 #include "core/databranch.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
@@ -31,15 +33,22 @@
 #include "update/firmwaredialog.h"
 #include "views/historywindow.h"
 #include "views/viewwindows.h"
+#include "workbooks/ui/workbooksdialog.h"
+#include "workbooks/workbooklogindialog.h"
 #include "workbooks/ui/workbookwindow.h"
 #include "views/noteswindow.h"
 
 #include <QMdiSubWindow>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWidget>
 
 #include <functional>
 #include <memory>
 
 using namespace quvarin::test;
+using quvarin::test::findQuickItem;
 
 namespace
 {
@@ -93,6 +102,7 @@ const QMap<QString, Factory> &dialogFactories()
         { "share choice", [](QWidget *main, CWindowsManager &) { return new CShareDialog(main); } },
         { "share email", [](QWidget *main, CWindowsManager &) { return new CShareEmailDialog(main); } },
         { "firmware", [](QWidget *main, CWindowsManager &) { return new CFirmwareDialog(main); } },
+        { "workbooks login", [](QWidget *main, CWindowsManager &) { return new WorkbookLoginDialog(main); } },
     };
     return all;
 }
@@ -167,6 +177,62 @@ private slots:
     }
     void cleanupTestCase() { f.tearDown(); }
 
+    // The check itself on small fixtures: each kind of fault is found and named, and a widget
+    // marked as eliding on purpose is passed over.
+    void checkFindsFaults()
+    {
+        QWidget window;
+        window.resize(300, 200);
+        auto *cut = new QLabel(QStringLiteral("A label far too long for its place"), &window);
+        cut->setObjectName(QStringLiteral("cut"));
+        cut->setGeometry(0, 0, 60, 20);
+        auto *elided = new QLabel(cut->text(), &window);
+        elided->setProperty("elides", true);
+        elided->setGeometry(0, 30, 60, 20);
+        auto *wrapped = new QLabel(QStringLiteral("several words that wrap onto more lines than fit"), &window);
+        wrapped->setObjectName(QStringLiteral("wrapped"));
+        wrapped->setWordWrap(true);
+        wrapped->setGeometry(100, 0, 80, 20);
+        auto *button = new QPushButton(QStringLiteral("Calibrate the sensor"), &window);
+        button->setObjectName(QStringLiteral("button"));
+        button->setGeometry(0, 60, 50, 30);
+        auto *over = new QPushButton(QStringLiteral("OK"), &window);
+        over->setObjectName(QStringLiteral("over"));
+        over->setGeometry(40, 70, 80, 30);
+        auto *combo = new QComboBox(&window);
+        combo->setObjectName(QStringLiteral("combo"));
+        combo->addItems({ QStringLiteral("1"), QStringLiteral("Runs Average and STDEV") });
+        combo->setGeometry(0, 110, 70, 25);
+        auto *edit = new QLineEdit(&window);
+        edit->setObjectName(QStringLiteral("edit"));
+        edit->setPlaceholderText(QStringLiteral("Type the name of the activity"));
+        edit->setGeometry(0, 150, 90, 25);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString faults = layoutFaults(&window, QStringLiteral("fixture")).join(QLatin1Char('\n'));
+        for (const char *expected : { "fixture: cut (QLabel) \"A label far", "fixture: wrapped (QLabel)",
+                 "fixture: button (QPushButton) \"Calibrate", "fixture: button (QPushButton) and over (QPushButton) overlap",
+                 "fixture: combo (QComboBox) \"Runs Average", "fixture: edit (QLineEdit) \"Type the name" })
+            QVERIFY2(faults.contains(QLatin1String(expected)), qPrintable(faults));
+        QCOMPARE(faults.count(QLatin1String("fixture: cut (QLabel)")), 1);
+        QVERIFY(!faults.contains(QLatin1String("\"1\"")));
+
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick 2.15\nItem { width: 200; height: 100\n"
+                          " Text { objectName: 'elided'; width: 50; elide: Text.ElideRight; text: 'Extreme Danger' }\n"
+                          " Text { objectName: 'outside'; x: 150; text: 'Please check sensor connection' }\n"
+                          " Text { objectName: 'fits'; y: 40; text: 'Low' } }",
+                          QUrl());
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        const QString quick = quickLayoutFaults(root.get(), QStringLiteral("page")).join(QLatin1Char('\n'));
+        QVERIFY2(quick.contains(QLatin1String("page: elided \"Extreme Danger\" is cut")), qPrintable(quick));
+        QVERIFY2(quick.contains(QLatin1String("page: outside \"Please check sensor connection\" runs past")),
+                 qPrintable(quick));
+        QVERIFY(!quick.contains(QLatin1String("fits")));
+    }
+
     // The lab layout, then every work window of the lesson opened over it.
     void workWindows_data() { addScreenRows(); }
     void workWindows()
@@ -232,6 +298,72 @@ private slots:
         QCoreApplication::processEvents();
         const QStringList faults = layoutFaults(dialog.get(), name);
         QVERIFY(saveSizeReview(dialog.get(), slug(name), screen));
+        expectNoFaults(faults);
+    }
+
+    // The pages of the other modes: the landing page, the research pages, the workbooks
+    // browser and the weather station, each from the lab as a user reaches it.
+    void modes_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QSize>("screen");
+        for (const char *page : { "landing", "research list", "research Intro", "research Plan", "research Share",
+                 "workbooks", "weather station" })
+            for (const QSize &screen : screens())
+                QTest::addRow("%s, %dx%d", page, screen.width(), screen.height()) << QString::fromLatin1(page) << screen;
+    }
+    void modes()
+    {
+        QFETCH(QString, page);
+        QFETCH(QSize, screen);
+        fitScreen(screen);
+        MainWindow *main = f.m_window.get();
+        QStringList faults;
+        if (page == QLatin1String("landing")) {
+            CLandingPage *landing = main->m_pLandingPage;
+            main->showLandingPage(true);
+            QTRY_VERIFY(landing->isVisible());
+            // No window manager maximises it here.
+            landing->setGeometry(QRect(QPoint(0, 0), screen));
+            QTRY_COMPARE(landing->rootItem()->width(), double(screen.width()));
+            QTest::qWait(100);
+            faults << quickLayoutFaults(landing->rootItem(), page) << layoutFaults(landing, page);
+            QVERIFY(saveSizeReview(landing->quickWidget()->grabFramebuffer(), slug(page), screen));
+            landing->hidePage();
+        } else if (page.startsWith(QLatin1String("research"))) {
+            manager().onStartResearch();
+            CResearchWindow *research = manager().m_pResearchWindow;
+            QVERIFY(research);
+            QTRY_VERIFY(research->rootItem() && research->rootItem()->width() > 0);
+            const QString name = page.section(QLatin1Char(' '), 1);
+            if (name != QLatin1String("list")) {
+                research->rootItem()->setProperty("showResearchForm", true);
+                QQuickItem *form = nullptr;
+                QTRY_VERIFY((form = findQuickItem(research->rootItem(), QStringLiteral("researchFormRoot"))));
+                form->setProperty("currentPage", name);
+            }
+            QTest::qWait(150);
+            faults << quickLayoutFaults(research->rootItem(), page) << layoutFaults(research, page);
+            QVERIFY(saveSizeReview(research->quickWidget()->grabFramebuffer(), slug(page), screen));
+            research->rootItem()->setProperty("showResearchForm", false);
+            manager().onStartStandardMode();
+        } else if (page == QLatin1String("workbooks")) {
+            manager().showWorkbooksDialog(true);
+            QWidget *browser = manager().m_pWorkbooksDialog;
+            QVERIFY(browser);
+            QVERIFY(QTest::qWaitForWindowExposed(browser));
+            QTest::qWait(50);
+            faults << layoutFaults(browser, page);
+            QVERIFY(saveSizeReview(browser, slug(page), screen));
+            manager().onStartStandardMode();
+        } else {
+            manager().onStartWeatherStation();
+            QTest::qWait(100);
+            faults << layoutFaults(main, page);
+            QVERIFY(saveSizeReview(main, slug(page), screen));
+            manager().onStartStandardMode();
+        }
+        QCoreApplication::processEvents();
         expectNoFaults(faults);
     }
 };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFocusFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QRubberBand>
 #include <QSizeGrip>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -145,8 +147,10 @@ void checkLabel(const QLabel *label, const QString &window, QStringList &faults)
 void checkButton(const QAbstractButton *button, const QString &window, QStringList &faults)
 {
     const QString text = shownText(button->text(), true);
-    // A picture alone says nothing to a newcomer or a screen reader.
-    if (text.isEmpty() && !button->icon().isNull() && button->toolTip().isEmpty() && button->accessibleName().isEmpty())
+    // A picture alone says nothing to a newcomer or a screen reader. (A tool bar's overflow
+    // button is Qt's own, with its own arrow.)
+    if (text.isEmpty() && !button->icon().isNull() && button->toolTip().isEmpty() && button->accessibleName().isEmpty()
+        && !button->inherits("QToolBarExtension"))
         faults << QStringLiteral("%1: %2 (%3) shows a picture with no tip or name")
                       .arg(window, button->objectName(), QString::fromLatin1(button->metaObject()->className()));
     if (text.isEmpty())
@@ -273,8 +277,12 @@ void checkSiblings(const QWidget *parent, const QString &window, QStringList &fa
         auto *widget = qobject_cast<const QWidget *>(child);
         if (!widget || widget->isWindow() || !widget->isVisible() || layered(widget) || widget->size().isEmpty())
             continue;
-        // A scroll area used as a plain window: its empty viewport lies under what it holds.
+        // A scroll area used as a plain window: its empty viewport lies under what it holds;
+        // and a stack that shows no page shows nothing.
         if (area && widget == area->viewport() && widget->children().isEmpty())
+            continue;
+        if (auto *stack = qobject_cast<const QStackedWidget *>(widget);
+            stack && (!stack->currentWidget() || stack->currentWidget()->isHidden()))
             continue;
         shown << widget;
     }
@@ -368,12 +376,17 @@ QStringList quickLayoutFaults(const QQuickItem *root, const QString &pageName)
     return faults;
 }
 
-bool saveSizeReview(QWidget *window, const QString &name, const QSize &screen)
+bool saveSizeReview(const QImage &picture, const QString &name, const QSize &screen)
 {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../review/sizes");
     if (!QDir().mkpath(folder))
         return false;
-    return window->grab().save(QStringLiteral("%1/%2-%3x%4.png").arg(folder, name).arg(screen.width()).arg(screen.height()));
+    return picture.save(QStringLiteral("%1/%2-%3x%4.png").arg(folder, name).arg(screen.width()).arg(screen.height()));
+}
+
+bool saveSizeReview(QWidget *window, const QString &name, const QSize &screen)
+{
+    return saveSizeReview(window->grab().toImage(), name, screen);
 }
 
 } // namespace quvarin::test

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
 class QQuickItem;
 class QWidget;
 
@@ -23,5 +24,6 @@ QStringList quickLayoutFaults(const QQuickItem *root, const QString &pageName);
 
 // build/test/review/sizes/<name>-<w>x<h>.png; false when it could not be written.
 bool saveSizeReview(QWidget *window, const QString &name, const QSize &screen);
+bool saveSizeReview(const QImage &picture, const QString &name, const QSize &screen);
 
 } // namespace quvarin::test
