@@ -2,6 +2,7 @@
 // at slow and mixed rates; read-out texts; slope, tangent and area; zoom, pan, scale drags,
 // remove plot and crop driven through the window's own mouse events; review pictures.
 #include "graphfixture.h"
+#include "paintrecorder.h"
 #include "testmain.h"
 
 #include "core/datafolder.h"
@@ -430,6 +431,41 @@ private slots:
         b.graph->m_cursorPlot = 0;
         QCOMPARE(b.graph->areaText(1.23456), QStringLiteral("Area = 1.235 (u*s)"));
         Q_UNUSED(key);
+    }
+
+    // A read-out wider than the room on either side of the cursor stays inside the plot, its
+    // text elided, instead of running off past the graph's left edge.
+    void readOutStaysInThePlot()
+    {
+        CursorBench b;
+        QVector<double> y;
+        for (int i = 0; i < 100; ++i)
+            y << 5 + 4 * std::sin(i / 15.0);
+        const int key = b.add(y);
+        b.f.branch(key)->m_Name = QStringLiteral("Temperature of the water in the second beaker");
+        b.show(99);
+        b.graph->SelectCursorPlot(0, false, nullptr);
+        b.graph->m_cursorIndex = 50;
+        b.graph->m_cursorX = 50;
+        b.graph->m_cursorY = y.at(50);
+        b.graph->m_bSlopeMode = true;
+        b.graph->resize(420, 560);
+        b.graph->UpdateInternalrect();
+        const QRect plot = b.graph->m_plotRect;
+        quvarin::test::PaintRecorder recorder(b.graph->size());
+        {
+            QPainter painter(&recorder);
+            b.graph->DrawCursor(&painter);
+        }
+        bool found = false;
+        for (const quvarin::test::PaintRecorder::Text &text : recorder.texts) {
+            if (!text.text.startsWith(QLatin1String("Temperature")))
+                continue;
+            found = true;
+            QVERIFY2(text.pos.x() >= plot.left(), qPrintable(QString::number(text.pos.x())));
+            QVERIFY(text.text.endsWith(QChar(0x2026)));
+        }
+        QVERIFY(found);
     }
 
     void tangentAndAreaPixels()
