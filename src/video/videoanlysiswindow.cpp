@@ -38,6 +38,8 @@ CVideoAnlysisWindow::Waits CVideoAnlysisWindow::waits;
 namespace
 {
 
+// The play time's top in the tool row: just below the slider's 12 px, not over its groove.
+constexpr int kTimeLabelTop = 23;
 
 struct ActionFaces {
     const char *text;
@@ -444,18 +446,19 @@ void CVideoAnlysisWindow::resizeEvent(QResizeEvent *event)
     const LayoutRows l = placeLabel();
     const QMargins &m = l.margins;
     const int h = l.height, w = l.width, row = l.row;
+    // Each bar as wide as its buttons, so none lies over the slider, the time or the next bar.
     m_pMainToolBar->move(m.left() + 10, row);
-    m_pMainToolBar->resize(w, 36);
+    m_pMainToolBar->resize(qMin(w, m_pMainToolBar->sizeHint().width()), 36);
     m_pSlider->move(m.left() + 170, row + 11);
     m_pSlider->setFixedWidth(qMax(0, w - 210));
     m_pSlider->resize(m_pSlider->width(), 12);
-    m_pTimeLabel->move(m.left() + 170 + m_pSlider->width() / 2 - m_pTimeLabel->width() / 2, row + 19);
+    m_pTimeLabel->move(m.left() + 170 + m_pSlider->width() / 2 - m_pTimeLabel->width() / 2, row + kTimeLabelTop);
     m_pNextFrameToolBar->move(l.innerRight - 31, row);
-    m_pNextFrameToolBar->resize(100, 36);
+    m_pNextFrameToolBar->resize(31, 36);
     m_pStartTrackingToolBar->move(l.innerRight - 36, row + 40);
-    m_pStartTrackingToolBar->resize(100, 36);
+    m_pStartTrackingToolBar->resize(36, 36);
     m_pTrackingToolBar->move(m.left() + 13, row + 40);
-    m_pTrackingToolBar->resize(w, 36);
+    m_pTrackingToolBar->resize(qMin(w, m_pTrackingToolBar->sizeHint().width()), 36);
     layoutSourcePanel(m.left(), l.innerRight - 1, h, l.band);
 }
 
@@ -466,18 +469,21 @@ void CVideoAnlysisWindow::resizeEventRTL(QResizeEvent *)
     const LayoutRows l = placeLabel();
     const QMargins &m = l.margins;
     const int h = l.height, w = l.width, row = l.row;
-    m_pMainToolBar->move(m.left() + 10, row);
-    m_pMainToolBar->resize(w - 20, 36);
+    // The bars end where they did, at the right, each as wide as its buttons.
+    const int mainWidth = qMin(w - 20, m_pMainToolBar->sizeHint().width());
+    m_pMainToolBar->move(m.left() + 10 + (w - 20 - mainWidth), row);
+    m_pMainToolBar->resize(mainWidth, 36);
     m_pSlider->move(50, row + 11);
     m_pSlider->setFixedWidth(qMax(0, w - 210));
     m_pSlider->resize(m_pSlider->width(), 12);
-    m_pTimeLabel->move(50 + m_pSlider->width() / 2 - m_pTimeLabel->width() / 2, row + 19);
+    m_pTimeLabel->move(50 + m_pSlider->width() / 2 - m_pTimeLabel->width() / 2, row + kTimeLabelTop);
     m_pNextFrameToolBar->move(10, row);
     m_pNextFrameToolBar->resize(36, 36);
     m_pStartTrackingToolBar->move(15, row + 40);
     m_pStartTrackingToolBar->resize(36, 36);
-    m_pTrackingToolBar->move(m.left(), row + 40);
-    m_pTrackingToolBar->resize(w - 15, 36);
+    const int trackingWidth = qMin(w - 15, m_pTrackingToolBar->sizeHint().width());
+    m_pTrackingToolBar->move(m.left() + (w - 15 - trackingWidth), row + 40);
+    m_pTrackingToolBar->resize(trackingWidth, 36);
     layoutSourcePanel(m.left(), l.innerRight - 1, h, l.band);
 }
 

@@ -26,6 +26,7 @@
 #include "setup/runsetupdialog.h"
 #include "setup/sensorpropertiesdialog.h"
 #include "setup/setupdialogs.h"
+#include "setup/setupwindow.h"
 #include "setup/triggerdialog.h"
 #include "shell/aboutdialog.h"
 #include "shell/landingpage.h"
@@ -33,6 +34,7 @@
 #include "update/firmwaredialog.h"
 #include "views/historywindow.h"
 #include "views/viewwindows.h"
+#include "weather/weatherviewsdialog.h"
 #include "workbooks/ui/workbooksdialog.h"
 #include "workbooks/workbooklogindialog.h"
 #include "workbooks/ui/workbookwindow.h"
@@ -102,6 +104,7 @@ const QMap<QString, Factory> &dialogFactories()
         { "share choice", [](QWidget *main, CWindowsManager &) { return new CShareDialog(main); } },
         { "share email", [](QWidget *main, CWindowsManager &) { return new CShareEmailDialog(main); } },
         { "firmware", [](QWidget *main, CWindowsManager &) { return new CFirmwareDialog(main); } },
+        { "weather views", [](QWidget *main, CWindowsManager &) { return new CWeatherViewsDialog(main); } },
         { "workbooks login", [](QWidget *main, CWindowsManager &) { return new WorkbookLoginDialog(main); } },
     };
     return all;
@@ -261,8 +264,18 @@ private slots:
             || !manager().viewport()->rect().contains(calculator)
             || calculator.size() != calculator.size().expandedTo(manager().m_pCalculator->minimumSizeHint()))
             faults << QStringLiteral("work windows: the calculator is not whole beside the PDF window");
+        manager().ShowVideoWindow(true);
+        QTest::qWait(50);
         faults << layoutFaults(f.m_window.get(), QStringLiteral("work windows"));
         QVERIFY(saveSizeReview(f.m_window.get(), QStringLiteral("work_windows"), screen));
+
+        // The full setup in place of the summary.
+        CSetupWindow *setup = manager().m_pSetupWindow;
+        setup->displaySetupWindow(SetupWindowFull);
+        QTest::qWait(20);
+        faults << layoutFaults(f.m_window.get(), QStringLiteral("full setup"));
+        QVERIFY(saveSizeReview(f.m_window.get(), QStringLiteral("full_setup"), screen));
+        setup->displaySetupWindow(SetupWindowMinimal);
         for (QMdiSubWindow *sub : manager().subWindowList()) {
             if (!qobject_cast<CGraphWindow *>(sub) && !qobject_cast<CHistoryWindow *>(sub)
                 && sub != manager().m_pSetupWindow->m_pMinimalSetupWindow
@@ -364,6 +377,20 @@ private slots:
             manager().onStartStandardMode();
         }
         QCoreApplication::processEvents();
+        expectNoFaults(faults);
+    }
+
+    // Share to Compare: the compare list beside the compare graph. Last: the workspace stays in
+    // compare mode.
+    void compare_data() { addScreenRows(); }
+    void compare()
+    {
+        QFETCH(QSize, screen);
+        fitScreen(screen);
+        manager().onShowComapreWindow();
+        QTest::qWait(50);
+        const QStringList faults = layoutFaults(f.m_window.get(), QStringLiteral("compare"));
+        QVERIFY(saveSizeReview(f.m_window.get(), QStringLiteral("compare"), screen));
         expectNoFaults(faults);
     }
 };

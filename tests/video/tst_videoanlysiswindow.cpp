@@ -286,7 +286,16 @@ private slots:
             QCOMPARE(w->m_pNextFrameToolBar->pos(), QPoint(w->width() - 1 - m.right() + 1 - 31, row));
             QCOMPARE(w->m_pTrackingToolBar->pos(), QPoint(m.left() + 13, row + 40));
         }
-        QCOMPARE(w->m_pTimeLabel->y(), row + 19);
+        QCOMPARE(w->m_pTimeLabel->y(), row + 23);
+        // No bar lies over the slider, the time or another bar.
+        const QList<QWidget *> row1 { w->m_pMainToolBar, w->m_pSlider, w->m_pTimeLabel, w->m_pNextFrameToolBar };
+        const QList<QWidget *> row2 { w->m_pTrackingToolBar, w->m_pStartTrackingToolBar };
+        for (const QList<QWidget *> &widgets : { row1, row2 })
+            for (int i = 0; i < widgets.size(); ++i)
+                for (int j = i + 1; j < widgets.size(); ++j)
+                    if (widgets[i]->isVisible() && widgets[j]->isVisible())
+                        QVERIFY2(!widgets[i]->geometry().intersects(widgets[j]->geometry()),
+                                 qPrintable(QStringLiteral("%1 and %2").arg(i).arg(j)));
         QCOMPARE(w->m_pTrackingToolBar->isVisible(), !simple);
         QCOMPARE(w->m_pNextFrameToolBar->isVisible(), !simple);
         QCOMPARE(w->m_pMainToolBar->actions().contains(w->action(VaOpen)), !simple);
