@@ -484,9 +484,11 @@ void CGraphWindow::resizeEvent(QResizeEvent *event)
         return;
     const QMargins margins = contentsMargins();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // The bar ends at the window's edge beside the toggle, so a bar too short for its buttons
+    // shows its overflow arrow rather than buttons cut off past the edge.
     if (m_pToolBar) {
-        m_pToolBar->resize(contentsRect().width(), kToolStrip);
-        m_pToolBar->move(rtl ? margins.left() - 41 : margins.left() + 40, height() - 41);
+        m_pToolBar->resize(qMax(0, contentsRect().width() - (rtl ? 41 : 40)), kToolStrip);
+        m_pToolBar->move(rtl ? margins.left() : margins.left() + 40, height() - 41);
     }
     if (m_pToolBarToggleButton) {
         m_pToolBarToggleButton->move(rtl ? width() - margins.right() - 41 : margins.left(), height() - 40);
@@ -495,8 +497,10 @@ void CGraphWindow::resizeEvent(QResizeEvent *event)
     ResizeScaleCombos();
     if (m_pShareButton) {
         const int toolbarHeight = m_pToolBar ? m_pToolBar->height() : 0;
-        m_pShareButton->move(
-            (m_plotRect.left() + m_plotRect.right()) / 2 - 50, GetTitleBarHeight() + toolbarHeight + 10);
+        // Over the plot's middle, but whole inside the window.
+        const int x = (m_plotRect.left() + m_plotRect.right()) / 2 - 50;
+        m_pShareButton->move(qMax(margins.left(), qMin(x, width() - margins.right() - m_pShareButton->width())),
+            GetTitleBarHeight() + toolbarHeight + 10);
     }
 }
 

@@ -303,6 +303,28 @@ void checkSiblings(const QWidget *parent, const QString &window, QStringList &fa
         }
 }
 
+// A widget reaching out of its parent is cut at the parent's edge. Content that scrolls, windows
+// the user places and Qt's own overflow controls may do so.
+void checkInsideParent(const QWidget *widget, const QString &window, QStringList &faults)
+{
+    const QWidget *parent = widget->parentWidget();
+    if (!parent || widget->isWindow() || layered(widget)
+        || parent->objectName() == QLatin1String("qt_scrollarea_viewport") || qobject_cast<const QTabBar *>(parent))
+        return;
+    const QRect outside = widget->geometry().united(parent->rect()) ;
+    if (outside == parent->rect())
+        return;
+    const QRect shown = widget->geometry() & parent->rect();
+    faults << QStringLiteral("%1: %2 (%3) is cut by %4 to %5x%6 of %7x%8")
+                  .arg(window, widget->objectName().isEmpty() ? QStringLiteral("?") : widget->objectName(),
+                       QString::fromLatin1(widget->metaObject()->className()),
+                       parent->objectName().isEmpty() ? QStringLiteral("its parent") : parent->objectName())
+                  .arg(shown.width())
+                  .arg(shown.height())
+                  .arg(widget->width())
+                  .arg(widget->height());
+}
+
 void walk(const QWidget *widget, QString window, QStringList &faults)
 {
     // A widget of no size shows nothing.
@@ -310,6 +332,7 @@ void walk(const QWidget *widget, QString window, QStringList &faults)
         return;
     if (auto *sub = qobject_cast<const QMdiSubWindow *>(widget))
         window += QStringLiteral(" > ") + sub->windowTitle();
+    checkInsideParent(widget, window, faults);
     if (auto *label = qobject_cast<const QLabel *>(widget))
         checkLabel(label, window, faults);
     else if (auto *button = qobject_cast<const QAbstractButton *>(widget))
