@@ -149,7 +149,8 @@ private slots:
             m_manager->ShowTableWindow();
             CTableWindow *table = m_manager->m_pTableWindow;
             QVERIFY(table);
-            QCOMPARE(table->height(), view.height() / 3);
+            // A third of the workspace, but never less than the table needs.
+            QCOMPARE(table->height(), qMax(view.height() / 3, table->minimumSizeHint().height()));
             const int shift = 20 * (n - 1);
             QCOMPARE(table->pos(),
                 QPoint(

@@ -294,7 +294,9 @@ private slots:
         QCOMPARE(window->m_pScrollArea->geometry(),
             QRect(margins.left(), titleBar, 600 - margins.left() - margins.right(),
                 500 - margins.bottom() - titleBar - 29));
-        QCOMPARE(window->m_pPrintButton->pos(), QPoint(margins.left() + 5, 465));
+        // In the strip below the scroll area, not over its edge.
+        QCOMPARE(window->m_pPrintButton->pos(), QPoint(margins.left() + 5, 500 - margins.bottom() - 29));
+        QVERIFY(!window->m_pPrintButton->geometry().intersects(window->m_pScrollArea->geometry()));
         QCOMPARE(window->m_pPrintButton->size(), QSize(28, 28));
         QVERIFY(window->m_pPrintButton->text().isEmpty());
         QCOMPARE(window->m_pPrintButton->toolTip(), QStringLiteral("Print"));
