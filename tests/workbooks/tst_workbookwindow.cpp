@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(window->minimumSize(), QSize(200, 300));
         QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
         window->resize(400, 350);
-        QCOMPARE(window->m_pPrintButton->pos(), QPoint(margins.left() + 5, 315));
+        QCOMPARE(window->m_pPrintButton->pos(), QPoint(margins.left() + 5, 350 - margins.bottom() - 29));
         QCOMPARE(window->m_pScrollArea->height(), 350 - margins.bottom() - titleBar - 29);
     }
 
