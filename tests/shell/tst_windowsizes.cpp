@@ -34,6 +34,7 @@
 #include "update/firmwaredialog.h"
 #include "views/historywindow.h"
 #include "views/viewwindows.h"
+#include "weather/weatherwindow.h"
 #include "weather/weatherviewsdialog.h"
 #include "workbooks/ui/workbooksdialog.h"
 #include "workbooks/workbooklogindialog.h"
@@ -45,6 +46,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -104,7 +106,6 @@ const QMap<QString, Factory> &dialogFactories()
         { "share choice", [](QWidget *main, CWindowsManager &) { return new CShareDialog(main); } },
         { "share email", [](QWidget *main, CWindowsManager &) { return new CShareEmailDialog(main); } },
         { "firmware", [](QWidget *main, CWindowsManager &) { return new CFirmwareDialog(main); } },
-        { "weather views", [](QWidget *main, CWindowsManager &) { return new CWeatherViewsDialog(main); } },
         { "workbooks login", [](QWidget *main, CWindowsManager &) { return new WorkbookLoginDialog(main); } },
     };
     return all;
@@ -374,6 +375,22 @@ private slots:
             QTest::qWait(100);
             faults << layoutFaults(main, page);
             QVERIFY(saveSizeReview(main, slug(page), screen));
+            // "Add a View" opens the views strip over the window, modally.
+            bool chooserSeen = false;
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, this, [&] {
+                auto *chooser = manager().m_pWeatherWindow->findChild<CWeatherViewsDialog *>();
+                if (!chooser || !chooser->isVisible())
+                    return;
+                poll.stop();
+                chooserSeen = true;
+                faults << layoutFaults(chooser, QStringLiteral("add a view"));
+                saveSizeReview(chooser, QStringLiteral("add_a_view"), screen);
+                chooser->reject();
+            });
+            poll.start(10);
+            manager().m_pWeatherWindow->onAddView();
+            QVERIFY(chooserSeen);
             manager().onStartStandardMode();
         }
         QCoreApplication::processEvents();
