@@ -4,6 +4,7 @@
 #include "weather/weatherwindow.h"
 
 #include <QPainter>
+#include <QShortcut>
 
 CWeatherViewsDialog::CWeatherViewsDialog(QWidget *parent)
     : QDialog(parent)
@@ -15,6 +16,11 @@ CWeatherViewsDialog::CWeatherViewsDialog(QWidget *parent)
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    // As a child of the window it never has the focus that a dialog's own Escape handling
+    // needs, so Escape is a shortcut of the whole window while the strip is open.
+    auto *cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancel->setContext(Qt::WindowShortcut);
+    connect(cancel, &QShortcut::activated, this, &QWidget::close);
     const QString toolStyle = QStringLiteral(
         "QToolButton:pressed { background-color: rgb(245,245,245); color: rgb(0,124,194); }"
         "QToolButton { background-color: white; color: black; }"
