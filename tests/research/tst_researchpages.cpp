@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "pagetools.h"
+#include "screensizes.h"
 
 #include <QQmlContext>
 #include <QQuickItem>
@@ -387,10 +388,7 @@ private slots:
     // The share page's buttons stay whole and in view at the screen sizes schools use.
     void shareButtonsInView_data()
     {
-        QTest::addColumn<QSize>("screen");
-        QTest::newRow("1280x720") << QSize(1280, 720);
-        QTest::newRow("1366x768") << QSize(1366, 768);
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        quvarin::test::addScreenRows();
     }
     void shareButtonsInView()
     {
@@ -424,7 +422,7 @@ private slots:
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../review/sizes");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(m_widget->grabFramebuffer().save(
-            folder + QStringLiteral("/research_share_%1x%2.png").arg(screen.width()).arg(screen.height())));
+            folder + "/research_share_" + quvarin::test::screenName(screen) + ".png"));
     }
 
     void shareFollowsTheWindow()

@@ -2,6 +2,7 @@
 
 #include "inireader.h"
 #include "paintrecorder.h"
+#include "screensizes.h"
 
 #include "core/databranch.h"
 #include "core/datafolder.h"
@@ -252,12 +253,10 @@ private slots:
     {
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<bool>("connected");
-        for (const QSize &screen : { QSize(1280, 720), QSize(1366, 768), QSize(1920, 1080) }) {
+        for (const QSize &screen : quvarin::test::schoolScreens()) {
             for (bool connected : { false, true }) {
-                const QString tag = QStringLiteral("%1x%2 %3")
-                                        .arg(screen.width())
-                                        .arg(screen.height())
-                                        .arg(connected ? QStringLiteral("connected") : QStringLiteral("no sensor"));
+                const QString tag = quvarin::test::screenName(screen)
+                    + (connected ? QStringLiteral(" connected") : QStringLiteral(" no sensor"));
                 QTest::newRow(qPrintable(tag)) << screen << connected;
             }
         }
@@ -316,10 +315,8 @@ private slots:
 
         QDir().mkpath(reviewFolder() + QStringLiteral("/sizes"));
         QVERIFY(m_window->grab().save(reviewFolder()
-            + QStringLiteral("/sizes/weather_%1x%2_%3.png")
-                  .arg(screen.width())
-                  .arg(screen.height())
-                  .arg(connected ? QStringLiteral("connected") : QStringLiteral("nosensor"))));
+            + QStringLiteral("/sizes/weather_%1_%2.png")
+                  .arg(quvarin::test::screenName(screen), connected ? QStringLiteral("connected") : QStringLiteral("nosensor"))));
     }
 
     void closingStopsAtTheLastView()

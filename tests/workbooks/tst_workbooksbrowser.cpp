@@ -7,6 +7,7 @@
 #include "app/sorvantasignals.h"
 #include "core/datamanager.h"
 #include "fakeworkbooksserver.h"
+#include "screensizes.h"
 #include "scriptedprompt.h"
 #include "shell/windowsmanager.h"
 #include "workbooks/ui/workbookdialogs.h"
@@ -793,10 +794,7 @@ private slots:
 
     void topBarAtScreenSizes_data()
     {
-        QTest::addColumn<QSize>("screen");
-        QTest::newRow("1280x720") << QSize(1280, 720);
-        QTest::newRow("1366x768") << QSize(1366, 768);
-        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        quvarin::test::addScreenRows();
     }
     void topBarAtScreenSizes()
     {
@@ -847,9 +845,7 @@ private slots:
         QVERIFY2(opaque >= icon.width() * icon.height() / 8, qPrintable(QString::number(opaque)));
 
         QVERIFY(QDir().mkpath(reviewFolder() + "/sizes"));
-        QVERIFY(image.save(reviewFolder() + QStringLiteral("/sizes/workbooks_browser_%1x%2.png")
-                                                .arg(screen.width())
-                                                .arg(screen.height())));
+        QVERIFY(image.save(reviewFolder() + "/sizes/workbooks_browser_" + quvarin::test::screenName(screen) + ".png"));
     }
 
     // --- review pictures ----------------------------------------------------------------
