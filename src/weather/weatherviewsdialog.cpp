@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QShortcut>
 
+#include <algorithm>
+
 CWeatherViewsDialog::CWeatherViewsDialog(QWidget *parent)
     : QDialog(parent)
     , m_pUi(new Ui_CWeatherViewsDialog)
@@ -30,8 +32,12 @@ CWeatherViewsDialog::CWeatherViewsDialog(QWidget *parent)
     for (QToolButton *button : { m_pUi->humidityToolButton, m_pUi->lightToolButton,
              m_pUi->temperatureToolButton, m_pUi->rainToolButton, m_pUi->pressureToolButton,
              m_pUi->uviToolButton, m_pUi->windSpeedToolButton, m_pUi->windDirectionToolButton,
-             m_pUi->dewPointToolButton, m_pUi->heatIndextoolButton })
+             m_pUi->dewPointToolButton, m_pUi->heatIndextoolButton }) {
         button->setStyleSheet(toolStyle);
+        // Never narrower than its name: the window gives the strip the width this adds up to.
+        button->ensurePolished();
+        button->setMinimumWidth(std::max(90, button->fontMetrics().horizontalAdvance(button->text()) + 16));
+    }
     m_pUi->closePushButton->setStyleSheet(QStringLiteral(
         "QPushButton { background-color: white; border: 0px solid white; qproperty-iconSize: 20px; }"
         "QPushButton:pressed { border-style: inset; background-color: rgb(242,242,242); }"

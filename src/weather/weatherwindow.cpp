@@ -372,7 +372,11 @@ void CWeatherWindow::onAddView()
     auto *chooser = new CWeatherViewsDialog(this);
     chooser->m_pWeatherWindow = this;
     const QRect inner = getInternalRect();
-    chooser->setGeometry(inner.left() + (inner.width() - 1000) / 2, inner.top() + 15, 1000, 70);
+    // 1000 by 70, or as wide as the buttons' names need where the window has the room.
+    const QSize hint = chooser->sizeHint();
+    const int stripWidth = std::max(1000, std::min(hint.width(), inner.width()));
+    const int stripHeight = std::max(70, hint.height());
+    chooser->setGeometry(inner.left() + (inner.width() - stripWidth) / 2, inner.top() + 15, stripWidth, stripHeight);
     m_pChooser = chooser;
     m_bChooserOpen = true;
     chooser->exec();

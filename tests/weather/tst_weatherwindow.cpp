@@ -313,6 +313,25 @@ private slots:
             QVERIFY2(push->fontMetrics().horizontalAdvance(push->text()) < push->width(), qPrintable(push->text()));
         }
 
+        // The "Add a View" strip: each quantity's name whole under its icon.
+        QStringList cutNames;
+        QTimer::singleShot(0, this, [&] {
+            QPointer<CWeatherViewsDialog> chooser = m_window->m_pChooser;
+            QVERIFY(chooser);
+            QVERIFY(QRect(QPoint(), m_window->size()).contains(chooser->geometry()));
+            for (QToolButton *tool : chooser->findChildren<QToolButton *>()) {
+                // The style's own margins come off the width too.
+                if (tool->fontMetrics().horizontalAdvance(tool->text()) + 12 > tool->width())
+                    cutNames << tool->text();
+            }
+            QVERIFY(chooser->grab().save(reviewFolder()
+                + QStringLiteral("/sizes/weather_chooser_%1.png").arg(quvarin::test::screenName(screen))));
+            chooser->close();
+        });
+        QDir().mkpath(reviewFolder() + QStringLiteral("/sizes"));
+        m_window->m_pAddViewButton->pressed();
+        QVERIFY2(cutNames.isEmpty(), qPrintable(cutNames.join(", ")));
+
         QDir().mkpath(reviewFolder() + QStringLiteral("/sizes"));
         QVERIFY(m_window->grab().save(reviewFolder()
             + QStringLiteral("/sizes/weather_%1_%2.png")
@@ -362,11 +381,12 @@ private slots:
         open();
         bool sawChooser = false;
         bool secondIgnored = false;
+        QSize stripSize;
         QTimer::singleShot(0, this, [&] {
             QPointer<CWeatherViewsDialog> chooser = m_window->m_pChooser;
             QVERIFY(chooser && chooser->isVisible());
             sawChooser = true;
-            QCOMPARE(chooser->geometry().size(), QSize(1000, 70));
+            stripSize = chooser->size();
             // A second request while it runs is ignored.
             m_window->m_pAddViewButton->pressed();
             secondIgnored = m_window->m_pChooser == chooser;
@@ -390,6 +410,7 @@ private slots:
         m_window->m_pAddViewButton->pressed();
         QVERIFY(sawChooser);
         QVERIFY(secondIgnored);
+        QVERIFY(stripSize.width() >= 1000 && stripSize.height() >= 70);
         QVERIFY(!m_window->m_bChooserOpen);
         QTRY_VERIFY(!m_window->m_pChooser);
         if (type < 0) {
