@@ -254,14 +254,12 @@ public:
         m_writeChar = QLowEnergyCharacteristic();
         QLowEnergyService *service = std::exchange(m_service, nullptr);
         QLowEnergyController *controller = std::exchange(m_controller, nullptr);
-        if (service)
-            service->disconnect(this);
         if (!controller) {
-            if (service)
-                service->deleteLater();
             done(true);
             return;
         }
+        if (service)
+            service->disconnect(this);
         controller->disconnect(this);
         close(controller, service, timeoutMs, done);
     }
@@ -588,9 +586,10 @@ bool CBluetoothAPI::connectBLEDevice(const QString &portName)
     const QBluetoothAddress remote(address);
     const QBluetoothAddress local(adapter.address);
     CBleLink *link = m_link;
-    const bool connected = runAndWait(
-        [link, remote, local](std::function<void(bool)> done) { link->connectTo(remote, local, std::move(done)); },
-        m_connectTimeoutMs);
+    auto connectJob = [link, remote, local](std::function<void(bool)> done) {
+        link->connectTo(remote, local, std::move(done));
+    };
+    const bool connected = runAndWait(connectJob, m_connectTimeoutMs);
     if (!connected) {
         // A silent device: drop the half-open connection so the next connect starts clean.
         releaseLink(ReleaseTimeoutMs);
