@@ -391,6 +391,11 @@ CBluetoothAPI::~CBluetoothAPI()
     m_linkThread->quit();
     m_linkThread->wait();
     delete m_linkThread;
+    // Jobs that never ran (after a release that timed out) go now. Taking the lock also
+    // orders the link thread's last look at the queue before this object is gone, which
+    // the thread checker cannot learn from the thread's end.
+    std::lock_guard<std::mutex> lock(m_jobMutex);
+    m_jobs.clear();
 }
 
 bool CBluetoothAPI::refreshAvailability()
