@@ -364,7 +364,12 @@ int CDataBranch::LoadFromFile(QDataStream *stream, int keyOffset)
         }
         case TagName: s >> m_Name; break;
         case TagUnit: s >> m_Unit; break;
-        case TagFunctionName: s >> m_FunctionName; break;
+        case TagFunctionName:
+            // The analysis functions save their description as the function name; the graph's
+            // export prints it after the column title, so it comes back with the series.
+            s >> m_FunctionName;
+            m_Description = m_FunctionName;
+            break;
         case TagInterval:
             s >> m_Interval;
             m_RateCode = timeIntervalToRateCode(m_Interval);

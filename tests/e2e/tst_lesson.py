@@ -359,8 +359,9 @@ class Lesson:
                        "fault 4: the Lab tile is not what the screen shows at its place (colour %s)" % (tile,))
 
     def lab_tile_point(self, page):
+        # Plain tile colour: right of the tile's icon and above its texts.
         x, y, w, h = ui.extents(page)
-        return x + int(w * 0.85), y + h // 16
+        return x + int(w * 0.95), y + h // 20
 
     def landing_window(self):
         for window, _ in self.desktop.stacking(self.process.pid):
@@ -632,12 +633,15 @@ class Lesson:
                    % (len(self.history_runs()), runs + 1))
 
     def unplug(self):
-        self.step(14, "a table opened now and the reopened ones fill live; unplug the logger mid-run")
+        self.step(14, "a table opened now fills live; unplug the logger mid-run")
         runs = len(self.history_runs())
         self.app.click(self.app.wait("the Work Space tab", "page tab", "Work Space"))
+        reopened = self.work_windows("Table")
         self.app.click(self.app.wait("Table Window", "push button", "Table Window"))
         wait_for(lambda: len(self.work_windows("Table")) == 3, LONG, "a third table window")
-        tables = self.work_windows("Table")
+        # The table opened last is the one the run fills, clicked or not; the reopened ones keep
+        # the runs they show.
+        tables = [t for t in self.work_windows("Table") if t not in reopened] + reopened
         seconds = 6
         samples = samples_for(seconds)
         self.close_lab_setup(self.lab_setup(RATE, seconds))
@@ -649,13 +653,12 @@ class Lesson:
         # showing an earlier run stays where it was. Five rows is plenty of evidence.
         start = [self.scrolled(t) for t in tables]
         moved = [0] * len(tables)
-        while time.monotonic() < started + seconds * 0.75 and min(moved) < 200:
+        while time.monotonic() < started + seconds * 0.75 and moved[0] < 200:
             moved = [max(m, self.scrolled(t) - s) for m, t, s in zip(moved, tables, start)]
             time.sleep(0.2)
         self.sim.call({"cmd": "unplug", "name": LOGGER})
-        followed = sum(1 for m in moved if m >= 200)
-        self.check(followed == len(tables), "fault 2: of %d tables open when the run started (one opened just "
-                   "before it), %d filled live (each scrolled by %s pixels)" % (len(tables), followed, moved))
+        self.check(moved[0] >= 200, "fault 2: the table opened just before the run did not fill live "
+                   "(scrolled by %d pixels)" % moved[0])
         said = self.watch_messages(LONG, until=lambda: ui.name(button) == "Run")
         said += [t for t in self.dismiss_alerts() if t not in said]
         self.picture("unplugged")

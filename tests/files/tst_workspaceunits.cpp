@@ -301,6 +301,15 @@ private slots:
             names << m_data->GetDataBranch(key)->m_Name;
         keys = keys.mid(0, units.size());
         QCOMPARE(unitsAt(place, keys), units);
+        // The fit's column also carries its equation, before saving and after reopening.
+        auto fitColumn = [this](int key) {
+            int plotIndex = -1;
+            const CGraphWindow *graph = graphShowing(*m_manager, key, &plotIndex);
+            return graph ? csvLine(*graph, 0).value(plotIndex + 1) : QString();
+        };
+        const QString fitHeader = place == QLatin1String("CSV header") ? fitColumn(keys.value(1)) : QString();
+        if (!fitHeader.isEmpty())
+            QVERIFY2(fitHeader.contains(QLatin1String("f(x) =")), qPrintable(fitHeader));
 
         const QString path = m_dir.filePath(QStringLiteral("lesson.") + file);
         ScriptedFileDialog dialog;
@@ -336,6 +345,8 @@ private slots:
             reopened << found;
         }
         QCOMPARE(unitsAt(place, reopened), units);
+        if (!fitHeader.isEmpty())
+            QCOMPARE(fitColumn(reopened.value(1)), fitHeader);
         if (file == QLatin1String("swk") && place == QLatin1String("legend")) {
             // The reopened lesson as a person sees it: the pressure on the left scale, its fit on
             // the right, the table below.
