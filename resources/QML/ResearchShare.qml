@@ -159,7 +159,7 @@ Item {
 
     ScrollView {
         id: scroll
-        anchors.fill: parent
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: footer.top }
         contentWidth: availableWidth
         clip: true
 
@@ -317,30 +317,47 @@ Item {
                 AreaField { id: conclusionsField; objectName: "shareConclusionsField" }
             }
 
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.bottomMargin: 24
-                spacing: 16
-                Button {
-                    objectName: "shareBackButton"
-                    text: page.tr("Back")
-                    font.pixelSize: 18
-                    Layout.preferredWidth: 160
-                    Layout.preferredHeight: 48
-                    onClicked: page.backRequested()
-                }
-                Item { Layout.fillWidth: true }
-                ActionButton {
-                    objectName: "createPdfButton"
-                    text: page.tr("Create PDF")
-                    onClicked: page.createPdf()
-                }
-                ActionButton {
-                    objectName: "goToLabButton"
-                    text: page.tr("Go to Lab")
-                    baseColor: "#7BC143"
-                    onClicked: page.goToLab()
-                }
+            Item { Layout.preferredHeight: 8 }
+        }
+    }
+
+    // The buttons stay in view below the cards, whatever the height of the window: in the
+    // scrolled column they were cut off at the bottom of a school screen.
+    Rectangle {
+        id: footer
+        objectName: "shareFooter"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: footerRow.implicitHeight + 24
+        color: "white"
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: 1
+            color: "#D9E1E8"
+        }
+        RowLayout {
+            id: footerRow
+            width: Math.min(footer.width - 80, 1100)
+            anchors.centerIn: parent
+            spacing: 16
+            Button {
+                objectName: "shareBackButton"
+                text: page.tr("Back")
+                font.pixelSize: 18
+                Layout.preferredWidth: 160
+                Layout.preferredHeight: 48
+                onClicked: page.backRequested()
+            }
+            Item { Layout.fillWidth: true }
+            ActionButton {
+                objectName: "createPdfButton"
+                text: page.tr("Create PDF")
+                onClicked: page.createPdf()
+            }
+            ActionButton {
+                objectName: "goToLabButton"
+                text: page.tr("Go to Lab")
+                baseColor: "#7BC143"
+                onClicked: page.goToLab()
             }
         }
     }

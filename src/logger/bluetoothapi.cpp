@@ -17,9 +17,13 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
 
 namespace
 {
@@ -29,6 +33,8 @@ const QString AdapterInterface = QStringLiteral("org.bluez.Adapter1");
 const QString DeviceInterface = QStringLiteral("org.bluez.Device1");
 const QString BlePrefix = QStringLiteral("BTHLE\\Dev_");
 constexpr int BusCallTimeoutMs = 5000;
+// How long the link waits for BlueZ to confirm a disconnect; callers wait a little longer.
+constexpr int CloseTimeoutMs = 3000;
 constexpr int ReleaseTimeoutMs = 5000;
 
 using Interfaces = QMap<QString, QVariantMap>;
@@ -152,6 +158,37 @@ bool hasUuid16(const QBluetoothUuid &uuid, std::initializer_list<quint16> values
     return ok && std::find(values.begin(), values.end(), value) != values.end();
 }
 
+// The outcome of one job a caller waits for; the first report counts.
+class CJobOutcome
+{
+public:
+    void report(bool ok)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_reported)
+                return;
+            m_reported = true;
+            m_ok = ok;
+        }
+        m_condition.notify_all();
+    }
+
+    // False also when no report came in time.
+    bool wait(int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_condition.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_reported; })
+            && m_ok;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_reported = false;
+    bool m_ok = false;
+};
+
 } // namespace
 
 // The GATT side of one facade, living on the facade's link thread.
@@ -159,27 +196,26 @@ class CBleLink : public QObject
 {
     Q_OBJECT
 public:
+    using Done = std::function<void(bool ok)>;
+
     explicit CBleLink(CBluetoothAPI *owner)
         : m_owner(owner)
     {
     }
-    ~CBleLink() override { release(); }
 
 public slots:
-    // A job may delete this link: only the owner is used after one ran.
     void runJobs()
     {
-        CBluetoothAPI *owner = m_owner;
-        while (std::function<void()> job = owner->takeJob())
+        while (std::function<void()> job = m_owner->takeJob())
             job();
     }
 
 public:
-    void connectTo(const QBluetoothAddress &remote, const QBluetoothAddress &local, quint64 generation)
+    // Reports through `done` once the notify and write characteristics are found and
+    // notifications are on, or that the connect failed.
+    void connectTo(const QBluetoothAddress &remote, const QBluetoothAddress &local, Done done)
     {
-        release();
-        m_generation = generation;
-        m_pending = true;
+        m_done = std::move(done);
         m_controller = QLowEnergyController::createCentral(remote, local, this);
         m_controller->setRemoteAddressType(QLowEnergyController::PublicAddress);
         connect(m_controller, &QLowEnergyController::connected, this,
@@ -210,27 +246,54 @@ public:
         m_service->writeCharacteristic(m_writeChar, frame.mid(offset), mode);
     }
 
-    void release()
+    // Ends the connection of the last connect; `done` runs when its controller is gone.
+    void release(int timeoutMs, const Done &done)
     {
-        m_pending = false;
+        finish(false);
         m_notifyChar = QLowEnergyCharacteristic();
         m_writeChar = QLowEnergyCharacteristic();
-        if (m_service) {
-            m_service->disconnect(this);
-            delete m_service;
-            m_service = nullptr;
+        QLowEnergyService *service = std::exchange(m_service, nullptr);
+        QLowEnergyController *controller = std::exchange(m_controller, nullptr);
+        if (!controller) {
+            done(true);
+            return;
         }
-        if (m_controller) {
-            m_controller->disconnect(this);
-            if (m_controller->state() != QLowEnergyController::UnconnectedState)
-                m_controller->disconnectFromDevice();
-            // Not from inside its own signal: the controller may still be on the stack.
-            m_controller->deleteLater();
-            m_controller = nullptr;
-        }
+        if (service)
+            service->disconnect(this);
+        controller->disconnect(this);
+        close(controller, service, timeoutMs, done);
     }
 
 private:
+    // BlueZ confirms a disconnect later. Until then the controller has calls in flight and
+    // its service may still hear notifications, so both are deleted only once it reports
+    // itself unconnected, or after `timeoutMs` when BlueZ stays silent.
+    void close(QLowEnergyController *controller, QLowEnergyService *service, int timeoutMs, const Done &done)
+    {
+        auto closed = std::make_shared<bool>(false);
+        auto dispose = [controller, service, done, closed] {
+            if (std::exchange(*closed, true))
+                return;
+            // Not from inside its own signal: the controller may still be on the stack.
+            if (service)
+                service->deleteLater();
+            controller->deleteLater();
+            done(true);
+        };
+        if (controller->state() == QLowEnergyController::UnconnectedState) {
+            dispose();
+            return;
+        }
+        connect(controller, &QLowEnergyController::stateChanged, controller,
+            [dispose](QLowEnergyController::ControllerState state) {
+                if (state == QLowEnergyController::UnconnectedState)
+                    dispose();
+            });
+        QTimer::singleShot(timeoutMs, controller, dispose);
+        if (controller->state() != QLowEnergyController::ClosingState)
+            controller->disconnectFromDevice();
+    }
+
     void openService()
     {
         const QList<QBluetoothUuid> services = m_controller->services();
@@ -297,12 +360,11 @@ private:
         m_service->writeDescriptor(cccd, QByteArray::fromHex("0100"));
     }
 
+    // Reports the pending connect's outcome, once.
     void finish(bool ok)
     {
-        if (!m_pending)
-            return;
-        m_pending = false;
-        m_owner->linkFinished(m_generation, ok);
+        if (Done done = std::exchange(m_done, nullptr))
+            done(ok);
     }
 
     CBluetoothAPI *m_owner;
@@ -310,8 +372,7 @@ private:
     QLowEnergyService *m_service = nullptr;
     QLowEnergyCharacteristic m_notifyChar;
     QLowEnergyCharacteristic m_writeChar;
-    quint64 m_generation = 0;
-    bool m_pending = false;
+    Done m_done; // of the connect in progress
 };
 
 CBluetoothAPI::CBluetoothAPI(QObject *parent)
@@ -325,16 +386,16 @@ CBluetoothAPI::~CBluetoothAPI()
     if (!m_linkThread)
         return;
     releaseLink(ReleaseTimeoutMs);
-    CBleLink *link = m_link;
-    runAndWait(
-        [this, link](quint64 generation) {
-            delete link;
-            linkFinished(generation, true);
-        },
-        ReleaseTimeoutMs);
+    // The link is deleted on its own thread after this loop has ended, when no job and no
+    // call posted to it can be left.
     m_linkThread->quit();
     m_linkThread->wait();
     delete m_linkThread;
+    // Jobs that never ran (after a release that timed out) go now. Taking the lock also
+    // orders the link thread's last look at the queue before this object is gone, which
+    // the thread checker cannot learn from the thread's end.
+    std::lock_guard<std::mutex> lock(m_jobMutex);
+    m_jobs.clear();
 }
 
 bool CBluetoothAPI::refreshAvailability()
@@ -452,17 +513,8 @@ void CBluetoothAPI::startLinkThread()
     m_linkThread->setObjectName(QStringLiteral("BLE link"));
     m_link = new CBleLink(this);
     m_link->moveToThread(m_linkThread);
+    connect(m_linkThread, &QThread::finished, m_link, &QObject::deleteLater);
     m_linkThread->start();
-}
-
-void CBluetoothAPI::linkFinished(quint64 generation, bool ok)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_waitMutex);
-        m_finishedGeneration = generation;
-        m_finishedOk = ok;
-    }
-    m_waitCondition.notify_all();
 }
 
 void CBluetoothAPI::postJob(std::function<void()> job)
@@ -471,6 +523,8 @@ void CBluetoothAPI::postJob(std::function<void()> job)
         std::lock_guard<std::mutex> lock(m_jobMutex);
         m_jobs.push_back(std::move(job));
     }
+    // A runJobs already running may take the job before this call arrives; it then finds
+    // nothing to do.
     QMetaObject::invokeMethod(m_link, "runJobs", Qt::QueuedConnection);
 }
 
@@ -484,18 +538,12 @@ std::function<void()> CBluetoothAPI::takeJob()
     return job;
 }
 
-bool CBluetoothAPI::runAndWait(const std::function<void(quint64)> &job, int timeoutMs)
+bool CBluetoothAPI::runAndWait(const std::function<void(std::function<void(bool)>)> &job, int timeoutMs)
 {
-    quint64 generation;
-    {
-        std::lock_guard<std::mutex> lock(m_waitMutex);
-        generation = ++m_generation;
-    }
-    postJob([job, generation] { job(generation); });
-    std::unique_lock<std::mutex> lock(m_waitMutex);
-    const bool done = m_waitCondition.wait_for(
-        lock, std::chrono::milliseconds(timeoutMs), [&] { return m_finishedGeneration == generation; });
-    return done && m_finishedOk;
+    // Shared: a job that reports after the wait gave up still finds it.
+    auto outcome = std::make_shared<CJobOutcome>();
+    postJob([job, outcome] { job([outcome](bool ok) { outcome->report(ok); }); });
+    return outcome->wait(timeoutMs);
 }
 
 void CBluetoothAPI::releaseLink(int timeoutMs)
@@ -504,12 +552,7 @@ void CBluetoothAPI::releaseLink(int timeoutMs)
     if (!m_linkThread)
         return;
     CBleLink *link = m_link;
-    runAndWait(
-        [this, link](quint64 generation) {
-            link->release();
-            linkFinished(generation, true);
-        },
-        timeoutMs);
+    runAndWait([link](std::function<void(bool)> done) { link->release(CloseTimeoutMs, done); }, timeoutMs);
 }
 
 bool CBluetoothAPI::connectBLEDevice(const QString &portName)
@@ -548,9 +591,10 @@ bool CBluetoothAPI::connectBLEDevice(const QString &portName)
     const QBluetoothAddress remote(address);
     const QBluetoothAddress local(adapter.address);
     CBleLink *link = m_link;
-    const bool connected = runAndWait(
-        [link, remote, local](quint64 generation) { link->connectTo(remote, local, generation); },
-        m_connectTimeoutMs);
+    auto connectJob = [link, remote, local](std::function<void(bool)> done) {
+        link->connectTo(remote, local, std::move(done));
+    };
+    const bool connected = runAndWait(connectJob, m_connectTimeoutMs);
     if (!connected) {
         // A silent device: drop the half-open connection so the next connect starts clean.
         releaseLink(ReleaseTimeoutMs);

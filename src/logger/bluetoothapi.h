@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -76,15 +75,13 @@ private:
 
     bool refreshAvailability();
     void startLinkThread();
-    // Called on the link thread when a connect or a release ended.
-    void linkFinished(quint64 generation, bool ok);
     void releaseLink(int timeoutMs);
     // Work for the link thread. The jobs travel under our own mutex rather than inside Qt's
     // queued calls, so their data is handed over visibly to the thread checker too.
     void postJob(std::function<void()> job);
     std::function<void()> takeJob();
-    // Posts `job`, which ends by calling linkFinished, and waits for it.
-    bool runAndWait(const std::function<void(quint64)> &job, int timeoutMs);
+    // Posts `job` and waits until it reports its outcome through the function it is given.
+    bool runAndWait(const std::function<void(std::function<void(bool)>)> &job, int timeoutMs);
 
     CCyclicBuffer m_receiveRing;
     QList<QextPortInfo> m_blePorts;
@@ -95,14 +92,9 @@ private:
     QString m_linkAddress; // of the last connect
 
     QThread *m_linkThread = nullptr;
-    CBleLink *m_link = nullptr; // lives on m_linkThread
+    // Lives on m_linkThread and is deleted there when that thread ends.
+    CBleLink *m_link = nullptr;
 
     std::mutex m_jobMutex;
     std::deque<std::function<void()>> m_jobs;
-
-    std::mutex m_waitMutex;
-    std::condition_variable m_waitCondition;
-    quint64 m_generation = 0;
-    quint64 m_finishedGeneration = 0;
-    bool m_finishedOk = false;
 };

@@ -46,15 +46,16 @@ void CCategoryView::drawMeter(QPainter *painter)
 
 void CCategoryView::drawScaleTick(QPainter *painter, int index, int angle, QRect r)
 {
-    if (index < 0 || index >= m_levels.size())
+    // Beside a small screen's ring the category words do not fit; the colours and the
+    // category under the reading say the same.
+    if (!m_bConnected || isSmallScreen() || index < 0 || index >= m_levels.size())
         return;
-    const bool small = isSmallScreen();
     QFont font = painter->font();
-    font.setPointSize(small ? 8 : 10);
+    font.setPointSize(10);
     painter->setFont(font);
     const QColor grey(150, 150, 150);
     painter->setPen(dimmedLabels() ? getFColor(grey) : grey);
-    const int rr = int(0.5 * (r.right() - r.left() + 1) + (small ? 15 : 25));
+    const int rr = int(0.5 * (r.right() - r.left() + 1) + 25);
     const QPoint c((r.left() + r.right()) / 2, (r.top() + r.bottom()) / 2);
     const double a = qDegreesToRadians(double(angle));
     drawCentredText(painter, int(c.x() + rr * std::cos(a)), int(c.y() - rr * std::sin(a)),

@@ -137,14 +137,15 @@ void CLightView::drawMeter(QPainter *painter)
 void CLightView::drawScaleTick(QPainter *painter, int index, int angle, QRect r)
 {
     // A scale finer than the table draws no label past its end.
-    if (index < 0 || index >= lightLevels.size())
+    if (!m_bConnected || index < 0 || index >= lightLevels.size())
         return;
     const bool small = isSmallScreen();
     QFont font = painter->font();
     font.setPointSize(small ? 8 : 10);
     painter->setFont(font);
     painter->setPen(QColor(150, 150, 150));
-    const int rr = int(0.5 * (r.right() - r.left() + 1) + (small ? 15 : 25));
+    // Closer in on a small view, where "10k" would otherwise touch the close button.
+    const int rr = int(0.5 * (r.right() - r.left() + 1) + (small ? 10 : 25));
     const QPoint c = centreOf(r);
     const double a = qDegreesToRadians(double(angle));
     drawCentredText(painter, int(c.x() + rr * std::cos(a)), int(c.y() - rr * std::sin(a)),

@@ -5,6 +5,7 @@
 #include "weather/weatherwindow.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 
@@ -20,18 +21,31 @@ CWeatherSettingsDialog::CWeatherSettingsDialog(QWidget *parent)
 
     m_pUi->label = new QLabel(tr("Saving rate"), this);
     m_pUi->label->setObjectName(QStringLiteral("label"));
-    m_pUi->label->setGeometry(50, 35, 75, 19);
     m_pUi->ratesComboBox = new QComboBox(this);
     m_pUi->ratesComboBox->setObjectName(QStringLiteral("ratesComboBox"));
-    m_pUi->ratesComboBox->setGeometry(136, 32, 169, 22);
+    m_pUi->ratesComboBox->setMinimumWidth(169);
     m_pUi->rateInfoLabel = new QLabel(tr("TextLabel"), this);
     m_pUi->rateInfoLabel->setObjectName(QStringLiteral("rateInfoLabel"));
-    m_pUi->rateInfoLabel->setGeometry(50, 70, 409, 16);
     m_pUi->rateInfoLabel->setToolTip(QString());
     m_pUi->durationLabel = new QLabel(tr("TextLabel"), this);
     m_pUi->durationLabel->setObjectName(QStringLiteral("durationLabel"));
-    m_pUi->durationLabel->setGeometry(50, 98, 415, 35);
     m_pUi->durationLabel->setToolTip(QString());
+    // A layout rather than fixed places: the working time ends in its unit, which a fixed
+    // width cut off in wider fonts and longer languages.
+    for (QLabel *text : { m_pUi->rateInfoLabel, m_pUi->durationLabel }) {
+        text->setWordWrap(true);
+        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    }
+    auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(50, 30, 24, 20);
+    layout->setHorizontalSpacing(11);
+    layout->setVerticalSpacing(14);
+    layout->addWidget(m_pUi->label, 0, 0);
+    layout->addWidget(m_pUi->ratesComboBox, 0, 1, Qt::AlignLeft);
+    layout->setColumnStretch(2, 1);
+    layout->addWidget(m_pUi->rateInfoLabel, 1, 0, 1, 3);
+    layout->addWidget(m_pUi->durationLabel, 2, 0, 1, 3);
+    layout->setRowStretch(3, 1);
 
     QMetaObject::connectSlotsByName(this);
 }

@@ -264,12 +264,14 @@ void CWeatherView::on24View(bool checked)
 void CWeatherView::initButtons()
 {
     m_pCloseButton = new QPushButton(this);
+    m_pCloseButton->setObjectName(QStringLiteral("closeButton"));
     m_pCloseButton->setIcon(QIcon(QStringLiteral(":/images/Weather/close.png")));
     m_pCloseButton->move(width() - 26, 7);
     m_pCloseButton->show();
     connect(m_pCloseButton, &QPushButton::pressed, this, &CWeatherView::onClose);
 
     m_pInfoButton = new QPushButton(this);
+    m_pInfoButton->setObjectName(QStringLiteral("infoButton"));
     m_pInfoButton->setIcon(QIcon(QStringLiteral(":/images/Weather/info.png")));
     m_pInfoButton->move(3, height() - 23);
     m_pInfoButton->setCheckable(true);
@@ -278,6 +280,7 @@ void CWeatherView::initButtons()
     connect(m_pInfoButton, &QPushButton::clicked, this, &CWeatherView::onInfo);
 
     m_p24hButton = new QPushButton(this);
+    m_p24hButton->setObjectName(QStringLiteral("dayChartButton"));
     m_p24hButton->setIcon(QIcon(QStringLiteral(":/images/Weather/24hr.png")));
     m_p24hButton->move(width() - 27, height() - 23);
     m_p24hButton->show();
@@ -410,7 +413,9 @@ void CWeatherView::drawTitle(QPainter *painter)
     font.setPointSize(small ? 8 : 11);
     painter->setFont(font);
     painter->setPen(getFColor(Qt::black));
-    painter->drawText(band, Qt::AlignCenter, getTitle());
+    // A small view's buttons fill the band's corners: the title goes above them, and only
+    // the short sensor line stays between them.
+    painter->drawText(small ? band.translated(0, -12) : band, Qt::AlignCenter, getTitle());
     if (!m_bConnected)
         return;
     font.setPointSize(small ? 6 : 8);
@@ -448,7 +453,8 @@ void CWeatherView::drawMeter(QPainter *painter)
 {
     const QRect r = getMeterRect();
     const int n = segmentCount();
-    const bool labels = !(m_bInMeterWindow && !m_bConnected);
+    // Without a sensor the scale says nothing, and its labels would crowd the status line.
+    const bool labels = m_bConnected;
     if (n > 0) {
         const int delta = -270 / n;
         for (int i = 0; i < n; ++i) {
@@ -471,13 +477,22 @@ void CWeatherView::drawMeter(QPainter *painter)
 void CWeatherView::drawCentredText(QPainter *painter, int x, int y, const QString &text, int heightFactor)
 {
     const QFontMetrics metrics(painter->font());
-    const int tw = metrics.horizontalAdvance(text);
+    const int tw = metrics.boundingRect(QRect(), Qt::AlignCenter, text).width();
     const int th = metrics.height() * heightFactor;
-    painter->drawText(QRect(x - tw / 2, y - th / 2, tw, th), Qt::AlignCenter, text);
+    QRect box(x - tw / 2, y - th / 2, tw, th);
+    // A label at the ring's side stays whole: it moves in rather than run off the view.
+    const QRect inside = rect().adjusted(2, 2, -2, -2);
+    if (box.right() > inside.right())
+        box.moveRight(inside.right());
+    if (box.left() < inside.left())
+        box.moveLeft(inside.left());
+    painter->drawText(box, Qt::AlignCenter, text);
 }
 
 void CWeatherView::drawScaleTick(QPainter *painter, int index, int angle, QRect r)
 {
+    if (!m_bConnected)
+        return;
     const bool small = isSmallScreen();
     QFont font = painter->font();
     font.setPointSize(small ? 8 : 10);
@@ -543,6 +558,8 @@ void CWeatherView::drawStatus(QPainter *painter)
     font.setPointSize(small ? 6 : 8);
     painter->setFont(font);
     painter->setPen(QColor(241, 98, 80));
-    const QRect box = small ? QRect(5, 0, width() - 10, 11) : QRect(5, 3, width() - 10, 21);
-    painter->drawText(box, Qt::AlignCenter, tr("Please check sensor connection"));
+    // On a small view the line is wider than the room left of the close button: it wraps
+    // over the space the hidden scale labels leave.
+    const QRect box = small ? QRect(5, 0, m_pCloseButton->x() - 5, 28) : QRect(5, 3, width() - 10, 21);
+    painter->drawText(box, Qt::AlignCenter | Qt::TextWordWrap, tr("Please check sensor connection"));
 }

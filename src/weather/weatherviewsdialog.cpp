@@ -4,6 +4,9 @@
 #include "weather/weatherwindow.h"
 
 #include <QPainter>
+#include <QShortcut>
+
+#include <algorithm>
 
 CWeatherViewsDialog::CWeatherViewsDialog(QWidget *parent)
     : QDialog(parent)
@@ -15,6 +18,11 @@ CWeatherViewsDialog::CWeatherViewsDialog(QWidget *parent)
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    // As a child of the window it never has the focus that a dialog's own Escape handling
+    // needs, so Escape is a shortcut of the whole window while the strip is open.
+    auto *cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancel->setContext(Qt::WindowShortcut);
+    connect(cancel, &QShortcut::activated, this, &QWidget::close);
     const QString toolStyle = QStringLiteral(
         "QToolButton:pressed { background-color: rgb(245,245,245); color: rgb(0,124,194); }"
         "QToolButton { background-color: white; color: black; }"
@@ -24,8 +32,12 @@ CWeatherViewsDialog::CWeatherViewsDialog(QWidget *parent)
     for (QToolButton *button : { m_pUi->humidityToolButton, m_pUi->lightToolButton,
              m_pUi->temperatureToolButton, m_pUi->rainToolButton, m_pUi->pressureToolButton,
              m_pUi->uviToolButton, m_pUi->windSpeedToolButton, m_pUi->windDirectionToolButton,
-             m_pUi->dewPointToolButton, m_pUi->heatIndextoolButton })
+             m_pUi->dewPointToolButton, m_pUi->heatIndextoolButton }) {
         button->setStyleSheet(toolStyle);
+        // Never narrower than its name: the window gives the strip the width this adds up to.
+        button->ensurePolished();
+        button->setMinimumWidth(std::max(90, button->fontMetrics().horizontalAdvance(button->text()) + 16));
+    }
     m_pUi->closePushButton->setStyleSheet(QStringLiteral(
         "QPushButton { background-color: white; border: 0px solid white; qproperty-iconSize: 20px; }"
         "QPushButton:pressed { border-style: inset; background-color: rgb(242,242,242); }"

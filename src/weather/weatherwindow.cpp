@@ -76,17 +76,18 @@ void CWeatherWindow::initWindow()
         "QPushButton { background-color: white; color: rgb(0,144,214); border: 1px solid white;"
         " border-radius: 4px; font-size: 14px; }"
         "QPushButton:pressed { border-style: inset; background-color: rgb(170,170,170); }");
-    auto makeButton = [this, &style](const QString &text, void (CWeatherWindow::*slot)()) {
+    auto makeButton = [this, &style](const QString &name, const QString &text, void (CWeatherWindow::*slot)()) {
         auto *button = new QPushButton(text, this);
+        button->setObjectName(name);
         button->resize(100, 30);
         button->setStyleSheet(style);
         connect(button, &QPushButton::pressed, this, slot);
         return button;
     };
-    m_pAddViewButton = makeButton(tr("Add a View"), &CWeatherWindow::onAddView);
-    m_pSavingRateButton = makeButton(tr("Saving Rate"), &CWeatherWindow::onSettings);
-    m_pGraphButton = makeButton(tr("Graph"), &CWeatherWindow::onGraph);
-    m_pTableButton = makeButton(tr("Table"), &CWeatherWindow::onTable);
+    m_pAddViewButton = makeButton(QStringLiteral("addViewButton"), tr("Add a View"), &CWeatherWindow::onAddView);
+    m_pSavingRateButton = makeButton(QStringLiteral("savingRateButton"), tr("Saving Rate"), &CWeatherWindow::onSettings);
+    m_pGraphButton = makeButton(QStringLiteral("graphButton"), tr("Graph"), &CWeatherWindow::onGraph);
+    m_pTableButton = makeButton(QStringLiteral("tableButton"), tr("Table"), &CWeatherWindow::onTable);
 
     m_pScrollArea = new QScrollArea(this);
     m_pScrollArea->setBackgroundRole(QPalette::Base);
@@ -371,7 +372,11 @@ void CWeatherWindow::onAddView()
     auto *chooser = new CWeatherViewsDialog(this);
     chooser->m_pWeatherWindow = this;
     const QRect inner = getInternalRect();
-    chooser->setGeometry(inner.left() + (inner.width() - 1000) / 2, inner.top() + 15, 1000, 70);
+    // 1000 by 70, or as wide as the buttons' names need where the window has the room.
+    const QSize hint = chooser->sizeHint();
+    const int stripWidth = std::max(1000, std::min(hint.width(), inner.width()));
+    const int stripHeight = std::max(70, hint.height());
+    chooser->setGeometry(inner.left() + (inner.width() - stripWidth) / 2, inner.top() + 15, stripWidth, stripHeight);
     m_pChooser = chooser;
     m_bChooserOpen = true;
     chooser->exec();
@@ -397,7 +402,14 @@ void CWeatherWindow::paintEvent(QPaintEvent *event)
     QFont font = painter.font();
     font.setPointSize(18);
     painter.setFont(font);
-    painter.drawText(top, Qt::AlignCenter, tr("Weather Station"));
+    // Centred between the buttons, so a narrow window never writes the title under them.
+    QRect titleBox = top;
+    if (m_pAddViewButton && m_pSavingRateButton) {
+        titleBox.setLeft(m_pAddViewButton->geometry().right() + 10);
+        titleBox.setRight(m_pSavingRateButton->geometry().left() - 10);
+    }
+    const QString title = painter.fontMetrics().elidedText(tr("Weather Station"), Qt::ElideRight, titleBox.width());
+    painter.drawText(titleBox, Qt::AlignCenter, title);
     drawTimeInfo(&painter);
 }
 
@@ -426,16 +438,19 @@ void CWeatherWindow::drawTimeInfo(QPainter *painter)
     const QRect box1(top.left() + 3, top.top() + 10, 141, h);
     const QRect box2(top.left() + 155, top.top() + 10, 141, h);
     const QColor blue(0, 124, 194);
-    for (const QRect &box : { box1, box2 }) {
+    m_startTimeText = startText;
+    // Before a run there is nothing to show: no empty white boxes either.
+    const QList<QPair<QRect, QString>> boxes { { box1, startText }, { box2, elapsedText } };
+    for (const auto &box : boxes) {
+        if (box.second.isEmpty())
+            continue;
         painter->setPen(Qt::NoPen);
         painter->setBrush(Qt::white);
-        painter->drawRoundedRect(box, 5, 5);
+        painter->drawRoundedRect(box.first, 5, 5);
+        painter->setPen(blue);
+        painter->setBrush(blue);
+        painter->drawText(box.first, Qt::AlignCenter, box.second);
     }
-    painter->setPen(blue);
-    painter->setBrush(blue);
-    painter->drawText(box1, Qt::AlignCenter, startText);
-    m_startTimeText = startText;
-    painter->drawText(box2, Qt::AlignCenter, elapsedText);
 }
 
 QString CWeatherWindow::getElapsedString(int s) const

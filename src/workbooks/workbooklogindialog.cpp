@@ -72,7 +72,7 @@ void WorkbookLoginDialog::init()
     ui->waitLabel->hide();
     ui->waitLabelWorkgroup->hide();
     ui->loginButton->setDefault(true);
-    setWindowTitle(QStringLiteral("   "));
+    setWindowTitle(tr("Workbooks Login"));
 
     m_pWaitMovie = new QMovie(QStringLiteral(":/images/workbooks/wait11.gif"), QByteArray(), this);
     m_pWaitMovie->start();

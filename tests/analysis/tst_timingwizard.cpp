@@ -18,6 +18,7 @@
 #include "ui_timingwizard.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -217,6 +218,43 @@ private slots:
             click(wizardButton(QWizard::BackButton));
         }
         QVERIFY(!QImage(QStringLiteral(":/images/TimingWizard/timming-wizard1.png")).isNull());
+    }
+
+    // The carts, the two carts and the pendulum are drawings in the set's colours: a blue
+    // cart or bob on the light ground, the dark gates, not one grey box.
+    void picturesAreDrawings_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *name : { "timming-wizard2", "online/cart1", "online/cart2", "online/pendulum", "online/2carts" })
+            QTest::newRow(name) << QStringLiteral(":/images/TimingWizard/%1.png").arg(QLatin1String(name));
+    }
+    void picturesAreDrawings()
+    {
+        QFETCH(QString, path);
+        const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(image.size(), QSize(240, 160));
+        const QColor ground(0xEE, 0xEE, 0xEE), blue(0x00, 0x7D, 0xC3), gate(0x5A, 0x5A, 0x5A);
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y)];
+        const int area = image.width() * image.height();
+        QVERIFY2(counts.value(ground.rgb()) > area / 2, "the light ground of the set");
+        QVERIFY2(counts.value(blue.rgb()) > 200, "a blue cart or bob");
+        QVERIFY2(counts.value(gate.rgb()) > 200, "a dark gate");
+        QVERIFY2(counts.size() > 8, "more than a few flat boxes");
+
+        // One sheet of them all for the reviewer.
+        static QImage sheet;
+        const int index = QStringList { "timming-wizard2", "online/cart1", "online/cart2", "online/pendulum",
+            "online/2carts" }.indexOf(QString::fromLatin1(QTest::currentDataTag()));
+        if (sheet.isNull()) {
+            sheet = QImage(5 * 250, 170, QImage::Format_RGB32);
+            sheet.fill(Qt::white);
+        }
+        QPainter(&sheet).drawImage(5 + index * 250, 5, image);
+        QVERIFY(QDir().mkpath(reviewFolder() + QStringLiteral("/sizes")));
+        QVERIFY(sheet.save(reviewFolder() + QStringLiteral("/sizes/timing_pictures.png")));
     }
 
     // Finish on step 1 before any method: no series; Retry keeps the wizard and its choices,

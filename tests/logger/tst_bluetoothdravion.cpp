@@ -1,6 +1,6 @@
 // The Dravion stack over Bluetooth LE: the real controller, setup model, data manager and
 // Dravion manager against the simulated logger behind the mock BlueZ (its frames travel as
-// GATT writes and notifications).
+// GATT writes and notifications), and the link stopped at every moment of its life.
 
 #include "testmain.h"
 
@@ -11,10 +11,11 @@
 #include "core/logicmanager.h"
 #include "core/sensorproperties.h"
 #include "core/setupinfo.h"
+#include "logger/bluetoothapi.h"
 #include "logger/dravionmanager.h"
 #include "logger/dravionwindows.h"
 
-#include <QSignalSpy>
+#include <QAtomicInt>
 
 using quvarin::test::MockBluez;
 using simdravion::RecordingWindows;
@@ -24,6 +25,19 @@ namespace
 {
 const QString Logger = QStringLiteral("E0:E2:E6:A1:B2:C3");
 const QString LoggerName = QStringLiteral("DVII-0042");
+const QString LoggerPort = QStringLiteral("BTHLE\\Dev_e0e2e6a1b2c3");
+
+// Qt Bluetooth's complaint about a controller deleted before BlueZ let the device go: a
+// link stopped on purpose never earns it.
+QAtomicInt deletedWhileConnected;
+QtMessageHandler testLogHandler = nullptr;
+
+void countDeletedWhileConnected(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("deleted while connected")))
+        deletedWhileConnected.ref();
+    testLogHandler(type, context, message);
+}
 } // namespace
 
 class TestBluetoothDravion : public QObject
@@ -49,16 +63,24 @@ class TestBluetoothDravion : public QObject
 
     void connected()
     {
-        QSignalSpy connectedSpy(m_hub.get(), &CSorvantaSignals::LoggerConnected);
+        // Queued to this thread: the hub emits from the manager's threads.
+        QObject receiver;
+        QStringList ports;
+        connect(
+            m_hub.get(), &CSorvantaSignals::LoggerConnected, &receiver,
+            [&ports](const QString &port) { ports << port; }, Qt::QueuedConnection);
         m_lm->StartLoggersDetection();
-        QVERIFY(waitUntil([&] { return !connectedSpy.isEmpty(); }, 30000));
-        QCOMPARE(connectedSpy.last().at(0).toString(), LoggerName);
+        QVERIFY(waitUntil([&] { return !ports.isEmpty(); }, 30000));
+        QCOMPARE(ports.last(), LoggerName);
         QVERIFY(manager()->IsConnected());
         // The stop after the hello, then a status: the logger's sensors are in the setup.
         QVERIFY(waitUntil([&] { return receivedOps().contains(0x02); }));
-        QSignalSpy status(m_hub.get(), &CSorvantaSignals::LoggerStatusArrived);
+        int statuses = 0;
+        connect(
+            m_hub.get(), &CSorvantaSignals::LoggerStatusArrived, &receiver, [&statuses] { ++statuses; },
+            Qt::QueuedConnection);
         manager()->ExecuteDravionCmd(LoggerCmd::Status);
-        QVERIFY(waitUntil([&] { return !status.isEmpty(); }, 10000));
+        QVERIFY(waitUntil([&] { return statuses > 0; }, 10000));
         // Under the manager's state lock: a status reply puts the logger's sensors into the model.
         manager()->editSetup([this](DravionSetupState &) {
             for (CSensorProperties *sensor : qAsConst(m_setup->m_SelectedSensors))
@@ -73,6 +95,7 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<QextPortInfo>();
+        testLogHandler = qInstallMessageHandler(countDeletedWhileConnected);
         // No serial ports: the BLE logger is the only candidate.
         qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(m_sys.path()));
         qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(m_sys.path()));
@@ -80,6 +103,7 @@ private slots:
 
     void init()
     {
+        deletedWhileConnected.storeRelaxed(0);
         QJsonObject device = MockBluez::device(Logger, LoggerName);
         device.insert("sim", true);
         QVERIFY(m_mock.start({ { "devices", QJsonArray { device } } }));
@@ -101,7 +125,10 @@ private slots:
         DravionWindows::install(nullptr);
         m_hub.reset();
         m_mock.stop();
+        QCOMPARE(deletedWhileConnected.loadRelaxed(), 0);
     }
+
+    void cleanupTestCase() { qInstallMessageHandler(testLogHandler); }
 
     void detectionFindsTheBleLogger()
     {
@@ -131,12 +158,19 @@ private slots:
         m_setup->m_RateCode = code;
         m_setup->m_NumberOfSamples = 200;
         QVERIFY(simConfig({ { "stored", 10 }, { "spp", 10 }, { "packets", 0 } }));
-        QSignalSpy message(m_hub.get(), &CSorvantaSignals::GuiModallessMsg);
-        QSignalSpy finished(m_hub.get(), &CSorvantaSignals::LoggerDownloadFinshed);
+        QObject receiver;
+        QStringList messages;
+        QList<bool> finished;
+        connect(
+            m_hub.get(), &CSorvantaSignals::GuiModallessMsg, &receiver,
+            [&messages](const QString &, const QString &text) { messages << text; }, Qt::QueuedConnection);
+        connect(
+            m_hub.get(), &CSorvantaSignals::LoggerDownloadFinshed, &receiver,
+            [&finished](bool offlineRun) { finished << offlineRun; }, Qt::QueuedConnection);
         m_lm->UserStartedRun();
         QVERIFY(waitUntil([&] {
-            for (const QList<QVariant> &m : qAsConst(message))
-                if (m.at(1).toString().startsWith(QStringLiteral("The experiment runs in the logger.")))
+            for (const QString &m : qAsConst(messages))
+                if (m.startsWith(QStringLiteral("The experiment runs in the logger.")))
                     return true;
             return false;
         }));
@@ -152,8 +186,66 @@ private slots:
         QVERIFY(
             m_mock.sim(Logger, { { "cmd", "dravion_emit" }, { "event", "run_ended" } }).value("ok").toBool());
         QVERIFY(waitUntil([&] { return !finished.isEmpty(); }, 30000));
-        QCOMPARE(finished.first().at(0).toBool(), true);
+        QCOMPARE(finished.first(), true);
         QVERIFY(receivedOps().contains(0x12));
+    }
+
+    // The link stopped at each moment of a connection's life, by destroying it or by a
+    // disconnect first: BlueZ lets the device go before the controller is deleted, and
+    // nothing reaches the link's objects after they are gone (the sanitizers watch that).
+    void linkStopsCleanly_data()
+    {
+        QTest::addColumn<QJsonObject>("delays"); // of the mock's answers, in ms
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<bool>("notifications");
+        QTest::addColumn<bool>("disconnectFirst");
+        QTest::addColumn<QString>("reached"); // the last BlueZ call before the stop
+        const QJsonObject none;
+        const QString subscribed = QStringLiteral("StartNotify ffe1");
+        QTest::newRow("right after connect") << none << true << false << false << subscribed;
+        QTest::newRow("right after connect, disconnected") << none << true << false << true << subscribed;
+        QTest::newRow("while connecting") << QJsonObject { { "Connect", 3000 } } << false << false << false
+                                          << QStringLiteral("Connect ") + Logger;
+        QTest::newRow("during service discovery") << QJsonObject { { "ReadValue", 3000 } } << false << false
+                                                  << false << QStringLiteral("ReadValue ffe1");
+        QTest::newRow("while notifications are turned on")
+            << QJsonObject { { "StartNotify", 3000 } } << false << false << false << subscribed;
+        QTest::newRow("during notifications") << none << true << true << false << subscribed;
+        QTest::newRow("during notifications, disconnected") << none << true << true << true << subscribed;
+    }
+
+    void linkStopsCleanly()
+    {
+        QFETCH(QJsonObject, delays);
+        QFETCH(bool, connects);
+        QFETCH(bool, notifications);
+        QFETCH(bool, disconnectFirst);
+        QFETCH(QString, reached);
+        QJsonObject device = MockBluez::device(Logger, LoggerName);
+        device.insert("delays", delays);
+        QVERIFY(m_mock.start({ { "devices", QJsonArray { device } } }));
+        {
+            CBluetoothAPI api;
+            // A delayed answer outlasts the connect, which then gives up at that moment.
+            api.setConnectTimeout(1000);
+            QCOMPARE(api.connectBLEDevice(LoggerPort), connects);
+            if (notifications) {
+                QVERIFY(m_mock.call({ { "cmd", "stream" }, { "address", Logger }, { "count", 5000 } })
+                            .value("ok")
+                            .toBool());
+                QVERIFY(waitUntil([&] { return api.availableBytes() >= 100; }));
+            }
+            if (disconnectFirst)
+                QVERIFY(api.disconnectBLEDevice());
+        }
+        QStringList calls
+            = m_mock.calls().filter(QRegularExpression("^(Connect|ReadValue|StartNotify|Disconnect) "));
+        QVERIFY2(calls.size() >= 2, qPrintable(calls.join(", ")));
+        // One disconnect: a controller deleted while still closing sends another.
+        QCOMPARE(calls.takeLast(), QStringLiteral("Disconnect ") + Logger);
+        QCOMPARE(calls.last(), reached);
+        // The stop returned only after BlueZ had let the device go.
+        QVERIFY(!m_mock.call({ { "cmd", "state" }, { "address", Logger } }).value("connected").toBool());
     }
 
 private:

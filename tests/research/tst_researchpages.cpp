@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "pagetools.h"
+#include "screensizes.h"
 
 #include <QQmlContext>
 #include <QQuickItem>
@@ -382,6 +383,46 @@ private slots:
         m_stub->m_calls.clear();
         click(item(button.constData()));
         QCOMPARE(m_stub->actions(), calls);
+    }
+
+    // The share page's buttons stay whole and in view at the screen sizes schools use.
+    void shareButtonsInView_data()
+    {
+        quvarin::test::addScreenRows();
+    }
+    void shareButtonsInView()
+    {
+        QFETCH(QSize, screen);
+        m_widget->resize(screen);
+        QTRY_COMPARE(root()->size(), QSizeF(screen));
+        openForm();
+        fillIntro();
+        click(item("stepShareButton"));
+        QTRY_VERIFY(item("researchSharePage")->isVisible());
+        // A protocol and conclusions long enough that the cards need scrolling.
+        QMetaObject::invokeMethod(item("researchSharePage"), "importProtocolText",
+            Q_ARG(QVariant, QStringLiteral("Water each pot every morning.\n").repeated(12)));
+        QTest::qWait(50);
+        const QRectF view(QPointF(0, 0), QSizeF(screen));
+        QList<QPair<QString, QRectF>> placed;
+        for (const char *name : { "shareBackButton", "createPdfButton", "goToLabButton" }) {
+            QQuickItem *button = item(name);
+            QVERIFY(button && button->isVisible());
+            const QRectF r = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(view.contains(r), qPrintable(QStringLiteral("%1 at y %2 to %3").arg(name).arg(r.top()).arg(r.bottom())));
+            auto *label = button->property("contentItem").value<QQuickItem *>();
+            QVERIFY(label);
+            const double room = button->width() - button->property("leftPadding").toDouble()
+                - button->property("rightPadding").toDouble();
+            QVERIFY2(label->implicitWidth() <= room, name);
+            for (const auto &other : placed)
+                QVERIFY2(!r.intersects(other.second), qPrintable(other.first + " and " + name));
+            placed << qMakePair(QString::fromLatin1(name), r);
+        }
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../review/sizes");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(m_widget->grabFramebuffer().save(
+            folder + "/research_share_" + quvarin::test::screenName(screen) + ".png"));
     }
 
     void shareFollowsTheWindow()

@@ -12,22 +12,29 @@ device a GATT service with characteristics and one descriptor each. Config:
   {"adapters": [{"address", "name", "powered": true, "power_locked": false,
                  "discovery_fails": false}],
    "devices":  [{"address", "name", "adapter": 0, "variant": "ffe0"|"fff0"|"nowrite"|"other",
-                 "le": true, "paired": false, "silent": false, "sim": false}]}
+                 "le": true, "paired": false, "silent": false, "sim": false,
+                 "delays": {"Connect"|"ReadValue"|"StartNotify": ms}}]}
 
 variant ffe0: service FFE0 with FFE1 (notify, write-without-response, read);
 variant fff0: service FFF0 with FFF3 (write) and FFF4 (notify);
 variant nowrite: service FFE0 with FFF4 (notify) only; other: service 180F only.
-silent: Connect never answers. sim: the device runs the simulated Dravion logger of
-dravion_sim.py: written frames go to it, its replies come back as notifications of at
+silent: Connect never answers. delays: those calls answer only after so many
+milliseconds (ReadValue of characteristics and descriptors alike); a Disconnect before a
+delayed Connect's answer makes it fail. sim: the device runs the simulated Dravion logger
+of dravion_sim.py: written frames go to it, its replies come back as notifications of at
 most 20 bytes.
 
 Requests on stdin, one JSON object a line, each answered by one JSON line on stdout:
   ping                                      -> {"ok"}
   notify   address, hex                     one notification of the device's notify
                                             characteristic (any length, empty too)
+  stream   address, count, interval_ms=1    that many 20-byte notifications, one per
+                                            interval, starting now (the reply does not wait)
   writes   address, clear=false             -> {"ok", "writes": [hex...]}
   state    address                          -> {"ok", "connected", "notifying"}
   calls    clear=false                      -> {"ok", "calls": ["Connect <addr>", ...]}
+                                            (ReadValue, StartNotify, ... with the UUID's
+                                            16 bits)
   power    index, on                        sets an adapter's Powered
   sim      address, any dravion_sim request -> that request's reply
   quit
@@ -68,6 +75,20 @@ class Failed(dbus.DBusException):
 
 class NotPermitted(dbus.DBusException):
     _dbus_error_name = "org.bluez.Error.NotPermitted"
+
+
+def answer(device, call, reply, *args):
+    """Answers `call` of `device` now, or after the configured delay."""
+    delay = int(device.cfg.get("delays", {}).get(call, 0))
+    if delay <= 0:
+        reply(*args)
+        return
+
+    def later():
+        reply(*args)
+        return False
+
+    GLib.timeout_add(delay, later)
 
 
 class Obj(dbus.service.Object):
@@ -201,6 +222,7 @@ class Device(Obj):
         self.writes = []
         self.sim = None
         self.sim_port = None
+        self.attempts = 0  # Disconnect calls so far: a delayed Connect behind one fails
 
     def build_gatt(self):
         variant = self.cfg.get("variant", "ffe0")
@@ -218,11 +240,11 @@ class Device(Obj):
         for i, (uuid, flags) in enumerate(layout[1]):
             ch = Characteristic(self.mock, self, "%s/char%04x" % (svc_path, 13 + 3 * i), svc_path, uuid, flags)
             self.gatt.append(ch)
-            self.gatt.append(Descriptor(self.mock, "%s/desc%04x" % (ch.path, 15 + 3 * i), ch.path))
+            self.gatt.append(Descriptor(self.mock, self, "%s/desc%04x" % (ch.path, 15 + 3 * i), ch.path))
             if "notify" in flags:
                 self.notify_char = ch
                 # BlueZ lists the client configuration too; notifications go through StartNotify.
-                self.gatt.append(Descriptor(self.mock, "%s/desc%04x" % (ch.path, 16 + 3 * i), ch.path, 0x2902))
+                self.gatt.append(Descriptor(self.mock, self, "%s/desc%04x" % (ch.path, 16 + 3 * i), ch.path, 0x2902))
 
     def resolve(self):
         if self.props["Connected"] and not self.gatt:
@@ -239,13 +261,22 @@ class Device(Obj):
             return  # never answers
         if self.cfg.get("sim", False) and self.sim is None:
             self.start_sim()
-        self.set_prop("Connected", dbus.Boolean(True))
-        ok()
-        GLib.timeout_add(20, self.resolve)
+        attempt = self.attempts
+
+        def connected():
+            if attempt != self.attempts:  # a Disconnect came first
+                err(Failed("connection cancelled"))
+                return
+            self.set_prop("Connected", dbus.Boolean(True))
+            ok()
+            GLib.timeout_add(20, self.resolve)
+
+        answer(self, "Connect", connected)
 
     @dbus.service.method(DEVICE)
     def Disconnect(self):
         self.mock.calls.append("Disconnect %s" % self.address)
+        self.attempts += 1
         self.drop_gatt()
         self.set_prop("ServicesResolved", dbus.Boolean(False))
         self.set_prop("Connected", dbus.Boolean(False))
@@ -292,9 +323,10 @@ class Characteristic(Obj):
             "Value": dbus.Array([], signature="y"), "Notifying": dbus.Boolean(False),
             "Flags": dbus.Array(flags, signature="s")})
 
-    @dbus.service.method(CHAR, in_signature="a{sv}", out_signature="ay")
-    def ReadValue(self, options):
-        return dbus.Array(self.props["Value"], signature="y")
+    @dbus.service.method(CHAR, in_signature="a{sv}", out_signature="ay", async_callbacks=("ok", "err"))
+    def ReadValue(self, options, ok, err):
+        self.mock.calls.append("ReadValue %s" % self.props["UUID"][4:8])
+        answer(self.device, "ReadValue", ok, dbus.Array(self.props["Value"], signature="y"))
 
     @dbus.service.method(CHAR, in_signature="aya{sv}")
     def WriteValue(self, value, options):
@@ -304,10 +336,11 @@ class Characteristic(Obj):
         self.mock.calls.append("WriteValue %s %d %s" % (self.props["UUID"][4:8], len(value), kind))
         self.device.written(bytes(value))
 
-    @dbus.service.method(CHAR)
-    def StartNotify(self):
+    @dbus.service.method(CHAR, async_callbacks=("ok", "err"))
+    def StartNotify(self, ok, err):
         self.mock.calls.append("StartNotify %s" % self.props["UUID"][4:8])
         self.set_prop("Notifying", dbus.Boolean(True))
+        answer(self.device, "StartNotify", ok)
 
     @dbus.service.method(CHAR)
     def StopNotify(self):
@@ -319,16 +352,18 @@ class Characteristic(Obj):
 
 
 class Descriptor(Obj):
-    def __init__(self, mock, path, char_path, uuid=0x2901):
+    def __init__(self, mock, device, path, char_path, uuid=0x2901):
+        self.device = device
         value = b"Logger data" if uuid == 0x2901 else b"\x00\x00"
         Obj.__init__(self, mock, path, DESC, {
             "UUID": dbus.String(uuid16(uuid)), "Characteristic": dbus.ObjectPath(char_path),
             "Value": dbus.Array(list(value), signature="y"),
             "Flags": dbus.Array(["read"], signature="s")})
 
-    @dbus.service.method(DESC, in_signature="a{sv}", out_signature="ay")
-    def ReadValue(self, options):
-        return dbus.Array(self.props["Value"], signature="y")
+    @dbus.service.method(DESC, in_signature="a{sv}", out_signature="ay", async_callbacks=("ok", "err"))
+    def ReadValue(self, options, ok, err):
+        self.mock.calls.append("ReadValue %s" % self.props["UUID"][4:8])
+        answer(self.device, "ReadValue", ok, dbus.Array(self.props["Value"], signature="y"))
 
     @dbus.service.method(DESC, in_signature="aya{sv}")
     def WriteValue(self, value, options):
@@ -407,6 +442,20 @@ class Mock:
             if dev.notify_char is None:
                 raise KeyError("not connected")
             dev.notify_char.notify(bytes.fromhex(req.get("hex", "")))
+            return {}
+        if cmd == "stream":
+            dev = self.device(req)
+            left = [int(req.get("count", 100))]
+
+            def one():
+                # The stream ends early when the connection went.
+                if left[0] <= 0 or dev.notify_char is None:
+                    return False
+                left[0] -= 1
+                dev.notify_char.notify(bytes([left[0] % 256]) * 20)
+                return left[0] > 0
+
+            GLib.timeout_add(max(1, int(req.get("interval_ms", 1))), one)
             return {}
         if cmd == "writes":
             dev = self.device(req)

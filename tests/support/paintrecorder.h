@@ -5,6 +5,7 @@
 
 #include <QLineF>
 #include <QList>
+#include <QFont>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -25,6 +26,7 @@ public:
         QPointF pos;
         QColor color;
         bool rightToLeft = false;
+        QFont font;
     };
     struct Line {
         QLineF line;
@@ -117,6 +119,8 @@ private:
                 m_pen = state.pen();
             if (state.state() & DirtyTransform)
                 m_transform = state.transform();
+            if (state.state() & DirtyFont)
+                m_font = state.font();
         }
         void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &) override
         {
@@ -125,7 +129,7 @@ private:
         void drawTextItem(const QPointF &p, const QTextItem &item) override
         {
             m_device->texts << Text { item.text(), m_transform.map(p), m_pen.color(),
-                bool(item.renderFlags() & QTextItem::RightToLeft) };
+                bool(item.renderFlags() & QTextItem::RightToLeft), m_font };
         }
         void drawLines(const QLineF *lines, int count) override
         {
@@ -139,6 +143,7 @@ private:
         PaintRecorder *m_device;
         QPen m_pen;
         QTransform m_transform;
+        QFont m_font;
     };
 
     QSize m_size;

@@ -1,6 +1,8 @@
 #include "../shell/runcontrolfixture.h"
 
 #include "inireader.h"
+#include "paintrecorder.h"
+#include "screensizes.h"
 
 #include "core/databranch.h"
 #include "core/datafolder.h"
@@ -67,6 +69,33 @@ QString storedRateCode(const QString &path)
             return keys.value("WeatherRateCode").toString();
     }
     return QString();
+}
+
+// Each text a widget paints (itself, without its children) with the rectangle its glyphs cover.
+QList<QPair<QString, QRectF>> paintedTexts(QWidget *widget)
+{
+    quvarin::test::PaintRecorder recorder(widget->size());
+    widget->render(&recorder, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    QList<QPair<QString, QRectF>> out;
+    for (const auto &text : recorder.texts) {
+        const QFontMetricsF metrics(text.font, &recorder);
+        out << qMakePair(text.text, metrics.tightBoundingRect(text.text).translated(text.pos));
+    }
+    return out;
+}
+
+QString boxText(const QRectF &r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// A label's text fits its contents rectangle, on as many lines as it may wrap to.
+bool labelFits(const QLabel *label)
+{
+    const QRect room = label->contentsRect();
+    if (label->wordWrap())
+        return label->heightForWidth(room.width()) <= room.height();
+    return label->fontMetrics().horizontalAdvance(label->text()) <= room.width();
 }
 
 const QStringList kRateTexts { "Every hour", "Every 30 minutes", "Every 10 minutes", "Every minute",
@@ -218,6 +247,97 @@ private slots:
         QVERIFY(m_window->grab().save(reviewFolder() + '/' + name));
     }
 
+    // What the gauges and the top bar paint stays whole and apart at the screen sizes schools
+    // use, with and without sensors.
+    void textsStayWholeAndApart_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("connected");
+        for (const QSize &screen : quvarin::test::schoolScreens()) {
+            for (bool connected : { false, true }) {
+                const QString tag = quvarin::test::screenName(screen)
+                    + (connected ? QStringLiteral(" connected") : QStringLiteral(" no sensor"));
+                QTest::newRow(qPrintable(tag)) << screen << connected;
+            }
+        }
+    }
+    void textsStayWholeAndApart()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(bool, connected);
+        // The main window filling a screen of that size (the test screen is smaller, so not
+        // maximised), then the mode, as the landing page starts it.
+        f.m_window->setWindowState(Qt::WindowNoState);
+        f.m_window->resize(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(f.m_window.get()));
+        f.manager().onStartWeatherStation();
+        m_window = f.manager().m_pWeatherWindow;
+        QVERIFY(m_window);
+        QCOMPARE(m_window->isSmallScreen(), screen.width() < 1500);
+        if (connected) {
+            bindAll();
+        } else {
+            for (CWeatherView *view : m_window->m_views)
+                view->setConnected(false);
+        }
+
+        const auto checkApart = [](const QString &where, const QList<QPair<QString, QRectF>> &texts,
+                                    const QRectF &area, const QList<QWidget *> &widgets) {
+            for (int i = 0; i < texts.size(); ++i) {
+                const auto &text = texts.at(i);
+                QVERIFY2(area.contains(text.second),
+                    qPrintable(QStringLiteral("%1: \"%2\" leaves the view").arg(where, text.first)));
+                for (int j = i + 1; j < texts.size(); ++j)
+                    QVERIFY2(!text.second.intersects(texts.at(j).second),
+                        qPrintable(QStringLiteral("%1: \"%2\" lies over \"%3\"").arg(where, text.first, texts.at(j).first)));
+                for (QWidget *widget : widgets) {
+                    if (widget->isVisible())
+                        QVERIFY2(!text.second.intersects(QRectF(widget->geometry())),
+                            qPrintable(QStringLiteral("%1: \"%2\" %4 lies under %3 %5").arg(where, text.first, widget->objectName()).arg(boxText(text.second), boxText(widget->geometry()))));
+                }
+            }
+        };
+        for (CWeatherView *view : m_window->m_views) {
+            const QList<QPair<QString, QRectF>> texts = paintedTexts(view);
+            QVERIFY(!texts.isEmpty());
+            checkApart(view->getTitle(), texts, QRectF(view->rect()),
+                { view->m_pCloseButton, view->m_pInfoButton, view->m_p24hButton });
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QList<QWidget *> buttons { m_window->m_pAddViewButton, m_window->m_pSavingRateButton,
+            m_window->m_pGraphButton, m_window->m_pTableButton };
+        checkApart(QStringLiteral("top bar"), paintedTexts(m_window), QRectF(m_window->getTopBarRect()), buttons);
+        for (QWidget *button : buttons) {
+            auto *push = static_cast<QPushButton *>(button);
+            QVERIFY2(push->fontMetrics().horizontalAdvance(push->text()) < push->width(), qPrintable(push->text()));
+        }
+
+        // The "Add a View" strip: each quantity's name whole under its icon.
+        QStringList cutNames;
+        QTimer::singleShot(0, this, [&] {
+            QPointer<CWeatherViewsDialog> chooser = m_window->m_pChooser;
+            QVERIFY(chooser);
+            QVERIFY(QRect(QPoint(), m_window->size()).contains(chooser->geometry()));
+            for (QToolButton *tool : chooser->findChildren<QToolButton *>()) {
+                // The style's own margins come off the width too.
+                if (tool->fontMetrics().horizontalAdvance(tool->text()) + 12 > tool->width())
+                    cutNames << tool->text();
+            }
+            QVERIFY(chooser->grab().save(reviewFolder()
+                + QStringLiteral("/sizes/weather_chooser_%1.png").arg(quvarin::test::screenName(screen))));
+            chooser->close();
+        });
+        QDir().mkpath(reviewFolder() + QStringLiteral("/sizes"));
+        m_window->m_pAddViewButton->pressed();
+        QVERIFY2(cutNames.isEmpty(), qPrintable(cutNames.join(", ")));
+
+        QDir().mkpath(reviewFolder() + QStringLiteral("/sizes"));
+        QVERIFY(m_window->grab().save(reviewFolder()
+            + QStringLiteral("/sizes/weather_%1_%2.png")
+                  .arg(quvarin::test::screenName(screen), connected ? QStringLiteral("connected") : QStringLiteral("nosensor"))));
+    }
+
     void closingStopsAtTheLastView()
     {
         open();
@@ -261,11 +381,12 @@ private slots:
         open();
         bool sawChooser = false;
         bool secondIgnored = false;
+        QSize stripSize;
         QTimer::singleShot(0, this, [&] {
             QPointer<CWeatherViewsDialog> chooser = m_window->m_pChooser;
             QVERIFY(chooser && chooser->isVisible());
             sawChooser = true;
-            QCOMPARE(chooser->geometry().size(), QSize(1000, 70));
+            stripSize = chooser->size();
             // A second request while it runs is ignored.
             m_window->m_pAddViewButton->pressed();
             secondIgnored = m_window->m_pChooser == chooser;
@@ -289,6 +410,7 @@ private slots:
         m_window->m_pAddViewButton->pressed();
         QVERIFY(sawChooser);
         QVERIFY(secondIgnored);
+        QVERIFY(stripSize.width() >= 1000 && stripSize.height() >= 70);
         QVERIFY(!m_window->m_bChooserOpen);
         QTRY_VERIFY(!m_window->m_pChooser);
         if (type < 0) {
@@ -298,6 +420,32 @@ private slots:
         QCOMPARE(m_window->m_views.size(), 11);
         QCOMPARE(m_window->m_views.last()->m_viewType, type);
         QCOMPARE(m_window->m_views.last()->m_viewId, 10);
+    }
+
+    void escapeClosesTheChooser()
+    {
+        open();
+        bool sawChooser = false;
+        QTimer::singleShot(0, this, [&] {
+            QVERIFY(m_window->m_pChooser && m_window->m_pChooser->isVisible());
+            sawChooser = true;
+            // The user works in the main window (the landing page of the fixture stays open).
+            QApplication::setActiveWindow(f.m_window.get());
+            // The key goes where the focus is: the button that opened the strip.
+            QTest::keyClick(m_window->m_pAddViewButton, Qt::Key_Escape);
+        });
+        // A strip that ignores the key never returns: close it after a while so the test ends.
+        QTimer::singleShot(3000, this, [this] {
+            if (m_window->m_pChooser)
+                m_window->m_pChooser->close();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        m_window->m_pAddViewButton->pressed();
+        QVERIFY(sawChooser);
+        QVERIFY2(clock.elapsed() < 2500, "Escape left the chooser open");
+        QTRY_VERIFY(!m_window->m_pChooser);
+        QCOMPARE(m_window->m_views.size(), 10);
     }
 
     void dragReorders_data()
@@ -544,8 +692,10 @@ private slots:
             "That means that the Weather Station can work for " + duration);
         QCOMPARE(f.controller()->m_Settings.m_weatherRateCode.load(), expectedCode);
         QCOMPARE(storedRateCode(f.controller()->m_Settings.settingsFile()), QString::number(expectedCode));
+        dialog.show();
+        for (const QLabel *label : dialog.findChildren<QLabel *>())
+            QVERIFY2(labelFits(label), qPrintable(label->text()));
         if (code == 3) {
-            dialog.show();
             QVERIFY(dialog.grab().save(reviewFolder() + "/weather_savingrate.png"));
         }
     }

@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(m_dialog->size(), QSize(454, 395));
         QCOMPARE(m_dialog->minimumSize(), m_dialog->maximumSize());
         QVERIFY(!(m_dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
-        QCOMPARE(m_dialog->windowTitle(), QString("   "));
+        QCOMPARE(m_dialog->windowTitle(), QString("Workbooks Login"));
         QVERIFY(!ui()->serverComboBox->isVisible());
         QCOMPARE(ui()->serverComboBox->count(), 2);
         QVERIFY(!ui()->accountComboBox->isVisible());

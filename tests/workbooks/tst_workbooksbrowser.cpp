@@ -7,6 +7,7 @@
 #include "app/sorvantasignals.h"
 #include "core/datamanager.h"
 #include "fakeworkbooksserver.h"
+#include "screensizes.h"
 #include "scriptedprompt.h"
 #include "shell/windowsmanager.h"
 #include "workbooks/ui/workbookdialogs.h"
@@ -31,6 +32,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <QToolBar>
@@ -771,7 +773,7 @@ private slots:
         b->m_pLanguageAction->trigger();
         QCOMPARE(watcher.m_classes, QStringList { "CWorkbooksLanguageDialog" });
         QCOMPARE(field, QString());
-        QCOMPARE(position, QPoint(rtl ? 15 : b->width() - 311 - 15, b->m_pRightToolBar->y() + 70));
+        QCOMPARE(position, QPoint(rtl ? 15 : b->width() - 311 - 15, b->m_pRightToolBar->mapTo(b, QPoint()).y() + 70));
         QCOMPARE(m_settings->m_workbooksLanguage.value(), expected);
         const bool changed = expected != "fr";
         QCOMPARE(b->m_pTranslationView->isVisible(), changed);
@@ -786,6 +788,64 @@ private slots:
             b->showTranslationView(false, false);
             QVERIFY(!b->m_pTranslationView->isVisible());
         }
+    }
+
+    // --- the top bar at the screen sizes schools use --------------------------------------
+
+    void topBarAtScreenSizes_data()
+    {
+        quvarin::test::addScreenRows();
+    }
+    void topBarAtScreenSizes()
+    {
+        QFETCH(QSize, screen);
+        fillStore();
+        b->resize(screen);
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+        tabs()->setCurrentIndex(0);
+        QTest::qWait(50);
+
+        // The whole hint shows, past the line edit's own two-pixel text margins.
+        QLineEdit *search = b->m_pSearchLineEdit;
+        QVERIFY2(search->fontMetrics().horizontalAdvance(search->placeholderText()) + 4
+                <= search->contentsRect().width(),
+            qPrintable(QString::number(search->contentsRect().width())));
+
+        // One unbroken blue bar: its first and last rows are blue from end to end.
+        auto *strip = b->findChild<QWidget *>(QStringLiteral("toolBarStrip"));
+        QVERIFY(strip);
+        QVERIFY(strip->rect().contains(b->m_pLeftToolBar->geometry()));
+        QVERIFY(strip->rect().contains(b->m_pRightToolBar->geometry()));
+        const QImage image = b->grab().toImage();
+        const QRect bar(strip->mapTo(b, QPoint()), strip->size());
+        QCOMPARE(bar.width(), b->width() - 10);
+        for (int y : { bar.top(), bar.bottom() }) {
+            for (int x = bar.left(); x <= bar.right(); ++x)
+                QVERIFY2(image.pixelColor(x, y) == QColor(0, 124, 194),
+                    qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(image.pixelColor(x, y).name())));
+        }
+
+        // The create icon is a drawing the size of its button, not a speck.
+        QWidget *create = b->m_pRightToolBar->widgetForAction(b->m_pCreateAction);
+        QVERIFY(create);
+        const QImage icon = b->m_pCreateAction->icon().pixmap(b->m_pRightToolBar->iconSize()).toImage();
+        QRect drawn;
+        int opaque = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                if (icon.pixelColor(x, y).alpha() > 128) {
+                    drawn |= QRect(x, y, 1, 1);
+                    ++opaque;
+                }
+            }
+        }
+        QVERIFY2(drawn.width() >= icon.width() * 2 / 3 && drawn.height() >= icon.height() * 2 / 3,
+            qPrintable(QStringLiteral("%1x%2").arg(drawn.width()).arg(drawn.height())));
+        QVERIFY2(opaque >= icon.width() * icon.height() / 8, qPrintable(QString::number(opaque)));
+
+        QVERIFY(QDir().mkpath(reviewFolder() + "/sizes"));
+        QVERIFY(image.save(reviewFolder() + "/sizes/workbooks_browser_" + quvarin::test::screenName(screen) + ".png"));
     }
 
     // --- review pictures ----------------------------------------------------------------

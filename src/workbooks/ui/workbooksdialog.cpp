@@ -263,13 +263,16 @@ void CWorkbooksDialog::init()
     m_pRightToolBar->addWidget(m_pUserButton);
 
     m_pSearchLineEdit = new QLineEdit(this);
-    m_pSearchLineEdit->setMaximumWidth(200);
+    m_pSearchLineEdit->setObjectName(QStringLiteral("searchLineEdit"));
     m_pSearchLineEdit->setMinimumHeight(30);
     m_pSearchLineEdit->setPlaceholderText(tr("Type Activity name or group ID"));
     m_pSearchLineEdit->setStyleSheet(QStringLiteral("QLineEdit {border: 0px; background-color: white;}"));
     QFont searchFont = m_pSearchLineEdit->font();
     searchFont.setPointSize(10);
     m_pSearchLineEdit->setFont(searchFont);
+    // At least 200 wide, and wide enough for the whole hint in this font and language.
+    const int hintWidth = QFontMetrics(searchFont).horizontalAdvance(m_pSearchLineEdit->placeholderText()) + 16;
+    m_pSearchLineEdit->setFixedWidth(std::max(200, hintWidth));
     connect(m_pSearchLineEdit, &QLineEdit::returnPressed, this, &CWorkbooksDialog::onSearchFieldEnter);
 
     m_pClearSearchButton = new QPushButton(this);
@@ -290,11 +293,20 @@ void CWorkbooksDialog::init()
     m_pLeftToolBar->addWidget(m_pClearSearchButton);
     m_pLeftToolBar->addWidget(m_pSearchButton);
 
-    auto *bars = new QHBoxLayout;
+    // One blue strip under both toolbars: they differ in height, and the dialog's own
+    // background showed as notches where they meet.
+    auto *strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("toolBarStrip"));
+    QPalette stripPalette = strip->palette();
+    stripPalette.setColor(QPalette::Window, blue);
+    strip->setPalette(stripPalette);
+    strip->setAutoFillBackground(true);
+    auto *bars = new QHBoxLayout(strip);
+    bars->setContentsMargins(0, 0, 0, 0);
     bars->setSpacing(0);
     bars->addWidget(m_pLeftToolBar);
     bars->addWidget(m_pRightToolBar);
-    m_pMainLayout->addLayout(bars);
+    m_pMainLayout->addWidget(strip);
     m_pMainLayout->addWidget(ui->workbooksTabWidget);
     m_pMainLayout->addWidget(ui->buttonBox);
     m_pMainLayout->addItem(new QSpacerItem(15, 15, QSizePolicy::Fixed, QSizePolicy::Fixed));
@@ -662,7 +674,7 @@ void CWorkbooksDialog::onChangeLanguage()
 {
     auto dialog = std::make_unique<CWorkbooksLanguageDialog>(this);
     const int x = MultiLanguage::isRTL() ? 15 : width() - dialog->width() - 15;
-    dialog->move(x, (m_pRightToolBar ? m_pRightToolBar->y() : 0) + 70);
+    dialog->move(x, (m_pRightToolBar ? m_pRightToolBar->mapTo(this, QPoint()).y() : 0) + 70);
     const QString current = settingsLanguage();
     dialog->setCurrentLanguage(current);
     if (dialog->exec() != QDialog::Accepted || dialog->m_languageCode == current)
