@@ -266,6 +266,7 @@ void CWeatherView::initButtons()
     m_pCloseButton = new QPushButton(this);
     m_pCloseButton->setObjectName(QStringLiteral("closeButton"));
     m_pCloseButton->setIcon(QIcon(QStringLiteral(":/images/Weather/close.png")));
+    m_pCloseButton->setToolTip(tr("Remove View"));
     m_pCloseButton->move(width() - 26, 7);
     m_pCloseButton->show();
     connect(m_pCloseButton, &QPushButton::pressed, this, &CWeatherView::onClose);
@@ -273,6 +274,7 @@ void CWeatherView::initButtons()
     m_pInfoButton = new QPushButton(this);
     m_pInfoButton->setObjectName(QStringLiteral("infoButton"));
     m_pInfoButton->setIcon(QIcon(QStringLiteral(":/images/Weather/info.png")));
+    m_pInfoButton->setToolTip(tr("More Information"));
     m_pInfoButton->move(3, height() - 23);
     m_pInfoButton->setCheckable(true);
     m_pInfoButton->setVisible(m_bHasInfoPage);
@@ -282,6 +284,7 @@ void CWeatherView::initButtons()
     m_p24hButton = new QPushButton(this);
     m_p24hButton->setObjectName(QStringLiteral("dayChartButton"));
     m_p24hButton->setIcon(QIcon(QStringLiteral(":/images/Weather/24hr.png")));
+    m_p24hButton->setToolTip(tr("Last 24 Hours"));
     m_p24hButton->move(width() - 27, height() - 23);
     m_p24hButton->show();
     m_p24hButton->setCheckable(true);
@@ -369,7 +372,7 @@ void CWeatherView::resizeEvent(QResizeEvent *event)
     const int w = width();
     const int h = height();
     if (isSmallScreen()) {
-        m_pCloseButton->move(w - 25, 6);
+        m_pCloseButton->move(w - 29, 6);
         m_pInfoButton->move(6, h - 25);
         m_p24hButton->move(w - 29, h - 25);
     } else {

@@ -202,6 +202,7 @@ void CWorkbooksDialog::initUserButton()
 {
     m_pUserButton = new QToolButton(this);
     m_pUserButton->setIcon(iconOf(":/images/workbooks/ic_account_circle_white_24dp.png"));
+    m_pUserButton->setToolTip(tr("Account"));
     m_pUserButton->setArrowType(Qt::NoArrow);
     m_pUserButton->setPopupMode(QToolButton::InstantPopup);
     m_pUserButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{width:0px;}"));
@@ -277,6 +278,7 @@ void CWorkbooksDialog::init()
 
     m_pClearSearchButton = new QPushButton(this);
     m_pClearSearchButton->setIcon(iconOf(":/images/workbooks/close.png"));
+    m_pClearSearchButton->setToolTip(tr("Clear Search"));
     m_pClearSearchButton->setFlat(true);
     m_pClearSearchButton->setMinimumWidth(29);
     m_pClearSearchButton->setMaximumWidth(29);
@@ -286,6 +288,7 @@ void CWorkbooksDialog::init()
 
     m_pSearchButton = new QToolButton(this);
     m_pSearchButton->setIcon(iconOf(":/images/workbooks/search-bar-01-48.png"));
+    m_pSearchButton->setToolTip(tr("Search"));
     m_pSearchButton->resize(48, 48);
     connect(m_pSearchButton, &QToolButton::clicked, this, &CWorkbooksDialog::onSearchButtonClicked);
 
