@@ -4,6 +4,7 @@
 #include "layoutcheck.h"
 #include "pagetools.h"
 #include "runcontrolfixture.h"
+#include "screensizes.h"
 
 #include "analysis/calculator.h"
 #include "analysis/functionsdialog.h"
@@ -58,19 +59,6 @@ namespace
 {
 
 using Factory = std::function<QWidget *(QWidget *main, CWindowsManager &manager)>;
-
-const QList<QSize> &screens()
-{
-    static const QList<QSize> sizes { { 1280, 720 }, { 1366, 768 }, { 1920, 1080 } };
-    return sizes;
-}
-
-void addScreenRows()
-{
-    QTest::addColumn<QSize>("screen");
-    for (const QSize &screen : screens())
-        QTest::addRow("%dx%d", screen.width(), screen.height()) << screen;
-}
 
 // The catalogue index of the fixture's sensor.
 constexpr int kSensor = 1;
@@ -292,7 +280,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QSize>("screen");
         for (const QString &name : dialogFactories().keys())
-            for (const QSize &screen : screens())
+            for (const QSize &screen : schoolScreens())
                 QTest::addRow("%s, %dx%d", qPrintable(name), screen.width(), screen.height()) << name << screen;
     }
     void dialogs()
@@ -323,7 +311,7 @@ private slots:
         QTest::addColumn<QSize>("screen");
         for (const char *page : { "landing", "research list", "research Intro", "research Plan", "research Share",
                  "workbooks", "weather station" })
-            for (const QSize &screen : screens())
+            for (const QSize &screen : schoolScreens())
                 QTest::addRow("%s, %dx%d", page, screen.width(), screen.height()) << QString::fromLatin1(page) << screen;
     }
     void modes()
