@@ -372,7 +372,8 @@ void CWeatherView::resizeEvent(QResizeEvent *event)
     const int w = width();
     const int h = height();
     if (isSmallScreen()) {
-        m_pCloseButton->move(w - 29, 6);
+        // Its small picture in a button narrow enough to end inside the view.
+        m_pCloseButton->setGeometry(w - 25, 6, 24, m_pCloseButton->height());
         m_pInfoButton->move(6, h - 25);
         m_p24hButton->move(w - 29, h - 25);
     } else {
