@@ -236,8 +236,8 @@ class Lesson:
 
     def shows_run(self, window):
         """Whether a table window that is on top shows a run: its header band carries the grey
-        title cell of the time column. The cells draw themselves and give assistive technology
-        no text, so the screen is the evidence; a blank grid's header is white."""
+        title cell of the time column. The screen is the evidence, as a pupil sees it; a blank
+        grid's header is white."""
         header = ui.extents(self.grids(window)[0])
         image = self.desktop.screenshot().crop(*header)
         grey = image.count(lambda r, g, b: abs(r - g) < 8 and abs(g - b) < 8 and 140 <= r <= 190)
