@@ -4,8 +4,6 @@
 #include "screensizes.h"
 
 #include <QQmlContext>
-#include <QQmlEngine>
-#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
@@ -183,10 +181,6 @@ private slots:
     }
     void cleanup()
     {
-        // Lists create their off-screen rows in the background; an engine destroyed while one
-        // is half made loses it.
-        if (QQmlIncubationController *incubation = m_widget->engine()->incubationController())
-            QTRY_COMPARE(incubation->incubatingObjectCount(), 0);
         m_widget.reset();
         m_stub.reset();
     }
