@@ -225,7 +225,7 @@ void XMLRPC::call(Call kind, const QString &method, const QList<QVariant> &args,
         method, args, this, responseSlot, this, SLOT(FaultReponse(int, const QString &, QNetworkReply *)));
     // Each call ends in exactly one response or fault, which takes its entry.
     if (reply)
-        m_calls.insert(reply, kind);
+        m_pendingCalls.insert(reply, kind);
 }
 
 void XMLRPC::onValidateUser()
@@ -280,7 +280,7 @@ void XMLRPC::onEnd(XMLPacket *packet)
 
 void XMLRPC::ValidationResponse(QVariant &value, QNetworkReply *reply)
 {
-    m_calls.remove(reply);
+    m_pendingCalls.remove(reply);
     if (value.type() != QVariant::Map) {
         emit ValidationReplied(false, false);
         return;
@@ -294,21 +294,21 @@ void XMLRPC::ValidationResponse(QVariant &value, QNetworkReply *reply)
 
 void XMLRPC::StartExpResponse(QVariant &value, QNetworkReply *reply)
 {
-    m_calls.remove(reply);
+    m_pendingCalls.remove(reply);
     m_experimentId = value.toString();
     m_queue.Resume();
 }
 
 void XMLRPC::EndExpResponse(QVariant &value, QNetworkReply *reply)
 {
-    m_calls.remove(reply);
+    m_pendingCalls.remove(reply);
     // A refused stop changes nothing here.
     Q_UNUSED(value.toInt());
 }
 
 void XMLRPC::ExpDataReponse(QVariant &value, QNetworkReply *reply)
 {
-    m_calls.remove(reply);
+    m_pendingCalls.remove(reply);
     bool ok = false;
     if (value.toInt(&ok) == 0 && ok)
         m_queue.Resume();
@@ -318,7 +318,7 @@ void XMLRPC::ExpDataReponse(QVariant &value, QNetworkReply *reply)
 
 void XMLRPC::FaultReponse(int code, const QString &message, QNetworkReply *reply)
 {
-    const Call kind = m_calls.take(reply);
+    const Call kind = m_pendingCalls.take(reply);
     // -32300 is a transport fault: the call ended before an answer could be read.
     if (code == -32300 || (reply && reply->error() != QNetworkReply::NoError)) {
         // The transport fault's text is then the list of certificate errors.

@@ -114,5 +114,6 @@ private:
 
     bool m_wakePending = false; // under m_wakeMutex
     bool m_bExited = false;
-    QHash<QNetworkReply *, Call> m_calls;
+    // The replies still in flight and which call each answers.
+    QHash<QNetworkReply *, Call> m_pendingCalls;
 };

@@ -64,7 +64,7 @@ void MaiaXmlRpcClient::init(QObject *managerParent)
             QStringList texts;
             for (const QSslError &error : errors)
                 texts << error.errorString();
-            if (m_calls.contains(reply) && !texts.isEmpty())
+            if (m_pendingCalls.contains(reply) && !texts.isEmpty())
                 m_certificateErrors.insert(reply, texts.join(QStringLiteral(", ")));
         });
 }
@@ -76,7 +76,7 @@ QString MaiaXmlRpcClient::tooLargeText()
 
 void MaiaXmlRpcClient::abandon(QNetworkReply *reply, const QString &why)
 {
-    if (!m_calls.contains(reply) || m_abandoned.contains(reply))
+    if (!m_pendingCalls.contains(reply) || m_abandoned.contains(reply))
         return;
     m_abandoned.insert(reply, why);
     if (reply->isRunning())
@@ -94,7 +94,7 @@ QNetworkReply *MaiaXmlRpcClient::call(const QString &method, const QList<QVarian
         qWarning() << "XML-RPC call" << method << ": cannot connect the fault slot" << faultSlot;
 
     QNetworkReply *reply = m_manager->post(m_request, call->prepareCall(method, args).toUtf8());
-    m_calls.insert(reply, call);
+    m_pendingCalls.insert(reply, call);
     if (m_callDeadline > 0) {
         auto *deadline = new QTimer(reply);
         deadline->setSingleShot(true);
@@ -117,11 +117,11 @@ QNetworkReply *MaiaXmlRpcClient::call(const QString &method, const QList<QVarian
 
 void MaiaXmlRpcClient::replyFinished(QNetworkReply *reply)
 {
-    const auto it = m_calls.find(reply);
-    if (it == m_calls.end())
+    const auto it = m_pendingCalls.find(reply);
+    if (it == m_pendingCalls.end())
         return;
     MaiaObject *call = it.value();
-    m_calls.erase(it);
+    m_pendingCalls.erase(it);
     const QString abandoned = m_abandoned.take(reply);
     const QString certificate = m_certificateErrors.take(reply);
 

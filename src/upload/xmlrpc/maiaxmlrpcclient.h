@@ -68,7 +68,8 @@ private:
     QNetworkRequest m_request;
     int m_callDeadline = DefaultCallDeadline;
     qint64 m_maxReplyBytes = DefaultMaxReplyBytes;
-    QMap<QNetworkReply *, MaiaObject *> m_calls;
+    // The replies still in flight and the object that reads each.
+    QMap<QNetworkReply *, MaiaObject *> m_pendingCalls;
     // Why a call's transfer was ended here (its deadline, its size), and the certificate errors
     // a call met: the texts of their faults.
     QMap<QNetworkReply *, QString> m_abandoned;
