@@ -45,6 +45,15 @@ RUN_ICON = 60
 LOST_DATA_GRACE = 60
 
 
+def in_time(wait, *args):
+    """Whether a wait (wait_for or one built on it) ends before its time-out."""
+    try:
+        wait(*args)
+        return True
+    except Timeout:
+        return False
+
+
 def samples_for(seconds, per_second=SAMPLES_PER_SECOND):
     # A run takes its first sample at 0 s and its last one at the end.
     return seconds * per_second + 1
@@ -219,10 +228,7 @@ class Lesson:
         self.fill_file_dialog("Save CSV File", path, "Save")
         wait_for(lambda: os.path.exists(path), LONG, "the CSV file %s" % path)
         # A box may follow, saying that no spreadsheet program was found: answer it.
-        try:
-            wait_for(self.alerts, 5, "a box after the export")
-        except Timeout:
-            pass
+        in_time(wait_for, self.alerts, 5, "a box after the export")
         self.dismiss_alerts()
         with open(path, encoding="utf-8", errors="replace") as f:
             return [line.rstrip("\r\n") for line in f if line.strip()]
@@ -344,11 +350,7 @@ class Lesson:
             top = windows[-1][0]
             return self.desktop.window_type(top) == "DIALOG" and self.desktop.active_window() == top
 
-        try:
-            wait_for(landing_on_top, 20, "the landing page on top")
-            on_top = True
-        except Timeout:
-            on_top = False
+        on_top = in_time(wait_for, landing_on_top, 20, "the landing page on top")
         windows = self.desktop.stacking(self.process.pid)
         self.picture("start")
         described = ", ".join("%s '%s'" % (self.desktop.window_type(w), t) for w, t in windows)
@@ -408,23 +410,17 @@ class Lesson:
         graph = self.work_window("Graph")
         first = wait_for(lambda: (lambda e: e if e[0] >= 0 else None)(self.plot_extent(graph)), LONG,
                          "a plotted line in the graph")
-        try:
-            wait_for(lambda: (lambda e: e[0] >= first[0] + 20 or e[1] >= first[1] * 1.25)(self.plot_extent(graph)),
-                     LONG, "the graph growing")
-            grew = True
-        except Timeout:
-            grew = False
+        def growing():
+            column, pixels = self.plot_extent(graph)
+            return column >= first[0] + 20 or pixels >= first[1] * 1.25
+        grew = in_time(wait_for, growing, LONG, "the graph growing")
         self.picture("running")
         self.check(grew, "the graph did not grow during the run (line up to column %d, %d pixels)" % first)
         self.check(self.requested_samples() == samples,
                    "the run asked the logger for %s samples, not %d" % (self.requested_samples(), samples))
 
         self.step(6, "the run ends by itself")
-        try:
-            self.wait_run_state("Run", SECONDS + LONG)
-            ended = True
-        except Timeout:
-            ended = False
+        ended = in_time(self.wait_run_state, "Run", SECONDS + LONG)
         self.check(ended, "the run did not end by itself after all %d samples arrived" % samples)
         if not ended:
             self.press_run()
@@ -439,11 +435,7 @@ class Lesson:
         self.app.click(self.app.wait("Table Window", "push button", "Table Window"))
         first = wait_for(lambda: next((w for w in self.work_windows("Table") if w not in before), None), LONG,
                          "a new table window")
-        try:
-            wait_for(lambda: self.shows_run(first), SHORT, "the table showing Run 1")
-            shown = True
-        except Timeout:
-            shown = False
+        shown = in_time(wait_for, lambda: self.shows_run(first), SHORT, "the table showing Run 1")
         self.picture("table")
         self.check(shown, "fault 2: a table opened after the run shows a blank grid, not the run")
         return first
@@ -460,11 +452,7 @@ class Lesson:
         target = max(grids, key=lambda g: ui.extents(g)[3])
         # The folder icon at the row's left is what a hand takes.
         self.app.drag((x, y, 60, h), target)
-        try:
-            wait_for(lambda: self.shows_run(second), SHORT, "the second table showing Run 1")
-            shown = True
-        except Timeout:
-            shown = False
+        shown = in_time(wait_for, lambda: self.shows_run(second), SHORT, "the second table showing Run 1")
         self.picture("dropped")
         self.check(shown, "fault 2: Run 1 dropped from the history on a new table is not shown")
 
@@ -619,11 +607,7 @@ class Lesson:
             self.check(self.requested_samples() == samples,
                        "fault 3: the run asked for %s samples while the setup shows %s for %s (%d samples)"
                        % (self.requested_samples(), rate, duration, samples))
-        try:
-            self.wait_run_state("Run", samples / per_second + LONG)
-            ended = True
-        except Timeout:
-            ended = False
+        ended = in_time(self.wait_run_state, "Run", samples / per_second + LONG)
         self.picture("second-run")
         self.check(ended, "the second run did not end by itself")
         if not ended:
