@@ -261,15 +261,18 @@ void recoverSavedFolder(const QString &folder)
 }
 
 // One save or recovery of a saved workbook at a time, also across program instances: a lock
-// file beside its folder. Null when another holds it.
+// file beside its folder. Null when another holds it or it cannot be made.
 std::unique_ptr<QLockFile> lockSavedFolder(const QString &folder)
 {
     auto lock = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
     // Only a lock whose process is gone is taken over, however long a save's copies take.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
-    return lock;
+    if (lock->tryLock(0))
+        return lock;
+    log_file((lock->error() == QLockFile::LockFailedError ? QStringLiteral("Workbook folder in use by another save: ")
+                                                          : QStringLiteral("Workbook folder cannot be locked: "))
+        + folder);
+    return nullptr;
 }
 
 // A number kept as its decimal digits in a JSON string.
@@ -897,10 +900,8 @@ bool CWorkbooksCache::saveWorkbook(CWorkbook *w)
 bool CWorkbooksCache::saveLocked(CWorkbook *w, const QString &folder)
 {
     const auto lock = lockSavedFolder(folder);
-    if (!lock) {
-        log_file(QStringLiteral("Workbook is being saved elsewhere: ") + folder);
+    if (!lock)
         return false;
-    }
     if (!realFolder(folder))
         return false;
     recoverSavedFolder(folder);
@@ -1100,10 +1101,8 @@ bool CWorkbooksCache::unzipSavedDataFile(CWorkbook *w)
     if (folder.isEmpty())
         return false;
     const auto lock = lockSavedFolder(folder);
-    if (!lock) {
-        log_file(QStringLiteral("Workbook is being saved elsewhere: ") + folder);
+    if (!lock)
         return false;
-    }
     recoverSavedFolder(folder);
     // The folder's own side file stays where it is; the archive's copy of it, and the save's
     // staging folder that a package of the folder may hold, are not brought in.

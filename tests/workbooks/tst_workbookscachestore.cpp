@@ -621,7 +621,9 @@ private slots:
         mine.m_id = "w1";
         mine.m_dataFile = source("mine/sheet.pdf", "my document");
         mine.m_icon = source("mine/icon.png", "my icon");
+        const int logBefore = logText().size();
         QVERIFY(!second.saveWorkbook(&mine));
+        QVERIFY(logText().mid(logBefore).contains("in use by another save"));
         QCOMPARE(namedDocument(folder), QByteArray("first document"));
         QVERIFY(QFileInfo(folder + "/copy/doc.pdf").isFile());
 
