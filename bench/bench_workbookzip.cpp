@@ -109,13 +109,13 @@ void BM_ManyNames(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const QString &path = manyNames(count);
-    workbookZipLimits().maxEntries = count;
+    WorkbookZipLimits limits;
+    limits.maxEntries = count;
     for (auto _ : state) {
         QTemporaryDir out;
-        if (extractWorkbookArchive(path, out.filePath("target")).size() != count)
+        if (extractWorkbookArchive(path, out.filePath("target"), nullptr, {}, limits).size() != count)
             state.SkipWithError("extraction failed");
     }
-    workbookZipLimits() = WorkbookZipLimits();
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ManyNames)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();

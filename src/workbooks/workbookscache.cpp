@@ -13,14 +13,18 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QRegExp>
 #include <QSaveFile>
 #include <QSet>
 #include <QThread>
 #include <QUuid>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -108,6 +112,30 @@ QString fileNameOf(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+// What lies at a path, the link itself when it is one: recovery and saves change only real
+// folders of the store and take only plain files, never what a link or a pipe stands for.
+bool isKind(const QString &path, mode_t kind)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+}
+
+bool realFolder(const QString &path)
+{
+    return isKind(path, S_IFDIR);
+}
+
+bool plainFile(const QString &path)
+{
+    return isKind(path, S_IFREG);
+}
+
+bool nothingAt(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+}
+
 // A saved workbook's folder: its side file, its videos' folder and the staging folder a save
 // fills before anything in the folder changes.
 const QString SavedFileName = QStringLiteral("saveWorkbook.j");
@@ -141,7 +169,7 @@ bool moveFilesInto(const QString &from, const QString &to, const QString &except
     bool moved = true;
     const QStringList names = listing(from, QDir::Files | QDir::Hidden);
     for (const QString &name : names) {
-        if (name != except)
+        if (name != except && plainFile(join(from, name)))
             moved = replaceFile(join(from, name), join(to, name)) && moved;
     }
     return moved;
@@ -160,7 +188,7 @@ void removeUnnamedFiles(const QString &folder, const QJsonObject &saved)
     const auto sweep = [](const QString &in, const QStringList &suffixes, const QSet<QString> &keep) {
         const QStringList files = listing(in, QDir::Files);
         for (const QString &name : files) {
-            if (!keep.contains(name) && suffixes.contains(QFileInfo(name).suffix().toLower()))
+            if (!keep.contains(name) && suffixes.contains(QFileInfo(name).suffix().toLower()) && plainFile(join(in, name)))
                 QFile::remove(join(in, name));
         }
     };
@@ -168,42 +196,83 @@ void removeUnnamedFiles(const QString &folder, const QJsonObject &saved)
     sweep(join(folder, AssetsName), { QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("wmv") }, videos);
 }
 
+// The journal of a complete save: the side file the save wrote last into its staging folder,
+// whole and naming the workbook of the folder. Anything else (empty, torn, another workbook's)
+// is an incomplete save.
+bool readJournal(const QString &folder, QJsonObject *saved)
+{
+    const QString path = join(join(folder, StagingName), SavedFileName);
+    QFile file(path);
+    if (!plainFile(path) || !file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    *saved = document.object();
+    return saved->value(QStringLiteral("workbook_id")).toString() == QFileInfo(folder).fileName();
+}
+
 // Brings a complete staging folder in: its files by rename, then its side file, then the old
 // files it no longer names go. Until the side file is in place the old one names old files that
-// are all still there, so a kill at any step loses no document.
-bool finishStagedSave(const QString &folder)
+// are all still there, so a kill at any step loses no document. Folders that are not real
+// folders of the store stop it before anything moved.
+bool finishStagedSave(const QString &folder, const QJsonObject &saved)
 {
     const QString staging = join(folder, StagingName);
-    QJsonObject saved;
-    if (!readJsonObject(join(staging, SavedFileName), &saved))
+    const QString assets = join(folder, AssetsName);
+    const QString stagedAssets = join(staging, AssetsName);
+    if (!realFolder(folder) || !realFolder(staging) || !(realFolder(stagedAssets) || nothingAt(stagedAssets))
+        || !(realFolder(assets) || (nothingAt(assets) && QDir().mkdir(assets))))
         return false;
-    if (!moveFilesInto(staging, folder, SavedFileName) || !QDir().mkpath(join(folder, AssetsName))
-        || !moveFilesInto(join(staging, AssetsName), join(folder, AssetsName))
+    if (!moveFilesInto(staging, folder, SavedFileName) || !moveFilesInto(stagedAssets, assets)
         || !replaceFile(join(staging, SavedFileName), join(folder, SavedFileName)))
         return false;
     removeUnnamedFiles(folder, saved);
     return true;
 }
 
-// A save or an extraction that a kill interrupted: a staging folder holding its side file was
-// complete and is finished; one without it is either incomplete or already in place, and goes.
+// A save or an extraction that a kill interrupted: a staging folder holding a complete journal
+// is finished; any other goes, and the folder keeps its files and side file. A saved folder that
+// is a link is not the store's to change.
 void recoverSavedFolder(const QString &folder)
 {
+    if (!realFolder(folder))
+        return;
     const QString staging = join(folder, StagingName);
-    const QFileInfo info(staging);
-    if (info.isDir() && !info.isSymLink()) {
-        if (QFileInfo::exists(join(staging, SavedFileName)) && !finishStagedSave(folder))
-            log_file(QStringLiteral("Workbook save could not be finished: ") + folder);
+    if (realFolder(staging)) {
+        QJsonObject saved;
+        if (readJournal(folder, &saved)) {
+            if (!finishStagedSave(folder, saved))
+                log_file(QStringLiteral("Workbook save could not be finished: ") + folder);
+        } else if (!nothingAt(join(staging, SavedFileName))) {
+            log_file(QStringLiteral("Incomplete workbook save discarded: ") + folder);
+        }
         QDir(staging).removeRecursively();
-    } else if (info.exists() || info.isSymLink()) {
+    } else if (!nothingAt(staging)) {
         // Whatever else has the staging folder's name would lead a save's copies elsewhere.
         QFile::remove(staging);
     }
     // Put back a side file that was moved aside, unless a newer one took its place.
     const QString own = join(folder, SavedFileName);
     const QString backup = join(folder, OldBackupName);
-    if (!QFileInfo::exists(own) && QFileInfo(backup).isFile())
+    if (nothingAt(own) && plainFile(backup))
         replaceFile(backup, own);
+}
+
+// One save or recovery of a saved workbook at a time, also across program instances: a lock
+// file beside its folder. Null when another holds it or it cannot be made.
+std::unique_ptr<QLockFile> lockSavedFolder(const QString &folder)
+{
+    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
+    // Only a lock whose process is gone is taken over, however long a save's copies take.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    log_file((lock->error() == QLockFile::LockFailedError ? QStringLiteral("Workbook folder in use by another save: ")
+                                                          : QStringLiteral("Workbook folder cannot be locked: "))
+        + folder);
+    return nullptr;
 }
 
 // A number kept as its decimal digits in a JSON string.
@@ -264,6 +333,7 @@ void CWorkbooksCache::init()
     m_workgroupsFolder = m_root + QStringLiteral("/WORKGROUPS/");
     m_downloadFolder = join(m_root + QStringLiteral("/default"), m_downloadFolderName);
     QDir().mkpath(m_workbooksFolder);
+    recoverInterruptedSaves();
 }
 
 void CWorkbooksCache::setUserSaveFolder(const QString &user)
@@ -271,9 +341,12 @@ void CWorkbooksCache::setUserSaveFolder(const QString &user)
     if (m_root.isEmpty())
         m_root = rootFolder();
     const QString userFolder = join(m_root, workbookFolderName(user));
+    const QString before = m_savedFolder;
     m_savedFolder = join(userFolder, m_savedFolderName);
     // The offline login looks for this folder: one online login makes offline mode possible.
     QDir().mkpath(join(userFolder, QStringLiteral("workbooks")));
+    if (m_savedFolder != before)
+        recoverInterruptedSaves();
 }
 
 bool CWorkbooksCache::userFolderExists(const QString &user)
@@ -449,11 +522,19 @@ bool CWorkbooksCache::clearStoreCache()
 
 QStringList CWorkbooksCache::getSavedWorkbooks()
 {
+    return listing(m_savedFolder, QDir::Dirs);
+}
+
+void CWorkbooksCache::recoverInterruptedSaves()
+{
     const QStringList ids = listing(m_savedFolder, QDir::Dirs);
-    // Saves and extractions a kill interrupted are finished or undone before anything is read.
-    for (const QString &id : ids)
-        recoverSavedFolder(join(m_savedFolder, id));
-    return ids;
+    for (const QString &id : ids) {
+        const QString folder = workbookSaveDir(id);
+        // A folder another instance holds is in the middle of its save.
+        const auto lock = folder.isEmpty() ? nullptr : lockSavedFolder(folder);
+        if (lock)
+            recoverSavedFolder(folder);
+    }
 }
 
 QStringList CWorkbooksCache::getDownloadedWorkbooks()
@@ -810,6 +891,19 @@ bool CWorkbooksCache::saveWorkbook(CWorkbook *w)
     const QString folder = workbookSaveDir(w->m_id);
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return false;
+    const bool written = saveLocked(w, folder);
+    if (m_pManager)
+        m_pManager->loadSavedWorkbooks();
+    return written;
+}
+
+bool CWorkbooksCache::saveLocked(CWorkbook *w, const QString &folder)
+{
+    const auto lock = lockSavedFolder(folder);
+    if (!lock)
+        return false;
+    if (!realFolder(folder))
+        return false;
     recoverSavedFolder(folder);
     const QString staging = join(folder, StagingName);
     const QString stagedAssets = join(staging, AssetsName);
@@ -862,10 +956,8 @@ bool CWorkbooksCache::saveWorkbook(CWorkbook *w)
     // The side file in the staging folder marks it complete: from here on a kill is finished at
     // the next start.
     bool written = staged && writeJson(join(staging, SavedFileName), QJsonDocument(saved));
-    written = written && finishStagedSave(folder);
+    written = written && finishStagedSave(folder, saved);
     QDir(staging).removeRecursively();
-    if (m_pManager)
-        m_pManager->loadSavedWorkbooks();
     return written;
 }
 
@@ -1007,6 +1099,9 @@ bool CWorkbooksCache::unzipSavedDataFile(CWorkbook *w)
         return true;
     const QString folder = workbookSaveDir(w->m_id);
     if (folder.isEmpty())
+        return false;
+    const auto lock = lockSavedFolder(folder);
+    if (!lock)
         return false;
     recoverSavedFolder(folder);
     // The folder's own side file stays where it is; the archive's copy of it, and the save's

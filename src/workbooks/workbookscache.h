@@ -52,6 +52,9 @@ public:
     bool deleteSavedWorkbookFolder(const QString &id);
     bool clearStoreCache();
     QStringList getSavedWorkbooks();
+    // Finishes or discards the saves and extractions a kill interrupted in the saved folder;
+    // run where the store's folders are derived, before anything of them is read.
+    void recoverInterruptedSaves();
     QStringList getDownloadedWorkbooks();
     // Moves workbooks of the older download layout into the download folder.
     void copyOldDownaloadFolder();
@@ -110,6 +113,8 @@ private:
     void readInfoFile(CWorkbook *workbook, const QJsonObject &info, bool storeReader) const;
     void readSavedFile(CWorkbook *workbook, const QJsonObject &saved, bool sensors) const;
     QJsonObject savedHeader(CWorkbook *workbook) const;
+    // The part of a save done under the lock of the workbook's folder.
+    bool saveLocked(CWorkbook *workbook, const QString &folder);
 
     QString m_root;
 };

@@ -14,8 +14,12 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -28,6 +32,26 @@ const QLatin1String StagingInfix("-unzip-");
 bool isInside(const QString &path, const QString &root)
 {
     return path.startsWith(root + QLatin1Char('/'));
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// What a path is on disk; a link is reported as itself, not followed.
+enum class Kind { Missing, Folder, File, Link, Other };
+
+Kind kindOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(encoded(path).constData(), &st) != 0)
+        return errno == ENOENT ? Kind::Missing : Kind::Other;
+    if (S_ISLNK(st.st_mode))
+        return Kind::Link;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Folder;
+    return S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
 }
 
 // The folder's canonical path, also when it does not exist yet: its nearest existing ancestor
@@ -89,11 +113,13 @@ QString checkedName(const QString &rawName, const QString &canonicalTarget, QStr
 class Extraction
 {
 public:
-    Extraction(const QString &archive, const QString &folder, const std::function<bool(const QString &)> &skip)
+    Extraction(const QString &archive, const QString &folder, const std::function<bool(const QString &)> &skip,
+        const WorkbookZipLimits &limits, const std::function<void(const QString &)> &progress)
         : m_archive(archive)
         , m_folder(folder)
         , m_skip(skip)
-        , m_limits(workbookZipLimits())
+        , m_progress(progress)
+        , m_limits(limits)
     {
     }
 
@@ -108,20 +134,32 @@ private:
         bool skipped = false;
     };
 
+    // A file moved into the target, and where the file it replaced is kept until the end.
+    struct Move {
+        QString destination;
+        QString replaced;
+    };
+
     bool plan(QuaZip &zip);
     bool stage(QuaZip &zip, const QString &root);
-    bool moveIn(const QString &root, QStringList *files);
+    bool folderReady(const QString &relative);
+    bool moveIn(const QString &root, const QString &replaced, QStringList *files);
+    void undo(QTemporaryDir *staging);
     QString onDisk(const QString &relative, bool folder) const;
     void removeStaleStaging() const;
     bool fail(const QString &why, WorkbookZipStatus status = WorkbookZipStatus::Refused);
 
     const QString m_archive;
     const QString m_folder;
-    const std::function<bool(const QString &)> &m_skip;
+    const std::function<bool(const QString &)> m_skip;
+    const std::function<void(const QString &)> m_progress;
     const WorkbookZipLimits m_limits;
     QString m_target;
     std::vector<Entry> m_entries;
     qint64 m_declared = 0;
+    // What the extraction changed in the target, for undo: folders in the order they were made.
+    QStringList m_created;
+    std::vector<Move> m_moves;
 };
 
 bool Extraction::fail(const QString &why, WorkbookZipStatus status)
@@ -262,39 +300,104 @@ bool Extraction::stage(QuaZip &zip, const QString &root)
         source.close();
         if (source.getZipError() != UNZ_OK)
             return fail(QStringLiteral("corrupt entry ") + entry.relative);
+        if (m_progress)
+            m_progress(entry.relative);
     }
     if (zip.getZipError() != UNZ_OK || index != m_entries.size())
         return fail(QStringLiteral("corrupt archive"));
     return true;
 }
 
-bool Extraction::moveIn(const QString &root, QStringList *files)
+// Makes the folder below the target, checking each part of it on disk just before a move: the
+// plan checked the folder as it was then, and a link made since must not lead a file out of it.
+bool Extraction::folderReady(const QString &relative)
 {
-    // Folders first, so a file's move is the only step that can still fail.
-    QSet<QString> folders;
-    for (const Entry &entry : m_entries) {
-        const QString destination = m_target + QLatin1Char('/') + entry.relative;
-        const QString folder = entry.directory ? destination : QFileInfo(destination).absolutePath();
-        if (!entry.skipped && !folders.contains(folder)) {
-            if (!QDir().mkpath(folder))
-                return fail(QStringLiteral("cannot create ") + folder);
-            folders.insert(folder);
+    QString path = m_target;
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        path += QLatin1Char('/') + part;
+        switch (kindOf(path)) {
+        case Kind::Folder:
+            break;
+        case Kind::Missing:
+            if (::mkdir(encoded(path).constData(), 0777) != 0)
+                return fail(QStringLiteral("cannot create ") + relative);
+            m_created << path;
+            break;
+        case Kind::Link: {
+            // As the plan allowed: a link to a folder inside the target.
+            const QFileInfo info(path);
+            const QString canonical = info.canonicalFilePath();
+            if (!info.isDir() || canonical.isEmpty() || (canonical != m_target && !isInside(canonical, m_target)))
+                return fail(QStringLiteral("a link leads out of the folder: ") + relative);
+            break;
+        }
+        default:
+            return fail(QStringLiteral("cannot replace ") + relative);
         }
     }
+    return true;
+}
+
+bool Extraction::moveIn(const QString &root, const QString &replaced, QStringList *files)
+{
     QSet<QString> moved;
     for (const Entry &entry : m_entries) {
-        // A name the archive holds twice was staged once, with its last content.
-        if (entry.directory || entry.skipped || moved.contains(entry.relative))
+        if (entry.skipped)
             continue;
-        // rename(2) replaces a file of the same name in one step.
+        if (entry.directory) {
+            if (!folderReady(entry.relative))
+                return false;
+            continue;
+        }
+        // A name the archive holds twice was staged once, with its last content.
+        if (moved.contains(entry.relative))
+            continue;
+        const int slash = entry.relative.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0 && !folderReady(entry.relative.left(slash)))
+            return false;
         const QString staged = root + QLatin1Char('/') + entry.relative;
-        const QString destination = m_target + QLatin1Char('/') + entry.relative;
-        if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(destination).constData()) != 0)
+        Move move { m_target + QLatin1Char('/') + entry.relative, QString() };
+        const Kind kind = kindOf(move.destination);
+        if (kind == Kind::File) {
+            // A second name for the file being replaced, so a refusal can put it back.
+            move.replaced = replaced + QLatin1Char('/') + QString::number(m_moves.size());
+            if (::link(encoded(move.destination).constData(), encoded(move.replaced).constData()) != 0
+                && !QFile::copy(move.destination, move.replaced))
+                return fail(QStringLiteral("cannot keep the file replaced by ") + entry.relative);
+        } else if (kind != Kind::Missing) {
+            return fail(QStringLiteral("cannot replace ") + entry.relative);
+        }
+        // rename(2) replaces a file of the same name in one step.
+        if (std::rename(encoded(staged).constData(), encoded(move.destination).constData()) != 0)
             return fail(QStringLiteral("cannot move in ") + entry.relative);
+        m_moves.push_back(move);
         moved.insert(entry.relative);
         *files << QDir(m_folder).absoluteFilePath(entry.relative);
     }
     return true;
+}
+
+// Takes a refused extraction's changes out of the target, newest first; the staging folder goes
+// once the replaced files are back, before the folders made, as it may lie in one of them.
+void Extraction::undo(QTemporaryDir *staging)
+{
+    for (auto move = m_moves.crbegin(); move != m_moves.crend(); ++move) {
+        const QByteArray destination = encoded(move->destination);
+        const bool undone = move->replaced.isEmpty()
+            ? ::unlink(destination.constData()) == 0
+            : std::rename(encoded(move->replaced).constData(), destination.constData()) == 0;
+        if (!undone)
+            log_file(QStringLiteral("Unzip could not undo ") + move->destination);
+    }
+    if (staging)
+        staging->remove();
+    for (auto folder = m_created.crbegin(); folder != m_created.crend(); ++folder) {
+        if (::rmdir(encoded(*folder).constData()) != 0 && errno != ENOENT)
+            log_file(QStringLiteral("Unzip could not remove ") + *folder);
+    }
+    m_moves.clear();
+    m_created.clear();
 }
 
 QStringList Extraction::run()
@@ -313,38 +416,45 @@ QStringList Extraction::run()
     if (!plan(zip))
         return {};
 
-    if (!QDir().mkpath(m_target))
+    for (QString missing = m_target; !QFileInfo::exists(missing); missing = QFileInfo(missing).absolutePath())
+        m_created.prepend(missing);
+    if (!QDir().mkpath(m_target)) {
+        undo(nullptr);
         return refuse(QStringLiteral("cannot create ") + m_folder);
+    }
     removeStaleStaging();
     // Beside the target, so the final moves are renames on one file system.
     const QFileInfo target(m_target);
     QTemporaryDir staging(target.absolutePath() + QLatin1String("/.") + target.fileName() + StagingInfix
         + QLatin1String("XXXXXX"));
-    if (!staging.isValid())
-        return refuse(QStringLiteral("cannot create a staging folder"));
-    if (!stage(zip, staging.path()))
-        return {};
+    const auto undone = [this, &staging] {
+        undo(&staging);
+        return QStringList();
+    };
+    const QString entries = staging.path() + QLatin1String("/in");
+    const QString replaced = staging.path() + QLatin1String("/old");
+    if (!staging.isValid() || !QDir().mkpath(entries) || !QDir().mkpath(replaced)) {
+        fail(QStringLiteral("cannot create a staging folder"));
+        return undone();
+    }
+    if (!stage(zip, entries))
+        return undone();
     zip.close();
 
     QStringList files;
-    if (!moveIn(staging.path(), &files))
-        return {};
+    if (!moveIn(entries, replaced, &files))
+        return undone();
     m_status = WorkbookZipStatus::Extracted;
     return files;
 }
 
 } // namespace
 
-WorkbookZipLimits &workbookZipLimits()
-{
-    static WorkbookZipLimits limits;
-    return limits;
-}
-
 QStringList extractWorkbookArchive(const QString &archive, const QString &folder, WorkbookZipStatus *status,
-    const std::function<bool(const QString &)> &skip)
+    const std::function<bool(const QString &)> &skip, const WorkbookZipLimits &limits,
+    const std::function<void(const QString &)> &progress)
 {
-    Extraction extraction(archive, folder, skip);
+    Extraction extraction(archive, folder, skip, limits, progress);
     const QStringList files = extraction.run();
     if (status)
         *status = extraction.m_status;

@@ -21,6 +21,7 @@ namespace
 constexpr size_t MaxInput = 64 * 1024;
 QCoreApplication *s_app = nullptr;
 QString s_root;
+const WorkbookZipLimits Limits { 64, 1 << 20 };
 
 QString path(const char *relative)
 {
@@ -66,8 +67,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     static QTemporaryDir dir;
     s_root = QFileInfo(dir.path()).canonicalFilePath();
     QDir().mkpath(path("outside"));
-    workbookZipLimits().maxEntries = 64;
-    workbookZipLimits().maxBytes = 1 << 20;
     return 0;
 }
 
@@ -79,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     write(path("a.zip"), QByteArray(reinterpret_cast<const char *>(data), int(size)));
     const QStringList before = tree(path("work/target"));
     WorkbookZipStatus status = WorkbookZipStatus::Refused;
-    const QStringList files = extractWorkbookArchive(path("a.zip"), path("work/target"), &status);
+    const QStringList files = extractWorkbookArchive(path("a.zip"), path("work/target"), &status, {}, Limits);
 
     if (!tree(path("outside")).isEmpty() || tree(path("work")).filter(QStringLiteral("-unzip-")).size() != 0)
         std::abort();
@@ -95,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         bytes += info.size();
     }
-    if (bytes > workbookZipLimits().maxBytes || files.size() > workbookZipLimits().maxEntries
-        || QFile(path("work/target/kept.txt")).size() > workbookZipLimits().maxBytes)
+    if (bytes > Limits.maxBytes || files.size() > Limits.maxEntries
+        || QFile(path("work/target/kept.txt")).size() > Limits.maxBytes)
         std::abort();
     return 0;
 }

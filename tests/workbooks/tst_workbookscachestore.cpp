@@ -78,7 +78,6 @@ private slots:
         c->m_unzipRetryWaitMs = 10;
         m_root = configFolder() + QStringLiteral("/WB0");
         m_files = std::make_unique<QTemporaryDir>();
-        workbookZipLimits() = WorkbookZipLimits();
     }
     void cleanup()
     {
@@ -451,16 +450,34 @@ private slots:
     }
 
     // What a kill leaves, as the next start finds it: a staging folder with its side file was
-    // complete and is brought in; one without is dropped; a side file an earlier version moved
+    // complete and is brought in; one without it, or with one that is damaged or names another
+    // workbook, is dropped and the folder keeps its files; a side file an earlier version moved
     // aside while it extracted is put back.
     void leftoversRecoveredAtNextStart_data()
     {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("tree");
         QTest::addColumn<QString>("document");
-        const QString oldSide = "saveWorkbook.j={\"document\": \"old.pdf\", \"icon\": \"icon.png\"}";
-        const QString newSide = "copy/saveWorkbook.j={\"document\": \"new.pdf\", \"icon\": \"icon.png\","
+        const QString oldSide = "saveWorkbook.j={\"workbook_id\": \"w1\", \"document\": \"old.pdf\", \"icon\": \"icon.png\","
+                                " \"videos\": [{\"file\": \"v.mp4\"}]}";
+        const QString newSide = "copy/saveWorkbook.j={\"workbook_id\": \"w1\", \"document\": \"new.pdf\", \"icon\": \"icon.png\","
                                 " \"videos\": [{\"file\": \"w.mp4\"}]}";
+        const QStringList oldFiles { oldSide, "old.pdf=old", "icon.png=old icon", "assets/v.mp4=v" };
+        const QStringList staged { "copy/new.pdf=new", "copy/icon.png=new icon", "copy/assets/w.mp4=w" };
+        const QStringList oldTree { "assets", "assets/v.mp4", "icon.png", "old.pdf", "saveWorkbook.j" };
+        QTest::newRow("empty journal") << oldFiles + staged + QStringList { "copy/saveWorkbook.j=" } << oldTree << "old";
+        QTest::newRow("torn journal")
+            << oldFiles + staged + QStringList { "copy/saveWorkbook.j={\"workbook_id\": \"w1\", \"docu" } << oldTree
+            << "old";
+        QTest::newRow("journal without the workbook's id")
+            << oldFiles + staged + QStringList { "copy/saveWorkbook.j={\"document\": \"new.pdf\"}" } << oldTree << "old";
+        QTest::newRow("journal not an object")
+            << oldFiles + staged + QStringList { "copy/saveWorkbook.j=[{\"workbook_id\": \"w1\"}]" } << oldTree << "old";
+        QTest::newRow("journal of another workbook")
+            << oldFiles
+                + QStringList { "copy/saveWorkbook.j={\"workbook_id\": \"w2\", \"document\": \"w2.pdf\", \"icon\": \"icon.png\"}",
+                      "copy/w2.pdf=w2", "copy/icon.png=w2 icon", "copy/assets/x.mp4=x" }
+            << oldTree << "old";
         QTest::newRow("complete staging, nothing moved yet")
             << QStringList { oldSide, "old.pdf=old", "icon.png=old icon", "assets/v.mp4=v", newSide, "copy/new.pdf=new",
                    "copy/icon.png=new icon", "copy/assets/w.mp4=w" }
@@ -491,6 +508,130 @@ private slots:
         CWorkbook *loaded = c->loadSavedWorkbook("w1");
         QVERIFY(loaded);
         QCOMPARE(QString::fromUtf8(readFile(loaded->m_dataFile)), document);
+    }
+
+    // Listing the saved workbooks, and saving another one, read and change nothing of a folder a
+    // kill left: only the start's recovery step finishes it.
+    void onlyTheStartRecovers()
+    {
+        const QString folder = c->m_savedFolder + "/w1";
+        QVERIFY(writeFile(folder + "/saveWorkbook.j", "{\"workbook_id\": \"w1\", \"document\": \"old.pdf\"}"));
+        QVERIFY(writeFile(folder + "/old.pdf", "old"));
+        QVERIFY(writeFile(folder + "/copy/saveWorkbook.j", "{\"workbook_id\": \"w1\", \"document\": \"new.pdf\"}"));
+        QVERIFY(writeFile(folder + "/copy/new.pdf", "new"));
+        const QStringList left { "copy", "copy/new.pdf", "copy/saveWorkbook.j", "old.pdf", "saveWorkbook.j" };
+
+        QCOMPARE(c->getSavedWorkbooks(), QStringList { "w1" });
+        m_manager->loadSavedWorkbooks();
+        CWorkbook *other = record("w2");
+        other->m_icon = source("icon.png");
+        QVERIFY(c->saveWorkbook(other));
+        QCOMPARE(treeOf(folder), left);
+
+        c->recoverInterruptedSaves();
+        QCOMPARE(treeOf(folder), (QStringList { "assets", "new.pdf", "saveWorkbook.j" }));
+    }
+
+    // Links and pipes where the recovery expects the store's own folders and files: it neither
+    // follows nor opens them, and nothing outside the store changes.
+    void recoveryKeepsToTheStore_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QStringList>("tree");
+        QTest::newRow("staged videos' folder a link out")
+            << "w1/copy/assets" << QStringList { "assets", "assets/v.mp4", "old.pdf", "saveWorkbook.j" };
+        QTest::newRow("videos' folder a link out") << "w1/assets" << QStringList { "assets", "old.pdf", "saveWorkbook.j" };
+        QTest::newRow("saved folder a link out")
+            << "w9" << QStringList { "assets", "new.pdf", "saveWorkbook.j" };
+    }
+    void recoveryKeepsToTheStore()
+    {
+        QFETCH(QString, link);
+        QFETCH(QStringList, tree);
+        const QString folder = c->m_savedFolder + "/w1";
+        QVERIFY(writeFile(folder + "/saveWorkbook.j",
+            "{\"workbook_id\": \"w1\", \"document\": \"old.pdf\", \"videos\": [{\"file\": \"v.mp4\"}]}"));
+        QVERIFY(writeFile(folder + "/old.pdf", "old"));
+        QVERIFY(writeFile(folder + "/copy/saveWorkbook.j", "{\"workbook_id\": \"w1\", \"document\": \"new.pdf\"}"));
+        QVERIFY(writeFile(folder + "/copy/new.pdf", "new"));
+        if (link != "w1/assets")
+            QVERIFY(writeFile(folder + "/assets/v.mp4", "v"));
+        // Outside the store: videos, a document and what looks like a complete save of "w9".
+        const QString outside = m_files->filePath("outside");
+        QVERIFY(writeFile(outside + "/o.mp4", "o"));
+        QVERIFY(writeFile(outside + "/o.pdf", "o"));
+        QVERIFY(writeFile(outside + "/copy/saveWorkbook.j", "{\"workbook_id\": \"w9\"}"));
+        QVERIFY(writeFile(outside + "/copy/x.pdf", "x"));
+        const QStringList outsideTree = treeOf(outside);
+        QVERIFY(QFile::link(outside, c->m_savedFolder + "/" + link));
+
+        restart();
+        QCOMPARE(treeOf(outside), outsideTree);
+        QCOMPARE(treeOf(folder), tree);
+        QVERIFY(QFileInfo(c->m_savedFolder + "/" + link).isSymLink() || link.startsWith("w1/copy"));
+    }
+
+    // A named pipe as the journal: the recovery does not wait on it, and the save is incomplete.
+    void recoveryDoesNotOpenAPipe()
+    {
+        const QString folder = c->m_savedFolder + "/w1";
+        QVERIFY(writeFile(folder + "/saveWorkbook.j", "{\"workbook_id\": \"w1\", \"document\": \"old.pdf\"}"));
+        QVERIFY(writeFile(folder + "/old.pdf", "old"));
+        QVERIFY(writeFile(folder + "/copy/new.pdf", "new"));
+        const QString journal = folder + "/copy/saveWorkbook.j";
+        QCOMPARE(mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+        const pid_t child = inChild([&] {
+            c->recoverInterruptedSaves();
+            return 0;
+        });
+        int fd = -1;
+        const bool waiting = childWaitsOnPipe(child, journal, &fd);
+        if (fd >= 0)
+            ::close(fd);
+        QCOMPARE(waiting ? killChild(child) : childOutcome(child), 0);
+        QVERIFY(!waiting);
+        QCOMPARE(treeOf(folder), (QStringList { "old.pdf", "saveWorkbook.j" }));
+        QCOMPARE(namedDocument(folder), QByteArray("old"));
+    }
+
+    // Two program instances saving one workbook: the one that comes second while the first is
+    // still copying fails and changes nothing; once the first is gone its lock is taken over.
+    void secondInstanceSavingFails()
+    {
+        const QString folder = c->m_savedFolder + "/w1";
+        CWorkbook *w = record("w1");
+        w->m_dataFile = source("doc.pdf", "first document");
+        w->m_icon = source("icon.png", "icon");
+        QVERIFY(c->saveWorkbook(w));
+        w->m_dataFile = source("other/doc.pdf", "other document");
+        w->m_icon = pipe("pipe/icon.png");
+        QVERIFY(!w->m_icon.isEmpty());
+        const pid_t child = inChild([&] { return c->saveWorkbook(w) ? 0 : 1; });
+        int fd = -1;
+        QVERIFY(childWaitsOnPipe(child, w->m_icon, &fd));
+
+        // The second instance: its own store object over the same folders.
+        CWorkbooksCache second;
+        second.init();
+        second.setUserSaveFolder("anna");
+        QCOMPARE(second.m_savedFolder, c->m_savedFolder);
+        // Its start leaves the first one's save alone.
+        QVERIFY(QFileInfo(folder + "/copy/doc.pdf").isFile());
+        CWorkbook mine(nullptr);
+        mine.m_id = "w1";
+        mine.m_dataFile = source("mine/sheet.pdf", "my document");
+        mine.m_icon = source("mine/icon.png", "my icon");
+        const int logBefore = logText().size();
+        QVERIFY(!second.saveWorkbook(&mine));
+        QVERIFY(logText().mid(logBefore).contains("in use by another save"));
+        QCOMPARE(namedDocument(folder), QByteArray("first document"));
+        QVERIFY(QFileInfo(folder + "/copy/doc.pdf").isFile());
+
+        QCOMPARE(killChild(child), -SIGKILL);
+        ::close(fd);
+        QVERIFY(second.saveWorkbook(&mine));
+        QCOMPARE(namedDocument(folder), QByteArray("my document"));
+        QVERIFY(!QFileInfo::exists(folder + "/copy"));
     }
 
     void duplicate()

@@ -32,7 +32,6 @@ class TestWorkbookZip : public QObject
 private slots:
     void init()
     {
-        workbookZipLimits() = WorkbookZipLimits();
         m_dir = std::make_unique<QTemporaryDir>();
         m_target = m_dir->filePath(QStringLiteral("target"));
         m_archive = m_dir->filePath(QStringLiteral("a.zip"));
@@ -103,12 +102,11 @@ private slots:
         QFETCH(QJsonArray, entries);
         QFETCH(int, maxEntries);
         QFETCH(qint64, maxBytes);
-        workbookZipLimits().maxEntries = maxEntries;
-        workbookZipLimits().maxBytes = maxBytes;
         QVERIFY(makeZip(m_archive, entries));
         const QString logBefore = logText();
         WorkbookZipStatus status = WorkbookZipStatus::Extracted;
-        QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status), QStringList());
+        QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status, {}, WorkbookZipLimits { maxEntries, maxBytes }),
+            QStringList());
         QCOMPARE(status, WorkbookZipStatus::Refused);
         QCOMPARE(treeOf(m_target), QStringList { "kept.txt" });
         QCOMPARE(readFile(m_target + "/kept.txt"), QByteArray("old"));
@@ -154,10 +152,66 @@ private slots:
         QCOMPARE(treeOf(m_dir->filePath("outside")), QStringList());
     }
 
+    // A link made while the archive is being extracted, after the names were checked (here
+    // once the first, large entry is staged): the move in finds it and refuses the archive.
+    void linkMadeDuringTheExtraction_data()
+    {
+        QTest::addColumn<QJsonObject>("later");
+        QTest::newRow("file below the link") << zipFile("sub/x.txt", "x");
+        QTest::newRow("file deeper below the link") << zipFile("sub/deeper/x.txt", "x");
+        QTest::newRow("folder below the link") << QJsonObject { { "name", "sub/deeper/" }, { "dir", true } };
+    }
+    void linkMadeDuringTheExtraction()
+    {
+        QFETCH(QJsonObject, later);
+        const QString outsideFolder = m_dir->filePath("outside");
+        QVERIFY(QDir().mkpath(outsideFolder));
+        QVERIFY(makeZip(m_archive, { QJsonObject { { "name", "big.bin" }, { "size", 1 << 20 } }, later }));
+        const auto progress = [&](const QString &name) {
+            if (name == "big.bin")
+                QFile::link(outsideFolder, m_target + "/sub");
+        };
+        WorkbookZipStatus status = WorkbookZipStatus::Extracted;
+        QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status, {}, WorkbookZipLimits(), progress), QStringList());
+        QCOMPARE(status, WorkbookZipStatus::Refused);
+        QVERIFY(QFileInfo(m_target + "/sub").isSymLink());
+        QCOMPARE(treeOf(outsideFolder), QStringList());
+        QCOMPARE(treeOf(m_target), (QStringList { "kept.txt", "sub" }));
+        QCOMPARE(treeOf(m_dir->path()).filter(QStringLiteral("unzip")), QStringList());
+    }
+
+    // A move in that fails half-way (here something took a later entry's place after the
+    // check): the files already moved go out again, the file they replaced comes back and the
+    // folders made for them go.
+    void moveFailingHalfWayIsUndone()
+    {
+        QVERIFY(makeZip(m_archive,
+            { zipFile("kept.txt", "new"), zipFile("a/b/c.txt", "c"), zipFile("d.txt", "d"), zipFile("late.txt", "late") }));
+        const auto progress = [&](const QString &name) {
+            if (name == "late.txt")
+                writeFile(m_target + "/late.txt/theirs.txt", "theirs");
+        };
+        WorkbookZipStatus status = WorkbookZipStatus::Extracted;
+        QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status, {}, WorkbookZipLimits(), progress), QStringList());
+        QCOMPARE(status, WorkbookZipStatus::Refused);
+        QCOMPARE(treeOf(m_target), (QStringList { "kept.txt", "late.txt", "late.txt/theirs.txt" }));
+        QCOMPARE(readFile(m_target + "/kept.txt"), QByteArray("old"));
+        QCOMPARE(treeOf(m_dir->path()).filter(QStringLiteral("unzip")), QStringList());
+    }
+
+    // A target that did not exist is not left behind by a refusal found while writing.
+    void newTargetGoesOnRefusal()
+    {
+        QVERIFY(makeZip(m_archive, { QJsonObject { { "name", "bomb.bin" }, { "size", 1 << 20 }, { "declare", 100 } } }));
+        const QString fresh = m_dir->filePath("fresh/target");
+        QCOMPARE(extractWorkbookArchive(m_archive, fresh, nullptr, {}, WorkbookZipLimits { 10, 4096 }), QStringList());
+        QVERIFY(!QFileInfo::exists(m_dir->filePath("fresh")));
+        QCOMPARE(outside(), QStringList());
+    }
+
     // The declared sizes are weighed against the free space before anything is written.
     void freeSpaceIsChecked()
     {
-        workbookZipLimits().maxBytes = std::numeric_limits<qint64>::max();
         const qint64 available = QStorageInfo(m_dir->path()).bytesAvailable();
         QVERIFY(available > 0);
         const qint64 declared = 0xfffffff0;
@@ -168,7 +222,8 @@ private slots:
         QVERIFY(makeZip(m_archive, entries));
         const QString logBefore = logText();
         WorkbookZipStatus status = WorkbookZipStatus::Extracted;
-        QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status), QStringList());
+        const WorkbookZipLimits unlimited { WorkbookZipLimits().maxEntries, std::numeric_limits<qint64>::max() };
+        QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status, {}, unlimited), QStringList());
         QCOMPARE(status, WorkbookZipStatus::Refused);
         QVERIFY(logText().mid(logBefore.size()).contains(QStringLiteral("not enough free disk space")));
         QCOMPARE(treeOf(m_target), QStringList { "kept.txt" });
