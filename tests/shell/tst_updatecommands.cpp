@@ -23,7 +23,8 @@ namespace
 {
 
 const QString kBusy
-    = QStringLiteral("Please make sure that the logger is not running and all data is saved before updating.");
+    = QStringLiteral("Please make sure that the logger is not running and all data is saved before checking for "
+                     "updates.");
 const QString kUpToDate = QStringLiteral("Your software is up to date.");
 const QString kKeptBot = QStringLiteral("https://bot.example.test/kept");
 const QString kFeedBot = QStringLiteral("https://bot.example.test/from-feed");
