@@ -81,6 +81,9 @@ def serve_xmlrpc():
     server.serve_forever()
 
 
+BOMB = []
+
+
 def serve_raw(mode):
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_POST(self):
@@ -119,9 +122,7 @@ def serve_raw(mode):
                     self.wfile.write(block)
                 return
             if mode == "gzipbomb":
-                packer = zlib.compressobj(9, zlib.DEFLATED, 31)
-                block = bytes(1 << 20)
-                body = b"".join(packer.compress(block) for _ in range(1024)) + packer.flush()
+                body = BOMB[0]
                 self.send_response(200)
                 self.send_header("Content-Type", "text/xml")
                 self.send_header("Content-Encoding", "gzip")
@@ -161,6 +162,11 @@ def serve_raw(mode):
         def log_message(self, format, *args):
             pass
 
+    if mode == "gzipbomb":
+        # Made before the port is told: the answer must not wait on it.
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+        block = bytes(1 << 20)
+        BOMB.append(b"".join(packer.compress(block) for _ in range(1024)) + packer.flush())
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     print("port %d" % server.server_address[1], flush=True)
     server.serve_forever()
