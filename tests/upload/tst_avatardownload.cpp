@@ -8,6 +8,7 @@
 #include "upload/filedownloader.h"
 
 #include <QSignalSpy>
+#include <QThread>
 
 using quvarin::test::FakeUpdateServer;
 using quvarin::test::PeakMemory;
@@ -49,6 +50,9 @@ private slots:
         const qint64 before = PeakMemory::bytes();
         CFileDownLoader loader(url, limits);
         QSignalSpy done(&loader, &CFileDownLoader::downloaded);
+        // The GUI thread is busy elsewhere while the body comes: what the network layer reads
+        // meanwhile must wait for it, not pile up.
+        QThread::msleep(1000);
         QVERIFY(done.wait(60000));
         QCOMPARE(loader.downloadedData().size(), size);
         QVERIFY2(PeakMemory::bytes() - before < 256 * CDownloadLimits::MiB,

@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimeZone>
 
 #include <memory>
@@ -206,6 +207,9 @@ private slots:
         QNetworkReply *reply = client.call(QStringLiteral("StopExperiment"), { QStringLiteral("17") },
             &receiver, ResponseSlot, &receiver, FaultSlot);
         QPointer<QNetworkReply> alive = reply;
+        // The GUI thread is busy elsewhere while the answer comes: what the network layer reads
+        // meanwhile must wait for it, not pile up.
+        QThread::msleep(500);
 
         QTRY_COMPARE_WITH_TIMEOUT(receiver.signals_(), 1, Patience);
         QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
