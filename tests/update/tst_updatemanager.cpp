@@ -371,6 +371,9 @@ private slots:
         QVERIFY(cancel && cancel->isVisible());
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(download->partPath()).size() > 0, 60000);
+        const QString review = QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+        QVERIFY(QDir().mkpath(review));
+        QVERIFY(progress->grab().save(review + QStringLiteral("/installer_progress.png")));
         QTest::mouseClick(cancel, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(download->partPath()), 60000);
         QVERIFY(!download->isDownloading());

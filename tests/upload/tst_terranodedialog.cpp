@@ -187,6 +187,10 @@ private slots:
         QVERIFY(!f->upload->m_loggedIn);
         if (peer)
             QTRY_COMPARE_WITH_TIMEOUT(peer->records().size(), 1, Patience);
+        if (mode == QLatin1String("html")) {
+            QVERIFY(QDir().mkpath(reviewFolder()));
+            QVERIFY(dialog->grab().save(reviewFolder() + QStringLiteral("/terranodedialog_invalid_answer.png")));
+        }
     }
 
     // A platform whose certificate is refused: the network error says why on a second line.
