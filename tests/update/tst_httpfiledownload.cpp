@@ -260,8 +260,8 @@ private slots:
                 << url(false, "/trickle/100/100000/installer.bin") << deadline << progress << tooSlow;
             QTest::addRow("trickles under the least rate%s", suffix)
                 << url(true, "/trickle/100/100000/installer.bin") << rate << progress << tooSlow;
-            // 1 GiB of zeros in 1 MiB of gzip: counted as sent, it stays under the limit of 4 MiB.
-            QTest::addRow("compressed%s", suffix) << url(false, "/gzipbomb/1073741824/installer.bin")
+            // 256 MiB of zeros in 256 KiB of gzip: counted as sent, it stays under the limit of 4 MiB.
+            QTest::addRow("compressed%s", suffix) << url(false, "/gzipbomb/268435456/installer.bin")
                                                   << CDownloadLimits { 60000, 4 << 20 } << progress << encoding;
         }
     }

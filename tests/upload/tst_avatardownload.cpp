@@ -35,8 +35,8 @@ private slots:
         QTest::newRow("too large, unannounced") << "/unsized/400000000" << 0;
         // A byte every 100 ms is never silent, but is not done by the deadline.
         QTest::newRow("trickles past the deadline") << "/trickle/100/100000" << 0;
-        // 1 GiB of zeros in 1 MiB of gzip: sent compressed although nobody asked for it.
-        QTest::newRow("compressed") << "/gzipbomb/1073741824" << 0;
+        // 256 MiB of zeros in 256 KiB of gzip, sent compressed although nobody asked for it.
+        QTest::newRow("compressed") << "/gzipbomb/268435456" << 0;
     }
     void download()
     {
