@@ -85,7 +85,8 @@ void CWindowsManager::onCheckForUpdates()
         return;
     if (busyForUpdate() && m_manualUpdateCheck) {
         CPrompt::information(this, kTitle,
-            tr("Please make sure that the logger is not running and all data is saved before updating."));
+            tr("Please make sure that the logger is not running and all data is saved before checking for "
+               "updates."));
         return;
     }
     const QUrl feed = updateFeedUrl();
@@ -179,11 +180,15 @@ void CWindowsManager::onFirmWareUpdate()
     wizard->setWindowModality(Qt::ApplicationModal);
     wizard->init();
     int v[4] = {};
-    if (CSetupInfo *setup = m_pSetupWindow->getSetupInfo()) {
+    CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+    if (setup) {
         for (int i = 0; i < 4; ++i)
             v[i] = setup->m_LoggerVersion[i];
     }
-    wizard->updateConnectionStatus(false, v[0], v[1], v[2], v[3]);
+    // A Dravion that has already told its versions is connected: the wizard must not ask for it.
+    const bool connected = m_loggerConnected && m_loggerType == CLogicManager::DravionType && setup
+        && setup->m_bStatusReceived;
+    wizard->updateConnectionStatus(connected, v[0], v[1], v[2], v[3]);
     wizard->show();
 }
 

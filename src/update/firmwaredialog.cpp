@@ -24,6 +24,8 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <utility>
+
 CFirmwareTimings CFirmwareDialog::m_timings;
 
 namespace {
@@ -346,6 +348,12 @@ void CFirmwareDialog::updateConnectionStatus(bool connected, int fwMajor, int fw
     if (connected && (m_state == 5 || m_state == 6)) {
         if (m_needsBlUpdate)
             emit DoNextStateSignal(8);
+        return;
+    }
+    if (m_state == 3) {
+        // The opening look for a logger in DFU mode is still running: a connected logger must
+        // not be asked for again when it ends.
+        m_heldStatus = HeldStatus { connected, fwMajor, fwMinor, blMajor, blMinor };
         return;
     }
     if (m_state != 1)
@@ -718,6 +726,12 @@ void CFirmwareDialog::nextStateAction(int state)
 {
     setState(state);
     Log(QStringLiteral("nextStateAction ") + QString::number(state));
+    if (state != 3) {
+        // Back to idle from the look: the status that came meanwhile is the logger's.
+        const std::optional<HeldStatus> held = std::exchange(m_heldStatus, std::nullopt);
+        if (held && state == 1)
+            updateConnectionStatus(held->connected, held->fwMajor, held->fwMinor, held->blMajor, held->blMinor);
+    }
     switch (state) {
     case 3:
         CheckLoggerInDFUMode();

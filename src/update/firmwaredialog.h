@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 class MainWindow;
 class QCloseEvent;
 class QMouseEvent;
@@ -185,4 +187,12 @@ private:
     void setIcon(class QLabel *label, const QString &path);
 
     int m_state = 1;
+
+    // A logger status that came while the wizard looked for a logger in DFU mode (state 3): it
+    // is shown once that look ends with the wizard idle.
+    struct HeldStatus {
+        bool connected;
+        int fwMajor, fwMinor, blMajor, blMinor;
+    };
+    std::optional<HeldStatus> m_heldStatus;
 };

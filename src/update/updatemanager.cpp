@@ -19,6 +19,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace
 {
@@ -202,6 +203,8 @@ void CUpdateManager::checkQuvarUpdates(bool verbose)
     }
     m_pInstallerDownload = new CHTTPFileDownload(m_pParent);
     m_pInstallerDownload->setLimits(m_installerLimits);
+    // An installer may take long: the user can give up on it.
+    m_pInstallerDownload->setCancelable(true);
     // It takes the installer's name only once the digest matched.
     m_pInstallerDownload->setCommitWhenDone(false);
     connect(m_pInstallerDownload, &CHTTPFileDownload::downloadFinished, this, &CUpdateManager::downloadInstallerDone);
@@ -216,9 +219,15 @@ void CUpdateManager::downloadInstallerDone(bool showProgress, QNetworkReply::Net
     const QString part = m_pInstallerDownload->partPath();
     const bool trusted = onUpdateServer(m_pInstallerDownload->finalUrl()) && isSha256Hex(m_expectedSha256)
         && fileSha256(part) == m_expectedSha256;
-    if (!trusted || !m_pInstallerDownload->commit()) {
+    if (!trusted) {
         QFile::remove(part);
         updateFailed(true);
+        return;
+    }
+    if (!m_pInstallerDownload->commit()) {
+        // The checked installer is fine; the disk did not let it take its name.
+        QFile::remove(part);
+        updateFailed(true, CHTTPFileDownload::diskFailureText());
         return;
     }
     const QString path = m_pInstallerDownload->filePath();
@@ -235,10 +244,10 @@ void CUpdateManager::downloadInstallerFailed()
     updateFailed(m_cancelReport);
 }
 
-void CUpdateManager::updateFailed(bool show)
+void CUpdateManager::updateFailed(bool show, const QString &cause)
 {
     if (show)
-        CPrompt::critical(boxParent(), kTitle, tr("Update failed."));
+        CPrompt::critical(boxParent(), kTitle, withCause(tr("Update failed."), cause));
 }
 
 void CUpdateManager::checkForUpdatesFailed(bool show)
@@ -299,7 +308,6 @@ void CHTTPFileDownload::downloadFile(const QUrl &url, bool showProgress)
 {
     m_canceled = false;
     m_writeFailed = false;
-    m_tooLarge = false;
     m_received = 0;
     m_showProgress = showProgress;
     m_finalUrl = QUrl();
@@ -318,7 +326,8 @@ void CHTTPFileDownload::downloadFile(const QUrl &url, bool showProgress)
     // Unbuffered: a failed write shows at once, not at a later flush.
     if (QFileInfo(m_filePath).isDir()
         || !m_pFile->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        CPrompt::information(this, QString(), tr("Unable to download file."));
+        // Not the downloader's own box: a new check may let the downloader go while it is open.
+        CPrompt::information(parentWidget(), QString(), tr("Unable to download file."));
         delete m_pFile;
         m_pFile = nullptr;
         return;
@@ -326,7 +335,8 @@ void CHTTPFileDownload::downloadFile(const QUrl &url, bool showProgress)
 
     if (m_showProgress) {
         if (!m_pProgressDialog) {
-            m_pProgressDialog = new QProgressDialog(QString(), QString(), 0, 0, this);
+            m_pProgressDialog
+                = new QProgressDialog(QString(), m_cancelable ? tr("Cancel") : QString(), 0, 0, this);
             m_pProgressDialog->setWindowFlags(m_pProgressDialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
             connect(m_pProgressDialog, &QProgressDialog::canceled, this, &CHTTPFileDownload::cancelDownload);
         }
@@ -338,8 +348,7 @@ void CHTTPFileDownload::downloadFile(const QUrl &url, bool showProgress)
 
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", "Mozilla Firefox");
-    // A server that stops sending ends the transfer (as a network error) instead of holding it.
-    request.setTransferTimeout(m_limits.inactivityMs);
+    requestIdentityEncoding(request);
     // Redirects are followed, but never from https down to http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     if (CSettings::m_pSettings) {
@@ -350,25 +359,29 @@ void CHTTPFileDownload::downloadFile(const QUrl &url, bool showProgress)
             request.setSslConfiguration(ssl);
         }
     }
-    m_pReply = m_qnam.get(request);
+    QNetworkReply *reply = m_qnam.get(request);
+    m_pReply = reply;
     // Bounds what the network thread reads ahead of the disk, so memory stays flat.
-    m_pReply->setReadBufferSize(ReadBufferBytes);
-    connect(m_pReply, &QNetworkReply::finished, this, &CHTTPFileDownload::httpFinished);
-    connect(m_pReply, &QNetworkReply::readyRead, this, &CHTTPFileDownload::httpReadyRead);
-    connect(m_pReply, &QNetworkReply::downloadProgress, this, &CHTTPFileDownload::updateDataReadProgress);
-    connect(m_pReply, &QNetworkReply::metaDataChanged, this, [this] {
-        if (m_pReply)
-            checkSize(m_pReply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-    });
+    reply->setReadBufferSize(ReadBufferBytes);
+    // A server that stalls, trickles or sends too much ends the transfer as a failure.
+    new CTransferWatch(reply, m_limits);
+    // The end is handled from the event loop, not inside the reply's own signal: a receiver of
+    // the outcome may show a box, and whatever lets this downloader go meanwhile must not take
+    // the reply away from under the signal it is still sending.
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [this, reply] {
+            if (reply == m_pReply)
+                httpFinished();
+        },
+        Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::readyRead, this, &CHTTPFileDownload::httpReadyRead);
+    connect(reply, &QNetworkReply::downloadProgress, this, &CHTTPFileDownload::updateDataReadProgress);
 }
 
-void CHTTPFileDownload::checkSize(qint64 bytes)
+QString CHTTPFileDownload::diskFailureText()
 {
-    if (bytes <= m_limits.maxBytes || m_tooLarge)
-        return;
-    m_tooLarge = true;
-    if (m_pReply && m_pReply->isRunning())
-        m_pReply->abort();
+    return tr("The file could not be written to the disk.");
 }
 
 bool CHTTPFileDownload::commit()
@@ -376,7 +389,10 @@ bool CHTTPFileDownload::commit()
     const QString part = partPath();
     if (m_filePath.isEmpty() || !QFileInfo(part).isFile())
         return false;
-    if (QFileInfo::exists(m_filePath) && !QFile::remove(m_filePath))
+    // Whatever holds the name goes first, a link (dangling or not) included: renaming onto a
+    // link Qt cannot replace falls back to copying through it, out of the data folder.
+    const QFileInfo existing(m_filePath);
+    if ((existing.isSymLink() || existing.exists()) && !QFile::remove(m_filePath))
         return false;
     return QFile::rename(part, m_filePath);
 }
@@ -424,10 +440,14 @@ void CHTTPFileDownload::httpFinished()
     // A redirect that was not followed or an error page is no file.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool statusOk = !status.isValid() || (status.toInt() >= 200 && status.toInt() < 300);
+    const CTransferWatch *watch = CTransferWatch::of(reply);
+    const bool withinLimits = !watch || watch->stop() == TransferStop::None;
     const bool written = !m_writeFailed && m_pFile->flush();
-    if (reply->error() == QNetworkReply::NoError && statusOk && written && !m_tooLarge) {
+    bool committed = true;
+    if (reply->error() == QNetworkReply::NoError && statusOk && written && withinLimits) {
         m_pFile->close();
-        if (!m_commitWhenDone || commit()) {
+        committed = !m_commitWhenDone || commit();
+        if (committed) {
             delete m_pFile;
             m_pFile = nullptr;
             m_finalUrl = reply->url();
@@ -436,32 +456,63 @@ void CHTTPFileDownload::httpFinished()
         }
     }
     discardFile();
-    if (!m_showProgress)
-        return;
-    QString cause;
-    if (!written)
-        cause = tr("The file could not be written to the disk.");
-    else if (m_tooLarge)
-        cause = tr("The update server sent more than expected.");
-    else if (reply->error() == QNetworkReply::OperationCanceledError)
-        // Not the user's cancel (handled above): the inactivity limit ended it.
-        cause = tr("The update server stopped answering.");
-    else
-        cause = networkFailureCause(networkFailureOf(*reply),
-            { tr("No connection to the update server."), tr("The update server's certificate was not accepted."),
-                tr("The update server answered with an error.") });
-    CPrompt::information(this, QStringLiteral("Quvarin"), withCause(tr("Download failed!"), cause));
+    if (m_showProgress)
+        showLater(CPrompt::Information, QStringLiteral("Quvarin"),
+            withCause(tr("Download failed!"), failureCause(*reply, written, committed)));
+}
+
+QString CHTTPFileDownload::failureCause(const QNetworkReply &reply, bool written, bool committed) const
+{
+    if (!written || !committed)
+        return diskFailureText();
+    const CTransferWatch *watch = CTransferWatch::of(&reply);
+    switch (watch ? watch->stop() : TransferStop::None) {
+    case TransferStop::TooLarge:
+        return tr("The update server sent more than expected.");
+    case TransferStop::Stalled:
+        return tr("The update server stopped answering.");
+    case TransferStop::TooSlow:
+        return tr("The update server answered too slowly.");
+    case TransferStop::Encoding:
+        return tr("The update server sent the file in an encoding that was not asked for.");
+    case TransferStop::None:
+        break;
+    }
+    // Ended by neither the user nor a limit of this downloader: say so, not that the server was slow.
+    if (reply.error() == QNetworkReply::OperationCanceledError)
+        return tr("The download was cancelled.");
+    return networkFailureCause(networkFailureOf(reply),
+        { tr("No connection to the update server."), tr("The update server's certificate was not accepted."),
+            tr("The update server answered with an error.") });
+}
+
+void CHTTPFileDownload::showLater(
+    CPrompt::Kind kind, const QString &title, const QString &text, QMessageBox::StandardButtons buttons)
+{
+    QPointer<QWidget> owner = parentWidget();
+    QObject *context = owner ? static_cast<QObject *>(owner) : QCoreApplication::instance();
+    QTimer::singleShot(0, context, [owner, kind, title, text, buttons] {
+        if (kind == CPrompt::Warning)
+            CPrompt::warning(owner, title, text, buttons);
+        else
+            CPrompt::information(owner, title, text, buttons);
+    });
 }
 
 void CHTTPFileDownload::httpReadyRead()
 {
     if (!m_pFile || !m_pReply || m_writeFailed)
         return;
+    CTransferWatch *watch = CTransferWatch::of(m_pReply);
+    if (watch && watch->stop() != TransferStop::None)
+        return;
     const QByteArray data = m_pReply->readAll();
     m_received += data.size();
-    checkSize(m_received);
-    if (m_tooLarge)
-        return;
+    if (watch) {
+        watch->count(m_received);
+        if (watch->stop() != TransferStop::None)
+            return;
+    }
     if (m_pFile->write(data) != data.size()) {
         // A truncated installer must not pass for a finished one.
         m_writeFailed = true;
@@ -488,6 +539,6 @@ void CHTTPFileDownload::sslErrors(QNetworkReply *, const QList<QSslError> &error
     for (const QSslError &error : errors)
         texts << error.errorString();
     // Abort only: a certificate that fails verification is never accepted.
-    CPrompt::warning(this, QStringLiteral("HTTP"),
+    showLater(CPrompt::Warning, QStringLiteral("HTTP"),
         tr("One or more SSL errors has occurred: %1").arg(texts.join(QStringLiteral(", "))), QMessageBox::Abort);
 }

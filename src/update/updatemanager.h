@@ -2,6 +2,8 @@
 // Program-update checker, the file downloader it and the workspace manager use, and the
 // firmware wizard (update/firmwaredialog.h).
 
+#include "shell/prompt.h"
+#include "update/downloadlimits.h"
 #include "update/firmwaredialog.h"
 
 #include <QAuthenticator>
@@ -36,18 +38,6 @@ public:
     static CInstallerLauncher &current();
 };
 
-// How long a download may go without a byte and how large it may be. A server that stalls or
-// sends more ends the transfer as a failure.
-struct CDownloadLimits {
-    static constexpr qint64 MiB = 1024 * 1024;
-    int inactivityMs = 60000;
-    qint64 maxBytes = 1024 * MiB;
-
-    // The update feed is a short XML text; an installer may be large.
-    static CDownloadLimits feed() { return { 30000, 4 * MiB }; }
-    static CDownloadLimits installer() { return { 60000, 1024 * MiB }; }
-};
-
 // What the update feed says; a field whose element is missing stays empty.
 struct CUpdateFeed {
     bool m_hasBotElement = false; // an AIBOT_URL element with child nodes
@@ -72,7 +62,8 @@ public:
 
     // Reads the downloaded feed and acts on it; `verbose` when the user asked for the check.
     void checkQuvarUpdates(bool verbose);
-    void updateFailed(bool show);
+    // `cause`: a second line saying why, where it is known.
+    void updateFailed(bool show, const QString &cause = QString());
     void checkForUpdatesFailed(bool show);
     // Copies the source file's bytes over the target (no decompression).
     bool unzip(const QString &source, const QString &target);
@@ -125,10 +116,14 @@ public:
     void downloadFile(const QUrl &url, bool showProgress);
 
     void setLimits(const CDownloadLimits &limits) { m_limits = limits; }
+    // The progress dialog gets a Cancel button (closing its window cancels in any case).
+    void setCancelable(bool cancelable) { m_cancelable = cancelable; }
     // Off: a finished download stays under partPath() until commit() (the caller checks it first).
     void setCommitWhenDone(bool commit) { m_commitWhenDone = commit; }
     // Gives the finished file its name, replacing an older one; false when that failed.
     bool commit();
+    // The cause named when the file could not be written or take its name.
+    static QString diskFailureText();
 
     // Where the file of `url` is written: the data folder and the last segment of its path.
     static QString targetPath(const QUrl &url);
@@ -139,6 +134,8 @@ public:
     QUrl finalUrl() const { return m_finalUrl; }
     // A request is under way; a failed download is idle afterwards and says nothing more.
     bool isDownloading() const { return !m_pReply.isNull(); }
+    // The request under way; null when idle.
+    QNetworkReply *reply() const { return m_pReply; }
 
 signals:
     void downloadFinished(bool ok, QNetworkReply::NetworkError error);
@@ -154,13 +151,18 @@ public slots:
 
 private:
     void discardFile();
-    // Ends the transfer when the server announces or sends more than the limit.
-    void checkSize(qint64 bytes);
+    // Why the last transfer failed, in the words of the second line of "Download failed!".
+    QString failureCause(const QNetworkReply &reply, bool written, bool committed) const;
+    // Boxes wait until the event loop runs again and belong to the owner's window: whatever is
+    // done while one is open (a new check letting this downloader go) finds no slot of this
+    // object on the stack and no box among its children.
+    void showLater(CPrompt::Kind kind, const QString &title, const QString &text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
     QNetworkAccessManager m_qnam;
     CDownloadLimits m_limits;
     bool m_commitWhenDone = true;
-    bool m_tooLarge = false;
+    bool m_cancelable = false;
     qint64 m_received = 0;
     QPointer<QNetworkReply> m_pReply;
     QFile *m_pFile = nullptr;

@@ -3,27 +3,50 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+namespace
+{
+// What the network layer may read ahead of the counting in readyRead.
+constexpr qint64 ReadBufferBytes = 256 * 1024;
+} // namespace
+
 CFileDownLoader::CFileDownLoader(QUrl &url, QObject *parent)
+    : CFileDownLoader(url, CDownloadLimits::picture(), parent)
+{
+}
+
+CFileDownLoader::CFileDownLoader(QUrl &url, const CDownloadLimits &limits, QObject *parent)
     : QObject(parent)
 {
     connect(&m_manager, &QNetworkAccessManager::finished, this, &CFileDownLoader::fileDownloaded);
     QNetworkRequest request(url);
-    // A server that stops sending ends the download rather than holding it open.
-    request.setTransferTimeout(InactivityMs);
+    requestIdentityEncoding(request);
     QNetworkReply *reply = m_manager.get(request);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if ((received > MaxBytes || total > MaxBytes) && reply->isRunning()) {
-            m_tooLarge = true;
-            reply->abort();
-        }
+    reply->setReadBufferSize(ReadBufferBytes);
+    auto *watch = new CTransferWatch(reply, limits);
+    // The body is taken and counted as it comes, so it cannot pile up past the limit.
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, watch] {
+        if (watch->stop() != TransferStop::None)
+            return;
+        m_data += reply->readAll();
+        watch->count(m_data.size());
     });
 }
 
 void CFileDownLoader::fileDownloaded(QNetworkReply *reply)
 {
-    // Kept after a network error too: the body is then whatever the reply holds. A body over the
-    // limit is dropped whole.
-    m_data = m_tooLarge ? QByteArray() : reply->readAll();
+    CTransferWatch *watch = CTransferWatch::of(reply);
+    // Kept after a network error too: the body is then whatever the reply holds. A transfer
+    // ended for a limit gives nothing.
+    if (watch && watch->stop() != TransferStop::None) {
+        m_data.clear();
+    } else {
+        m_data += reply->readAll();
+        if (watch) {
+            watch->count(m_data.size());
+            if (watch->stop() != TransferStop::None)
+                m_data.clear();
+        }
+    }
     reply->deleteLater();
     emit downloaded();
 }

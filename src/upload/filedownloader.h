@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/downloadlimits.h"
+
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -8,15 +10,14 @@
 class QNetworkReply;
 
 // Fetches one file with a single GET, sent at construction. The file is a small picture (the
-// user's avatar): a server that stalls or sends more than a few MiB gives an empty download.
+// user's avatar): a server that stalls, trickles past the deadline, sends more than a few MiB or
+// an encoding that was not asked for gives an empty download.
 class CFileDownLoader : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int InactivityMs = 60000;
-    static constexpr qint64 MaxBytes = 4 * 1024 * 1024;
-
     CFileDownLoader(QUrl &url, QObject *parent = nullptr);
+    CFileDownLoader(QUrl &url, const CDownloadLimits &limits, QObject *parent = nullptr);
 
     QByteArray downloadedData() const { return m_data; }
 
@@ -29,5 +30,4 @@ private slots:
 private:
     QNetworkAccessManager m_manager;
     QByteArray m_data;
-    bool m_tooLarge = false;
 };

@@ -318,6 +318,7 @@ void XMLRPC::ExpDataReponse(QVariant &value, QNetworkReply *reply)
 
 void XMLRPC::FaultReponse(int code, const QString &message, QNetworkReply *reply)
 {
+    const bool known = m_pendingCalls.contains(reply);
     const Call kind = m_pendingCalls.take(reply);
     // -32300 is a transport fault: the call ended before an answer could be read.
     if (code == -32300 || (reply && reply->error() != QNetworkReply::NoError)) {
@@ -326,8 +327,15 @@ void XMLRPC::FaultReponse(int code, const QString &message, QNetworkReply *reply
             ? tr("The server's certificate could not be verified: %1").arg(message)
             : QString();
         emit ValidationReplied(false, true, cause);
-    } else if (code == 2)
+    } else if (code == 2) {
         emit ValidationReplied(false, false);
+    } else if (known && kind == ValidateCall) {
+        // The login dialog waits for an answer: any other fault of the login is one too.
+        const QString cause = code == -32700 || code == -32600
+            ? tr("The server's answer is not a valid reply.")
+            : tr("The server answered with the fault code %1.").arg(code);
+        emit ValidationReplied(false, true, cause);
+    }
     if (kind == StartCall || kind == ReadingCall)
         m_queue.DropUpload();
 }

@@ -8,7 +8,10 @@
 #include "update/firmwaredialog.h"
 #include "update/updatemanager.h"
 
+#include "ui_firmwaredialog.h"
+
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QScopeGuard>
@@ -23,7 +26,8 @@ namespace
 {
 
 const QString kBusy
-    = QStringLiteral("Please make sure that the logger is not running and all data is saved before updating.");
+    = QStringLiteral("Please make sure that the logger is not running and all data is saved before checking for "
+                     "updates.");
 const QString kUpToDate = QStringLiteral("Your software is up to date.");
 const QString kKeptBot = QStringLiteral("https://bot.example.test/kept");
 const QString kFeedBot = QStringLiteral("https://bot.example.test/from-feed");
@@ -236,20 +240,30 @@ private slots:
     void feedLimits_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("deadlineMs");
         QTest::addColumn<QString>("cause");
         const QString stopped = QStringLiteral("The update server stopped answering.");
         const QString tooLarge = QStringLiteral("The update server sent more than expected.");
-        QTest::newRow("no answer") << QStringLiteral("/stall") << stopped;
-        QTest::newRow("stops after the headers") << QStringLiteral("/stall/headers") << stopped;
-        QTest::newRow("too large") << QStringLiteral("/big/8000000") << tooLarge;
-        QTest::newRow("too large, unannounced") << QStringLiteral("/unsized/8000000") << tooLarge;
+        QTest::newRow("no answer") << QStringLiteral("/stall") << 0 << stopped;
+        QTest::newRow("stops after the headers") << QStringLiteral("/stall/headers") << 0 << stopped;
+        QTest::newRow("too large") << QStringLiteral("/big/8000000") << 0 << tooLarge;
+        QTest::newRow("too large, unannounced") << QStringLiteral("/unsized/8000000") << 0 << tooLarge;
+        // A byte every 100 ms: never silent for a second, but never done either.
+        QTest::newRow("trickles") << QStringLiteral("/trickle/100/100000") << 1500
+                                  << QStringLiteral("The update server answered too slowly.");
+        QTest::newRow("compressed") << QStringLiteral("/gzipbomb/67108864") << 0
+                                    << QStringLiteral(
+                                           "The update server sent the file in an encoding that was not asked for.");
     }
     void feedLimits()
     {
         QFETCH(QString, path);
+        QFETCH(int, deadlineMs);
         QFETCH(QString, cause);
         useServerRoot(m_server.tlsRoot() + path);
+        QCOMPARE(m().m_pUpdateManager->m_feedLimits.deadlineMs, 60000);
         m().m_pUpdateManager->m_feedLimits.inactivityMs = 1000;
+        m().m_pUpdateManager->m_feedLimits.deadlineMs = deadlineMs;
         m().onCheckForUpdatesManual();
         QPointer<CHTTPFileDownload> started = m().m_pVersionDownload;
         QVERIFY(started);
@@ -258,6 +272,59 @@ private slots:
         QCOMPARE(settings()->m_botUrl.value(), kKeptBot);
         QVERIFY(!QFile::exists(CUpdateManager::feedPath()));
         QVERIFY(!QFile::exists(started->partPath()));
+    }
+
+    // The box of a check by hand is still open when the automatic check starts (from a timer, as
+    // at launch) and lets the first check's downloader go: the box is nobody's child that goes,
+    // and no slot of that downloader is still running under it.
+    void boxOpenWhileTheNextCheckStarts_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("offline") << false << "Download failed!\nNo connection to the update server.";
+        QTest::newRow("up to date") << true << "Your software is up to date.";
+    }
+    void boxOpenWhileTheNextCheckStarts()
+    {
+        QFETCH(bool, online);
+        QFETCH(QString, text);
+        if (!online) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            useServerRoot(QStringLiteral("https://127.0.0.1:%1").arg(closed.serverPort()));
+        }
+        // Real boxes: the fault was in who owns them.
+        CPrompt::setBackend(nullptr);
+        auto restore = qScopeGuard([this] { CPrompt::setBackend(&f.m_prompt); });
+        QStringList seen;
+        QPointer<CHTTPFileDownload> first;
+        QPointer<CHTTPFileDownload> second;
+        bool secondIsItsOwn = false;
+        int idleTicks = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (seen.isEmpty()) {
+                seen << box->text();
+                m().checkUpdatesOnLaunch();
+                second = m().m_pVersionDownload;
+                secondIsItsOwn = second && second != first;
+                return;
+            }
+            // Closed only after the second check has ended and the loop has run a while.
+            if ((!second || !second->isDownloading()) && ++idleTicks > 10)
+                box->accept();
+        });
+        poll.start(10);
+        m().onCheckForUpdatesManual();
+        first = m().m_pVersionDownload;
+        QVERIFY(first);
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && !QApplication::activeModalWidget(), 60000);
+        QCOMPARE(seen, QStringList { text });
+        QVERIFY(secondIsItsOwn);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 10000);
     }
 
     // A check by hand that cannot reach the server says so beside the downloader's own text.
@@ -393,6 +460,37 @@ private slots:
         QCOMPARE(wizard->m_newestDravion2Version, 3.10);
         QTRY_COMPARE_WITH_TIMEOUT(wizard->state(), 1, 20000);
         QVERIFY(f.m_prompt.m_requests.isEmpty());
+    }
+
+    // A Dravion that has told its versions is shown connected, with its verdict: when the wizard
+    // opens, and when its status comes while the wizard still looks for a logger in DFU mode.
+    void wizardShowsTheConnectedLogger_data()
+    {
+        QTest::addColumn<bool>("statusBeforeOpening");
+        QTest::newRow("status before the wizard opens") << true;
+        QTest::newRow("status while the wizard looks for DFU mode") << false;
+    }
+    void wizardShowsTheConnectedLogger()
+    {
+        QFETCH(bool, statusBeforeOpening);
+        prepareWizard();
+        CFirmwareDialog::m_timings.firstListingMs = 300;
+        CSetupInfo *setup = f.setup();
+        const int versions[4] = { 3, 5, 1, 0 };
+        std::copy(std::begin(versions), std::end(versions), setup->m_LoggerVersion);
+        setup->m_bStatusReceived = statusBeforeOpening;
+        QVERIFY(m().m_loggerConnected);
+        m().onFirmWareUpdate();
+        CFirmwareDialog *wizard = m().m_pFirmwareDialog;
+        QVERIFY(wizard);
+        if (!statusBeforeOpening) {
+            QCOMPARE(wizard->state(), 3);
+            m().OnLoggerStatusArrived(0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(wizard->state(), 1, 20000);
+        QCOMPARE(wizard->ui->connection_status_text->text(), QStringLiteral("Dravion is connected (Version 3.05)"));
+        QVERIFY(wizard->ui->updateButton->isVisible());
+        QCOMPARE(wizard->ui->updateStatus_text->text(), QStringLiteral("A new update is available for your Dravion"));
     }
 
     void wizardOnceAtATime()

@@ -13,6 +13,10 @@ a test CA made here by the openssl command (DIR/ca.pem is the CA to trust). Spec
   /unsized/<bytes>            the same without a Content-Length: the end is the connection's
   /stall/<what>               "headers": a 200 announcing 1000 bytes, 10 of them, then silence;
                               anything else: no answer at all
+  /trickle/<ms>/<bytes>       that many bytes (announced), one every <ms> milliseconds
+  /gzipbomb/<bytes>           that many zeros, gzip-compressed, sent as Content-Encoding gzip
+                              whatever the client asked for
+  /echo/accept-encoding       the request's Accept-Encoding header as the body ("none" without)
 A path may go on after these (/big/<bytes>/<name>): the client names its file after the last part.
 
 Usage: update_server.py DIR [--plain-only]
@@ -26,11 +30,30 @@ import subprocess
 import sys
 import threading
 import time
+import zlib
 
 DIR = sys.argv[1]
 PLAIN_ONLY = "--plain-only" in sys.argv[2:]
 FILES = os.path.join(DIR, "files")
 PORTS = {}
+BOMBS = {}
+BOMBS_LOCK = threading.Lock()
+
+
+def gzip_of_zeros(size):
+    """The gzip stream of `size` zero bytes, made once per size."""
+    with BOMBS_LOCK:
+        if size not in BOMBS:
+            packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+            block = bytes(1 << 20)
+            pieces = []
+            left = size
+            while left > 0:
+                pieces.append(packer.compress(block[:min(left, len(block))]))
+                left -= min(left, len(block))
+            pieces.append(packer.flush())
+            BOMBS[size] = b"".join(pieces)
+        return BOMBS[size]
 
 
 def make_certificates():
@@ -84,6 +107,19 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self.stream(int(parts[2]), 1 << 20, 0)
             elif self.path.startswith("/unsized/"):
                 self.stream(int(parts[2]), 1 << 16, 0, sized=False)
+            elif self.path.startswith("/trickle/"):
+                rest = self.path.split("/")
+                self.stream(int(rest[3]), 1, int(rest[2]) / 1000.0)
+            elif self.path.startswith("/gzipbomb/"):
+                body = gzip_of_zeros(int(parts[2]))
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Encoding", "gzip")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+            elif self.path.startswith("/echo/accept-encoding"):
+                self.send_body(200, self.headers.get("Accept-Encoding", "none").encode())
             elif self.path.startswith("/stall/"):
                 if parts[2] == "headers":
                     self.send_response(200)
@@ -106,7 +142,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.close_connection = True
         self.end_headers()
-        block = bytes(range(256)) * (chunk // 256)
+        block = bytes(range(256)) * max(1, chunk // 256)
         sent = 0
         while sent < size:
             piece = block[:min(chunk, size - sent)]

@@ -5,8 +5,12 @@ request it records.
   xmlrpc_peer.py xmlrpc   SimpleXMLRPCServer (threaded) with record, sample, fail, wait, release
   xmlrpc_peer.py raw MODE records each POST and answers MODE: "notxml" (a body that is not XML),
                           "notrpc" (well-formed XML that is not XML-RPC), "silent" (never),
-                          "trickle" (an answer one byte every 200 ms), "huge" (8 MiB, announced)
-                          or "hugeunsized" (8 MiB without a Content-Length)
+                          "trickle" (an answer one byte every 200 ms), "huge" (8 MiB, announced),
+                          "hugeunsized" (8 MiB without a Content-Length), "endless" (zeros
+                          without a Content-Length, as fast as they go, until the client leaves),
+                          "html" (a web page), "redirect" (a 302 to a login page), "junk"
+                          (binary bytes) or "gzipbomb" (1 GiB of zeros gzip-compressed, sent as
+                          Content-Encoding gzip whatever was asked for)
   xmlrpc_peer.py plain    http.server's file handler, which has no POST
 """
 import datetime
@@ -17,6 +21,7 @@ import sys
 import tempfile
 import threading
 import time
+import zlib
 import xmlrpc.client
 import xmlrpc.server
 
@@ -76,6 +81,9 @@ def serve_xmlrpc():
     server.serve_forever()
 
 
+BOMB = []
+
+
 def serve_raw(mode):
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_POST(self):
@@ -83,6 +91,7 @@ def serve_raw(mode):
             emit({"method": self.command, "path": self.path,
                   "userAgent": self.headers.get("User-Agent"),
                   "contentType": self.headers.get("Content-Type"),
+                  "acceptEncoding": self.headers.get("Accept-Encoding"),
                   "body": body.decode("utf-8")})
             if mode == "silent":
                 time.sleep(600)
@@ -93,12 +102,45 @@ def serve_raw(mode):
                 self.close_connection = True
 
         def answer(self, mode):
+            if mode == "redirect":
+                page = b"<html><body>Moved to the login page</body></html>"
+                self.send_response(302)
+                self.send_header("Location", "http://127.0.0.1:%d/login" % self.server.server_address[1])
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(page)))
+                self.end_headers()
+                self.wfile.write(page)
+                return
+            if mode == "endless":
+                self.send_response(200)
+                self.send_header("Content-Type", "text/xml")
+                self.send_header("Connection", "close")
+                self.close_connection = True
+                self.end_headers()
+                block = bytes(1 << 20)
+                for _ in range(4096):  # 4 GiB at most: the client leaves long before
+                    self.wfile.write(block)
+                return
+            if mode == "gzipbomb":
+                body = BOMB[0]
+                self.send_response(200)
+                self.send_header("Content-Type", "text/xml")
+                self.send_header("Content-Encoding", "gzip")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return
             if mode in ("huge", "hugeunsized"):
                 value = b"<?xml version=\"1.0\"?><methodResponse><params><param><value><string>"
                 answer = value + b"x" * (8 << 20) + b"</string></value></param></params></methodResponse>"
             elif mode == "trickle":
                 answer = (b"<?xml version=\"1.0\"?><methodResponse><params><param><value><int>0</int>"
                           b"</value></param></params></methodResponse>")
+            elif mode == "html":
+                answer = (b"<!DOCTYPE html>\n<html><head><title>Terranode</title></head>"
+                          b"<body><p>Welcome<br><p>Please log in</body></html>")
+            elif mode == "junk":
+                answer = bytes((i * 37 + 11) % 256 for i in range(2048))
             else:
                 answer = b"this is not xml" if mode == "notxml" else b"<html><body/></html>"
             self.send_response(200)
@@ -120,6 +162,11 @@ def serve_raw(mode):
         def log_message(self, format, *args):
             pass
 
+    if mode == "gzipbomb":
+        # Made before the port is told: the answer must not wait on it.
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+        block = bytes(1 << 20)
+        BOMB.append(b"".join(packer.compress(block) for _ in range(1024)) + packer.flush())
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     print("port %d" % server.server_address[1], flush=True)
     server.serve_forever()

@@ -2,10 +2,12 @@
 #include "update/updatemanager.h"
 
 #include "fakeupdateserver.h"
+#include "peakmemory.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QSignalSpy>
@@ -16,6 +18,7 @@
 #include <sys/resource.h>
 
 using quvarin::test::FakeUpdateServer;
+using quvarin::test::PeakMemory;
 
 namespace
 {
@@ -35,6 +38,8 @@ int closedPort()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(CDownloadLimits)
 
 class TestHTTPFileDownload : public QObject
 {
@@ -223,38 +228,53 @@ private slots:
         QVERIFY(m_prompt->m_requests.isEmpty());
     }
 
-    // A server that stalls, or sends more than the limit (announced or not), ends the transfer as
-    // a failure, soon, and leaves no file.
+    // A server that stalls, trickles, sends more than the limit (announced or not) or compresses
+    // what it sends ends the transfer as a failure, soon, and leaves no file.
     void limitsEndTheTransfer_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::addColumn<int>("inactivityMs");
-        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<CDownloadLimits>("limits");
         QTest::addColumn<bool>("showProgress");
         QTest::addColumn<QString>("cause");
         const QString stopped = QStringLiteral("The update server stopped answering.");
         const QString tooLarge = QStringLiteral("The update server sent more than expected.");
+        const QString tooSlow = QStringLiteral("The update server answered too slowly.");
+        const QString encoding
+            = QStringLiteral("The update server sent the file in an encoding that was not asked for.");
+        const CDownloadLimits quiet { 1000, 1 << 20 };
+        const CDownloadLimits small { 60000, 100000 };
+        // A byte every 100 ms is never silent for a second, but takes longer than 1.5 s in all...
+        const CDownloadLimits deadline { 1000, 1 << 20, 1500 };
+        // ... and comes slower than 100 bytes in any second.
+        const CDownloadLimits rate { 1000, 1 << 20, 0, 100, 1000 };
         for (bool progress : { true, false }) {
             const char *suffix = progress ? " with progress" : " silent";
-            QTest::addRow("no answer%s", suffix) << url(false, "/stall/installer.bin") << 1000 << qint64(1 << 20)
-                                                 << progress << stopped;
+            QTest::addRow("no answer%s", suffix) << url(false, "/stall/installer.bin") << quiet << progress << stopped;
             QTest::addRow("stops after the headers%s", suffix)
-                << url(true, "/stall/headers/installer.bin") << 1000 << qint64(1 << 20) << progress << stopped;
+                << url(true, "/stall/headers/installer.bin") << quiet << progress << stopped;
             QTest::addRow("announces too much%s", suffix)
-                << url(false, "/big/400000000/installer.bin") << 60000 << qint64(100000) << progress << tooLarge;
+                << url(false, "/big/400000000/installer.bin") << small << progress << tooLarge;
             QTest::addRow("sends too much unannounced%s", suffix)
-                << url(false, "/unsized/400000000/installer.bin") << 60000 << qint64(100000) << progress
-                << tooLarge;
+                << url(false, "/unsized/400000000/installer.bin") << small << progress << tooLarge;
+            QTest::addRow("trickles past the deadline%s", suffix)
+                << url(false, "/trickle/100/100000/installer.bin") << deadline << progress << tooSlow;
+            QTest::addRow("trickles under the least rate%s", suffix)
+                << url(true, "/trickle/100/100000/installer.bin") << rate << progress << tooSlow;
+            // 256 MiB of zeros in 256 KiB of gzip: counted as sent, it stays under the limit of 4 MiB.
+            QTest::addRow("compressed%s", suffix) << url(false, "/gzipbomb/268435456/installer.bin")
+                                                  << CDownloadLimits { 60000, 4 << 20 } << progress << encoding;
         }
     }
     void limitsEndTheTransfer()
     {
         QFETCH(QString, address);
-        QFETCH(int, inactivityMs);
-        QFETCH(qint64, maxBytes);
+        QFETCH(CDownloadLimits, limits);
         QFETCH(bool, showProgress);
         QFETCH(QString, cause);
-        m_download->setLimits({ inactivityMs, maxBytes });
+        const qint64 maxBytes = limits.maxBytes;
+        m_download->setLimits(limits);
+        QVERIFY(PeakMemory::reset());
+        const qint64 before = PeakMemory::bytes();
         QElapsedTimer timer;
         timer.start();
         m_download->downloadFile(QUrl(address), showProgress);
@@ -267,11 +287,80 @@ private slots:
             30000));
         QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY2(largest <= maxBytes, qPrintable(QString::number(largest)));
+        // Nothing was inflated or held beyond the limits.
+        QVERIFY2(PeakMemory::bytes() - before < 256 * CDownloadLimits::MiB,
+            qPrintable(QString::number(PeakMemory::bytes() - before)));
         QTest::qWait(100);
         QCOMPARE(m_finished->count() + m_canceled->count(), 0);
         QCOMPARE(m_prompt->texts(), showProgress ? QStringList { "Download failed!\n" + cause } : QStringList());
         QVERIFY(!QFile::exists(m_download->partPath()));
         QVERIFY(!QFile::exists(m_download->filePath()));
+    }
+
+    // The server is asked for the bytes as they are, so none are inflated behind the limits.
+    void asksForTheBytesAsTheyAre()
+    {
+        const QString address = url(false, "/echo/accept-encoding/encoding.txt");
+        m_download->downloadFile(QUrl(address), false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_finished->count(), 1, 60000);
+        QCOMPARE(readFile(CHTTPFileDownload::targetPath(QUrl(address))), QByteArray("identity"));
+    }
+
+    // A transfer ended by neither the user nor a limit is not blamed on a slow server.
+    void endedFromOutside()
+    {
+        m_download->downloadFile(QUrl(url(false, "/slow/50000000/installer.bin")), true);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_download->partPath()).size() > 0, 60000);
+        QNetworkReply *reply = m_download->reply();
+        QVERIFY(reply);
+        reply->abort();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_prompt->m_requests.isEmpty(), 60000);
+        QCOMPARE(m_prompt->texts(), QStringList { "Download failed!\nThe download was cancelled." });
+        QCOMPARE(m_finished->count() + m_canceled->count(), 0);
+        QVERIFY(!QFile::exists(m_download->partPath()));
+    }
+
+    // A link under the final name, dangling or not, is replaced by the file: nothing is written
+    // through it out of the data folder.
+    void linkUnderTheFinalName_data()
+    {
+        QTest::addColumn<bool>("commitWhenDone");
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("dangling link, committed when done") << true << false;
+        QTest::newRow("dangling link, committed by the caller") << false << false;
+        QTest::newRow("link to a file, committed when done") << true << true;
+        QTest::newRow("link to a file, committed by the caller") << false << true;
+    }
+    void linkUnderTheFinalName()
+    {
+        QFETCH(bool, commitWhenDone);
+        QFETCH(bool, targetExists);
+        QTemporaryDir outside;
+        const QString target = outside.filePath(QStringLiteral("elsewhere.bin"));
+        if (targetExists) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("outside");
+        }
+        const QString address = url(false, "/installer.bin");
+        const QString path = CHTTPFileDownload::targetPath(QUrl(address));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile::remove(path);
+        QVERIFY(QFile::link(target, path));
+        m_download->setCommitWhenDone(commitWhenDone);
+        m_download->downloadFile(QUrl(address), true);
+        QTRY_COMPARE_WITH_TIMEOUT(m_finished->count(), 1, 60000);
+        if (!commitWhenDone)
+            QVERIFY(m_download->commit());
+        const QFileInfo written(path);
+        QVERIFY(!written.isSymLink());
+        QVERIFY(written.isFile());
+        QCOMPARE(readFile(path), QByteArray(300000, 'i'));
+        QCOMPARE(QFile::exists(target), targetExists);
+        if (targetExists)
+            QCOMPARE(readFile(target), QByteArray("outside"));
+        QVERIFY(m_prompt->m_requests.isEmpty());
+        QFile::remove(path);
     }
 
     void failedWriteAborts()

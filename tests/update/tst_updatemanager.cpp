@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 
 #include <memory>
@@ -295,6 +296,90 @@ private slots:
         QVERIFY(parts().isEmpty());
         QVERIFY(!QFile::exists(installer));
         QVERIFY(QFile::exists(CUpdateManager::feedPath()));
+    }
+
+    // The bytes the server's /slow/ and /trickle/ paths send, the first `size` of them.
+    static QByteArray streamed(int size)
+    {
+        QByteArray block;
+        for (int i = 0; i < 1024; ++i)
+            block.append(char(i % 256));
+        QByteArray all;
+        while (all.size() < size)
+            all += block;
+        return all.left(size);
+    }
+
+    // The checked installer cannot take its name (a folder holds it): the disk is named, not the
+    // network.
+    void installerCannotTakeItsName()
+    {
+        const QString url = m_server.tlsRoot() + "/slow/100000/quvarin-4.25.0.run";
+        const QByteArray document = installerFeed(url, digest(streamed(100000)));
+        writeFeed(&document);
+        m_prompt->m_answers << QMessageBox::Yes;
+        m_manager->checkQuvarUpdates(true);
+        QVERIFY(m_manager->m_pInstallerDownload);
+        const QString part = m_manager->m_pInstallerDownload->partPath();
+        const QString installer = m_manager->m_pInstallerDownload->filePath();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() > 0, 60000);
+        QVERIFY(QDir().mkpath(installer));
+        QFile inside(installer + QStringLiteral("/kept"));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.close();
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->m_requests.size(), 2, 60000);
+        QCOMPARE(m_prompt->m_requests.last().text,
+            QStringLiteral("Update failed.\nThe file could not be written to the disk."));
+        QCOMPARE(m_prompt->m_requests.last().kind, CPrompt::Critical);
+        QVERIFY(!QFile::exists(part));
+        QVERIFY(QFile::exists(installer + QStringLiteral("/kept")));
+        QCOMPARE(m_launcher.m_launched.size(), 0);
+        QVERIFY(QDir(installer).removeRecursively());
+    }
+
+    // An installer that comes slower than the least rate ends as a failed download.
+    void tricklingInstallerEnds()
+    {
+        const QString url = m_server.tlsRoot() + "/trickle/100/100000/quvarin-4.25.0.run";
+        const QByteArray document = installerFeed(url, digest(streamed(100000)));
+        writeFeed(&document);
+        m_manager->m_installerLimits = { 60000, CDownloadLimits::MiB, 0, 100, 1000 };
+        m_prompt->m_answers << QMessageBox::Yes;
+        m_manager->checkQuvarUpdates(true);
+        QVERIFY(m_manager->m_pInstallerDownload);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->m_requests.size(), 2, 60000);
+        QCOMPARE(m_prompt->m_requests.last().text,
+            QStringLiteral("Download failed!\nThe update server answered too slowly."));
+        QVERIFY(!m_manager->m_pInstallerDownload->isDownloading());
+        QVERIFY(!QFile::exists(m_manager->m_pInstallerDownload->partPath()));
+        QCOMPARE(m_launcher.m_launched.size(), 0);
+    }
+
+    // The installer's progress has a Cancel button; it stops the download without a word.
+    void installerProgressCancels()
+    {
+        const QString url = m_server.tlsRoot() + "/slow/50000000/quvarin-4.25.0.run";
+        const QByteArray document = installerFeed(url, QByteArray(64, 'a'));
+        writeFeed(&document);
+        m_prompt->m_answers << QMessageBox::Yes;
+        m_manager->checkQuvarUpdates(true);
+        QPointer<CHTTPFileDownload> download = m_manager->m_pInstallerDownload;
+        QVERIFY(download);
+        auto *progress = download->findChild<QProgressDialog *>();
+        QVERIFY(progress && progress->isVisible());
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel && cancel->isVisible());
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(download->partPath()).size() > 0, 60000);
+        const QString review = QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+        QVERIFY(QDir().mkpath(review));
+        QVERIFY(progress->grab().save(review + QStringLiteral("/installer_progress.png")));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(download->partPath()), 60000);
+        QVERIFY(!download->isDownloading());
+        QTest::qWait(100);
+        QCOMPARE(m_prompt->m_requests.size(), 1);
+        QCOMPARE(m_launcher.m_launched.size(), 0);
     }
 
     void cancelShowsNothing()

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "peakmemory.h"
 #include "pythonpeer.h"
 #include "xmlrpcreceiver.h"
 
@@ -12,6 +13,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimeZone>
 
 #include <memory>
@@ -141,6 +143,8 @@ private slots:
         QCOMPARE(request.value(QStringLiteral("path")).toString(), QStringLiteral("/"));
         QCOMPARE(request.value(QStringLiteral("userAgent")).toString(), QStringLiteral("libmaia/0.2"));
         QCOMPARE(request.value(QStringLiteral("contentType")).toString(), QStringLiteral("text/xml"));
+        // The bytes as they are: nothing is inflated behind the size limit.
+        QCOMPARE(request.value(QStringLiteral("acceptEncoding")).toString(), QStringLiteral("identity"));
         MaiaObject document;
         QCOMPARE(request.value(QStringLiteral("body")).toString(),
             document.prepareCall(QStringLiteral("ValidateUser"), args));
@@ -167,6 +171,14 @@ private slots:
         QTest::newRow("huge answer, unannounced")
             << QStringList { QStringLiteral("raw"), QStringLiteral("hugeunsized") }
             << "The server's answer is too large." << -2;
+        // Zeros without end as fast as loopback goes: counted as read, they stop at the limit.
+        QTest::newRow("endless answer") << QStringList { QStringLiteral("raw"), QStringLiteral("endless") }
+                                        << "The server's answer is too large."
+                                        << int(QNetworkReply::OperationCanceledError);
+        // 1 GiB of zeros in 1 MiB of gzip, sent compressed although nobody asked for it.
+        QTest::newRow("compressed answer") << QStringList { QStringLiteral("raw"), QStringLiteral("gzipbomb") }
+                                           << "The server's answer came in an encoding that was not asked for."
+                                           << int(QNetworkReply::OperationCanceledError);
     }
 
     void transportFaults()
@@ -188,11 +200,16 @@ private slots:
         client.setTransferTimeout(1000);
         client.setCallDeadline(3000);
         XmlRpcReceiver receiver;
+        QVERIFY(PeakMemory::reset());
+        const qint64 before = PeakMemory::bytes();
         QElapsedTimer timer;
         timer.start();
         QNetworkReply *reply = client.call(QStringLiteral("StopExperiment"), { QStringLiteral("17") },
             &receiver, ResponseSlot, &receiver, FaultSlot);
         QPointer<QNetworkReply> alive = reply;
+        // The GUI thread is busy elsewhere while the answer comes: what the network layer reads
+        // meanwhile must wait for it, not pile up.
+        QThread::msleep(500);
 
         QTRY_COMPARE_WITH_TIMEOUT(receiver.signals_(), 1, Patience);
         QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
@@ -200,6 +217,9 @@ private slots:
         QCOMPARE(receiver.code, -32300);
         QVERIFY2(receiver.text.contains(text), qPrintable(receiver.text));
         QCOMPARE(receiver.reply, reply);
+        // Nothing was inflated or piled up beyond the limit.
+        QVERIFY2(PeakMemory::bytes() - before < 256 * 1024 * 1024,
+            qPrintable(QString::number(PeakMemory::bytes() - before)));
         // A large answer may have arrived whole before its size was seen: then only its fault counts.
         if (error != -2)
             QVERIFY(receiver.error != QNetworkReply::NoError);

@@ -152,6 +152,47 @@ private slots:
         QVERIFY(!f->upload->m_loggedIn);
     }
 
+    // An answer that is no XML-RPC reply, or a fault the login does not know, ends the wait as a
+    // network error that says so; the user can try again.
+    void unreadableAnswer_data()
+    {
+        QTest::addColumn<QString>("mode"); // a raw peer's mode, or "fault" from the platform
+        QTest::addColumn<QString>("cause");
+        const QString invalid = QStringLiteral("The server's answer is not a valid reply.");
+        QTest::newRow("web page") << "html" << invalid;
+        QTest::newRow("redirect") << "redirect" << invalid;
+        QTest::newRow("junk") << "junk" << invalid;
+        QTest::newRow("xml, not xml-rpc") << "notrpc" << invalid;
+        QTest::newRow("unknown fault") << "fault" << QStringLiteral("The server answered with the fault code 5.");
+    }
+    void unreadableAnswer()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, cause);
+        std::unique_ptr<PythonPeer> peer;
+        if (mode == QLatin1String("fault")) {
+            f->script(QStringLiteral("ValidateUser"), QStringLiteral("fault"), 5);
+        } else {
+            peer = std::make_unique<PythonPeer>(QStringLiteral("xmlrpc_peer.py"), QStringList { "raw", mode });
+            QVERIFY(peer->listening());
+            f->upload->setEndpoint({ peer->url(), Patience });
+        }
+        auto dialog = openDialog();
+        logIn(*dialog, QStringLiteral("ann"), QStringLiteral("secret"));
+        auto *status = part<QLabel>(*dialog, "StatusLabel");
+        QTRY_VERIFY_WITH_TIMEOUT(status->text() != QStringLiteral("Please Wait..."), Patience);
+        QCOMPARE(status->text(), QStringLiteral("Network error.\n") + cause);
+        QVERIFY(part<QPushButton>(*dialog, "okButton")->isEnabled() && part<QPushButton>(*dialog, "cancelButton")->isEnabled());
+        QVERIFY(part<QLineEdit>(*dialog, "PasswordEdit")->isEnabled() && part<QLineEdit>(*dialog, "UserNameEdit")->isEnabled());
+        QVERIFY(!f->upload->m_loggedIn);
+        if (peer)
+            QTRY_COMPARE_WITH_TIMEOUT(peer->records().size(), 1, Patience);
+        if (mode == QLatin1String("html")) {
+            QVERIFY(QDir().mkpath(reviewFolder()));
+            QVERIFY(dialog->grab().save(reviewFolder() + QStringLiteral("/terranodedialog_invalid_answer.png")));
+        }
+    }
+
     // A platform whose certificate is refused: the network error says why on a second line.
     void refusedCertificate()
     {

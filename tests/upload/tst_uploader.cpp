@@ -385,12 +385,15 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<bool>("network");
-        QTest::addColumn<int>("replies");
-        QTest::newRow("struct without avatar") << "result" << QVariant(QVariantMap { { "name", "N" } }) << true << false << 1;
-        QTest::newRow("not a struct") << "result" << QVariant(QStringLiteral("yes")) << false << false << 1;
-        QTest::newRow("code 2") << "fault" << QVariant(2) << false << false << 1;
-        QTest::newRow("other fault") << "fault" << QVariant(8) << false << false << 0;
-        QTest::newRow("closed port") << "" << QVariant() << false << true << 1;
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("struct without avatar") << "result" << QVariant(QVariantMap { { "name", "N" } }) << true << false
+                                               << QString();
+        QTest::newRow("not a struct") << "result" << QVariant(QStringLiteral("yes")) << false << false << QString();
+        QTest::newRow("code 2") << "fault" << QVariant(2) << false << false << QString();
+        // The login waits for an answer: a fault it does not know is one too.
+        QTest::newRow("other fault") << "fault" << QVariant(8) << false << true
+                                     << QStringLiteral("The server answered with the fault code 8.");
+        QTest::newRow("closed port") << "" << QVariant() << false << true << QString();
     }
     void loginReplies()
     {
@@ -398,7 +401,7 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(bool, ok);
         QFETCH(bool, network);
-        QFETCH(int, replies);
+        QFETCH(QString, cause);
         UploadFixture f;
         if (action.isEmpty()) {
             QTcpServer closed;
@@ -413,18 +416,15 @@ private slots:
         f.upload->m_login = QStringLiteral("ann");
         f.upload->m_password = QStringLiteral("pw");
         f.upload->Process(new XMLPacket(XMLPacket::Login));
-        if (replies == 0) {
-            QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("ValidateUser")), 1, Patience);
-            // The reply is deleted once its fault was handled.
-            QTRY_VERIFY_WITH_TIMEOUT(f.upload->m_client.findChildren<QNetworkReply *>().isEmpty(), Patience);
-            QCOMPARE(replied.size(), 0);
-            QVERIFY(!f.upload->m_loggedIn);
-            return;
-        }
         QTRY_COMPARE_WITH_TIMEOUT(replied.size(), 1, Patience);
         QCOMPARE(replied.first().at(0).toBool(), ok);
         QCOMPARE(replied.first().at(1).toBool(), network);
+        QCOMPARE(replied.first().at(2).toString(), cause);
         QCOMPARE(f.upload->m_loggedIn, ok);
+        // The reply is deleted once its answer or fault was handled.
+        QTRY_VERIFY_WITH_TIMEOUT(f.upload->m_client.findChildren<QNetworkReply *>().isEmpty(), Patience);
+        QTest::qWait(100);
+        QCOMPARE(replied.size(), 1);
         if (ok)
             QVERIFY(f.upload->m_avatarUrl.isEmpty());
     }

@@ -3,6 +3,8 @@
 #include "upload/xmlrpc/maiafault.h"
 #include "upload/xmlrpc/maiaobject.h"
 
+#include "update/downloadlimits.h"
+
 #include <QMetaMethod>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,6 +13,10 @@
 
 namespace
 {
+
+// What the network layer may read ahead of the counting below: the body cannot pile up faster
+// than it is counted, however fast the server sends.
+constexpr qint64 ReadBufferBytes = 256 * 1024;
 
 // Connects signal to the slot named in old-style form ("1slot(args)"); false when the slot does
 // not exist or does not take the signal's arguments.
@@ -56,6 +62,7 @@ void MaiaXmlRpcClient::init(QObject *managerParent)
     m_request.setRawHeader("User-Agent", "libmaia/0.2");
     m_request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
     m_request.setTransferTimeout(DefaultTransferTimeout);
+    requestIdentityEncoding(m_request);
     connect(m_manager, &QNetworkAccessManager::finished, this, &MaiaXmlRpcClient::replyFinished);
     connect(m_manager, &QNetworkAccessManager::sslErrors, this, &MaiaXmlRpcClient::sslErrors);
     // Kept for the fault: a refused certificate then says why rather than only that it failed.
@@ -102,16 +109,26 @@ QNetworkReply *MaiaXmlRpcClient::call(const QString &method, const QList<QVarian
             [this, reply] { abandon(reply, tr("The server did not answer in time.")); });
         deadline->start(m_callDeadline);
     }
-    // Nothing beyond the limit is held: a reply that fills this buffer is abandoned.
-    if (m_maxReplyBytes > 0)
-        reply->setReadBufferSize(m_maxReplyBytes + 1);
+    reply->setReadBufferSize(ReadBufferBytes);
     const auto tooLarge = [this, reply](qint64 bytes) {
         if (m_maxReplyBytes > 0 && bytes > m_maxReplyBytes)
             abandon(reply, tooLargeText());
     };
-    connect(reply, &QNetworkReply::metaDataChanged, this,
-        [reply, tooLarge] { tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
-    connect(reply, &QNetworkReply::downloadProgress, this, [tooLarge](qint64 received, qint64) { tooLarge(received); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, tooLarge] {
+        // Compressed bytes would be counted before they grow: only what was asked for is read.
+        if (hasUnaskedEncoding(*reply))
+            abandon(reply, tr("The server's answer came in an encoding that was not asked for."));
+        else
+            tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    // The body is taken and counted as it comes; nothing beyond the limit is kept.
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, tooLarge] {
+        if (!m_pendingCalls.contains(reply) || m_abandoned.contains(reply))
+            return;
+        QByteArray &body = m_bodies[reply];
+        body += reply->readAll();
+        tooLarge(body.size());
+    });
     return reply;
 }
 
@@ -124,16 +141,16 @@ void MaiaXmlRpcClient::replyFinished(QNetworkReply *reply)
     m_pendingCalls.erase(it);
     const QString abandoned = m_abandoned.take(reply);
     const QString certificate = m_certificateErrors.take(reply);
+    QByteArray body = m_bodies.take(reply);
 
     // A transport fault's text, or the body to parse.
     QString fault;
-    QByteArray body;
     if (!abandoned.isEmpty()) {
         fault = abandoned;
     } else if (reply->error() != QNetworkReply::NoError) {
         fault = certificate.isEmpty() ? reply->errorString() : certificate;
     } else {
-        body = reply->readAll();
+        body += reply->readAll();
         // All of it may have arrived before its size was looked at.
         if (m_maxReplyBytes > 0 && body.size() > m_maxReplyBytes)
             fault = tooLargeText();

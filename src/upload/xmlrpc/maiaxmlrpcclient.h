@@ -74,4 +74,6 @@ private:
     // a call met: the texts of their faults.
     QMap<QNetworkReply *, QString> m_abandoned;
     QMap<QNetworkReply *, QString> m_certificateErrors;
+    // The bodies read so far of the replies in flight.
+    QMap<QNetworkReply *, QByteArray> m_bodies;
 };
