@@ -706,7 +706,7 @@ void CWorkbooksAPI::managerFinished(QNetworkReply *reply)
     // A body cut off at its limit is not read.
     if (endedBy(*reply, WorkbooksEndedBy::Size))
         raw.clear();
-    else
+    else if (reply->isOpen())
         raw += reply->readAll();
     const int zero = raw.indexOf('\0');
     if (zero >= 0)
