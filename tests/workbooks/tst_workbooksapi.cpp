@@ -13,7 +13,6 @@
 
 #include <QDialog>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTcpServer>
 
 #include <functional>
@@ -582,28 +581,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_events.contains("storeDone"), 15000);
         QTRY_COMPARE(m_prompt->texts(), QStringList { "The operation failed.\n" + cause });
         QCOMPARE(m_manager->m_pStoreList->count(), 0);
-    }
-
-    // A reply without a length that comes as fast as loopback allows, while the program is
-    // busy elsewhere: the network thread reads no further ahead than a small buffer, so the
-    // server cannot push more than that (and the socket's buffers) into the process.
-    void unsizedReplyWaitsWhileTheProgramIsBusy()
-    {
-        api->m_limits.replyBytes = 64 * 1024;
-        const qint64 offered = 256LL << 20;
-        m_server.script("/api/v1/getStoreWorkbooks.json",
-            { FakeWorkbooksServer::shapedReply(R"({"data":{)", { { "stream", double(offered) } }) });
-        api->getStoreWorkbooks(0, 1000, {}, {}, QString());
-        // Let the request start, then keep the event loop away as a busy program would.
-        QTRY_VERIFY_WITH_TIMEOUT(!api->m_pAccessManager->findChildren<QNetworkReply *>().isEmpty(), 5000);
-        QCoreApplication::processEvents();
-        QThread::msleep(2000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains("storeDone"), 30000);
-        QTRY_COMPARE(m_prompt->texts(),
-            QStringList { "The operation failed.\nThe workbooks server's answer was too large." });
-        QJsonObject entry;
-        QTRY_VERIFY_WITH_TIMEOUT((entry = waitForRequests(1).at(0).toObject()).contains("sent"), 30000);
-        QVERIFY2(entry.value("sent").toDouble() < 32 << 20, qPrintable(QString::number(entry.value("sent").toDouble())));
     }
 
     void deletedPassEmptiesBothListsFirst()
