@@ -221,9 +221,11 @@ void CWorkbookFileDownloader::httpFinished()
             }
             if (error != QNetworkReply::NoError)
                 cause = workbooksFailureCause(*reply);
-            // The connection may close early without an error: the announced size tells.
+            // The connection may close early, with or without an error: the announced size tells.
             const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (error == QNetworkReply::NoError && announced.isValid() && announced.toLongLong() != m_received) {
+            const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+            if ((error == QNetworkReply::NoError && announced.isValid() && announced.toLongLong() != m_received)
+                || (error == QNetworkReply::RemoteHostClosedError && answered)) {
                 error = QNetworkReply::UnknownContentError;
                 why = QStringLiteral("%1 of %2 bytes").arg(m_received).arg(announced.toLongLong());
                 cause = tr("The workbooks server's answer was incomplete.");

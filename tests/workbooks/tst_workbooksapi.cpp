@@ -15,31 +15,12 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
-#include <functional>
 #include <memory>
 #include <time.h>
 
 using quvarin::test::FakeWorkbooksServer;
 
-namespace
-{
-
-// A scripted prompt that also tells the test when a box is asked for and over what.
-class WatchedPrompt : public ScriptedPrompt
-{
-public:
-    QMessageBox::StandardButton ask(QWidget *parent, const Request &request) override
-    {
-        m_parents << parent;
-        if (m_onAsk)
-            m_onAsk();
-        return ScriptedPrompt::ask(parent, request);
-    }
-    QList<QWidget *> m_parents;
-    std::function<void()> m_onAsk;
-};
-
-} // namespace
+using quvarin::test::WatchedPrompt;
 
 // The client against the fake server: requests as the server sees them, and each reply kind
 // handled through a real manager and its store on disk.
