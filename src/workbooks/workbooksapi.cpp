@@ -212,7 +212,8 @@ void watchWorkbooksReply(QNetworkReply *reply, int stallMs)
     auto *stall = new QTimer(reply);
     stall->setSingleShot(true);
     stall->setInterval(stallMs);
-    QObject::connect(stall, &QTimer::timeout, reply, [reply] { endWorkbooksReply(reply, WorkbooksEndedBy::Stall); });
+    QObject::connect(
+        stall, &QTimer::timeout, reply, [reply] { endWorkbooksReply(reply, WorkbooksEndedBy::Stall); });
     const auto moved = [stall] { stall->start(); };
     QObject::connect(reply, &QNetworkReply::downloadProgress, stall, moved);
     QObject::connect(reply, &QNetworkReply::uploadProgress, stall, moved);

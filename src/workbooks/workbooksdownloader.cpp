@@ -11,8 +11,8 @@
 #include "workbooks/workbooksmanager.h"
 
 #include <QAuthenticator>
-#include <QDirIterator>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -199,7 +199,8 @@ void CWorkbookFileDownloader::httpFinished()
     } else {
         QNetworkReply::NetworkError error = m_failure;
         QString why = m_failureText;
-        QString cause = m_failure == QNetworkReply::NoError ? QString() : tr("The file could not be written.");
+        QString cause
+            = m_failure == QNetworkReply::NoError ? QString() : tr("The file could not be written.");
         if (error == QNetworkReply::NoError && reply) {
             const QByteArray endedBy = reply->property(CWorkbooksAPI::EndedByProperty).toByteArray();
             error = reply->error();
@@ -224,7 +225,8 @@ void CWorkbookFileDownloader::httpFinished()
             // The connection may close early, with or without an error: the announced size tells.
             const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
             const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-            if ((error == QNetworkReply::NoError && announced.isValid() && announced.toLongLong() != m_received)
+            if ((error == QNetworkReply::NoError && announced.isValid()
+                    && announced.toLongLong() != m_received)
                 || (error == QNetworkReply::RemoteHostClosedError && answered)) {
                 error = QNetworkReply::UnknownContentError;
                 why = QStringLiteral("%1 of %2 bytes").arg(m_received).arg(announced.toLongLong());
@@ -243,7 +245,8 @@ void CWorkbookFileDownloader::httpFinished()
             }
             // rename(2) puts the whole file in place in one step.
             if (error == QNetworkReply::NoError
-                && std::rename(QFile::encodeName(m_partPath).constData(), QFile::encodeName(m_path).constData())
+                && std::rename(
+                       QFile::encodeName(m_partPath).constData(), QFile::encodeName(m_path).constData())
                     != 0) {
                 error = QNetworkReply::ContentAccessDenied;
                 why = QStringLiteral("the file could not be renamed");
@@ -407,8 +410,9 @@ void CWorkbooksDownloader::nextIcon()
 
 void CWorkbooksDownloader::nextThumbs()
 {
-    startOne(m_thumbsQueue, m_activeThumbs, ThumbsCap, { m_limits.pictureBytes, m_limits.pictureDeadlineMs, 0, 0 },
-        &CWorkbooksDownloader::thumbFiles, &CWorkbooksDownloader::downloadThumbsDone);
+    startOne(m_thumbsQueue, m_activeThumbs, ThumbsCap,
+        { m_limits.pictureBytes, m_limits.pictureDeadlineMs, 0, 0 }, &CWorkbooksDownloader::thumbFiles,
+        &CWorkbooksDownloader::downloadThumbsDone);
 }
 
 void CWorkbooksDownloader::nextDataFile()
@@ -542,10 +546,11 @@ void CWorkbooksDownloader::removeStaleParts(const QString &folder)
 {
     if (folder.isEmpty())
         return;
-    const QStringList stores = QDir(folder).entryList({ QStringLiteral("WB*") }, QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList stores
+        = QDir(folder).entryList({ QStringLiteral("WB*") }, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &store : stores) {
-        QDirIterator parts(folder + QLatin1Char('/') + store, CWorkbookFileDownloader::partNames(), QDir::Files,
-            QDirIterator::Subdirectories);
+        QDirIterator parts(folder + QLatin1Char('/') + store, CWorkbookFileDownloader::partNames(),
+            QDir::Files, QDirIterator::Subdirectories);
         while (parts.hasNext())
             QFile::remove(parts.next());
     }

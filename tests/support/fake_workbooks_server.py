@@ -9,9 +9,7 @@ against the test account. Replies are scripted per path through the plain server
       queues replies; an empty queue answers {"data": {}}. A reply may also say "pad": N (the
       body followed by N blanks), "unsized": true (no Content-Length, the connection closes
       after the body), "trickle": T (the body one byte every T seconds), "gzip": true (the
-      body gzip-compressed, with Content-Encoding: gzip), "location": L (a Location header)
-      and "stream": N (unsized, the body followed by N blanks written as fast as the client
-      takes them; the request's log entry then says how many bytes went out as "sent")
+      body gzip-compressed, with Content-Encoding: gzip) and "location": L (a Location header)
   GET  /_control/log      the recorded requests as a JSON list
   POST /_control/reset    empties the queues and the log
   POST /_control/file?name=<name>   the body is served as /files/<name> from then on
@@ -121,12 +119,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def reply(self, status, body, pad=0, unsized=False, trickle=0.0, compressed=False, location=None,
-              stream=0, entry=None):
+    def reply(self, status, body, pad=0, unsized=False, trickle=0.0, compressed=False, location=None):
         data = (body if isinstance(body, bytes) else body.encode("utf-8")) + b" " * pad
         if compressed:
             data = gzip.compress(data)
-        unsized = unsized or stream > 0
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         if compressed:
@@ -139,27 +135,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.send_header("Content-Length", str(len(data)))
         self.end_headers()
-        sent = 0
         try:
             if trickle:
                 for i in range(len(data)):
                     self.wfile.write(data[i:i + 1])
                     self.wfile.flush()
-                    sent += 1
                     time.sleep(trickle)
             else:
                 self.wfile.write(data)
-                sent += len(data)
-            blanks = b" " * 65536
-            while sent - len(data) < stream:
-                piece = blanks[:min(len(blanks), stream - (sent - len(data)))]
-                self.wfile.write(piece)
-                sent += len(piece)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             self.close_connection = True
-        if entry is not None:
-            with LOCK:
-                entry["sent"] = sent
 
     def do_GET(self):
         if self.path == "/_control/log":
@@ -269,7 +254,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(float(scripted["delay"]))
         self.reply(int(scripted.get("status", 200)), scripted.get("body", '{"data":{}}'),
                    int(scripted.get("pad", 0)), bool(scripted.get("unsized")), float(scripted.get("trickle", 0)),
-                   bool(scripted.get("gzip")), scripted.get("location"), int(scripted.get("stream", 0)), entry)
+                   bool(scripted.get("gzip")), scripted.get("location"))
 
 
 class Server(http.server.ThreadingHTTPServer):

@@ -306,10 +306,12 @@ private slots:
             m_server.script(path, { FakeWorkbooksServer::reply(user, 302) });
         if (setup == "302 closed")
             m_server.script(path,
-                { FakeWorkbooksServer::shapedReply(user, { { "status", 302 }, { "location", "http://127.0.0.1:1/" } }) });
+                { FakeWorkbooksServer::shapedReply(
+                    user, { { "status", 302 }, { "location", "http://127.0.0.1:1/" } }) });
         if (setup == "html")
             m_server.script(path,
-                { FakeWorkbooksServer::reply("<html><body>This site is blocked by your school.</body></html>") });
+                { FakeWorkbooksServer::reply(
+                    "<html><body>This site is blocked by your school.</body></html>") });
         if (setup == "gzip")
             m_server.script(path, { FakeWorkbooksServer::shapedReply(user, { { "gzip", true } }) });
         if (setup == "cancel")
@@ -472,12 +474,15 @@ private slots:
         QTest::addColumn<QString>("text");
         const QByteArray store = R"({"data":{"a":{"id":"s1","name":"one"}}})";
         QTest::newRow("server error")
-            << "500" << "The operation failed.\nThe workbooks server answered with an error.";
+            << "500"
+            << "The operation failed.\nThe workbooks server answered with an error.";
         QTest::newRow("no server") << "closed"
                                    << "The operation failed.\nNo connection to the workbooks server.";
-        QTest::newRow("redirect") << "302" << "The operation failed.\nThe workbooks server answered with an error.";
-        QTest::newRow("HTML page") << "html"
-                                   << "The operation failed.\nThe workbooks server's answer could not be read.";
+        QTest::newRow("redirect") << "302"
+                                  << "The operation failed.\nThe workbooks server answered with an error.";
+        QTest::newRow("HTML page")
+            << "html"
+            << "The operation failed.\nThe workbooks server's answer could not be read.";
         QTest::newRow("no server address") << "no prefix"
                                            << "The operation failed.\nNo connection to the workbooks server.";
     }
@@ -491,7 +496,8 @@ private slots:
         } else if (setup == "302") {
             m_server.script(path, { FakeWorkbooksServer::reply(R"({"data":{"a":{"id":"s1"}}})", 302) });
         } else if (setup == "html") {
-            m_server.script(path, { FakeWorkbooksServer::reply("<html><head><title>Sign in to the network</title></html>") });
+            m_server.script(path,
+                { FakeWorkbooksServer::reply("<html><head><title>Sign in to the network</title></html>") });
         } else if (setup == "no prefix") {
             configure(QString(), QString());
         } else {
@@ -543,9 +549,8 @@ private slots:
         QTest::newRow("too large, unannounced")
             << FakeWorkbooksServer::shapedReply(body, { { "pad", 1 << 20 }, { "unsized", true } }) << large;
         // Qt would inflate it before any cap counted it.
-        QTest::newRow("compressed, not asked for")
-            << FakeWorkbooksServer::shapedReply(body, { { "gzip", true } })
-            << "The workbooks server's answer could not be read.";
+        QTest::newRow("compressed, not asked for") << FakeWorkbooksServer::shapedReply(
+            body, { { "gzip", true } }) << "The workbooks server's answer could not be read.";
         QTest::newRow("compressed bomb")
             << FakeWorkbooksServer::shapedReply(body, { { "gzip", true }, { "pad", 64 << 20 } })
             << "The workbooks server's answer could not be read.";

@@ -487,13 +487,14 @@ private slots:
         QTest::newRow("whole workbook") << "book.zip" << QString();
         QTest::newRow("server error") << "book.zip?status=500" << serverError;
         QTest::newRow("redirect") << "book.zip?status=302" << serverError;
-        QTest::newRow("not a workbook") << "garbage?size=3000" << "The downloaded file is not a workbook.";
+        QTest::newRow("not a workbook") << "garbage?size=3000"
+                                        << "The downloaded file is not a workbook.";
         QTest::newRow("cut short") << "garbage?size=200000&cut=70000"
                                    << "The workbooks server's answer was incomplete.";
         QTest::newRow("stall") << "garbage?size=200000&pause=60" << late;
         QTest::newRow("trickle") << "garbage?size=3000&trickle=0.05" << late;
-        QTest::newRow("compressed, not asked for")
-            << "book.zip?gzip=1" << "The workbooks server's answer could not be read.";
+        QTest::newRow("compressed, not asked for") << "book.zip?gzip=1"
+                                                   << "The workbooks server's answer could not be read.";
     }
     void failedDataFileIsNotLeftDownloaded()
     {
