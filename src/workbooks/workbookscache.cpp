@@ -376,8 +376,8 @@ bool CWorkbooksCache::workbookThumbFileExists(CWorkbook *workbook, int n)
 
 bool CWorkbooksCache::workbookDataFileExists(CWorkbook *workbook)
 {
-    // The downloader gives the file its name only once it is whole.
-    return nonEmptyFile(workbookDataFilePath(workbook));
+    const QString path = workbookDataFilePath(workbook);
+    return !path.isEmpty() && QFileInfo::exists(path);
 }
 
 // --- folders ---------------------------------------------------------------------------------
