@@ -208,8 +208,12 @@ void CWindowsManager::showWorkbooksDialog(bool offline)
     const int status = m_pWorkbooksManager->m_loginStatus;
     if (status == CWorkbooksManager::NotLoggedIn || status == CWorkbooksManager::StatusLoggedOut)
         dialog->setUserName(QString(), m_pWorkbooksManager->m_workgroup);
-    if (m_pMainWindow)
-        dialog->setGeometry(m_pMainWindow->geometry());
+    if (m_pMainWindow) {
+        // Over the main window below its menu bar, which stays in reach: its File menu's Exit
+        // leads back to the landing page and so to the Lab.
+        const QRect area = m_pMainWindow->researchArea();
+        dialog->setGeometry(QRect(m_pMainWindow->mapToGlobal(area.topLeft()), area.size()));
+    }
     const bool wasVisible = dialog->isVisible();
     dialog->show();
     dialog->resetFilters();

@@ -11,7 +11,6 @@
 #include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
 
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -31,23 +30,32 @@
 #include <QUuid>
 
 #include <exception>
+#include <memory>
 
 namespace
 {
 
 const char *const kDefaultFromDate = "2019-06-01 12:00:00";
 
-// The client's own reasons for ending a reply (CWorkbooksAPI::EndedByProperty).
-const char *const kEndedByUser = "user";
-const char *const kEndedByDeadline = "deadline";
-const char *const kEndedBySize = "size";
+// Marks a reply whose body was not the JSON object every reply is.
+const char *const kUnreadableProperty = "workbooksUnreadable";
 
-void endReply(QNetworkReply *reply, const char *why)
+bool endedBy(const QNetworkReply &reply, const char *why)
 {
-    if (!reply->isRunning())
-        return;
-    reply->setProperty(CWorkbooksAPI::EndedByProperty, QByteArray(why));
-    reply->abort();
+    return reply.property(CWorkbooksAPI::EndedByProperty).toByteArray() == why;
+}
+
+bool successStatus(const QNetworkReply &reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return !status.isValid() || (status.toInt() >= 200 && status.toInt() <= 299);
+}
+
+bool jsonObject(const QByteArray &body)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    return error.error == QJsonParseError::NoError && document.isObject();
 }
 
 QString flag(bool on)
@@ -178,6 +186,104 @@ QByteArray quotedFileName(const QString &path)
 
 } // namespace
 
+void endWorkbooksReply(QNetworkReply *reply, const char *why)
+{
+    if (!reply->isRunning())
+        return;
+    reply->setProperty(CWorkbooksAPI::EndedByProperty, QByteArray(why));
+    reply->abort();
+}
+
+void requestIdentityEncoding(QNetworkRequest &request)
+{
+    request.setRawHeader("Accept-Encoding", "identity");
+}
+
+bool unrequestedEncoding(const QNetworkReply &reply)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    return !encoding.isEmpty() && encoding != "identity";
+}
+
+void watchWorkbooksReply(QNetworkReply *reply, int stallMs)
+{
+    // Our own timer rather than Qt's transfer timeout, which ends a reply as cancelled: a
+    // stall must not be taken for a cancel, nor a cancel for a stall.
+    auto *stall = new QTimer(reply);
+    stall->setSingleShot(true);
+    stall->setInterval(stallMs);
+    QObject::connect(
+        stall, &QTimer::timeout, reply, [reply] { endWorkbooksReply(reply, WorkbooksEndedBy::Stall); });
+    const auto moved = [stall] { stall->start(); };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, stall, moved);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, stall, moved);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stall] {
+        stall->start();
+        if (unrequestedEncoding(*reply))
+            endWorkbooksReply(reply, WorkbooksEndedBy::Encoding);
+    });
+    stall->start();
+}
+
+void workbooksReplyDeadline(QNetworkReply *reply, int ms)
+{
+    QTimer::singleShot(ms, reply, [reply] { endWorkbooksReply(reply, WorkbooksEndedBy::Deadline); });
+}
+
+void workbooksReplyRateFloor(QNetworkReply *reply, qint64 bytesPerSecond, int windowMs)
+{
+    auto *window = new QTimer(reply);
+    window->setInterval(windowMs);
+    auto received = std::make_shared<qint64>(0);
+    auto atLastWindow = std::make_shared<qint64>(0);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, window,
+        [received](qint64 bytes, qint64) { *received = bytes; });
+    QObject::connect(window, &QTimer::timeout, reply, [=] {
+        if (*received - *atLastWindow < bytesPerSecond * windowMs / 1000)
+            endWorkbooksReply(reply, WorkbooksEndedBy::Rate);
+        *atLastWindow = *received;
+    });
+    window->start();
+}
+
+QString workbooksFailureCause(const QNetworkReply &reply)
+{
+    if (endedBy(reply, WorkbooksEndedBy::User))
+        return QString();
+    if (endedBy(reply, WorkbooksEndedBy::Size))
+        return CWorkbooksAPI::tr("The workbooks server's answer was too large.");
+    if (endedBy(reply, WorkbooksEndedBy::Encoding) || reply.property(kUnreadableProperty).toBool()
+        || (reply.error() == QNetworkReply::NoError && unrequestedEncoding(reply)))
+        return CWorkbooksAPI::tr("The workbooks server's answer could not be read.");
+    if (endedBy(reply, WorkbooksEndedBy::Stall) || endedBy(reply, WorkbooksEndedBy::Deadline)
+        || endedBy(reply, WorkbooksEndedBy::Rate) || reply.error() == QNetworkReply::TimeoutError)
+        return CWorkbooksAPI::tr("The workbooks server did not answer in time.");
+    // Neither the user nor a limit of ours ended it.
+    if (reply.error() == QNetworkReply::OperationCanceledError)
+        return CWorkbooksAPI::tr("The request to the workbooks server was cancelled.");
+    const NetworkFailure failure = networkFailureOf(reply);
+    const QString certificateErrors = reply.property(CWorkbooksAPI::CertificateErrorsProperty).toString();
+    if (failure == NetworkFailure::Certificate && !certificateErrors.isEmpty())
+        return CWorkbooksAPI::tr("The server's certificate could not be verified: %1").arg(certificateErrors);
+    const QString serverError = CWorkbooksAPI::tr("The workbooks server answered with an error.");
+    const QString named = networkFailureCause(failure,
+        { CWorkbooksAPI::tr("No connection to the workbooks server."),
+            CWorkbooksAPI::tr("The workbooks server's certificate was not accepted."), serverError });
+    if (!named.isEmpty())
+        return named;
+    // A redirect or an informational answer is no answer of the service.
+    if (!successStatus(reply))
+        return serverError;
+    return reply.error() == QNetworkReply::NoError ? QString() : reply.errorString();
+}
+
+void showWorkbooksFailure(QObject *context, const CWorkbooksManager *manager, const QString &text)
+{
+    QTimer::singleShot(0, context, [manager, text] {
+        CPrompt::critical(manager ? manager->boxParent() : nullptr, CWorkbooksAPI::tr("Quvarin"), text);
+    });
+}
+
 CWorkbooksAPI::CWorkbooksAPI(QObject *parent)
     : QObject(parent)
     , m_pAccessManager(new QNetworkAccessManager(nullptr))
@@ -268,7 +374,7 @@ bool CWorkbooksAPI::sendJson(int kind, const char *path, const QJsonObject &body
     m_jsonRequest.setRawHeader("X-WSSE", getWSSEHeader());
     m_jsonRequest.setRawHeader("Content-Type", "application/json");
     m_jsonRequest.setRawHeader("If-Modified-Since", "Thu, 01 Jan 2018 00:00:00 GMT+00:00");
-    m_jsonRequest.setTransferTimeout(m_limits.stallMs);
+    requestIdentityEncoding(m_jsonRequest);
     applyTrust(m_jsonRequest);
     const QByteArray data = QJsonDocument(body).toJson(QJsonDocument::Compact);
     m_jsonRequest.setRawHeader("Content-Length", QByteArray::number(data.size()));
@@ -282,26 +388,40 @@ bool CWorkbooksAPI::sendJson(int kind, const char *path, const QJsonObject &body
 
 void CWorkbooksAPI::limitReply(QNetworkReply *reply, qint64 maxBytes)
 {
-    // Checked as the body comes, so that no more than about the limit is ever held.
+    // The network thread stops reading while this much is unread, and the body is taken and
+    // counted as it comes: a reply without a length cannot pile up beyond the limit.
+    reply->setReadBufferSize(ReadBufferBytes);
+    watchWorkbooksReply(reply, m_limits.stallMs);
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
         if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes)
-            endReply(reply, kEndedBySize);
+            endWorkbooksReply(reply, WorkbooksEndedBy::Size);
     });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes] {
-        if (reply->bytesAvailable() > maxBytes)
-            endReply(reply, kEndedBySize);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, maxBytes] {
+        if (reply->property(EndedByProperty).isValid())
+            return;
+        QByteArray &body = m_bodies[reply];
+        body += reply->read(maxBytes + 1 - body.size());
+        if (body.size() > maxBytes) {
+            m_bodies.remove(reply);
+            endWorkbooksReply(reply, WorkbooksEndedBy::Size);
+        }
     });
 }
 
 void CWorkbooksAPI::startDeadline(QNetworkReply *reply)
 {
-    QTimer::singleShot(m_limits.callDeadlineMs, reply, [reply] { endReply(reply, kEndedByDeadline); });
+    workbooksReplyDeadline(reply, m_limits.callDeadlineMs);
 }
 
 void CWorkbooksAPI::failUnsent(int kind)
 {
-    // Later, as a reply would: callers expect the outcome after the call returns.
-    QTimer::singleShot(0, this, [this, kind]() { dispatch(kind, true, QString()); });
+    // Later, as a reply would: callers expect the outcome after the call returns. No address
+    // that may be used is no connection to the server.
+    QTimer::singleShot(0, this, [this, kind]() {
+        m_replyCause = tr("No connection to the workbooks server.");
+        dispatch(kind, true, QString());
+        m_replyCause.clear();
+    });
 }
 
 bool CWorkbooksAPI::login(const QString &user, const QString &password)
@@ -326,7 +446,7 @@ bool CWorkbooksAPI::abortLogin()
     for (QNetworkReply *reply : replies) {
         const int kind = reply->property(KindProperty).toInt();
         if (kind == LoginRequest || kind == WorkgroupRequest)
-            endReply(reply, kEndedByUser);
+            endWorkbooksReply(reply, WorkbooksEndedBy::User);
     }
     return true;
 }
@@ -434,7 +554,7 @@ bool CWorkbooksAPI::uploadWorkbook(CWorkbook *workbook, const QString &zipPath)
     m_uploadRequest.setRawHeader(
         "Content-Type", QByteArrayLiteral("multipart/form-data; boundary=") + QByteArray(UploadBoundary));
     m_uploadRequest.setRawHeader("If-Modified-Since", "Thu, 01 Jan 2018 00:00:00 GMT+00:00");
-    m_uploadRequest.setTransferTimeout(m_limits.stallMs);
+    requestIdentityEncoding(m_uploadRequest);
     applyTrust(m_uploadRequest);
 
     m_pUploadForm = new QHttpMultiPart(QHttpMultiPart::FormDataType, nullptr);
@@ -573,51 +693,42 @@ void CWorkbooksAPI::managerFinished(QNetworkReply *reply)
     reply->deleteLater();
     if (reply == m_pCurrentReply)
         m_pCurrentReply = nullptr;
+    QByteArray raw = m_bodies.take(reply);
     bool failed = reply->error() != QNetworkReply::NoError;
     if (failed)
         log_file(QStringLiteral("Error Reply: ") + QString::number(reply->error()) + reply->errorString());
+    // A redirect is not followed: its page, like any status outside 2xx, is no answer of the
+    // service; nor is a body in an encoding we did not ask for.
+    if (!failed && (!successStatus(*reply) || unrequestedEncoding(*reply))) {
+        failed = true;
+        log_file(QStringLiteral("Error Reply: HTTP status ")
+            + reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString());
+    }
     // A body cut off at its limit is not read.
-    const bool cutOff = reply->property(EndedByProperty).toByteArray() == kEndedBySize;
-    QByteArray raw = cutOff ? QByteArray() : reply->readAll();
+    if (endedBy(*reply, WorkbooksEndedBy::Size))
+        raw.clear();
+    else if (reply->isOpen())
+        raw += reply->readAll();
     const int zero = raw.indexOf('\0');
     if (zero >= 0)
         raw.truncate(zero);
     const QString body = QString::fromUtf8(raw);
-    if (body.toUpper().contains(QLatin1String("ERROR_REQUEST_FAILED")))
+    bool refused = body.toUpper().contains(QLatin1String("ERROR_REQUEST_FAILED"));
+    // Every reply is a JSON object: a web filter's or a captive portal's page is none.
+    if (!failed && !refused && !jsonObject(raw)) {
         failed = true;
+        reply->setProperty(kUnreadableProperty, true);
+        log_file(QStringLiteral("Error Reply: not a JSON object"));
+    }
     const QVariant kind = reply->property(KindProperty);
-    m_replyCause = failed ? failureCause(*reply) : QString();
-    dispatch(kind.isValid() ? kind.toInt() : -1, failed, body);
+    m_replyCause = failed ? workbooksFailureCause(*reply) : QString();
+    dispatch(kind.isValid() ? kind.toInt() : -1, failed || refused, body);
     m_replyCause.clear();
-}
-
-QString CWorkbooksAPI::failureCause(const QNetworkReply &reply) const
-{
-    const QByteArray endedBy = reply.property(EndedByProperty).toByteArray();
-    if (endedBy == kEndedByUser)
-        return QString();
-    if (endedBy == kEndedBySize)
-        return tr("The workbooks server's answer was too large.");
-    // The stall limit ends a reply as cancelled, without a reason of ours.
-    if (endedBy == kEndedByDeadline || reply.error() == QNetworkReply::OperationCanceledError
-        || reply.error() == QNetworkReply::TimeoutError)
-        return tr("The workbooks server did not answer in time.");
-    const NetworkFailure failure = networkFailureOf(reply);
-    const QString certificateErrors = reply.property(CertificateErrorsProperty).toString();
-    if (failure == NetworkFailure::Certificate && !certificateErrors.isEmpty())
-        return tr("The server's certificate could not be verified: %1").arg(certificateErrors);
-    return networkFailureCause(failure,
-        { tr("No connection to the workbooks server."),
-            tr("The workbooks server's certificate was not accepted."),
-            tr("The workbooks server answered with an error.") });
 }
 
 void CWorkbooksAPI::operationFailedBox(bool overMainWindow, const QString &text)
 {
-    QWidget *parent = nullptr;
-    if (overMainWindow)
-        parent = QApplication::activeWindow();
-    CPrompt::critical(parent, tr("Quvarin"), withCause(text, m_replyCause));
+    showWorkbooksFailure(this, overMainWindow ? m_pManager : nullptr, withCause(text, m_replyCause));
 }
 
 void CWorkbooksAPI::dispatch(int kind, bool failed, const QString &body)

@@ -4,6 +4,7 @@
 // request's kind. GUI thread only.
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QNetworkRequest>
 #include <QObject>
@@ -28,10 +29,48 @@ struct WorkbooksNetworkLimits {
     // A JSON call ends this long after it was sent, an upload this long after its form went
     // out: a server that trickles defeats the stall limit.
     int callDeadlineMs = 120000;
+    // An icon or a preview picture ends this long after it was asked for.
+    int pictureDeadlineMs = 120000;
+    // A data file may take as long as it needs while it brings at least this much per window.
+    qint64 dataFileMinBytesPerSecond = 1024;
+    int dataFileRateWindowMs = 60000;
     qint64 replyBytes = 8 * MiB;
     qint64 pictureBytes = 32 * MiB;
     qint64 dataFileBytes = 1024 * MiB;
 };
+
+// Why the client itself ended a reply (the reply's CWorkbooksAPI::EndedByProperty).
+namespace WorkbooksEndedBy
+{
+constexpr const char *User = "user";
+constexpr const char *Stall = "stall";
+constexpr const char *Deadline = "deadline";
+constexpr const char *Rate = "rate";
+constexpr const char *Size = "size";
+constexpr const char *Encoding = "encoding";
+}
+
+// Ends a running reply for a reason of ours, recorded on the reply.
+void endWorkbooksReply(QNetworkReply *reply, const char *why);
+// Asks for the body as it is: Qt would otherwise inflate a compressed one before any cap sees it.
+void requestIdentityEncoding(QNetworkRequest &request);
+// True when the reply came in an encoding nobody asked for.
+bool unrequestedEncoding(const QNetworkReply &reply);
+// Ends the reply when no byte moved either way for stallMs, or when it came encoded.
+void watchWorkbooksReply(QNetworkReply *reply, int stallMs);
+// Ends the reply if it is still running after ms.
+void workbooksReplyDeadline(QNetworkReply *reply, int ms);
+// Ends the reply when a window of windowMs brings less than bytesPerSecond on average.
+void workbooksReplyRateFloor(QNetworkReply *reply, qint64 bytesPerSecond, int windowMs);
+// The words for what ended a reply, for the second line of a message; empty when the user
+// ended it. A reply that came through with a status outside 2xx is named as an error of the
+// server.
+QString workbooksFailureCause(const QNetworkReply &reply);
+// A critical box shown once the slot that reports the failure has returned, over the main
+// window: a box run from a network slot lets the objects on that slot's stack go while it is
+// open, and a passing dialog it were parented to may go too. Owned by context (the client or
+// the downloader, which the manager outlives).
+void showWorkbooksFailure(QObject *context, const CWorkbooksManager *manager, const QString &text);
 
 class CWorkbooksAPI : public QObject
 {
@@ -84,6 +123,8 @@ public:
     bool uploadWorkbook(CWorkbook *workbook, const QString &zipPath);
     // The cause of the last failed login for its message's second line; empty when unknown.
     QString loginFailureCause() const { return m_loginFailureCause; }
+    // The network thread reads no further ahead of a reply than this.
+    static constexpr qint64 ReadBufferBytes = 64 * 1024;
 
     void handleLoginResponse(const QString &body);
     void handleGetStoreWorkbooksResponse(const QString &body);
@@ -126,10 +167,11 @@ private:
     // The cause of the failure of the reply being handled; empty outside managerFinished.
     QString m_replyCause;
     QString m_loginFailureCause;
+    // The body of each running reply as far as it came.
+    QHash<QNetworkReply *, QByteArray> m_bodies;
 
-    // The words for what ended a reply, for the second line of its message.
-    QString failureCause(const QNetworkReply &reply) const;
-    // Ends the reply when it announces or holds more than maxBytes.
+    // Reads the body as it comes and ends the reply when it announces or brings more than
+    // maxBytes.
     void limitReply(QNetworkReply *reply, qint64 maxBytes);
     // Ends the reply if it is still running when the call deadline has passed.
     void startDeadline(QNetworkReply *reply);

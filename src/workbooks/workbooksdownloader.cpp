@@ -1,19 +1,26 @@
 #include "workbooks/workbooksdownloader.h"
 
+#include "app/failurecause.h"
 #include "app/logfile.h"
 #include "app/sorvantasignals.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
+#include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
 
 #include <QAuthenticator>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkRequest>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace
 {
@@ -54,10 +61,21 @@ void CWorkbookFileDownloader::dropFile()
     m_pFile = nullptr;
 }
 
+QStringList CWorkbookFileDownloader::partNames()
+{
+    QStringList names;
+    for (const char *name : { "icon.png", "thumb1.png", "thumb2.png", "thumb3.png", "data.file" })
+        names << QLatin1String(name) + QLatin1String(PartSuffix);
+    return names;
+}
+
 void CWorkbookFileDownloader::finishUnsent(const QString &why, QNetworkReply::NetworkError error)
 {
     log_file(QStringLiteral("downloadFile ") + why + QStringLiteral(": ") + m_url.toString()
         + QStringLiteral(" to ") + m_path);
+    m_cause = error == QNetworkReply::ContentAccessDenied
+        ? tr("The file could not be written.")
+        : tr("The workbooks server named an address that cannot be used.");
     m_finished = true;
     const QString id = idOf(m_pWorkbook);
     QTimer::singleShot(0, this, [this, id, error]() {
@@ -74,6 +92,7 @@ void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &p
     m_finished = false;
     m_failure = QNetworkReply::NoError;
     m_failureText.clear();
+    m_cause.clear();
     m_received = 0;
     if (m_pAccessManager) {
         connect(m_pAccessManager, &QNetworkAccessManager::authenticationRequired, this,
@@ -97,7 +116,11 @@ void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &p
     }
     if (QFile::exists(path))
         QFile::remove(path);
-    m_pFile = new QFile(path);
+    // Written beside the target: a kill leaves no file under the name that counts as present.
+    m_partPath = path + QLatin1String(PartSuffix);
+    if (QFile::exists(m_partPath))
+        QFile::remove(m_partPath);
+    m_pFile = new QFile(m_partPath);
     // Unbuffered: a write the disk refuses fails at once, not at a later flush.
     if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         delete m_pFile;
@@ -108,18 +131,23 @@ void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &p
     QNetworkRequest request(address);
     CWorkbooksAPI::applyTrust(request);
     request.setRawHeader("User-Agent", "Mozilla Firefox");
-    // A server that stops sending frees the queue's place instead of holding it.
-    request.setTransferTimeout(m_stallMs);
+    requestIdentityEncoding(request);
     m_pReply = m_pAccessManager->get(request);
     // The body goes to disk as it comes: the network thread waits while this much is unread.
     m_pReply->setReadBufferSize(ReadBufferBytes);
+    // A server that stops sending, or trickles, frees the queue's place instead of holding it.
+    watchWorkbooksReply(m_pReply, m_stallMs);
+    if (m_deadlineMs > 0)
+        workbooksReplyDeadline(m_pReply, m_deadlineMs);
+    if (m_minBytesPerSecond > 0 && m_rateWindowMs > 0)
+        workbooksReplyRateFloor(m_pReply, m_minBytesPerSecond, m_rateWindowMs);
     connect(m_pReply, &QNetworkReply::finished, this, &CWorkbookFileDownloader::httpFinished);
     connect(m_pReply, &QNetworkReply::readyRead, this, &CWorkbookFileDownloader::httpReadyRead);
     connect(m_pReply, &QNetworkReply::metaDataChanged, this, [this] {
         const qint64 announced
             = m_pReply ? m_pReply->header(QNetworkRequest::ContentLengthHeader).toLongLong() : 0;
         if (announced > m_maxBytes)
-            fail(QNetworkReply::UnknownContentError, QStringLiteral("announced %1 bytes").arg(announced));
+            endWorkbooksReply(m_pReply, WorkbooksEndedBy::Size);
     });
 }
 
@@ -145,10 +173,12 @@ void CWorkbookFileDownloader::httpReadyRead()
 {
     if (!m_pFile || !m_pReply || m_failure != QNetworkReply::NoError)
         return;
+    if (m_pReply->property(CWorkbooksAPI::EndedByProperty).isValid())
+        return;
     const QByteArray data = m_pReply->readAll();
     m_received += data.size();
     if (m_received > m_maxBytes)
-        fail(QNetworkReply::UnknownContentError, QStringLiteral("more than %1 bytes").arg(m_maxBytes));
+        endWorkbooksReply(m_pReply, WorkbooksEndedBy::Size);
     else if (m_pFile->write(data) != data.size())
         fail(QNetworkReply::ContentAccessDenied,
             QStringLiteral("the file could not be written: ") + m_pFile->errorString());
@@ -169,20 +199,39 @@ void CWorkbookFileDownloader::httpFinished()
     } else {
         QNetworkReply::NetworkError error = m_failure;
         QString why = m_failureText;
+        QString cause
+            = m_failure == QNetworkReply::NoError ? QString() : tr("The file could not be written.");
         if (error == QNetworkReply::NoError && reply) {
+            const QByteArray endedBy = reply->property(CWorkbooksAPI::EndedByProperty).toByteArray();
             error = reply->error();
             why = reply->errorString();
-            // Cancelled without our asking: the stall limit ended it.
-            if (error == QNetworkReply::OperationCanceledError)
+            if (endedBy == WorkbooksEndedBy::Size || endedBy == WorkbooksEndedBy::Encoding)
+                error = QNetworkReply::UnknownContentError;
+            else if (!endedBy.isEmpty())
                 error = QNetworkReply::TimeoutError;
-        }
-        // A redirect that is not followed, or any other status, is no file.
-        const QVariant status
-            = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
-        if (error == QNetworkReply::NoError && status.isValid()
-            && (status.toInt() < 200 || status.toInt() > 299)) {
-            error = QNetworkReply::UnknownContentError;
-            why = QStringLiteral("HTTP status %1").arg(status.toInt());
+            if (!endedBy.isEmpty())
+                why = QStringLiteral("ended: ") + QString::fromLatin1(endedBy);
+            // A redirect that is not followed, any other status, or an encoding nobody asked
+            // for is no file.
+            if (error == QNetworkReply::NoError
+                && (workbooksFailureCause(*reply) != QString() || unrequestedEncoding(*reply))) {
+                error = QNetworkReply::UnknownContentError;
+                why = QStringLiteral("HTTP status %1 %2")
+                          .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
+                          .arg(QString::fromLatin1(reply->rawHeader("Content-Encoding")));
+            }
+            if (error != QNetworkReply::NoError)
+                cause = workbooksFailureCause(*reply);
+            // The connection may close early, with or without an error: the announced size tells.
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+            if ((error == QNetworkReply::NoError && announced.isValid()
+                    && announced.toLongLong() != m_received)
+                || (error == QNetworkReply::RemoteHostClosedError && answered)) {
+                error = QNetworkReply::UnknownContentError;
+                why = QStringLiteral("%1 of %2 bytes").arg(m_received).arg(announced.toLongLong());
+                cause = tr("The workbooks server's answer was incomplete.");
+            }
         }
         if (!reply && error == QNetworkReply::NoError)
             error = QNetworkReply::UnknownNetworkError;
@@ -192,6 +241,16 @@ void CWorkbookFileDownloader::httpFinished()
             if (error == QNetworkReply::NoError && (!written || m_pFile->error() != QFileDevice::NoError)) {
                 error = QNetworkReply::ContentAccessDenied;
                 why = QStringLiteral("the file could not be written: ") + m_pFile->errorString();
+                cause = tr("The file could not be written.");
+            }
+            // rename(2) puts the whole file in place in one step.
+            if (error == QNetworkReply::NoError
+                && std::rename(
+                       QFile::encodeName(m_partPath).constData(), QFile::encodeName(m_path).constData())
+                    != 0) {
+                error = QNetworkReply::ContentAccessDenied;
+                why = QStringLiteral("the file could not be renamed");
+                cause = tr("The file could not be written.");
             }
         }
         if (error != QNetworkReply::NoError) {
@@ -199,6 +258,7 @@ void CWorkbookFileDownloader::httpFinished()
                 m_pFile->remove();
             log_file(QStringLiteral("httpFinished Unable to download file ") + m_url.toString()
                 + QStringLiteral(" error:") + QString::number(error) + QStringLiteral(":") + why);
+            m_cause = cause.isEmpty() ? why : cause;
         }
         delete m_pFile;
         m_pFile = nullptr;
@@ -303,7 +363,7 @@ QList<CWorkbooksDownloader::Transfer> CWorkbooksDownloader::dataFiles(CWorkbook 
 }
 
 void CWorkbooksDownloader::startOne(QList<CWorkbook *> &queue, QList<CWorkbookFileDownloader *> &active,
-    int cap, qint64 maxBytes, QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
+    int cap, const TransferLimits &limits, QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
     void (CWorkbooksDownloader::*done)(QString, QNetworkReply::NetworkError))
 {
     if (active.size() >= cap || queue.isEmpty())
@@ -317,7 +377,10 @@ void CWorkbooksDownloader::startOne(QList<CWorkbook *> &queue, QList<CWorkbookFi
         downloader->m_pWorkbook = workbook;
         downloader->m_pAccessManager = &m_accessManager;
         downloader->m_stallMs = m_limits.stallMs;
-        downloader->m_maxBytes = maxBytes;
+        downloader->m_maxBytes = limits.maxBytes;
+        downloader->m_deadlineMs = limits.deadlineMs;
+        downloader->m_minBytesPerSecond = limits.minBytesPerSecond;
+        downloader->m_rateWindowMs = limits.rateWindowMs;
         active.append(downloader);
         downloader->downloadFile(QUrl(transfer.first, QUrl::TolerantMode), transfer.second);
         connect(downloader, &CWorkbookFileDownloader::downloadFinished, this, done);
@@ -341,19 +404,22 @@ void CWorkbooksDownloader::startDataFileDownloads()
 
 void CWorkbooksDownloader::nextIcon()
 {
-    startOne(m_iconQueue, m_activeIcons, IconCap, m_limits.pictureBytes, &CWorkbooksDownloader::iconFiles,
-        &CWorkbooksDownloader::downloadIconFileDone);
+    startOne(m_iconQueue, m_activeIcons, IconCap, { m_limits.pictureBytes, m_limits.pictureDeadlineMs, 0, 0 },
+        &CWorkbooksDownloader::iconFiles, &CWorkbooksDownloader::downloadIconFileDone);
 }
 
 void CWorkbooksDownloader::nextThumbs()
 {
-    startOne(m_thumbsQueue, m_activeThumbs, ThumbsCap, m_limits.pictureBytes,
-        &CWorkbooksDownloader::thumbFiles, &CWorkbooksDownloader::downloadThumbsDone);
+    startOne(m_thumbsQueue, m_activeThumbs, ThumbsCap,
+        { m_limits.pictureBytes, m_limits.pictureDeadlineMs, 0, 0 }, &CWorkbooksDownloader::thumbFiles,
+        &CWorkbooksDownloader::downloadThumbsDone);
 }
 
 void CWorkbooksDownloader::nextDataFile()
 {
-    startOne(m_dataFileQueue, m_activeDataFiles, DataFileCap, m_limits.dataFileBytes,
+    // A data file may be large: no deadline, but a least rate.
+    startOne(m_dataFileQueue, m_activeDataFiles, DataFileCap,
+        { m_limits.dataFileBytes, 0, m_limits.dataFileMinBytesPerSecond, m_limits.dataFileRateWindowMs },
         &CWorkbooksDownloader::dataFiles, &CWorkbooksDownloader::downloadDataFileDone);
 }
 
@@ -415,32 +481,79 @@ void CWorkbooksDownloader::downloadThumbsDone(QString id, QNetworkReply::Network
     }
 }
 
-void CWorkbooksDownloader::downloadDataFileDone(QString id, QNetworkReply::NetworkError)
+void CWorkbooksDownloader::downloadDataFileDone(QString id, QNetworkReply::NetworkError error)
 {
     const QList<CWorkbookFileDownloader *> finished = takeFinished(m_activeDataFiles, id);
     CWorkbooksCache *cache = m_pManager ? m_pManager->m_pCache : nullptr;
     bool savedHandled = false;
     CWorkbook *matching = nullptr;
+    QString cause;
     for (CWorkbookFileDownloader *downloader : finished) {
         CWorkbook *workbook = downloader->m_pWorkbook;
         if (!workbook)
             continue;
         matching = workbook;
+        if (!downloader->m_cause.isEmpty())
+            cause = downloader->m_cause;
         workbook->removeDownloadItem(CWorkbook::DataFileItem);
         if (workbook->m_saved && cache) {
             savedHandled = true;
-            if (cache->unzipSavedDataFile(workbook) && cache->saveUserWorkbookSetup(workbook))
+            if (error == QNetworkReply::NoError && cache->unzipSavedDataFile(workbook)
+                && cache->saveUserWorkbookSetup(workbook))
                 cache->loadSavedWorkbook(id);
         }
     }
     if (!savedHandled && cache) {
-        cache->copyToDownload(id);
-        if (matching && workbookIdUsable(id))
-            matching->m_localFolder = cache->m_downloadFolder + QLatin1Char('/') + id;
+        if (error == QNetworkReply::NoError) {
+            cache->copyToDownload(id);
+            if (matching && workbookIdUsable(id))
+                matching->m_localFolder = cache->m_downloadFolder + QLatin1Char('/') + id;
+            // A file that came whole but is no workbook package gives no index.
+            const QString index = cache->workbookIndexFilePath(id);
+            if (matching && (index.isEmpty() || !QFileInfo::exists(index))) {
+                error = QNetworkReply::UnknownContentError;
+                cause = tr("The downloaded file is not a workbook.");
+            }
+        }
+        if (error != QNetworkReply::NoError && matching)
+            dataFileFailed(matching, cause);
     }
     if (CSorvantaSignals *signals_ = hub())
         signals_->SignalWorkbooksRefresh();
     nextDataFile();
+}
+
+void CWorkbooksDownloader::dataFileFailed(CWorkbook *workbook, const QString &cause)
+{
+    CWorkbooksManager *manager = m_pManager;
+    // Only a workbook the user asked for is in the downloads list; the others are fetched
+    // again the next time they are filed.
+    if (!manager || !manager->m_pDownloadsList || !manager->m_pDownloadsList->contains(workbook))
+        return;
+    const QString id = workbook->m_id;
+    workbook->m_localFolder.clear();
+    if (manager->m_pCache) {
+        // What came is no package: it must not be taken for one next time.
+        const QString dataFile = manager->m_pCache->workbookDataFilePath(workbook);
+        if (!dataFile.isEmpty())
+            QFile::remove(dataFile);
+    }
+    manager->removeDownloadWorkbook(id);
+    showWorkbooksFailure(this, manager, withCause(tr("The workbook could not be downloaded"), cause));
+}
+
+void CWorkbooksDownloader::removeStaleParts(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QStringList stores
+        = QDir(folder).entryList({ QStringLiteral("WB*") }, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &store : stores) {
+        QDirIterator parts(folder + QLatin1Char('/') + store, CWorkbookFileDownloader::partNames(),
+            QDir::Files, QDirIterator::Subdirectories);
+        while (parts.hasNext())
+            QFile::remove(parts.next());
+    }
 }
 
 void CWorkbooksDownloader::stopAllDownloads()

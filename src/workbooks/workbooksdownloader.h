@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSslError>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class CWorkbook;
@@ -18,9 +19,10 @@ class CWorkbooksManager;
 class QAuthenticator;
 class QFile;
 
-// One GET written straight into a file. Only a whole file that came with a 2xx status stays:
-// a failed write, a stall, a body over the limit or any other status deletes it and reports
-// an error.
+// One GET written into "<target>.part" beside the target, which takes the target's name only
+// once the whole body came with a 2xx status and, when the server announced its size, that
+// size: a failed write, a stall, a deadline, too slow a rate, a body over the limit, an
+// encoding nobody asked for or any other status deletes it and reports an error.
 class CWorkbookFileDownloader : public QObject
 {
     Q_OBJECT
@@ -42,9 +44,19 @@ public:
     CWorkbook *m_pWorkbook = nullptr;
     bool m_finished = false;
     // Set before downloadFile: no byte for this long ends the transfer; a body announced or
-    // received over the size ends it too.
+    // received over the size ends it too, and so do a deadline and too slow a rate (each
+    // unused at 0).
     int m_stallMs = WorkbooksNetworkLimits().stallMs;
     qint64 m_maxBytes = WorkbooksNetworkLimits().dataFileBytes;
+    int m_deadlineMs = 0;
+    qint64 m_minBytesPerSecond = 0;
+    int m_rateWindowMs = 0;
+    // Why the transfer failed, for the second line of a message; empty after a success.
+    QString m_cause;
+
+    static constexpr const char *PartSuffix = ".part";
+    // The names the transfers give their unfinished files.
+    static QStringList partNames();
 
 signals:
     // Once, when a transfer that was not aborted ends; NoError on success.
@@ -66,6 +78,7 @@ private:
     QNetworkReply::NetworkError m_failure = QNetworkReply::NoError;
     QString m_failureText;
     qint64 m_received = 0;
+    QString m_partPath;
 };
 
 class CWorkbooksDownloader : public QObject
@@ -91,6 +104,8 @@ public:
     void startDataFileDownloads();
     void promoteIconDownload(CWorkbook *workbook);
     void stopAllDownloads();
+    // Removes the unfinished files that a killed program left in the stores below folder.
+    static void removeStaleParts(const QString &folder);
 
     CWorkbooksManager *m_pManager = nullptr;
     QNetworkAccessManager m_accessManager;
@@ -111,9 +126,18 @@ public slots:
 private:
     // One file of a queued workbook: its address and its target path.
     using Transfer = QPair<QString, QString>;
+    // What ends one transfer of a queue besides a stall.
+    struct TransferLimits {
+        qint64 maxBytes = 0;
+        int deadlineMs = 0;
+        qint64 minBytesPerSecond = 0;
+        int rateWindowMs = 0;
+    };
     void startOne(QList<CWorkbook *> &queue, QList<CWorkbookFileDownloader *> &active, int cap,
-        qint64 maxBytes, QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
+        const TransferLimits &limits, QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
         void (CWorkbooksDownloader::*done)(QString, QNetworkReply::NetworkError));
+    // A workbook the user asked for that did not arrive is not left looking downloaded.
+    void dataFileFailed(CWorkbook *workbook, const QString &cause);
     // A finished transfer starts the next queued workbook of its queue.
     void nextIcon();
     void nextThumbs();

@@ -1,9 +1,11 @@
 #include "workbooks/workbooksmanager.h"
 
+#include "app/paths.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "logger/globaltable.h"
 #include "setup/runduration.h"
+#include "shell/mainwindow.h"
 #include "shell/windowsmanager.h"
 #include "workbooks/ui/workbookwindow.h"
 #include "workbooks/workbooksapi.h"
@@ -62,6 +64,8 @@ CWorkbooksManager::CWorkbooksManager(QObject *parent)
     m_pCache->m_pManager = this;
     m_pDownloader = new CWorkbooksDownloader(nullptr);
     m_pDownloader->m_pManager = this;
+    // Files a killed program was still fetching are fetched again.
+    CWorkbooksDownloader::removeStaleParts(configFolder());
 
     initTables();
 }
@@ -174,6 +178,11 @@ CSorvantaSignals *CWorkbooksManager::coreSignals() const
     if (m_pWindowsManager && m_pWindowsManager->m_pSignals)
         return m_pWindowsManager->m_pSignals;
     return CSorvantaSignals::m_pGlobalSorvantaSignals;
+}
+
+QWidget *CWorkbooksManager::boxParent() const
+{
+    return m_pWindowsManager ? m_pWindowsManager->m_pMainWindow : nullptr;
 }
 
 CWorkbooksDialog *CWorkbooksManager::browser() const

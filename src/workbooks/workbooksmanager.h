@@ -77,6 +77,9 @@ public:
     bool userNameFolderExists(const QString &user);
     void loginFinished();
     CSorvantaSignals *coreSignals() const;
+    // The window the service's boxes are shown over: the main window, which stays for the
+    // life of the program; none without one.
+    QWidget *boxParent() const;
 
     // Lists.
     void addLoginWorkbook(CWorkbook *record);

@@ -12,12 +12,13 @@
 #include "core/datamanager.h"
 #include "core/setupinfo.h"
 #include "files/workspacesaver.h"
+#include "graph/graphwindow.h"
 #include "research/researchwindow.h"
 #include "research/saveresearchlabdialog.h"
-#include "ui_saveresearchlabdialog.h"
-#include "graph/graphwindow.h"
 #include "setup/setupwindow.h"
+#include "shell/mainwindow.h"
 #include "shell/windowsmanager.h"
+#include "ui_saveresearchlabdialog.h"
 #include "video/videoanlysiswindow.h"
 #include "views/historywindow.h"
 #include "views/meterswindow.h"
@@ -604,6 +605,41 @@ private slots:
             QVERIFY(m_prompt.texts().at(0).startsWith(QStringLiteral("The user name was not found.")));
         }
         QDir(configFolder() + QStringLiteral("/anna")).removeRecursively();
+    }
+
+    // The workbooks view lies over the main window below its menu bar: the File menu, whose
+    // Exit leads back to the landing page and so to the Lab, stays in reach, and the Lab
+    // hides the view again.
+    void workbooksViewLeavesTheMenuBarInReach()
+    {
+        // The logger search of the main window sees empty device folders: no real port.
+        QTemporaryDir devices;
+        qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(devices.path()));
+        qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(devices.path()));
+        m_manager.reset();
+        MainWindow window;
+        window.init();
+        window.resize(1100, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.m_windowsManager.onWorkbooks();
+        CWorkbooksDialog *browser = window.m_windowsManager.m_pWorkbooksDialog;
+        QVERIFY(browser && browser->isVisible());
+        const QRect menu(window.m_menuBar.mapToGlobal(QPoint()), window.m_menuBar.size());
+        QVERIFY(menu.height() > 0);
+        QVERIFY2(!browser->geometry().intersects(menu),
+            qPrintable(QStringLiteral("view %1,%2 %3x%4, menu bar ends at %5")
+                           .arg(browser->x())
+                           .arg(browser->y())
+                           .arg(browser->width())
+                           .arg(browser->height())
+                           .arg(menu.bottom())));
+        QCOMPARE(browser->x(), window.geometry().x());
+        QCOMPARE(browser->y(), menu.bottom() + 1);
+        QVERIFY(window.m_pFileMenu->actions().contains(window.m_pExitAction));
+        QCOMPARE(window.m_pExitAction->text(), QStringLiteral("Exit"));
+        window.m_windowsManager.onStartStandardMode();
+        QVERIFY(!browser->isVisible());
     }
 
     void attachLabToResearch()

@@ -8,15 +8,18 @@ against the test account. Replies are scripted per path through the plain server
   POST /_control/script  {"<path>": [{"status": 200, "body": "...", "delay": 0.0}, ...]}
       queues replies; an empty queue answers {"data": {}}. A reply may also say "pad": N (the
       body followed by N blanks), "unsized": true (no Content-Length, the connection closes
-      after the body) and "trickle": T (the body one byte every T seconds)
+      after the body), "trickle": T (the body one byte every T seconds), "gzip": true (the
+      body gzip-compressed, with Content-Encoding: gzip) and "location": L (a Location header)
   GET  /_control/log      the recorded requests as a JSON list
   POST /_control/reset    empties the queues and the log
   POST /_control/file?name=<name>   the body is served as /files/<name> from then on
-  GET  /files/<name>?size=N&status=S&delay=D&pause=P&unsized=1
+  GET  /files/<name>?size=N&status=S&delay=D&pause=P&unsized=1&trickle=T&gzip=1&cut=C
       a download: N bytes of "<name>\n" repeated (default 100), status S (default 200, a 3xx
       names /files/moved as its Location), after D seconds, written in 64 KiB chunks with P
-      seconds between them, without Content-Length when unsized; logged with the number of
-      downloads running when it arrived ("active")
+      seconds between them (or one byte every T seconds), without Content-Length when
+      unsized, gzip-compressed with Content-Encoding: gzip, or only its first C bytes before
+      the connection closes; logged with the number of downloads running when it arrived
+      ("active")
 
 A multipart/form-data POST is logged with its parts as python's email parser reads them.
 
@@ -28,6 +31,7 @@ import base64
 import datetime
 import email.parser
 import email.policy
+import gzip
 import hashlib
 import http.server
 import json
@@ -115,10 +119,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def reply(self, status, body, pad=0, unsized=False, trickle=0.0):
+    def reply(self, status, body, pad=0, unsized=False, trickle=0.0, compressed=False, location=None):
         data = (body if isinstance(body, bytes) else body.encode("utf-8")) + b" " * pad
+        if compressed:
+            data = gzip.compress(data)
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
+        if compressed:
+            self.send_header("Content-Encoding", "gzip")
+        if location is not None:
+            self.send_header("Location", location)
         if unsized:
             self.send_header("Connection", "close")
             self.close_connection = True
@@ -159,29 +169,44 @@ class Handler(http.server.BaseHTTPRequestHandler):
                         "headers": {k: v for k, v in self.headers.items()}, "active": ACTIVE[0]})
         try:
             time.sleep(float(query.get("delay", "0")))
+            compressed = None
+            if query.get("gzip"):
+                unit = (name + "\n").encode()
+                compressed = gzip.compress(stored if stored is not None else (unit * (size // len(unit) + 1))[:size])
+                size = len(compressed)
+            cut = int(query.get("cut", size))
             self.send_response(status)
             self.send_header("Content-Type", "application/octet-stream")
+            if compressed is not None:
+                self.send_header("Content-Encoding", "gzip")
             if 300 <= status < 400:
                 self.send_header("Location", "/files/moved")
-            if query.get("unsized"):
+            if query.get("unsized") or cut < size:
                 self.send_header("Connection", "close")
                 self.close_connection = True
-            else:
+            if not query.get("unsized"):
                 self.send_header("Content-Length", str(size))
             self.end_headers()
             unit = (name + "\n").encode()
             chunk = unit * (65536 // len(unit) + 1)
-            left = size
+            trickle = float(query.get("trickle", "0"))
+            step = 1 if trickle else 65536
+            left = min(size, cut)
             offset = 0
             while left > 0:
-                if stored is not None:
-                    piece = stored[offset:offset + 65536]
+                if compressed is not None:
+                    piece = compressed[offset:offset + min(step, left)]
+                elif stored is not None:
+                    piece = stored[offset:offset + min(step, left)]
                 else:
-                    piece = (chunk[offset % len(unit):] + chunk)[:min(left, 65536)]
+                    piece = (chunk[offset % len(unit):] + chunk)[:min(left, step)]
                 self.wfile.write(piece)
+                self.wfile.flush()
                 offset += len(piece)
                 left -= len(piece)
-                if left > 0 and query.get("pause"):
+                if left > 0 and trickle:
+                    time.sleep(trickle)
+                elif left > 0 and query.get("pause"):
                     time.sleep(float(query["pause"]))
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             pass
@@ -228,7 +253,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if scripted.get("delay"):
             time.sleep(float(scripted["delay"]))
         self.reply(int(scripted.get("status", 200)), scripted.get("body", '{"data":{}}'),
-                   int(scripted.get("pad", 0)), bool(scripted.get("unsized")), float(scripted.get("trickle", 0)))
+                   int(scripted.get("pad", 0)), bool(scripted.get("unsized")), float(scripted.get("trickle", 0)),
+                   bool(scripted.get("gzip")), scripted.get("location"))
 
 
 class Server(http.server.ThreadingHTTPServer):

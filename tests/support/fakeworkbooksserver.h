@@ -3,6 +3,7 @@
 // test CA, plain HTTP as server 1, replies scripted per path, every request recorded.
 
 #include "readyprocess.h"
+#include "scriptedprompt.h"
 #include "testmain.h"
 
 #include <QEventLoop>
@@ -15,7 +16,25 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
+
 namespace quvarin::test {
+
+// A scripted prompt that also tells a workbooks test when a box is asked for and over what:
+// the service's failure boxes come from network slots.
+class WatchedPrompt : public ScriptedPrompt
+{
+public:
+    QMessageBox::StandardButton ask(QWidget *parent, const Request &request) override
+    {
+        m_parents << parent;
+        if (m_onAsk)
+            m_onAsk();
+        return ScriptedPrompt::ask(parent, request);
+    }
+    QList<QWidget *> m_parents;
+    std::function<void()> m_onAsk;
+};
 
 class FakeWorkbooksServer
 {

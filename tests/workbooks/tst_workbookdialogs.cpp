@@ -289,8 +289,12 @@ private slots:
     {
         CWorkbook *w = record("s1");
         w->m_icon = fileAddress("icon.png");
-        w->m_dataFile = fileAddress("data.file?status=404");
-        m_manager->m_pStoreList->addWorkbook(w);
+        // A failed data file would leave the workbook not downloaded.
+        const QString zipPath = QDir(configFolder()).filePath("served.zip");
+        QVERIFY(makeZip(zipPath, { zipFile("workbook.json", "[{}]") }));
+        m_server.serveFile("data.zip", readFile(zipPath));
+        w->m_dataFile = fileAddress("data.zip");
+        m_manager->addStoreWorkbook(w);
         QPointer<CWorkbookViewDialog> dialog = new CWorkbookViewDialog;
         dialog->m_pManager = m_manager.get();
         dialog->setWorkbook(w);

@@ -1163,7 +1163,8 @@ private slots:
         QVERIFY(!progress());
         QCOMPARE(login.size(), 0);
         QVERIFY(!editor->findChild<QMessageBox *>());
-        QCOMPARE(m_prompt->texts(),
+        // The box comes once the reply's slot has returned.
+        QTRY_COMPARE(m_prompt->texts(),
             QStringList { "The upload operation failed.\nThe workbooks server answered with an error." });
         QVERIFY(!editor->ui->publishButton->isEnabled());
         // The next save brings it back.

@@ -11,6 +11,7 @@
 #include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
 
+#include <QDialog>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -18,6 +19,8 @@
 #include <time.h>
 
 using quvarin::test::FakeWorkbooksServer;
+
+using quvarin::test::WatchedPrompt;
 
 // The client against the fake server: requests as the server sees them, and each reply kind
 // handled through a real manager and its store on disk.
@@ -29,7 +32,7 @@ class TestWorkbooksAPI : public QObject
     std::unique_ptr<CSettings> m_settings;
     std::unique_ptr<CSorvantaSignals> m_hub;
     std::unique_ptr<CWorkbooksManager> m_manager;
-    std::unique_ptr<ScriptedPrompt> m_prompt;
+    std::unique_ptr<WatchedPrompt> m_prompt;
     CPrompt *m_previousPrompt = nullptr;
     CWorkbooksAPI *api = nullptr;
     QStringList m_events;
@@ -84,7 +87,7 @@ private slots:
         m_manager = std::make_unique<CWorkbooksManager>();
         m_manager->m_pCache->init();
         api = m_manager->m_pAPI;
-        m_prompt = std::make_unique<ScriptedPrompt>();
+        m_prompt = std::make_unique<WatchedPrompt>();
         m_previousPrompt = CPrompt::setBackend(m_prompt.get());
         m_events.clear();
         CSorvantaSignals *hub = m_hub.get();
@@ -249,19 +252,29 @@ private slots:
         QTest::addColumn<QString>("cause");
 
         const QString noConnection = "No connection to the workbooks server.";
+        const QString serverError = "The workbooks server answered with an error.";
+        const QString unreadable = "The workbooks server's answer could not be read.";
         QTest::newRow("refused connection") << "closed port" << 0 << 0 << "status 2" << noConnection;
-        QTest::newRow("HTTP 500") << "500" << 0 << 1 << "status 2"
-                                  << "The workbooks server answered with an error.";
+        QTest::newRow("HTTP 500") << "500" << 0 << 1 << "status 2" << serverError;
         QTest::newRow("marker in lower case") << "marker" << 0 << 1 << "status 2" << QString();
         QTest::newRow("unknown CA") << "no CA" << 0 << 0 << "status 2"
                                     << "The server's certificate could not be verified: ";
         QTest::newRow("unknown CA once configured") << "ok" << 0 << 1 << "status 1" << QString();
         QTest::newRow("plain HTTP to loopback") << "ok" << 1 << 1 << "status 1" << QString();
-        QTest::newRow("plain HTTP elsewhere") << "remote http" << 1 << 0 << "status 2" << QString();
-        QTest::newRow("no prefix configured") << "no prefix" << 0 << 0 << "status 2" << QString();
-        QTest::newRow("unknown server index") << "ok" << 2 << 0 << "status 2" << QString();
+        // No address that may be used is no connection.
+        QTest::newRow("plain HTTP elsewhere") << "remote http" << 1 << 0 << "status 2" << noConnection;
+        QTest::newRow("no prefix configured") << "no prefix" << 0 << 0 << "status 2" << noConnection;
+        QTest::newRow("unknown server index") << "ok" << 2 << 0 << "status 2" << noConnection;
         QTest::newRow("no answer") << "stall" << 0 << 1 << "status 2"
                                    << "The workbooks server did not answer in time.";
+        // A redirect is not followed, and a web filter's or captive portal's page is no login.
+        QTest::newRow("redirect without Location") << "302" << 0 << 1 << "status 2" << serverError;
+        QTest::newRow("redirect to a closed port") << "302 closed" << 0 << 1 << "status 2" << serverError;
+        QTest::newRow("HTML page") << "html" << 0 << 1 << "status 2" << unreadable;
+        QTest::newRow("compressed though not asked") << "gzip" << 0 << 1 << "status 2" << unreadable;
+        // Ended by something other than the user or a limit of ours.
+        QTest::newRow("cancelled") << "cancel" << 0 << 1 << "status 2"
+                                   << "The request to the workbooks server was cancelled.";
     }
 
     void loginFailures()
@@ -288,12 +301,36 @@ private slots:
             m_server.script(path, { FakeWorkbooksServer::reply("{\"data\":{}}", 200, 60) });
             api->m_limits.stallMs = 1000;
         }
+        const QByteArray user = R"({"data":{"user":{"name":"Anna","user_id":42},"topics":[]}})";
+        if (setup == "302")
+            m_server.script(path, { FakeWorkbooksServer::reply(user, 302) });
+        if (setup == "302 closed")
+            m_server.script(path,
+                { FakeWorkbooksServer::shapedReply(
+                    user, { { "status", 302 }, { "location", "http://127.0.0.1:1/" } }) });
+        if (setup == "html")
+            m_server.script(path,
+                { FakeWorkbooksServer::reply(
+                    "<html><body>This site is blocked by your school.</body></html>") });
+        if (setup == "gzip")
+            m_server.script(path, { FakeWorkbooksServer::shapedReply(user, { { "gzip", true } }) });
+        if (setup == "cancel")
+            m_server.script(path, { FakeWorkbooksServer::reply("{}", 200, 30) });
         m_manager->setServer(server);
         QVERIFY(api->login("anna", "hash"));
+        if (setup == "cancel") {
+            waitForRequests(1);
+            for (QNetworkReply *reply : api->m_pAccessManager->findChildren<QNetworkReply *>())
+                reply->abort();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(expected), 20000);
         QCOMPARE(m_server.log().size(), requests);
-        if (expected == "status 2")
+        if (expected == "status 2") {
             QVERIFY(!m_events.contains("status 1"));
+            // Nothing of the user is kept: no folder that would later allow an offline login.
+            QVERIFY(!m_manager->userNameFolderExists("anna"));
+            QVERIFY(m_manager->m_userId.isEmpty() || m_manager->m_userId == "0");
+        }
         const QString named = api->loginFailureCause();
         if (cause.endsWith(": "))
             QVERIFY2(named.startsWith(cause) && named.size() > cause.size(), qPrintable(named));
@@ -433,19 +470,36 @@ private slots:
     // The box names the cause it knows on a second line.
     void storeFailureShowsTheBox_data()
     {
-        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("text");
+        const QByteArray store = R"({"data":{"a":{"id":"s1","name":"one"}}})";
         QTest::newRow("server error")
-            << true << "The operation failed.\nThe workbooks server answered with an error.";
-        QTest::newRow("no server") << false
+            << "500"
+            << "The operation failed.\nThe workbooks server answered with an error.";
+        QTest::newRow("no server") << "closed"
                                    << "The operation failed.\nNo connection to the workbooks server.";
+        QTest::newRow("redirect") << "302"
+                                  << "The operation failed.\nThe workbooks server answered with an error.";
+        QTest::newRow("HTML page")
+            << "html"
+            << "The operation failed.\nThe workbooks server's answer could not be read.";
+        QTest::newRow("no server address") << "no prefix"
+                                           << "The operation failed.\nNo connection to the workbooks server.";
     }
     void storeFailureShowsTheBox()
     {
-        QFETCH(bool, reachable);
+        QFETCH(QString, setup);
         QFETCH(QString, text);
-        if (reachable) {
-            m_server.script("/api/v1/getStoreWorkbooks.json", { FakeWorkbooksServer::reply("", 500) });
+        const QString path = "/api/v1/getStoreWorkbooks.json";
+        if (setup == "500") {
+            m_server.script(path, { FakeWorkbooksServer::reply("", 500) });
+        } else if (setup == "302") {
+            m_server.script(path, { FakeWorkbooksServer::reply(R"({"data":{"a":{"id":"s1"}}})", 302) });
+        } else if (setup == "html") {
+            m_server.script(path,
+                { FakeWorkbooksServer::reply("<html><head><title>Sign in to the network</title></html>") });
+        } else if (setup == "no prefix") {
+            configure(QString(), QString());
         } else {
             QTcpServer closed;
             QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -454,9 +508,27 @@ private slots:
         }
         api->getStoreWorkbooks(0, 1000, {}, {}, QString());
         QTRY_VERIFY_WITH_TIMEOUT(m_events.contains("storeDone"), 60000);
-        QCOMPARE(m_prompt->texts(), QStringList { text });
+        QTRY_COMPARE(m_prompt->texts(), QStringList { text });
         QCOMPARE(m_prompt->m_requests.first().kind, CPrompt::Critical);
         QCOMPARE(m_prompt->m_requests.first().title, QString("Quvarin"));
+        QCOMPARE(m_manager->m_pStoreList->count(), 0);
+    }
+
+    // A failure box runs an event loop of its own: it waits until the reply's slot has
+    // returned, and it is never shown over a passing dialog, which may go while it is open.
+    void failureBoxWaitsForTheReplyAndKeepsOffPassingDialogs()
+    {
+        QDialog passing;
+        passing.show();
+        QApplication::setActiveWindow(&passing);
+        QVERIFY(QTest::qWaitForWindowActive(&passing));
+        m_prompt->m_onAsk = [this] { m_events << "box"; };
+        m_server.script("/api/v1/getStoreWorkbooks.json", { FakeWorkbooksServer::reply("", 500) });
+        api->getStoreWorkbooks(0, 1000, {}, {}, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(m_events.count("box"), 1, 30000);
+        QVERIFY(m_events.indexOf("storeDone") >= 0);
+        QVERIFY(m_events.indexOf("storeDone") < m_events.indexOf("box"));
+        QVERIFY(m_prompt->m_parents.first() != &passing);
     }
 
     // A store reply that never comes, trickles in past the deadline or brings more than a JSON
@@ -476,6 +548,12 @@ private slots:
             << FakeWorkbooksServer::shapedReply(body, { { "pad", 1 << 20 } }) << large;
         QTest::newRow("too large, unannounced")
             << FakeWorkbooksServer::shapedReply(body, { { "pad", 1 << 20 }, { "unsized", true } }) << large;
+        // Qt would inflate it before any cap counted it.
+        QTest::newRow("compressed, not asked for") << FakeWorkbooksServer::shapedReply(
+            body, { { "gzip", true } }) << "The workbooks server's answer could not be read.";
+        QTest::newRow("compressed bomb")
+            << FakeWorkbooksServer::shapedReply(body, { { "gzip", true }, { "pad", 64 << 20 } })
+            << "The workbooks server's answer could not be read.";
     }
     void storeReplyOutsideTheLimits()
     {
@@ -487,7 +565,7 @@ private slots:
         m_server.script("/api/v1/getStoreWorkbooks.json", { reply });
         api->getStoreWorkbooks(0, 1000, {}, {}, QString());
         QTRY_VERIFY_WITH_TIMEOUT(m_events.contains("storeDone"), 15000);
-        QCOMPARE(m_prompt->texts(), QStringList { "The operation failed.\n" + cause });
+        QTRY_COMPARE(m_prompt->texts(), QStringList { "The operation failed.\n" + cause });
         QCOMPARE(m_manager->m_pStoreList->count(), 0);
     }
 

@@ -68,6 +68,25 @@ int writeLimitedChild(int argc, char **argv)
     return 0;
 }
 
+// The child side of killedDataFileIsFetchedAgain: downloads a store workbook whose data
+// file the server sends slowly, until it is killed. It keeps the parent's HOME and XDG folders.
+int downloadUntilKilled(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    CSettings settings;
+    settings.Initialize();
+    CSorvantaSignals hub;
+    CWorkbooksManager manager;
+    manager.m_pCache->init();
+    CWorkbook *w = manager.newWorkbook();
+    w->m_id = QStringLiteral("k1");
+    w->m_dataFile = QString::fromLocal8Bit(argv[2]);
+    manager.m_pStoreList->addWorkbook(w);
+    manager.m_pCache->createWorkbookFolder(w->m_id);
+    manager.downloadStoreWorkbook(w->m_id);
+    return app.exec();
+}
+
 } // namespace
 
 // The download queues against the fake server's file routes, into a real store on disk.
@@ -353,6 +372,10 @@ private slots:
         QTest::newRow("over the cap, unannounced")
             << "plain:icon?size=300000&unsized=1" << true << true << true << ended;
         QTest::newRow("redirect not followed") << "plain:icon?status=302" << true << true << true << ended;
+        // One byte a tenth of a second never stalls; the deadline ends it.
+        QTest::newRow("trickle past the deadline")
+            << "plain:icon?size=1000&trickle=0.1" << true << true << true << ended;
+        QTest::newRow("compressed, not asked for") << "plain:icon?gzip=1" << true << true << true << ended;
     }
 
     void failingTransfers()
@@ -383,6 +406,7 @@ private slots:
         CWorkbook *next = storeRecord("f2");
         next->m_icon = plain("next");
         d->m_limits.stallMs = 1000;
+        d->m_limits.pictureDeadlineMs = 3000;
         d->m_limits.pictureBytes = 128 * 1024;
         d->addIconDownload(w);
         d->addIconDownload(next);
@@ -397,6 +421,7 @@ private slots:
         QVERIFY(ended.first().at(1).value<QNetworkReply::NetworkError>() != QNetworkReply::NoError);
         QVERIFY(w->m_downloadItems.isEmpty());
         QVERIFY(!QFileInfo::exists(c->workbookIconPath(w)));
+        QVERIFY(!QFileInfo::exists(c->workbookIconPath(w) + ".part"));
         QCOMPARE(readFile(c->workbookIconPath(next)), content("next", 100));
         QVERIFY2(logText().contains(logged), qPrintable(logText()));
         bool requested = false;
@@ -423,6 +448,162 @@ private slots:
         QCOMPARE(gets().size(), 2);
     }
 
+    // A transfer that a limit of ours ended is told apart from one that something else cancelled.
+    void endedTransferSaysWhy_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("error");
+        QTest::newRow("stalled") << "stalled" << int(QNetworkReply::TimeoutError);
+        QTest::newRow("cancelled") << "cancelled" << int(QNetworkReply::OperationCanceledError);
+    }
+    void endedTransferSaysWhy()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, error);
+        d->m_limits.stallMs = how == "stalled" ? 1000 : 60000;
+        CWorkbook *w = storeRecord("e1");
+        w->m_icon = plain("icon?delay=30");
+        d->addIconDownload(w);
+        d->startIconDownloads();
+        QCOMPARE(d->m_activeIcons.size(), 1);
+        CWorkbookFileDownloader *transfer = d->m_activeIcons.first();
+        QSignalSpy ended(transfer, &CWorkbookFileDownloader::downloadFinished);
+        if (how == "cancelled") {
+            QTRY_COMPARE_WITH_TIMEOUT(gets().size(), 1, 20000);
+            transfer->m_pReply->abort();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        QCOMPARE(int(ended.first().at(1).value<QNetworkReply::NetworkError>()), error);
+    }
+
+    // A store workbook whose data file does not come whole, or is no workbook, is not left
+    // looking downloaded: no folder, not listed, and a box that says why.
+    void failedDataFileIsNotLeftDownloaded_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("cause");
+        const QString serverError = "The workbooks server answered with an error.";
+        const QString late = "The workbooks server did not answer in time.";
+        QTest::newRow("whole workbook") << "book.zip" << QString();
+        QTest::newRow("server error") << "book.zip?status=500" << serverError;
+        QTest::newRow("redirect") << "book.zip?status=302" << serverError;
+        QTest::newRow("not a workbook") << "garbage?size=3000"
+                                        << "The downloaded file is not a workbook.";
+        QTest::newRow("cut short") << "garbage?size=200000&cut=70000"
+                                   << "The workbooks server's answer was incomplete.";
+        QTest::newRow("stall") << "garbage?size=200000&pause=60" << late;
+        QTest::newRow("trickle") << "garbage?size=3000&trickle=0.05" << late;
+        QTest::newRow("compressed, not asked for") << "book.zip?gzip=1"
+                                                   << "The workbooks server's answer could not be read.";
+    }
+    void failedDataFileIsNotLeftDownloaded()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, cause);
+        const QString zipPath = QDir(configFolder()).filePath("book.zip");
+        QVERIFY(makeZip(zipPath, { zipFile("workbook.json", "[{\"view_types\": 1}]") }));
+        m_server.serveFile("book.zip", readFile(zipPath));
+        d->m_limits.stallMs = 1000;
+        d->m_limits.dataFileMinBytesPerSecond = 1000;
+        d->m_limits.dataFileRateWindowMs = 1000;
+        CWorkbook *w = storeRecord("b1");
+        w->m_dataFile = plain(address);
+        m_manager->m_pStoreList->addWorkbook(w);
+        m_manager->downloadStoreWorkbook("b1");
+        QVERIFY(m_manager->workbookIsInDownloads("b1"));
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty(), 20000);
+        const QString data = c->m_workbooksFolder + "/b1/data.file";
+        QVERIFY(!QFileInfo::exists(data + ".part"));
+        if (cause.isEmpty()) {
+            QVERIFY(m_manager->workbookIsInDownloads("b1"));
+            QVERIFY(QFileInfo::exists(c->m_downloadFolder + "/b1/index.json"));
+            QTest::qWait(50);
+            QVERIFY(m_prompt->texts().isEmpty());
+            return;
+        }
+        QTRY_COMPARE(m_prompt->texts(), QStringList { "The workbook could not be downloaded\n" + cause });
+        QVERIFY(!m_manager->workbookIsInDownloads("b1"));
+        QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/b1"));
+        QVERIFY(!QFileInfo::exists(data));
+    }
+
+    // The box of a failed data file waits until the transfer's slot has returned: while it is
+    // open the user may change the workbooks language, which ends every transfer.
+    void failureBoxOutlivesTheTransfers()
+    {
+        WatchedPrompt prompt;
+        CPrompt::setBackend(&prompt);
+        prompt.m_onAsk = [this] { d->stopAllDownloads(); };
+        CWorkbook *other = storeRecord("b3");
+        other->m_dataFile = plain("slow?size=100000&pause=30");
+        d->addDataFileDownload(other);
+        d->startDataFileDownloads();
+        CWorkbook *w = storeRecord("b2");
+        w->m_dataFile = plain("gone?status=500");
+        m_manager->m_pStoreList->addWorkbook(w);
+        m_manager->downloadStoreWorkbook("b2");
+        QTRY_COMPARE_WITH_TIMEOUT(prompt.texts().size(), 1, 20000);
+        CPrompt::setBackend(m_prompt.get());
+        QVERIFY(d->m_activeDataFiles.isEmpty());
+        QVERIFY(!m_manager->workbookIsInDownloads("b2"));
+    }
+
+    // A program killed half-way through a data file leaves its bytes only under the partial
+    // name; the next start removes them, and the workbook counts as not there.
+    void killedDataFileIsFetchedAgain()
+    {
+        const QString data = c->m_workbooksFolder + "/k1/data.file";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+            { "--download-until-killed", plain("k1.zip?size=50000000&pause=0.2") });
+        QVERIFY(child.waitForStarted(30000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QFileInfo(data + ".part").size() > 0 || QFileInfo(data).size() > 0; }, 60000));
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(!QFileInfo::exists(data));
+
+        m_manager.reset();
+        m_manager = std::make_unique<CWorkbooksManager>();
+        c = m_manager->m_pCache;
+        c->init();
+        d = m_manager->m_pDownloader;
+        QVERIFY(!QFileInfo::exists(data + ".part"));
+        CWorkbook *w = m_manager->newWorkbook();
+        w->m_id = "k1";
+        QVERIFY(!c->workbookDataFileExists(w));
+    }
+
+    // Trickling servers hold no place for good: five data files that come a byte at a time
+    // end on the least rate, and the sixth, queued behind them, arrives.
+    void trickledDataFilesFreeTheirPlaces()
+    {
+        d->m_limits.dataFileMinBytesPerSecond = 1000;
+        d->m_limits.dataFileRateWindowMs = 1000;
+        QList<CWorkbook *> slow;
+        for (int i = 0; i < 5; ++i) {
+            CWorkbook *w = storeRecord(QString("t%1").arg(i));
+            w->m_dataFile = plain(QString("slow%1?size=5000&trickle=0.1").arg(i));
+            d->addDataFileDownload(w);
+            d->startDataFileDownloads();
+            slow << w;
+        }
+        CWorkbook *last = storeRecord("n");
+        last->m_dataFile = plain("n?size=3000");
+        d->addDataFileDownload(last);
+        d->startDataFileDownloads();
+        QCOMPARE(d->m_activeDataFiles.size(), 5);
+        QCOMPARE(d->m_dataFileQueue.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty(), 20000);
+        QCOMPARE(readFile(c->workbookDataFilePath(last)), content("n", 3000));
+        for (CWorkbook *w : slow)
+            QVERIFY(!QFileInfo::exists(c->workbookDataFilePath(w)));
+    }
+
     void stopDuringLargeSlowTransfers()
     {
         QList<CWorkbook *> records;
@@ -433,7 +614,7 @@ private slots:
             d->startDataFileDownloads();
             records << w;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(c->workbookDataFilePath(records[2])).size() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(c->workbookDataFilePath(records[2]) + ".part").size() > 0, 30000);
         // One that never makes a request is counted as ended.
         CWorkbook *refused = storeRecord("r");
         refused->m_icon = "file:///etc/hostname";
@@ -444,8 +625,10 @@ private slots:
             connect(t, &CWorkbookFileDownloader::downloadFinished, this, [&finished] { ++finished; });
         d->stopAllDownloads();
         QVERIFY(d->m_activeDataFiles.isEmpty() && d->m_activeIcons.isEmpty() && d->m_dataFileQueue.isEmpty());
-        for (CWorkbook *w : records)
+        for (CWorkbook *w : records) {
             QVERIFY(!QFileInfo::exists(c->workbookDataFilePath(w)));
+            QVERIFY(!QFileInfo::exists(c->workbookDataFilePath(w) + ".part"));
+        }
         QTest::qWait(200);
         QCOMPARE(finished, 0);
         QCOMPARE(m_refreshes, 0);
@@ -460,6 +643,8 @@ int main(int argc, char **argv)
 {
     if (argc == 4 && !std::strcmp(argv[1], "--write-limited-child"))
         return writeLimitedChild(argc, argv);
+    if (argc == 3 && !std::strcmp(argv[1], "--download-until-killed"))
+        return downloadUntilKilled(argc, argv);
     return runTests(argc, argv);
 }
 
