@@ -458,7 +458,9 @@ private slots:
         CDataFolder *fresh = m_m->CreateDataFolder();
         const int freshSeries = addSeries(fresh, 2);
         for (int key : { fresh->m_Key, freshSeries }) {
-            QVERIFY2(key >= 0 && !old.contains(key), qPrintable(QString::number(key)));
+            // A later save writes them: the reader must take them back.
+            QVERIFY2(key >= 0 && key <= CDataManager::MaxStoredKey && !old.contains(key),
+                qPrintable(QString::number(key)));
             QVERIFY(m_m->nextKey() > key);
         }
         QCOMPARE(m_m->GetDataFolder(fresh->m_Key), fresh);
@@ -467,23 +469,37 @@ private slots:
         QCOMPARE(m_m->GetNumDataBranches(), keptSeries);
     }
 
-    // Once the counter reaches the largest int it hands out keys no run or series holds.
-    void keyCounterNeverWraps()
+    // Past the largest key a file may hold, the counter hands out keys no run or series holds,
+    // never one the file reader would refuse; so also from a counter set past it.
+    void keyCounterStaysWithinTheStoredKeys_data()
     {
+        QTest::addColumn<int>("counter");
+        QTest::addColumn<int>("firstKey");
+        QTest::newRow("at the largest stored key") << CDataManager::MaxStoredKey << CDataManager::MaxStoredKey;
+        QTest::newRow("past it") << CDataManager::MaxStoredKey + 1 << 3;
+        QTest::newRow("at the largest int") << std::numeric_limits<int>::max() - 1 << 3;
+    }
+    void keyCounterStaysWithinTheStoredKeys()
+    {
+        QFETCH(int, counter);
+        QFETCH(int, firstKey);
         CDataFolder *first = m_m->CreateDataFolder();
         addSeries(first);
         addSeries(first);
-        m_m->m_NextKey = std::numeric_limits<int>::max() - 1;
+        m_m->m_NextKey = counter;
         QSet<int> keys { 0, 1, 2 };
-        keys << m_m->CreateDataFolder()->m_Key;
-        QVERIFY(keys.contains(std::numeric_limits<int>::max() - 1));
+        const int runKey = m_m->CreateDataFolder()->m_Key;
+        QCOMPARE(runKey, firstKey);
+        keys << runKey;
         for (int i = 0; i < 3; ++i) {
             const int key = addSeries(m_m->CreateDataFolder());
-            QVERIFY2(key >= 0 && !keys.contains(key), qPrintable(QString::number(key)));
+            QVERIFY2(key >= 0 && key <= CDataManager::MaxStoredKey && !keys.contains(key),
+                qPrintable(QString::number(key)));
             keys << key << m_m->GetDataFolderByIndex(m_m->GetNumDataFolders() - 1)->m_Key;
         }
         QCOMPARE(keys.size(), 10);
-        QCOMPARE(m_m->nextKey(), std::numeric_limits<int>::max());
+        for (int key : std::as_const(keys))
+            QVERIFY2(key >= 0 && key <= CDataManager::MaxStoredKey, qPrintable(QString::number(key)));
         m_m->ClearAllData();
         QCOMPARE(m_m->CreateDataFolder()->m_Key, 0);
     }
