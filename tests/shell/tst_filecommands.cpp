@@ -27,7 +27,9 @@
 #include "views/viewwindows.h"
 #include "weather/weatherwindow.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -245,7 +247,8 @@ private slots:
                 << QString::fromLatin1(command) << QString() << QStringList { question };
             QTest::addRow("%s, folder not writable", command)
                 << QString::fromLatin1(command) << unwritable
-                << QStringList { question, kSaveFailed + QLatin1Char('\n') + unwritable };
+                << QStringList { question,
+                       kSaveFailed + QLatin1Char('\n') + unwritable + QStringLiteral("\nNo such file or directory") };
         }
     }
     void failedSaveKeepsTheWorkspace()
@@ -411,6 +414,53 @@ private slots:
         manager().openFile(path);
         QCOMPARE(m_prompt.texts(), QStringList { kReadFailed });
         QCOMPARE(promptTitles(), QStringList { QStringLiteral("Quvarin") });
+        // What shows is part of another file: neither the title nor a Save names the one before.
+        QCOMPARE(manager().m_currentFilePath, QString());
+        QCOMPARE(saver()->m_CurrentFilePath, QString());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin"));
+    }
+
+    // A file that has nothing to read, or does not begin as a workspace, is refused before
+    // anything is asked or dropped: the workspace, its file and the title stay.
+    void filesThatAreNoWorkspaceOpenNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QByteArray picture;
+        QBuffer buffer(&picture);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(&buffer, "PNG"));
+        const QString empty = QStringLiteral("The file is empty.");
+        const QString foreign = QStringLiteral("The file is not a Quvarin workspace.");
+        QTest::newRow("empty workspace") << "lesson.swk" << QByteArray() << empty;
+        QTest::newRow("empty mobile file") << "phone.qvd" << QByteArray() << empty;
+        QTest::newRow("picture") << "photo.swk" << picture << foreign;
+        QTest::newRow("text") << "notes.swk" << QByteArray("Lesson notes\n") << foreign;
+        QTest::newRow("one byte") << "cut.swk" << QByteArray(1, '\0') << foreign;
+    }
+    void filesThatAreNoWorkspaceOpenNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const QString path = pathOf(name);
+        QVERIFY(writeAll(path, bytes));
+        addRun(QStringLiteral("Mine"));
+        manager().ShowTableWindow();
+        manager().setHasDataToSave(true);
+        manager().m_currentFilePath = QStringLiteral("before.swk");
+        saver()->m_CurrentFilePath = QStringLiteral("before.swk");
+        m_window->setWindowTitle(QStringLiteral("Quvarin-before"));
+        const int windows = manager().subWindowList().size();
+
+        manager().openFile(path);
+        QCOMPARE(m_prompt.texts(), QStringList { text + QLatin1Char('\n') + path });
+        QCOMPARE(runNames(), QStringList { QStringLiteral("Mine") });
+        QCOMPARE(manager().subWindowList().size(), windows);
+        QVERIFY(manager().hasDataToSave());
         QCOMPARE(manager().m_currentFilePath, QStringLiteral("before.swk"));
         QCOMPARE(saver()->m_CurrentFilePath, QStringLiteral("before.swk"));
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-before"));
@@ -474,8 +524,8 @@ private slots:
     }
 
     // A write the disk refuses half-way, from the File menu or the tool strip: the user sees the
-    // "Save failed" box naming the file, the file already there keeps every byte and the work
-    // stays marked unsaved. A cancelled name says nothing.
+    // "Save failed" box naming the file and the reason, the file already there keeps every byte
+    // and the work stays marked unsaved. A cancelled name says nothing.
     void failedWriteFromTheMenuSaysSo_data()
     {
         QTest::addColumn<QString>("command");
@@ -524,7 +574,10 @@ private slots:
             QVERIFY(m_prompt.m_requests.isEmpty());
             return;
         }
-        QCOMPARE(m_prompt.texts(), QStringList { kSaveFailed + QLatin1Char('\n') + QDir::toNativeSeparators(path) });
+        // The file size limit refuses the write as a full disk would, with its own reason.
+        QCOMPARE(m_prompt.texts(),
+            QStringList { kSaveFailed + QLatin1Char('\n') + QDir::toNativeSeparators(path)
+                + QStringLiteral("\nFile too large") });
         QCOMPARE(m_prompt.m_requests.first().title, QStringLiteral("Quvarin"));
         QCOMPARE(readAll(path), old);
         QCOMPARE(QDir(m_home->path()).entryList({ file + QLatin1Char('*') }, QDir::Files), QStringList { file });
