@@ -278,6 +278,43 @@ private slots:
         QCOMPARE(m_m->GetNumDataBranches(), 1);
     }
 
+    // A chain of derived series (each derives the next), as a long analysis or a file makes it:
+    // deleting its head takes the whole chain, deleting from its deep end one at a time (as the
+    // history does) takes one each; the series around it keep their places and lookups.
+    void deleteLongChain()
+    {
+        constexpr int Length = 100000;
+        CDataFolder *run = m_m->CreateDataFolder();
+        const int before = addSeries(run, 1);
+        QList<int> chain { addSeries(run, 1) };
+        for (int i = 1; i < Length; ++i)
+            chain.append(addChild(chain.last()));
+        const int after = addSeries(run, 1);
+        const int other = addChild(before);
+        QCOMPARE(m_m->GetNumDataBranches(), Length + 3);
+
+        // From the deep end, a tenth of it.
+        for (int i = Length - 1; i >= Length - Length / 10; --i)
+            m_m->DeleteDataBranch(chain.at(i));
+        QCOMPARE(m_m->GetNumDataBranches(), Length - Length / 10 + 3);
+        QCOMPARE(m_m->GetDataBranch(chain.at(Length - Length / 10 - 1))->m_ChildKeys.GetSize(), 0);
+        QVERIFY(!m_m->GetDataBranch(chain.at(Length - Length / 10)));
+
+        m_m->DeleteDataBranch(chain.first());
+        for (int gone : std::as_const(chain))
+            QVERIFY2(!m_m->GetDataBranch(gone), qPrintable(QString::number(gone)));
+        QCOMPARE(keysInLists(*m_m), (QSet<int> { before, after, other }));
+        QCOMPARE(run->m_BranchKeys.Snapshot(), (QVector<int> { before, after }));
+        QCOMPARE(m_m->GetNumDataBranches(), 3);
+        const QList<int> listed { m_m->m_BranchList.at(0)->m_Key, m_m->m_BranchList.at(1)->m_Key,
+            m_m->m_BranchList.at(2)->m_Key };
+        QCOMPARE(listed, (QList<int> { before, after, other }));
+        for (int kept : { before, after, other })
+            QCOMPARE(m_m->GetDataBranch(kept)->m_Key, kept);
+        QCOMPARE(m_m->GetBranchPostion(other), 2);
+        QCOMPARE(m_m->GetDataBranch(before)->m_ChildKeys.Snapshot(), QVector<int> { other });
+    }
+
     void deleteRun()
     {
         CDataFolder *other = m_m->CreateDataFolder();
