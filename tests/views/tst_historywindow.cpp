@@ -18,10 +18,41 @@
 #include <QTextDocument>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace
 {
+// While it lives the stack may grow only a little further: a recursion as deep as a chain
+// overflows it already at a chain short enough to build quickly.
+class StackLimit
+{
+public:
+    explicit StackLimit(rlim_t bytes)
+    {
+        m_active = ::getrlimit(RLIMIT_STACK, &m_old) == 0;
+        if (m_active) {
+            rlimit limited = m_old;
+            limited.rlim_cur = std::min(bytes, m_old.rlim_cur);
+            m_active = ::setrlimit(RLIMIT_STACK, &limited) == 0;
+        }
+    }
+    ~StackLimit()
+    {
+        if (m_active)
+            ::setrlimit(RLIMIT_STACK, &m_old);
+    }
+    StackLimit(const StackLimit &) = delete;
+    StackLimit &operator=(const StackLimit &) = delete;
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_old {};
+    bool m_active = false;
+};
+
 QString reviewFolder()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
@@ -628,6 +659,51 @@ private slots:
         QVERIFY(m_history->isEmpty());
         QCOMPARE(m_data->GetNumDataFolders(), 0);
         QTest::qWait(0);
+    }
+
+    // A chain of derived series deeper than the call stack holds a recursion (each series
+    // derives the next, as a file may give them): rebuilt, added branch by branch and cleared,
+    // each series stands under its source, the deepest one still named for its run.
+    void longChainOfDerivedSeries()
+    {
+        constexpr int Length = 4000;
+        CDataFolder *run = makeRun(QStringLiteral("Run 1"));
+        QList<int> chain { makeSeries(run, QStringLiteral("S")) };
+        for (int i = 1; i < Length; ++i) {
+            const int key = m_data->CreateDataBranch(-1, 1.0, 0, 0, chain.last());
+            m_data->AddChildBranch(key, chain.last());
+            chain.append(key);
+        }
+        const auto checkChain = [&] {
+            CHistoryTreeModel *model = m_history->model();
+            QModelIndex row = model->indexOfKey(run->m_Key);
+            for (int key : std::as_const(chain)) {
+                if (model->rowCount(row) != 1)
+                    return false;
+                row = model->index(0, 0, row);
+                if (row != model->indexOfKey(key))
+                    return false;
+            }
+            return model->rowCount(row) == 0 && branchEditor(chain.last())->folderName() == QStringLiteral("Run 1");
+        };
+        {
+            StackLimit stack(256 * 1024);
+            QVERIFY(stack.isActive());
+            m_history->Restore(true);
+        }
+        QVERIFY(checkChain());
+        {
+            StackLimit stack(256 * 1024);
+            m_history->Clean();
+            m_history->insertFolder(run->m_Key, true);
+            m_history->RestoreBranch(run->m_Key, m_data->GetDataBranch(chain.first()), true);
+        }
+        QVERIFY(checkChain());
+        {
+            StackLimit stack(256 * 1024);
+            m_history->Clean();
+        }
+        QVERIFY(m_history->isEmpty());
     }
 
     void closingOnlyHides()
