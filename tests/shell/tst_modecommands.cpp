@@ -284,7 +284,8 @@ private slots:
         QTest::newRow("yes, save failed") << QMessageBox::Yes << QStringLiteral("/proc/no-such-folder/lab.swk")
                                           << false
                                           << QStringList { question,
-                                                 QStringLiteral("Save failed\n/proc/no-such-folder/lab.swk") };
+                                                 QStringLiteral("Save failed\n/proc/no-such-folder/lab.swk\n"
+                                                                "No such file or directory") };
         QTest::newRow("cancel") << QMessageBox::Cancel << QString() << false << QStringList { question };
     }
     void openWorkbookAfterTheSaveQuestion()
