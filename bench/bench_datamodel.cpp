@@ -216,7 +216,11 @@ void BM_DeleteChainHead(benchmark::State &state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_DeleteChainHead)->RangeMultiplier(4)->Range(1 << 12, 1 << 16)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteChainHead)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 16)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PlainWrite(benchmark::State &state)
 {

@@ -51,8 +51,8 @@ bool CWindowsManager::readSucceeded(int result)
     if (result == workspacefile::EmptyFile || result == workspacefile::NotWorkspace) {
         const QString text = result == workspacefile::EmptyFile ? tr("The file is empty.")
                                                                 : tr("The file is not a Quvarin workspace.");
-        CPrompt::information(parent, tr("Quvarin"),
-            text + QLatin1Char('\n') + QDir::toNativeSeparators(m_fileToOpen));
+        CPrompt::information(
+            parent, tr("Quvarin"), text + QLatin1Char('\n') + QDir::toNativeSeparators(m_fileToOpen));
         return false;
     }
     // The reader stops at the first bad record: show what it read, and say that it stopped.

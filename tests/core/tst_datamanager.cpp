@@ -512,7 +512,8 @@ private slots:
     {
         QTest::addColumn<int>("counter");
         QTest::addColumn<int>("firstKey");
-        QTest::newRow("at the largest stored key") << CDataManager::MaxStoredKey << CDataManager::MaxStoredKey;
+        QTest::newRow("at the largest stored key")
+            << CDataManager::MaxStoredKey << CDataManager::MaxStoredKey;
         QTest::newRow("past it") << CDataManager::MaxStoredKey + 1 << 3;
         QTest::newRow("at the largest int") << std::numeric_limits<int>::max() - 1 << 3;
     }

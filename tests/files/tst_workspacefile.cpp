@@ -364,7 +364,8 @@ private slots:
         QCOMPARE(m_data->GetNumDataBranches(), 3);
         QCOMPARE(m_data->GetDataFolderByIndex(1)->m_Name, QStringLiteral("Added"));
         for (int key : written)
-            QVERIFY2(m_data->GetDataFolder(key) || m_data->GetDataBranch(key), qPrintable(QString::number(key)));
+            QVERIFY2(
+                m_data->GetDataFolder(key) || m_data->GetDataBranch(key), qPrintable(QString::number(key)));
         QCOMPARE(m_data->GetDataBranch(largest)->m_Name, QStringLiteral("Top"));
     }
 
@@ -447,8 +448,7 @@ private slots:
             << "" << true << "my.swk.bak" << 0 << suggestion << "my.swk.bak.swk";
         QTest::newRow("swk only in a folder name")
             << "" << true << "x.swk/run2" << 0 << suggestion << "x.swk/run2.swk";
-        QTest::newRow("swk without its dot")
-            << "" << true << "swkdemo" << 0 << suggestion << "swkdemo.swk";
+        QTest::newRow("swk without its dot") << "" << true << "swkdemo" << 0 << suggestion << "swkdemo.swk";
         QTest::newRow("answer in capitals") << "" << true << "LESSON.SWK" << 0 << suggestion << "LESSON.SWK";
         QTest::newRow("empty data folder") << "" << false << "" << -1 << "<home>"
                                            << "";

@@ -81,8 +81,8 @@ void saveAndReadBack()
     data->ClearAllData();
     QBuffer source(&bytes);
     source.open(QIODevice::ReadOnly);
-    if (CWorkspaceLoader::getInstance()->loadWorkspaceFromDevice(&source) != 0 || data->GetNumDataFolders() != runs
-        || data->GetNumDataBranches() != series)
+    if (CWorkspaceLoader::getInstance()->loadWorkspaceFromDevice(&source) != 0
+        || data->GetNumDataFolders() != runs || data->GetNumDataBranches() != series)
         std::abort();
 }
 

@@ -248,7 +248,8 @@ private slots:
             QTest::addRow("%s, folder not writable", command)
                 << QString::fromLatin1(command) << unwritable
                 << QStringList { question,
-                       kSaveFailed + QLatin1Char('\n') + unwritable + QStringLiteral("\nNo such file or directory") };
+                       kSaveFailed + QLatin1Char('\n') + unwritable
+                           + QStringLiteral("\nNo such file or directory") };
         }
     }
     void failedSaveKeepsTheWorkspace()

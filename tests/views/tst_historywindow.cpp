@@ -684,7 +684,8 @@ private slots:
                 if (row != model->indexOfKey(key))
                     return false;
             }
-            return model->rowCount(row) == 0 && branchEditor(chain.last())->folderName() == QStringLiteral("Run 1");
+            return model->rowCount(row) == 0
+                && branchEditor(chain.last())->folderName() == QStringLiteral("Run 1");
         };
         {
             StackLimit stack(256 * 1024);
