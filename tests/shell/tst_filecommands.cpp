@@ -8,6 +8,7 @@
 #include "filesizelimit.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
+#include "stacklimit.h"
 #include "waitcursorprobe.h"
 #include "workspacewindows.h"
 
@@ -23,6 +24,7 @@
 #include "setup/runbuttons.h"
 #include "shell/landingpage.h"
 #include "shell/mainwindow.h"
+#include "views/historytreemodel.h"
 #include "views/historywindow.h"
 #include "views/viewwindows.h"
 #include "weather/weatherwindow.h"
@@ -389,6 +391,47 @@ private slots:
         QVERIFY(!marker.m_armed);
         QCOMPARE(manager().hasDataToSave(), unsaved);
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-") + QFileInfo(name).completeBaseName());
+    }
+
+    // A file whose series form one chain (each derives the next), deeper than the call stack
+    // holds a recursion: it opens, its history shows each series under its source, and the
+    // next open clears that history.
+    void openingALongChainOfDerivedSeries()
+    {
+        constexpr int Length = 3000;
+        QJsonArray items { QJsonObject { { "kind", "header" } },
+            QJsonObject {
+                { "kind", "run" }, { "name", "Chain" }, { "key", 0 }, { "branch_keys", QJsonArray { 1 } } } };
+        for (int key = 1; key <= Length; ++key) {
+            QJsonObject series { { "kind", "series" }, { "name", "s" }, { "key", key }, { "parent", key - 1 },
+                { "x", QJsonArray { 0 } }, { "y", QJsonArray { 1 } } };
+            if (key < Length)
+                series.insert("child_keys", QJsonArray { key + 1 });
+            items.append(series);
+        }
+        const QString path = pathOf(QStringLiteral("chain.swk"));
+        QVERIFY(writeAll(path, encodeWorkspace(items)));
+        const QString other = saveTo(QStringLiteral("other.swk"));
+        QVERIFY(!other.isEmpty());
+
+        {
+            StackLimit stack(256 * 1024);
+            QVERIFY(stack.isActive());
+            manager().openFile(path);
+        }
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        QCOMPARE(data()->GetNumDataBranches(), Length);
+        CHistoryTreeModel *model = manager().m_pHistoryWindow->model();
+        const QModelIndex deepest = model->indexOfKey(Length);
+        QVERIFY(deepest.isValid());
+        QCOMPARE(deepest.parent(), model->indexOfKey(Length - 1));
+        QCOMPARE(model->indexOfKey(1).parent(), model->indexOfKey(0));
+        {
+            StackLimit stack(256 * 1024);
+            manager().openFile(other);
+        }
+        QVERIFY(!model->indexOfKey(Length).isValid());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-other"));
     }
 
     void readErrorsAreReportedOnce_data()

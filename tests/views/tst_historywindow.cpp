@@ -8,6 +8,7 @@
 #include "dialoganswerer.h"
 #include "scriptedprompt.h"
 #include "shell/windowsmanager.h"
+#include "stacklimit.h"
 #include "views/historyroweditors.h"
 #include "views/historytreemodel.h"
 #include "views/historywindow.h"
@@ -18,41 +19,12 @@
 #include <QTextDocument>
 #include <QTreeView>
 
-#include <algorithm>
 #include <memory>
 
-#include <sys/resource.h>
+using quvarin::test::StackLimit;
 
 namespace
 {
-// While it lives the stack may grow only a little further: a recursion as deep as a chain
-// overflows it already at a chain short enough to build quickly.
-class StackLimit
-{
-public:
-    explicit StackLimit(rlim_t bytes)
-    {
-        m_active = ::getrlimit(RLIMIT_STACK, &m_old) == 0;
-        if (m_active) {
-            rlimit limited = m_old;
-            limited.rlim_cur = std::min(bytes, m_old.rlim_cur);
-            m_active = ::setrlimit(RLIMIT_STACK, &limited) == 0;
-        }
-    }
-    ~StackLimit()
-    {
-        if (m_active)
-            ::setrlimit(RLIMIT_STACK, &m_old);
-    }
-    StackLimit(const StackLimit &) = delete;
-    StackLimit &operator=(const StackLimit &) = delete;
-    bool isActive() const { return m_active; }
-
-private:
-    rlimit m_old {};
-    bool m_active = false;
-};
-
 QString reviewFolder()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
