@@ -1,7 +1,8 @@
 // Appending, reading and saving/loading series. Targets (read from the output, not gated):
 // AddSample >= 10 M samples/s alone and at least half of that beside a graph-like reader;
 // the locked range copy >= 10x per-element reads; a run's save within 2x and its load
-// within 3x of plain QDataStream on a QVector of the same doubles.
+// within 3x of plain QDataStream on a QVector of the same doubles; deleting a chain's head
+// linear in the chain's length.
 
 #include "core/databranch.h"
 #include "core/datafolder.h"
@@ -189,6 +190,37 @@ QVector<double> plainValues()
         values.append(i * 0.25);
     return values;
 }
+
+// Deleting the head of a chain of derived series (each derives the next): the cost should
+// grow with the chain's length, not its square.
+void BM_DeleteChainHead(benchmark::State &state)
+{
+    const int length = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto manager = std::make_unique<CDataManager>();
+        CDataFolder *run = manager->CreateDataFolder();
+        int parent = manager->CreateDataBranch(-1, 1.0, 0, 0, run->m_Key);
+        run->AddBranchKey(parent);
+        const int head = parent;
+        for (int i = 1; i < length; ++i) {
+            const int key = manager->CreateDataBranch(-1, 1.0, 0, 0, parent);
+            manager->AddChildBranch(key, parent);
+            parent = key;
+        }
+        state.ResumeTiming();
+        manager->DeleteDataBranch(head);
+        state.PauseTiming();
+        manager.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DeleteChainHead)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 16)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PlainWrite(benchmark::State &state)
 {

@@ -338,10 +338,31 @@ bool CDataManager::verifyShareData(CDataFolder *run)
 bool CDataManager::takeBranch(CDataBranch *series)
 {
     std::lock_guard<std::mutex> lock(m_BranchMutex);
-    if (!m_BranchList.removeOne(series))
-        return false;
-    unindexBranchLocked(series);
-    return true;
+    return takeBranchesLocked({ series }) == 1;
+}
+
+int CDataManager::takeBranchesLocked(const QSet<CDataBranch *> &series)
+{
+    // From the back: the series deleted most are the newest, derived ones. The list is
+    // closed up once, from the first of them on.
+    int found = 0;
+    int first = m_BranchList.size();
+    for (int i = m_BranchList.size() - 1; i >= 0 && found < series.size(); --i) {
+        if (series.contains(m_BranchList.at(i))) {
+            ++found;
+            first = i;
+        }
+    }
+    if (found == 0)
+        return 0;
+    const auto kept = std::stable_partition(m_BranchList.begin() + first, m_BranchList.end(),
+        [&](CDataBranch *listed) { return !series.contains(listed); });
+    // Unlisted before they leave the index: the next holder of a key is looked for in the list.
+    const std::vector<CDataBranch *> taken(kept, m_BranchList.end());
+    m_BranchList.erase(kept, m_BranchList.end());
+    for (CDataBranch *gone : taken)
+        unindexBranchLocked(gone);
+    return found;
 }
 
 void CDataManager::RemoveBranchFromDataList(int key)
@@ -380,22 +401,43 @@ void CDataManager::RemoveBranchFromBranchList(int ownerKey, int key)
     owner->m_ErrorBarKeys.m_list.removeOne(key);
 }
 
-void CDataManager::deleteBranchAndLinks(int key)
+void CDataManager::deleteBranches(const QList<int> &keys)
 {
-    CDataBranch *series = GetDataBranch(key);
-    if (!series)
+    QSet<CDataBranch *> doomed;
+    QSet<int> doomedKeys;
+    QSet<int> owners;
+    for (int key : keys) {
+        CDataBranch *series = GetDataBranch(key);
+        if (!series || doomed.contains(series))
+            continue;
+        doomed.insert(series);
+        doomedKeys.insert(key);
+        owners << series->m_ParentKey << series->m_ErrorBarOwnerKey;
+    }
+    if (doomed.isEmpty())
         return;
-    RemoveBranchFromFolderList(series->m_ParentKey, key);
-    RemoveBranchFromBranchList(series->m_ParentKey, key);
-    RemoveBranchFromBranchList(series->m_ErrorBarOwnerKey, key);
+    const auto dropDoomed = [&](CSafeArray<int> &list) {
+        std::lock_guard<std::mutex> lock(list.m_mutex);
+        list.m_list.erase(std::remove_if(list.m_list.begin(), list.m_list.end(),
+                              [&](int key) { return doomedKeys.contains(key); }),
+            list.m_list.end());
+    };
+    for (int ownerKey : std::as_const(owners)) {
+        CDataBranch *owner = doomedKeys.contains(ownerKey) ? nullptr : GetDataBranch(ownerKey);
+        if (owner) {
+            dropDoomed(owner->m_ChildKeys);
+            dropDoomed(owner->m_ErrorBarKeys);
+        }
+    }
     // A run from a damaged file may list a series it is not the owner of, or list it twice:
     // no run may keep the key of a deleted series.
-    for (CDataFolder *run : foldersSnapshot()) {
-        std::lock_guard<std::mutex> lock(run->m_BranchKeys.m_mutex);
-        run->m_BranchKeys.m_list.removeAll(key);
+    for (CDataFolder *run : foldersSnapshot())
+        dropDoomed(run->m_BranchKeys);
+    {
+        std::lock_guard<std::mutex> lock(m_BranchMutex);
+        takeBranchesLocked(doomed);
     }
-    if (takeBranch(series))
-        delete series;
+    qDeleteAll(doomed);
 }
 
 void CDataManager::DeleteDataBranch(int key)
@@ -403,11 +445,10 @@ void CDataManager::DeleteDataBranch(int key)
     CDataBranch *series = GetDataBranch(key);
     if (!series)
         return;
-    QList<int> descendants;
-    GetAllBranchChildren(series, descendants);
-    for (int child : std::as_const(descendants))
-        deleteBranchAndLinks(child);
-    deleteBranchAndLinks(key);
+    QList<int> keys;
+    GetAllBranchChildren(series, keys);
+    keys.append(key);
+    deleteBranches(keys);
 }
 
 void CDataManager::DeleteDataFolder(int key)
@@ -415,10 +456,19 @@ void CDataManager::DeleteDataFolder(int key)
     CDataFolder *run = GetDataFolder(key);
     if (!run)
         return;
-    // Every key the run lists, also one whose series names another owner (a damaged file):
-    // deleting only the front key again and again would stall on it and leave the rest.
-    for (int seriesKey : run->m_BranchKeys.Snapshot())
-        DeleteDataBranch(seriesKey);
+    // Every key the run lists, also one whose series names another owner (a damaged file), and
+    // all that derive from them, taken out together.
+    QList<int> keys;
+    QSet<int> seen;
+    for (int seriesKey : run->m_BranchKeys.Snapshot()) {
+        CDataBranch *series = GetDataBranch(seriesKey);
+        if (!series || seen.contains(seriesKey))
+            continue;
+        seen.insert(seriesKey);
+        keys.append(seriesKey);
+        collectDescendants(series, keys, seen);
+    }
+    deleteBranches(keys);
     unlistFolder(run);
     if (m_pWeatherFolder == run)
         m_pWeatherFolder = nullptr;
@@ -443,6 +493,7 @@ void CDataManager::ClearAllData()
         std::lock_guard<std::mutex> lock(m_BranchMutex);
         orphans.swap(m_BranchList);
         m_BranchIndex.clear();
+        m_ShadowedBranches = 0;
         ++m_BranchIndexVersion;
     }
     qDeleteAll(orphans);
@@ -503,8 +554,9 @@ void CDataManager::raiseNextKeyPast(int key)
 
 int CDataManager::takeKey()
 {
+    // Past the largest key a file may hold, a saved workspace could not be read back.
     int key = m_NextKey.load();
-    while (key >= 0 && key < std::numeric_limits<int>::max()) {
+    while (key >= 0 && key <= MaxStoredKey) {
         if (m_NextKey.compare_exchange_weak(key, key + 1))
             return key;
     }
@@ -521,7 +573,7 @@ int CDataManager::recycledKey()
         used.insert(series->m_Key);
     // Far fewer records exist than keys, so a free one turns up after at most that many steps;
     // the search goes on from there next time, so two callers never meet on one key.
-    constexpr int last = std::numeric_limits<int>::max() - 1;
+    constexpr int last = MaxStoredKey;
     int key = std::clamp(m_RecycleFrom, 0, last);
     while (used.contains(key))
         key = key < last ? key + 1 : 0;

@@ -216,6 +216,9 @@ private:
     // Readings received per channel in this run, against the frame's converted counters.
     int m_RawReceived[ChannelCount] = {};
     std::unordered_map<int, CDataBranch *> m_BranchIndex;
+    // Listed series whose key the index gives to an earlier one; only while there are any
+    // does taking a series out search the list for the next holder of its key.
+    int m_ShadowedBranches = 0;
     // Counts the changes of m_BranchIndex; changed under m_BranchMutex like the index, read
     // without it by the storing path to skip the lock while nothing changed.
     std::atomic<quint64> m_BranchIndexVersion{1};
@@ -227,14 +230,18 @@ private:
     std::vector<CDataBranch *> branchesSnapshot();
     std::vector<CDataFolder *> foldersSnapshot();
     bool takeBranch(CDataBranch *series);
+    // Takes the series out of m_BranchList and the index in one pass; how many were listed.
+    int takeBranchesLocked(const QSet<CDataBranch *> &series);
     void collectDescendants(CDataBranch *series, QList<int> &keys, QSet<int> &visited);
-    void deleteBranchAndLinks(int key);
+    // Deletes the series of the keys and every link to them from runs and owners, the list
+    // closed up once for all of them.
+    void deleteBranches(const QList<int> &keys);
     // Takes the run out of the list without touching the series it names.
     void unlistFolder(CDataFolder *run);
     // After reading a key from a file: the counter moves past it, never back.
     void raiseNextKeyPast(int key);
-    // The next free key: the counter's, or once it has reached the largest int, a key no run
-    // or series holds. Never a negative key, never one in use.
+    // The next free key: the counter's, or once it has passed MaxStoredKey, a key no run or
+    // series holds. Never a negative key, never one in use, never one a file could not hold.
     int takeKey();
     int recycledKey();
     // Whether a key read from a file may name a new record: in range and held by no series and

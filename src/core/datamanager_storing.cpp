@@ -73,20 +73,28 @@ CDataBranch *CDataManager::findBranchByKey(int key)
 void CDataManager::indexBranchLocked(CDataBranch *series)
 {
     // A later series with a key already listed (read from a file) stays behind the first.
-    m_BranchIndex.emplace(series->m_Key, series);
+    if (!m_BranchIndex.emplace(series->m_Key, series).second)
+        ++m_ShadowedBranches;
     ++m_BranchIndexVersion;
 }
 
 void CDataManager::unindexBranchLocked(CDataBranch *series)
 {
     const auto it = m_BranchIndex.find(series->m_Key);
-    if (it == m_BranchIndex.end() || it->second != series)
+    if (it == m_BranchIndex.end())
         return;
+    if (it->second != series) {
+        --m_ShadowedBranches;
+        return;
+    }
     m_BranchIndex.erase(it);
     ++m_BranchIndexVersion;
+    if (m_ShadowedBranches <= 0)
+        return;
     for (CDataBranch *other : std::as_const(m_BranchList)) {
-        if (other->m_Key == series->m_Key) {
+        if (other->m_Key == series->m_Key && other != series) {
             m_BranchIndex.emplace(other->m_Key, other);
+            --m_ShadowedBranches;
             return;
         }
     }

@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
 
 using namespace exchangeformat;
@@ -75,9 +76,10 @@ void prepare(QDataStream &stream)
     stream.setFloatingPointPrecision(QDataStream::DoublePrecision);
 }
 
-int finish(QSaveFile &file, const QDataStream &stream)
+int finish(QSaveFile &file, const QDataStream &stream, QString &error)
 {
     if (stream.status() != QDataStream::Ok || !file.commit()) {
+        error = writeErrorText(file);
         file.cancelWriting();
         return CannotOpen;
     }
@@ -105,11 +107,8 @@ QString CWorkspaceSaver::datedSuffix(const QString &suffix) const
 QString CWorkspaceSaver::askForExchangeName(
     CWindowsManager *workspace, const QString &start, const QString &filterName, const QString &suffix)
 {
-    QString answer = CFileDialog::getSaveFileName(
-        workspace, tr("Save Export File"), start, filterName + QStringLiteral(" (*.") + suffix + QLatin1Char(')'));
-    if (!answer.isEmpty() && !fileNameContains(answer, suffix))
-        answer += suffix;
-    return answer;
+    return CFileDialog::getSaveFileName(workspace, tr("Save Export File"), start,
+        filterName + QStringLiteral(" (*.") + suffix + QLatin1Char(')'), suffix);
 }
 
 int CWorkspaceSaver::exportToMobileFile(CWindowsManager *workspace, QString name)
@@ -128,10 +127,14 @@ int CWorkspaceSaver::exportToMobileFile(CWindowsManager *workspace, QString name
     if (path.isEmpty())
         return NoFileName;
     m_lastTarget = path;
+    m_lastError.clear();
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_lastError = file.errorString();
         return CannotOpen;
+    }
+    errno = 0;
     QDataStream stream(&file);
     prepare(stream);
     putVersion(stream);
@@ -144,7 +147,7 @@ int CWorkspaceSaver::exportToMobileFile(CWindowsManager *workspace, QString name
                 writeRunRecords(stream, run, QString());
         }
     }
-    return finish(file, stream);
+    return finish(file, stream, m_lastError);
 }
 
 int CWorkspaceSaver::writeRunRecords(QDataStream &stream, CDataFolder *run, const QString &shareText)
@@ -166,15 +169,19 @@ int CWorkspaceSaver::saveShareFile(CWindowsManager *, QString name, QString shar
         return NoFileName;
     m_pDataManager = CDataManager::m_pDataManager;
     m_lastTarget = name;
+    m_lastError.clear();
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_lastError = file.errorString();
         return CannotOpen;
+    }
+    errno = 0;
     QDataStream stream(&file);
     prepare(stream);
     putVersion(stream);
     putText(stream, TagBaseName, QFileInfo(name).baseName());
     writeRunRecords(stream, run, shareText);
-    return finish(file, stream);
+    return finish(file, stream, m_lastError);
 }
 
 int CWorkspaceSaver::exportToShareFile(CWindowsManager *workspace, QString name, QString shareText, int runKey)

@@ -9,7 +9,10 @@
 #include "views/viewwindows.h"
 #include "workbooks/ui/workbookwindow.h"
 
+#include <QFileDevice>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace workspacefile
 {
@@ -101,6 +104,33 @@ const WindowBlockKind *windowBlockKind(quint16 beginTag)
         if (quint16(kind.beginTag) == beginTag)
             return &kind;
     return nullptr;
+}
+
+QString writeErrorText(const QFileDevice &file)
+{
+    // The system's own reason first: a file device may hold a write error without words.
+    if (errno != 0)
+        return qt_error_string(errno);
+    return file.error() != QFileDevice::NoError ? file.errorString() : QString();
+}
+
+bool knownTopLevelTag(quint16 tag)
+{
+    switch (tag) {
+    case TagMarker:
+    case TagFormat:
+    case TagReserved1:
+    case TagReserved2:
+    case TagDate:
+    case TagTime:
+    case TagComment:
+    case TagWeatherData:
+    case 10:
+    case 12:
+        return true;
+    default:
+        return windowBlockKind(tag) != nullptr;
+    }
 }
 
 bool fileNameContains(const QString &path, const QString &text)

@@ -3,6 +3,7 @@
 #include <QString>
 
 class CSorvantaWindow;
+class QFileDevice;
 class CWindowsManager;
 
 // Names and texts shared by the workspace file's writer and reader and by the file commands.
@@ -24,6 +25,9 @@ constexpr int NoFileName = -1;
 constexpr int CannotOpen = -2;
 constexpr int WrongFormat = -3;
 constexpr int StreamEnded = -4;
+// Found before anything is read: the file has no bytes, or it does not begin as a workspace.
+constexpr int EmptyFile = -8;
+constexpr int NotWorkspace = -9;
 
 // Header tags, in the order the writer puts them.
 enum HeaderTag : qint16 {
@@ -51,6 +55,13 @@ struct WindowBlockKind {
 const WindowBlockKind *windowBlockKinds(int *count);
 // The kind with the begin tag, or null.
 const WindowBlockKind *windowBlockKind(quint16 beginTag);
+
+// Why a write to the file failed, in the system's words; empty when nothing says. A write
+// cut short leaves its reason only in errno: clear errno before writing.
+QString writeErrorText(const QFileDevice &file);
+
+// Whether a workspace file may begin with the tag: the reader knows it.
+bool knownTopLevelTag(quint16 tag);
 
 // True when the file name (not the folders) holds the text, in any case.
 bool fileNameContains(const QString &path, const QString &text);

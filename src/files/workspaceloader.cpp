@@ -53,9 +53,9 @@ QString CWorkspaceLoader::selectFile()
     if (start.isEmpty())
         start = QDir::homePath();
     const QStringList filters {
-        tr("Quvarin files") + QStringLiteral(" (*.swk *qvd *.qvs)"),
+        tr("Quvarin files") + QStringLiteral(" (*.swk *.qvd *.qvs)"),
         tr("Quvarin project file") + QStringLiteral(" (*.swk)"),
-        tr("Quvarin mobile file") + QStringLiteral(" (*qvd)"),
+        tr("Quvarin mobile file") + QStringLiteral(" (*.qvd)"),
         tr("Quvarin share file") + QStringLiteral(" (*.qvs)"),
     };
     return CFileDialog::getOpenFileName(
@@ -79,8 +79,27 @@ int CWorkspaceLoader::loadWorkspaceFromSWKFileParam(QFile &file)
     return dispatch(file, path, true);
 }
 
+int CWorkspaceLoader::checkFile(const QString &path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return CannotOpen;
+    if (file.size() == 0)
+        return EmptyFile;
+    // The exchange readers check their own version record.
+    if (fileNameContains(path, QLatin1Char('.') + s_QuvarDataFileSuffix)
+        || fileNameContains(path, QLatin1Char('.') + s_QuvarShareFileSuffix))
+        return Done;
+    QDataStream stream(&file);
+    quint16 tag = 0;
+    stream >> tag;
+    return stream.status() == QDataStream::Ok && knownTopLevelTag(tag) ? Done : NotWorkspace;
+}
+
 int CWorkspaceLoader::dispatch(QFile &file, const QString &path, bool fromParam)
 {
+    if (const int check = checkFile(path); check != Done)
+        return check;
     if (!file.open(QIODevice::ReadOnly))
         return CannotOpen;
     CWorkbooksManager *workbooks = m_pWorkspace ? m_pWorkspace->m_pWorkbooksManager : nullptr;

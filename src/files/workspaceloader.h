@@ -24,7 +24,11 @@ public:
 
     // The path chosen in the open dialog, or empty.
     QString selectFile();
-    // 0 read, -1 empty path, -2 the file cannot be opened, else the reader's result.
+    // Before anything of the workspace is touched: 0 when the file may be read, -2 it cannot
+    // be opened, EmptyFile or NotWorkspace (a workspace file whose first tag no reader knows).
+    int checkFile(const QString &path) const;
+    // 0 read, -1 empty path, -2 the file cannot be opened, EmptyFile or NotWorkspace (nothing
+    // touched), else the reader's result.
     int loadWorkspaceFromFile(CWindowsManager *workspace, QString path);
     // 0 at the end of the file, -3 a wrong format text, -4 the file ends inside a record or
     // block, or the first non-zero result of a record or window reader.

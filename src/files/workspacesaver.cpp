@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 using namespace workspacefile;
 
 CWorkspaceSaver *CWorkspaceSaver::s_instance = nullptr;
@@ -64,15 +66,23 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
     }
     m_CurrentFilePath = name;
     m_lastTarget = name;
+    m_lastError.clear();
     m_invokedSave = false;
 
     // No direct-write fallback: the old file is replaced only by a complete new one.
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_lastError = file.errorString();
         return CannotOpen;
+    }
+    errno = 0;
     int result = writeWorkspace(workspace, &file);
-    if (result == Done && !file.commit())
+    if (result == CannotOpen)
+        m_lastError = writeErrorText(file);
+    if (result == Done && !file.commit()) {
         result = CannotOpen;
+        m_lastError = writeErrorText(file);
+    }
     if (result != Done) {
         file.cancelWriting();
         m_CurrentFilePath.clear();
@@ -96,13 +106,8 @@ QString CWorkspaceSaver::askForName(CWindowsManager *workspace, const QString &i
         start = folder + QLatin1Char('/') + s_dataFilePrefix + QLatin1Char(' ') + fileNamePart(invokedName)
             + QLatin1Char('.') + s_dataFileSuffix;
     }
-    QString answer = CFileDialog::getSaveFileName(workspace, tr("Save File"), start,
-        tr("swk Files") + QStringLiteral(" (*.") + s_dataFileSuffix + QLatin1Char(')'));
-    if (answer.isEmpty())
-        return answer;
-    if (!fileNameContains(answer, s_dataFileSuffix))
-        answer += s_dataFileSuffix;
-    return answer;
+    return CFileDialog::getSaveFileName(workspace, tr("Save File"), start,
+        tr("swk Files") + QStringLiteral(" (*.") + s_dataFileSuffix + QLatin1Char(')'), s_dataFileSuffix);
 }
 
 void CWorkspaceSaver::writeHeader(QDataStream &stream)

@@ -59,6 +59,9 @@ public:
     QString m_CurrentFilePath;
     // The file the last save or export of any kind wrote or tried to write: a failure names it.
     QString m_lastTarget;
+    // Why the last save or export could not be written, in the system's words; empty when it
+    // was written or when a window's writer failed.
+    QString m_lastError;
     CDataManager *m_pDataManager = nullptr;
 
     // The date and time of the header and of the suggested name.
@@ -66,10 +69,10 @@ public:
 
 private:
     CWorkspaceSaver() = default;
-    // The name from the save dialog, "swk" appended when the file name lacks it; empty on cancel.
+    // The name from the save dialog, ".swk" appended when it does not end so; empty on cancel.
     QString askForName(CWindowsManager *workspace, const QString &invokedName);
     void writeHeader(QDataStream &stream);
-    // The answer of a save dialog for an exchange file, the suffix appended when missing.
+    // The answer of a save dialog for an exchange file, "." and the suffix appended when missing.
     QString askForExchangeName(CWindowsManager *workspace, const QString &start, const QString &filterName,
         const QString &suffix);
     // The suggestion from a handed-in name: from the first "swk" of the file name on, the suffix.

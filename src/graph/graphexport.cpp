@@ -225,7 +225,7 @@ void CGraphWindow::OnExportGraph()
             + QLatin1Char(')');
     }
     const QString fileName = CFileDialog::getSaveFileName(
-        this, QCoreApplication::translate("QTranslator", "Save CSV File"), start, filter);
+        this, QCoreApplication::translate("QTranslator", "Save CSV File"), start, filter, suffix);
     if (fileName.isEmpty())
         return;
 

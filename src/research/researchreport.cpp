@@ -38,8 +38,7 @@ void CResearchWindow::exportToPDF()
 
 void CResearchWindow::exportToPDFFile(QString chosenPath)
 {
-    if (!chosenPath.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        chosenPath += QStringLiteral(".pdf");
+    chosenPath = CFileDialog::withExtension(chosenPath, QStringLiteral("pdf"));
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

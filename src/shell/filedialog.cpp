@@ -55,6 +55,22 @@ QString CFileDialog::getSaveFileName(
     return firstOf(show({ SaveName, parent, caption, startPath, filter }));
 }
 
+QString CFileDialog::getSaveFileName(QWidget *parent, const QString &caption, const QString &startPath,
+    const QString &filter, const QString &extension)
+{
+    const QString name = getSaveFileName(parent, caption, startPath, filter);
+    return name.isEmpty() ? name : withExtension(name, extension);
+}
+
+QString CFileDialog::withExtension(const QString &name, const QString &extension)
+{
+    const QString ending = QLatin1Char('.') + extension;
+    if (name.endsWith(ending, Qt::CaseInsensitive))
+        return name;
+    // A name typed with the dot alone gets no second one.
+    return name + (name.endsWith(QLatin1Char('.')) ? extension : ending);
+}
+
 QString CFileDialog::getOpenFileName(
     QWidget *parent, const QString &caption, const QString &startPath, const QString &filter)
 {

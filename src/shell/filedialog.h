@@ -31,6 +31,12 @@ public:
 
     static QString getSaveFileName(
         QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
+    // The same, the answer ending in "." and the extension: a name typed without it gets it.
+    static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &startPath,
+        const QString &filter, const QString &extension);
+    // The name with "." and the extension appended unless it already ends with them, in any
+    // case: the open filters and the readers go by that ending.
+    static QString withExtension(const QString &name, const QString &extension);
     static QString getOpenFileName(
         QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
     static QStringList getOpenFileNames(

@@ -46,8 +46,17 @@ bool CWindowsManager::readSucceeded(int result)
         return true;
     if (result == workspacefile::NoFileName)
         return false;
+    QWidget *parent = m_pMainWindow ? static_cast<QWidget *>(m_pMainWindow) : this;
+    // Found before anything was read: the workspace is as it was.
+    if (result == workspacefile::EmptyFile || result == workspacefile::NotWorkspace) {
+        const QString text = result == workspacefile::EmptyFile ? tr("The file is empty.")
+                                                                : tr("The file is not a Quvarin workspace.");
+        CPrompt::information(
+            parent, tr("Quvarin"), text + QLatin1Char('\n') + QDir::toNativeSeparators(m_fileToOpen));
+        return false;
+    }
     // The reader stops at the first bad record: show what it read, and say that it stopped.
-    CPrompt::information(m_pMainWindow ? static_cast<QWidget *>(m_pMainWindow) : this, tr("Quvarin"),
+    CPrompt::information(parent, tr("Quvarin"),
         tr("The file could not be read completely. Only the data read before the error is shown."));
     if (m_pHistoryWindow)
         m_pHistoryWindow->Restore(true);
@@ -60,11 +69,14 @@ int CWindowsManager::reportFailedSave(int result)
         return result;
     // The old file is untouched (a save replaces it only when complete), but the user must not
     // believe the work is saved.
-    const QString path = CWorkspaceSaver::getInstance()->m_lastTarget;
-    log_file(QStringLiteral("Save failed (%1): %2").arg(result).arg(path));
+    const CWorkspaceSaver *saver = CWorkspaceSaver::getInstance();
+    const QString path = saver->m_lastTarget;
+    log_file(QStringLiteral("Save failed (%1): %2 %3").arg(result).arg(path, saver->m_lastError));
     QString text = tr("Save failed");
     if (!path.isEmpty())
         text += QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    if (!saver->m_lastError.isEmpty())
+        text += QLatin1Char('\n') + saver->m_lastError;
     CPrompt::information(nullptr, m_pMainWindow ? m_pMainWindow->m_appTitle : tr("Quvarin"), text);
     return result;
 }
@@ -165,12 +177,25 @@ void CWindowsManager::onOpenFile()
         openShareFile(m_fileToOpen);
         return;
     }
+    CWorkspaceLoader *loader = CWorkspaceLoader::getInstance();
+    // A file that cannot be a workspace is refused before the open one is dropped.
+    const int check = loader->checkFile(m_fileToOpen);
+    if (check == workspacefile::EmptyFile || check == workspacefile::NotWorkspace) {
+        readSucceeded(check);
+        return;
+    }
     if (!saveAndCleanWorksapce())
         return;
     // A large workspace takes seconds: the runs are read and every window is rebuilt.
     const CBusyCursor busy;
-    if (!readSucceeded(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(this, m_fileToOpen)))
+    if (!readSucceeded(loader->loadWorkspaceFromFile(this, m_fileToOpen))) {
+        // What shows is neither the previous file nor all of this one: a Save must ask for a name.
+        m_currentFilePath.clear();
+        CWorkspaceSaver::getInstance()->m_CurrentFilePath.clear();
+        if (m_pMainWindow)
+            m_pMainWindow->setWindowTitle(m_pMainWindow->m_appTitle);
         return;
+    }
     m_currentFilePath = m_fileToOpen;
     CWorkspaceSaver::getInstance()->m_CurrentFilePath = m_fileToOpen;
     if (m_pMainWindow)

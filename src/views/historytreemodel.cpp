@@ -10,7 +10,16 @@ HistoryTreeItem::HistoryTreeItem(const QVariant &data, HistoryTreeItem *parent)
 
 HistoryTreeItem::~HistoryTreeItem()
 {
-    qDeleteAll(m_childItems);
+    // A chain of derived series may be deeper than the call stack: the rows under this one are
+    // taken apart with a list, not by one destructor inside the next.
+    QList<HistoryTreeItem *> pending;
+    pending.swap(m_childItems);
+    while (!pending.isEmpty()) {
+        HistoryTreeItem *item = pending.takeLast();
+        pending.append(item->m_childItems);
+        item->m_childItems.clear();
+        delete item;
+    }
 }
 
 HistoryTreeItem *HistoryTreeItem::child(int row) const
@@ -236,9 +245,14 @@ QMimeData *CHistoryTreeModel::mimeData(const QModelIndexList &) const
 
 void CHistoryTreeModel::forgetKeys(HistoryTreeItem *item)
 {
-    const QVariant key = item->data();
-    if (key.isValid() && m_rowOfKey.value(key.toInt()) == item)
-        m_rowOfKey.remove(key.toInt());
-    for (int row = 0; row < item->childCount(); ++row)
-        forgetKeys(item->child(row));
+    // With a list of its own, as the rows may be deeper than the call stack.
+    QList<HistoryTreeItem *> pending { item };
+    while (!pending.isEmpty()) {
+        HistoryTreeItem *current = pending.takeLast();
+        const QVariant key = current->data();
+        if (key.isValid() && m_rowOfKey.value(key.toInt()) == current)
+            m_rowOfKey.remove(key.toInt());
+        for (int row = 0; row < current->childCount(); ++row)
+            pending.append(current->child(row));
+    }
 }

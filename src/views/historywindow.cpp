@@ -138,10 +138,10 @@ QModelIndex CHistoryWindow::insertFolder(int runKey, bool enableDelete)
 
 QModelIndex CHistoryWindow::insertChild(int parentKey, int seriesKey, bool)
 {
-    return addSeriesRow(parentKey, seriesKey, false);
+    return addSeriesRow(parentKey, seriesKey, false, runNameOf(parentKey));
 }
 
-QModelIndex CHistoryWindow::addSeriesRow(int parentKey, int seriesKey, bool atEnd)
+QModelIndex CHistoryWindow::addSeriesRow(int parentKey, int seriesKey, bool atEnd, const QString &runName)
 {
     if (!m_rebuilding)
         m_treeView->collapseAll();
@@ -160,7 +160,7 @@ QModelIndex CHistoryWindow::addSeriesRow(int parentKey, int seriesKey, bool atEn
         editor->setCaption(seriesCaption(*series));
         editor->setPixmap(GetSensorIcon(series->m_SensorIndex, series->m_SensorID));
     }
-    editor->setFolderName(runNameOf(parentKey));
+    editor->setFolderName(runName);
     m_treeView->setIndexWidget(index, editor);
     m_model->setData(index, seriesKey, Qt::EditRole);
     notifyHasNewDataToSave();
@@ -193,34 +193,38 @@ QString CHistoryWindow::runNameOf(int parentKey) const
 
 void CHistoryWindow::RestoreBranch(int parentKey, CDataBranch *series, bool enableDelete)
 {
-    if (!series)
-        return;
-    insertChild(parentKey, series->m_Key);
-    CDataManager *data = dataManager();
-    const int seriesKey = series->m_Key;
-    for (int i = 0; i < series->m_ChildKeys.GetSize(); ++i) {
-        const int childKey = series->m_ChildKeys.GetAt(i);
-        // A source listed under its own derived series (a damaged file) is not walked again.
-        if (m_model->indexOfKey(childKey).isValid())
-            continue;
-        if (CDataBranch *child = data ? data->GetDataBranch(childKey) : nullptr)
-            RestoreBranch(seriesKey, child, enableDelete);
-    }
+    if (series)
+        restoreBranch(parentKey, series, enableDelete, false);
 }
 
-void CHistoryWindow::restoreBranch(int parentKey, CDataBranch *series, bool enableDelete)
+void CHistoryWindow::restoreBranch(int parentKey, CDataBranch *series, bool, bool atEnd)
 {
-    addSeriesRow(parentKey, series->m_Key, true);
+    // A chain of derived series may be as long as the file makes it: walked with a stack of
+    // its own, not the call stack. Rows put on top are added first to last, rows appended last
+    // to first; both give the same tree.
+    struct Pending {
+        int parentKey;
+        int key;
+    };
     CDataManager *data = dataManager();
-    const int seriesKey = series->m_Key;
-    // Appended from the last to the first: the tree RestoreBranch builds by putting each row
-    // on top.
-    for (int i = series->m_ChildKeys.GetSize() - 1; i >= 0; --i) {
-        const int childKey = series->m_ChildKeys.GetAt(i);
-        if (m_model->indexOfKey(childKey).isValid())
+    const QString runName = runNameOf(parentKey);
+    std::vector<Pending> pending { { parentKey, series->m_Key } };
+    bool root = true;
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        // A source listed under its own derived series (a damaged file) is not walked again.
+        if (!root && m_model->indexOfKey(next.key).isValid())
             continue;
-        if (CDataBranch *child = data ? data->GetDataBranch(childKey) : nullptr)
-            restoreBranch(seriesKey, child, enableDelete);
+        CDataBranch *current = root ? series : (data ? data->GetDataBranch(next.key) : nullptr);
+        root = false;
+        if (!current)
+            continue;
+        addSeriesRow(next.parentKey, next.key, atEnd, runName);
+        const QVector<int> children = current->m_ChildKeys.Snapshot();
+        const int count = int(children.size());
+        for (int i = 0; i < count; ++i)
+            pending.push_back({ next.key, children.at(atEnd ? i : count - 1 - i) });
     }
 }
 
@@ -245,7 +249,7 @@ void CHistoryWindow::Restore(bool enableDelete)
             expandKey = -1;
             for (int i = run->GetNumberBranches() - 1; i >= 0; --i) {
                 if (CDataBranch *series = data->GetDataBranch(run->m_BranchKeys.GetAt(i)))
-                    restoreBranch(run->m_Key, series, enableDelete);
+                    restoreBranch(run->m_Key, series, enableDelete, true);
             }
             // Rows added one by one would leave the source of the last one open.
             int parentKey = run->m_Key;

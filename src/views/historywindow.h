@@ -52,9 +52,11 @@ protected:
 
 private:
     // atEnd: a rebuild appends rows in reverse instead of putting each on top, which gives the
-    // same tree without moving rows the view already tracks.
-    QModelIndex addSeriesRow(int parentKey, int seriesKey, bool atEnd);
-    void restoreBranch(int parentKey, CDataBranch *series, bool enableDelete);
+    // same tree without moving rows the view already tracks. runName: of the run the row
+    // stands under, found once for a whole branch rather than up the chain for each row.
+    QModelIndex addSeriesRow(int parentKey, int seriesKey, bool atEnd, const QString &runName);
+    // The series' row and, under it, those of all that derive from it.
+    void restoreBranch(int parentKey, CDataBranch *series, bool enableDelete, bool atEnd);
     QString runNameOf(int parentKey) const;
 
     QWidget *m_form = nullptr;

@@ -278,6 +278,43 @@ private slots:
         QCOMPARE(m_m->GetNumDataBranches(), 1);
     }
 
+    // A chain of derived series (each derives the next), as a long analysis or a file makes it:
+    // deleting its head takes the whole chain, deleting from its deep end one at a time (as the
+    // history does) takes one each; the series around it keep their places and lookups.
+    void deleteLongChain()
+    {
+        constexpr int Length = 100000;
+        CDataFolder *run = m_m->CreateDataFolder();
+        const int before = addSeries(run, 1);
+        QList<int> chain { addSeries(run, 1) };
+        for (int i = 1; i < Length; ++i)
+            chain.append(addChild(chain.last()));
+        const int after = addSeries(run, 1);
+        const int other = addChild(before);
+        QCOMPARE(m_m->GetNumDataBranches(), Length + 3);
+
+        // From the deep end, a tenth of it.
+        for (int i = Length - 1; i >= Length - Length / 10; --i)
+            m_m->DeleteDataBranch(chain.at(i));
+        QCOMPARE(m_m->GetNumDataBranches(), Length - Length / 10 + 3);
+        QCOMPARE(m_m->GetDataBranch(chain.at(Length - Length / 10 - 1))->m_ChildKeys.GetSize(), 0);
+        QVERIFY(!m_m->GetDataBranch(chain.at(Length - Length / 10)));
+
+        m_m->DeleteDataBranch(chain.first());
+        for (int gone : std::as_const(chain))
+            QVERIFY2(!m_m->GetDataBranch(gone), qPrintable(QString::number(gone)));
+        QCOMPARE(keysInLists(*m_m), (QSet<int> { before, after, other }));
+        QCOMPARE(run->m_BranchKeys.Snapshot(), (QVector<int> { before, after }));
+        QCOMPARE(m_m->GetNumDataBranches(), 3);
+        const QList<int> listed { m_m->m_BranchList.at(0)->m_Key, m_m->m_BranchList.at(1)->m_Key,
+            m_m->m_BranchList.at(2)->m_Key };
+        QCOMPARE(listed, (QList<int> { before, after, other }));
+        for (int kept : { before, after, other })
+            QCOMPARE(m_m->GetDataBranch(kept)->m_Key, kept);
+        QCOMPARE(m_m->GetBranchPostion(other), 2);
+        QCOMPARE(m_m->GetDataBranch(before)->m_ChildKeys.Snapshot(), QVector<int> { other });
+    }
+
     void deleteRun()
     {
         CDataFolder *other = m_m->CreateDataFolder();
@@ -458,7 +495,9 @@ private slots:
         CDataFolder *fresh = m_m->CreateDataFolder();
         const int freshSeries = addSeries(fresh, 2);
         for (int key : { fresh->m_Key, freshSeries }) {
-            QVERIFY2(key >= 0 && !old.contains(key), qPrintable(QString::number(key)));
+            // A later save writes them: the reader must take them back.
+            QVERIFY2(key >= 0 && key <= CDataManager::MaxStoredKey && !old.contains(key),
+                qPrintable(QString::number(key)));
             QVERIFY(m_m->nextKey() > key);
         }
         QCOMPARE(m_m->GetDataFolder(fresh->m_Key), fresh);
@@ -467,23 +506,38 @@ private slots:
         QCOMPARE(m_m->GetNumDataBranches(), keptSeries);
     }
 
-    // Once the counter reaches the largest int it hands out keys no run or series holds.
-    void keyCounterNeverWraps()
+    // Past the largest key a file may hold, the counter hands out keys no run or series holds,
+    // never one the file reader would refuse; so also from a counter set past it.
+    void keyCounterStaysWithinTheStoredKeys_data()
     {
+        QTest::addColumn<int>("counter");
+        QTest::addColumn<int>("firstKey");
+        QTest::newRow("at the largest stored key")
+            << CDataManager::MaxStoredKey << CDataManager::MaxStoredKey;
+        QTest::newRow("past it") << CDataManager::MaxStoredKey + 1 << 3;
+        QTest::newRow("at the largest int") << std::numeric_limits<int>::max() - 1 << 3;
+    }
+    void keyCounterStaysWithinTheStoredKeys()
+    {
+        QFETCH(int, counter);
+        QFETCH(int, firstKey);
         CDataFolder *first = m_m->CreateDataFolder();
         addSeries(first);
         addSeries(first);
-        m_m->m_NextKey = std::numeric_limits<int>::max() - 1;
+        m_m->m_NextKey = counter;
         QSet<int> keys { 0, 1, 2 };
-        keys << m_m->CreateDataFolder()->m_Key;
-        QVERIFY(keys.contains(std::numeric_limits<int>::max() - 1));
+        const int runKey = m_m->CreateDataFolder()->m_Key;
+        QCOMPARE(runKey, firstKey);
+        keys << runKey;
         for (int i = 0; i < 3; ++i) {
             const int key = addSeries(m_m->CreateDataFolder());
-            QVERIFY2(key >= 0 && !keys.contains(key), qPrintable(QString::number(key)));
+            QVERIFY2(key >= 0 && key <= CDataManager::MaxStoredKey && !keys.contains(key),
+                qPrintable(QString::number(key)));
             keys << key << m_m->GetDataFolderByIndex(m_m->GetNumDataFolders() - 1)->m_Key;
         }
         QCOMPARE(keys.size(), 10);
-        QCOMPARE(m_m->nextKey(), std::numeric_limits<int>::max());
+        for (int key : std::as_const(keys))
+            QVERIFY2(key >= 0 && key <= CDataManager::MaxStoredKey, qPrintable(QString::number(key)));
         m_m->ClearAllData();
         QCOMPARE(m_m->CreateDataFolder()->m_Key, 0);
     }

@@ -302,9 +302,22 @@ private slots:
         QTest::newRow("mobile, saved workspace") << false << "/lab/Trial.SWK" << "a.qvd" << "/lab/Trial.qvd" << "a.qvd";
         QTest::newRow("mobile, swk only in the folder")
             << false << "/swk/trial" << "b.QVD" << "/swk/trial" << "b.QVD";
-        QTest::newRow("mobile, nothing saved") << false << "" << "c" << "@/Quvarin data 2026-03-05 14.07.09.qvd" << "cqvd";
-        QTest::newRow("share, no name") << true << "" << "shared" << "@/Group for Temp on  2026-03-05 14.07.09.qvs"
-                                        << "sharedqvs";
+        QTest::newRow("mobile, nothing saved") << false << ""
+                                               << "c"
+                                               << "@/Quvarin data 2026-03-05 14.07.09.qvd"
+                                               << "c.qvd";
+        QTest::newRow("mobile, qvd without its dot") << false << ""
+                                                     << "mobileqvd"
+                                                     << "@/Quvarin data 2026-03-05 14.07.09.qvd"
+                                                     << "mobileqvd.qvd";
+        QTest::newRow("share, no name") << true << ""
+                                        << "shared"
+                                        << "@/Group for Temp on  2026-03-05 14.07.09.qvs"
+                                        << "shared.qvs";
+        QTest::newRow("share, another extension") << true << ""
+                                                  << "shared.txt"
+                                                  << "@/Group for Temp on  2026-03-05 14.07.09.qvs"
+                                                  << "shared.txt.qvs";
         QTest::newRow("share, named") << true << "/lab/x.swk" << "shared.qvs" << "/lab/x.qvs" << "shared.qvs";
     }
     void suggestedNames()

@@ -332,6 +332,43 @@ private slots:
         QCOMPARE(read.last()->windowTitle(), graphTitle);
     }
 
+    // A file whose keys are the largest the reader takes: what is added to it gets keys that a
+    // later save can write and the reader take back, so no series after them is lost.
+    void keysAtTheLargestStoredKeySurviveLaterSaves()
+    {
+        const int largest = CDataManager::MaxStoredKey;
+        const QByteArray bytes = encodeWorkspace({ header(), run("Edge", largest - 1, QJsonArray { largest }),
+            series("Top", largest, QJsonArray { 1, 2 }) });
+        QVERIFY(!bytes.isEmpty());
+        const QString path = m_dir->filePath(QStringLiteral("edge.swk"));
+        QVERIFY(writeAll(path, bytes));
+        QCOMPARE(loader()->loadWorkspaceFromFile(m_manager.get(), path), 0);
+
+        CDataFolder *edge = m_data->GetDataFolder(largest - 1);
+        QVERIFY(edge);
+        edge->AddBranchKey(m_data->CreateDataBranch(-1, 1.0, 0, 0, edge->m_Key));
+        CDataFolder *added = m_data->CreateDataFolder();
+        added->m_Name = QStringLiteral("Added");
+        added->AddBranchKey(m_data->CreateDataBranch(-1, 1.0, 0, 0, added->m_Key));
+        QSet<int> written { edge->m_Key, added->m_Key };
+        for (const CDataFolder *run : { edge, added })
+            for (int key : run->m_BranchKeys.Snapshot())
+                written << key;
+        QCOMPARE(written.size(), 5);
+        const QString saved = m_dir->filePath(QStringLiteral("saved.swk"));
+        QCOMPARE(saver()->saveWorkspaceToFile(m_manager.get(), saved), 0);
+
+        m_data->ClearAllData();
+        QCOMPARE(loader()->loadWorkspaceFromFile(m_manager.get(), saved), 0);
+        QCOMPARE(m_data->GetNumDataFolders(), 2);
+        QCOMPARE(m_data->GetNumDataBranches(), 3);
+        QCOMPARE(m_data->GetDataFolderByIndex(1)->m_Name, QStringLiteral("Added"));
+        for (int key : written)
+            QVERIFY2(
+                m_data->GetDataFolder(key) || m_data->GetDataBranch(key), qPrintable(QString::number(key)));
+        QCOMPARE(m_data->GetDataBranch(largest)->m_Name, QStringLiteral("Top"));
+    }
+
     // Series that name each other as derived series or error bars: the reader keeps the first
     // link of a loop and drops those to series that are not there, before any window reads them;
     // the file then exports and deletes like any other.
@@ -406,11 +443,13 @@ private slots:
                                                     << "lab.SWK";
         QTest::newRow(".txt is dropped")
             << "lab.txt" << true << "chosen.swk" << 0 << suggestion << "chosen.swk";
-        QTest::newRow("answer without swk") << "" << true << "run1" << 0 << suggestion << "run1swk";
+        QTest::newRow("answer without swk") << "" << true << "run1" << 0 << suggestion << "run1.swk";
         QTest::newRow("swk inside the answer's name")
-            << "" << true << "my.swk.bak" << 0 << suggestion << "my.swk.bak";
+            << "" << true << "my.swk.bak" << 0 << suggestion << "my.swk.bak.swk";
         QTest::newRow("swk only in a folder name")
-            << "" << true << "x.swk/run2" << 0 << suggestion << "x.swk/run2swk";
+            << "" << true << "x.swk/run2" << 0 << suggestion << "x.swk/run2.swk";
+        QTest::newRow("swk without its dot") << "" << true << "swkdemo" << 0 << suggestion << "swkdemo.swk";
+        QTest::newRow("answer in capitals") << "" << true << "LESSON.SWK" << 0 << suggestion << "LESSON.SWK";
         QTest::newRow("empty data folder") << "" << false << "" << -1 << "<home>"
                                            << "";
         QTest::newRow("cancelled") << "" << true << "" << -1 << suggestion << "";
@@ -451,6 +490,13 @@ private slots:
         } else {
             QCOMPARE(saver()->m_CurrentFilePath, m_dir->filePath(written));
             QVERIFY(readAll(m_dir->filePath(written)).startsWith(QByteArray::fromHex("000000000022")));
+            // The open dialog's workspace filter lists what was written.
+            m_dialogs->answer(QString());
+            loader()->selectFile();
+            const QString filter = m_dialogs->m_requests.last().filter.section(QStringLiteral(";;"), 1, 1);
+            const QString patterns = filter.section(QLatin1Char('('), 1).chopped(1);
+            QVERIFY2(QDir::match(patterns.split(QLatin1Char(' ')), QFileInfo(written).fileName()),
+                qPrintable(filter));
         }
     }
 
@@ -478,11 +524,13 @@ private slots:
             m_documents + QStringLiteral("/Quvarin/Quvarin data 5-3-2026 12.30.05.swk"));
         // Cancelled in weather mode: the flag stays, so a named save asks again.
         QVERIFY(saver()->m_invokedSave);
-        m_dialogs->answer(m_dir->filePath(QStringLiteral("weather.swk")));
+        // A name typed without the extension gets it, as every save does.
+        m_dialogs->answer(m_dir->filePath(QStringLiteral("weather")));
         QCOMPARE(
             saver()->saveWorkspaceToFile(m_manager.get(), m_dir->filePath(QStringLiteral("named.swk"))), 0);
         QCOMPARE(m_dialogs->m_requests.size(), 2);
         QCOMPARE(saver()->m_CurrentFilePath, m_dir->filePath(QStringLiteral("weather.swk")));
+        QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("weather.swk"))));
         QVERIFY(!saver()->m_invokedSave);
 
         // Outside weather mode the flag is dropped at once.
@@ -540,8 +588,8 @@ private slots:
         QCOMPARE(asked.caption, QStringLiteral("Load File"));
         QCOMPARE(asked.startPath, dataFolder ? m_documents + QStringLiteral("/Quvarin") : QDir::homePath());
         QCOMPARE(asked.filter,
-            QStringLiteral("Quvarin files (*.swk *qvd *.qvs);;Quvarin project file (*.swk);;"
-                           "Quvarin mobile file (*qvd);;Quvarin share file (*.qvs)"));
+            QStringLiteral("Quvarin files (*.swk *.qvd *.qvs);;Quvarin project file (*.swk);;"
+                           "Quvarin mobile file (*.qvd);;Quvarin share file (*.qvs)"));
     }
 
     void dispatch_data()

@@ -1,7 +1,7 @@
 // Fuzz target of the workspace file reader: any bytes, read into a live workspace (main window,
 // workspace manager, data model) as an opened file would be, then exported as a mobile file,
-// which walks every run's series and those derived from them. Each input starts from an empty
-// workspace.
+// which walks every run's series and those derived from them, and saved with a series more and
+// read back. Each input starts from an empty workspace.
 #include "scriptedprompt.h"
 #include "testmain.h"
 
@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace
 {
@@ -60,6 +61,31 @@ void exportRead()
     }
 }
 
+// What was read, with one run and series added, is written and read back whole: no key the
+// model hands out after a file's may make the saved file unreadable.
+void saveAndReadBack()
+{
+    CDataManager *data = CDataManager::m_pDataManager;
+    if (!data || data->GetNumDataBranches() > MaxExported)
+        return;
+    CDataFolder *added = data->CreateDataFolder();
+    added->AddBranchKey(data->CreateDataBranch(-1, 1.0, 0, 0, added->m_Key));
+    const int runs = data->GetNumDataFolders();
+    const int series = data->GetNumDataBranches();
+    QByteArray bytes;
+    QBuffer sink(&bytes);
+    sink.open(QIODevice::WriteOnly);
+    QDataStream out(&sink);
+    if (data->SaveAllBranchesAndFoldersToFile(&out) != 0)
+        return;
+    data->ClearAllData();
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+    if (CWorkspaceLoader::getInstance()->loadWorkspaceFromDevice(&source) != 0
+        || data->GetNumDataFolders() != runs || data->GetNumDataBranches() != series)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -93,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     buffer.open(QIODevice::ReadOnly);
     CWorkspaceLoader::getInstance()->loadWorkspaceFromDevice(&buffer);
     exportRead();
+    saveAndReadBack();
 
     s_workspace->window.m_windowsManager.clearWorkSpace();
     if (CDataManager::m_pDataManager)

@@ -287,10 +287,15 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(readFile(path), QByteArray());
         QVERIFY(m_launcher.m_urls.isEmpty());
+        // A name typed without the extension gets it.
+        dialogs.answer(m_dir->filePath(QStringLiteral("typed")));
+        graph->OnExportGraph();
+        QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("typed.CSV"))));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("typed"))));
         // A cancelled choice writes nothing at all.
         dialogs.answer(QString());
         graph->OnExportGraph();
-        QCOMPARE(dialogs.m_requests.size(), 2);
+        QCOMPARE(dialogs.m_requests.size(), 3);
         QVERIFY(m_launcher.m_urls.isEmpty());
         QVERIFY(f.prompt.m_requests.isEmpty());
     }

@@ -8,6 +8,7 @@
 #include "filesizelimit.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
+#include "stacklimit.h"
 #include "waitcursorprobe.h"
 #include "workspacewindows.h"
 
@@ -23,11 +24,14 @@
 #include "setup/runbuttons.h"
 #include "shell/landingpage.h"
 #include "shell/mainwindow.h"
+#include "views/historytreemodel.h"
 #include "views/historywindow.h"
 #include "views/viewwindows.h"
 #include "weather/weatherwindow.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -245,7 +249,9 @@ private slots:
                 << QString::fromLatin1(command) << QString() << QStringList { question };
             QTest::addRow("%s, folder not writable", command)
                 << QString::fromLatin1(command) << unwritable
-                << QStringList { question, kSaveFailed + QLatin1Char('\n') + unwritable };
+                << QStringList { question,
+                       kSaveFailed + QLatin1Char('\n') + unwritable
+                           + QStringLiteral("\nNo such file or directory") };
         }
     }
     void failedSaveKeepsTheWorkspace()
@@ -387,6 +393,47 @@ private slots:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-") + QFileInfo(name).completeBaseName());
     }
 
+    // A file whose series form one chain (each derives the next), deeper than the call stack
+    // holds a recursion: it opens, its history shows each series under its source, and the
+    // next open clears that history.
+    void openingALongChainOfDerivedSeries()
+    {
+        constexpr int Length = 3000;
+        QJsonArray items { QJsonObject { { "kind", "header" } },
+            QJsonObject {
+                { "kind", "run" }, { "name", "Chain" }, { "key", 0 }, { "branch_keys", QJsonArray { 1 } } } };
+        for (int key = 1; key <= Length; ++key) {
+            QJsonObject series { { "kind", "series" }, { "name", "s" }, { "key", key }, { "parent", key - 1 },
+                { "x", QJsonArray { 0 } }, { "y", QJsonArray { 1 } } };
+            if (key < Length)
+                series.insert("child_keys", QJsonArray { key + 1 });
+            items.append(series);
+        }
+        const QString path = pathOf(QStringLiteral("chain.swk"));
+        QVERIFY(writeAll(path, encodeWorkspace(items)));
+        const QString other = saveTo(QStringLiteral("other.swk"));
+        QVERIFY(!other.isEmpty());
+
+        {
+            StackLimit stack(256 * 1024);
+            QVERIFY(stack.isActive());
+            manager().openFile(path);
+        }
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        QCOMPARE(data()->GetNumDataBranches(), Length);
+        CHistoryTreeModel *model = manager().m_pHistoryWindow->model();
+        const QModelIndex deepest = model->indexOfKey(Length);
+        QVERIFY(deepest.isValid());
+        QCOMPARE(deepest.parent(), model->indexOfKey(Length - 1));
+        QCOMPARE(model->indexOfKey(1).parent(), model->indexOfKey(0));
+        {
+            StackLimit stack(256 * 1024);
+            manager().openFile(other);
+        }
+        QVERIFY(!model->indexOfKey(Length).isValid());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-other"));
+    }
+
     void readErrorsAreReportedOnce_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -411,6 +458,53 @@ private slots:
         manager().openFile(path);
         QCOMPARE(m_prompt.texts(), QStringList { kReadFailed });
         QCOMPARE(promptTitles(), QStringList { QStringLiteral("Quvarin") });
+        // What shows is part of another file: neither the title nor a Save names the one before.
+        QCOMPARE(manager().m_currentFilePath, QString());
+        QCOMPARE(saver()->m_CurrentFilePath, QString());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin"));
+    }
+
+    // A file that has nothing to read, or does not begin as a workspace, is refused before
+    // anything is asked or dropped: the workspace, its file and the title stay.
+    void filesThatAreNoWorkspaceOpenNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QByteArray picture;
+        QBuffer buffer(&picture);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(&buffer, "PNG"));
+        const QString empty = QStringLiteral("The file is empty.");
+        const QString foreign = QStringLiteral("The file is not a Quvarin workspace.");
+        QTest::newRow("empty workspace") << "lesson.swk" << QByteArray() << empty;
+        QTest::newRow("empty mobile file") << "phone.qvd" << QByteArray() << empty;
+        QTest::newRow("picture") << "photo.swk" << picture << foreign;
+        QTest::newRow("text") << "notes.swk" << QByteArray("Lesson notes\n") << foreign;
+        QTest::newRow("one byte") << "cut.swk" << QByteArray(1, '\0') << foreign;
+    }
+    void filesThatAreNoWorkspaceOpenNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const QString path = pathOf(name);
+        QVERIFY(writeAll(path, bytes));
+        addRun(QStringLiteral("Mine"));
+        manager().ShowTableWindow();
+        manager().setHasDataToSave(true);
+        manager().m_currentFilePath = QStringLiteral("before.swk");
+        saver()->m_CurrentFilePath = QStringLiteral("before.swk");
+        m_window->setWindowTitle(QStringLiteral("Quvarin-before"));
+        const int windows = manager().subWindowList().size();
+
+        manager().openFile(path);
+        QCOMPARE(m_prompt.texts(), QStringList { text + QLatin1Char('\n') + path });
+        QCOMPARE(runNames(), QStringList { QStringLiteral("Mine") });
+        QCOMPARE(manager().subWindowList().size(), windows);
+        QVERIFY(manager().hasDataToSave());
         QCOMPARE(manager().m_currentFilePath, QStringLiteral("before.swk"));
         QCOMPARE(saver()->m_CurrentFilePath, QStringLiteral("before.swk"));
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-before"));
@@ -474,8 +568,8 @@ private slots:
     }
 
     // A write the disk refuses half-way, from the File menu or the tool strip: the user sees the
-    // "Save failed" box naming the file, the file already there keeps every byte and the work
-    // stays marked unsaved. A cancelled name says nothing.
+    // "Save failed" box naming the file and the reason, the file already there keeps every byte
+    // and the work stays marked unsaved. A cancelled name says nothing.
     void failedWriteFromTheMenuSaysSo_data()
     {
         QTest::addColumn<QString>("command");
@@ -524,7 +618,10 @@ private slots:
             QVERIFY(m_prompt.m_requests.isEmpty());
             return;
         }
-        QCOMPARE(m_prompt.texts(), QStringList { kSaveFailed + QLatin1Char('\n') + QDir::toNativeSeparators(path) });
+        // The file size limit refuses the write as a full disk would, with its own reason.
+        QCOMPARE(m_prompt.texts(),
+            QStringList { kSaveFailed + QLatin1Char('\n') + QDir::toNativeSeparators(path)
+                + QStringLiteral("\nFile too large") });
         QCOMPARE(m_prompt.m_requests.first().title, QStringLiteral("Quvarin"));
         QCOMPARE(readAll(path), old);
         QCOMPARE(QDir(m_home->path()).entryList({ file + QLatin1Char('*') }, QDir::Files), QStringList { file });

@@ -281,10 +281,11 @@ private slots:
         QTest::newRow("yes, saved") << QMessageBox::Yes << QStringLiteral("kept.swk") << true
                                     << QStringList { question };
         QTest::newRow("yes, save cancelled") << QMessageBox::Yes << QString() << false << QStringList { question };
-        QTest::newRow("yes, save failed") << QMessageBox::Yes << QStringLiteral("/proc/no-such-folder/lab.swk")
-                                          << false
-                                          << QStringList { question,
-                                                 QStringLiteral("Save failed\n/proc/no-such-folder/lab.swk") };
+        QTest::newRow("yes, save failed")
+            << QMessageBox::Yes << QStringLiteral("/proc/no-such-folder/lab.swk") << false
+            << QStringList { question,
+                   QStringLiteral("Save failed\n/proc/no-such-folder/lab.swk\n"
+                                  "No such file or directory") };
         QTest::newRow("cancel") << QMessageBox::Cancel << QString() << false << QStringList { question };
     }
     void openWorkbookAfterTheSaveQuestion()

@@ -316,14 +316,16 @@ private slots:
 
         QCOMPARE(m_dialogs.size(), 3);
         QVERIFY(m_mails.isEmpty());
-        QCOMPARE(m_prompt.texts(), QStringList { QStringLiteral("Save failed\n") + path });
+        QCOMPARE(m_prompt.texts(),
+            QStringList { QStringLiteral("Save failed\n") + path
+                + QStringLiteral("\nFilename refers to a directory") });
         QCOMPARE(settings()->m_shareEmailAddress.value(), QStringLiteral("lab@school.de"));
         QCOMPARE(savedAddress(), QStringLiteral("lab@school.de"));
         QVERIFY(QFileInfo(path).isDir());
     }
 
-    // The export refused by a full disk: the "Save failed" box names the file, which keeps its
-    // old bytes.
+    // The export refused by a full disk: the "Save failed" box names the file and the reason, and
+    // the file keeps its old bytes.
     void exportWriteFailureSaysSo()
     {
         CDataFolder *run = data()->GetDataFolder(addRun());
@@ -340,7 +342,8 @@ private slots:
             share(run->m_Key, { nameGroup(QStringLiteral("Table 3")), choose(false) });
         }
         QCOMPARE(m_fileDialogs->m_requests.size(), 1);
-        QCOMPARE(m_prompt.texts(), QStringList { QStringLiteral("Save failed\n") + chosen });
+        QCOMPARE(m_prompt.texts(),
+            QStringList { QStringLiteral("Save failed\n") + chosen + QStringLiteral("\nFile too large") });
         QCOMPARE(readAll(chosen), old);
         QCOMPARE(QDir(m_home->path()).entryList({ QStringLiteral("shared.qvs*") }, QDir::Files),
             QStringList { QStringLiteral("shared.qvs") });

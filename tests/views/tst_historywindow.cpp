@@ -8,6 +8,7 @@
 #include "dialoganswerer.h"
 #include "scriptedprompt.h"
 #include "shell/windowsmanager.h"
+#include "stacklimit.h"
 #include "views/historyroweditors.h"
 #include "views/historytreemodel.h"
 #include "views/historywindow.h"
@@ -19,6 +20,8 @@
 #include <QTreeView>
 
 #include <memory>
+
+using quvarin::test::StackLimit;
 
 namespace
 {
@@ -628,6 +631,52 @@ private slots:
         QVERIFY(m_history->isEmpty());
         QCOMPARE(m_data->GetNumDataFolders(), 0);
         QTest::qWait(0);
+    }
+
+    // A chain of derived series deeper than the call stack holds a recursion (each series
+    // derives the next, as a file may give them): rebuilt, added branch by branch and cleared,
+    // each series stands under its source, the deepest one still named for its run.
+    void longChainOfDerivedSeries()
+    {
+        constexpr int Length = 4000;
+        CDataFolder *run = makeRun(QStringLiteral("Run 1"));
+        QList<int> chain { makeSeries(run, QStringLiteral("S")) };
+        for (int i = 1; i < Length; ++i) {
+            const int key = m_data->CreateDataBranch(-1, 1.0, 0, 0, chain.last());
+            m_data->AddChildBranch(key, chain.last());
+            chain.append(key);
+        }
+        const auto checkChain = [&] {
+            CHistoryTreeModel *model = m_history->model();
+            QModelIndex row = model->indexOfKey(run->m_Key);
+            for (int key : std::as_const(chain)) {
+                if (model->rowCount(row) != 1)
+                    return false;
+                row = model->index(0, 0, row);
+                if (row != model->indexOfKey(key))
+                    return false;
+            }
+            return model->rowCount(row) == 0
+                && branchEditor(chain.last())->folderName() == QStringLiteral("Run 1");
+        };
+        {
+            StackLimit stack(256 * 1024);
+            QVERIFY(stack.isActive());
+            m_history->Restore(true);
+        }
+        QVERIFY(checkChain());
+        {
+            StackLimit stack(256 * 1024);
+            m_history->Clean();
+            m_history->insertFolder(run->m_Key, true);
+            m_history->RestoreBranch(run->m_Key, m_data->GetDataBranch(chain.first()), true);
+        }
+        QVERIFY(checkChain());
+        {
+            StackLimit stack(256 * 1024);
+            m_history->Clean();
+        }
+        QVERIFY(m_history->isEmpty());
     }
 
     void closingOnlyHides()
