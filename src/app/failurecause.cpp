@@ -49,3 +49,14 @@ QString withCause(const QString &text, const QString &cause)
 {
     return cause.isEmpty() ? text : text + QLatin1Char('\n') + cause;
 }
+
+void requestIdentityEncoding(QNetworkRequest &request)
+{
+    request.setRawHeader("Accept-Encoding", "identity");
+}
+
+bool hasUnaskedEncoding(const QNetworkReply &reply)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    return !encoding.isEmpty() && encoding != "identity";
+}

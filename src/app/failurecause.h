@@ -5,6 +5,7 @@
 // Messages that name their cause on a second line, and the causes of failed network replies.
 
 class QNetworkReply;
+class QNetworkRequest;
 
 // What ended a network reply, so that a message can name the cause beside its own text.
 enum class NetworkFailure {
@@ -28,3 +29,9 @@ QString networkFailureCause(NetworkFailure failure, const NetworkFailureTexts &t
 
 // A message's text with its cause on a second line, when there is one.
 QString withCause(const QString &text, const QString &cause);
+
+// Asks for the body as the server keeps it: Qt would otherwise inflate a compressed one before
+// any size cap sees it.
+void requestIdentityEncoding(QNetworkRequest &request);
+// The reply came in a content encoding other than the identity asked for.
+bool hasUnaskedEncoding(const QNetworkReply &reply);

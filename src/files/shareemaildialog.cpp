@@ -34,10 +34,16 @@ void CShareEmailDialog::setEmail(QString email)
 
 bool CShareEmailDialog::isValidAddress(const QString &address)
 {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("\\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\\.[A-Z]{2,4}\\b")),
+    // A dot-atom name, and a domain of host-name labels ending in a top-level domain of letters
+    // (any length) or its punycode form.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+        "[A-Z0-9!#$%&'*+/=?^_`{|}~-]+(\\.[A-Z0-9!#$%&'*+/=?^_`{|}~-]+)*"
+        "@([A-Z0-9]([A-Z0-9-]{0,61}[A-Z0-9])?\\.)+([A-Z]{2,63}|XN--[A-Z0-9-]{1,59})")),
         QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(address).hasMatch();
+    constexpr int MaxAddress = 254;
+    constexpr int MaxName = 64;
+    return address.size() <= MaxAddress && address.indexOf(QLatin1Char('@')) <= MaxName
+        && pattern.match(address).hasMatch();
 }
 
 void CShareEmailDialog::on_sendPushButton_clicked()

@@ -20,8 +20,8 @@ public:
     // Fills and focuses the recipient field and keeps the address.
     void setEmail(QString email);
 
-    // One address, matched as a whole and without regard to case; a top-level domain of more
-    // than four letters does not match.
+    // One address, matched as a whole and without regard to case: a plain name, an at sign and a
+    // domain with a top-level domain of letters, however long.
     static bool isValidAddress(const QString &address);
 
     Ui::CShareEmailDialog *ui;

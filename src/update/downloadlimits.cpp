@@ -1,5 +1,7 @@
 #include "update/downloadlimits.h"
 
+#include "app/failurecause.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -88,13 +90,3 @@ void CTransferWatch::stopTimers()
     m_rate.stop();
 }
 
-void requestIdentityEncoding(QNetworkRequest &request)
-{
-    request.setRawHeader("Accept-Encoding", "identity");
-}
-
-bool hasUnaskedEncoding(const QNetworkReply &reply)
-{
-    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-    return !encoding.isEmpty() && encoding != "identity";
-}

@@ -73,7 +73,3 @@ private:
     QList<QPair<qint64, qint64>> m_samples;
 };
 
-// Asks for the bytes as the server keeps them: Qt then inflates nothing behind the size limits.
-void requestIdentityEncoding(QNetworkRequest &request);
-// The reply comes in a content encoding other than the identity asked for.
-bool hasUnaskedEncoding(const QNetworkReply &reply);

@@ -1,5 +1,7 @@
 #include "upload/filedownloader.h"
 
+#include "app/failurecause.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 

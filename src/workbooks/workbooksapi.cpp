@@ -194,17 +194,6 @@ void endWorkbooksReply(QNetworkReply *reply, const char *why)
     reply->abort();
 }
 
-void requestIdentityEncoding(QNetworkRequest &request)
-{
-    request.setRawHeader("Accept-Encoding", "identity");
-}
-
-bool unrequestedEncoding(const QNetworkReply &reply)
-{
-    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-    return !encoding.isEmpty() && encoding != "identity";
-}
-
 void watchWorkbooksReply(QNetworkReply *reply, int stallMs)
 {
     // Our own timer rather than Qt's transfer timeout, which ends a reply as cancelled: a
@@ -219,7 +208,7 @@ void watchWorkbooksReply(QNetworkReply *reply, int stallMs)
     QObject::connect(reply, &QNetworkReply::uploadProgress, stall, moved);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stall] {
         stall->start();
-        if (unrequestedEncoding(*reply))
+        if (hasUnaskedEncoding(*reply))
             endWorkbooksReply(reply, WorkbooksEndedBy::Encoding);
     });
     stall->start();
@@ -253,7 +242,7 @@ QString workbooksFailureCause(const QNetworkReply &reply)
     if (endedBy(reply, WorkbooksEndedBy::Size))
         return CWorkbooksAPI::tr("The workbooks server's answer was too large.");
     if (endedBy(reply, WorkbooksEndedBy::Encoding) || reply.property(kUnreadableProperty).toBool()
-        || (reply.error() == QNetworkReply::NoError && unrequestedEncoding(reply)))
+        || (reply.error() == QNetworkReply::NoError && hasUnaskedEncoding(reply)))
         return CWorkbooksAPI::tr("The workbooks server's answer could not be read.");
     if (endedBy(reply, WorkbooksEndedBy::Stall) || endedBy(reply, WorkbooksEndedBy::Deadline)
         || endedBy(reply, WorkbooksEndedBy::Rate) || reply.error() == QNetworkReply::TimeoutError)
@@ -699,7 +688,7 @@ void CWorkbooksAPI::managerFinished(QNetworkReply *reply)
         log_file(QStringLiteral("Error Reply: ") + QString::number(reply->error()) + reply->errorString());
     // A redirect is not followed: its page, like any status outside 2xx, is no answer of the
     // service; nor is a body in an encoding we did not ask for.
-    if (!failed && (!successStatus(*reply) || unrequestedEncoding(*reply))) {
+    if (!failed && (!successStatus(*reply) || hasUnaskedEncoding(*reply))) {
         failed = true;
         log_file(QStringLiteral("Error Reply: HTTP status ")
             + reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString());

@@ -52,10 +52,6 @@ constexpr const char *Encoding = "encoding";
 
 // Ends a running reply for a reason of ours, recorded on the reply.
 void endWorkbooksReply(QNetworkReply *reply, const char *why);
-// Asks for the body as it is: Qt would otherwise inflate a compressed one before any cap sees it.
-void requestIdentityEncoding(QNetworkRequest &request);
-// True when the reply came in an encoding nobody asked for.
-bool unrequestedEncoding(const QNetworkReply &reply);
 // Ends the reply when no byte moved either way for stallMs, or when it came encoded.
 void watchWorkbooksReply(QNetworkReply *reply, int stallMs);
 // Ends the reply if it is still running after ms.

@@ -214,7 +214,7 @@ void CWorkbookFileDownloader::httpFinished()
             // A redirect that is not followed, any other status, or an encoding nobody asked
             // for is no file.
             if (error == QNetworkReply::NoError
-                && (workbooksFailureCause(*reply) != QString() || unrequestedEncoding(*reply))) {
+                && (workbooksFailureCause(*reply) != QString() || hasUnaskedEncoding(*reply))) {
                 error = QNetworkReply::UnknownContentError;
                 why = QStringLiteral("HTTP status %1 %2")
                           .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())

@@ -3,6 +3,7 @@
 #include "upload/xmlrpc/maiafault.h"
 #include "upload/xmlrpc/maiaobject.h"
 
+#include "app/failurecause.h"
 #include "update/downloadlimits.h"
 
 #include <QMetaMethod>
