@@ -232,12 +232,29 @@ private slots:
         QCOMPARE(created.size(), 1);
     }
 
+    // Without cursor 1 the refusal says which step is missing on this graph.
+    void curveFitWithoutCursorAsksForAPlot_data()
+    {
+        QTest::addColumn<bool>("plotted");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one plot, Cursor off")
+            << true
+            << "Please select plot.\n\nTurn on Cursor in the graph's toolbar, or click the plot you want. The "
+               "analysis uses that plot from the Cursor to the Second Cursor, or all of it without a Second Cursor.";
+        QTest::newRow("no plot")
+            << false
+            << "Please select plot.\n\nThe graph shows no measurement yet: run an experiment or drag a measurement "
+               "from the History onto the graph, then turn on Cursor in the graph's toolbar.";
+    }
     void curveFitWithoutCursorAsksForAPlot()
     {
+        QFETCH(bool, plotted);
+        QFETCH(QString, text);
         DialogBench b;
         const int key = b.f.series(CGraphWindow::DerivedCode, line(30, 1.0, 0.0));
         CGraphWindow *g = b.graph();
-        g->AddPlot(GraphFixture::plot(key));
+        if (plotted)
+            g->AddPlot(GraphFixture::plot(key));
         b.host.setCurrentGraph(g);
         QSignalSpy created(GraphFixture::hub(), &CSorvantaSignals::newFunctionData);
 
@@ -248,7 +265,7 @@ private slots:
         QCOMPARE(b.f.prompt.m_requests.size(), 1);
         QCOMPARE(b.f.prompt.m_requests.at(0).kind, CPrompt::About);
         QCOMPARE(b.f.prompt.m_requests.at(0).title, QStringLiteral("Error"));
-        QCOMPARE(b.f.prompt.m_requests.at(0).text, QStringLiteral("Please select plot."));
+        QCOMPARE(b.f.prompt.m_requests.at(0).text, text);
         QVERIFY(dialog.isVisible());
         QCOMPARE(created.size(), 0);
     }
