@@ -717,6 +717,21 @@ void CTableWindow::onTableDataPressed(QModelIndex) { }
 void CTableWindow::onTableDataClicked(QModelIndex) { }
 void CTableWindow::onTableIndexColumnPressed(QModelIndex) { }
 
+void CTableWindow::arrangeUnder(QWidget *graph)
+{
+    if (!graph || graph->isHidden() || graph->isMaximized() || isMaximized())
+        return;
+    const QRect over = graph->geometry();
+    const QRect table = geometry();
+    if (!over.intersects(table) || over.top() >= table.top())
+        return;
+    const int above = table.top() - over.top();
+    if (above < graph->minimumHeight())
+        return;
+    graph->resize(over.width(), above);
+    setGeometry(QRect(QPoint(qMin(table.left(), over.left()), table.top()), table.bottomRight()));
+}
+
 void CTableWindow::onTableWindowStateChanged(Qt::WindowStates, Qt::WindowStates newState)
 {
     if (newState == Qt::WindowActive && m_pWindowsManager)

@@ -82,6 +82,10 @@ public:
     // Shows a recorded run and the series derived from it, in their own colours; nothing while
     // the table follows a run.
     void showRun(int folderKey);
+    // A table opened on the graph it lies over: it spans the graph's width along the bottom and
+    // the graph ends above it, so that a click on the graph does not bury it. Nothing when they
+    // do not overlap or the graph would be left lower than its minimum.
+    void arrangeUnder(QWidget *graph);
     void updateTable();
     int getCurrentVisibleRowsCount() const;
 

@@ -10,6 +10,7 @@
 #include "core/setupinfo.h"
 #include "datarecordspeer.h"
 #include "files/workspaceloader.h"
+#include "graph/graphwindow.h"
 #include "scriptedprompt.h"
 #include "setup/setupwindow.h"
 #include "shell/windowsmanager.h"
@@ -162,6 +163,42 @@ private slots:
         QVERIFY(!m_table->isRunning());
         QVERIFY(m_table->toolBar()->isEnabled());
         m_setup->m_SelectedSensors.clear();
+    }
+
+    // Work Space > Table in the lab layout: the table opens along the bottom of the graph's
+    // column, a third of the workspace high, and the graph ends above it; a click on the graph
+    // leaves the table in view.
+    void aTableOpensUnderTheGraphAndStaysInView()
+    {
+        // The first table of the workspace.
+        m_table->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_table = nullptr;
+        m_manager->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+        m_manager->InitWindowsArrangement();
+        CGraphWindow *graph = m_manager->m_pCurrentGraph;
+        QVERIFY(graph);
+        const QRect column = graph->geometry();
+        QCOMPARE(column.left(), 380);
+
+        m_manager->onOpenTableWindow();
+        CTableWindow *table = m_manager->m_pTableWindow;
+        QVERIFY(table);
+        const QSize view = m_manager->viewport()->size();
+        QCOMPARE(table->geometry().left(), 380);
+        QCOMPARE(table->geometry().right(), view.width() - 2);
+        QCOMPARE(table->geometry().bottom(), view.height() - 2);
+        QCOMPARE(table->height(), qMax(view.height() / 3, table->minimumSizeHint().height()));
+        QCOMPARE(graph->geometry(), QRect(column.topLeft(), QSize(column.width(), table->y() - column.top())));
+        QVERIFY(!graph->geometry().intersects(table->geometry()));
+
+        QTest::mouseClick(graph->widget() ? graph->widget() : graph, Qt::LeftButton, Qt::NoModifier,
+            QPoint(graph->width() / 2, graph->height() / 2));
+        QTRY_COMPARE(m_manager->activeSubWindow(), static_cast<QMdiSubWindow *>(graph));
+        QCOMPARE(table->visibleRegion().boundingRect(), table->rect());
+        QCoreApplication::processEvents();
+        QVERIFY(m_manager->grab().save(reviewFolder() + QStringLiteral("/table_under_graph.png")));
     }
 
     // Work Space > Table on recorded data: the last run with its derived series, in the colours
