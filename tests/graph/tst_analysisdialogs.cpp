@@ -456,6 +456,11 @@ private slots:
         QFETCH(QString, statisticsTitle);
         QCOMPARE(dialog.ui->seriesLabel->text(), statisticsTitle);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.ui->resultGrid->isHidden(), 20000);
+        if (QByteArray(QTest::currentDataTag()) == "kilo") {
+            dialog.show();
+            QCoreApplication::processEvents();
+            saveReview(&dialog, QStringLiteral("statistics_dialog_kpa.png"));
+        }
 
         CGraphWindow *graph = b.graph();
         QList<int> keys { key };
