@@ -140,6 +140,8 @@ public:
     void SetGraphType(int type) { m_graphType = type; }
     bool LoggerIsRunning() const { return m_bRunning; }
     void RepaintGraph(int paintMode);
+    // The width at which the tool strip shows every button, none behind its overflow arrow.
+    int toolStripWidth() const;
 
     // Scales and axes.
     void RebuildScales();
