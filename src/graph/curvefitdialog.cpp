@@ -94,7 +94,7 @@ void CurveFitDialog::onOK()
         if (graph)
             fitKey = graph->GetCursorsInfo(start, end, xKey);
         if (fitKey == -1) {
-            CPrompt::about(this, tr("Error"), tr("Please select plot."));
+            CPrompt::about(this, tr("Error"), CGraphWindow::withSelectPlotAdvice(tr("Please select plot."), graph));
             return;
         }
     }

@@ -652,6 +652,16 @@ QString CGraphWindow::areaText(double area)
         + tr("s", "seconds") + QStringLiteral(")");
 }
 
+QString CGraphWindow::withSelectPlotAdvice(const QString &refusal, const CGraphWindow *graph)
+{
+    const QString advice = graph && !graph->m_plots.isEmpty()
+        ? tr("Turn on Cursor in the graph's toolbar, or click the plot you want. The analysis uses that plot "
+             "from the Cursor to the Second Cursor, or all of it without a Second Cursor.")
+        : tr("The graph shows no measurement yet: run an experiment or drag a measurement from the History "
+             "onto the graph, then turn on Cursor in the graph's toolbar.");
+    return refusal + QStringLiteral("\n\n") + advice;
+}
+
 // ---- Drawing --------------------------------------------------------------------------------
 
 bool CGraphWindow::cursorPixel(int plotIndex, double x, double y, QPoint &pixel)

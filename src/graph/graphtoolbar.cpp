@@ -116,6 +116,13 @@ void CGraphWindow::InitToolBar()
     connect(m_pToolBarToggleButton, &QPushButton::clicked, this, &CGraphWindow::OnGraphToggle);
 }
 
+int CGraphWindow::toolStripWidth() const
+{
+    const QMargins margins = contentsMargins();
+    // The toggle button's 40 px stand left of the bar (right of it in a right-to-left layout).
+    return margins.left() + margins.right() + 41 + (m_pToolBar ? m_pToolBar->sizeHint().width() : 0);
+}
+
 void CGraphWindow::OnGraphToggle()
 {
     if (!m_pToolBar || !m_pToolBarToggleButton)

@@ -140,6 +140,8 @@ public:
     void SetGraphType(int type) { m_graphType = type; }
     bool LoggerIsRunning() const { return m_bRunning; }
     void RepaintGraph(int paintMode);
+    // The width at which the tool strip shows every button, none behind its overflow arrow.
+    int toolStripWidth() const;
 
     // Scales and axes.
     void RebuildScales();
@@ -216,6 +218,9 @@ public:
     QString cursor2Text();
     QString cursor3Text();
     QString areaText(double area);
+    // A refusal for want of a selected plot, followed by the step the user takes on this graph
+    // (null: none open) so that the analysis finds one.
+    static QString withSelectPlotAdvice(const QString &refusal, const CGraphWindow *graph);
     // Pixel of a cursor's sample; false when the cursor's plot or series is gone.
     bool cursorPixel(int plotIndex, double x, double y, QPoint &pixel);
     // Which cursor lies within a few pixels of p: 1, 2, 3 or 0.

@@ -1,7 +1,6 @@
 #include "graph/statisticsdialog.h"
 #include "ui_statisticsdialog.h"
 
-#include "app/helpers.h"
 #include "app/sorvantawindow.h"
 #include "core/databranch.h"
 #include "core/datafolder.h"
@@ -21,7 +20,7 @@ QString seriesTitle(CDataManager *data, int key)
         return QString();
     QString title = series->m_Name;
     if (!series->m_Unit.isEmpty())
-        title += QStringLiteral(" (%1)").arg(GetUnitPrefix(series->m_UnitPrefix) + series->m_Unit);
+        title += QStringLiteral(" (%1)").arg(series->m_Unit); // the prefix is part of the unit text
     if (CDataFolder *run = data->GetDataFolder(series->m_ParentKey))
         title = run->m_Name + QStringLiteral(": ") + title;
     return title;

@@ -694,6 +694,8 @@ void CWindowsManager::onOpenTableWindow()
     ShowTableWindow();
     // Opened on recorded data, the table shows the last run at once rather than an empty grid.
     CTableWindow *table = m_pTableWindow;
+    if (table && m_pCurrentGraph)
+        table->arrangeBeside(m_pCurrentGraph, m_pCurrentGraph->toolStripWidth());
     CDataManager *data = CDataManager::m_pDataManager;
     CDataFolder *run = data ? data->GetLastDataFolder() : nullptr;
     if (table && run && !table->isRunning() && !m_runInProgress && !CSettings::weatherMode())

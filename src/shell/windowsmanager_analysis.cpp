@@ -74,7 +74,7 @@ void quickFunction(CWindowsManager *manager, CFunctions::Kind kind, bool expandL
 
 void CWindowsManager::askToSelectPlot()
 {
-    CPrompt::about(this, tr("Error"), tr("Please select plot."));
+    CPrompt::about(this, tr("Error"), CGraphWindow::withSelectPlotAdvice(tr("Please select plot."), m_pCurrentGraph));
 }
 
 void CWindowsManager::onLinearCurveFitFunc()

@@ -1,5 +1,9 @@
 #include "views/historytreemodel.h"
 
+#include "core/databranch.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
+
 #include <QStringList>
 
 HistoryTreeItem::HistoryTreeItem(const QVariant &data, HistoryTreeItem *parent)
@@ -154,9 +158,29 @@ int CHistoryTreeModel::columnCount(const QModelIndex &) const
 
 QVariant CHistoryTreeModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
+        return QVariant();
+    if (role == Qt::AccessibleTextRole)
+        return accessibleText(getItem(index)->data());
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     return getItem(index)->data();
+}
+
+QString CHistoryTreeModel::accessibleText(const QVariant &key)
+{
+    // A screen reader would read the key the row holds; it reads what the row's widget shows.
+    CDataManager *data = CDataManager::m_pDataManager;
+    if (!data || !key.isValid())
+        return QString();
+    if (const CDataFolder *run = data->GetDataFolder(key.toInt()))
+        return run->m_Name;
+    const CDataBranch *series = data->GetDataBranch(key.toInt());
+    if (!series)
+        return QString();
+    if (series->m_Unit.isEmpty())
+        return series->m_Name;
+    return series->m_Name + QStringLiteral(" (") + series->m_Unit + QLatin1Char(')');
 }
 
 bool CHistoryTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -65,6 +65,10 @@ public:
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
+    // The name a row shows, for the accessibility role: the run's name, or the series' name
+    // and unit; empty for a key that names nothing.
+    static QString accessibleText(const QVariant &key);
+
 private:
     void forgetKeys(HistoryTreeItem *item);
 

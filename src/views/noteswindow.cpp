@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 
 namespace
 {
@@ -25,6 +26,24 @@ const int Alignments[3] = { int(Qt::AlignLeft), int(Qt::AlignCenter), int(Qt::Al
 void writeColor(QDataStream &out, qint16 tag, const QColor &c)
 {
     out << tag << qint32(c.red()) << qint32(c.green()) << qint32(c.blue());
+}
+
+// The window look's style sheet draws its own arrow box, for which the box's size hint leaves
+// too little room: "12" showed cut. The box is made as wide as its widest entry needs in the
+// font and style it has now, the arrow box and frame measured by the style itself.
+void fitToEntries(QComboBox *box)
+{
+    int widest = 0;
+    const QFontMetrics metrics(box->font());
+    for (int i = 0; i < box->count(); ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(box->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.rect = QRect(0, 0, qMax(box->width(), 200), qMax(box->height(), 30));
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    // The label is drawn a pixel in from each side of the field; a blank's width to spare.
+    const int spare = 2 + metrics.horizontalAdvance(QLatin1Char(' '));
+    box->setMinimumWidth(option.rect.width() - field.width() + widest + spare);
 }
 } // namespace
 
@@ -131,7 +150,7 @@ void cnoteswindow::initWindow()
     for (int size : { 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72 })
         cb_fontSize->addItem(QString::number(size));
     cb_fontSize->setCurrentText(QStringLiteral("12"));
-    // Wide enough for every entry in whatever font the boxes get.
+    // The size hints follow the entries; the window look's arrow box is allowed for below.
     cb_fontFamilies->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cb_fontSize->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cb_textAlignment->addItem(QIcon(QStringLiteral(":/images/notes/Align-left_normal.png")), QString());
@@ -165,6 +184,18 @@ void cnoteswindow::initWindow()
         "QPushButton:checked { background-color: rgb(240,240,255); color: black; }");
     for (QPushButton *button : { btn_bold, btn_italic, btn_underlined })
         button->setStyleSheet(style);
+    for (QComboBox *box : { cb_fontFamilies, cb_fontSize }) {
+        fitToEntries(box);
+        box->installEventFilter(this);
+    }
+}
+
+bool cnoteswindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool look = event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
+    if (look && (watched == cb_fontFamilies || watched == cb_fontSize))
+        fitToEntries(static_cast<QComboBox *>(watched));
+    return CSorvantaWindow::eventFilter(watched, event);
 }
 
 void cnoteswindow::SetText(QString &text)

@@ -112,6 +112,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Keeps the font boxes wide enough for their entries when their font or style changes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildForm();

@@ -717,6 +717,32 @@ void CTableWindow::onTableDataPressed(QModelIndex) { }
 void CTableWindow::onTableDataClicked(QModelIndex) { }
 void CTableWindow::onTableIndexColumnPressed(QModelIndex) { }
 
+void CTableWindow::arrangeBeside(QWidget *graph, int graphKeeps)
+{
+    if (!graph || graph->isHidden() || graph->isMaximized() || isMaximized())
+        return;
+    const QRect over = graph->geometry();
+    const QRect table = geometry();
+    if (!over.intersects(table) || over.left() >= table.left())
+        return;
+    // As tall as the graph's column; its own width, but the graph keeps half its width and what
+    // it asks for, as far as the table's least width allows.
+    const int keep = qMax(over.width() / 2, graphKeeps);
+    const int width = qMax(qMin(table.width(), over.width() - keep), minimumSizeHint().width());
+    QRect placed(QPoint(table.right() - width + 1, over.top()), table.bottomRight());
+    if (placed.left() > over.right()) {
+        // The graph already made room for another table: this one reaches up to the graph.
+        placed.setLeft(qMax(over.right() + 1, table.left()));
+        setGeometry(placed);
+        return;
+    }
+    const int left = placed.left() - over.left();
+    if (left < graph->minimumWidth())
+        return;
+    graph->resize(left, over.height());
+    setGeometry(placed);
+}
+
 void CTableWindow::onTableWindowStateChanged(Qt::WindowStates, Qt::WindowStates newState)
 {
     if (newState == Qt::WindowActive && m_pWindowsManager)

@@ -82,6 +82,11 @@ public:
     // Shows a recorded run and the series derived from it, in their own colours; nothing while
     // the table follows a run.
     void showRun(int folderKey);
+    // A table opened on the graph it lies over: it stands at the graph's right, as tall as the
+    // graph, and the graph ends where it begins, so that a click on the graph does not bury it.
+    // The graph keeps at least half its width and graphKeeps pixels where it can. Nothing when
+    // they do not overlap or the graph would be left narrower than its minimum.
+    void arrangeBeside(QWidget *graph, int graphKeeps);
     void updateTable();
     int getCurrentVisibleRowsCount() const;
 

@@ -125,6 +125,7 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->currentId(), w->pageIds().first());
         QCOMPARE(w->windowTitle(), QStringLiteral("Timing Wizard: Step 1 of 2 - Measurement"));
+        QCOMPARE(w->ui->questionLabel->text(), QStringLiteral("What do you want to measure?"));
         QVERIFY(w->ui->timeRadioButton->isChecked());
         QCOMPARE(w->m_measurement, 0);
         QCOMPARE(w->size(), QSize(471, 300));
@@ -154,7 +155,7 @@ private slots:
                               << QString() << QStringLiteral("time");
         QTest::newRow("velocity") << 1
                                   << QStringList{QStringLiteral("At one gate"), QStringLiteral("Between gates"),
-                                                 QStringLiteral("Collission (two gates)")}
+                                                 QStringLiteral("Collision (two gates)")}
                                   << QStringLiteral("Distance") << QStringLiteral("velocity");
         QTest::newRow("acceleration") << 2
                                       << QStringList{QStringLiteral("At one gate"), QStringLiteral("Between gates")}

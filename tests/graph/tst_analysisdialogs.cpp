@@ -4,7 +4,6 @@
 #include "graphfixture.h"
 #include "testmain.h"
 
-#include "app/helpers.h"
 #include "graph/averagedialog.h"
 #include "graph/curvefitdialog.h"
 #include "graph/errorbardialog.h"
@@ -233,12 +232,29 @@ private slots:
         QCOMPARE(created.size(), 1);
     }
 
+    // Without cursor 1 the refusal says which step is missing on this graph.
+    void curveFitWithoutCursorAsksForAPlot_data()
+    {
+        QTest::addColumn<bool>("plotted");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one plot, Cursor off")
+            << true
+            << "Please select plot.\n\nTurn on Cursor in the graph's toolbar, or click the plot you want. The "
+               "analysis uses that plot from the Cursor to the Second Cursor, or all of it without a Second Cursor.";
+        QTest::newRow("no plot")
+            << false
+            << "Please select plot.\n\nThe graph shows no measurement yet: run an experiment or drag a measurement "
+               "from the History onto the graph, then turn on Cursor in the graph's toolbar.";
+    }
     void curveFitWithoutCursorAsksForAPlot()
     {
+        QFETCH(bool, plotted);
+        QFETCH(QString, text);
         DialogBench b;
         const int key = b.f.series(CGraphWindow::DerivedCode, line(30, 1.0, 0.0));
         CGraphWindow *g = b.graph();
-        g->AddPlot(GraphFixture::plot(key));
+        if (plotted)
+            g->AddPlot(GraphFixture::plot(key));
         b.host.setCurrentGraph(g);
         QSignalSpy created(GraphFixture::hub(), &CSorvantaSignals::newFunctionData);
 
@@ -249,7 +265,7 @@ private slots:
         QCOMPARE(b.f.prompt.m_requests.size(), 1);
         QCOMPARE(b.f.prompt.m_requests.at(0).kind, CPrompt::About);
         QCOMPARE(b.f.prompt.m_requests.at(0).title, QStringLiteral("Error"));
-        QCOMPARE(b.f.prompt.m_requests.at(0).text, QStringLiteral("Please select plot."));
+        QCOMPARE(b.f.prompt.m_requests.at(0).text, text);
         QVERIFY(dialog.isVisible());
         QCOMPARE(created.size(), 0);
     }
@@ -374,9 +390,8 @@ private slots:
         QFETCH(double, interval);
         QFETCH(QStringList, texts);
         DialogBench b;
-        const int key = b.f.series(CGraphWindow::DerivedCode, values, interval);
+        const int key = b.f.series(CGraphWindow::DerivedCode, values, interval, 0, QStringLiteral("Force"));
         b.f.data->GetDataFolder(b.f.runKey)->m_Name = QStringLiteral("Run 7");
-        const QString unit = GetUnitPrefix(b.f.branch(key)->m_UnitPrefix) + b.f.branch(key)->m_Unit;
 
         StatisticsDialog dialog(nullptr, &b.host);
         QCOMPARE(dialog.ui->progressBar->minimum(), 0);
@@ -392,7 +407,7 @@ private slots:
         QCOMPARE(shown, texts);
         // Which series the figures describe: its run, name and unit.
         QVERIFY(!dialog.ui->seriesLabel->isHidden());
-        QCOMPARE(dialog.ui->seriesLabel->text(), QStringLiteral("Run 7: %1 (%2)").arg(b.f.branch(key)->m_Name, unit));
+        QCOMPARE(dialog.ui->seriesLabel->text(), QStringLiteral("Run 7: Force (u)"));
         if (QByteArray(QTest::currentDataTag()) == "four") {
             // The labels' new sizes reach the layout through the event loop.
             QCoreApplication::processEvents();
@@ -402,6 +417,64 @@ private slots:
         QTest::mouseClick(dialog.ui->closeButton, Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), 0);
+    }
+
+    // A catalogue series carries its prefix in its unit text: every read-out shows the prefix once.
+    void catalogueUnitsShowTheirPrefixOnce_data()
+    {
+        QTest::addColumn<int>("measurement");
+        QTest::addColumn<QString>("statisticsTitle");
+        QTest::addColumn<QString>("scaleTitle");
+        QTest::addColumn<QString>("cursorText");
+        QTest::addColumn<QString>("areaText");
+        QTest::newRow("kilo") << 2 << "Run 7: Pressure (kPa)" << "Pressure(kPa)" << "Pressure x=1s  y=101kPa "
+                              << "Area = 2.5 (kPa*s)";
+        QTest::newRow("milli") << 0 << "Run 7: Pressure (mbar)" << "Pressure(mbar)" << "Pressure x=1s  y=101mbar "
+                               << "Area = 2.5 (mbar*s)";
+        QTest::newRow("none") << 1 << "Run 7: Pressure (atm)" << "Pressure(atm)" << "Pressure x=1s  y=101atm "
+                              << "Area = 2.5 (atm*s)";
+    }
+    void catalogueUnitsShowTheirPrefixOnce()
+    {
+        QFETCH(int, measurement);
+        DialogBench b;
+        const int record = GraphFixture::pickRecord([](const CSensorParametersInfo &r) {
+            return r.m_name == QLatin1String("Pressure") && r.usedMeasurements() == 3
+                && r.m_measurements[0].m_unit == QLatin1String("bar") && r.m_measurements[1].m_unit == QLatin1String("atm")
+                && r.m_measurements[2].m_unit == QLatin1String("Pa");
+        });
+        QVERIFY(record >= 0);
+        CDataFolder *run = b.f.data->GetDataFolder(b.f.runKey);
+        run->m_Name = QStringLiteral("Run 7");
+        const int key = b.f.data->CreateDataBranch(record, 1.0, 0, measurement, b.f.runKey);
+        run->AddBranchKey(key);
+        for (int i = 0; i < 4; ++i)
+            b.f.branch(key)->AddSample(i, 100.0 + i);
+
+        StatisticsDialog dialog(nullptr, &b.host);
+        dialog.init(key, 0, -1);
+        QFETCH(QString, statisticsTitle);
+        QCOMPARE(dialog.ui->seriesLabel->text(), statisticsTitle);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.ui->resultGrid->isHidden(), 20000);
+        if (QByteArray(QTest::currentDataTag()) == "kilo") {
+            dialog.show();
+            QCoreApplication::processEvents();
+            saveReview(&dialog, QStringLiteral("statistics_dialog_kpa.png"));
+        }
+
+        CGraphWindow *graph = b.graph();
+        QList<int> keys { key };
+        graph->AddPlotsFromKeyArray(keys);
+        QFETCH(QString, scaleTitle);
+        QCOMPARE(graph->GetPlot(0).nameWithUnit(), scaleTitle);
+        graph->m_cursorPlot = 0;
+        graph->m_cursorIndex = 1;
+        graph->m_cursorX = 1.0;
+        graph->m_cursorY = 101.0;
+        QFETCH(QString, cursorText);
+        QCOMPARE(graph->cursor1Text(), cursorText);
+        QFETCH(QString, areaText);
+        QCOMPARE(graph->areaText(2.5), areaText);
     }
 
     // The series' lock held by the test holds the computation back on its pool thread.

@@ -236,7 +236,7 @@ private slots:
         for (const CPrompt::Request &request : qAsConst(m_prompt.m_requests)) {
             QCOMPARE(request.kind, CPrompt::About);
             QCOMPARE(request.title, QStringLiteral("Error"));
-            QCOMPARE(request.text, text);
+            QVERIFY2(request.text.startsWith(text), qPrintable(request.text)); // then the step to take
         }
         QVERIFY(!action.isChecked());
         QCOMPARE(m_data->GetNumDataBranches(), seriesBefore);
@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(graph()->GetNumPlots(), 1);
         // No "select plot" answer: the library speaks for itself.
         for (const CPrompt::Request &request : qAsConst(m_prompt.m_requests))
-            QVERIFY(request.text != QStringLiteral("Please select plot."));
+            QVERIFY(!request.text.startsWith(QStringLiteral("Please select plot.")));
     }
 
     void manualCurveFitDoesNothing()

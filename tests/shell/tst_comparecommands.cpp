@@ -163,7 +163,7 @@ private slots:
         const CPrompt::Request box = f.m_prompt.m_requests.first();
         QCOMPARE(box.kind, CPrompt::About);
         QCOMPARE(box.title, QStringLiteral("Error"));
-        QCOMPARE(box.text, QStringLiteral("Please select plot."));
+        QVERIFY2(box.text.startsWith(QStringLiteral("Please select plot.\n\n")), qPrintable(box.text));
         QCOMPARE(f.m_prompt.m_parents.first(), &manager());
         QCOMPARE(answerer.m_seen, 0);
         QCOMPARE(data()->GetNumDataBranches(), before);

@@ -14,6 +14,7 @@
 #include "views/historywindow.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -171,6 +172,34 @@ private slots:
         QVERIFY(m_manager->hasDataToSave());
         // The source of the last row stands open.
         QVERIFY(m_history->treeView()->isExpanded(dRow.parent()));
+    }
+
+    // A screen reader reads each row by the name its widget shows, not by the key it holds.
+    void rowsReadTheirNamesToAScreenReader()
+    {
+        showHistory();
+        CDataFolder *run = makeRun(QStringLiteral("Run 1"));
+        const int temperature = makeSeries(run, QStringLiteral("Temperature"), QStringLiteral("°C"));
+        makeSeries(run, QStringLiteral("Light"));
+        makeDerived(temperature, QStringLiteral("Linear(Temperature)"));
+        m_history->Restore(true);
+        m_history->treeView()->expandAll();
+
+        QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(m_history->treeView());
+        QVERIFY(tree);
+        QStringList names;
+        for (int i = 0; i < tree->childCount(); ++i) {
+            QAccessibleInterface *row = tree->child(i);
+            if (row && row->role() == QAccessible::TreeItem)
+                names << row->text(QAccessible::Name);
+        }
+        QCOMPARE(names,
+            (QStringList { "Run 1", "Light", "Temperature (°C)", "Linear(Temperature)" }));
+        QCOMPARE(m_history->model()->data(m_history->model()->indexOfKey(temperature), Qt::AccessibleTextRole),
+            QVariant(QStringLiteral("Temperature (°C)")));
+        // The key stays what the row holds for everything else.
+        QCOMPARE(m_history->model()->data(m_history->model()->indexOfKey(temperature), Qt::DisplayRole),
+            QVariant(temperature));
     }
 
     void restoreListsEachParentsSeriesInReverse()

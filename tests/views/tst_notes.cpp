@@ -7,11 +7,14 @@
 #include "shell/windowsmanager.h"
 #include "views/noteswindow.h"
 
+#include "ui_noteswindow.h"
+
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -102,6 +105,45 @@ private slots:
         for (int i = 0; i < m_notes->cb_fontFamilies->count(); ++i)
             QVERIFY2(!m_notes->cb_fontFamilies->itemText(i).contains(QLatin1Char('[')),
                 qPrintable(m_notes->cb_fontFamilies->itemText(i)));
+    }
+
+    // Every entry of the family and size boxes fits their text field, in the form's font and in
+    // a larger one given to the boxes later.
+    void fontBoxesShowTheirEntriesWhole_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("form's font") << 0;
+        QTest::newRow("larger font") << 20;
+    }
+    void fontBoxesShowTheirEntriesWhole()
+    {
+        QFETCH(int, points);
+        m_manager->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+        m_notes->resize(700, 300);
+        if (points > 0) {
+            for (QComboBox *box : { m_notes->cb_fontFamilies, m_notes->cb_fontSize }) {
+                QFont larger = box->font();
+                larger.setPointSize(points);
+                box->setFont(larger);
+            }
+        }
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(!m_notes->ui->groupBox_combos->layout()->geometry().isEmpty());
+        for (QComboBox *box : { m_notes->cb_fontFamilies, m_notes->cb_fontSize }) {
+            if (points > 0)
+                QCOMPARE(box->font().pointSize(), points);
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            const QRect field =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            const QFontMetrics metrics(box->font());
+            for (int i = 0; i < box->count(); ++i) {
+                const int needed = metrics.horizontalAdvance(box->itemText(i)) + 2; // drawn 1 px in
+                QVERIFY2(needed <= field.width(),
+                    qPrintable(QStringLiteral("%1: %2 px in a %3 px field").arg(box->itemText(i)).arg(needed).arg(field.width())));
+            }
+        }
     }
 
     void formattingHandlers_data()

@@ -10,6 +10,7 @@
 #include "core/setupinfo.h"
 #include "datarecordspeer.h"
 #include "files/workspaceloader.h"
+#include "graph/graphwindow.h"
 #include "scriptedprompt.h"
 #include "setup/setupwindow.h"
 #include "shell/windowsmanager.h"
@@ -38,6 +39,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QToolBar>
 
 #include <memory>
 #include <thread>
@@ -162,6 +164,68 @@ private slots:
         QVERIFY(!m_table->isRunning());
         QVERIFY(m_table->toolBar()->isEnabled());
         m_setup->m_SelectedSensors.clear();
+    }
+
+    // Work Space > Table in the lab layout: the table opens at the right of the graph's column,
+    // as tall as the column, and the graph ends where it begins, keeping every tool button in
+    // view; a click on the graph leaves the tables in view.
+    void aTableOpensBesideTheGraphAndStaysInView_data()
+    {
+        QTest::addColumn<QSize>("workspace");
+        QTest::addColumn<bool>("ownWidth");
+        QTest::newRow("laptop") << QSize(1280, 700) << false;
+        QTest::newRow("wide screen") << QSize(1800, 900) << true;
+    }
+    void aTableOpensBesideTheGraphAndStaysInView()
+    {
+        QFETCH(QSize, workspace);
+        QFETCH(bool, ownWidth);
+        // The first table of the workspace.
+        m_table->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_table = nullptr;
+        m_manager->resize(workspace);
+        m_manager->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+        m_manager->InitWindowsArrangement();
+        CGraphWindow *graph = m_manager->m_pCurrentGraph;
+        QVERIFY(graph);
+        QCOMPARE(graph->geometry(), QRect(380, 0, workspace.width() - 380, workspace.height()));
+
+        m_manager->onOpenTableWindow();
+        CTableWindow *table = m_manager->m_pTableWindow;
+        QVERIFY(table);
+        const QSize view = m_manager->viewport()->size();
+        QCOMPARE(table->geometry().topRight(), QPoint(view.width() - 2, 0));
+        QCOMPARE(table->geometry().bottom(), view.height() - 2);
+        QCOMPARE(graph->geometry(), QRect(380, 0, table->x() - 380, workspace.height()));
+        if (ownWidth)
+            QCOMPARE(table->width(), 450);
+        QVERIFY(table->width() >= table->minimumSizeHint().width());
+        QCoreApplication::processEvents();
+        QToolBar *tools = graph->findChild<QToolBar *>();
+        QVERIFY(tools);
+        for (QAction *action : tools->actions())
+            QVERIFY2(tools->widgetForAction(action)->isVisible(), qPrintable(action->text()));
+
+        // A second table stands over the first, reaching up to the graph, 20 px in from the right
+        // and the bottom; the graph is left as it is.
+        const QRect graphBeside = graph->geometry();
+        m_manager->onOpenTableWindow();
+        CTableWindow *second = m_manager->m_pTableWindow;
+        QVERIFY(second != table);
+        QCOMPARE(graph->geometry(), graphBeside);
+        QCOMPARE(second->geometry(),
+            QRect(QPoint(graph->geometry().right() + 1, 0), QPoint(view.width() - 22, view.height() - 22)));
+
+        QTest::mouseClick(graph->widget() ? graph->widget() : graph, Qt::LeftButton, Qt::NoModifier,
+            QPoint(graph->width() / 2, graph->height() / 2));
+        QTRY_COMPARE(m_manager->activeSubWindow(), static_cast<QMdiSubWindow *>(graph));
+        QCOMPARE(second->visibleRegion().boundingRect(), second->rect());
+        if (QByteArray(QTest::currentDataTag()) == "laptop") {
+            QCoreApplication::processEvents();
+            QVERIFY(m_manager->grab().save(reviewFolder() + QStringLiteral("/table_beside_graph.png")));
+        }
     }
 
     // Work Space > Table on recorded data: the last run with its derived series, in the colours
