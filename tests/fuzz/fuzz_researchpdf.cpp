@@ -26,6 +26,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     return 0;
 }
 
+extern "C" void quvarinFuzzReplayDone()
+{
+    delete s_window;
+    s_window = nullptr;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > MaxInput || !s_window)

@@ -110,6 +110,16 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     return 0;
 }
 
+extern "C" void quvarinFuzzReplayDone()
+{
+    CWorkspaceLoader::getInstance()->m_pWorkspace = nullptr;
+    delete s_workspace;
+    s_workspace = nullptr;
+    CPrompt::setBackend(nullptr);
+    delete s_app;
+    s_app = nullptr;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > MaxInput)

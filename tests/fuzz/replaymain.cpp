@@ -11,6 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
+// A target that keeps its windows for every input closes them here: what their QML engines hold
+// lives in the engines' own pages, which the leak check at exit does not read.
+extern "C" __attribute__((weak)) void quvarinFuzzReplayDone();
 
 int main(int argc, char **argv)
 {
@@ -44,5 +47,7 @@ int main(int argc, char **argv)
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     }
     std::fprintf(stderr, "replayed %zu inputs\n", inputs.size());
+    if (quvarinFuzzReplayDone)
+        quvarinFuzzReplayDone();
     return 0;
 }

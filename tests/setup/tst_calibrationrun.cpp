@@ -41,8 +41,14 @@ public:
     }
     ~RunAnswerer() override
     {
+        // The polling timer stops in the worker thread first: a running timer is moved by a queued
+        // call, which would reach the object only after it is gone and leak what it carries.
         QMetaObject::invokeMethod(
-            this, [this] { moveToThread(QCoreApplication::instance()->thread()); },
+            this,
+            [this] {
+                qDeleteAll(findChildren<QTimer *>());
+                moveToThread(QCoreApplication::instance()->thread());
+            },
             Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
