@@ -92,7 +92,10 @@ QString CWorkspaceSaver::suggestedFrom(const QString &name, const QString &suffi
 {
     // Looked for in the file name only: a folder called "swk-files" keeps its name.
     const int nameStart = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1;
-    const int at = name.indexOf(s_dataFileSuffix, nameStart, Qt::CaseInsensitive);
+    // A workspace's own ending is the one replaced: "swkdemo.swk" suggests "swkdemo.qvd".
+    const int at = name.endsWith(QLatin1Char('.') + s_dataFileSuffix, Qt::CaseInsensitive)
+        ? name.size() - s_dataFileSuffix.size()
+        : name.indexOf(s_dataFileSuffix, nameStart, Qt::CaseInsensitive);
     return at < 0 ? name : name.left(at) + suffix;
 }
 

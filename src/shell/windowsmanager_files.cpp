@@ -48,11 +48,18 @@ bool CWindowsManager::readSucceeded(int result)
         return false;
     QWidget *parent = m_pMainWindow ? static_cast<QWidget *>(m_pMainWindow) : this;
     // Found before anything was read: the workspace is as it was.
-    if (result == workspacefile::EmptyFile || result == workspacefile::NotWorkspace) {
-        const QString text = result == workspacefile::EmptyFile ? tr("The file is empty.")
-                                                                : tr("The file is not a Quvarin workspace.");
-        CPrompt::information(
-            parent, tr("Quvarin"), text + QLatin1Char('\n') + QDir::toNativeSeparators(m_fileToOpen));
+    if (result == workspacefile::EmptyFile || result == workspacefile::NotWorkspace
+        || result == workspacefile::CannotOpen) {
+        QString text = result == workspacefile::EmptyFile ? tr("The file is empty.")
+            : result == workspacefile::NotWorkspace       ? tr("The file is not a Quvarin workspace.")
+                                                          : tr("The file could not be opened.");
+        text += QLatin1Char('\n') + QDir::toNativeSeparators(m_fileToOpen);
+        if (result == workspacefile::CannotOpen) {
+            QFile file(m_fileToOpen);
+            if (!file.open(QIODevice::ReadOnly))
+                text += QLatin1Char('\n') + file.errorString();
+        }
+        CPrompt::information(parent, tr("Quvarin"), text);
         return false;
     }
     // The reader stops at the first bad record: show what it read, and say that it stopped.
@@ -180,7 +187,8 @@ void CWindowsManager::onOpenFile()
     CWorkspaceLoader *loader = CWorkspaceLoader::getInstance();
     // A file that cannot be a workspace is refused before the open one is dropped.
     const int check = loader->checkFile(m_fileToOpen);
-    if (check == workspacefile::EmptyFile || check == workspacefile::NotWorkspace) {
+    if (check == workspacefile::EmptyFile || check == workspacefile::NotWorkspace
+        || check == workspacefile::CannotOpen) {
         readSucceeded(check);
         return;
     }

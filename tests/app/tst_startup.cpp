@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "boxcloser.h"
+#include "scriptedprompt.h"
 
 #include "app/keepawake.h"
 #include "app/multilanguage.h"
@@ -54,6 +55,8 @@ int startupChild(int argc, char **argv)
     char *childArgv[] = { argv[0], nullptr };
     Q_UNUSED(argc)
     return runQuvarin(childArgc, childArgv, [eventPath](CSorvantaApp &app, MainWindow &window) {
+        // The file sent is empty: opening it says so in a box nobody would close.
+        ScopedScriptedPrompt answers;
         QJsonObject state;
         state[QStringLiteral("name")] = QCoreApplication::applicationName();
         state[QStringLiteral("version")] = QCoreApplication::applicationVersion();
@@ -384,6 +387,8 @@ private slots:
                 QVERIFY(file.open(QIODevice::WriteOnly));
             }
         }
+        // The files made here are empty: opening one says so instead of opening it.
+        ScopedScriptedPrompt answers;
         CWindowsManager manager(nullptr);
         QCOMPARE(manager.openRequestedFile(path), opened);
         QCOMPARE(manager.lastOpenedFile(), opened ? path : QString());

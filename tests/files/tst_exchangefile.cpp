@@ -300,6 +300,8 @@ private slots:
         QTest::addColumn<QString>("suggested");
         QTest::addColumn<QString>("written");
         QTest::newRow("mobile, saved workspace") << false << "/lab/Trial.SWK" << "a.qvd" << "/lab/Trial.qvd" << "a.qvd";
+        QTest::newRow("mobile, name starting with swk")
+            << false << "/lab/swkdemo.swk" << "d.qvd" << "/lab/swkdemo.qvd" << "d.qvd";
         QTest::newRow("mobile, swk only in the folder")
             << false << "/swk/trial" << "b.QVD" << "/swk/trial" << "b.QVD";
         QTest::newRow("mobile, nothing saved") << false << ""

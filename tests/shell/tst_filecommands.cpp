@@ -510,6 +510,26 @@ private slots:
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-before"));
     }
 
+    // A name that cannot be opened (here a folder) is refused before the open workspace goes.
+    void fileThatCannotBeOpenedOpensNothing()
+    {
+        const QString path = pathOf(QStringLiteral("folder.swk"));
+        QVERIFY(QDir().mkpath(path));
+        addRun(QStringLiteral("Mine"));
+        manager().setHasDataToSave(true);
+        manager().m_currentFilePath = QStringLiteral("before.swk");
+        m_window->setWindowTitle(QStringLiteral("Quvarin-before"));
+
+        manager().openFile(path);
+        QCOMPARE(m_prompt.texts().size(), 1);
+        QVERIFY2(m_prompt.texts().first().startsWith(QStringLiteral("The file could not be opened.\n") + path),
+                 qPrintable(m_prompt.texts().first()));
+        QCOMPARE(runNames(), QStringList { QStringLiteral("Mine") });
+        QVERIFY(manager().hasDataToSave());
+        QCOMPARE(manager().m_currentFilePath, QStringLiteral("before.swk"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-before"));
+    }
+
     // A weather-station file without graph or table blocks gets both, each shown the newest run.
     void weatherFileGetsGraphAndTable()
     {

@@ -6,6 +6,7 @@
 #include "app/sorvantasignals.h"
 #include "core/logicmanager.h"
 #include "fakelogger.h"
+#include "scriptedprompt.h"
 #include "logger/dravionmanager.h"
 #include "setup/runbuttons.h"
 #include "setup/setupwindow.h"
@@ -175,10 +176,13 @@ private slots:
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
+        // The files made here are empty: opening one says so instead of opening it.
+        ScopedScriptedPrompt answers;
         // A second instance's message: the path, then a zero byte and whatever follows.
         m_window->onRreceivedMessage(7, path.toUtf8() + QByteArray("\0junk", 5));
         QVERIFY(logText().contains(("onRreceivedMessage openFile: " + path).toUtf8()));
         QCOMPARE(m_window->m_windowsManager.lastOpenedFile(), opens ? path : QString());
+        QCOMPARE(answers.prompt.texts(), opens ? QStringList { "The file is empty.\n" + path } : QStringList());
     }
 
     void delayedOpenLeavesTheLandingPage_data()
@@ -201,6 +205,7 @@ private slots:
         CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals;
         QSignalSpy connect(hub, qOverload<>(&CSorvantaSignals::ConnectLogger));
         QSignalSpy standard(hub, &CSorvantaSignals::StartStandardMode);
+        ScopedScriptedPrompt answers;
         m_window->m_pendingOpenPath = path;
         m_window->openFileDelayed();
         QCOMPARE(connect.size(), exists ? 1 : 0);

@@ -208,7 +208,10 @@ private slots:
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->isModal());
-        QCOMPARE(dialog->pos(), f.m_window->geometry().topLeft());
+        // Below the menu bar, which stays in reach.
+        const QRect area = f.m_window->researchArea();
+        QCOMPARE(dialog->pos(), f.m_window->mapToGlobal(area.topLeft()));
+        QVERIFY(dialog->pos().y() >= f.m_window->mapToGlobal(f.m_window->m_menuBar.geometry().bottomLeft()).y());
         QCOMPARE(f.m_window->m_aiBotButtonState, 1);
         // The assistant button takes its place a second later, not at once.
         auto *reposition = f.m_window->findChild<QTimer *>(

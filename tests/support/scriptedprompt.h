@@ -43,3 +43,10 @@ public:
     QList<Request> m_requests;
     QMessageBox::StandardButton m_whenScriptEnds;
 };
+
+// A scripted prompt installed for one scope, the previous backend put back at its end.
+struct ScopedScriptedPrompt {
+    ScriptedPrompt prompt;
+    CPrompt *const previous = CPrompt::setBackend(&prompt);
+    ~ScopedScriptedPrompt() { CPrompt::setBackend(previous); }
+};
