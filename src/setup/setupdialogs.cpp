@@ -25,6 +25,8 @@ CSorvantaSignals *hub()
 constexpr int kColorimeterFamily = 0x19;
 constexpr int kNormalRun = 0;
 constexpr int kTimingRun = 1;
+// The form's size: room for the timing choices and the largest gate picture.
+const QSize kTimingRunSize(582, 469);
 
 } // namespace
 
@@ -187,6 +189,14 @@ void CExperimentModeDialog::UpdateStatus(int timingSensorCount)
 
 void CExperimentModeDialog::UpdateModeButtons()
 {
+    // The timing run's choices take room only while they are shown, with space kept for the
+    // gate pictures they bring; the normal run has none.
+    const bool timing = m_runMode == kTimingRun;
+    ui->modesTab->setVisible(timing);
+    if (timing)
+        resize(size().expandedTo(kTimingRunSize));
+    else
+        adjustSize();
     if (m_runMode == kNormalRun) {
         ui->normalRunButton->setChecked(true);
         ui->timingRunButton->setChecked(false);
