@@ -25,6 +25,7 @@ CSorvantaSignals *hub()
 constexpr int kColorimeterFamily = 0x19;
 constexpr int kNormalRun = 0;
 constexpr int kTimingRun = 1;
+constexpr int kModeSpacing = 24;
 // The form's size: room for the timing choices and the largest gate picture.
 const QSize kTimingRunSize(582, 469);
 
@@ -166,6 +167,8 @@ void CExperimentModeDialog::Init(MainWindow *mainWindow)
         = QStringLiteral("QPushButton:flat {   border: none; background-color:rgb(255,255,255)}");
     ui->normalRunButton->setStyleSheet(flat);
     ui->timingRunButton->setStyleSheet(flat);
+    // The two mode names stand apart, not run together.
+    ui->modeButtonsLayout->setHorizontalSpacing(kModeSpacing);
     ui->parameterLabel->hide();
     ui->unitLabel->hide();
     ui->timingParameterEdit->hide();
