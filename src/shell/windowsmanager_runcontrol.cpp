@@ -717,8 +717,9 @@ void CWindowsManager::OnLoggerStatusArrived(int)
     } else if (m_loggerType == CLogicManager::DravionType) {
         count = countTimingSensors(true);
         if (m_pFirmwareDialog) {
+            // Firmware major and minor, the model pair, then the boot loader's major and minor.
             const int *v = setup->m_LoggerVersion;
-            m_pFirmwareDialog->updateConnectionStatus(true, v[0], v[1], v[2], v[3]);
+            m_pFirmwareDialog->updateConnectionStatus(true, v[0], v[1], v[4], v[5]);
         }
     }
     if (m_pExperimentModeDialog && m_pExperimentModeDialog->isActiveWindow())

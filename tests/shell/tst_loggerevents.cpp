@@ -425,10 +425,9 @@ private slots:
         CWindowsManager &m = f.manager();
         auto *firmware = new CFirmwareDialog(&m);
         m.m_pFirmwareDialog = firmware;
-        f.setup()->m_LoggerVersion[0] = 5;
-        f.setup()->m_LoggerVersion[1] = 12;
-        f.setup()->m_LoggerVersion[2] = 2;
-        f.setup()->m_LoggerVersion[3] = 1;
+        // As the logger reports them: firmware, model pair, boot loader.
+        const int version[6] = { 5, 12, 2, 1, 1, 7 };
+        std::copy(std::begin(version), std::end(version), f.setup()->m_LoggerVersion);
         // The experiment-mode dialog hears the count only while it is the active window.
         m.OnExperimentModeButton();
         CExperimentModeDialog *dialog = m.m_pExperimentModeDialog;
@@ -446,8 +445,10 @@ private slots:
         QCOMPARE(dialog->m_timingSensorCount, expected);
         QCOMPARE(f.m_window->m_currentRunMode, 1);
         QVERIFY(f.setup()->m_bStatusReceived);
-        if (type == CLogicManager::DravionType)
+        if (type == CLogicManager::DravionType) {
             QVERIFY(firmware->ui->connection_status_text->text().contains(QStringLiteral("Version 5.12")));
+            QCOMPARE(firmware->m_loggerBlVersion, 1.07);
+        }
         else
             QVERIFY(!firmware->ui->connection_status_text->text().contains(QStringLiteral("Version")));
         dialog->reject();
