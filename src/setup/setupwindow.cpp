@@ -463,8 +463,6 @@ void CSetupWindow::restoreLabSetup()
     if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
         emit hub->sensorListHasChanged();
     updateRunButton();
-    if (m_pWindowsManager)
-        m_pWindowsManager->OnLoggerStatusArrived(0);
 }
 
 void CSetupWindow::rebuildSummary()
