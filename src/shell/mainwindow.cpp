@@ -69,10 +69,7 @@ protected:
 private:
     std::function<void()> m_onPress;
 };
-} // namespace
 
-namespace
-{
 const char *const kWhiteToolBarStyle
     = "QToolBar { background-color: rgb(255,255,255)}  QToolButton {background-color: rgb(255,255,255)} ";
 

@@ -435,6 +435,8 @@ private:
     void onStopUnanswered();
     // A stop that no longer needs an answer: the logger was found anew or lost.
     void forgetStop();
+    // A start goes out: runs made from now on are its run.
+    void noteStartRequested();
     // A warning about the run's end, shown once the logger events in the queue are handled.
     void tellRunEnded(const QString &text);
     int runState() const;

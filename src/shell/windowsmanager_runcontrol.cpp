@@ -385,8 +385,7 @@ void CWindowsManager::OnRun()
             showXManualDialog();
         m_pSetupWindow->disableSetup(true);
         m_pSetupWindow->stopTimers(true);
-        m_endWhileStarting = false;
-        m_runsBeforeStart = CDataManager::m_pDataManager ? CDataManager::m_pDataManager->GetNumDataFolders() : 0;
+        noteStartRequested();
         m_pSignals->SignalUserStartedRun();
         setRunButtonsEnabled(false);
         setRunState(StartRequested);
@@ -448,6 +447,12 @@ void CWindowsManager::OnRun()
     }
 }
 
+void CWindowsManager::noteStartRequested()
+{
+    m_endWhileStarting = false;
+    m_runsBeforeStart = CDataManager::m_pDataManager ? CDataManager::m_pDataManager->GetNumDataFolders() : 0;
+}
+
 void CWindowsManager::TriggerDelayTimout()
 {
     CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr;
@@ -456,8 +461,7 @@ void CWindowsManager::TriggerDelayTimout()
     button->Play();
     emit runBtns_play();
     setRunState(StartRequested);
-    m_endWhileStarting = false;
-    m_runsBeforeStart = CDataManager::m_pDataManager ? CDataManager::m_pDataManager->GetNumDataFolders() : 0;
+    noteStartRequested();
     m_pSignals->SignalUserStartedRun();
     // A logger that never confirms the delayed start must not leave the button stuck.
     m_pLoggerProtectionTimer->setSingleShot(true);
