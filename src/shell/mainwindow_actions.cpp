@@ -313,7 +313,8 @@ void MainWindow::updateRunButtonState()
         && !wm.m_videoTracking;
     m_pRunButton->setEnabled(enabled);
     // A grey idle button tells why on hovering as on a press.
-    m_pRunButton->setToolTip(runState == CWindowsManager::Idle ? CWindowsManager::refusalText(readiness) : QString());
+    m_pRunButton->setToolTip(
+        runState == CWindowsManager::Idle ? CWindowsManager::refusalText(readiness) : QString());
     m_pExperimentModeButton->setEnabled(enabled);
 }
 

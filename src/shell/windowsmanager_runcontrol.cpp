@@ -162,13 +162,16 @@ QString CWindowsManager::refusalText(RunReadiness readiness)
         break;
     case RunReadiness::NoLogger:
         return tr("No connection to the Logger.") + QStringLiteral(" ")
-            + tr("Connect the logger by its USB cable or by Bluetooth, or choose Logger > Connect. Run comes on "
+            + tr("Connect the logger by its USB cable or by Bluetooth, or choose Logger > Connect. Run comes "
+                 "on "
                  "once the logger is found.");
     case RunReadiness::NoMeasurement:
-        return tr("The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.");
+        return tr(
+            "The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.");
     case RunReadiness::NoRate:
-        return tr("No sampling rate suits the selected sensors. Change the sensor selection in the setup, then "
-                  "press Run again.");
+        return tr(
+            "No sampling rate suits the selected sensors. Change the sensor selection in the setup, then "
+            "press Run again.");
     case RunReadiness::NoIseType:
         return tr("Please select ISE type first.");
     case RunReadiness::NoManualXName:
@@ -298,7 +301,8 @@ void CWindowsManager::onStopUnanswered()
     QString text = m_runEndText;
     m_runEndText.clear();
     if (text.isEmpty())
-        text = tr("The logger did not confirm the stop, so the run was ended here. The data received is kept.");
+        text = tr(
+            "The logger did not confirm the stop, so the run was ended here. The data received is kept.");
     tellRunEnded(text);
 }
 
@@ -511,7 +515,8 @@ void CWindowsManager::loggerStartedRunning()
     // A run whose series were made since the click is this one, even when the logger has
     // already sent all of it and stopped: a short run can be over before its start is handled.
     CDataManager *data = CDataManager::m_pDataManager;
-    const bool madeForThisStart = runState() == StartRequested && data && data->GetNumDataFolders() > m_runsBeforeStart;
+    const bool madeForThisStart
+        = runState() == StartRequested && data && data->GetNumDataFolders() > m_runsBeforeStart;
     const bool overAlready = madeForThisStart && !setup->m_bLoggerRunning && !loggerRunning;
     if (setup->m_bLoggerRunning || loggerRunning || madeForThisStart) {
         setRunState(Started);

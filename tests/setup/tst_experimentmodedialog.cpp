@@ -381,7 +381,8 @@ private slots:
         QTest::qWait(50);
         QLabel *label = child<QLabel>("timingSamplingLabel");
         const auto gapAboveDone = [&] {
-            return done()->mapTo(m_dialog, QPoint(0, 0)).y() - label->mapTo(m_dialog, QPoint(0, label->height())).y();
+            return done()->mapTo(m_dialog, QPoint(0, 0)).y()
+                - label->mapTo(m_dialog, QPoint(0, label->height())).y();
         };
         QVERIFY2(gapAboveDone() < 40, qPrintable(QString::number(gapAboveDone())));
         QVERIFY(m_dialog->grab().save(reviewFolder() + QStringLiteral("/experimentmode_auto.png")));

@@ -448,8 +448,7 @@ private slots:
         if (type == CLogicManager::DravionType) {
             QVERIFY(firmware->ui->connection_status_text->text().contains(QStringLiteral("Version 5.12")));
             QCOMPARE(firmware->m_loggerBlVersion, 1.07);
-        }
-        else
+        } else
             QVERIFY(!firmware->ui->connection_status_text->text().contains(QStringLiteral("Version")));
         dialog->reject();
     }

@@ -125,8 +125,8 @@ private slots:
                                             << started << 1 << "x1" << playing << QStringList();
         QTest::newRow("end, then over") << "click ended over" << 0 << 0 << R << 6 << false << false << started
                                         << 1 << "x1" << playing << QStringList();
-        QTest::newRow("over settles") << "click ended over settle" << 0 << 0 << S << 0 << true << true << settled
-                                      << 1 << "x1" << playing << QStringList();
+        QTest::newRow("over settles") << "click ended over settle" << 0 << 0 << S << 0 << true << true
+                                      << settled << 1 << "x1" << playing << QStringList();
         QTest::newRow("stop") << "click started click" << 0 << 0 << R << 2 << true << true << started << 1
                               << "x1 s5" << playing << QStringList();
         QTest::newRow("unanswered stop repeats")
@@ -338,19 +338,20 @@ private slots:
     {
         QTest::addColumn<QString>("lack");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no logger") << "logger"
-                                   << "No connection to the Logger. Connect the logger by its USB cable or by "
-                                      "Bluetooth, or choose Logger > Connect. Run comes on once the logger is found.";
+        QTest::newRow("no logger")
+            << "logger"
+            << "No connection to the Logger. Connect the logger by its USB cable or by "
+               "Bluetooth, or choose Logger > Connect. Run comes on once the logger is found.";
         QTest::newRow("no sensor reported yet")
             << "sensor"
             << "The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.";
         QTest::newRow("no measurement ticked")
             << "measurement"
             << "The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.";
-        QTest::newRow("no rate for the sensors")
-            << "rate"
-            << "No sampling rate suits the selected sensors. Change the sensor selection in the setup, then press Run "
-               "again.";
+        QTest::newRow("no rate for the sensors") << "rate"
+                                                 << "No sampling rate suits the selected sensors. Change the "
+                                                    "sensor selection in the setup, then press Run "
+                                                    "again.";
         QTest::newRow("ISE type not chosen") << "ise" << "Please select ISE type first.";
         QTest::newRow("manual X without a name")
             << "manualx" << "Please enter the name and unit of the X values before you run.";

@@ -18,8 +18,8 @@
 #include "setup/runsetupdialog.h"
 #include "setup/setupsummaryrows.h"
 #include "setup/setupwindow.h"
-#include "shell/landingpage.h"
 #include "shell/aboutdialog.h"
+#include "shell/landingpage.h"
 #include "shell/mainwindow.h"
 
 #include "ui_aboutdialog.h"
@@ -27,9 +27,9 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
-#include <QSpinBox>
 #include <QProgressDialog>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QThread>
 
 #include <functional>
@@ -300,12 +300,14 @@ private slots:
     {
         QTest::addColumn<bool>("userStops");
         QTest::addColumn<QString>("text");
-        QTest::newRow("data stops") << false
-                                    << "The logger stopped sending data, so the run was ended. The data received "
-                                       "is kept.";
-        QTest::newRow("Stop pressed") << true
-                                      << "The logger did not confirm the stop, so the run was ended here. The data "
-                                         "received is kept.";
+        QTest::newRow("data stops")
+            << false
+            << "The logger stopped sending data, so the run was ended. The data received "
+               "is kept.";
+        QTest::newRow("Stop pressed")
+            << true
+            << "The logger did not confirm the stop, so the run was ended here. The data "
+               "received is kept.";
     }
     void silentLoggerEndsTheRunHere()
     {
@@ -397,11 +399,12 @@ private slots:
             QTest::mouseClick(button(), Qt::LeftButton);
         };
         QVERIFY(unplug());
-        const QString hint = QStringLiteral(
-            "No connection to the Logger. Connect the logger by its USB cable or by Bluetooth, or choose Logger > "
-            "Connect. Run comes on once the logger is found.");
+        const QString hint = QStringLiteral("No connection to the Logger. Connect the logger by its USB "
+                                            "cable or by Bluetooth, or choose Logger > "
+                                            "Connect. Run comes on once the logger is found.");
         QTRY_COMPARE_WITH_TIMEOUT(m_prompt.texts(),
-            (QStringList { QStringLiteral("The logger was disconnected, so the run ended. The data received is kept."),
+            (QStringList {
+                QStringLiteral("The logger was disconnected, so the run ended. The data received is kept."),
                 hint }),
             10000);
         QVERIFY(!button()->isEnabled());
@@ -444,11 +447,13 @@ private slots:
         QCOMPARE(samples, 101);
         const auto state = [&] {
             const auto *row = qobject_cast<CSetupSummaryRow *>(summary->sensorsTable()->cellWidget(0, 0));
-            return QStringList { summary->rateLabel()->text(), summary->durationLabel()->text(), rates->currentText(),
-                QString::number(secondsField->value()), QString::number(setup()->m_RateCode),
-                QString::number(setup()->m_NumberOfSamples),
-                row && row->sesnorCheckBox->isChecked() ? QStringLiteral("ticked") : QStringLiteral("unticked"),
-                setup()->GetActiveMeasurementCount() > 0 ? QStringLiteral("active") : QStringLiteral("inactive"),
+            return QStringList { summary->rateLabel()->text(), summary->durationLabel()->text(),
+                rates->currentText(), QString::number(secondsField->value()),
+                QString::number(setup()->m_RateCode), QString::number(setup()->m_NumberOfSamples),
+                row && row->sesnorCheckBox->isChecked() ? QStringLiteral("ticked")
+                                                        : QStringLiteral("unticked"),
+                setup()->GetActiveMeasurementCount() > 0 ? QStringLiteral("active")
+                                                         : QStringLiteral("inactive"),
                 button()->isEnabled() ? QStringLiteral("run") : QStringLiteral("grey") };
         };
         const QStringList before = state();
