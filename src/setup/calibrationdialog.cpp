@@ -62,6 +62,8 @@ CalibrationDialog::CalibrationDialog(QWidget *parent, int catalogueIndex)
     connect(ui->secondRealValueEdit, &QLineEdit::editingFinished, this,
         [this] { valueEditFinished(ui->secondRealValueEdit); });
     connect(ui->defaultButton, &QPushButton::released, this, &CalibrationDialog::on_defaultButton_released);
+    // Cancel leaves as the window's close does.
+    connect(ui->cancelButton, &QPushButton::released, this, &CalibrationDialog::on_cancelButton_released);
 
     // Typed values follow the interface language; the parser also takes the C form.
     m_realValueValidator.setLocale(QLocale());
@@ -70,7 +72,6 @@ CalibrationDialog::CalibrationDialog(QWidget *parent, int catalogueIndex)
     ui->secondRealValueEdit->setValidator(&m_realValueValidator);
     ui->currentReadingEdit1->setReadOnly(true);
     ui->currentReadingEdit2->setReadOnly(true);
-    ui->cancelButton->hide();
 
     const int type = recordOf(m_sensorIndex).m_calibrationType;
     if (type == CalibrationValues::WheelRadius)

@@ -25,6 +25,9 @@ CSorvantaSignals *hub()
 constexpr int kColorimeterFamily = 0x19;
 constexpr int kNormalRun = 0;
 constexpr int kTimingRun = 1;
+constexpr int kModeSpacing = 24;
+// The form's size: room for the timing choices and the largest gate picture.
+const QSize kTimingRunSize(582, 469);
 
 } // namespace
 
@@ -164,6 +167,8 @@ void CExperimentModeDialog::Init(MainWindow *mainWindow)
         = QStringLiteral("QPushButton:flat {   border: none; background-color:rgb(255,255,255)}");
     ui->normalRunButton->setStyleSheet(flat);
     ui->timingRunButton->setStyleSheet(flat);
+    // The two mode names stand apart, not run together.
+    ui->modeButtonsLayout->setHorizontalSpacing(kModeSpacing);
     ui->parameterLabel->hide();
     ui->unitLabel->hide();
     ui->timingParameterEdit->hide();
@@ -187,6 +192,14 @@ void CExperimentModeDialog::UpdateStatus(int timingSensorCount)
 
 void CExperimentModeDialog::UpdateModeButtons()
 {
+    // The timing run's choices take room only while they are shown, with space kept for the
+    // gate pictures they bring; the normal run has none.
+    const bool timing = m_runMode == kTimingRun;
+    ui->modesTab->setVisible(timing);
+    if (timing)
+        resize(size().expandedTo(kTimingRunSize));
+    else
+        adjustSize();
     if (m_runMode == kNormalRun) {
         ui->normalRunButton->setChecked(true);
         ui->timingRunButton->setChecked(false);

@@ -409,9 +409,16 @@ bool CSetupWindow::restoreRunSetup()
     if (!m_runSetupToRestore)
         return false;
     m_runSetupToRestore = false;
-    const CSettings *s = settings();
     // A duration set since the connection (a workbook's) stays.
-    if (!s || CSettings::weatherMode() || m_pSetupInfo->m_NumberOfSamples > 1)
+    if (CSettings::weatherMode() || m_pSetupInfo->m_NumberOfSamples > 1)
+        return false;
+    return takeRememberedRunSetup();
+}
+
+bool CSetupWindow::takeRememberedRunSetup()
+{
+    const CSettings *s = settings();
+    if (!s || CSettings::weatherMode())
         return false;
     // The file may have been edited: only a rate offered now and a count a run can take.
     const int rate = s->m_runRateCode;
@@ -421,6 +428,41 @@ bool CSetupWindow::restoreRunSetup()
     m_pSetupInfo->m_RateCode = rate;
     m_pSetupInfo->m_NumberOfSamples = samples;
     return true;
+}
+
+void CSetupWindow::restoreLabSetup()
+{
+    ILogger *logger = activeLogger();
+    if (!logger)
+        return;
+    // The measurements the lab had ticked, as the memory kept them: another mode's choice
+    // (the weather station ticks its own) does not stay.
+    const CSetupInfo::SensorList &sensors = m_pSetupInfo->m_SelectedSensors;
+    for (int i = 0; i < sensors.size(); ++i) {
+        CSensorProperties *sensor = sensors.at(i);
+        if (!sensor || sensor->m_Port < 0 || sensor->m_Port >= kRememberedChannels)
+            continue;
+        bool any = false;
+        for (int j = 0; j < sensor->GetNumMeasurements(); ++j) {
+            const bool active = measurementmemory::isActive(settings(), sensor->m_Port, j);
+            sensor->GetMeasurement(j)->m_bActive = active;
+            any = any || active;
+        }
+        m_pFullSetupWindow->UpdateMeasurements(i, sensor->m_SensorIndex, any);
+    }
+    m_pSetupInfo->buildVirutalSensorsList();
+    // The rate and duration of "Lab Setup"; without them one the lab offers.
+    createRateList(logger->GetType());
+    if (!takeRememberedRunSetup()
+        && (m_pSetupInfo->m_RateCode == 0 || !m_rateCodes.contains(m_pSetupInfo->m_RateCode)))
+        m_pSetupInfo->ResetSamplingRate();
+    // Every view shows that one setup: the summary keeps a rate set for its measurements.
+    m_pMinimalSetupWindow->noteRateSet();
+    rebuildSummary();
+    m_pFullSetupWindow->initRateAndDuration(false);
+    if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
+        emit hub->sensorListHasChanged();
+    updateRunButton();
 }
 
 void CSetupWindow::rebuildSummary()

@@ -262,6 +262,9 @@ public:
     // setup has no duration of its own. True when the setup took them.
     void rememberRunSetup();
     bool restoreRunSetup();
+    // Back in the lab from another mode: its ticked measurements, rate and duration again, in
+    // every view.
+    void restoreLabSetup();
 
     // Rate and sample-count lists.
     void createRateList(double loggerType);
@@ -355,6 +358,8 @@ private:
     std::unique_ptr<setuprules::RequestQueue> m_requests;
     QElapsedTimer m_lastSnapshotRequest;
     bool m_runSetupToRestore = false;
+    // The kept rate and duration when the lab offers them; true when the setup took them.
+    bool takeRememberedRunSetup();
     // Entries made for positions the logger did not report; they live as long as the setup.
     std::vector<std::unique_ptr<CSensorProperties>> m_madeSensors;
 };

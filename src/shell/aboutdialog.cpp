@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "app/sorvantawindow.h"
+#include "core/logicmanager.h"
 #include "core/setupinfo.h"
 #include "setup/setupwindow.h"
 #include "shell/windowsmanager.h"
@@ -15,6 +16,14 @@ QString versionText(int major, int minor)
 {
     // The logger reports 16-bit values.
     return QString::asprintf("%d.%02d", int(qint16(major)), int(qint16(minor)));
+}
+
+// Whether a logger is connected now: the workspace's view when there is one, else the controller's.
+bool loggerConnected(QWidget *parent)
+{
+    if (const auto *manager = qobject_cast<CWindowsManager *>(parent))
+        return manager->m_loggerConnected;
+    return p_LogicManager && p_LogicManager->IsLoggerConnected();
 }
 
 // The setup model of the workspace's setup window, when there is one.
@@ -44,8 +53,11 @@ aboutDialog::aboutDialog(QWidget *parent)
         std::copy(std::begin(setup->m_LoggerVersion), std::end(setup->m_LoggerVersion), version);
     const int fwMajor = qint16(version[0]);
     ui->FWVersionLabel->setText(tr("Firmware Version: ") + versionText(version[0], version[1]));
+    // Without a logger there is no version to tell.
+    const bool connected = loggerConnected(parent);
+    ui->FWVersionLabel->setVisible(connected);
     ui->bootloaderVersionLabel->hide();
-    if (fwMajor == 1 || fwMajor == 2) {
+    if (connected && (fwMajor == 1 || fwMajor == 2)) {
         ui->bootloaderVersionLabel->setText(tr("Boot-Loader Version: ") + versionText(version[4], version[5]));
         ui->bootloaderVersionLabel->show();
     }

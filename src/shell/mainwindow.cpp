@@ -15,6 +15,7 @@
 #include "sensors/sensorinfo.h"
 #include "setup/runbuttons.h"
 #include "setup/setupdravionwindows.h"
+#include "setup/setupwindow.h"
 #include "shell/landingpage.h"
 #include "shell/prompt.h"
 
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTabWidget>
@@ -36,11 +38,38 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 MainWindow *p_MainWindow = nullptr;
 
 namespace
 {
+// A grey button takes no clicks; a release over it still says why it is grey.
+class GreyButtonPress : public QObject
+{
+public:
+    GreyButtonPress(QWidget *button, std::function<void()> onPress)
+        : QObject(button)
+        , m_onPress(std::move(onPress))
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *button = qobject_cast<QWidget *>(watched);
+        if (button && !button->isEnabled() && event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+            && button->rect().contains(static_cast<QMouseEvent *>(event)->pos()))
+            QTimer::singleShot(0, this, m_onPress);
+        return false;
+    }
+
+private:
+    std::function<void()> m_onPress;
+};
+
 const char *const kWhiteToolBarStyle
     = "QToolBar { background-color: rgb(255,255,255)}  QToolButton {background-color: rgb(255,255,255)} ";
 
@@ -65,6 +94,8 @@ const char *const kExperimentModeButtonStyle
       "QPushButton:disabled{background-image: url(://images/RunModes/settings_disable.png);}";
 
 constexpr int kConnectionButtonY = 2;
+// The application mode of the lab experiments.
+constexpr int kLabMode = 1;
 
 const char *const kLockButtonStyle
     = "QPushButton{border: none;background-repeat: no-repeat;background-image: url(%1);}"
@@ -265,6 +296,7 @@ void MainWindow::CreateActions()
 {
     CSorvantaSignals *hub = m_windowsManager.m_pSignals;
     connect(m_pRunButton, &QPushButton::released, &m_windowsManager, &CWindowsManager::OnRun);
+    new GreyButtonPress(m_pRunButton, [this] { m_windowsManager.onGreyRunPressed(); });
     if (m_pRunButton->m_pManualButton)
         connect(m_pRunButton->m_pManualButton, &QPushButton::released, &m_windowsManager,
             &CWindowsManager::OnManual);
@@ -676,6 +708,10 @@ void MainWindow::onExit(QCloseEvent *event)
     }
     if (!m_pLogicManager)
         return;
+    // The lab's rate and duration as last shown, for its return after another mode.
+    if (CSettings::m_pSettings && CSettings::m_pSettings->m_applicationMode == kLabMode
+        && m_windowsManager.m_pSetupWindow)
+        m_windowsManager.m_pSetupWindow->rememberRunSetup();
     m_windowsManager.setHasDataToSave(false);
     if (m_exitCommands.clearWorkspace)
         m_exitCommands.clearWorkspace();

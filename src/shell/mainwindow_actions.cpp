@@ -305,11 +305,16 @@ void MainWindow::updateRunButtonState()
     const CWindowsManager &wm = m_windowsManager;
     if (!wm.m_pSetupWindow)
         return;
-    // Not while a start is awaited or a run settles (runState 1 and 6).
+    // Not while a start is awaited or a run settles.
     const int runState = m_pRunButton->m_runState;
-    const bool enabled = wm.runReadiness() == CWindowsManager::RunReadiness::Ready && runState != 1
-        && runState != 6 && !wm.m_videoTracking;
+    const CWindowsManager::RunReadiness readiness = wm.runReadiness();
+    const bool enabled = readiness == CWindowsManager::RunReadiness::Ready
+        && runState != CWindowsManager::StartRequested && runState != CWindowsManager::Settling
+        && !wm.m_videoTracking;
     m_pRunButton->setEnabled(enabled);
+    // A grey idle button tells why on hovering as on a press.
+    m_pRunButton->setToolTip(
+        runState == CWindowsManager::Idle ? CWindowsManager::refusalText(readiness) : QString());
     m_pExperimentModeButton->setEnabled(enabled);
 }
 

@@ -153,6 +153,8 @@ public:
         int shareStopWaitMs = 2000;
         // How long a run may go without data once its planned duration is over.
         int silenceGraceMs = 10000;
+        // How long a stop may go unconfirmed before the run is ended here.
+        int stopConfirmMs = 5000;
         // The service commands: the update check after start-up, the firmware wizard after the
         // offer, the logger search after the outside firmware tool ended.
         int updateCheckDelayMs = 20000;
@@ -166,9 +168,25 @@ public:
     // Read when a logger search is asked for: Ctrl forces one. Tests replace it.
     std::function<Qt::KeyboardModifiers()> m_keyboardModifiers;
 
+    // The run button's state (CustomRunButton::m_runState); only the run control moves it.
+    enum RunState {
+        Idle = 0,
+        StartRequested = 1,
+        StopRequested = 2,
+        Started = 3,
+        Running = 4,
+        Ended = 5,
+        Settling = 6,
+        Armed = 7,
+    };
+
     // What the run button's rules ask before a run can record anything, in the order checked.
     enum class RunReadiness { Ready, NoLogger, NoMeasurement, NoRate, NoIseType, NoManualXName };
     RunReadiness runReadiness() const;
+    // What a refused run says: the cause and what to do; empty for a ready one.
+    static QString refusalText(RunReadiness readiness);
+    // A press on the grey run button: says why it is grey.
+    void onGreyRunPressed();
 
     // Local event loops: queued events and timers keep running, slots may re-enter.
     void WaitHere(int ms);
@@ -412,6 +430,13 @@ private:
     void startRunWatch();
     void stopRunWatch();
     void onRunSilence();
+    // Sends Stop and bounds the wait for the logger's answer.
+    void requestStop();
+    void onStopUnanswered();
+    // A stop that no longer needs an answer: the logger was found anew or lost.
+    void forgetStop();
+    // A start goes out: runs made from now on are its run.
+    void noteStartRequested();
     // A warning about the run's end, shown once the logger events in the queue are handled.
     void tellRunEnded(const QString &text);
     int runState() const;
@@ -428,6 +453,12 @@ private:
 
     QString m_lastOpenedFile;
     QTimer *m_pRunSilenceTimer = nullptr;
+    QTimer *m_pStopWaitTimer = nullptr;
+    // What the user is told once the run asked to stop has ended.
+    QString m_runEndText;
+    // Runs in the data model when Run was pressed; an end that came while the start was awaited.
+    int m_runsBeforeStart = 0;
+    bool m_endWhileStarting = false;
     // The running run's planned length, its time since the start and since its last data.
     qint64 m_plannedRunMs = 0;
     QElapsedTimer m_runClock;

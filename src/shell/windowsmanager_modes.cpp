@@ -54,8 +54,6 @@ constexpr int kSetSensorIdWaitMs = 500;
 constexpr int kCascadeStep = 15;
 // Far right of any screen: the windows stay alive but out of sight.
 constexpr int kOutOfSight = 10000;
-constexpr int kWeatherRunWaiting = 6;
-constexpr int kWeatherRunRunning = 3;
 
 CSettings *settings()
 {
@@ -122,9 +120,13 @@ void closeOtherWindows(CWindowsManager *manager)
     }
 }
 
-void modeEpilogue(CWindowsManager *manager, bool hideBrowser)
+// The lab takes its own setup back; the other modes start from the summary's defaults.
+void modeEpilogue(CWindowsManager *manager, bool hideBrowser, bool lab = false)
 {
-    manager->m_pSetupWindow->OnSetupSummaryChanged();
+    if (lab)
+        manager->m_pSetupWindow->restoreLabSetup();
+    else
+        manager->m_pSetupWindow->OnSetupSummaryChanged();
     if (hideBrowser && manager->m_pWorkbooksDialog)
         manager->m_pWorkbooksDialog->hide();
     if (manager->m_pWorkbooksManager)
@@ -656,9 +658,9 @@ void CWindowsManager::loggerStartedWeatherRun()
         QMetaObject::invokeMethod(this, &CWindowsManager::loggerStartedWeatherRun, Qt::QueuedConnection);
         return;
     }
-    if (runState() != kWeatherRunWaiting)
+    if (runState() != Settling)
         return;
-    setRunState(kWeatherRunRunning);
+    setRunState(Started);
     OnRun();
     m_pSetupWindow->displaySetupWindow(SetupWindowMinimal);
     if (m_pWeatherWindow)
@@ -699,14 +701,9 @@ void CWindowsManager::onStartStandardMode()
         m_pWorkbooksDialog->hide();
     if (m_pWeatherWindow) {
         m_pWeatherWindow->hide();
-        m_pSetupWindow->m_pSetupInfo->m_RateCode = 8;
-        m_pSetupWindow->m_pSetupInfo->m_NumberOfSamples = 1001;
         if (m_pCurrentGraph)
             m_pCurrentGraph->close();
         CleanWorkspace();
-        m_pSetupWindow->clearSensorsSelections();
-        m_pSetupWindow->m_pMinimalSetupWindow->updateMinimalSetupWindow();
-        m_pSetupWindow->updateSetupWindow(1);
         m_pSignals->SignalUserStopRun();
     }
     if (m_pResearchWindow) {
@@ -715,7 +712,7 @@ void CWindowsManager::onStartStandardMode()
     }
     if (!settings() || settings()->m_applicationMode != 3)
         InitWindowsArrangement();
-    modeEpilogue(this, false);
+    modeEpilogue(this, false, true);
 }
 
 // --- setup commands ---------------------------------------------------------------------------

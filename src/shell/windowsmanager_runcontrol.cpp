@@ -40,17 +40,6 @@
 
 namespace
 {
-enum RunState {
-    Idle = 0,
-    StartRequested = 1,
-    StopRequested = 2,
-    Started = 3,
-    Running = 4,
-    Ended = 5,
-    Settling = 6,
-    Armed = 7,
-};
-
 enum TriggerMode { LevelAbove = 1, LevelBelow = 2, TimeDelay = 5 };
 
 constexpr int kTimingRunMode = 1;
@@ -129,6 +118,8 @@ int CWindowsManager::countTimingSensors(bool requireActive) const
 void CWindowsManager::returnToIdle()
 {
     stopRunWatch();
+    if (m_pStopWaitTimer)
+        m_pStopWaitTimer->stop();
     m_pSetupWindow->enableSetup();
     setRunButtonsEnabled(true);
     if (CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr)
@@ -164,29 +155,50 @@ CWindowsManager::RunReadiness CWindowsManager::runReadiness() const
     return RunReadiness::Ready;
 }
 
-void CWindowsManager::refuseRun(RunReadiness readiness)
+QString CWindowsManager::refusalText(RunReadiness readiness)
 {
-    QString text;
     switch (readiness) {
     case RunReadiness::Ready:
-        return;
+        break;
     case RunReadiness::NoLogger:
-        text = tr("No connection to the Logger.");
-        break;
-    case RunReadiness::NoIseType:
-        text = tr("Please select ISE type first.");
-        break;
-    case RunReadiness::NoManualXName:
-        text = tr("Please enter the name and unit of the X values before you run.");
-        break;
+        return tr("No connection to the Logger.") + QStringLiteral(" ")
+            + tr("Connect the logger by its USB cable or by Bluetooth, or choose Logger > Connect. Run comes "
+                 "on "
+                 "once the logger is found.");
     case RunReadiness::NoMeasurement:
+        return tr(
+            "The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.");
     case RunReadiness::NoRate:
-        text = tr("The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.");
-        break;
+        return tr(
+            "No sampling rate suits the selected sensors. Change the sensor selection in the setup, then "
+            "press Run again.");
+    case RunReadiness::NoIseType:
+        return tr("Please select ISE type first.");
+    case RunReadiness::NoManualXName:
+        return tr("Please enter the name and unit of the X values before you run.");
     }
+    return QString();
+}
+
+void CWindowsManager::refuseRun(RunReadiness readiness)
+{
+    const QString text = refusalText(readiness);
+    if (text.isEmpty())
+        return;
     log_file(QStringLiteral("Run refused: ") + text);
     CPrompt::information(nullptr, tr("Quvarin"), text, QMessageBox::Ok);
     refreshRunButton();
+}
+
+void CWindowsManager::onGreyRunPressed()
+{
+    // Only an idle button is grey for a reason the user can act on; a start or a settling
+    // run passes by itself.
+    if (runState() != Idle)
+        return;
+    const RunReadiness readiness = runReadiness();
+    if (readiness != RunReadiness::Ready)
+        refuseRun(readiness);
 }
 
 // --- a run whose data stops -------------------------------------------------------------------
@@ -244,13 +256,54 @@ void CWindowsManager::onRunSilence()
     }
     stopRunWatch();
     log_file(QStringLiteral("Run ended: no data from the logger for %1 ms after its planned end").arg(grace));
-    // Ended as the Stop button ends it: what arrived stays, the logger's answer closes the run.
+    // Ended as the Stop button ends it: what arrived stays, the logger's answer closes the run,
+    // and the user is told once it is closed.
     if (p_LogicManager && p_LogicManager->m_pXmlRpc)
         p_LogicManager->m_pXmlRpc->StopUploading();
+    m_runEndText = tr("The logger stopped sending data, so the run was ended. The data received is kept.");
+    requestStop();
+}
+
+void CWindowsManager::forgetStop()
+{
+    if (m_pStopWaitTimer)
+        m_pStopWaitTimer->stop();
+    m_runEndText.clear();
+}
+
+void CWindowsManager::requestStop()
+{
     if (p_LogicManager)
         p_LogicManager->SendStopCmd(activeLogger(), true);
     setRunState(StopRequested);
-    tellRunEnded(tr("The logger stopped sending data, so the run was ended. The data received is kept."));
+    if (!m_pStopWaitTimer) {
+        m_pStopWaitTimer = new QTimer(this);
+        m_pStopWaitTimer->setSingleShot(true);
+        connect(m_pStopWaitTimer, &QTimer::timeout, this, &CWindowsManager::onStopUnanswered);
+    }
+    // Further presses send Stop again but do not put off the end.
+    if (!m_pStopWaitTimer->isActive())
+        m_pStopWaitTimer->start(std::max(0, m_timings.stopConfirmMs));
+}
+
+void CWindowsManager::onStopUnanswered()
+{
+    if (runState() != StopRequested)
+        return;
+    // A logger that neither sends nor answers must not hold the workspace: the run ends here
+    // with what arrived, as if the logger had confirmed.
+    log_file(QStringLiteral("Run ended here: the logger did not confirm the stop within %1 ms")
+                 .arg(m_timings.stopConfirmMs));
+    m_runInProgress = false;
+    if (currentRunMode() != kTimingRunMode && p_LogicManager && p_LogicManager->m_pXmlRpc)
+        p_LogicManager->m_pXmlRpc->FinishUploadOnLineExp();
+    returnToIdle();
+    QString text = m_runEndText;
+    m_runEndText.clear();
+    if (text.isEmpty())
+        text = tr(
+            "The logger did not confirm the stop, so the run was ended here. The data received is kept.");
+    tellRunEnded(text);
 }
 
 void CWindowsManager::tellRunEnded(const QString &text)
@@ -336,6 +389,7 @@ void CWindowsManager::OnRun()
             showXManualDialog();
         m_pSetupWindow->disableSetup(true);
         m_pSetupWindow->stopTimers(true);
+        noteStartRequested();
         m_pSignals->SignalUserStartedRun();
         setRunButtonsEnabled(false);
         setRunState(StartRequested);
@@ -362,9 +416,7 @@ void CWindowsManager::OnRun()
             p_LogicManager->m_pXmlRpc->StopUploading();
         Q_FALLTHROUGH();
     case StopRequested:
-        if (p_LogicManager)
-            p_LogicManager->SendStopCmd(activeLogger(), true);
-        setRunState(StopRequested);
+        requestStop();
         return;
     case Started:
         log_file(QStringLiteral("OnRun RunBtnStartPlaying"));
@@ -390,15 +442,19 @@ void CWindowsManager::OnRun()
         }
         return;
     case Armed:
-        setRunState(StopRequested);
         if (setup->m_TriggerType == TimeDelay)
             m_pSetupWindow->m_pTriggerDelayTimer->stop();
-        if (p_LogicManager)
-            p_LogicManager->SendStopCmd(activeLogger(), true);
+        requestStop();
         return;
     default:
         return;
     }
+}
+
+void CWindowsManager::noteStartRequested()
+{
+    m_endWhileStarting = false;
+    m_runsBeforeStart = CDataManager::m_pDataManager ? CDataManager::m_pDataManager->GetNumDataFolders() : 0;
 }
 
 void CWindowsManager::TriggerDelayTimout()
@@ -409,6 +465,7 @@ void CWindowsManager::TriggerDelayTimout()
     button->Play();
     emit runBtns_play();
     setRunState(StartRequested);
+    noteStartRequested();
     m_pSignals->SignalUserStartedRun();
     // A logger that never confirms the delayed start must not leave the button stuck.
     m_pLoggerProtectionTimer->setSingleShot(true);
@@ -455,9 +512,21 @@ void CWindowsManager::loggerStartedRunning()
                 p_LogicManager->m_pXmlRpc->StartUploadOnLineExp(keys);
         }
     }
-    if (setup->m_bLoggerRunning || loggerRunning) {
+    // A run whose series were made since the click is this one, even when the logger has
+    // already sent all of it and stopped: a short run can be over before its start is handled.
+    CDataManager *data = CDataManager::m_pDataManager;
+    const bool madeForThisStart
+        = runState() == StartRequested && data && data->GetNumDataFolders() > m_runsBeforeStart;
+    const bool overAlready = madeForThisStart && !setup->m_bLoggerRunning && !loggerRunning;
+    if (setup->m_bLoggerRunning || loggerRunning || madeForThisStart) {
         setRunState(Started);
         OnRun();
+    }
+    // Its end came while the start was awaited: it is processed now. (An end still queued
+    // arrives on its own.)
+    if (overAlready && m_endWhileStarting) {
+        m_endWhileStarting = false;
+        loggerFinishedRunning();
     }
     m_pSetupWindow->displaySetupWindow(SetupWindowMinimal);
     if (m_compareMode) {
@@ -476,15 +545,24 @@ void CWindowsManager::loggerFinishedRunning()
 {
     // While a start is awaited the end is an earlier run's: the stop a connection sends to a
     // logger that may be running is answered after a click made at once. This run goes on;
-    // the protection timer still guards its start.
-    if (runState() == StartRequested)
+    // the protection timer still guards its start. Noted, in case the run asked for was so
+    // short that it is over before its start is handled.
+    if (runState() == StartRequested) {
+        m_endWhileStarting = true;
         return;
+    }
+    if (m_pStopWaitTimer)
+        m_pStopWaitTimer->stop();
     m_runInProgress = false;
+    const QString text = m_runEndText;
+    m_runEndText.clear();
     // The logger stack also ends the run when the logger is reported lost (a start failure
     // reports that too): that end must not bring the button back for a logger we gave up on.
     if (m_loggerConnected && p_LogicManager && p_LogicManager->IsLoggerConnected()) {
         setRunState(Ended);
         OnRun();
+        if (!text.isEmpty())
+            tellRunEnded(text);
     }
     if (currentRunMode() != kTimingRunMode && p_LogicManager && p_LogicManager->m_pXmlRpc)
         p_LogicManager->m_pXmlRpc->FinishUploadOnLineExp();
@@ -496,6 +574,7 @@ void CWindowsManager::loggerDetected(bool found)
 {
     m_loggerConnected = found;
     stopRunWatch();
+    forgetStop();
     setRunState(Idle);
     if (CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr)
         button->Stop();
@@ -506,6 +585,12 @@ void CWindowsManager::loggerDetected(bool found)
 
     if (found) {
         m_loggerType = p_LogicManager ? p_LogicManager->GetConnectedLoggerType() : 0;
+        // The versions its hello carried, for the about box, the firmware check and the weather run.
+        CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
+        if (ILogger *logger = activeLogger(); logger && setup) {
+            int *v = setup->m_LoggerVersion;
+            logger->GetVersion(v[0], v[1], v[2], v[3], v[4], v[5]);
+        }
         if (m_pMainWindow)
             m_pMainWindow->HideModallesMsgBox();
         m_detectionFailed = false;
@@ -539,6 +624,7 @@ void CWindowsManager::loggerDisconnected()
     const bool runWasGoing
         = state == StartRequested || state == StopRequested || state == Started || state == Running || state == Armed;
     stopRunWatch();
+    forgetStop();
     m_loggerConnected = false;
     m_runInProgress = false;
     m_loggerType = 0;
@@ -640,8 +726,9 @@ void CWindowsManager::OnLoggerStatusArrived(int)
     } else if (m_loggerType == CLogicManager::DravionType) {
         count = countTimingSensors(true);
         if (m_pFirmwareDialog) {
+            // Firmware major and minor, the model pair, then the boot loader's major and minor.
             const int *v = setup->m_LoggerVersion;
-            m_pFirmwareDialog->updateConnectionStatus(true, v[0], v[1], v[2], v[3]);
+            m_pFirmwareDialog->updateConnectionStatus(true, v[0], v[1], v[4], v[5]);
         }
     }
     if (m_pExperimentModeDialog && m_pExperimentModeDialog->isActiveWindow())

@@ -269,14 +269,30 @@ private slots:
         QVERIFY(d->ui->firstRealValueEdit->text().isEmpty());
     }
 
+    void uncalibratedCancelClearsEdits_data()
+    {
+        QTest::addColumn<bool>("pressCancel");
+        QTest::newRow("window closed") << false;
+        QTest::newRow("Cancel pressed") << true;
+    }
     void uncalibratedCancelClearsEdits()
     {
+        QFETCH(bool, pressCancel);
         const int index = f.recordOfType(CalibrationValues::TwoPoint, 0);
         f.place(index, 1);
         auto d = open(index);
         d->setReading(2.0, 100);
         d->ui->firstRealValueEdit->setText(QStringLiteral("4"));
-        d->close();
+        if (pressCancel) {
+            // The way out is a button of the dialog, not only the title bar.
+            d->show();
+            QVERIFY(d->ui->cancelButton->isVisible());
+            QTest::mouseClick(d->ui->cancelButton, Qt::LeftButton);
+            QVERIFY(!d->isVisible());
+            QCOMPARE(d->result(), 0);
+        } else {
+            d->close();
+        }
         QVERIFY(d->ui->firstRealValueEdit->text().isEmpty());
         QVERIFY(d->ui->currentReadingEdit1->text().isEmpty());
         QVERIFY(m_order.isEmpty());

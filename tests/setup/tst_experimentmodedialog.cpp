@@ -373,6 +373,28 @@ private slots:
         QVERIFY(!f.manager().m_pExperimentModeDialog);
     }
 
+    // The normal run has no choices: no empty panel between its buttons and Done; the timing
+    // run's choices get their room back.
+    void normalRunLeavesNoEmptyArea()
+    {
+        open(2);
+        QTest::qWait(50);
+        QLabel *label = child<QLabel>("timingSamplingLabel");
+        const auto gapAboveDone = [&] {
+            return done()->mapTo(m_dialog, QPoint(0, 0)).y()
+                - label->mapTo(m_dialog, QPoint(0, label->height())).y();
+        };
+        QVERIFY2(gapAboveDone() < 40, qPrintable(QString::number(gapAboveDone())));
+        QVERIFY(m_dialog->grab().save(reviewFolder() + QStringLiteral("/experimentmode_auto.png")));
+
+        click("timingRunButton");
+        QVERIFY(child<QTabWidget>("modesTab")->isVisible());
+        QVERIFY(m_dialog->width() >= 582 && m_dialog->height() >= 469);
+        click("normalRunButton");
+        QVERIFY(!child<QTabWidget>("modesTab")->isVisible());
+        QVERIFY2(gapAboveDone() < 40, qPrintable(QString::number(gapAboveDone())));
+    }
+
     // The dialog for a reviewer: timing mode, Velocity, two gates.
     void reviewPicture()
     {

@@ -1,6 +1,9 @@
+#include "fakelogger.h"
 #include "testmain.h"
 
 #include "app/settings.h"
+#include "app/sorvantasignals.h"
+#include "core/logicmanager.h"
 #include "core/setupinfo.h"
 #include "shell/aboutdialog.h"
 #include "update/versions.h"
@@ -14,22 +17,35 @@ class TestAboutDialog : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<CSettings> m_settings;
+    std::unique_ptr<CSorvantaSignals> m_hub;
+    std::unique_ptr<CLogicManager> m_lm;
+    CSettings *m_settings = nullptr;
     std::unique_ptr<CSetupInfo> m_setup;
+    FakeLogger m_logger { 70.0 };
 
 private slots:
     void initTestCase()
     {
-        m_settings = std::make_unique<CSettings>();
+        m_hub = std::make_unique<CSorvantaSignals>();
+        m_lm = std::make_unique<CLogicManager>();
+        m_settings = &m_lm->m_Settings;
         m_setup = std::make_unique<CSetupInfo>();
         CSetupInfo::m_pSetupInfo = m_setup.get();
+        // A connected logger unless a case unplugs it.
+        m_logger.m_connected = true;
+        m_lm->m_pLoggers[2] = &m_logger;
+        m_lm->m_pActiveLogger = &m_logger;
     }
     void cleanupTestCase()
     {
+        m_lm->m_pActiveLogger = nullptr;
+        m_lm->m_pLoggers[2] = nullptr;
         CSetupInfo::m_pSetupInfo = nullptr;
         m_setup.reset();
-        m_settings.reset();
+        m_lm.reset();
+        m_hub.reset();
     }
+    void init() { m_logger.m_connected = true; }
 
     void versionLines_data()
     {
@@ -45,6 +61,8 @@ private slots:
         QTest::newRow("three-digit minor") << QVector<int> { 5, 123, 0, 0, 0, 0 } << QStringLiteral("5.123")
                                            << QString();
         QTest::newRow("nothing reported") << QVector<int> { 0, 0, 0, 0, 0, 0 } << QStringLiteral("0.00") << QString();
+        // The versions the last logger reported are not shown once it is gone.
+        QTest::newRow("no logger") << QVector<int> { 1, 7, 0, 0, 1, 2 } << QString() << QString();
     }
     void versionLines()
     {
@@ -53,9 +71,12 @@ private slots:
         QFETCH(QString, bootLoader);
         std::copy(version.begin(), version.end(), m_setup->m_LoggerVersion);
         m_settings->m_debugMode = false;
+        m_logger.m_connected = !firmware.isEmpty();
         aboutDialog about(nullptr);
         QCOMPARE(about.ui->appVersionLabel->text(), QStringLiteral("4.24.7 "));
-        QCOMPARE(about.ui->FWVersionLabel->text(), QStringLiteral("Firmware Version: ") + firmware);
+        QCOMPARE(about.ui->FWVersionLabel->isHidden(), firmware.isEmpty());
+        if (!firmware.isEmpty())
+            QCOMPARE(about.ui->FWVersionLabel->text(), QStringLiteral("Firmware Version: ") + firmware);
         QCOMPARE(about.ui->bootloaderVersionLabel->isHidden(), bootLoader.isEmpty());
         if (!bootLoader.isEmpty())
             QCOMPARE(about.ui->bootloaderVersionLabel->text(), QStringLiteral("Boot-Loader Version: ") + bootLoader);

@@ -84,11 +84,14 @@ private slots:
         QTest::addColumn<int>("runMode");
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("uploaded");
-        QTest::newRow("logger running") << false << true << false << 0 << 4 << true;
-        QTest::newRow("answered hello while running") << true << false << false << 0 << 4 << true;
-        QTest::newRow("neither") << false << false << false << 0 << 1 << true;
-        QTest::newRow("calibration run") << false << true << true << 0 << 1 << false;
-        QTest::newRow("photogate run") << false << true << false << 1 << 4 << false;
+        QTest::addColumn<bool>("made");
+        QTest::newRow("logger running") << false << true << false << 0 << 4 << true << true;
+        QTest::newRow("answered hello while running") << true << false << false << 0 << 4 << true << true;
+        // The whole run arrived before its start was handled: its series make it this run.
+        QTest::newRow("over already") << false << false << false << 0 << 4 << true << true;
+        QTest::newRow("neither, no run made") << false << false << false << 0 << 1 << false << false;
+        QTest::newRow("calibration run") << false << true << true << 0 << 1 << false << true;
+        QTest::newRow("photogate run") << false << true << false << 1 << 4 << false << true;
     }
     void startedRun()
     {
@@ -98,14 +101,17 @@ private slots:
         QFETCH(int, runMode);
         QFETCH(int, state);
         QFETCH(bool, uploaded);
+        QFETCH(bool, made);
         f.m_window->SetCurrentRunMode(runMode);
         XMLRPC *upload = heldUpload();
         f.manager().OnRun();
         QCOMPARE(f.runButton()->m_runState, 1);
-        CDataFolder *run = runWithSeries(3);
         QList<int> keys;
-        for (int i = 0; i < 3; ++i)
-            keys << run->m_BranchKeys.GetAt(i);
+        if (made) {
+            CDataFolder *run = runWithSeries(3);
+            for (int i = 0; i < 3; ++i)
+                keys << run->m_BranchKeys.GetAt(i);
+        }
         f.setup()->m_bLoggerRunning = alreadyRunning;
         f.setup()->m_bCalibrationRun = calibration;
         f.m_logger->m_running = loggerRunning;
@@ -419,10 +425,9 @@ private slots:
         CWindowsManager &m = f.manager();
         auto *firmware = new CFirmwareDialog(&m);
         m.m_pFirmwareDialog = firmware;
-        f.setup()->m_LoggerVersion[0] = 5;
-        f.setup()->m_LoggerVersion[1] = 12;
-        f.setup()->m_LoggerVersion[2] = 2;
-        f.setup()->m_LoggerVersion[3] = 1;
+        // As the logger reports them: firmware, model pair, boot loader.
+        const int version[6] = { 5, 12, 2, 1, 1, 7 };
+        std::copy(std::begin(version), std::end(version), f.setup()->m_LoggerVersion);
         // The experiment-mode dialog hears the count only while it is the active window.
         m.OnExperimentModeButton();
         CExperimentModeDialog *dialog = m.m_pExperimentModeDialog;
@@ -440,9 +445,10 @@ private slots:
         QCOMPARE(dialog->m_timingSensorCount, expected);
         QCOMPARE(f.m_window->m_currentRunMode, 1);
         QVERIFY(f.setup()->m_bStatusReceived);
-        if (type == CLogicManager::DravionType)
+        if (type == CLogicManager::DravionType) {
             QVERIFY(firmware->ui->connection_status_text->text().contains(QStringLiteral("Version 5.12")));
-        else
+            QCOMPARE(firmware->m_loggerBlVersion, 1.07);
+        } else
             QVERIFY(!firmware->ui->connection_status_text->text().contains(QStringLiteral("Version")));
         dialog->reject();
     }

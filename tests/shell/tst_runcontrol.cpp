@@ -49,6 +49,12 @@ class TestRunControl : public QObject
         } else if (event == QLatin1String("started")) {
             f.m_logger->m_running = true;
             f.hub()->SignalLoggerStartedRun();
+        } else if (event == QLatin1String("over")) {
+            // The whole run arrived at once: its series were made and the logger stopped
+            // before the start is handled.
+            CDataManager::m_pDataManager->CreateDataFolder();
+            f.m_logger->m_running = false;
+            f.hub()->SignalLoggerStartedRun();
         } else if (event == QLatin1String("ended")) {
             f.m_logger->m_running = false;
             f.hub()->SignalLoggerExperimentEnd();
@@ -112,6 +118,15 @@ private slots:
             << QStringList();
         QTest::newRow("started") << "click started" << 0 << 0 << R << 4 << true << true << started << 1
                                  << "x1" << playing << QStringList();
+        // A run over before its start is handled: accepted, and its end processed whenever it came.
+        QTest::newRow("over, end to come") << "click over" << 0 << 0 << R << 4 << true << true << started << 1
+                                           << "x1" << playing << QStringList();
+        QTest::newRow("over, then its end") << "click over ended" << 0 << 0 << R << 6 << false << false
+                                            << started << 1 << "x1" << playing << QStringList();
+        QTest::newRow("end, then over") << "click ended over" << 0 << 0 << R << 6 << false << false << started
+                                        << 1 << "x1" << playing << QStringList();
+        QTest::newRow("over settles") << "click ended over settle" << 0 << 0 << S << 0 << true << true
+                                      << settled << 1 << "x1" << playing << QStringList();
         QTest::newRow("stop") << "click started click" << 0 << 0 << R << 2 << true << true << started << 1
                               << "x1 s5" << playing << QStringList();
         QTest::newRow("unanswered stop repeats")
@@ -323,13 +338,20 @@ private slots:
     {
         QTest::addColumn<QString>("lack");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no logger") << "logger" << "No connection to the Logger.";
+        QTest::newRow("no logger")
+            << "logger"
+            << "No connection to the Logger. Connect the logger by its USB cable or by "
+               "Bluetooth, or choose Logger > Connect. Run comes on once the logger is found.";
         QTest::newRow("no sensor reported yet")
             << "sensor"
             << "The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.";
         QTest::newRow("no measurement ticked")
             << "measurement"
             << "The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.";
+        QTest::newRow("no rate for the sensors") << "rate"
+                                                 << "No sampling rate suits the selected sensors. Change the "
+                                                    "sensor selection in the setup, then press Run "
+                                                    "again.";
         QTest::newRow("ISE type not chosen") << "ise" << "Please select ISE type first.";
         QTest::newRow("manual X without a name")
             << "manualx" << "Please enter the name and unit of the X values before you run.";
@@ -351,6 +373,8 @@ private slots:
             f.m_sensor->GetMeasurement(0)->m_bActive = false;
         else if (lack == QLatin1String("ise"))
             f.setup()->m_SelectedSensors.append(&ise);
+        else if (lack == QLatin1String("rate"))
+            f.setupController()->m_rateCodes.clear();
         f.setup()->m_bManualX = lack == QLatin1String("manualx");
         auto forget = qScopeGuard([&] { f.setup()->m_SelectedSensors.removeAll(&ise); });
         QSignalSpy userStarted(f.hub(), &CSorvantaSignals::UserStartedRun);

@@ -15,14 +15,39 @@
 #include "core/setupinfo.h"
 #include "logger/dravionmanager.h"
 #include "setup/runbuttons.h"
+#include "setup/runsetupdialog.h"
+#include "setup/setupsummaryrows.h"
 #include "setup/setupwindow.h"
+#include "shell/aboutdialog.h"
+#include "shell/landingpage.h"
 #include "shell/mainwindow.h"
 
+#include "ui_aboutdialog.h"
+
+#include <QComboBox>
 #include <QJsonArray>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QThread>
 
+#include <functional>
 #include <memory>
+
+// Runs a hook while a box is up, as the user acting on the program behind it.
+class HookedPrompt : public ScriptedPrompt
+{
+public:
+    QMessageBox::StandardButton ask(QWidget *parent, const Request &request) override
+    {
+        const QMessageBox::StandardButton answer = ScriptedPrompt::ask(parent, request);
+        if (m_onAsk)
+            m_onAsk();
+        return answer;
+    }
+    std::function<void()> m_onAsk;
+};
 
 class TestRunControlEndToEnd : public QObject
 {
@@ -30,7 +55,7 @@ class TestRunControlEndToEnd : public QObject
 
     std::unique_ptr<simdravion::Link> m_link;
     std::unique_ptr<MainWindow> m_window;
-    ScriptedPrompt m_prompt;
+    HookedPrompt m_prompt;
 
     CWindowsManager &manager() { return m_window->m_windowsManager; }
     CustomRunButton *button() { return m_window->m_pRunButton; }
@@ -117,6 +142,7 @@ private slots:
         m_link.reset();
         CPrompt::setBackend(nullptr);
         m_prompt.reset();
+        m_prompt.m_onAsk = nullptr;
     }
 
     void runStartsAndStops()
@@ -266,6 +292,197 @@ private slots:
         QCOMPARE(lastRunSamples(), QList<int> { 49 });
         QVERIFY(!manager().m_runInProgress);
         QVERIFY(!m_link->call({ { "cmd", "dravion_state" } }).value(QStringLiteral("running")).toBool());
+    }
+
+    // The logger goes silent mid-run: neither data nor an answer to Stop. The run ends here
+    // within a bounded wait, with what arrived, and the user is told once it has ended.
+    void silentLoggerEndsTheRunHere_data()
+    {
+        QTest::addColumn<bool>("userStops");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("data stops")
+            << false
+            << "The logger stopped sending data, so the run was ended. The data received "
+               "is kept.";
+        QTest::newRow("Stop pressed")
+            << true
+            << "The logger did not confirm the stop, so the run was ended here. The data "
+               "received is kept.";
+    }
+    void silentLoggerEndsTheRunHere()
+    {
+        QFETCH(bool, userStops);
+        QFETCH(QString, text);
+        manager().m_timings.silenceGraceMs = 1000;
+        manager().m_timings.stopConfirmMs = 1500;
+        prepareRun(userStops ? 400 : 50);
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", userStops ? 400 : 50 } }));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "stall_ms", 20 } }));
+        const int runs = runCount();
+        // At the message the run must already be over.
+        int stateAtMessage = -1;
+        m_prompt.m_onAsk = [&] { stateAtMessage = button()->m_runState; };
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
+        QVERIFY(QTest::qWaitFor([&] { return lastRunSamples().value(0) >= 10; }, 20000));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "silent", true } }));
+        const int kept = lastRunSamples().value(0);
+        if (userStops) {
+            QVERIFY(clickRun());
+            QCOMPARE(button()->m_runState, 2);
+            // Pressed again: Stop goes out again, the run still ends in time.
+            QTest::qWait(200);
+            QTest::mouseClick(button(), Qt::LeftButton);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.texts(), QStringList { text }, 5000);
+        QCOMPARE(stateAtMessage, 0);
+        QCOMPARE(button()->m_look, CustomRunButton::Stopped);
+        QVERIFY(button()->isEnabled());
+        QVERIFY(!manager().m_runInProgress);
+        QVERIFY(manager().m_pSetupWindow->m_pMinimalSetupWindow->FullSetupButton->isEnabled());
+        QCOMPARE(runCount(), runs + 1);
+        QVERIFY(lastRunSamples().value(0) >= kept);
+    }
+
+    // The whole short run arrives before its start is handled: the run is accepted and ends
+    // as a run, not reported as a start that failed.
+    void runOverBeforeItsStartIsHandled()
+    {
+        prepareRun(50);
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 50 } }));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "burst", true } }));
+        const int runs = runCount();
+        QSignalSpy lost(hub(), &CSorvantaSignals::LoggerDisconnected);
+        QVERIFY(clickRun());
+        // The program is busy elsewhere while the logger sends everything.
+        QThread::msleep(1500);
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
+        QCOMPARE(runCount(), runs + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(lastRunSamples(), QList<int> { 50 }, 5000);
+        // Past the start protection: nothing failed, the logger stays.
+        QTest::qWait(manager().m_timings.protectionMs + 500);
+        QCOMPARE(button()->m_runState, 0);
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        QVERIFY(lost.isEmpty());
+        QVERIFY(manager().m_loggerConnected);
+        QVERIFY(button()->isEnabled());
+    }
+
+    // The about box tells the version the connected logger's hello carried; none without one.
+    void aboutShowsTheConnectedLoggersVersion()
+    {
+        {
+            aboutDialog about(&manager());
+            QCOMPARE(about.ui->FWVersionLabel->text(), QStringLiteral("Firmware Version: 5.50"));
+            QVERIFY(!about.ui->FWVersionLabel->isHidden());
+        }
+        QVERIFY(unplug());
+        aboutDialog about(&manager());
+        QVERIFY(about.ui->FWVersionLabel->isHidden());
+    }
+
+    // Run pressed while it is grey, also while the box about the lost logger is up: it says
+    // what to do.
+    void greyRunSaysWhatToDo()
+    {
+        prepareRun(400);
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 400 } }));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "stall_ms", 20 } }));
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
+        bool pressed = false;
+        m_prompt.m_onAsk = [&] {
+            if (pressed)
+                return;
+            pressed = true;
+            QTest::mouseClick(button(), Qt::LeftButton);
+        };
+        QVERIFY(unplug());
+        const QString hint = QStringLiteral("No connection to the Logger. Connect the logger by its USB "
+                                            "cable or by Bluetooth, or choose Logger > "
+                                            "Connect. Run comes on once the logger is found.");
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.texts(),
+            (QStringList {
+                QStringLiteral("The logger was disconnected, so the run ended. The data received is kept."),
+                hint }),
+            10000);
+        QVERIFY(!button()->isEnabled());
+        QCOMPARE(button()->toolTip(), hint);
+        // Pressed again later, the same word.
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.texts().size(), 3, 5000);
+        QCOMPARE(m_prompt.texts().last(), hint);
+    }
+
+    // Back in the lab after another mode (File > Exit, the mode, File > Exit, the lab): the
+    // summary, "Lab Setup", the sensor's box and Run agree on the lab's setup, and Run records it.
+    void labAfterAnotherModeKeepsItsSetup_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("weather station") << "weather";
+        QTest::newRow("research") << "research";
+        QTest::newRow("workbooks") << "workbooks";
+    }
+    void labAfterAnotherModeKeepsItsSetup()
+    {
+        QFETCH(QString, mode);
+        CSetupWindow *controller = manager().m_pSetupWindow;
+        CMinimalSetupWindow *summary = controller->m_pMinimalSetupWindow;
+        CRunSetupDialog *labSetup = summary->m_pRunSetupDialog;
+        QVERIFY(labSetup);
+        // "Lab Setup": 10 samples per second for 10 s.
+        summary->on_FullSetupButton_clicked();
+        QComboBox *rates = labSetup->findChild<QComboBox *>(QStringLiteral("RateComboBox"));
+        QSpinBox *secondsField = labSetup->findChild<QSpinBox *>(QStringLiteral("secondsSpinBox"));
+        QVERIFY(rates && secondsField);
+        const int tenPerSecond = controller->m_rateCodes.indexOf(7);
+        QVERIFY(tenPerSecond >= 0);
+        rates->setCurrentIndex(tenPerSecond);
+        emit rates->activated(tenPerSecond);
+        secondsField->setValue(10);
+        labSetup->accept();
+        // 10 s at 10 per second, its first sample at 0 s.
+        const int samples = setup()->m_NumberOfSamples;
+        QCOMPARE(samples, 101);
+        const auto state = [&] {
+            const auto *row = qobject_cast<CSetupSummaryRow *>(summary->sensorsTable()->cellWidget(0, 0));
+            return QStringList { summary->rateLabel()->text(), summary->durationLabel()->text(),
+                rates->currentText(), QString::number(secondsField->value()),
+                QString::number(setup()->m_RateCode), QString::number(setup()->m_NumberOfSamples),
+                row && row->sesnorCheckBox->isChecked() ? QStringLiteral("ticked")
+                                                        : QStringLiteral("unticked"),
+                setup()->GetActiveMeasurementCount() > 0 ? QStringLiteral("active")
+                                                         : QStringLiteral("inactive"),
+                button()->isEnabled() ? QStringLiteral("run") : QStringLiteral("grey") };
+        };
+        const QStringList before = state();
+
+        CLandingPage *landing = m_window->m_pLandingPage;
+        m_window->onExit();
+        if (mode == QLatin1String("weather"))
+            landing->connectWeatherStation();
+        else if (mode == QLatin1String("research"))
+            landing->showResearch();
+        else
+            landing->showWorkbooks();
+        QTest::qWait(1500);
+        m_window->onExit();
+        landing->startQuvar();
+        // What the status polls that follow make of it counts, not only the first look.
+        QTest::qWait(1500);
+        QTRY_COMPARE_WITH_TIMEOUT(state(), before, 10000);
+
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", samples } }));
+        const int runs = runCount();
+        const int boxes = m_prompt.m_requests.size();
+        QVERIFY(clickRun());
+        QVERIFY(button()->m_runState != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(runCount(), runs + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 30000);
+        QCOMPARE(lastRunSamples(), QList<int> { samples });
+        // (The workbooks browser may have said that it reached no server.)
+        QCOMPARE(m_prompt.texts().mid(boxes), QStringList());
     }
 
     // Run asked for at once after the logger came back (a click, the logger's own button): the

@@ -22,7 +22,9 @@ Dravion logger does (3D B7 L op payload). Extra JSON-line requests:
                   never sent in a download), stall_ms (pause before each data packet),
                   ignore_run (bool: run commands get neither an answer nor data),
                   ignore_resend (bool: requests for lost packets are answered, but
-                  nothing is sent again, as on a link that loses the copies too).
+                  nothing is sent again, as on a link that loses the copies too),
+                  burst (bool: a run's answer and all its packets leave at once,
+                  so a short run is over as soon as it starts).
                   -> {"ok"}
   dravion_state   name. -> {"ok", "calibration": [...], "image_size", "image_crc",
                   "packets", "running", "boot_result"}
@@ -83,7 +85,7 @@ class Logger:
         self.faults = {"split": False, "noise": "", "unknown": False, "silent": False,
                        "drop": [], "download_drop": [], "stall_ms": 0,
                        "ignore_run": False, "ignore_resend": False,
-                       "ignore_range": 0}
+                       "ignore_range": 0, "burst": False}
         self.calibration = []
         self.image = bytearray()
         self.image_crc = 0
@@ -227,9 +229,13 @@ class DravionSim(pty_link.Peer):
             body = bytes((index + i) & 0xFF for i in range(spp * widths))
         return reply(0x09, header) + body
 
+    def packet_samples(self, lg, index, count, samples):
+        """Samples in packet `index` of `count`: the last one carries the remainder."""
+        spp = int(lg.cfg["spp"])
+        return samples % spp if index == count and samples % spp else spp
+
     def stream_packets(self, port, lg, first, count, samples, live):
         """Packets `first`..`count`, the last one carrying the remainder of `samples`."""
-        spp = int(lg.cfg["spp"])
 
         def run():
             for index in range(first, count + 1):
@@ -241,9 +247,7 @@ class DravionSim(pty_link.Peer):
                     continue
                 if not live and index in lg.faults["download_drop"]:
                     continue
-                n = spp
-                if index == count and samples % spp:
-                    n = samples % spp
+                n = self.packet_samples(lg, index, count, samples)
                 self.send(port, lg, self.packet(lg, index, n), raw=True)
             if live:
                 lg.running = False
@@ -262,8 +266,14 @@ class DravionSim(pty_link.Peer):
             samples = int.from_bytes(frame[9:12], "big")
             lg.running = True
             count = int(c["packets"]) or 0
-            if count:
-                self.stream_packets(port, lg, 1, count, samples or count * int(c["spp"]), True)
+            samples = samples or count * int(c["spp"])
+            if count and lg.faults["burst"]:
+                whole = b"".join(self.packet(lg, i, self.packet_samples(lg, i, count, samples))
+                                 for i in range(1, count + 1) if i not in lg.faults["drop"])
+                lg.running = False
+                self.send(port, lg, whole, raw=True)
+            elif count:
+                self.stream_packets(port, lg, 1, count, samples, True)
         elif op == 0x02:
             lg.running = False
             self.send(port, lg, reply(0x02))
