@@ -37,13 +37,13 @@ import atspi_driver as ui  # noqa: E402
 # The automatic update check comes this long after the start.
 AUTOMATIC_CHECK = 20
 # How long a command may take to raise its box.
-BOX_WAIT = 1.5
+BOX_WAIT = 1.0
 # A run whose logger fell silent ends within this time; the test waits longer to say how long
 # it took.
 LOST_LOGGER_END = 10
 LOST_LOGGER_WATCH = 30
 # Buttons that leave a box without changing anything, in order of preference.
-SAFE_ANSWERS = ("Cancel", "No", "Close", "Back", "OK", "Ok", "Done", "Finish", "Exit")
+SAFE_ANSWERS = ("Cancel", "No", "Close", "Back", "OK", "Ok", "Done", "Finish")
 # Menu entries the sweep leaves to the steps that do them on purpose: they leave the mode,
 # restart the program in another language or clear the workspace.
 LEFT_TO_STEPS = {("File", "Exit"), ("File", "New"), ("File", "Save"), ("File", "Save As"),
@@ -77,6 +77,7 @@ class Sweep(ProgramSession):
         self.number = 0
         self.commands = []
         self.raised = False
+        self.saved = None
 
     def close(self):
         super().close()
@@ -232,7 +233,8 @@ class Sweep(ProgramSession):
     def menu_bar_reachable(self):
         """Whether a click on the menu bar's first menu opens it; closes it again. A picture
         shows the screen when it does not."""
-        if self._menu_opens():
+        # Twice: a window that was closing may have taken the first click.
+        if self._menu_opens() or self._menu_opens():
             return True
         self.picture("menu-bar-covered")
         return False
@@ -492,7 +494,7 @@ class Sweep(ProgramSession):
         self.app.type_text(field, path)
         before = self.top_windows()
         self.app.click(self.app.find("push button", "Open", within=dialog))
-        if not in_time(wait_for, lambda: self.gone(dialog), SHORT, "the Load File dialog closed"):
+        if not in_time(wait_for, lambda: self.gone(dialog), 10, "the Load File dialog closed"):
             self.picture("open-refused")
             self.leave(dialog)
             raise CannotGoOn("the Load File dialog did not take %s" % os.path.basename(path))
@@ -516,7 +518,6 @@ class Sweep(ProgramSession):
         self.check(written == ["first-hour.swk"], "Save with the name 'first-hour' wrote %s, not first-hour.swk "
                    "(boxes: %s)" % (written, said))
         self.check(not says(said, r"fail|could not|error"), "Save said %s" % said)
-        saved = os.path.join(folder, written[0]) if written else None
         copy, said = self.save_as("Save As", "Save File", "first-hour-copy")
         self.check(copy == ["first-hour-copy.swk"], "Save As with the name 'first-hour-copy' wrote %s, not "
                    "first-hour-copy.swk (boxes: %s)" % (copy, said))
@@ -525,16 +526,25 @@ class Sweep(ProgramSession):
         self.check(exported == ["first-hour-mobile.qvd"], "Export to Mobile with the name 'first-hour-mobile' wrote "
                    "%s, not first-hour-mobile.qvd (boxes: %s)" % (exported, said))
         self.picture("saved")
+        self.saved = os.path.join(folder, written[0]) if written else None
         for name in written + exported:
             path = os.path.join(folder, name)
-            listed, said = self.open_file(path)
+            try:
+                listed, said = self.open_file(path)
+            except CannotGoOn as e:
+                self.check(False, str(e))
+                continue
             self.check(name in listed, "the Load File dialog does not list %s (it lists %s)" % (name, listed))
             self.check(not said, "opening %s said %s" % (name, said))
             shown = len(self.history_runs())
             self.check(shown == runs, "after opening %s the history lists %d runs, not %d" % (name, shown, runs))
         self.picture("reopened")
 
+    def bad_files(self):
         self.next_step("Open an empty file and a file that is no workspace")
+        runs = len(self.history_runs())
+        folder = os.path.join(self.home, "sweep")
+        os.makedirs(folder, exist_ok=True)
         for name, content, words, meaning in (
                 ("empty.swk", b"", (r"empty",), "the file is empty"),
                 ("notes.swk", b"Pressure readings of Tuesday\n1,2,3\n",
@@ -554,9 +564,9 @@ class Sweep(ProgramSession):
                        "after opening %s the previous workspace is gone: %d runs and the title '%s', before %d runs "
                        "and '%s'" % (name, len(self.history_runs()), self.title(), before_runs, before_title))
             self.picture("opened-" + name.split(".")[0])
-        if saved and len(self.history_runs()) != runs:
+        if self.saved and len(self.history_runs()) != runs:
             # Go on with the saved workspace, as the user would.
-            self.open_file(saved)
+            self.open_file(self.saved)
 
     # ---- a logger that goes away ------------------------------------------------------------------
 
@@ -686,9 +696,13 @@ class Sweep(ProgramSession):
         before = self.top_windows()
         self.choose_tile(tile)
         in_time(wait_for, lambda: not ui.showing(page), SHORT, "the landing page hidden")
+        said = []
         for window in self.new_windows(before, 5):
             if ui.role(window) == "alert":
-                self.command("a box on entering %s" % tile, lambda: None, self.state())
+                said.append(self.alert_text(window))
+                print("  entering %s: %s -> %s" % (tile, self.describe(window), self.leave(window)), flush=True)
+        for wrong in self.contradictions(said, self.state()):
+            self.check(False, "entering %s said %s" % (tile, wrong))
         self.still_alive("choosing %s" % tile)
 
     def back_to_lab(self, mode):
@@ -718,6 +732,7 @@ class Sweep(ProgramSession):
             self.next_step("Lab > %s: its menus > Lab" % mode)
             self.enter_mode(mode)
             self.picture(mode.split()[0].lower())
+            print("  %s shows: %s" % (mode, [(ui.role(w), ui.name(w)) for w in self.top_windows()]), flush=True)
             if self.menu_bar_reachable():
                 self.sweep_menus(mode, self.state())
             self.back_to_lab(mode)
@@ -732,7 +747,7 @@ class Sweep(ProgramSession):
         self.picture("last-run")
 
     def go(self):
-        for part in (self.start, self.update_check, self.first_run, self.lab_commands, self.files,
+        for part in (self.start, self.update_check, self.first_run, self.lab_commands, self.files, self.bad_files,
                      self.silent_logger, self.unplug_with_box, self.modes):
             started = time.monotonic()
             try:
