@@ -483,17 +483,22 @@ class Sweep(ProgramSession):
         self.app.type_text(field, os.path.dirname(path))
         self.app.click(self.app.find("push button", "Open", within=dialog))
         in_time(wait_for, lambda: not ui.text(field), 5, "the folder opened")
-        listed = []
+        cells = {}
 
         def read_list():
             views = [v for role in ui.ITEM_VIEWS for v in self.app.find_all(role, within=dialog)]
-            listed[:] = sorted({ui.name(c) for v in views for c in ui.children(v) if ui.role(c) != "table column header"}
-                               - {""})
-            return os.path.basename(path) in listed
+            for cell in [c for v in views for c in ui.children(v) if ui.role(c) != "table column header"]:
+                cells.setdefault(ui.name(cell), cell)
+            return os.path.basename(path) in cells
         in_time(wait_for, read_list, 5, "the folder's files listed")
-        self.app.type_text(field, path)
+        listed = sorted(set(cells) - {""})
         before = self.top_windows()
-        self.app.click(self.app.find("push button", "Open", within=dialog))
+        if os.path.basename(path) in cells:
+            # As a hand opens a listed file: a double click on it.
+            self.app.click(cells[os.path.basename(path)], double=True)
+        else:
+            self.app.type_text(field, path)
+            self.app.click(self.app.find("push button", "Open", within=dialog))
         if not in_time(wait_for, lambda: self.gone(dialog), 10, "the Load File dialog closed"):
             self.picture("open-refused")
             self.leave(dialog)
@@ -542,6 +547,12 @@ class Sweep(ProgramSession):
 
     def bad_files(self):
         self.next_step("Open an empty file and a file that is no workspace")
+        if not self.history_runs():
+            # A workspace to keep: a run, when the files before left none.
+            if not self.sensor_ticked():
+                self.tick_sensor()
+            self.close_lab_setup(self.lab_setup(RATE, 2))
+            self.check_run(2, 0, "a run before opening the files")
         runs = len(self.history_runs())
         folder = os.path.join(self.home, "sweep")
         os.makedirs(folder, exist_ok=True)
