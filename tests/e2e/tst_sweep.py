@@ -75,9 +75,9 @@ class Sweep(ProgramSession):
             "[MailRelay]\nHost=127.0.0.1\nPort=%(port)d\n" % {"root": root, "port": self.port})
         self.plugged = True
         self.number = 0
-        self.commands = []
         self.raised = False
         self.saved = None
+        self.page_seen_at = 0
 
     def close(self):
         super().close()
@@ -196,7 +196,6 @@ class Sweep(ProgramSession):
                     continue  # closed together with the one before it
             handled += raised
             wait = 1.5
-        self.commands.append((label, done))
         print("  %s: %s" % (label, "; ".join(done) or "no box"), flush=True)
         if not self.alive():
             self.check(False, "the program ended after %s: %s" % (label, self.death()))
@@ -372,6 +371,9 @@ class Sweep(ProgramSession):
     def start(self):
         self.next_step("start with every server on a closed port; Lab")
         self.start_program()
+        # The automatic update check is timed from the workspace's making, before the page.
+        self.landing_page()
+        self.page_seen_at = time.monotonic()
         self.choose_lab()
         self.run_button()
         self.picture("lab")
@@ -403,10 +405,9 @@ class Sweep(ProgramSession):
         if asked >= AUTOMATIC_CHECK:
             print("  NOTE: Check For Updates came %.0f s after the start, after the automatic check" % asked)
         # The automatic check runs 20 s after the program's start; the box stays open past it.
-        remaining = self.started_at + AUTOMATIC_CHECK + 10 - time.monotonic()
-        while remaining > 0 and self.alive():
-            time.sleep(min(1, remaining))
-            remaining = self.started_at + AUTOMATIC_CHECK + 10 - time.monotonic()
+        until = self.page_seen_at + AUTOMATIC_CHECK + 5
+        while time.monotonic() < until and self.alive():
+            time.sleep(min(1, max(0, until - time.monotonic())))
         if not self.check(self.alive(), "the program ended while the Check For Updates box was open across the "
                           "automatic update check: %s" % (self.death() if not self.alive() else "")):
             raise CannotGoOn("the program ended")
@@ -553,6 +554,9 @@ class Sweep(ProgramSession):
                 self.tick_sensor()
             self.close_lab_setup(self.lab_setup(RATE, 2))
             self.check_run(2, 0, "a run before opening the files")
+        if self.entry_enabled("File", "Save"):
+            # Saved, so that opening asks no question: what a failed open leaves is its own doing.
+            self.save_as("Save", "Save File", "kept")
         runs = len(self.history_runs())
         folder = os.path.join(self.home, "sweep")
         os.makedirs(folder, exist_ok=True)

@@ -150,11 +150,14 @@ class ProgramSession:
     def landing_page(self, timeout=LONG):
         return self.app.wait("the landing page", "dialog", "Quvarin", timeout=timeout)
 
+    def landing_windows(self):
+        return [w for w, _ in self.desktop.stacking(self.process.pid) if self.desktop.window_type(w) == "DIALOG"]
+
     def landing_window(self):
-        for window, _ in self.desktop.stacking(self.process.pid):
-            if self.desktop.window_type(window) == "DIALOG":
-                return window
-        raise CannotGoOn("the landing page has no window on the screen")
+        found = self.landing_windows()
+        if not found:
+            raise CannotGoOn("the landing page has no window on the screen")
+        return found[0]
 
     def texts(self):
         """Every label the program shows, toasts and boxes included."""
@@ -328,11 +331,10 @@ class ProgramSession:
     def choose_tile(self, tile):
         """Clicks a tile of the landing page, brought to the top first."""
         page = self.landing_page()
-        wait_for(lambda: len(self.desktop.stacking(self.process.pid)) >= 2, LONG,
-                 "the landing page and the main window on the screen")
         # Under the window manager the page may start behind the main window: bring it up as a
         # user who found it would.
-        self.desktop.xdotool("windowactivate", "--sync", self.landing_window())
+        if in_time(wait_for, self.landing_windows, SHORT, "the landing page on the screen"):
+            self.desktop.xdotool("windowactivate", "--sync", self.landing_windows()[-1])
         x, y, w, h = ui.extents(page)
         # The tiles fill the page's right three tenths, one above the other.
         self.app.click_at(x + int(w * 0.85), y + h * (2 * TILES.index(tile) + 1) // 8)
