@@ -233,7 +233,8 @@ class Sweep(ProgramSession):
         """Whether a click on the menu bar's first menu opens it; closes it again. A picture
         shows the screen when it does not."""
         # Twice: a window that was closing may have taken the first click.
-        if self._menu_opens() or self._menu_opens():
+        over = self.window_over_menu_bar()
+        if (over is None or over[1].startswith("Quvarin")) and (self._menu_opens() or self._menu_opens()):
             return True
         self.picture("menu-bar-covered")
         return False
@@ -251,6 +252,26 @@ class Sweep(ProgramSession):
                          "the File menu open")
         self.app.keys("Escape")
         return opened
+
+    def window_over_menu_bar(self):
+        """The program's window that is on top at the File menu's place, as (id, title, type);
+        None when the place is not known."""
+        bar = self.app.find("menu bar")
+        item = self.app.find("menu item", "File", within=bar) if bar is not None else None
+        if item is None:
+            return None
+        x, y, w, h = ui.extents(item)
+        px, py = x + w // 2, y + h // 2
+        for window, title in reversed(self.desktop.stacking(self.process.pid)):
+            try:
+                shell = self.desktop.xdotool("getwindowgeometry", "--shell", window)
+            except RuntimeError:
+                continue
+            g = dict(line.split("=", 1) for line in shell.split() if "=" in line)
+            gx, gy, gw, gh = (int(g.get(k, 0)) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+            if gx <= px < gx + gw and gy <= py < gy + gh:
+                return window, title, self.desktop.window_type(window)
+        return None
 
     def covering(self):
         """The windows on the screen, top first, as (type, title)."""
