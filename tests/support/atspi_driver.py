@@ -93,21 +93,24 @@ def find_all(obj, role_name=None, name_text=None, match=None, visible=True):
     return found
 
 
-def table_cells(table):
-    """A table's (or tree's) rows as lists of cell texts, and its column headers."""
+def table_cells(table, rows=None, columns=None):
+    """A table's (or tree's) rows as lists of cell texts, and its column headers. `rows` limits
+    the reading to the first rows, `columns` to the columns listed: a grid can have thousands
+    of cells and each is a call on the bus."""
     iface = table.queryTable()
+    wanted = list(range(iface.nColumns)) if columns is None else [c for c in columns if c < iface.nColumns]
     headers = []
-    for column in range(iface.nColumns):
+    for column in wanted:
         header = iface.getColumnHeader(column)
         headers.append(name(header) if header is not None else iface.getColumnDescription(column))
-    rows = []
-    for row in range(iface.nRows):
+    result = []
+    for row in range(iface.nRows if rows is None else min(rows, iface.nRows)):
         cells = []
-        for column in range(iface.nColumns):
+        for column in wanted:
             cell = iface.getAccessibleAt(row, column)
             cells.append(text(cell) if cell is not None else "")
-        rows.append(cells)
-    return headers, rows
+        result.append(cells)
+    return headers, result
 
 
 class App:

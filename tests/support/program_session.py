@@ -1,0 +1,376 @@
+#!/usr/bin/python3
+"""The real program on a private desktop, worked from outside, for the end-to-end tests.
+
+A session owns a Desktop (Xvfb, openbox, the buses, a temporary HOME), the simulated Dravion
+logger plugged as LOGGER, and the running program on the accessibility bus. It knows the
+program's screens: the landing page and its tiles, the setup summary and Lab Setup, the run
+button, the history, file dialogs, message boxes and toasts. Checks that fail are collected
+with the step they belong to; review pictures go to <review>/<prefix>-NN-<slug>.png.
+"""
+
+import argparse
+import os
+import re
+import time
+import traceback
+
+from desktop_session import Desktop, Program, SimLogger, Timeout, wait_for
+import atspi_driver as ui
+
+LOGGER = "ttyACM0"
+RATE = "10 samples per second"
+SAMPLES_PER_SECOND = 10
+# Generous deadlines: CI runs the tests on two cores under AddressSanitizer.
+LONG = 90
+SHORT = 30
+# The run button's picture, in pixels.
+RUN_ICON = 60
+# The landing page's tiles, top to bottom.
+TILES = ("Lab", "Workbooks", "Weather Station", "Research")
+SETTINGS_FOLDER = os.path.join(".config", "Ostrevan Learning", "Quvarin")
+SETTINGS_FILE = "SV4Settings.qsf"
+
+
+def in_time(wait, *args):
+    """Whether a wait (wait_for or one built on it) ends before its time-out."""
+    try:
+        wait(*args)
+        return True
+    except Timeout:
+        return False
+
+
+def samples_for(seconds, per_second=SAMPLES_PER_SECOND):
+    # A run takes its first sample at 0 s and its last one at the end.
+    return seconds * per_second + 1
+
+
+def says(texts, *words):
+    """The texts that contain every one of `words` (a regular-expression alternative each),
+    case aside: a message is recognised by its meaning, not by its exact wording."""
+    return [t for t in texts if all(re.search(w, t, re.I) for w in words)]
+
+
+class CannotGoOn(Exception):
+    """A step could not be done: what follows it would only repeat the failure."""
+
+
+class ProgramSession:
+    def __init__(self, program, review, log_dir, prefix):
+        self.program_path = program
+        self.review = review
+        self.log_dir = log_dir
+        self.prefix = prefix
+        self.failures = []
+        self.desktop = Desktop()
+        os.environ["DISPLAY"] = self.desktop.display
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.desktop.env["DBUS_SESSION_BUS_ADDRESS"]
+        self.sim = SimLogger(self.desktop.root)
+        self.sim.plug(LOGGER)
+        self.home = self.desktop.env["HOME"]
+        self.process = None
+        self.app = None
+        self.step_number = 0
+        self.starts = 0
+        self.step_name = ""
+
+    # ---- bookkeeping ----------------------------------------------------------------------
+
+    def step(self, number, title):
+        self.step_number = number
+        self.step_name = title
+        print("step %02d: %s" % (number, title), flush=True)
+
+    def check(self, ok, message):
+        if not ok:
+            text = "step %02d (%s): %s" % (self.step_number, self.step_name, message)
+            self.failures.append(text)
+            print("  FAILED: " + message, flush=True)
+        return ok
+
+    def picture(self, slug):
+        path = os.path.join(self.review, "%s-%02d-%s.png" % (self.prefix, self.step_number, slug))
+        self.desktop.screenshot().save_png(path)
+
+    def write_settings(self, text):
+        """The program's settings file, as an administrator prepares it before the first start."""
+        folder = os.path.join(self.home, SETTINGS_FOLDER)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, SETTINGS_FILE), "w") as f:
+            f.write(text)
+
+    def start_program(self):
+        self.starts += 1
+        log = os.path.join(self.log_dir, "%s-quvarin-%d.log" % (self.prefix, self.starts))
+        if os.path.exists(log):
+            os.remove(log)
+        self.process = Program(self.desktop, [self.program_path], log,
+                               {"QUVARIN_DEV_ROOT": self.sim.dev_root, "QUVARIN_SYSFS_ROOT": self.sim.sys_root})
+        self.started_at = time.monotonic()
+        self.app = ui.App(self.desktop, self.process.pid, timeout=LONG)
+
+    def alive(self):
+        return self.process is not None and self.process.alive()
+
+    def death(self):
+        """What to say about a program that ended by itself: its exit code, and the sanitizer's
+        finding with the program's own frames when there is one."""
+        with open(self.process.log_path, "rb") as f:
+            lines = f.read().decode(errors="replace").splitlines()
+        found = [l.strip() for l in lines if "ERROR: AddressSanitizer" in l or "runtime error:" in l
+                 or l.startswith("SUMMARY:")]
+        frames = [l.strip() for l in lines if re.match(r"\s*#\d+ .* \.\./\.\./src/", l)][:6]
+        detail = "\n    ".join(found[:2] + frames) if found else self.process.log_tail(15)
+        return "the program ended (exit code %s; log %s):\n    %s" % (
+            self.process.process.returncode, self.process.log_path, detail)
+
+    def close(self):
+        if self.process is not None:
+            self.process.stop()
+        self.sim.close()
+        self.desktop.close()
+
+    # ---- reading the program -------------------------------------------------------------
+
+    def run_button(self):
+        return self.app.wait("the run button", "push button",
+                             match=lambda o: ui.name(o) in ("Run", "Stop"), timeout=LONG)
+
+    def work_window(self, title, timeout=LONG):
+        return self.app.window(title, "frame", timeout=timeout)
+
+    def work_windows(self, prefix):
+        main = self.main_window()
+        return [w for w in self.app.find_all("frame", within=main) if ui.name(w).startswith(prefix)]
+
+    def main_window(self):
+        return self.app.wait("the main window", "frame",
+                             match=lambda o: ui.name(o).startswith("Quvarin"), timeout=LONG)
+
+    def landing_page(self, timeout=LONG):
+        return self.app.wait("the landing page", "dialog", "Quvarin", timeout=timeout)
+
+    def landing_windows(self):
+        return [w for w, _ in self.desktop.stacking(self.process.pid) if self.desktop.window_type(w) == "DIALOG"]
+
+    def landing_window(self):
+        found = self.landing_windows()
+        if not found:
+            raise CannotGoOn("the landing page has no window on the screen")
+        return found[0]
+
+    def texts(self):
+        """Every label the program shows, toasts and boxes included."""
+        found = set()
+        for window in self.app.windows():
+            for label in self.app.find_all("label", within=window):
+                if ui.name(label):
+                    found.add(ui.name(label))
+            if ui.role(window) == "label" and ui.name(window):
+                found.add(ui.name(window))
+        return found
+
+    def alerts(self):
+        return [w for w in self.app.windows() if ui.role(w) == "alert"]
+
+    def alert_text(self, alert):
+        return " ".join(ui.name(l) for l in self.app.find_all("label", within=alert) if ui.name(l))
+
+    def answer(self, alert, buttons=("OK",)):
+        """Presses the first of `buttons` that the box has; returns the box's text."""
+        said = self.alert_text(alert)
+        for wanted in buttons:
+            button = self.app.find("push button", match=lambda o: ui.name(o).strip() == wanted, within=alert)
+            if button is not None:
+                self.app.click(button)
+                wait_for(lambda: not ui.showing(alert), SHORT, "the box '%s' closed" % said)
+                return said
+        raise CannotGoOn("the box '%s' has none of the buttons %s" % (said, list(buttons)))
+
+    def dismiss_alerts(self):
+        """Answers every message box with its OK button; returns their texts."""
+        said = []
+        for alert in self.alerts():
+            said += [ui.name(l) for l in self.app.find_all("label", within=alert) if ui.name(l)]
+            ok = self.app.find("push button", "OK", within=alert)
+            if ok is not None:
+                self.app.click(ok)
+                wait_for(lambda: not ui.showing(alert), SHORT, "the box '%s' closed" % " ".join(said))
+        return said
+
+    def watch_messages(self, seconds, until=None):
+        """New texts (boxes and toasts) that appear within `seconds`, or until until() holds
+        and one more second has passed."""
+        before = self.texts()
+        seen = []
+        deadline = time.monotonic() + seconds
+        done_at = None
+        while time.monotonic() < deadline:
+            for text in self.texts() - before:
+                if text not in seen:
+                    seen.append(text)
+            if until is not None and done_at is None and until():
+                done_at = time.monotonic()
+            if done_at is not None and time.monotonic() > done_at + 1:
+                break
+            time.sleep(0.2)
+        return seen
+
+    def summary_setup(self):
+        """(rate text, duration text) the setup summary shows."""
+        summary = self.work_window("Current Setup Summary")
+        labels = [ui.name(l) for l in self.app.find_all("label", within=summary)]
+        values = {}
+        for caption in ("Sampling rate:", "Duration:"):
+            if caption in labels and labels.index(caption) + 1 < len(labels):
+                values[caption] = labels[labels.index(caption) + 1]
+        return values.get("Sampling rate:", ""), values.get("Duration:", "")
+
+    def fill_file_dialog(self, title, path, button):
+        dialog = self.app.window(title, "dialog")
+        field = self.app.wait("the file name field", "text", "File name:", within=dialog)
+        self.app.type_text(field, path)
+        self.app.click(self.app.find("push button", button, within=dialog))
+        wait_for(lambda: not ui.showing(dialog), LONG, "the dialog '%s' closed" % title)
+
+    def export_csv(self, graph, path):
+        """The graph's Export to a CSV file; its non-empty lines."""
+        self.app.click(self.app.wait("Export", "push button", "Export", within=graph))
+        self.fill_file_dialog("Save CSV File", path, "Save")
+        wait_for(lambda: os.path.exists(path), LONG, "the CSV file %s" % path)
+        # A box may follow, saying that no spreadsheet program was found: answer it.
+        in_time(wait_for, self.alerts, 5, "a box after the export")
+        self.dismiss_alerts()
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return [line.rstrip("\r\n") for line in f if line.strip()]
+
+    def grids(self, window):
+        """A table window's (header grid, data grid)."""
+        grids = sorted(self.app.find_all("table", within=window), key=lambda g: g.queryTable().nRows)
+        if len(grids) < 2:
+            raise CannotGoOn("the table window '%s' has no grids" % ui.name(window))
+        return grids[0], grids[-1]
+
+    def history_runs(self):
+        history = self.work_window("History")
+        tree = self.app.find("tree", within=history)
+        cells = [c for c in ui.children(tree) if ui.role(c) == "table cell"]
+        if not cells:
+            return []
+        left = min(ui.extents(c)[0] for c in cells)
+        return [c for c in cells if ui.extents(c)[0] == left]
+
+    # ---- the logger ------------------------------------------------------------------------
+
+    def configure_logger(self, samples, per_second=SAMPLES_PER_SECOND):
+        """The simulated logger sends `samples` samples in one packet each, at the run's pace."""
+        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "packets": samples, "spp": 1})
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "stall_ms": 1000 // max(1, per_second)})
+
+    def requested_samples(self):
+        """The sample count of the last run command the logger received."""
+        frames = self.sim.call({"cmd": "dravion_log", "name": LOGGER})["frames"]
+        runs = [bytes.fromhex(f["hex"]) for f in frames if f["op"] == 0x01]
+        return int.from_bytes(runs[-1][9:12], "big") if runs else None
+
+    # ---- setting up and running ------------------------------------------------------------
+
+    def lab_setup(self, rate, seconds):
+        summary = self.work_window("Current Setup Summary")
+        self.app.press(self.app.wait("Lab Setup", "push button", "Lab Setup", within=summary))
+        dialog = self.app.window("Lab Setup", "dialog")
+        combos = self.app.find_all("combo box", within=dialog)
+        self.app.choose(combos[0], "Auto")
+        self.app.choose(combos[1], rate)
+        boxes = self.app.find_all("spin button", within=dialog)
+        for box, value in zip(boxes, (seconds // 3600, seconds // 60 % 60, seconds % 60)):
+            self.app.set_value(box, value)
+        return dialog
+
+    def close_lab_setup(self, dialog):
+        self.app.press(self.app.find("push button", "Back", within=dialog))
+        wait_for(lambda: not ui.showing(dialog), SHORT, "the Lab Setup dialog closed")
+
+    def lab_setup_shows(self):
+        """(hour, minute, second boxes as seconds, the dialog's labels, its combo boxes' texts)
+        of Lab Setup, opened and closed again."""
+        summary = self.work_window("Current Setup Summary")
+        self.app.press(self.app.wait("Lab Setup", "push button", "Lab Setup", within=summary))
+        dialog = self.app.window("Lab Setup", "dialog")
+        boxes = [int(float(ui.text(b) or 0)) for b in self.app.find_all("spin button", within=dialog)]
+        labels = [ui.name(l) for l in self.app.find_all("label", within=dialog)]
+        chosen = [ui.name(c) for c in self.app.find_all("combo box", within=dialog)]
+        self.close_lab_setup(dialog)
+        seconds = boxes[0] * 3600 + boxes[1] * 60 + boxes[2] if len(boxes) == 3 else -1
+        return seconds, boxes, labels, chosen
+
+    def press_run(self):
+        # The run button's own picture is its left part; the manual-sample button may sit at
+        # its right.
+        button = self.run_button()
+        self.app.click(button, RUN_ICON // 2, RUN_ICON // 2)
+        return button
+
+    def wait_run_state(self, state, timeout):
+        button = self.run_button()
+        wait_for(lambda: ui.name(button) == state, timeout, "the run button reading '%s'" % state)
+
+    def sensor_row(self):
+        summary = self.work_window("Current Setup Summary")
+        table = self.app.wait("the sensor list", "table", within=summary)
+        return wait_for(lambda: next((c for c in ui.children(table)
+                                      if ui.role(c) == "table cell" and ui.extents(c)[3] >= 30), None),
+                        LONG, "the logger's sensor in the setup summary")
+
+    def tick_sensor(self):
+        # The row's check box sits at a fixed place in the row.
+        self.app.click(self.sensor_row(), 58, 20)
+        button = self.run_button()
+        wait_for(lambda: ui.enabled(button), LONG, "the run button enabled with the sensor ticked")
+
+    def choose_tile(self, tile):
+        """Clicks a tile of the landing page, brought to the top first."""
+        page = self.landing_page()
+        # Under the window manager the page may start behind the main window: bring it up as a
+        # user who found it would.
+        if in_time(wait_for, self.landing_windows, SHORT, "the landing page on the screen"):
+            self.desktop.xdotool("windowactivate", "--sync", self.landing_windows()[-1])
+        x, y, w, h = ui.extents(page)
+        # The tiles fill the page's right three tenths, one above the other.
+        self.app.click_at(x + int(w * 0.85), y + h * (2 * TILES.index(tile) + 1) // 8)
+        return page
+
+    def choose_lab(self):
+        page = self.choose_tile("Lab")
+        wait_for(lambda: not ui.showing(page), LONG, "the landing page hidden after the Lab tile")
+        return self.work_window("Current Setup Summary")
+
+
+def run_main(session_class, description):
+    """Runs a session's go() from the command line; exit code 1 with every failed check listed."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--review", required=True)
+    args = parser.parse_args()
+    log_dir = os.path.join(os.path.dirname(os.path.abspath(args.review)), "e2e")
+    session = session_class(os.path.abspath(args.program), os.path.abspath(args.review), log_dir)
+    ended_early = None
+    try:
+        session.go()
+    except Exception as e:  # a step that cannot go on ends the test
+        ended_early = "step %02d (%s) could not go on: %s" % (session.step_number, session.step_name, e)
+        traceback.print_exc()
+        try:
+            session.picture("stopped")
+        except Exception:
+            pass
+        if session.process is not None:
+            print("program log (end):\n" + session.process.log_tail(), flush=True)
+    finally:
+        session.close()
+    problems = session.failures + ([ended_early] if ended_early else [])
+    if problems:
+        print("\nFailed:\n  " + "\n  ".join(problems), flush=True)
+        return 1
+    print("\nEvery step went through.", flush=True)
+    return 0
