@@ -179,16 +179,17 @@ void CWindowsManager::onFirmWareUpdate()
     wizard->m_pMainWindow = m_pMainWindow;
     wizard->setWindowModality(Qt::ApplicationModal);
     wizard->init();
-    int v[4] = {};
+    // Firmware major and minor, the model pair, then the boot loader's major and minor.
+    int v[6] = {};
     CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
     if (setup) {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 6; ++i)
             v[i] = setup->m_LoggerVersion[i];
     }
     // A Dravion that has already told its versions is connected: the wizard must not ask for it.
     const bool connected = m_loggerConnected && m_loggerType == CLogicManager::DravionType && setup
         && setup->m_bStatusReceived;
-    wizard->updateConnectionStatus(connected, v[0], v[1], v[2], v[3]);
+    wizard->updateConnectionStatus(connected, v[0], v[1], v[4], v[5]);
     wizard->show();
 }
 

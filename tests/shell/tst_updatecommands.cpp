@@ -476,7 +476,8 @@ private slots:
         prepareWizard();
         CFirmwareDialog::m_timings.firstListingMs = 300;
         CSetupInfo *setup = f.setup();
-        const int versions[4] = { 3, 5, 1, 0 };
+        // Firmware 3.05, the model pair, boot loader 1.0.
+        const int versions[6] = { 3, 5, 2, 7, 1, 0 };
         std::copy(std::begin(versions), std::end(versions), setup->m_LoggerVersion);
         setup->m_bStatusReceived = statusBeforeOpening;
         QVERIFY(m().m_loggerConnected);
