@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QThread>
 
@@ -61,15 +62,13 @@ inline int killChild(pid_t pid)
     return childOutcome(pid);
 }
 
-// Waits until the child opens the named pipe for reading, where it then waits for data; false
-// when the child ended first or 30 s passed. The write end stays open in `fd` (-1 when none).
-inline bool childWaitsOnPipe(pid_t pid, const QString &fifo, int *fd)
+// Polls until `reached` holds; false when the child ended first or 30 s passed.
+inline bool childReaches(pid_t pid, const std::function<bool()> &reached)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 30000) {
-        *fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        if (*fd >= 0)
+        if (reached())
             return true;
         siginfo_t info {};
         if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
@@ -77,6 +76,23 @@ inline bool childWaitsOnPipe(pid_t pid, const QString &fifo, int *fd)
         QThread::msleep(1);
     }
     return false;
+}
+
+// Waits until a path the child makes exists; false when the child ended first or 30 s passed.
+inline bool childMade(pid_t pid, const QString &path)
+{
+    return childReaches(pid, [&] { return QFileInfo::exists(path); });
+}
+
+// Waits until the child opens the named pipe for reading; false when the child ended first or
+// 30 s passed. The write end stays open in `fd` (-1 when none). A reader that waits for data
+// waits from here on; a QFile copy takes the pipe as an empty file and goes on.
+inline bool childWaitsOnPipe(pid_t pid, const QString &fifo, int *fd)
+{
+    return childReaches(pid, [&] {
+        *fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        return *fd >= 0;
+    });
 }
 
 } // namespace quvarin::test

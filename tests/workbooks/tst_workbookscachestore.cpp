@@ -10,6 +10,7 @@
 #include "workbooks/workbookzip.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 
@@ -53,7 +54,8 @@ class TestWorkbooksCacheStore : public QObject
         c->m_unzipRetryWaitMs = 10;
         m_manager->loadSavedWorkbooks();
     }
-    // A named pipe in place of a file: whoever reads it waits there until the test kills it.
+    // A named pipe in place of a file: whoever opens it waits there until the test kills it. Once
+    // a writer opens it, a copy takes it as an empty file and goes on.
     QString pipe(const QString &name)
     {
         const QString path = m_files->filePath(name);
@@ -385,10 +387,9 @@ private slots:
         w->m_icon = pipe("pipe/icon.png");
         QVERIFY(!w->m_icon.isEmpty());
         const pid_t child = inChild([&] { return c->saveWorkbook(w) ? 0 : 1; });
-        int fd = -1;
-        const bool waiting = childWaitsOnPipe(child, w->m_icon, &fd);
+        // The document is staged; the icon's pipe holds the child until it is killed.
+        const bool waiting = childMade(child, folder + "/copy/doc.pdf");
         QCOMPARE(killChild(child), -SIGKILL);
-        ::close(fd);
         QVERIFY(waiting);
         QCOMPARE(namedDocument(folder), QByteArray("old document"));
 
@@ -607,8 +608,9 @@ private slots:
         w->m_icon = pipe("pipe/icon.png");
         QVERIFY(!w->m_icon.isEmpty());
         const pid_t child = inChild([&] { return c->saveWorkbook(w) ? 0 : 1; });
-        int fd = -1;
-        QVERIFY(childWaitsOnPipe(child, w->m_icon, &fd));
+        // The document is staged; the icon's pipe holds the child, and its lock, until it is killed.
+        auto stopChild = qScopeGuard([child] { killChild(child); });
+        QVERIFY(childMade(child, folder + "/copy/doc.pdf"));
 
         // The second instance: its own store object over the same folders.
         CWorkbooksCache second;
@@ -627,8 +629,8 @@ private slots:
         QCOMPARE(namedDocument(folder), QByteArray("first document"));
         QVERIFY(QFileInfo(folder + "/copy/doc.pdf").isFile());
 
+        stopChild.dismiss();
         QCOMPARE(killChild(child), -SIGKILL);
-        ::close(fd);
         QVERIFY(second.saveWorkbook(&mine));
         QCOMPARE(namedDocument(folder), QByteArray("my document"));
         QVERIFY(!QFileInfo::exists(folder + "/copy"));
