@@ -27,28 +27,6 @@
 namespace quvarin::test
 {
 
-// Also keeps each box's parent; a hook sees the program at the moment the box comes up.
-class RecordingPrompt : public ScriptedPrompt
-{
-public:
-    QMessageBox::StandardButton ask(QWidget *parent, const Request &request) override
-    {
-        m_parents << parent;
-        if (m_onAsk)
-            m_onAsk();
-        return ScriptedPrompt::ask(parent, request);
-    }
-    QStringList titles() const
-    {
-        QStringList out;
-        for (const Request &request : m_requests)
-            out << request.title;
-        return out;
-    }
-    QList<QWidget *> m_parents;
-    std::function<void()> m_onAsk;
-};
-
 class RunControlFixture
 {
 public:

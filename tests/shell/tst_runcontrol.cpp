@@ -19,7 +19,6 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-using quvarin::test::RecordingPrompt;
 using quvarin::test::RunControlFixture;
 
 namespace

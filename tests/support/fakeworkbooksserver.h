@@ -20,22 +20,6 @@
 
 namespace quvarin::test {
 
-// A scripted prompt that also tells a workbooks test when a box is asked for and over what:
-// the service's failure boxes come from network slots.
-class WatchedPrompt : public ScriptedPrompt
-{
-public:
-    QMessageBox::StandardButton ask(QWidget *parent, const Request &request) override
-    {
-        m_parents << parent;
-        if (m_onAsk)
-            m_onAsk();
-        return ScriptedPrompt::ask(parent, request);
-    }
-    QList<QWidget *> m_parents;
-    std::function<void()> m_onAsk;
-};
-
 class FakeWorkbooksServer
 {
 public:

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // A prompt backend that answers from a script (then with a fixed answer) and keeps every request.
 class ScriptedPrompt : public CPrompt
 {
@@ -42,6 +44,29 @@ public:
     QList<QColor> m_colorRequests;
     QList<Request> m_requests;
     QMessageBox::StandardButton m_whenScriptEnds;
+};
+
+// Also keeps each box's parent; a hook sees the program at the moment the box comes up (the
+// boxes of network and device slots come up inside them).
+class RecordingPrompt : public ScriptedPrompt
+{
+public:
+    QMessageBox::StandardButton ask(QWidget *parent, const Request &request) override
+    {
+        m_parents << parent;
+        if (m_onAsk)
+            m_onAsk();
+        return ScriptedPrompt::ask(parent, request);
+    }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const Request &request : m_requests)
+            out << request.title;
+        return out;
+    }
+    QList<QWidget *> m_parents;
+    std::function<void()> m_onAsk;
 };
 
 // A scripted prompt installed for one scope, the previous backend put back at its end.

@@ -20,7 +20,6 @@
 
 using quvarin::test::FakeWorkbooksServer;
 
-using quvarin::test::WatchedPrompt;
 
 // The client against the fake server: requests as the server sees them, and each reply kind
 // handled through a real manager and its store on disk.
@@ -32,7 +31,7 @@ class TestWorkbooksAPI : public QObject
     std::unique_ptr<CSettings> m_settings;
     std::unique_ptr<CSorvantaSignals> m_hub;
     std::unique_ptr<CWorkbooksManager> m_manager;
-    std::unique_ptr<WatchedPrompt> m_prompt;
+    std::unique_ptr<RecordingPrompt> m_prompt;
     CPrompt *m_previousPrompt = nullptr;
     CWorkbooksAPI *api = nullptr;
     QStringList m_events;
@@ -87,7 +86,7 @@ private slots:
         m_manager = std::make_unique<CWorkbooksManager>();
         m_manager->m_pCache->init();
         api = m_manager->m_pAPI;
-        m_prompt = std::make_unique<WatchedPrompt>();
+        m_prompt = std::make_unique<RecordingPrompt>();
         m_previousPrompt = CPrompt::setBackend(m_prompt.get());
         m_events.clear();
         CSorvantaSignals *hub = m_hub.get();

@@ -531,7 +531,7 @@ private slots:
     // open the user may change the workbooks language, which ends every transfer.
     void failureBoxOutlivesTheTransfers()
     {
-        WatchedPrompt prompt;
+        RecordingPrompt prompt;
         CPrompt::setBackend(&prompt);
         prompt.m_onAsk = [this] { d->stopAllDownloads(); };
         CWorkbook *other = storeRecord("b3");
