@@ -185,13 +185,36 @@ private slots:
         QCOMPARE(f.m_prompt.texts(), manual ? QStringList { kUpToDate } : QStringList());
     }
 
-    void modelessBoxStopsAnyCheck()
+    // The start's box ("Trying to connect...") holds off the check at launch; a check asked for
+    // by hand waits for the box to go and then runs, once.
+    void modelessBoxHoldsTheCheck()
     {
-        f.m_window->showModelessMessage(QStringLiteral("Quvarin"), QStringLiteral("Busy"), false, false);
+        f.m_window->showModelessMessage(QStringLiteral("Quvarin"), QStringLiteral("Trying to connect..."), false, true);
         QVERIFY(f.m_window->m_pModelessMsgBox->isVisible());
-        m().m_hasDataToSave = true;
-        m().onCheckForUpdatesManual();
         m().checkUpdatesOnLaunch();
+        m().onCheckForUpdatesManual();
+        m().onCheckForUpdatesManual();
+        QVERIFY(!m().m_pVersionDownload);
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
+
+        // The box changing its text is not its end.
+        f.m_window->showModelessMessage(QStringLiteral("Quvarin"), QStringLiteral("Still busy"), false, true);
+        QTest::qWait(50);
+        QVERIFY(!m().m_pVersionDownload);
+
+        f.m_window->HideModallesMsgBox();
+        QTRY_VERIFY_WITH_TIMEOUT(m().m_pVersionDownload, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.m_prompt.texts(), QStringList { kUpToDate }, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m().findChildren<CHTTPFileDownload *>().size(), 0, 10000);
+        QCOMPARE(f.m_prompt.texts(), QStringList { kUpToDate });
+    }
+
+    void modelessBoxHoldsTheLaunchCheck()
+    {
+        f.m_window->showModelessMessage(QStringLiteral("Quvarin"), QStringLiteral("Trying to connect..."), false, true);
+        m().checkUpdatesOnLaunch();
+        f.m_window->HideModallesMsgBox();
+        QTest::qWait(100);
         QVERIFY(!m().m_pVersionDownload);
         QVERIFY(f.m_prompt.m_requests.isEmpty());
     }
