@@ -517,8 +517,18 @@ private slots:
         QCOMPARE(wizard->ui->updateStatus_text->text(), QStringLiteral("A new update is available for your Dravion"));
     }
 
+    // Every way of closing the idle wizard lets it go: the next request makes a new one.
+    void wizardOnceAtATime_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("window close") << QStringLiteral("close");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("reject") << QStringLiteral("reject");
+        QTest::newRow("accept") << QStringLiteral("accept");
+    }
     void wizardOnceAtATime()
     {
+        QFETCH(QString, way);
         prepareWizard();
         m().onFirmWareUpdate();
         QPointer<CFirmwareDialog> first = m().m_pFirmwareDialog;
@@ -527,9 +537,22 @@ private slots:
         QCOMPARE(m().m_pFirmwareDialog.data(), first.data());
         QCOMPARE(f.m_window->findChildren<CFirmwareDialog *>().size(), 1);
 
-        // Its accepted close lets it go: the next request makes a new one.
+        // While it looks for a logger in DFU mode, Escape does not end it.
+        if (first->state() != 1) {
+            QTest::keyClick(first, Qt::Key_Escape);
+            QVERIFY(first);
+            QVERIFY(first->isVisible());
+        }
+
         QTRY_COMPARE_WITH_TIMEOUT(first->state(), 1, 20000);
-        QVERIFY(first->close());
+        if (way == QLatin1String("close"))
+            QVERIFY(first->close());
+        else if (way == QLatin1String("escape"))
+            QTest::keyClick(first, Qt::Key_Escape);
+        else if (way == QLatin1String("reject"))
+            first->reject();
+        else
+            first->accept();
         QTRY_VERIFY_WITH_TIMEOUT(!first, 10000);
         QVERIFY(!m().m_pFirmwareDialog);
         m().onFirmWareUpdate();
