@@ -537,13 +537,6 @@ private slots:
         QCOMPARE(m().m_pFirmwareDialog.data(), first.data());
         QCOMPARE(f.m_window->findChildren<CFirmwareDialog *>().size(), 1);
 
-        // While it looks for a logger in DFU mode, Escape does not end it.
-        if (first->state() != 1) {
-            QTest::keyClick(first, Qt::Key_Escape);
-            QVERIFY(first);
-            QVERIFY(first->isVisible());
-        }
-
         QTRY_COMPARE_WITH_TIMEOUT(first->state(), 1, 20000);
         if (way == QLatin1String("close"))
             QVERIFY(first->close());
@@ -559,6 +552,23 @@ private slots:
         QVERIFY(m().m_pFirmwareDialog);
         QVERIFY(m().m_pFirmwareDialog->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(m().m_pFirmwareDialog->state(), 1, 20000);
+    }
+
+    // While it looks for a logger in DFU mode the wizard cannot be closed, by Escape neither.
+    void busyWizardStaysOnEscape()
+    {
+        prepareWizard();
+        CFirmwareDialog::m_timings.firstListingMs = 300;
+        m().onFirmWareUpdate();
+        QPointer<CFirmwareDialog> wizard = m().m_pFirmwareDialog;
+        QVERIFY(wizard);
+        QCOMPARE(wizard->state(), 3);
+        QTest::keyClick(wizard, Qt::Key_Escape);
+        QVERIFY(wizard);
+        QVERIFY(wizard->isVisible());
+        QCOMPARE(m().m_pFirmwareDialog.data(), wizard.data());
+        QTRY_COMPARE_WITH_TIMEOUT(wizard->state(), 1, 20000);
+        QVERIFY(wizard->isVisible());
     }
 
     void noWizardOverBluetooth()
