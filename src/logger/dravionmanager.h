@@ -63,6 +63,7 @@ public:
     void GetVersion(int &a, int &b, int &c, int &d, int &e, int &f) override;
     void Exit() override;
     int GetExpirmentType() override { return m_nExperimentType; }
+    void RunEndedHere() override { ExperimentEndedByHost(); }
 
     // Command queue.
     void AddSafeCommand(CommandParametersStruct cmd, bool wake);

@@ -897,6 +897,16 @@ void CDravionProtocolHandler::ExperimentEndedHandler(bool raiseEnd)
     clearCalibrationRunFlag();
 }
 
+void CDravionProtocolHandler::ExperimentEndedByHost()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    if (!m_bRunning)
+        return;
+    host()->log(QStringLiteral("CDravionProtocolHandler::ExperimentEndedByHost"));
+    // Still counted as running, the next run's answer would not open a run.
+    ExperimentEndedHandler(false);
+}
+
 void CDravionProtocolHandler::StopAckHandler()
 {
     IDravionHost &h = *host();

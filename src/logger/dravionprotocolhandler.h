@@ -67,6 +67,8 @@ public:
     void ExperimentStartedHandler(int kind);
     // `raiseEnd`: whether the hub hears of it (LoggerExperimentEnd).
     void ExperimentEndedHandler(bool raiseEnd = true);
+    // The program closed the run itself; what came stays, and no second end is raised.
+    void ExperimentEndedByHost();
     virtual void CreateDataEntry(int unused, int kind);
     void PreRunResetVaribles();
     virtual void CreateTimingData();

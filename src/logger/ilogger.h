@@ -44,6 +44,10 @@ public:
     virtual void Exit() = 0;                                                    // 29
     virtual int GetExpirmentType() = 0;                                         // 30
 
+    // The program ended the run without the logger's confirmation (it went silent or did not
+    // answer Stop): the logger's side must not count it as running any more.
+    virtual void RunEndedHere() { }
+
     // The handler's sample frame; each manager sets it in its constructor.
     SampleFrame *m_pSampleFrame = nullptr;
 };

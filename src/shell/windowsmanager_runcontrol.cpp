@@ -295,6 +295,9 @@ void CWindowsManager::onStopUnanswered()
     log_file(QStringLiteral("Run ended here: the logger did not confirm the stop within %1 ms")
                  .arg(m_timings.stopConfirmMs));
     m_runInProgress = false;
+    // The logger's side still counts the run: left so, the next Run would find no start.
+    if (ILogger *logger = activeLogger())
+        logger->RunEndedHere();
     if (currentRunMode() != kTimingRunMode && p_LogicManager && p_LogicManager->m_pXmlRpc)
         p_LogicManager->m_pXmlRpc->FinishUploadOnLineExp();
     returnToIdle();

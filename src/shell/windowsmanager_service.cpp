@@ -24,7 +24,10 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 #include <QTimer>
 
@@ -34,6 +37,33 @@ const QString kTitle = QStringLiteral("Quvarin");
 constexpr int kTimingRunMode = 1;
 constexpr int kConnectionCenterGap = 5;
 const QString kFeedDownload = QStringLiteral("versionDownload");
+const QString kWaitingCheck = QStringLiteral("waitingUpdateCheck");
+
+// Runs `then` once, when the watched widget hides.
+class CWhenHidden : public QObject
+{
+public:
+    CWhenHidden(QWidget *watched, std::function<void()> then)
+        : QObject(watched)
+        , m_then(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            watched->removeEventFilter(this);
+            deleteLater();
+            m_then();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
 
 QString programFolder()
 {
@@ -81,8 +111,25 @@ void CWindowsManager::checkUpdatesOnLaunch()
 
 void CWindowsManager::onCheckForUpdates()
 {
-    if (m_pMainWindow && m_pMainWindow->m_pModelessMsgBox && m_pMainWindow->m_pModelessMsgBox->isVisible())
+    QMessageBox *box = m_pMainWindow ? m_pMainWindow->m_pModelessMsgBox : nullptr;
+    if (box && box->isVisible()) {
+        if (!m_manualUpdateCheck)
+            return;
+        // A check asked for by hand is not lost: the box comes to the front and the check runs
+        // once it has gone.
+        box->raise();
+        box->activateWindow();
+        if (!box->findChild<QObject *>(kWaitingCheck, Qt::FindDirectChildrenOnly)) {
+            QPointer<CWindowsManager> self(this);
+            auto *waiting = new CWhenHidden(box, [self] {
+                // Queued: a box that changes its text hides and shows again at once.
+                if (self)
+                    QTimer::singleShot(0, self.data(), [self] { self->onCheckForUpdatesManual(); });
+            });
+            waiting->setObjectName(kWaitingCheck);
+        }
         return;
+    }
     if (busyForUpdate() && m_manualUpdateCheck) {
         CPrompt::information(this, kTitle,
             tr("Please make sure that the logger is not running and all data is saved before checking for "

@@ -705,11 +705,24 @@ void CFirmwareDialog::checkAlive()
 
 void CFirmwareDialog::closeEvent(QCloseEvent *event)
 {
-    if (m_state != 1 && m_state != 10) {
+    if (!mayClose()) {
         event->ignore();
         return;
     }
     event->accept();
+    release();
+}
+
+void CFirmwareDialog::done(int result)
+{
+    if (!mayClose())
+        return;
+    QDialog::done(result);
+    release();
+}
+
+void CFirmwareDialog::release()
+{
     CLogicManager::WaitHere(m_timings.closeWaitMs);
     // Released: the workspace manager's reference reads null and the next request makes a new one.
     deleteLater();

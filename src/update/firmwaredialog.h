@@ -165,6 +165,10 @@ public:
     void on_dravion2UpdateProcessOutput();
     void on_doUpdateDravion2Firmware();
 
+public slots:
+    // Escape and a programmatic end go here, not through closeEvent: they release the wizard too.
+    void done(int result) override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -185,6 +189,9 @@ private:
     void dropProcess(QProcess *process);
     void showWrongDriverBox();
     void setIcon(class QLabel *label, const QString &path);
+    // Only the idle and the finished wizard may go.
+    bool mayClose() const { return m_state == 1 || m_state == 10; }
+    void release();
 
     int m_state = 1;
 

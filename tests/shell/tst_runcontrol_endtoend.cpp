@@ -343,6 +343,20 @@ private slots:
         QVERIFY(manager().m_pSetupWindow->m_pMinimalSetupWindow->FullSetupButton->isEnabled());
         QCOMPARE(runCount(), runs + 1);
         QVERIFY(lastRunSamples().value(0) >= kept);
+
+        // The logger side knows the run is over: once the logger answers again, Run makes a new
+        // run that records.
+        ILogger *logger = p_LogicManager->GetActiveLogger();
+        QVERIFY(logger);
+        QVERIFY(!logger->IsRunning());
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "silent", false } }));
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
+        QCOMPARE(runCount(), runs + 2);
+        QTRY_VERIFY_WITH_TIMEOUT(lastRunSamples().value(0) >= 10, 20000);
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
+        QCOMPARE(m_prompt.texts(), QStringList { text });
     }
 
     // The whole short run arrives before its start is handled: the run is accepted and ends

@@ -185,13 +185,36 @@ private slots:
         QCOMPARE(f.m_prompt.texts(), manual ? QStringList { kUpToDate } : QStringList());
     }
 
-    void modelessBoxStopsAnyCheck()
+    // The start's box ("Trying to connect...") holds off the check at launch; a check asked for
+    // by hand waits for the box to go and then runs, once.
+    void modelessBoxHoldsTheCheck()
     {
-        f.m_window->showModelessMessage(QStringLiteral("Quvarin"), QStringLiteral("Busy"), false, false);
+        f.m_window->showModelessMessage(QStringLiteral("Quvarin"), QStringLiteral("Trying to connect..."), false, true);
         QVERIFY(f.m_window->m_pModelessMsgBox->isVisible());
-        m().m_hasDataToSave = true;
-        m().onCheckForUpdatesManual();
         m().checkUpdatesOnLaunch();
+        m().onCheckForUpdatesManual();
+        m().onCheckForUpdatesManual();
+        QVERIFY(!m().m_pVersionDownload);
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
+
+        // The box changing its text is not its end.
+        f.m_window->showModelessMessage(QStringLiteral("Quvarin"), QStringLiteral("Still busy"), false, true);
+        QTest::qWait(50);
+        QVERIFY(!m().m_pVersionDownload);
+
+        f.m_window->HideModallesMsgBox();
+        QTRY_VERIFY_WITH_TIMEOUT(m().m_pVersionDownload, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.m_prompt.texts(), QStringList { kUpToDate }, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m().findChildren<CHTTPFileDownload *>().size(), 0, 10000);
+        QCOMPARE(f.m_prompt.texts(), QStringList { kUpToDate });
+    }
+
+    void modelessBoxHoldsTheLaunchCheck()
+    {
+        f.m_window->showModelessMessage(QStringLiteral("Quvarin"), QStringLiteral("Trying to connect..."), false, true);
+        m().checkUpdatesOnLaunch();
+        f.m_window->HideModallesMsgBox();
+        QTest::qWait(100);
         QVERIFY(!m().m_pVersionDownload);
         QVERIFY(f.m_prompt.m_requests.isEmpty());
     }
@@ -494,8 +517,18 @@ private slots:
         QCOMPARE(wizard->ui->updateStatus_text->text(), QStringLiteral("A new update is available for your Dravion"));
     }
 
+    // Every way of closing the idle wizard lets it go: the next request makes a new one.
+    void wizardOnceAtATime_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("window close") << QStringLiteral("close");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("reject") << QStringLiteral("reject");
+        QTest::newRow("accept") << QStringLiteral("accept");
+    }
     void wizardOnceAtATime()
     {
+        QFETCH(QString, way);
         prepareWizard();
         m().onFirmWareUpdate();
         QPointer<CFirmwareDialog> first = m().m_pFirmwareDialog;
@@ -504,15 +537,38 @@ private slots:
         QCOMPARE(m().m_pFirmwareDialog.data(), first.data());
         QCOMPARE(f.m_window->findChildren<CFirmwareDialog *>().size(), 1);
 
-        // Its accepted close lets it go: the next request makes a new one.
         QTRY_COMPARE_WITH_TIMEOUT(first->state(), 1, 20000);
-        QVERIFY(first->close());
+        if (way == QLatin1String("close"))
+            QVERIFY(first->close());
+        else if (way == QLatin1String("escape"))
+            QTest::keyClick(first, Qt::Key_Escape);
+        else if (way == QLatin1String("reject"))
+            first->reject();
+        else
+            first->accept();
         QTRY_VERIFY_WITH_TIMEOUT(!first, 10000);
         QVERIFY(!m().m_pFirmwareDialog);
         m().onFirmWareUpdate();
         QVERIFY(m().m_pFirmwareDialog);
         QVERIFY(m().m_pFirmwareDialog->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(m().m_pFirmwareDialog->state(), 1, 20000);
+    }
+
+    // While it looks for a logger in DFU mode the wizard cannot be closed, by Escape neither.
+    void busyWizardStaysOnEscape()
+    {
+        prepareWizard();
+        CFirmwareDialog::m_timings.firstListingMs = 300;
+        m().onFirmWareUpdate();
+        QPointer<CFirmwareDialog> wizard = m().m_pFirmwareDialog;
+        QVERIFY(wizard);
+        QCOMPARE(wizard->state(), 3);
+        QTest::keyClick(wizard, Qt::Key_Escape);
+        QVERIFY(wizard);
+        QVERIFY(wizard->isVisible());
+        QCOMPARE(m().m_pFirmwareDialog.data(), wizard.data());
+        QTRY_COMPARE_WITH_TIMEOUT(wizard->state(), 1, 20000);
+        QVERIFY(wizard->isVisible());
     }
 
     void noWizardOverBluetooth()
