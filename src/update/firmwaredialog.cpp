@@ -354,6 +354,9 @@ void CFirmwareDialog::updateConnectionStatus(bool connected, int fwMajor, int fw
         // The opening look for a logger in DFU mode is still running: a connected logger must
         // not be asked for again when it ends.
         m_heldStatus = HeldStatus { connected, fwMajor, fwMinor, blMajor, blMinor };
+        // Meanwhile the line must not ask for a logger that is connected.
+        if (connected)
+            ui->connection_status_text->setText(tr("Dravion is connected"));
         return;
     }
     if (m_state != 1)

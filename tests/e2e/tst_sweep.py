@@ -38,9 +38,10 @@ import atspi_driver as ui  # noqa: E402
 AUTOMATIC_CHECK = 20
 # How long a command may take to raise its box.
 BOX_WAIT = 1.0
-# A run whose logger fell silent ends within this time; the test waits longer to say how long
-# it took.
-LOST_LOGGER_END = 10
+# A run whose logger fell silent ends within this time: the rest of its planned time, the
+# program's 10 s of grace after it and 5 s for a stop the logger does not confirm. The test
+# waits longer to say how long it took.
+LOST_LOGGER_END = 25
 LOST_LOGGER_WATCH = 30
 # Buttons that leave a box without changing anything, in order of preference.
 SAFE_ANSWERS = ("Cancel", "No", "Close", "Back", "OK", "Ok", "Done", "Finish")

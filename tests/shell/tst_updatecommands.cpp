@@ -507,10 +507,11 @@ private slots:
         m().onFirmWareUpdate();
         CFirmwareDialog *wizard = m().m_pFirmwareDialog;
         QVERIFY(wizard);
-        if (!statusBeforeOpening) {
-            QCOMPARE(wizard->state(), 3);
+        QCOMPARE(wizard->state(), 3);
+        if (!statusBeforeOpening)
             m().OnLoggerStatusArrived(0);
-        }
+        // While it looks for a logger in DFU mode it does not ask for the connected one.
+        QCOMPARE(wizard->ui->connection_status_text->text(), QStringLiteral("Dravion is connected"));
         QTRY_COMPARE_WITH_TIMEOUT(wizard->state(), 1, 20000);
         QCOMPARE(wizard->ui->connection_status_text->text(), QStringLiteral("Dravion is connected (Version 3.05)"));
         QVERIFY(wizard->ui->updateButton->isVisible());
