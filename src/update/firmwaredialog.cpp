@@ -343,8 +343,12 @@ void CFirmwareDialog::displayError(int code, const QString &cause)
 
 void CFirmwareDialog::updateConnectionStatus(bool connected, int fwMajor, int fwMinor, int blMajor, int blMinor)
 {
-    if (m_infoFailed)
+    if (m_infoFailed) {
+        // No verdict without the versions on offer, but the line says whether the logger is there.
+        ui->connection_status_text->setText(
+            connected ? tr("Dravion is connected") : tr("Please connect your Dravion using a USB cable"));
         return;
+    }
     if (connected && (m_state == 5 || m_state == 6)) {
         if (m_needsBlUpdate)
             emit DoNextStateSignal(8);

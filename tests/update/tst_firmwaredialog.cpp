@@ -276,7 +276,7 @@ private slots:
         QVERIFY(!dialog->m_pDetectProcess);
         emit m_hub->EnteredDFUMode();
         dialog->updateConnectionStatus(true, 3, 5, 1, 0);
-        QCOMPARE(dialog->ui->connection_status_text->text(), QStringLiteral("Please connect your Dravion using a USB cable"));
+        QCOMPARE(dialog->ui->connection_status_text->text(), QStringLiteral("Dravion is connected"));
         QCOMPARE(dialog->ui->updateStatus_text->text(), expected);
         QVERIFY(!dialog->ui->updateButton->isVisible());
         QVERIFY(!dialog->ui->updateStatusIcon->isVisible());
