@@ -3,6 +3,7 @@
 #include "app/logfile.h"
 #include "app/multilanguage.h"
 #include "app/paths.h"
+#include "app/quickpage.h"
 #include "sensors/sensorsmeasurements.h"
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
@@ -109,6 +110,7 @@ CResearchWindow::CResearchWindow(QWidget *parent, Qt::WindowFlags flags, const Q
 CResearchWindow::~CResearchWindow()
 {
     // The pages go first, while the object they are bound to still exists.
+    releaseQuickPage(m_pQuickWidget);
     delete m_pQuickWidget;
     m_pQuickWidget = nullptr;
 }

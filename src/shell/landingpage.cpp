@@ -2,6 +2,7 @@
 
 #include "app/logfile.h"
 #include "app/multilanguage.h"
+#include "app/quickpage.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "shell/windowsmanager.h"
@@ -47,6 +48,7 @@ CLandingPage::CLandingPage(QWidget *parent)
 
 CLandingPage::~CLandingPage()
 {
+    releaseQuickPage(m_pQuickWidget);
     delete ui;
 }
 

@@ -55,7 +55,7 @@ public:
     QString m_cause;
 
     static constexpr const char *PartSuffix = ".part";
-    // The names the transfers give their unfinished files.
+    // Name patterns of the files a transfer writes before it is complete ("*.part").
     static QStringList partNames();
 
 signals:
@@ -104,7 +104,8 @@ public:
     void startDataFileDownloads();
     void promoteIconDownload(CWorkbook *workbook);
     void stopAllDownloads();
-    // Removes the unfinished files that a killed program left in the stores below folder.
+    // Run once at start: deletes the "*.part" files that a program stopped mid-transfer left in
+    // the stores below folder, so that no half file is ever taken as a workbook's.
     static void removeStaleParts(const QString &folder);
 
     CWorkbooksManager *m_pManager = nullptr;

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "app/quickpage.h"
 #include "pagetools.h"
 #include "screensizes.h"
 
@@ -181,6 +182,7 @@ private slots:
     }
     void cleanup()
     {
+        releaseQuickPage(m_widget.get());
         m_widget.reset();
         m_stub.reset();
     }

@@ -19,6 +19,10 @@
 
 #include <memory>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // The assistant's web view over Qt WebEngine, with pages served by Python's http.server on
 // 127.0.0.1. Runs on the minimal platform without the engine's sandbox (its own CTest entry):
 // the engine cannot draw offscreen, and CI runs as root.
@@ -103,6 +107,26 @@ class TestWebView : public QObject
         return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
     }
 
+    // Chromium makes some state of its own on the first page a process shows and keeps it to the
+    // end, where no exported name tells it apart from ours: that first page loads here, before
+    // any code of ours runs, with leak recording off on this thread.
+    void warmUpEngine()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        __lsan_disable();
+#endif
+        {
+            QWebEngineView view;
+            QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+            view.load(page(QStringLiteral("127.0.0.1"), QStringLiteral("warm-up")));
+            QVERIFY(loaded.wait(30000));
+        }
+        QTest::qWait(100);
+#ifdef __SANITIZE_ADDRESS__
+        __lsan_enable();
+#endif
+    }
+
 private slots:
     void initTestCase()
     {
@@ -117,6 +141,7 @@ private slots:
                 .hasMatch(),
             10000);
         m_port = match.captured(1);
+        warmUpEngine();
     }
 
     void cleanupTestCase()
