@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -524,8 +525,7 @@ void CWindowsManager::InitWindowsArrangement()
         m_pHistoryWindow->show();
     }
     if (m_pCurrentGraph) {
-        m_pCurrentGraph->move(ColumnWidth, 0);
-        m_pCurrentGraph->resize(w - ColumnWidth, h);
+        placeGraph(QRect(ColumnWidth, 0, w - ColumnWidth, h), size());
         m_pCurrentGraph->show();
     }
 }
@@ -558,9 +558,47 @@ void CWindowsManager::UpdateWindowsArrangement()
             m_pCurrentGraph->resize(m_pCurrentGraph->width() - ColumnWidth, m_pCurrentGraph->height());
         }
     } else {
-        m_pCurrentGraph->move(0, 0);
-        m_pCurrentGraph->resize(w, h);
+        placeGraph(QRect(0, 0, w, h), size());
     }
+}
+
+QList<CTableWindow *> CWindowsManager::tablesBesideGraph() const
+{
+    QList<CTableWindow *> tables;
+    for (QMdiSubWindow *sub : subWindowList(QMdiArea::CreationOrder)) {
+        auto *table = qobject_cast<CTableWindow *>(sub);
+        if (table && table->standsBeside(m_pCurrentGraph))
+            tables << table;
+    }
+    return tables;
+}
+
+void CWindowsManager::placeGraph(const QRect &area, const QSize &before)
+{
+    CGraphWindow *graph = m_pCurrentGraph;
+    const QList<CTableWindow *> tables = tablesBesideGraph();
+    graph->setGeometry(area);
+    for (CTableWindow *table : tables)
+        table->keepBeside(graph, graph->toolStripWidth(), size() - before);
+}
+
+// The lab layout follows the workspace's size: a graph that filled it from the column to the right
+// edge, alone or with tables beside it, fills it again.
+void CWindowsManager::resizeEvent(QResizeEvent *event)
+{
+    QMdiArea::resizeEvent(event);
+    CGraphWindow *graph = m_pCurrentGraph;
+    const QSize before = event->oldSize();
+    if (!graph || graph->isHidden() || graph->isMaximized() || !before.isValid() || m_compareMode
+        || CSettings::weatherMode())
+        return;
+    const QRect over = graph->geometry();
+    int right = over.right();
+    for (const CTableWindow *table : tablesBesideGraph())
+        right = std::max(right, table->geometry().right());
+    if (over.top() != 0 || over.height() != before.height() || right < before.width() - 2)
+        return;
+    placeGraph(QRect(over.left(), 0, width() - over.left(), height()), before);
 }
 
 // --- clean-up -----------------------------------------------------------------------------

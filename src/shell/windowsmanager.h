@@ -410,7 +410,15 @@ public slots:
     void arrangeWorkbookWindows();
     void onDeleteManualXValue(double x);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The graph in `area`; the tables that stood beside it stand beside it again, their right
+    // and bottom edges moved as the workspace's since it was `before` large.
+    void placeGraph(const QRect &area, const QSize &before);
+    // The tables docked at the current graph's right edge, in the order they were opened.
+    QList<CTableWindow *> tablesBesideGraph() const;
     // Adds a created window to the workspace and shows it as its kind requires.
     template <typename Window> Window *createWindow(Qt::WindowFlags flags, bool callInit);
     template <typename Window> int countWindows() const;

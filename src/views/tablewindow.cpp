@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 const QColor table_toolbarBackColor(255, 255, 255, 255);
@@ -741,6 +742,26 @@ void CTableWindow::arrangeBeside(QWidget *graph, int graphKeeps)
         return;
     graph->resize(left, over.height());
     setGeometry(placed);
+}
+
+bool CTableWindow::standsBeside(const QWidget *graph) const
+{
+    if (!graph || graph->isHidden() || isHidden() || isMaximized() || isMinimized())
+        return false;
+    const QRect over = graph->geometry();
+    const QRect table = geometry();
+    return table.left() == over.right() + 1 && table.top() <= over.bottom() && table.bottom() >= over.top();
+}
+
+void CTableWindow::keepBeside(QWidget *graph, int graphKeeps, const QSize &shift)
+{
+    const QRect table = geometry();
+    const int right = table.right() + shift.width();
+    // In a workspace grown narrower than the table it stays right of the graph's left edge, for
+    // arrangeBeside to narrow it.
+    const int left = std::max(right - table.width() + 1, graph->x() + 1);
+    setGeometry(QRect(QPoint(left, graph->y()), QPoint(right, table.bottom() + shift.height())));
+    arrangeBeside(graph, graphKeeps);
 }
 
 void CTableWindow::onTableWindowStateChanged(Qt::WindowStates, Qt::WindowStates newState)

@@ -87,6 +87,11 @@ public:
     // The graph keeps at least half its width and graphKeeps pixels where it can. Nothing when
     // they do not overlap or the graph would be left narrower than its minimum.
     void arrangeBeside(QWidget *graph, int graphKeeps);
+    // True while the table stands docked at the graph's right edge, as arrangeBeside leaves it.
+    bool standsBeside(const QWidget *graph) const;
+    // After the graph was laid out anew over it: the table's right and bottom edges move by
+    // `shift`, as the workspace's did, and it docks at the graph's right again.
+    void keepBeside(QWidget *graph, int graphKeeps, const QSize &shift);
     void updateTable();
     int getCurrentVisibleRowsCount() const;
 

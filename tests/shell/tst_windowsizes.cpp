@@ -107,6 +107,11 @@ void expectNoFaults(const QStringList &faults)
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, the first: %2").arg(faults.size()).arg(faults.value(0))));
 }
 
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 QString slug(QString name)
 {
     return name.replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -313,6 +318,8 @@ private slots:
                  "workbooks", "weather station" })
             for (const QSize &screen : schoolScreens())
                 QTest::addRow("%s, %dx%d", page, screen.width(), screen.height()) << QString::fromLatin1(page) << screen;
+        // A laptop's 1366x768 with the desktop's panel taking 40 of it.
+        QTest::addRow("workbooks, laptop with a panel") << QStringLiteral("workbooks") << QSize(1366, 728);
     }
     void modes()
     {
@@ -356,8 +363,15 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(browser));
             QTest::qWait(50);
             faults << layoutFaults(browser, page);
+            // Over the main window below its menu, its bottom on the screen.
+            const QRect window(main->mapToGlobal(QPoint(0, 0)), main->size());
+            if (!window.contains(browser->frameGeometry()))
+                faults << QStringLiteral("workbooks: the browser %1 reaches out of the main window %2")
+                              .arg(rectText(browser->frameGeometry()), rectText(window));
             QVERIFY(saveSizeReview(browser, slug(page), screen));
             manager().onStartStandardMode();
+            // Each screen meets the browser as a user does: at its first showing.
+            delete browser;
         } else {
             manager().onStartWeatherStation();
             QTest::qWait(100);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QtGlobal>
 
 #include <chrono>
 #include <initializer_list>
@@ -56,6 +57,21 @@ struct VirtualDisplay {
         if (number.isEmpty())
             return false;
         name = ':' + number;
+        return true;
+    }
+
+    // Starts the server at the given size and points Qt's X platform at it; call before the
+    // application is made.
+    bool startForQt(int screenWidth, int screenHeight)
+    {
+        width = screenWidth;
+        height = screenHeight;
+        if (!start()) {
+            qWarning("Xvfb could not be started");
+            return false;
+        }
+        qputenv("DISPLAY", name);
+        qputenv("QT_QPA_PLATFORM", "xcb");
         return true;
     }
 

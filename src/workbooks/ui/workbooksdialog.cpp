@@ -400,7 +400,24 @@ void CWorkbooksDialog::initStoreView()
     m_pStoreView->m_pScrollArea = m_pStoreScrollArea;
     if (m_pWorkbooksManager)
         m_pStoreView->setWorkbooksList(m_pWorkbooksManager->m_pDisplayStoreList);
-    layout->addWidget(m_pFilterPanel, 0);
+
+    // The lists' heights would otherwise set the browser's least height, taller than a small
+    // laptop's screen.
+    m_pFilterScrollArea = new QScrollArea(ui->storeTab);
+    m_pFilterScrollArea->setFrameShape(QFrame::NoFrame);
+    m_pFilterScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pFilterScrollArea->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_pFilterScrollArea->setWidgetResizable(true);
+    m_pFilterScrollArea->setWidget(m_pFilterPanel);
+    // On the dialog's own white, as without the scroll area.
+    m_pFilterPanel->setAutoFillBackground(false);
+    m_pFilterScrollArea->viewport()->setAutoFillBackground(false);
+    m_pFilterScrollArea->setFixedWidth(FilterPanelWidth);
+    QScrollBar *bar = m_pFilterScrollArea->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        m_pFilterScrollArea->setFixedWidth(FilterPanelWidth + (maximum > 0 ? bar->sizeHint().width() : 0));
+    });
+    layout->addWidget(m_pFilterScrollArea, 0);
     layout->addWidget(m_pStoreScrollArea, 1);
     QTimer::singleShot(500, this, &CWorkbooksDialog::recalcFiltersGeometry);
 }

@@ -112,6 +112,8 @@ public:
     QWidget *m_pMyWorkgroupsTab = nullptr;
     bool m_offline = false;
     QWidget *m_pFilterPanel = nullptr;
+    // Holds the filter panel: on a short screen the filters scroll, the browser still fits.
+    QScrollArea *m_pFilterScrollArea = nullptr;
     CWorkbooksTranslationView *m_pTranslationView = nullptr;
     Ui::CWorkbooksDialog *ui = nullptr;
     QToolButton *m_pUserButton = nullptr;
