@@ -109,6 +109,9 @@ void CRivIvirProtocolHandler::SendCommandHandler(CommandParametersStruct &comman
     case LoggerCmd::Stop:
         StopReq(1);
         restartStopTime();
+        // The end is announced here: an adapter that never acknowledges the stop must not stay
+        // counted as running, refusing the controller's status requests.
+        m_Running = false;
         if (CSorvantaSignals *sig = hub())
             sig->SignalLoggerExperimentEnd();
         break;

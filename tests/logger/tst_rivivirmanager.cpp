@@ -261,32 +261,27 @@ private slots:
         CRivIvirManager &m = *rig.manager;
         const QJsonObject timing{{"cmd", "adapter_emit"}, {"name", kPort}, {"event", "timing"},
                                  {"times", QJsonArray{0, 24000000}}};
-        auto silent = [&](bool on) {
-            return rig.link.call({{"cmd", "adapter_config"}, {"name", kPort}, {"silent", on}}).value("ok").toBool();
-        };
         m.SendCmd(rig.host.commandOf(LoggerCmd::TimingRun), true);
         QVERIFY(rig.link.waitFrames(kPort, 0x0C, 1));
         QVERIFY(m.IsRunning());
         QVERIFY(rig.link.call(timing).value("ok").toBool());
         QTRY_COMPARE(rig.host.timingPoints.size(), 1);
 
-        QVERIFY(silent(true));
-        m.SendCmd(rig.host.commandOf(LoggerCmd::Stop), true);
-        QVERIFY(rig.link.waitFrames(kPort, 0x02, 1));
-        // A sample of that run still waits, queued without a wake.
+        // A sample and the stop of that run never went out: they still wait, queued without a wake.
         m.SendCmd(rig.host.commandOf(LoggerCmd::ManualSample), false);
-        QCOMPARE(m.queuedCommands(), 1);
+        m.SendCmd(rig.host.commandOf(LoggerCmd::Stop), false);
+        QCOMPARE(m.queuedCommands(), 2);
         m.RunEndedHere();
         QVERIFY(!m.IsRunning());
         QCOMPARE(m.queuedCommands(), 0);
         QVERIFY(rig.link.call(timing).value("ok").toBool());
-        QVERIFY(silent(false));
         // The status asked for after the late packet is answered only once it was read.
         QSignalSpy status(&m_hub, &CSorvantaSignals::LoggerStatusArrived);
         m.SendCmd(rig.host.commandOf(LoggerCmd::Status), true);
         QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 5000);
         QCOMPARE(rig.host.timingPoints.size(), 1);
         QVERIFY(rig.link.framesOf(kPort, 0x03).isEmpty());
+        QVERIFY(rig.link.framesOf(kPort, 0x02).isEmpty());
 
         m.SendCmd(rig.host.commandOf(LoggerCmd::TimingRun), true);
         QVERIFY(rig.link.waitFrames(kPort, 0x0C, 2));

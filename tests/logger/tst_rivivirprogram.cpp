@@ -234,6 +234,8 @@ private slots:
         p.lm->SendStopCmd(adapter, true);
         QVERIFY(p.sim.waitFrames(kPort, 0x02, 1, 10000));
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+        // The stop announced the end: the adapter no longer counts as running.
+        QVERIFY(!adapter->IsRunning());
 
         adapter->RunEndedHere();
         QVERIFY(!adapter->IsRunning());
