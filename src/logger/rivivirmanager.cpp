@@ -179,6 +179,22 @@ void CRivIvirManager::Exit()
     ExitManager();
 }
 
+void CRivIvirManager::RunEndedHere()
+{
+    m_pHost->log(QStringLiteral("RunEndedHere"));
+    m_EndedHere = true;
+    m_Running = false;
+    m_RunRequested = false;
+    m_SnapshotPending = false;
+    m_StopRequests = 0;
+    // Nothing of that run goes out late, and a late stop acknowledgement finds no stop to answer.
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        m_Commands.clear();
+    }
+    setCurrent(CommandParametersStruct());
+}
+
 // ---- link -------------------------------------------------------------------------------
 
 void CRivIvirManager::sendFrame(const QByteArray &frame)
@@ -543,6 +559,7 @@ void CRivIvirManager::CloseLogger(bool noGoodbye)
     m_Running = false;
     m_RunRequested = false;
     m_SnapshotPending = false;
+    m_EndedHere = false;
     m_RxState = HuntSync0;
     ClearCyclicCBuffer();
     std::lock_guard<std::mutex> lock(m_QueueMutex);

@@ -65,6 +65,7 @@ public:
     void GetVersion(int &a, int &b, int &c, int &d, int &e, int &f) override;
     void Exit() override;
     int GetExpirmentType() override { return m_ExperimentType; }
+    void RunEndedHere() override;
 
     // Polls the adapter's status every periodMs and sends `command` once it answers.
     virtual void SendCmdEx(unsigned char command, int periodMs);

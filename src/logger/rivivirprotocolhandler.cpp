@@ -109,6 +109,9 @@ void CRivIvirProtocolHandler::SendCommandHandler(CommandParametersStruct &comman
     case LoggerCmd::Stop:
         StopReq(1);
         restartStopTime();
+        // The end is announced here: an adapter that never acknowledges the stop must not stay
+        // counted as running, refusing the controller's status requests.
+        m_Running = false;
         if (CSorvantaSignals *sig = hub())
             sig->SignalLoggerExperimentEnd();
         break;
@@ -265,6 +268,7 @@ void CRivIvirProtocolHandler::handleOpcode(unsigned char opcode, CommandParamete
     };
     switch (opcode) {
     case 0x01:
+        m_EndedHere = false;
         m_RunStartMarker = -1;
         m_StopRequests = 0;
         PreRunResetVaribles();
@@ -313,6 +317,7 @@ void CRivIvirProtocolHandler::handleOpcode(unsigned char opcode, CommandParamete
         }
         break;
     case 0x0C:
+        m_EndedHere = false;
         m_RunStartMarker = -1;
         if (id == LoggerCmd::TimingRun)
             acknowledge();
@@ -423,6 +428,10 @@ void CRivIvirProtocolHandler::failedDataRead()
 
 void CRivIvirProtocolHandler::DataPacketHandle(bool &hold, const unsigned char *body)
 {
+    if (m_EndedHere) {
+        hold = true;
+        return;
+    }
     const CSetupInfo &setup = m_pHost->setup();
     if (m_RunStartMarker == -1) {
         const int kind = setup.m_TriggerType;
@@ -594,6 +603,8 @@ void CRivIvirProtocolHandler::SnapShotDataPackHandler(const unsigned char *body)
 
 void CRivIvirProtocolHandler::TimingPacketHandler(const unsigned char *body)
 {
+    if (m_EndedHere)
+        return;
     const bool twoGates = m_TimingBodySize == 16;
     const double t1 = be32(body);
     const double t2 = be32(body + 4);

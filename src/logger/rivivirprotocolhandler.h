@@ -63,6 +63,9 @@ public:
     std::atomic<bool> m_RunRequested{false};
     std::atomic<bool> m_SnapshotPending{false};
     std::atomic<bool> m_StatusSeen{false};
+    // The program ended the run without the adapter's word: what the adapter still sends of it
+    // is dropped until it acknowledges a new run.
+    std::atomic<bool> m_EndedHere{false};
     std::atomic<int> m_DetectState{0};
     std::atomic<int> m_SamplesReceived{0};
     std::atomic<int> m_StopRequests{0};

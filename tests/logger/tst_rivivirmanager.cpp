@@ -250,6 +250,47 @@ private slots:
         QVERIFY(!rig.host.called(QStringLiteral("sendRunCmd")));
     }
 
+    // A photogate run that the program ended here: nothing of it goes out any more, timing
+    // packets the adapter still sends of it add no points to the kept run, and the next timing
+    // run is a new one and records.
+    void timingRunEndedHereDropsItsLatePackets()
+    {
+        Rig rig;
+        QVERIFY(makeRig(rig));
+        QVERIFY(connect(rig));
+        CRivIvirManager &m = *rig.manager;
+        const QJsonObject timing{{"cmd", "adapter_emit"}, {"name", kPort}, {"event", "timing"},
+                                 {"times", QJsonArray{0, 24000000}}};
+        m.SendCmd(rig.host.commandOf(LoggerCmd::TimingRun), true);
+        QVERIFY(rig.link.waitFrames(kPort, 0x0C, 1));
+        QVERIFY(m.IsRunning());
+        QVERIFY(rig.link.call(timing).value("ok").toBool());
+        QTRY_COMPARE(rig.host.timingPoints.size(), 1);
+
+        // A sample and the stop of that run never went out: they still wait, queued without a wake.
+        m.SendCmd(rig.host.commandOf(LoggerCmd::ManualSample), false);
+        m.SendCmd(rig.host.commandOf(LoggerCmd::Stop), false);
+        QCOMPARE(m.queuedCommands(), 2);
+        m.RunEndedHere();
+        QVERIFY(!m.IsRunning());
+        QCOMPARE(m.queuedCommands(), 0);
+        QVERIFY(rig.link.call(timing).value("ok").toBool());
+        // The status asked for after the late packet is answered only once it was read.
+        QSignalSpy status(&m_hub, &CSorvantaSignals::LoggerStatusArrived);
+        m.SendCmd(rig.host.commandOf(LoggerCmd::Status), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 5000);
+        QCOMPARE(rig.host.timingPoints.size(), 1);
+        QVERIFY(rig.link.framesOf(kPort, 0x03).isEmpty());
+        QVERIFY(rig.link.framesOf(kPort, 0x02).isEmpty());
+
+        m.SendCmd(rig.host.commandOf(LoggerCmd::TimingRun), true);
+        QVERIFY(rig.link.waitFrames(kPort, 0x0C, 2));
+        QCOMPARE(rig.host.count(QStringLiteral("createDataEntries 3")), 2);
+        QVERIFY(rig.link.call(timing).value("ok").toBool());
+        QTRY_COMPARE(rig.host.timingPoints.size(), 2);
+        QCOMPARE(rig.host.timingPoints[1], QPointF(0, 0.5)); // the new run's first point
+    }
+
     void exitEndsAllWorkers()
     {
         Rig rig;

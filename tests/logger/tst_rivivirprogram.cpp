@@ -53,6 +53,11 @@ class TestRivIvirProgram : public QObject
             return branch ? branch->m_Y.GetSize() : 0;
         }
         int requests(int op) { return sim.framesOf(kPort, op).size(); }
+        // Data packets the adapter sent in its current run.
+        int packetsSent()
+        {
+            return sim.call({ { "cmd", "adapter_state" }, { "name", kPort } }).value("packets").toInt();
+        }
     };
 
     // The adapter plugged (one sensor of record 1, id 95) and the program around it.
@@ -101,6 +106,14 @@ class TestRivIvirProgram : public QObject
             sensor->activateSensor();
         p.setup->updateActiveSensors();
         return true;
+    }
+
+    // The adapter stops answering, or answers again.
+    static bool silent(Program &p, bool on)
+    {
+        return p.sim.call({ { "cmd", "adapter_config" }, { "name", kPort }, { "silent", on } })
+            .value(QStringLiteral("ok"))
+            .toBool();
     }
 
     // A run through the controller, long enough to be in the middle of it (a manual run stores
@@ -190,6 +203,64 @@ private slots:
         const int setups = p.requests(0x06);
         p.lm->ExecutePelorvicCmd(LoggerCmd::Setup);
         QVERIFY(p.sim.waitFrames(kPort, 0x06, setups + 1, 10000));
+        QCOMPARE(ended.size(), 1);
+    }
+
+    // The adapter went silent and its stop found no answer, so the program ended the run here
+    // (what the run control does once its wait is over). The adapter side is left idle with the
+    // data kept: what the adapter still sends of that run is dropped, and once it answers again
+    // the next run is a new one.
+    void runEndedHereLeavesTheAdapterIdle_data()
+    {
+        QTest::addColumn<int>("rateCode");
+        QTest::newRow("timed run") << 7;
+        QTest::newRow("manual run") << 0;
+    }
+    void runEndedHereLeavesTheAdapterIdle()
+    {
+        QFETCH(int, rateCode);
+        Program p;
+        QVERIFY(start(p));
+        QVERIFY(connectAndAsk(p));
+        QVERIFY(runStoring(p, rateCode));
+        // The run goes on a while, as runs do before they are ended: the status polling that
+        // started it is over.
+        QVERIFY(QTest::qWaitFor([&] { return p.packetsSent() >= 60; }, 20000));
+        CRivIvirManager *adapter = p.adapter();
+        CDataManager &data = p.lm->m_DataManager;
+        const int runs = data.GetNumDataFolders();
+        QSignalSpy ended(p.hub.get(), &CSorvantaSignals::LoggerExperimentEnd);
+        QVERIFY(silent(p, true));
+        p.lm->SendStopCmd(adapter, true);
+        QVERIFY(p.sim.waitFrames(kPort, 0x02, 1, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+        // The stop announced the end: the adapter no longer counts as running.
+        QVERIFY(!adapter->IsRunning());
+
+        adapter->RunEndedHere();
+        QVERIFY(!adapter->IsRunning());
+        const int kept = p.stored();
+
+        // The adapter answers again, first with a late stop acknowledgement and a late packet.
+        QVERIFY(silent(p, false));
+        // 3D B7 02, then 3D B7 09 and a 29-byte body reading 100 on the first channel.
+        const QString late = QStringLiteral("3db7023db709000064") + QString(52, QLatin1Char('0'));
+        QVERIFY(
+            p.sim.call({ { "cmd", "adapter_emit" }, { "name", kPort }, { "event", "raw" }, { "hex", late } })
+                .value(QStringLiteral("ok"))
+                .toBool());
+        // The status asked for after them is answered only once they were read.
+        QSignalSpy status(p.hub.get(), &CSorvantaSignals::LoggerStatusArrived);
+        QVERIFY(statusAnswered(p));
+        QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 10000);
+        QCOMPARE(p.stored(), kept);
+        QCOMPARE(data.GetNumDataFolders(), runs);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(p.requests(0x02), 1);
+        QVERIFY(!adapter->IsRunning());
+
+        QVERIFY(runStoring(p, rateCode));
+        QCOMPARE(data.GetNumDataFolders(), runs + 1);
         QCOMPARE(ended.size(), 1);
     }
 };
