@@ -45,6 +45,12 @@ bool isIseAmplifier(int catalogueIndex)
 {
     return catalogueIndex == 130 || catalogueIndex == 131;
 }
+
+// A count a timed run can take.
+bool runnableSampleCount(int samples)
+{
+    return samples >= 2 && samples <= runduration::MaxSamples;
+}
 } // namespace
 
 CSetupWindow *CSetupWindow::m_pSetupWindow = nullptr;
@@ -397,10 +403,17 @@ void CSetupWindow::OnSetupSummaryChangedFromWorkbook()
 void CSetupWindow::rememberRunSetup()
 {
     CSettings *s = settings();
-    if (!s || CSettings::weatherMode())
+    // Without sensors (no logger, or one not yet reported) there is no setup the user made.
+    if (!s || CSettings::weatherMode() || m_pSetupInfo->m_SelectedSensors.isEmpty())
         return;
-    s->m_runRateCode = m_pSetupInfo->m_RateCode;
-    s->m_runSamples = m_pSetupInfo->m_NumberOfSamples;
+    const bool manual = m_pSetupInfo->m_RateCode == 0;
+    s->m_runManualSampling = manual;
+    // Manual sampling has no rate of its own: the last "Auto" rate stays for a return to it, with
+    // the count, which "Manual" leaves as it was.
+    if (!manual)
+        s->m_runRateCode = m_pSetupInfo->m_RateCode;
+    if (!manual || runnableSampleCount(m_pSetupInfo->m_NumberOfSamples))
+        s->m_runSamples = m_pSetupInfo->m_NumberOfSamples;
     s->SaveSettings();
 }
 
@@ -423,7 +436,13 @@ bool CSetupWindow::takeRememberedRunSetup()
     // The file may have been edited: only a rate offered now and a count a run can take.
     const int rate = s->m_runRateCode;
     const int samples = s->m_runSamples;
-    if (!m_rateCodes.contains(rate) || rate == 0 || samples < 2 || samples > runduration::MaxSamples)
+    const bool validSamples = runnableSampleCount(samples);
+    if (s->m_runManualSampling) {
+        m_pSetupInfo->m_RateCode = 0;
+        m_pSetupInfo->m_NumberOfSamples = validSamples ? samples : 0;
+        return true;
+    }
+    if (!m_rateCodes.contains(rate) || rate == 0 || !validSamples)
         return false;
     m_pSetupInfo->m_RateCode = rate;
     m_pSetupInfo->m_NumberOfSamples = samples;

@@ -431,46 +431,74 @@ private slots:
 
     // Back in the lab after another mode (File > Exit, the mode, File > Exit, the lab): the
     // summary, "Lab Setup", the sensor's box and Run agree on the lab's setup, and Run records it.
+    // Manual sampling comes back as manual; the other mode meanwhile samples by time.
     void labAfterAnotherModeKeepsItsSetup_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::newRow("weather station") << "weather";
-        QTest::newRow("research") << "research";
-        QTest::newRow("workbooks") << "workbooks";
+        QTest::addColumn<bool>("manual");
+        for (const bool manual : { false, true }) {
+            const char *sampling = manual ? "manual" : "auto";
+            QTest::addRow("weather station, %s", sampling) << "weather" << manual;
+            QTest::addRow("research, %s", sampling) << "research" << manual;
+            QTest::addRow("workbooks, %s", sampling) << "workbooks" << manual;
+        }
     }
     void labAfterAnotherModeKeepsItsSetup()
     {
         QFETCH(QString, mode);
+        QFETCH(bool, manual);
         CSetupWindow *controller = manager().m_pSetupWindow;
         CMinimalSetupWindow *summary = controller->m_pMinimalSetupWindow;
         CRunSetupDialog *labSetup = summary->m_pRunSetupDialog;
         QVERIFY(labSetup);
-        // "Lab Setup": 10 samples per second for 10 s.
+        // "Lab Setup": 10 samples per second for 10 s, then perhaps "Manual".
         summary->on_FullSetupButton_clicked();
         QComboBox *rates = labSetup->findChild<QComboBox *>(QStringLiteral("RateComboBox"));
+        QComboBox *sampling = labSetup->findChild<QComboBox *>(QStringLiteral("SamplingTypeCombo"));
+        QSpinBox *hoursField = labSetup->findChild<QSpinBox *>(QStringLiteral("hoursSpinBox"));
+        QSpinBox *minutesField = labSetup->findChild<QSpinBox *>(QStringLiteral("minutesSpinBox"));
         QSpinBox *secondsField = labSetup->findChild<QSpinBox *>(QStringLiteral("secondsSpinBox"));
-        QVERIFY(rates && secondsField);
+        QVERIFY(rates && sampling && hoursField && minutesField && secondsField);
         const int tenPerSecond = controller->m_rateCodes.indexOf(7);
         QVERIFY(tenPerSecond >= 0);
+        sampling->setCurrentIndex(1);
+        emit sampling->activated(1);
         rates->setCurrentIndex(tenPerSecond);
         emit rates->activated(tenPerSecond);
+        // Typed in, whatever the fields showed before.
+        hoursField->setValue(0);
+        minutesField->setValue(0);
+        secondsField->setValue(0);
         secondsField->setValue(10);
-        labSetup->accept();
         // 10 s at 10 per second, its first sample at 0 s.
         const int samples = setup()->m_NumberOfSamples;
         QCOMPARE(samples, 101);
+        if (manual) {
+            sampling->setCurrentIndex(0);
+            emit sampling->activated(0);
+            QCOMPARE(sampling->currentText(), QStringLiteral("Manual"));
+            QCOMPARE(setup()->m_RateCode, 0);
+        }
+        labSetup->accept();
+        const auto manualButton = [&] {
+            QPushButton *extra = button()->ManualButton();
+            return extra && !extra->isHidden() ? QStringLiteral("manual sample") : QStringLiteral("no manual sample");
+        };
         const auto state = [&] {
             const auto *row = qobject_cast<CSetupSummaryRow *>(summary->sensorsTable()->cellWidget(0, 0));
             return QStringList { summary->rateLabel()->text(), summary->durationLabel()->text(),
-                rates->currentText(), QString::number(secondsField->value()),
-                QString::number(setup()->m_RateCode), QString::number(setup()->m_NumberOfSamples),
+                sampling->currentText(), rates->isEnabled() ? rates->currentText() : QStringLiteral("no rate"),
+                secondsField->isEnabled() ? QString::number(secondsField->value()) : QStringLiteral("no duration"),
+                QString::number(setup()->m_RateCode),
+                QString::number(setup()->m_NumberOfSamples),
                 row && row->sesnorCheckBox->isChecked() ? QStringLiteral("ticked")
                                                         : QStringLiteral("unticked"),
                 setup()->GetActiveMeasurementCount() > 0 ? QStringLiteral("active")
                                                          : QStringLiteral("inactive"),
-                button()->isEnabled() ? QStringLiteral("run") : QStringLiteral("grey") };
+                button()->isEnabled() ? QStringLiteral("run") : QStringLiteral("grey"), manualButton() };
         };
         const QStringList before = state();
+        QCOMPARE(before.first(), manual ? QStringLiteral("Manual") : QStringLiteral("10 samples per second"));
 
         CLandingPage *landing = m_window->m_pLandingPage;
         m_window->onExit();
@@ -481,20 +509,40 @@ private slots:
         else
             landing->showWorkbooks();
         QTest::qWait(1500);
+        // The weather station and the research sample by time; the workbooks keep the setup
+        // until a workbook brings its own.
+        if (mode != QLatin1String("workbooks")) {
+            QVERIFY(setup()->m_RateCode != 0);
+            QCOMPARE(manualButton(), QStringLiteral("no manual sample"));
+        }
         m_window->onExit();
         landing->startQuvar();
         // What the status polls that follow make of it counts, not only the first look.
         QTest::qWait(1500);
         QTRY_COMPARE_WITH_TIMEOUT(state(), before, 10000);
 
-        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", samples } }));
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", manual ? 0 : samples } }));
+        QVERIFY(sim({ { "cmd", "dravion_log" }, { "clear", true } }));
         const int runs = runCount();
         const int boxes = m_prompt.m_requests.size();
         QVERIFY(clickRun());
         QVERIFY(button()->m_runState != 0);
         QTRY_COMPARE_WITH_TIMEOUT(runCount(), runs + 1, 20000);
+        if (manual) {
+            // The logger is asked for a run without a count, which goes on until it is stopped.
+            QByteArray request;
+            for (const QJsonValue &value : m_link->call({ { "cmd", "dravion_log" } }).value("frames").toArray()) {
+                if (value.toObject().value("op").toInt() == 0x01)
+                    request = QByteArray::fromHex(value.toObject().value("hex").toString().toLatin1());
+            }
+            QVERIFY(request.size() >= 12);
+            QCOMPARE(request.mid(9, 3).toHex(), QByteArray("000000"));
+            QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
+            QTest::mouseClick(button(), Qt::LeftButton);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 30000);
-        QCOMPARE(lastRunSamples(), QList<int> { samples });
+        if (!manual)
+            QCOMPARE(lastRunSamples(), QList<int> { samples });
         // (The workbooks browser may have said that it reached no server.)
         QCOMPARE(m_prompt.texts().mid(boxes), QStringList());
     }
