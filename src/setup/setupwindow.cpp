@@ -449,8 +449,23 @@ bool CSetupWindow::takeRememberedRunSetup()
     return true;
 }
 
+void CSetupWindow::setLabRunModeAside()
+{
+    MainWindow *window = mainWindow();
+    if (!window || window->m_currentRunMode == 0)
+        return;
+    m_labRunMode = window->m_currentRunMode;
+    window->SetCurrentRunMode(0);
+}
+
 void CSetupWindow::restoreLabSetup()
 {
+    // The next status drops a timing mode again when the photogate has gone meanwhile.
+    if (m_labRunMode != 0) {
+        if (MainWindow *window = mainWindow())
+            window->SetCurrentRunMode(m_labRunMode);
+        m_labRunMode = 0;
+    }
     ILogger *logger = activeLogger();
     if (!logger)
         return;

@@ -12,8 +12,10 @@
 #include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "core/logicmanager.h"
+#include "core/sensorproperties.h"
 #include "core/setupinfo.h"
 #include "logger/dravionmanager.h"
+#include "sensors/sensorinfo.h"
 #include "setup/runbuttons.h"
 #include "setup/runsetupdialog.h"
 #include "setup/setupsummaryrows.h"
@@ -545,6 +547,54 @@ private slots:
             QCOMPARE(lastRunSamples(), QList<int> { samples });
         // (The workbooks browser may have said that it reached no server.)
         QCOMPARE(m_prompt.texts().mid(boxes), QStringList());
+    }
+
+    // The photogate timing mode of "Sampling Mode" waits for the lab while the weather station
+    // runs its own timed runs, and is there again back in the lab.
+    void labTimingModeAfterAnotherMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("weather station") << "weather";
+        QTest::newRow("research") << "research";
+        QTest::newRow("workbooks") << "workbooks";
+    }
+    void labTimingModeAfterAnotherMode()
+    {
+        QFETCH(QString, mode);
+        // A photogate on the logger, ticked.
+        QVERIFY(sim({ { "cmd", "dravion_config" },
+            { "sensors", QJsonArray { QJsonObject { { "port", 1 }, { "id", 76 } } } } }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const CSensorProperties *sensor = setup()->m_SelectedSensors.value(0);
+                return sensor && CSensorInfo::getDravionSensorID(sensor->m_SensorIndex) == 76;
+            },
+            20000));
+        manager().m_pSetupWindow->measurementChanged({ true }, 0);
+        // As "Sampling Mode" leaves it after Done on "Event Based Time Measuring"; the statuses
+        // that follow keep it, as the photogate is there.
+        m_window->SetCurrentRunMode(1);
+        QTest::qWait(1500);
+        QCOMPARE(m_window->m_currentRunMode, 1);
+
+        CLandingPage *landing = m_window->m_pLandingPage;
+        m_window->onExit();
+        if (mode == QLatin1String("weather"))
+            landing->connectWeatherStation();
+        else if (mode == QLatin1String("research"))
+            landing->showResearch();
+        else
+            landing->showWorkbooks();
+        QTest::qWait(1500);
+        if (mode == QLatin1String("weather")) {
+            QCOMPARE(m_window->m_currentRunMode, 0);
+            QCOMPARE(button()->m_runMode, 0);
+        }
+        m_window->onExit();
+        landing->startQuvar();
+        QTest::qWait(1500);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->m_currentRunMode, 1, 10000);
+        QCOMPARE(button()->m_runMode, 1);
     }
 
     // Run asked for at once after the logger came back (a click, the logger's own button): the
