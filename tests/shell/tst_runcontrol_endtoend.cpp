@@ -113,6 +113,25 @@ class TestRunControlEndToEnd : public QObject
             && QTest::qWaitFor([&] { return manager().m_loggerConnected; }, 30000);
     }
 
+    // File > Exit, then the landing page's way into the mode.
+    void leaveLabFor(const QString &mode)
+    {
+        CLandingPage *landing = m_window->m_pLandingPage;
+        m_window->onExit();
+        if (mode == QLatin1String("weather"))
+            landing->connectWeatherStation();
+        else if (mode == QLatin1String("research"))
+            landing->showResearch();
+        else
+            landing->showWorkbooks();
+        QTest::qWait(1500);
+    }
+    void backToLab()
+    {
+        m_window->onExit();
+        m_window->m_pLandingPage->startQuvar();
+    }
+
 private slots:
     void init()
     {
@@ -502,23 +521,14 @@ private slots:
         const QStringList before = state();
         QCOMPARE(before.first(), manual ? QStringLiteral("Manual") : QStringLiteral("10 samples per second"));
 
-        CLandingPage *landing = m_window->m_pLandingPage;
-        m_window->onExit();
-        if (mode == QLatin1String("weather"))
-            landing->connectWeatherStation();
-        else if (mode == QLatin1String("research"))
-            landing->showResearch();
-        else
-            landing->showWorkbooks();
-        QTest::qWait(1500);
+        leaveLabFor(mode);
         // The weather station and the research sample by time; the workbooks keep the setup
         // until a workbook brings its own.
         if (mode != QLatin1String("workbooks")) {
             QVERIFY(setup()->m_RateCode != 0);
             QCOMPARE(manualButton(), QStringLiteral("no manual sample"));
         }
-        m_window->onExit();
-        landing->startQuvar();
+        backToLab();
         // What the status polls that follow make of it counts, not only the first look.
         QTest::qWait(1500);
         QTRY_COMPARE_WITH_TIMEOUT(state(), before, 10000);
@@ -577,21 +587,12 @@ private slots:
         QTest::qWait(1500);
         QCOMPARE(m_window->m_currentRunMode, 1);
 
-        CLandingPage *landing = m_window->m_pLandingPage;
-        m_window->onExit();
-        if (mode == QLatin1String("weather"))
-            landing->connectWeatherStation();
-        else if (mode == QLatin1String("research"))
-            landing->showResearch();
-        else
-            landing->showWorkbooks();
-        QTest::qWait(1500);
+        leaveLabFor(mode);
         if (mode == QLatin1String("weather")) {
             QCOMPARE(m_window->m_currentRunMode, 0);
             QCOMPARE(button()->m_runMode, 0);
         }
-        m_window->onExit();
-        landing->startQuvar();
+        backToLab();
         QTest::qWait(1500);
         QTRY_COMPARE_WITH_TIMEOUT(m_window->m_currentRunMode, 1, 10000);
         QCOMPARE(button()->m_runMode, 1);
