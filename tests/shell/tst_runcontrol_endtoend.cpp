@@ -503,13 +503,16 @@ private slots:
         labSetup->accept();
         const auto manualButton = [&] {
             QPushButton *extra = button()->ManualButton();
-            return extra && !extra->isHidden() ? QStringLiteral("manual sample") : QStringLiteral("no manual sample");
+            return extra && !extra->isHidden() ? QStringLiteral("manual sample")
+                                               : QStringLiteral("no manual sample");
         };
         const auto state = [&] {
             const auto *row = qobject_cast<CSetupSummaryRow *>(summary->sensorsTable()->cellWidget(0, 0));
             return QStringList { summary->rateLabel()->text(), summary->durationLabel()->text(),
-                sampling->currentText(), rates->isEnabled() ? rates->currentText() : QStringLiteral("no rate"),
-                secondsField->isEnabled() ? QString::number(secondsField->value()) : QStringLiteral("no duration"),
+                sampling->currentText(),
+                rates->isEnabled() ? rates->currentText() : QStringLiteral("no rate"),
+                secondsField->isEnabled() ? QString::number(secondsField->value())
+                                          : QStringLiteral("no duration"),
                 QString::number(setup()->m_RateCode),
                 QString::number(setup()->m_NumberOfSamples),
                 row && row->sesnorCheckBox->isChecked() ? QStringLiteral("ticked")
@@ -543,7 +546,8 @@ private slots:
         if (manual) {
             // The logger is asked for a run without a count, which goes on until it is stopped.
             QByteArray request;
-            for (const QJsonValue &value : m_link->call({ { "cmd", "dravion_log" } }).value("frames").toArray()) {
+            const QJsonArray frames = m_link->call({ { "cmd", "dravion_log" } }).value("frames").toArray();
+            for (const QJsonValue &value : frames) {
                 if (value.toObject().value("op").toInt() == 0x01)
                     request = QByteArray::fromHex(value.toObject().value("hex").toString().toLatin1());
             }
