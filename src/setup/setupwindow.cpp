@@ -40,6 +40,8 @@ constexpr int kRememberedChannels = 6; // the logger's own inputs 0-5
 constexpr int kManualDetection = 1;
 constexpr int kTimedSampling = 1;
 constexpr int kTimingRunMode = 1;
+constexpr int kNoModeChosen = 0;
+constexpr int kLabMode = 1;
 
 bool isIseAmplifier(int catalogueIndex)
 {
@@ -403,8 +405,11 @@ void CSetupWindow::OnSetupSummaryChangedFromWorkbook()
 void CSetupWindow::rememberRunSetup()
 {
     CSettings *s = settings();
-    // Without sensors (no logger, or one not yet reported) there is no setup the user made.
-    if (!s || CSettings::weatherMode() || m_pSetupInfo->m_SelectedSensors.isEmpty())
+    // Only the lab's own setup, or one made before a mode was chosen: the workbooks, the research
+    // and the weather station bring their own. Without sensors (no logger, or one not yet
+    // reported) there is no setup the user made.
+    if (!s || (s->m_applicationMode != kNoModeChosen && s->m_applicationMode != kLabMode)
+        || m_pSetupInfo->m_SelectedSensors.isEmpty())
         return;
     const bool manual = m_pSetupInfo->m_RateCode == 0;
     s->m_runManualSampling = manual;

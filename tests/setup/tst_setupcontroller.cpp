@@ -173,6 +173,11 @@ private slots:
         // After a disconnection the setup is empty: nothing the user chose.
         QTest::newRow("no sensors") << 0 << -1 << false << 1 << "8 101 auto";
         QTest::newRow("weather station") << 0 << 301 << true << 3 << "8 101 auto";
+        // A workbook's setup is not the lab's.
+        QTest::newRow("workbooks") << 7 << 301 << true << 2 << "8 101 auto";
+        QTest::newRow("workbooks, manual") << 0 << 301 << true << 2 << "8 101 auto";
+        QTest::newRow("research") << 7 << 301 << true << 4 << "8 101 auto";
+        QTest::newRow("no mode chosen yet") << 7 << 301 << true << 0 << "7 301 auto";
     }
     void labSetupIsRemembered()
     {

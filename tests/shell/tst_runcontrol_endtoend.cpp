@@ -530,6 +530,14 @@ private slots:
         if (mode != QLatin1String("workbooks")) {
             QVERIFY(setup()->m_RateCode != 0);
             QCOMPARE(manualButton(), QStringLiteral("no manual sample"));
+        } else {
+            // "Lab Setup" changed there is the workbooks' matter, not the lab's.
+            summary->on_FullSetupButton_clicked();
+            const int other = manual ? 1 : 0;
+            sampling->setCurrentIndex(other);
+            emit sampling->activated(other);
+            labSetup->accept();
+            QCOMPARE(setup()->m_RateCode != 0, manual);
         }
         backToLab();
         // What the status polls that follow make of it counts, not only the first look.
