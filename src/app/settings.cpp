@@ -158,6 +158,7 @@ void CSettings::restoreDefaultsLocked()
     m_weatherRateCode = 3;
     m_runRateCode = 0;
     m_runSamples = 0;
+    m_runManualSampling = false;
     m_debugMode = false;
     m_rawMode = false;
     m_workbooksLanguage.m_value = QStringLiteral("en");
@@ -198,6 +199,7 @@ bool CSettings::loadLocked()
     m_weatherRateCode = file.value(QStringLiteral("WeatherRateCode"), 3).toInt();
     m_runRateCode = file.value(QStringLiteral("RunRateCode"), 0).toInt();
     m_runSamples = file.value(QStringLiteral("RunSamples"), 0).toInt();
+    m_runManualSampling = file.value(QStringLiteral("RunManualSampling"), false).toBool();
     m_debugMode = file.value(QStringLiteral("DebugMode"), false).toBool();
     m_rawMode = file.value(QStringLiteral("RawMode"), false).toBool();
     m_shareEmailAddress.m_value = readText(QStringLiteral("ShareEmailAddress"));
@@ -254,6 +256,7 @@ bool CSettings::saveLocked()
     file.setValue(QStringLiteral("WeatherRateCode"), m_weatherRateCode.load());
     file.setValue(QStringLiteral("RunRateCode"), m_runRateCode.load());
     file.setValue(QStringLiteral("RunSamples"), m_runSamples.load());
+    file.setValue(QStringLiteral("RunManualSampling"), m_runManualSampling.load());
     file.setValue(QStringLiteral("DebugMode"), m_debugMode.load());
     // "RawMode" is only ever set by hand in the file; a save leaves it as it is.
     file.setValue(QStringLiteral("ShareEmailAddress"), ownCopy(m_shareEmailAddress.m_value));

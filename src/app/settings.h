@@ -146,6 +146,8 @@ public:
     // back by the setup when a logger connects, after checking them against what it offers.
     std::atomic<int> m_runRateCode { 0 };
     std::atomic<int> m_runSamples { 0 };
+    // "Manual" was last chosen there; the rate and samples above stay those of its "Auto".
+    std::atomic<bool> m_runManualSampling { false };
     std::atomic<bool> m_debugMode { false };
     std::atomic<bool> m_rawMode { false };
     // Time of day only: take the time elapsed since it with msecsElapsedSince (app/helpers.h),

@@ -40,10 +40,18 @@ constexpr int kRememberedChannels = 6; // the logger's own inputs 0-5
 constexpr int kManualDetection = 1;
 constexpr int kTimedSampling = 1;
 constexpr int kTimingRunMode = 1;
+constexpr int kNoModeChosen = 0;
+constexpr int kLabMode = 1;
 
 bool isIseAmplifier(int catalogueIndex)
 {
     return catalogueIndex == 130 || catalogueIndex == 131;
+}
+
+// A count a timed run can take.
+bool runnableSampleCount(int samples)
+{
+    return samples >= 2 && samples <= runduration::MaxSamples;
 }
 } // namespace
 
@@ -397,10 +405,20 @@ void CSetupWindow::OnSetupSummaryChangedFromWorkbook()
 void CSetupWindow::rememberRunSetup()
 {
     CSettings *s = settings();
-    if (!s || CSettings::weatherMode())
+    // Only the lab's own setup, or one made before a mode was chosen: the workbooks, the research
+    // and the weather station bring their own. Without sensors (no logger, or one not yet
+    // reported) there is no setup the user made.
+    if (!s || (s->m_applicationMode != kNoModeChosen && s->m_applicationMode != kLabMode)
+        || m_pSetupInfo->m_SelectedSensors.isEmpty())
         return;
-    s->m_runRateCode = m_pSetupInfo->m_RateCode;
-    s->m_runSamples = m_pSetupInfo->m_NumberOfSamples;
+    const bool manual = m_pSetupInfo->m_RateCode == 0;
+    s->m_runManualSampling = manual;
+    // Manual sampling has no rate of its own: the last "Auto" rate stays for a return to it, with
+    // the count, which "Manual" leaves as it was.
+    if (!manual)
+        s->m_runRateCode = m_pSetupInfo->m_RateCode;
+    if (!manual || runnableSampleCount(m_pSetupInfo->m_NumberOfSamples))
+        s->m_runSamples = m_pSetupInfo->m_NumberOfSamples;
     s->SaveSettings();
 }
 
@@ -423,15 +441,36 @@ bool CSetupWindow::takeRememberedRunSetup()
     // The file may have been edited: only a rate offered now and a count a run can take.
     const int rate = s->m_runRateCode;
     const int samples = s->m_runSamples;
-    if (!m_rateCodes.contains(rate) || rate == 0 || samples < 2 || samples > runduration::MaxSamples)
+    const bool validSamples = runnableSampleCount(samples);
+    if (s->m_runManualSampling) {
+        m_pSetupInfo->m_RateCode = 0;
+        m_pSetupInfo->m_NumberOfSamples = validSamples ? samples : 0;
+        return true;
+    }
+    if (!m_rateCodes.contains(rate) || rate == 0 || !validSamples)
         return false;
     m_pSetupInfo->m_RateCode = rate;
     m_pSetupInfo->m_NumberOfSamples = samples;
     return true;
 }
 
+void CSetupWindow::setLabRunModeAside()
+{
+    MainWindow *window = mainWindow();
+    if (!window || window->m_currentRunMode == 0)
+        return;
+    m_labRunMode = window->m_currentRunMode;
+    window->SetCurrentRunMode(0);
+}
+
 void CSetupWindow::restoreLabSetup()
 {
+    // The next status drops a timing mode again when the photogate has gone meanwhile.
+    if (m_labRunMode != 0) {
+        if (MainWindow *window = mainWindow())
+            window->SetCurrentRunMode(m_labRunMode);
+        m_labRunMode = 0;
+    }
     ILogger *logger = activeLogger();
     if (!logger)
         return;

@@ -262,9 +262,12 @@ public:
     // setup has no duration of its own. True when the setup took them.
     void rememberRunSetup();
     bool restoreRunSetup();
-    // Back in the lab from another mode: its ticked measurements, rate and duration again, in
-    // every view.
+    // Back in the lab from another mode: its ticked measurements, rate and duration, and the
+    // sampling mode, again in every view.
     void restoreLabSetup();
+    // The weather station runs its own timed runs: a photogate timing mode chosen in the lab
+    // waits for the lab's return.
+    void setLabRunModeAside();
 
     // Rate and sample-count lists.
     void createRateList(double loggerType);
@@ -358,6 +361,7 @@ private:
     std::unique_ptr<setuprules::RequestQueue> m_requests;
     QElapsedTimer m_lastSnapshotRequest;
     bool m_runSetupToRestore = false;
+    int m_labRunMode = 0;
     // The kept rate and duration when the lab offers them; true when the setup took them.
     bool takeRememberedRunSetup();
     // Entries made for positions the logger did not report; they live as long as the setup.

@@ -636,6 +636,7 @@ void CWindowsManager::onStartWeatherStation()
     }
     if (m_pMainWindow)
         m_pMainWindow->updateToolbarsByMode(3);
+    m_pSetupWindow->setLabRunModeAside();
     modeEpilogue(this, true);
 }
 

@@ -132,6 +132,7 @@ private slots:
             settings.m_weatherRateCode = 5;
             settings.m_runRateCode = 7;
             settings.m_runSamples = 101;
+            settings.m_runManualSampling = true;
             settings.m_rawMode = true;
             settings.m_shareEmailAddress = QStringLiteral("lab@school.example");
             settings.m_workbooksLanguage = QStringLiteral("de");
@@ -160,6 +161,7 @@ private slots:
                 { QStringLiteral("WeatherRateCode"), QStringLiteral("5") },
                 { QStringLiteral("RunRateCode"), QStringLiteral("7") },
                 { QStringLiteral("RunSamples"), QStringLiteral("101") },
+                { QStringLiteral("RunManualSampling"), QStringLiteral("true") },
                 { QStringLiteral("DebugMode"), QStringLiteral("false") },
                 { QStringLiteral("ShareEmailAddress"), QStringLiteral("lab@school.example") },
                 { QStringLiteral("WorkbooksLanguage"), QStringLiteral("de") },
@@ -202,6 +204,7 @@ private slots:
         QCOMPARE(reread.m_weatherRateCode.load(), 5);
         QCOMPARE(reread.m_runRateCode.load(), 7);
         QCOMPARE(reread.m_runSamples.load(), 101);
+        QVERIFY(reread.m_runManualSampling);
         QVERIFY2(!reread.m_rawMode, "raw mode is never saved");
         QCOMPARE(reread.m_shareEmailAddress.value(), QStringLiteral("lab@school.example"));
         QCOMPARE(reread.m_workbooksLanguage.value(), QStringLiteral("de"));

@@ -110,9 +110,16 @@ private slots:
         m_prompt.reset();
     }
 
-    // Set in one session, shown and used in the next one.
+    // Set in one session, shown and used in the next one; "Manual" as well.
+    void durationOutlivesARestart_data()
+    {
+        QTest::addColumn<bool>("manual");
+        QTest::newRow("auto") << false;
+        QTest::newRow("manual") << true;
+    }
     void durationOutlivesARestart()
     {
+        QFETCH(bool, manual);
         QVERIFY(startProgram());
         if (!sensorRow()->sesnorCheckBox->isChecked())
             QTest::mouseClick(sensorRow()->sesnorCheckBox, Qt::LeftButton);
@@ -127,30 +134,51 @@ private slots:
         QCOMPARE(setup()->m_NumberOfSamples, 101);
         QCOMPARE(summary()->durationLabel()->text(), QStringLiteral("10 seconds"));
         const int rate = setup()->m_RateCode;
+        if (manual) {
+            quvarin::test::chooseItem(labSetup()->samplingTypeCombo(), 0);
+            QCOMPARE(setup()->m_RateCode, 0);
+            QCOMPARE(summary()->rateLabel()->text(), QStringLiteral("Manual"));
+        }
         QTest::mouseClick(
             labSetup()->findChild<QPushButton *>(QStringLiteral("backPushButton")), Qt::LeftButton);
         QVERIFY(!labSetup()->isVisible());
 
-        // Quit and start again: the summary, "Lab Setup" and the run all have the 10 seconds.
+        // Quit and start again: the summary, "Lab Setup" and the run all have the 10 seconds,
+        // or manual sampling with its own button and a run without a count.
         m_window.reset();
         QVERIFY(startProgram());
-        QTRY_COMPARE_WITH_TIMEOUT(summary()->durationLabel()->text(), QStringLiteral("10 seconds"), 20000);
-        QCOMPARE(summary()->rateLabel()->text(), kTenPerSecond);
+        const QString rateText = manual ? QStringLiteral("Manual") : kTenPerSecond;
+        QTRY_COMPARE_WITH_TIMEOUT(summary()->rateLabel()->text(), rateText, 20000);
+        QCOMPARE(summary()->durationLabel()->text(), manual ? QString() : QStringLiteral("10 seconds"));
+        QPushButton *manualSample = m_window->m_pRunButton->ManualButton();
+        QCOMPARE(manualSample && !manualSample->isHidden(), manual);
         QTest::mouseClick(summary()->FullSetupButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(labSetup()->isVisible(), 10000);
-        QCOMPARE(fields(), QStringLiteral("0:0:10"));
-        QCOMPARE(labSetup()->rateComboBox()->currentText(), kTenPerSecond);
-        QCOMPARE(labSetup()->durationLabel()->text(), QStringLiteral("10 seconds"));
+        QCOMPARE(labSetup()->samplingTypeCombo()->currentText(),
+            manual ? QStringLiteral("Manual") : QStringLiteral("Auto"));
+        QCOMPARE(labSetup()->rateComboBox()->isEnabled(), !manual);
+        QCOMPARE(fields(), manual ? QStringLiteral("0:0:0") : QStringLiteral("0:0:10"));
+        if (!manual)
+            QCOMPARE(labSetup()->rateComboBox()->currentText(), kTenPerSecond);
+        QCOMPARE(labSetup()->durationLabel()->text(), manual ? QString() : QStringLiteral("10 seconds"));
         const QString review = QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
         QVERIFY(QDir().mkpath(review));
-        QVERIFY(labSetup()->grab().save(review + QStringLiteral("/lab_setup_after_restart.png")));
+        QVERIFY(labSetup()->grab().save(review
+            + (manual ? QStringLiteral("/lab_setup_manual_after_restart.png")
+                      : QStringLiteral("/lab_setup_after_restart.png"))));
         QTest::mouseClick(
             labSetup()->findChild<QPushButton *>(QStringLiteral("backPushButton")), Qt::LeftButton);
 
         runSamples(true);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->m_pRunButton->isEnabled(), 20000);
         QTest::mouseClick(m_window->m_pRunButton, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(runSamples(), QList<int> { 101 }, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(runSamples(), QList<int> { manual ? 0 : 101 }, 20000);
+        if (manual) {
+            // It samples until it is stopped.
+            QTRY_COMPARE_WITH_TIMEOUT(m_window->m_pRunButton->m_runState, 4, 20000);
+            QTest::mouseClick(m_window->m_pRunButton, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(m_window->m_pRunButton->m_runState, 0, 20000);
+        }
         QVERIFY2(m_prompt.texts().isEmpty(), qPrintable(m_prompt.texts().join(QLatin1Char('\n'))));
 
         // What carried it over: the settings file.
@@ -161,7 +189,11 @@ private slots:
         const QJsonObject general
             = ini[QStringLiteral("sections")].toObject()[QStringLiteral("General")].toObject();
         QCOMPARE(general[QStringLiteral("RunSamples")].toString(), QStringLiteral("101"));
-        QCOMPARE(general[QStringLiteral("RunRateCode")].toString(), QString::number(rate));
+        QCOMPARE(general[QStringLiteral("RunManualSampling")].toString(),
+            manual ? QStringLiteral("true") : QStringLiteral("false"));
+        // "Manual" leaves the rate of "Auto" as it was kept before.
+        if (!manual)
+            QCOMPARE(general[QStringLiteral("RunRateCode")].toString(), QString::number(rate));
     }
 };
 

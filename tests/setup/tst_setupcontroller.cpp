@@ -110,28 +110,40 @@ private slots:
     {
         QTest::addColumn<int>("rate");
         QTest::addColumn<int>("samples");
+        QTest::addColumn<bool>("manual");
         QTest::addColumn<int>("setupSamples");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("restored");
-        QTest::newRow("offered") << 6 << 101 << -1 << 0 << true;
-        QTest::newRow("rate not offered") << 5 << 101 << -1 << 0 << false;
-        QTest::newRow("manual") << 0 << 101 << -1 << 0 << false;
-        QTest::newRow("one sample") << 6 << 1 << 0 << 0 << false;
-        QTest::newRow("past the maximum") << 6 << 800001 << 0 << 0 << false;
-        QTest::newRow("negative") << 6 << -5 << 0 << 0 << false;
-        QTest::newRow("a duration set since stays") << 6 << 101 << 300 << 0 << false;
-        QTest::newRow("weather station") << 6 << 101 << 0 << 3 << false;
+        QTest::addColumn<int>("restoredRate");
+        QTest::addColumn<int>("restoredSamples");
+        QTest::newRow("offered") << 6 << 101 << false << -1 << 0 << true << 6 << 101;
+        QTest::newRow("rate not offered") << 5 << 101 << false << -1 << 0 << false << 8 << -1;
+        QTest::newRow("no rate") << 0 << 101 << false << -1 << 0 << false << 8 << -1;
+        QTest::newRow("one sample") << 6 << 1 << false << 0 << 0 << false << 8 << 0;
+        QTest::newRow("past the maximum") << 6 << 800001 << false << 0 << 0 << false << 8 << 0;
+        QTest::newRow("negative") << 6 << -5 << false << 0 << 0 << false << 8 << 0;
+        QTest::newRow("a duration set since stays") << 6 << 101 << false << 300 << 0 << false << 8 << 300;
+        QTest::newRow("weather station") << 6 << 101 << false << 0 << 3 << false << 8 << 0;
+        // Manual sampling needs no rate offered; the count is the one "Auto" had.
+        QTest::newRow("manual") << 6 << 101 << true << -1 << 0 << true << 0 << 101;
+        QTest::newRow("manual, rate not offered") << 5 << 101 << true << -1 << 0 << true << 0 << 101;
+        QTest::newRow("manual, never timed") << 0 << 0 << true << -1 << 0 << true << 0 << 0;
+        QTest::newRow("manual, weather station") << 6 << 101 << true << 0 << 3 << false << 8 << 0;
     }
     void keptRunSetupComesBackOncePerConnection()
     {
         QFETCH(int, rate);
         QFETCH(int, samples);
+        QFETCH(bool, manual);
         QFETCH(int, setupSamples);
         QFETCH(int, mode);
         QFETCH(bool, restored);
+        QFETCH(int, restoredRate);
+        QFETCH(int, restoredSamples);
         CSettings *settings = CSettings::m_pSettings;
         settings->m_runRateCode = rate;
         settings->m_runSamples = samples;
+        settings->m_runManualSampling = manual;
         c()->loggerConnected(true);
         c()->m_rateCodes = { 4, 6, 7, 8 };
         f.setup()->m_RateCode = 8;
@@ -139,10 +151,58 @@ private slots:
         settings->m_applicationMode = mode;
         QCOMPARE(c()->restoreRunSetup(), restored);
         settings->m_applicationMode = 0;
-        QCOMPARE(f.setup()->m_RateCode, restored ? rate : 8);
-        QCOMPARE(f.setup()->m_NumberOfSamples, restored ? samples : setupSamples);
+        settings->m_runManualSampling = false;
+        QCOMPARE(f.setup()->m_RateCode, restoredRate);
+        QCOMPARE(f.setup()->m_NumberOfSamples, restoredSamples);
         f.setup()->m_NumberOfSamples = 0;
         QVERIFY(!c()->restoreRunSetup());
+    }
+
+    // Closing "Lab Setup" or leaving the lab keeps what is in effect; "Manual" keeps the rate and
+    // count of "Auto" for a return to it.
+    void labSetupIsRemembered_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<bool>("sensors");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("auto") << 7 << 301 << true << 1 << "7 301 auto";
+        QTest::newRow("manual") << 0 << 301 << true << 1 << "8 301 manual";
+        QTest::newRow("manual without a count") << 0 << 0 << true << 1 << "8 101 manual";
+        // After a disconnection the setup is empty: nothing the user chose.
+        QTest::newRow("no sensors") << 0 << -1 << false << 1 << "8 101 auto";
+        QTest::newRow("weather station") << 0 << 301 << true << 3 << "8 101 auto";
+        // A workbook's setup is not the lab's.
+        QTest::newRow("workbooks") << 7 << 301 << true << 2 << "8 101 auto";
+        QTest::newRow("workbooks, manual") << 0 << 301 << true << 2 << "8 101 auto";
+        QTest::newRow("research") << 7 << 301 << true << 4 << "8 101 auto";
+        QTest::newRow("no mode chosen yet") << 7 << 301 << true << 0 << "7 301 auto";
+    }
+    void labSetupIsRemembered()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, samples);
+        QFETCH(bool, sensors);
+        QFETCH(int, mode);
+        QFETCH(QString, kept);
+        CSettings *settings = CSettings::m_pSettings;
+        settings->m_runRateCode = 8;
+        settings->m_runSamples = 101;
+        settings->m_runManualSampling = false;
+        if (sensors)
+            f.report(f.recordWithMeasurements(1), 0);
+        f.setup()->m_RateCode = rate;
+        f.setup()->m_NumberOfSamples = samples;
+        settings->m_applicationMode = mode;
+        c()->rememberRunSetup();
+        settings->m_applicationMode = 0;
+        const QString remembered = QStringLiteral("%1 %2 %3")
+                                       .arg(settings->m_runRateCode.load())
+                                       .arg(settings->m_runSamples.load())
+                                       .arg(settings->m_runManualSampling ? "manual" : "auto");
+        settings->m_runManualSampling = false;
+        QCOMPARE(remembered, kept);
     }
 
     // --- polling -------------------------------------------------------------------------------

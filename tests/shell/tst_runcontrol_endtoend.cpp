@@ -12,8 +12,10 @@
 #include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "core/logicmanager.h"
+#include "core/sensorproperties.h"
 #include "core/setupinfo.h"
 #include "logger/dravionmanager.h"
+#include "sensors/sensorinfo.h"
 #include "setup/runbuttons.h"
 #include "setup/runsetupdialog.h"
 #include "setup/setupsummaryrows.h"
@@ -109,6 +111,25 @@ class TestRunControlEndToEnd : public QObject
     {
         return sim({ { "cmd", "plug" }, { "kind", "usb" }, { "product", "STM32 Virtual ComPort" } })
             && QTest::qWaitFor([&] { return manager().m_loggerConnected; }, 30000);
+    }
+
+    // File > Exit, then the landing page's way into the mode.
+    void leaveLabFor(const QString &mode)
+    {
+        CLandingPage *landing = m_window->m_pLandingPage;
+        m_window->onExit();
+        if (mode == QLatin1String("weather"))
+            landing->connectWeatherStation();
+        else if (mode == QLatin1String("research"))
+            landing->showResearch();
+        else
+            landing->showWorkbooks();
+        QTest::qWait(1500);
+    }
+    void backToLab()
+    {
+        m_window->onExit();
+        m_window->m_pLandingPage->startQuvar();
     }
 
 private slots:
@@ -431,72 +452,162 @@ private slots:
 
     // Back in the lab after another mode (File > Exit, the mode, File > Exit, the lab): the
     // summary, "Lab Setup", the sensor's box and Run agree on the lab's setup, and Run records it.
+    // Manual sampling comes back as manual; the other mode meanwhile samples by time.
     void labAfterAnotherModeKeepsItsSetup_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("manual");
+        for (const bool manual : { false, true }) {
+            const char *sampling = manual ? "manual" : "auto";
+            QTest::addRow("weather station, %s", sampling) << "weather" << manual;
+            QTest::addRow("research, %s", sampling) << "research" << manual;
+            QTest::addRow("workbooks, %s", sampling) << "workbooks" << manual;
+        }
+    }
+    void labAfterAnotherModeKeepsItsSetup()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, manual);
+        CSetupWindow *controller = manager().m_pSetupWindow;
+        CMinimalSetupWindow *summary = controller->m_pMinimalSetupWindow;
+        CRunSetupDialog *labSetup = summary->m_pRunSetupDialog;
+        QVERIFY(labSetup);
+        // "Lab Setup": 10 samples per second for 10 s, then perhaps "Manual".
+        summary->on_FullSetupButton_clicked();
+        QComboBox *rates = labSetup->findChild<QComboBox *>(QStringLiteral("RateComboBox"));
+        QComboBox *sampling = labSetup->findChild<QComboBox *>(QStringLiteral("SamplingTypeCombo"));
+        QSpinBox *hoursField = labSetup->findChild<QSpinBox *>(QStringLiteral("hoursSpinBox"));
+        QSpinBox *minutesField = labSetup->findChild<QSpinBox *>(QStringLiteral("minutesSpinBox"));
+        QSpinBox *secondsField = labSetup->findChild<QSpinBox *>(QStringLiteral("secondsSpinBox"));
+        QVERIFY(rates && sampling && hoursField && minutesField && secondsField);
+        const int tenPerSecond = controller->m_rateCodes.indexOf(7);
+        QVERIFY(tenPerSecond >= 0);
+        sampling->setCurrentIndex(1);
+        emit sampling->activated(1);
+        rates->setCurrentIndex(tenPerSecond);
+        emit rates->activated(tenPerSecond);
+        // Typed in, whatever the fields showed before.
+        hoursField->setValue(0);
+        minutesField->setValue(0);
+        secondsField->setValue(0);
+        secondsField->setValue(10);
+        // 10 s at 10 per second, its first sample at 0 s.
+        const int samples = setup()->m_NumberOfSamples;
+        QCOMPARE(samples, 101);
+        if (manual) {
+            sampling->setCurrentIndex(0);
+            emit sampling->activated(0);
+            QCOMPARE(sampling->currentText(), QStringLiteral("Manual"));
+            QCOMPARE(setup()->m_RateCode, 0);
+        }
+        labSetup->accept();
+        const auto manualButton = [&] {
+            QPushButton *extra = button()->ManualButton();
+            return extra && !extra->isHidden() ? QStringLiteral("manual sample")
+                                               : QStringLiteral("no manual sample");
+        };
+        const auto state = [&] {
+            const auto *row = qobject_cast<CSetupSummaryRow *>(summary->sensorsTable()->cellWidget(0, 0));
+            return QStringList { summary->rateLabel()->text(), summary->durationLabel()->text(),
+                sampling->currentText(),
+                rates->isEnabled() ? rates->currentText() : QStringLiteral("no rate"),
+                secondsField->isEnabled() ? QString::number(secondsField->value())
+                                          : QStringLiteral("no duration"),
+                QString::number(setup()->m_RateCode),
+                QString::number(setup()->m_NumberOfSamples),
+                row && row->sesnorCheckBox->isChecked() ? QStringLiteral("ticked")
+                                                        : QStringLiteral("unticked"),
+                setup()->GetActiveMeasurementCount() > 0 ? QStringLiteral("active")
+                                                         : QStringLiteral("inactive"),
+                button()->isEnabled() ? QStringLiteral("run") : QStringLiteral("grey"), manualButton() };
+        };
+        const QStringList before = state();
+        QCOMPARE(before.first(), manual ? QStringLiteral("Manual") : QStringLiteral("10 samples per second"));
+
+        leaveLabFor(mode);
+        // The weather station and the research sample by time; the workbooks keep the setup
+        // until a workbook brings its own.
+        if (mode != QLatin1String("workbooks")) {
+            QVERIFY(setup()->m_RateCode != 0);
+            QCOMPARE(manualButton(), QStringLiteral("no manual sample"));
+        } else {
+            // "Lab Setup" changed there is the workbooks' matter, not the lab's.
+            summary->on_FullSetupButton_clicked();
+            const int other = manual ? 1 : 0;
+            sampling->setCurrentIndex(other);
+            emit sampling->activated(other);
+            labSetup->accept();
+            QCOMPARE(setup()->m_RateCode != 0, manual);
+        }
+        backToLab();
+        // What the status polls that follow make of it counts, not only the first look.
+        QTest::qWait(1500);
+        QTRY_COMPARE_WITH_TIMEOUT(state(), before, 10000);
+
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", manual ? 0 : samples } }));
+        QVERIFY(sim({ { "cmd", "dravion_log" }, { "clear", true } }));
+        const int runs = runCount();
+        const int boxes = m_prompt.m_requests.size();
+        QVERIFY(clickRun());
+        QVERIFY(button()->m_runState != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(runCount(), runs + 1, 20000);
+        if (manual) {
+            // The logger is asked for a run without a count, which goes on until it is stopped.
+            QByteArray request;
+            const QJsonArray frames = m_link->call({ { "cmd", "dravion_log" } }).value("frames").toArray();
+            for (const QJsonValue &value : frames) {
+                if (value.toObject().value("op").toInt() == 0x01)
+                    request = QByteArray::fromHex(value.toObject().value("hex").toString().toLatin1());
+            }
+            QVERIFY(request.size() >= 12);
+            QCOMPARE(request.mid(9, 3).toHex(), QByteArray("000000"));
+            QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
+            QTest::mouseClick(button(), Qt::LeftButton);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 30000);
+        if (!manual)
+            QCOMPARE(lastRunSamples(), QList<int> { samples });
+        // (The workbooks browser may have said that it reached no server.)
+        QCOMPARE(m_prompt.texts().mid(boxes), QStringList());
+    }
+
+    // The photogate timing mode of "Sampling Mode" waits for the lab while the weather station
+    // runs its own timed runs, and is there again back in the lab.
+    void labTimingModeAfterAnotherMode_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::newRow("weather station") << "weather";
         QTest::newRow("research") << "research";
         QTest::newRow("workbooks") << "workbooks";
     }
-    void labAfterAnotherModeKeepsItsSetup()
+    void labTimingModeAfterAnotherMode()
     {
         QFETCH(QString, mode);
-        CSetupWindow *controller = manager().m_pSetupWindow;
-        CMinimalSetupWindow *summary = controller->m_pMinimalSetupWindow;
-        CRunSetupDialog *labSetup = summary->m_pRunSetupDialog;
-        QVERIFY(labSetup);
-        // "Lab Setup": 10 samples per second for 10 s.
-        summary->on_FullSetupButton_clicked();
-        QComboBox *rates = labSetup->findChild<QComboBox *>(QStringLiteral("RateComboBox"));
-        QSpinBox *secondsField = labSetup->findChild<QSpinBox *>(QStringLiteral("secondsSpinBox"));
-        QVERIFY(rates && secondsField);
-        const int tenPerSecond = controller->m_rateCodes.indexOf(7);
-        QVERIFY(tenPerSecond >= 0);
-        rates->setCurrentIndex(tenPerSecond);
-        emit rates->activated(tenPerSecond);
-        secondsField->setValue(10);
-        labSetup->accept();
-        // 10 s at 10 per second, its first sample at 0 s.
-        const int samples = setup()->m_NumberOfSamples;
-        QCOMPARE(samples, 101);
-        const auto state = [&] {
-            const auto *row = qobject_cast<CSetupSummaryRow *>(summary->sensorsTable()->cellWidget(0, 0));
-            return QStringList { summary->rateLabel()->text(), summary->durationLabel()->text(),
-                rates->currentText(), QString::number(secondsField->value()),
-                QString::number(setup()->m_RateCode), QString::number(setup()->m_NumberOfSamples),
-                row && row->sesnorCheckBox->isChecked() ? QStringLiteral("ticked")
-                                                        : QStringLiteral("unticked"),
-                setup()->GetActiveMeasurementCount() > 0 ? QStringLiteral("active")
-                                                         : QStringLiteral("inactive"),
-                button()->isEnabled() ? QStringLiteral("run") : QStringLiteral("grey") };
-        };
-        const QStringList before = state();
-
-        CLandingPage *landing = m_window->m_pLandingPage;
-        m_window->onExit();
-        if (mode == QLatin1String("weather"))
-            landing->connectWeatherStation();
-        else if (mode == QLatin1String("research"))
-            landing->showResearch();
-        else
-            landing->showWorkbooks();
+        // A photogate on the logger, ticked.
+        QVERIFY(sim({ { "cmd", "dravion_config" },
+            { "sensors", QJsonArray { QJsonObject { { "port", 1 }, { "id", 76 } } } } }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const CSensorProperties *sensor = setup()->m_SelectedSensors.value(0);
+                return sensor && CSensorInfo::getDravionSensorID(sensor->m_SensorIndex) == 76;
+            },
+            20000));
+        manager().m_pSetupWindow->measurementChanged({ true }, 0);
+        // As "Sampling Mode" leaves it after Done on "Event Based Time Measuring"; the statuses
+        // that follow keep it, as the photogate is there.
+        m_window->SetCurrentRunMode(1);
         QTest::qWait(1500);
-        m_window->onExit();
-        landing->startQuvar();
-        // What the status polls that follow make of it counts, not only the first look.
-        QTest::qWait(1500);
-        QTRY_COMPARE_WITH_TIMEOUT(state(), before, 10000);
+        QCOMPARE(m_window->m_currentRunMode, 1);
 
-        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", samples } }));
-        const int runs = runCount();
-        const int boxes = m_prompt.m_requests.size();
-        QVERIFY(clickRun());
-        QVERIFY(button()->m_runState != 0);
-        QTRY_COMPARE_WITH_TIMEOUT(runCount(), runs + 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 30000);
-        QCOMPARE(lastRunSamples(), QList<int> { samples });
-        // (The workbooks browser may have said that it reached no server.)
-        QCOMPARE(m_prompt.texts().mid(boxes), QStringList());
+        leaveLabFor(mode);
+        if (mode == QLatin1String("weather")) {
+            QCOMPARE(m_window->m_currentRunMode, 0);
+            QCOMPARE(button()->m_runMode, 0);
+        }
+        backToLab();
+        QTest::qWait(1500);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->m_currentRunMode, 1, 10000);
+        QCOMPARE(button()->m_runMode, 1);
     }
 
     // Run asked for at once after the logger came back (a click, the logger's own button): the
