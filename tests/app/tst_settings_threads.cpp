@@ -60,7 +60,7 @@ private slots:
                                          .toObject();
         QVERIFY2(!sections.isEmpty(), qPrintable(error));
         QCOMPARE(sections.size(), 1 + CSettings::ChannelCount);
-        QCOMPARE(sections.value(QStringLiteral("General")).toObject().size(), 21);
+        QCOMPARE(sections.value(QStringLiteral("General")).toObject().size(), 22);
         for (int c = 0; c < CSettings::ChannelCount; ++c)
             QCOMPARE(sections.value(QStringLiteral("channel_%1").arg(c)).toObject().size(),
                 1 + CSettings::MeasurementCount);
