@@ -222,6 +222,25 @@ private slots:
         QVERIFY(m_f->frames(0x08).size() <= count + 1);
     }
 
+    // The user ends the search and starts it again at once, while the ended search still
+    // finishes its last wait (made long here): the new search still runs and finds the logger.
+    void searchStartedAgainRightAfterItsStop()
+    {
+        QVERIFY(m_f->start());
+        QVERIFY(m_f->fault({ { "silent", true } }));
+        CDravionManager *m = m_f->manager();
+        m->setDetectionTimeScale(4);
+        m_f->controller()->StartLoggersDetection();
+        QVERIFY(m_f->waitFrames(0x08, 1, 20000));
+        m->StopDetection();
+        QVERIFY(m_f->fault({ { "silent", false } }));
+        QSignalSpy connected(m_f->hub(), &CSorvantaSignals::LoggerConnected);
+        m->StartDetection();
+        QVERIFY(waitUntil([&] { return !connected.isEmpty(); }, 30000));
+        QCOMPARE(connected.last().at(0).toString(), QStringLiteral("Dravion (USB)"));
+        QVERIFY(m->IsConnected());
+    }
+
     void candidateList()
     {
         QVERIFY(m_f->start());
