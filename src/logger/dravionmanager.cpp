@@ -37,6 +37,8 @@ constexpr int kRxChunk = 30000;
 constexpr int kRxWaitMs = 1000;
 // The process thread looks at a live run's lost packets this often while nothing arrives.
 constexpr int kIdleTickMs = 250;
+// How often a search asked for meanwhile looks whether the ended search's loop is idle.
+constexpr int kDetectionRetryMs = 20;
 } // namespace
 
 CDravionManager::CDravionManager(CLogicManager *logicManager)
@@ -71,6 +73,8 @@ CDravionManager::CDravionManager(CLogicManager *logicManager)
     m_ProcessDataWorker.InitProc(&CDravionManager::ProcessDataThreadProc, this);
     m_DetectionWorker.m_Name = QStringLiteral("Dravionmanager m_DetectionThread");
     m_DetectionWorker.InitProc(&CDravionManager::DtThreadProc, this);
+    m_DetectionRetry.setInterval(kDetectionRetryMs);
+    connect(&m_DetectionRetry, &QTimer::timeout, this, &CDravionManager::retryDetectionLoop);
 }
 
 CDravionManager::~CDravionManager()
@@ -97,7 +101,7 @@ void CDravionManager::StopDetection()
         s->SignalLoggerEndDetection(false);
     m_bDetectionStopped = true;
     wakeSleepers();
-    m_DetectionWorker.StopWork();
+    stopDetectionLoop();
 }
 
 void CDravionManager::ExecutePelorvicCmd(short id)
@@ -454,7 +458,7 @@ void CDravionManager::ExitManager()
     if (m_bExited.exchange(true))
         return;
     m_KeepAliveWorker.Exit();
-    m_DetectionWorker.StopWork();
+    stopDetectionLoop();
     m_DetectionWorker.Exit();
     m_bExit = true;
     wakeSleepers();
@@ -496,7 +500,45 @@ void CDravionManager::StartDeviceDetection()
     }
     DeviceDetection();
     m_DetectionState = m_bPortOpen ? 3 : 1;
+    std::lock_guard<std::mutex> lock(m_DetectionLoopMutex);
+    // A search still running takes the new state as it is.
+    if (m_DetectionArmed)
+        return;
+    m_DetectionArmed = true;
+    startDetectionLoop();
+}
+
+// Under m_DetectionLoopMutex, with the search asked for.
+void CDravionManager::startDetectionLoop()
+{
+    // The loop of an ended search ignores a start until its last pass and pause are over.
+    if (m_DetectionWorker.IsWorking()) {
+        QMetaObject::invokeMethod(&m_DetectionRetry, qOverload<>(&QTimer::start));
+        return;
+    }
     m_DetectionWorker.StartWork(int(250 * m_DetectionTimeScale.load()));
+}
+
+void CDravionManager::retryDetectionLoop()
+{
+    std::lock_guard<std::mutex> lock(m_DetectionLoopMutex);
+    // Stopped while it waited (stop, exit): no search starts late.
+    if (!m_DetectionArmed || m_bExit) {
+        m_DetectionArmed = false;
+        m_DetectionRetry.stop();
+        return;
+    }
+    if (m_DetectionWorker.IsWorking())
+        return;
+    m_DetectionRetry.stop();
+    startDetectionLoop();
+}
+
+void CDravionManager::stopDetectionLoop()
+{
+    std::lock_guard<std::mutex> lock(m_DetectionLoopMutex);
+    m_DetectionWorker.StopWork();
+    m_DetectionArmed = false;
 }
 
 void CDravionManager::connectBLELogger(const QString &name)
@@ -694,13 +736,13 @@ void CDravionManager::PoolDeviceDetection()
         // closed) is gone, and claiming it connected would keep its replugging unseen.
         if (!m_bPortOpen) {
             m_DetectionState = 0;
-            m_DetectionWorker.StopWork();
+            stopDetectionLoop();
             m_bPortOpenDone = true;
             break;
         }
         m_bConnected = true;
         m_bFirmwareBusy = false;
-        m_DetectionWorker.StopWork();
+        stopDetectionLoop();
         m_bPortOpenDone = true;
         if (CLogicManager *controller = m_pLogicManager) {
             ILogger *logger = this;
@@ -725,7 +767,7 @@ void CDravionManager::PoolDeviceDetection()
         CloseLogger(false);
         if (CSorvantaSignals *h = hub())
             h->SignalLoggerEndDetection(false);
-        m_DetectionWorker.StopWork();
+        stopDetectionLoop();
         if (CSettings *s = settings()) {
             s->m_lastPort = QString();
             s->m_lastPortType = 0;
@@ -737,7 +779,7 @@ void CDravionManager::PoolDeviceDetection()
         break;
     }
     case 6:
-        m_DetectionWorker.StopWork();
+        stopDetectionLoop();
         m_bConnected = true;
         m_bFirmwareBusy = true;
         if (CSorvantaSignals *h = hub())

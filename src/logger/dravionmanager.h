@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 
 #include <atomic>
@@ -154,6 +155,9 @@ private:
     void processData();
     void transmit();
     void detectionWait(int ms);
+    void startDetectionLoop();
+    void stopDetectionLoop();
+    void retryDetectionLoop();
     bool stopWorkerAndWait(CThreadWorker &worker, int ms);
 
     std::unique_ptr<CDravionManagerHost> m_pManagerHost;
@@ -171,5 +175,10 @@ private:
     std::vector<unsigned char> m_RxBuffer;
     bool m_bReadFailLogged = false;
     std::atomic<double> m_DetectionTimeScale{1.0};
+    // A search loop is asked for or running; guarded by m_DetectionLoopMutex.
+    std::mutex m_DetectionLoopMutex;
+    bool m_DetectionArmed = false;
+    // Starts the search once the loop of an ended search has finished its last pass and pause.
+    QTimer m_DetectionRetry;
     std::atomic<bool> m_bExited{false};
 };

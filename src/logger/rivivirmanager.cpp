@@ -21,6 +21,7 @@ constexpr int kQueueDelayMs = 50;
 constexpr int kMaxStatusPolls = 9;
 constexpr int kMaxDetectPolls = 10;
 constexpr int kExitWaitMs = 1000;
+constexpr int kPollRetryMs = 20;
 constexpr int kAdapterProductId = 0x1000;
 
 CSorvantaSignals *hub() { return CSorvantaSignals::m_pGlobalSorvantaSignals; }
@@ -64,6 +65,9 @@ void CRivIvirManager::init()
         s.worker.InitProc(s.entry, this);
     }
     InitializeRateInfoArray();
+    m_SendCmdExRetry.setInterval(kPollRetryMs);
+    QObject::connect(
+        &m_SendCmdExRetry, &QTimer::timeout, &m_SendCmdExRetry, [this] { retryStatusPolling(); });
 }
 
 CRivIvirManager::~CRivIvirManager()
@@ -193,6 +197,7 @@ void CRivIvirManager::RunEndedHere()
         m_Commands.clear();
     }
     setCurrent(CommandParametersStruct());
+    dropPendingCommand();
 }
 
 // ---- link -------------------------------------------------------------------------------
@@ -385,32 +390,85 @@ void CRivIvirManager::ExecuteRivIvirCmd(short command)
 
 void CRivIvirManager::SendCmdEx(unsigned char command, int periodMs)
 {
+    std::lock_guard<std::mutex> lock(m_SendCmdExMutex);
     m_StatusSeen = false;
     m_PendingCommand = command;
     m_StatusPolls = 0;
-    m_SendCmdExThread.StartWork(periodMs);
+    m_PollPeriodMs = periodMs;
+    if (m_PollArmed)
+        return;
+    m_PollArmed = true;
+    startStatusPolling();
+}
+
+// Under m_SendCmdExMutex, with no loop armed.
+void CRivIvirManager::startStatusPolling()
+{
+    // A loop that has stopped but still finishes its last pass or pause ignores a start.
+    if (m_SendCmdExThread.IsWorking()) {
+        QMetaObject::invokeMethod(&m_SendCmdExRetry, qOverload<>(&QTimer::start));
+        return;
+    }
+    m_SendCmdExThread.StartWork(m_PollPeriodMs);
+}
+
+void CRivIvirManager::retryStatusPolling()
+{
+    std::lock_guard<std::mutex> lock(m_SendCmdExMutex);
+    // Dropped while it waited: nothing goes out late.
+    if (m_Exit || m_PendingCommand == 0) {
+        m_PollArmed = false;
+        m_SendCmdExRetry.stop();
+        return;
+    }
+    if (m_SendCmdExThread.IsWorking())
+        return;
+    m_SendCmdExRetry.stop();
+    m_SendCmdExThread.StartWork(m_PollPeriodMs);
+}
+
+void CRivIvirManager::dropPendingCommand()
+{
+    std::lock_guard<std::mutex> lock(m_SendCmdExMutex);
+    m_PendingCommand = 0;
 }
 
 void CRivIvirManager::SendCmdExTimer()
 {
-    const int polls = ++m_StatusPolls;
-    if (m_StatusSeen) {
-        m_StatusSeen = false;
-        m_SendCmdExThread.StopWork();
-        RivIvirPreCommandGuiUpdate();
-        return;
+    enum { Poll, Issue, GiveUp } step = Poll;
+    int command = 0;
+    {
+        // The command is taken and the loop stopped in one step, so a SendCmdEx either reaches
+        // this loop or starts the next one, never both.
+        std::lock_guard<std::mutex> lock(m_SendCmdExMutex);
+        const int polls = ++m_StatusPolls;
+        if (m_StatusSeen) {
+            m_StatusSeen = false;
+            command = m_PendingCommand;
+            step = Issue;
+        } else if (polls > kMaxStatusPolls) {
+            m_PendingCommand = 0;
+            step = GiveUp;
+        }
+        if (step != Poll) {
+            m_SendCmdExThread.StopWork();
+            m_PollArmed = false;
+        }
     }
-    if (polls <= kMaxStatusPolls) {
+    if (step == Poll)
         StatusReq();
-        return;
-    }
-    m_SendCmdExThread.StopWork();
-    m_PendingCommand = 0;
+    else if (step == Issue)
+        issueCommand(command);
 }
 
 void CRivIvirManager::RivIvirPreCommandGuiUpdate()
 {
-    switch (m_PendingCommand) {
+    issueCommand(m_PendingCommand);
+}
+
+void CRivIvirManager::issueCommand(int command)
+{
+    switch (command) {
     case LoggerCmd::Setup:
         m_pHost->sendSetupCmd(false);
         StartTxEvent();
@@ -560,6 +618,8 @@ void CRivIvirManager::CloseLogger(bool noGoodbye)
     m_RunRequested = false;
     m_SnapshotPending = false;
     m_EndedHere = false;
+    // A command waiting for this link's status is not sent to the next one.
+    dropPendingCommand();
     m_RxState = HuntSync0;
     ClearCyclicCBuffer();
     std::lock_guard<std::mutex> lock(m_QueueMutex);

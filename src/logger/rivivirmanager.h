@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 
 #include <atomic>
@@ -67,7 +68,8 @@ public:
     int GetExpirmentType() override { return m_ExperimentType; }
     void RunEndedHere() override;
 
-    // Polls the adapter's status every periodMs and sends `command` once it answers.
+    // Polls the adapter's status every periodMs and sends `command` once it answers. A loop
+    // still polling takes the new command; one that has stopped is asked again once idle.
     virtual void SendCmdEx(unsigned char command, int periodMs);
     void CloseLogger(bool noGoodbye);
     void CheckDeviceOnComPort(QString &port);
@@ -113,6 +115,10 @@ private:
     void setCurrent(const CommandParametersStruct &cmd);
     void wakeTx();
     void wakeProcess();
+    void startStatusPolling();
+    void retryStatusPolling();
+    void issueCommand(int command);
+    void dropPendingCommand();
 
     static void rxEntry(void *self) { static_cast<CRivIvirManager *>(self)->RivIvirRx(); }
     static void txEntry(void *self) { static_cast<CRivIvirManager *>(self)->TxThreadProc(); }
@@ -140,6 +146,14 @@ private:
     CommandParametersStruct m_CurrentCommand;
     std::mutex m_QueueMutex;
     QVector<CommandParametersStruct> m_Commands;
+
+    // Hands the pending command between SendCmdEx, the polling loop and its retry.
+    std::mutex m_SendCmdExMutex;
+    // A polling loop is asked for or running and takes m_PendingCommand.
+    bool m_PollArmed = false;
+    int m_PollPeriodMs = 0;
+    // On the manager's thread: starts the polling once the stopped loop has finished.
+    QTimer m_SendCmdExRetry;
 
     mutable std::mutex m_PortNameMutex;
     QString m_PortName;

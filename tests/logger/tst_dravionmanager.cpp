@@ -222,6 +222,42 @@ private slots:
         QVERIFY(m_f->frames(0x08).size() <= count + 1);
     }
 
+    // The user ends the search and starts it again at once, while the ended search still
+    // finishes its last wait (made long here): the new search still runs and finds the logger;
+    // stopped again meanwhile, it does not start late.
+    void searchStartedAgainRightAfterItsStop_data()
+    {
+        QTest::addColumn<bool>("stoppedAgain");
+        QTest::newRow("started again") << false;
+        QTest::newRow("started and stopped again") << true;
+    }
+    void searchStartedAgainRightAfterItsStop()
+    {
+        QFETCH(bool, stoppedAgain);
+        QVERIFY(m_f->start());
+        QVERIFY(m_f->fault({ { "silent", true } }));
+        CDravionManager *m = m_f->manager();
+        m->setDetectionTimeScale(4);
+        m_f->controller()->StartLoggersDetection();
+        QVERIFY(m_f->waitFrames(0x08, 1, 20000));
+        m->StopDetection();
+        QVERIFY(m_f->fault({ { "silent", false } }));
+        QSignalSpy connected(m_f->hub(), &CSorvantaSignals::LoggerConnected);
+        m->StartDetection();
+        if (stoppedAgain) {
+            m->StopDetection();
+            const int hellos = m_f->frames(0x08).size();
+            // Past the ended search's wait and pause and a hello of a late search.
+            QTest::qWait(8000);
+            QCOMPARE(m_f->frames(0x08).size(), hellos);
+            QVERIFY(connected.isEmpty());
+            return;
+        }
+        QVERIFY(waitUntil([&] { return !connected.isEmpty(); }, 30000));
+        QCOMPARE(connected.last().at(0).toString(), QStringLiteral("Dravion (USB)"));
+        QVERIFY(m->IsConnected());
+    }
+
     void candidateList()
     {
         QVERIFY(m_f->start());

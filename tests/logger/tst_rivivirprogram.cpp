@@ -116,6 +116,25 @@ class TestRivIvirProgram : public QObject
             .toBool();
     }
 
+    // The adapter leaves status requests unanswered, or answers them again.
+    static bool ignoreStatus(Program &p, bool on)
+    {
+        const QJsonArray ignored = on ? QJsonArray{ 0x04 } : QJsonArray{};
+        return p.sim.call({ { "cmd", "adapter_config" }, { "name", kPort }, { "ignore", ignored } })
+            .value(QStringLiteral("ok"))
+            .toBool();
+    }
+
+    // Connected and asked, with a timed run of 3000 samples set up.
+    static bool readyForTimedRuns(Program &p)
+    {
+        if (!start(p) || !connectAndAsk(p))
+            return false;
+        p.setup->m_RateCode = 7;
+        p.setup->m_NumberOfSamples = 3000;
+        return true;
+    }
+
     // A run through the controller, long enough to be in the middle of it (a manual run stores
     // only the samples the user takes).
     static bool runStoring(Program &p, int rateCode)
@@ -262,6 +281,86 @@ private slots:
         QVERIFY(runStoring(p, rateCode));
         QCOMPARE(data.GetNumDataFolders(), runs + 1);
         QCOMPARE(ended.size(), 1);
+    }
+
+    // The Run is pressed while the status polling of the previous command has stopped but still
+    // finishes its last pause (made long here so the Run surely falls into it): the Run waits for
+    // the polling to finish and then starts; a Run dropped meanwhile never goes out.
+    void runRightAfterTheLastPollingStopped_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("after a setup") << "setup" << "";
+        QTest::newRow("after a run ended") << "run" << "";
+        QTest::newRow("run ended here meanwhile") << "setup" << "run ended here";
+        QTest::newRow("unplugged and plugged back meanwhile") << "setup" << "replug";
+    }
+    void runRightAfterTheLastPollingStopped()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, meanwhile);
+        constexpr int kLongPauseMs = 3000;
+        Program p;
+        QVERIFY(readyForTimedRuns(p));
+        CRivIvirManager *adapter = p.adapter();
+        const int setups = p.requests(0x06);
+        if (before == QLatin1String("setup")) {
+            adapter->SendCmdEx(LoggerCmd::Setup, kLongPauseMs);
+            // The setup going out means the polling has stopped; its last pause has begun.
+            QVERIFY(p.sim.waitFrames(kPort, 0x06, setups + 1, 20000));
+        } else {
+            QSignalSpy ended(p.hub.get(), &CSorvantaSignals::LoggerExperimentEnd);
+            adapter->SendCmdEx(LoggerCmd::Run, kLongPauseMs);
+            QTRY_VERIFY_WITH_TIMEOUT(adapter->IsRunning(), 20000);
+            p.lm->SendStopCmd(adapter, true);
+            QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 10000);
+            QVERIFY(!adapter->IsRunning());
+        }
+        const int runs = p.lm->m_DataManager.GetNumDataFolders();
+        const int started = p.requests(0x01);
+
+        if (meanwhile.isEmpty()) {
+            QVERIFY(runStoring(p, 7));
+            QCOMPARE(p.requests(0x01), started + 1);
+            QCOMPARE(p.lm->m_DataManager.GetNumDataFolders(), runs + 1);
+            return;
+        }
+        p.lm->UserStartedRun();
+        if (meanwhile == QLatin1String("run ended here")) {
+            adapter->RunEndedHere();
+        } else {
+            QSignalSpy disconnected(p.hub.get(), &CSorvantaSignals::LoggerDisconnected);
+            QVERIFY(
+                p.sim.call({ { "cmd", "unplug" }, { "name", kPort } }).value(QStringLiteral("ok")).toBool());
+            QTRY_COMPARE_WITH_TIMEOUT(disconnected.size(), 1, 10000);
+            QVERIFY(p.sim.plugAdapter(kPort));
+            QTRY_VERIFY_WITH_TIMEOUT(adapter->IsConnected(), 20000);
+        }
+        const int polls = p.requests(0x04);
+        // Past the pause and what a late polling would take to send the Run.
+        QTest::qWait(kLongPauseMs + 2000);
+        QCOMPARE(p.requests(0x04), polls);
+        QCOMPARE(p.requests(0x01), started);
+        QVERIFY(!adapter->IsRunning());
+    }
+
+    // A Run pressed while the status polling for a setup change still goes on takes the setup's
+    // place in that polling: the run starts once, after one setup.
+    void runDuringThePollingGoesOutOnce()
+    {
+        Program p;
+        QVERIFY(readyForTimedRuns(p));
+        CRivIvirManager *adapter = p.adapter();
+        const int setups = p.requests(0x06);
+        const int polls = p.requests(0x04);
+        QVERIFY(ignoreStatus(p, true));
+        p.lm->UserSetupModified(0);
+        QVERIFY(p.sim.waitFrames(kPort, 0x04, polls + 2, 10000));
+        p.lm->UserStartedRun();
+        QVERIFY(ignoreStatus(p, false));
+        QTRY_VERIFY_WITH_TIMEOUT(adapter->IsRunning() && p.stored() >= 5, 20000);
+        QCOMPARE(p.requests(0x01), 1);
+        QCOMPARE(p.requests(0x06), setups + 1);
     }
 };
 
