@@ -615,7 +615,6 @@ void CLogicManager::UpdateSetupInfoToCore()
     if (!active || active->GetType() != AdapterType || !m_pRivIvirManager)
         return;
     // The adapter takes a setup only once it answers: poll its status, then send the setup.
-    m_pRivIvirManager->m_PendingCommand = kAdapterSendSetup;
     m_pRivIvirManager->SendCmdEx(kAdapterSendSetup, kAdapterStatusPollMs);
 }
 
