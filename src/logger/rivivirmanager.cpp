@@ -458,15 +458,11 @@ void CRivIvirManager::SendCmdExTimer()
     if (step == Poll)
         StatusReq();
     else if (step == Issue)
-        issueCommand(command);
+        RivIvirPreCommandGuiUpdate(command);
 }
 
-void CRivIvirManager::RivIvirPreCommandGuiUpdate()
-{
-    issueCommand(m_PendingCommand);
-}
-
-void CRivIvirManager::issueCommand(int command)
+// Sends the command the polling loop took when it stopped, not whatever is pending by now.
+void CRivIvirManager::RivIvirPreCommandGuiUpdate(int command)
 {
     switch (command) {
     case LoggerCmd::Setup:

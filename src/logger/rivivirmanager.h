@@ -82,7 +82,7 @@ public:
     void StartRxEvent();
     void StartTxEvent();
     void ExecuteRivIvirCmd(short command);
-    void RivIvirPreCommandGuiUpdate();
+    void RivIvirPreCommandGuiUpdate(int command);
     void SendCmdExTimer();
     void ExitManager();
 
@@ -117,7 +117,6 @@ private:
     void wakeProcess();
     void startStatusPolling();
     void retryStatusPolling();
-    void issueCommand(int command);
     void dropPendingCommand();
 
     static void rxEntry(void *self) { static_cast<CRivIvirManager *>(self)->RivIvirRx(); }
