@@ -11,8 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -196,18 +196,18 @@ void drawExperimentPages(ResearchPdfLayout &layout, const QVector<PdfExperimentE
 } // namespace
 
 ResearchPdfLayout::ResearchPdfLayout(
-    CResearchWindow *researchWindow, QPainter *activePainter, QPrinter *pdfPrinter)
+    CResearchWindow *researchWindow, QPainter *activePainter, QPagedPaintDevice *pdfPrinter)
     : window(researchWindow)
     , painter(activePainter)
     , printer(pdfPrinter)
 {
-    s = printer->resolution() / 72.0;
+    s = printer->logicalDpiX() / 72.0;
     takePageRect();
 }
 
 void ResearchPdfLayout::takePageRect()
 {
-    const QRectF page = printer->pageRect(QPrinter::DevicePixel);
+    const QRectF page = printer->pageLayout().paintRectPixels(printer->logicalDpiX());
     x = page.x();
     y = page.y();
     width = page.width();
@@ -424,7 +424,7 @@ QString pdfExperimentPicturePath(const PdfExperimentEntry &entry, const QString 
     return QString();
 }
 
-void drawResearchPdfDocument(CResearchWindow *window, QPainter *painter, QPrinter *printer)
+void drawResearchPdfDocument(CResearchWindow *window, QPainter *painter, QPagedPaintDevice *printer)
 {
     ResearchPdfLayout layout(window, painter, printer);
     const ResearchValues &v = window->m_values;

@@ -1,6 +1,6 @@
 #pragma once
-// The research report's page layout and drawing: A4 pages drawn with a painter on a PDF printer.
-// Every length is given in points and multiplied by the scale (printer dots per point).
+// The research report's page layout and drawing: A4 pages drawn with a painter on a PDF device.
+// Every length is given in points and multiplied by the scale (device dots per point).
 
 #include <QColor>
 #include <QImage>
@@ -10,7 +10,7 @@
 
 class CResearchWindow;
 class QPainter;
-class QPrinter;
+class QPagedPaintDevice;
 
 // Section headings, plan titles, the footer rule and the page number.
 extern const QColor kPdfSectionTitleBlue;
@@ -33,8 +33,8 @@ struct PdfExperimentEntry {
 struct ResearchPdfLayout {
     CResearchWindow *window = nullptr;
     QPainter *painter = nullptr;
-    QPrinter *printer = nullptr;
-    // The printer's page rectangle in device pixels.
+    QPagedPaintDevice *printer = nullptr;
+    // The device's page rectangle in device pixels.
     double x = 0;
     double y = 0;
     double width = 0;
@@ -50,7 +50,8 @@ struct ResearchPdfLayout {
     int pageNumber = 1;
     QImage footerPicture;
 
-    ResearchPdfLayout(CResearchWindow *researchWindow, QPainter *activePainter, QPrinter *pdfPrinter);
+    ResearchPdfLayout(
+        CResearchWindow *researchWindow, QPainter *activePainter, QPagedPaintDevice *pdfPrinter);
     // Takes the page rectangle and computes the fields that follow from it.
     void takePageRect();
     void drawPageHeader();
@@ -60,7 +61,7 @@ struct ResearchPdfLayout {
     void addGap(double points);
 };
 
-void drawResearchPdfDocument(CResearchWindow *window, QPainter *painter, QPrinter *printer);
+void drawResearchPdfDocument(CResearchWindow *window, QPainter *painter, QPagedPaintDevice *printer);
 double layoutDrawWrappedBlock(ResearchPdfLayout &layout, const QString &text, int size, bool bold,
     const QColor &colour, double spaceAfter, double reserve = 0);
 void layoutDrawPlanTitleWithIcon(ResearchPdfLayout &layout, const QString &title, const QString &iconPath);

@@ -1,4 +1,4 @@
-// The research PDF report: the save dialog, the printer and what follows a written file.
+// The research PDF report: the save dialog, the PDF writer and what follows a written file.
 #include "research/researchpdf.h"
 #include "research/researchprojectwindow.h"
 #include "shell/filedialog.h"
@@ -10,7 +10,8 @@
 #include <QDir>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -20,6 +21,9 @@ QString reportTr(const char *text)
 {
     return QCoreApplication::translate("For Research sub-app", text);
 }
+
+// As a high-resolution PDF printer draws.
+constexpr int kReportDotsPerInch = 1200;
 }
 
 void CResearchWindow::exportToPDF()
@@ -40,20 +44,33 @@ void CResearchWindow::exportToPDFFile(QString chosenPath)
 {
     chosenPath = CFileDialog::withExtension(chosenPath, QStringLiteral("pdf"));
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(chosenPath);
-    // Sets the paper and the page size together.
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
-
-    QPainter painter;
-    if (!painter.begin(&printer)) {
+    // The report goes to a file of our own: a printer's file says nothing when the disk fills.
+    QSaveFile file(chosenPath);
+    if (!file.open(QIODevice::WriteOnly)) {
         CPrompt::warning(this, reportTr("Save Research PDF"), reportTr("Could not create the PDF file."));
         return;
     }
-    drawResearchPdfDocument(this, &painter, &printer);
+    QPdfWriter writer(&file);
+    writer.setResolution(kReportDotsPerInch);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
+
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        file.cancelWriting();
+        CPrompt::warning(this, reportTr("Save Research PDF"), reportTr("Could not create the PDF file."));
+        return;
+    }
+    drawResearchPdfDocument(this, &painter, &writer);
     painter.end();
+    // The last buffered bytes go out in the flush; commit alone does not tell that they failed.
+    if (!file.flush() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        CPrompt::warning(
+            this, reportTr("Save Research PDF"), reportTr("The PDF file could not be saved: %1").arg(reason));
+        return;
+    }
 
     m_values.created_pdf = chosenPath;
     saveResearch();

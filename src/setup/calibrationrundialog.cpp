@@ -366,8 +366,6 @@ void CCalibrationRunDialog::Set2Checked(bool checked)
 
 void CCalibrationRunDialog::sendCalibrationPoints()
 {
-    m_states.setCalibrated(true);
-    updateUI();
     calibration::PointEntry entry;
     entry.real1 = ui->RealValueEditPoint1->text();
     entry.measured1 = ui->currentReadingEdit1->text();
@@ -376,9 +374,12 @@ void CCalibrationRunDialog::sendCalibrationPoints()
     entry.rangeMinimum = recordOf(m_catalogueIndex).m_measurements[0].m_min;
     const QString error = calibration::assembleRunPoints(m_states.type(), entry, m_values);
     if (!error.isEmpty()) {
+        // Nothing was stored: the dialog keeps its points and does not say the sensor is calibrated.
         CPrompt::critical(this, tr("Quvarin"), error);
         return;
     }
+    m_states.setCalibrated(true);
+    updateUI();
     m_values.m_type = m_states.type();
     m_values.m_catalogueIndex = m_catalogueIndex;
     m_values.m_restoreDefault = false;

@@ -6,6 +6,7 @@
 #include "research/researchprojectwindow.h"
 #include "shell/prompt.h"
 
+#include "filesizelimit.h"
 #include "scriptedprompt.h"
 
 #include <QElapsedTimer>
@@ -314,6 +315,28 @@ private slots:
         QCOMPARE(lines[3], QStringLiteral("error openResearchesDatabase"));
         QVERIFY(broken->enamurateResearches().isEmpty());
         QVERIFY(!broken->researchNameExistsInDb(QStringLiteral("Kept")));
+        QCOMPARE(w->enamurateResearches(), QStringList { QStringLiteral("Kept") });
+    }
+
+    // A disk that fills during the save: the statement's commit fails, the save says so, and the
+    // file keeps the rows stored before.
+    void fullDiskRefusesTheSaveAndKeepsStoredRows()
+    {
+        auto w = window();
+        QVERIFY(save(*w, QStringLiteral("Kept"), valuesWith(QStringLiteral("k"))));
+        const QByteArray before = quvarin::test::readAll(databasePath());
+        m_prompt.reset();
+        {
+            quvarin::test::FileSizeLimit limit(rlim_t(before.size()));
+            QVERIFY(limit.isActive());
+            QVERIFY(!save(*w, QStringLiteral("Grown"), valuesWith(QString(200000, QLatin1Char('g')))));
+        }
+        QCOMPARE(m_prompt.m_requests.size(), 1);
+        QCOMPARE(m_prompt.m_requests[0].kind, CPrompt::Warning);
+        QVERIFY2(
+            m_prompt.m_requests[0].text.startsWith(QStringLiteral("The research file could not be saved: ")),
+            qPrintable(m_prompt.m_requests[0].text));
+        QCOMPARE(quvarin::test::readAll(databasePath()), before);
         QCOMPARE(w->enamurateResearches(), QStringList { QStringLiteral("Kept") });
     }
 

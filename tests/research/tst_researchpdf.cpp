@@ -6,10 +6,13 @@
 #include "research/researchpdf.h"
 #include "research/researchprojectwindow.h"
 
+#include "filesizelimit.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -732,6 +735,36 @@ private slots:
         QCOMPARE(m_prompt.m_requests[0].title, QStringLiteral("Save Research PDF"));
         QCOMPARE(m_prompt.m_requests[0].text, QStringLiteral("Could not create the PDF file."));
         QCOMPARE(m_prompt.m_requests[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(w->m_values.created_pdf, QStringLiteral("/earlier/report.pdf"));
+        QVERIFY(!QFileInfo::exists(configFolder() + QStringLiteral("/Research/research.md")));
+        QVERIFY(m_opened.m_urls.isEmpty());
+    }
+
+    // A disk that fills while the report is written: no report is claimed, none is opened, and a
+    // report already at that path stays whole.
+    void fullDiskWarnsAndKeepsTheEarlierFile()
+    {
+        const QString path = m_out.filePath(QStringLiteral("full.pdf"));
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier report");
+        earlier.close();
+        ResearchValues v = full();
+        v.created_pdf = QStringLiteral("/earlier/report.pdf");
+        auto w = window(v);
+        {
+            quvarin::test::FileSizeLimit limit(4096);
+            QVERIFY(limit.isActive());
+            w->exportToPDFFile(path);
+        }
+        QCOMPARE(m_prompt.m_requests.size(), 1);
+        QCOMPARE(m_prompt.m_requests[0].kind, CPrompt::Warning);
+        QCOMPARE(m_prompt.m_requests[0].title, QStringLiteral("Save Research PDF"));
+        QVERIFY2(m_prompt.m_requests[0].text.startsWith(QStringLiteral("The PDF file could not be saved: ")),
+            qPrintable(m_prompt.m_requests[0].text));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("the earlier report"));
+        QCOMPARE(QDir(m_out.path()).entryList({ QStringLiteral("full.pdf*") }), QStringList { "full.pdf" });
         QCOMPARE(w->m_values.created_pdf, QStringLiteral("/earlier/report.pdf"));
         QVERIFY(!QFileInfo::exists(configFolder() + QStringLiteral("/Research/research.md")));
         QVERIFY(m_opened.m_urls.isEmpty());

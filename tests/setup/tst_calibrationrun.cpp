@@ -364,13 +364,21 @@ private slots:
         QVERIFY(!d->ui->startPushButton->isEnabled());
         QVERIFY(!d->ui->RealValueEditPoint2->isReadOnly());
         QTest::mouseClick(d->ui->set1Button_2, Qt::LeftButton);
+        const SensorCalibrationInfo before = f.table()->record(index);
         QTest::mouseClick(d->ui->startPushButton, Qt::LeftButton);
         QCOMPARE(f.m_prompt.texts().last(), QStringLiteral("The measured values cannot be the same."));
         QVERIFY(m_order.isEmpty());
-        QCOMPARE(d->ui->startPushButton->text(), QStringLiteral("OK")); // the calibrated look stays
-        QTest::mouseClick(d->ui->pushButton2, Qt::LeftButton); // the reset closes
+        // Nothing was stored, so nothing says the sensor is calibrated: the points stay to be corrected.
+        QVERIFY(!d->states().calibrated());
+        QVERIFY(d->ui->messageLabel->text() != kDone);
+        QCOMPARE(d->ui->startPushButton->text(), QStringLiteral("Calibrate"));
+        QVERIFY(!d->ui->pushButton2->isVisible());
+        QVERIFY(d->ui->RealValueEditPoint2->isVisible());
+        QCOMPARE(f.table()->record(index).m_type, before.m_type);
+        QCOMPARE(f.table()->record(index).m_time, before.m_time);
+        d->close();
         QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 20000);
-        QCOMPARE(m_order, QStringList { "off" });
+        QVERIFY(m_order.isEmpty());
     }
 
     void calibratedPointRunDoesNotStart()

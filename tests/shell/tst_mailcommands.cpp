@@ -439,6 +439,9 @@ private slots:
         QTest::newRow("never greets") << "silent" << 1500 << "RC";
         QTest::newRow("AUTH refused") << "noauth" << 20000 << "RC";
         QTest::newRow("DATA refused") << "nodata" << 20000 << "RRC";
+        // The whole message reached the relay, which never accepted it.
+        QTest::newRow("closed before the reply to the message") << "dropdata" << 20000 << "RC";
+        QTest::newRow("message refused at its end") << "latefail" << 20000 << "RRC";
         QTest::newRow("certificate of another CA") << "otherca" << 20000 << "RC";
         QTest::newRow("box closed by Escape") << "noauth" << 20000 << "N";
     }
@@ -483,6 +486,8 @@ private slots:
                     qPrintable(events.join(QLatin1Char(' '))));
             if (relay == QLatin1String("nodata"))
                 QCOMPARE(events.count(QStringLiteral("DATA")), answers.size());
+            if (relay == QLatin1String("dropdata") || relay == QLatin1String("latefail"))
+                QCOMPARE(events.count(QStringLiteral("BODY")), answers.size());
         }
         verifyNoSecretLogged();
     }
@@ -591,6 +596,7 @@ private slots:
         QTest::addColumn<bool>("sent");
         QTest::newRow("relay up") << "accept" << true;
         QTest::newRow("AUTH refused") << "noauth" << false;
+        QTest::newRow("closed before the reply to the message") << "dropdata" << false;
         QTest::newRow("no relay") << "" << false;
     }
     void sendCrashEmail()

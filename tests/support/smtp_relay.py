@@ -9,13 +9,15 @@ client is to trust; the "otherca" relay shows a certificate of a second CA it do
            line of DIR/auth.jsonl.
   noauth   greets, answers EHLO, refuses AUTH
   nodata   greets, takes AUTH, MAIL and RCPT, refuses DATA
+  dropdata as nodata, but takes the message and then closes the connection without a reply
+  latefail as nodata, but takes the message and then refuses it with a 451
   silent   completes the TLS handshake and then says nothing
   otherca  a full relay, but with the certificate of the other CA
   closed   a port nothing listens on
 
 Every relay but "closed" appends its events to DIR/<name>.log: "connect" (misbehaving relays,
 before the handshake), "open" (after it), each command verb it reads ("AUTH", "DATA", ...) and
-"close".
+"close"; the two relays that take a message log "BODY" once its final "." came.
 
 Usage: smtp_relay.py DIR USER KEY
 Prints "READY name=port ..." and ends when stdin closes.
@@ -174,6 +176,16 @@ class Misbehaving(socketserver.StreamRequestHandler):
                     self.reply("235 2.7.0 Authentication successful")
                 elif verb in ("MAIL", "RCPT"):
                     self.reply("250 OK")
+                elif verb == "DATA" and self.mode in ("dropdata", "latefail"):
+                    self.reply("354 End data with <CR><LF>.<CR><LF>")
+                    while True:
+                        body = self.rfile.readline(65536)
+                        if not body or body == b".\r\n":
+                            break
+                    log(self.mode, "BODY")
+                    if self.mode == "dropdata":
+                        return
+                    self.reply("451 4.3.0 Try again later")
                 elif verb == "DATA":
                     self.reply("554 5.7.1 Message refused")
                 elif verb == "QUIT":
@@ -219,7 +231,8 @@ def main():
     controller, accept_port = start_accepting()
     ports = {"accept": accept_port}
     servers = []
-    for mode, prefix in (("noauth", ""), ("nodata", ""), ("silent", ""), ("otherca", "other-")):
+    for mode, prefix in (("noauth", ""), ("nodata", ""), ("dropdata", ""), ("latefail", ""), ("silent", ""),
+                         ("otherca", "other-")):
         server = TlsServer(mode, server_context(prefix))
         threading.Thread(target=server.serve_forever, daemon=True).start()
         servers.append(server)
