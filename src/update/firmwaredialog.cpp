@@ -159,6 +159,12 @@ void CFirmwareDialog::init()
     m_verificationFailed = false;
     m_secondAttempt = false;
 
+    // The workspace manager passes on each status of a plugged logger; an unplug it hears as
+    // every window does. Heard without the versions too: the line still says whether one is there.
+    if (CSorvantaSignals *signals_ = hub())
+        connect(
+            signals_, &CSorvantaSignals::LoggerDisconnected, this, &CFirmwareDialog::onLoggerDisconnected);
+
     if (!loadFirmwareInfo()) {
         ui->updateStatus_text->show();
         return;
@@ -358,9 +364,9 @@ void CFirmwareDialog::updateConnectionStatus(bool connected, int fwMajor, int fw
         // The opening look for a logger in DFU mode is still running: a connected logger must
         // not be asked for again when it ends.
         m_heldStatus = HeldStatus { connected, fwMajor, fwMinor, blMajor, blMinor };
-        // Meanwhile the line must not ask for a logger that is connected.
-        if (connected)
-            ui->connection_status_text->setText(tr("Dravion is connected"));
+        // Meanwhile the line says whether a logger is there.
+        ui->connection_status_text->setText(
+            connected ? tr("Dravion is connected") : tr("Please connect your Dravion using a USB cable"));
         return;
     }
     if (m_state != 1)
@@ -1018,6 +1024,11 @@ void CFirmwareDialog::onLoggerConnected(QString name)
         return;
     m_reconnected = true;
     emit DoNextStateSignal(10);
+}
+
+void CFirmwareDialog::onLoggerDisconnected()
+{
+    updateConnectionStatus(false, 0, 0, 0, 0);
 }
 
 void CFirmwareDialog::onCheckIfLoggerReconnected()

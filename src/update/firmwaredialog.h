@@ -148,6 +148,8 @@ public slots:
     void OnLoggerBootDetected();
     void OnLoggerDetection(bool found);
     void onLoggerConnected(QString name);
+    // The logger is gone: the idle wizard no longer shows it connected.
+    void onLoggerDisconnected();
     void checkAlive();
     void onCheckIfLoggerReconnected();
 
