@@ -555,8 +555,15 @@ void CFirmwareDialog::LoggerBootLoaderProgUpdate(int value, QString)
     m_alive = true;
 }
 
-void CFirmwareDialog::LoggerBootLoaderFinished(int)
+void CFirmwareDialog::LoggerBootLoaderFinished(int result)
 {
+    // 0: the logger did not accept the image (its checksum or size did not match). Its coming
+    // back then proves nothing: it runs what it had, or nothing.
+    if (result == 0) {
+        Log(QStringLiteral("\nLoggerBootLoaderFinished: the logger refused the image"));
+        onUpdateFailed();
+        return;
+    }
     setState(7);
 }
 
@@ -999,6 +1006,13 @@ void CFirmwareDialog::on_dravion2UpdateProcExit(int exitCode, QProcess::ExitStat
         m_secondAttempt = true;
         m_detectionTimer.stop();
         emit DoNextStateSignal(3);
+        return;
+    }
+    if (m_verificationFailed) {
+        // The repeated download did not verify either: the logger coming back afterwards
+        // proves no update, whatever the tool's exit code.
+        Log(QStringLiteral("\non_dravion2UpdateProcExit verification failed twice"));
+        onUpdateFailed();
         return;
     }
     if (exitCode == 0 && status == QProcess::NormalExit) {
