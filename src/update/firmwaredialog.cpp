@@ -916,6 +916,7 @@ void CFirmwareDialog::doUpdateDravion2Firmware()
     if (m_state == 9 || m_state == 10)
         return;
     m_reconnected = false;
+    m_downloadDone = false;
     dropProcess(m_pUpdateProcess);
     m_pUpdateProcess = new QProcess(this);
     QProcess *process = m_pUpdateProcess;
@@ -1016,6 +1017,7 @@ void CFirmwareDialog::on_dravion2UpdateProcExit(int exitCode, QProcess::ExitStat
         return;
     }
     if (exitCode == 0 && status == QProcess::NormalExit) {
+        m_downloadDone = true;
         ui->updateStatus_text->setText(tr("Reconnecting to DravionII"));
         Log(QStringLiteral("on_dravion2UpdateProcExit call onCheckIfLoggerReconnected"));
         QTimer::singleShot(m_timings.reconnectCheckMs, this, &CFirmwareDialog::onCheckIfLoggerReconnected);
@@ -1034,7 +1036,10 @@ void CFirmwareDialog::onLoggerConnected(QString name)
         onUpdateFinished();
         return;
     }
-    if (name.isEmpty() || m_state != 6)
+    // Before the tool has finished, the logger being updated is in DFU mode: a logger that
+    // connects then is another one, and must neither pass for the update's success nor stop
+    // the transfer.
+    if (name.isEmpty() || m_state != 6 || !m_downloadDone)
         return;
     m_reconnected = true;
     emit DoNextStateSignal(10);

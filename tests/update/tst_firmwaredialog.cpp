@@ -479,6 +479,34 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_dialog.isNull(), 20000);
     }
 
+    // A logger that connects while the DFU tool still writes is not the one being updated (that
+    // one is in DFU mode): the transfer goes on, and only the return after it counts.
+    void connectDuringTheTransferIsNoSuccess()
+    {
+        CFirmwareDialog *dialog = openIdle({ { "listings", QJsonArray { 0, 1 } },
+            { "downloads",
+                QJsonArray { QJsonObject {
+                    { "chunks",
+                        QJsonArray { chunk("Download Phase (42)"), chunk("Verify successful", 2000) } },
+                    { "exit", 0 } } } } });
+        CFirmwareDialog::m_timings.reconnectCheckMs = 600000;
+        bool toolRan = false;
+        connect(dialog->ui->update_progressBar, &QProgressBar::valueChanged, dialog, [&](int value) {
+            if (value != 45)
+                return;
+            toolRan = dialog->m_pUpdateProcess && dialog->m_pUpdateProcess->state() == QProcess::Running;
+            emit m_hub->LoggerConnected(QStringLiteral("ttyUSB1"));
+        });
+        startUpdate(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kReconnecting, 30000);
+        QVERIFY(toolRan);
+        QVERIFY(dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("Verification success")));
+        QCOMPARE(dialog->state(), 6);
+        emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
+        QCOMPARE(dialog->ui->updateStatus_text->text(), kSucceeded);
+        QCOMPARE(dialog->state(), 10);
+    }
+
     void outputPieces_data()
     {
         QTest::addColumn<QByteArray>("piece");
