@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -468,6 +469,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(d->m_activeThumbs.isEmpty(), 20000);
         QVERIFY(!QFileInfo::exists(kept + ".part"));
         QCOMPARE(readFile(kept), replaced ? content("t2", 500) : old);
+    }
+
+    // A link left under the partial name, dangling or not, is replaced: the bytes never go
+    // through it out of the store, and the file that arrives is a plain file.
+    void linkUnderThePartialName_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("dangling link") << false;
+        QTest::newRow("link to a file") << true;
+    }
+    void linkUnderThePartialName()
+    {
+        QFETCH(bool, targetExists);
+        QTemporaryDir outside;
+        const QString target = outside.filePath("elsewhere.png");
+        if (targetExists)
+            QVERIFY(writeFile(target, "outside"));
+        CWorkbook *w = storeRecord("l1");
+        w->m_icon = plain("icon?size=500");
+        const QString icon = c->workbookIconPath(w);
+        QVERIFY(QFile::link(target, icon + ".part"));
+        d->addIconDownload(w);
+        d->startIconDownloads();
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeIcons.isEmpty(), 20000);
+        QVERIFY(!QFileInfo(icon).isSymLink());
+        QCOMPARE(readFile(icon), content("icon", 500));
+        QCOMPARE(QFileInfo::exists(target), targetExists);
+        if (targetExists)
+            QCOMPARE(readFile(target), QByteArray("outside"));
     }
 
     // A disk that refuses the bytes: the file goes, the failure is reported and the place is
