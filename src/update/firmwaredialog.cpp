@@ -159,6 +159,12 @@ void CFirmwareDialog::init()
     m_verificationFailed = false;
     m_secondAttempt = false;
 
+    // The workspace manager passes on each status of a plugged logger; an unplug it hears as
+    // every window does. Heard without the versions too: the line still says whether one is there.
+    if (CSorvantaSignals *signals_ = hub())
+        connect(
+            signals_, &CSorvantaSignals::LoggerDisconnected, this, &CFirmwareDialog::onLoggerDisconnected);
+
     if (!loadFirmwareInfo()) {
         ui->updateStatus_text->show();
         return;
@@ -358,9 +364,9 @@ void CFirmwareDialog::updateConnectionStatus(bool connected, int fwMajor, int fw
         // The opening look for a logger in DFU mode is still running: a connected logger must
         // not be asked for again when it ends.
         m_heldStatus = HeldStatus { connected, fwMajor, fwMinor, blMajor, blMinor };
-        // Meanwhile the line must not ask for a logger that is connected.
-        if (connected)
-            ui->connection_status_text->setText(tr("Dravion is connected"));
+        // Meanwhile the line says whether a logger is there.
+        ui->connection_status_text->setText(
+            connected ? tr("Dravion is connected") : tr("Please connect your Dravion using a USB cable"));
         return;
     }
     if (m_state != 1)
@@ -549,8 +555,15 @@ void CFirmwareDialog::LoggerBootLoaderProgUpdate(int value, QString)
     m_alive = true;
 }
 
-void CFirmwareDialog::LoggerBootLoaderFinished(int)
+void CFirmwareDialog::LoggerBootLoaderFinished(int result)
 {
+    // 0: the logger did not accept the image (its checksum or size did not match). Its coming
+    // back then proves nothing: it runs what it had, or nothing.
+    if (result == 0) {
+        Log(QStringLiteral("\nLoggerBootLoaderFinished: the logger refused the image"));
+        onUpdateFailed();
+        return;
+    }
     setState(7);
 }
 
@@ -903,6 +916,7 @@ void CFirmwareDialog::doUpdateDravion2Firmware()
     if (m_state == 9 || m_state == 10)
         return;
     m_reconnected = false;
+    m_downloadDone = false;
     dropProcess(m_pUpdateProcess);
     m_pUpdateProcess = new QProcess(this);
     QProcess *process = m_pUpdateProcess;
@@ -995,7 +1009,15 @@ void CFirmwareDialog::on_dravion2UpdateProcExit(int exitCode, QProcess::ExitStat
         emit DoNextStateSignal(3);
         return;
     }
+    if (m_verificationFailed) {
+        // The repeated download did not verify either: the logger coming back afterwards
+        // proves no update, whatever the tool's exit code.
+        Log(QStringLiteral("\non_dravion2UpdateProcExit verification failed twice"));
+        onUpdateFailed();
+        return;
+    }
     if (exitCode == 0 && status == QProcess::NormalExit) {
+        m_downloadDone = true;
         ui->updateStatus_text->setText(tr("Reconnecting to DravionII"));
         Log(QStringLiteral("on_dravion2UpdateProcExit call onCheckIfLoggerReconnected"));
         QTimer::singleShot(m_timings.reconnectCheckMs, this, &CFirmwareDialog::onCheckIfLoggerReconnected);
@@ -1014,10 +1036,18 @@ void CFirmwareDialog::onLoggerConnected(QString name)
         onUpdateFinished();
         return;
     }
-    if (name.isEmpty() || m_state != 6)
+    // Before the tool has finished, the logger being updated is in DFU mode: a logger that
+    // connects then is another one, and must neither pass for the update's success nor stop
+    // the transfer.
+    if (name.isEmpty() || m_state != 6 || !m_downloadDone)
         return;
     m_reconnected = true;
     emit DoNextStateSignal(10);
+}
+
+void CFirmwareDialog::onLoggerDisconnected()
+{
+    updateConnectionStatus(false, 0, 0, 0, 0);
 }
 
 void CFirmwareDialog::onCheckIfLoggerReconnected()

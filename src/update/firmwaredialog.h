@@ -114,6 +114,8 @@ public:
     bool m_verificationFailed = false;
     bool m_secondAttempt = false;
     bool m_reconnected = false;
+    // The DFU tool ended its download with success: only now may the logger's return count.
+    bool m_downloadDone = false;
     bool m_alive = false;
     bool m_infoFailed = false;
     int m_detectionCounter = 0;
@@ -148,6 +150,8 @@ public slots:
     void OnLoggerBootDetected();
     void OnLoggerDetection(bool found);
     void onLoggerConnected(QString name);
+    // The logger is gone: the idle wizard no longer shows it connected.
+    void onLoggerDisconnected();
     void checkAlive();
     void onCheckIfLoggerReconnected();
 

@@ -21,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace
 {
 
@@ -313,9 +315,8 @@ void CHTTPFileDownload::downloadFile(const QUrl &url, bool showProgress)
     m_finalUrl = QUrl();
     m_filePath = targetPath(url);
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    // An earlier file of this name is not left to be taken for the new one.
-    if (QFileInfo(m_filePath).isFile())
-        QFile::remove(m_filePath);
+    // An earlier file of this name stays until the new one replaces it: a failed or cancelled
+    // download must not cost the copy that was there.
 
     // A name of its own: two downloads of one file never write into each other.
     m_partPath = QStringLiteral("%1.%2.part")
@@ -389,12 +390,9 @@ bool CHTTPFileDownload::commit()
     const QString part = partPath();
     if (m_filePath.isEmpty() || !QFileInfo(part).isFile())
         return false;
-    // Whatever holds the name goes first, a link (dangling or not) included: renaming onto a
-    // link Qt cannot replace falls back to copying through it, out of the data folder.
-    const QFileInfo existing(m_filePath);
-    if ((existing.isSymLink() || existing.exists()) && !QFile::remove(m_filePath))
-        return false;
-    return QFile::rename(part, m_filePath);
+    // rename(2) replaces whatever holds the name in one step, a link itself (never what it
+    // points to) included: until then the earlier file stays whole, and no moment is without one.
+    return std::rename(QFile::encodeName(part).constData(), QFile::encodeName(m_filePath).constData()) == 0;
 }
 
 void CHTTPFileDownload::discardFile()

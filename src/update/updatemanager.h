@@ -105,7 +105,7 @@ bool gzipDecompress(const QByteArray &input, QByteArray &output);
 // failure). Never shown: the parent of its progress dialog and message boxes. The bytes go to a
 // ".part" file of their own beside the target first; the file takes its name only when it is
 // complete (and, where the caller commits it, checked), so a transfer cut off never leaves a
-// file under the final name.
+// file under the final name, and an earlier file of that name stays until it is replaced.
 class CHTTPFileDownload : public QWidget
 {
     Q_OBJECT

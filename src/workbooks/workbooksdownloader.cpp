@@ -114,15 +114,18 @@ void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &p
         finishUnsent(QStringLiteral("cannot create file"), QNetworkReply::ContentAccessDenied);
         return;
     }
-    if (QFile::exists(path))
-        QFile::remove(path);
-    // Written beside the target: a kill leaves no file under the name that counts as present.
+    // Written beside the target, which keeps what it holds until the new file is complete: a
+    // kill leaves no file under the name that counts as present, and a failed transfer leaves
+    // the earlier one.
     m_partPath = path + QLatin1String(PartSuffix);
-    if (QFile::exists(m_partPath))
+    // Whatever holds the partial name goes, a link (dangling or not) included, and the file is
+    // made new: the bytes never go through a link out of the store.
+    const QFileInfo stale(m_partPath);
+    if (stale.isSymLink() || stale.exists())
         QFile::remove(m_partPath);
     m_pFile = new QFile(m_partPath);
     // Unbuffered: a write the disk refuses fails at once, not at a later flush.
-    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         delete m_pFile;
         m_pFile = nullptr;
         finishUnsent(QStringLiteral("cannot create file"), QNetworkReply::ContentAccessDenied);

@@ -22,7 +22,8 @@ class QFile;
 // One GET written into "<target>.part" beside the target, which takes the target's name only
 // once the whole body came with a 2xx status and, when the server announced its size, that
 // size: a failed write, a stall, a deadline, too slow a rate, a body over the limit, an
-// encoding nobody asked for or any other status deletes it and reports an error.
+// encoding nobody asked for or any other status deletes it and reports an error. An earlier file
+// under the target's name stays until the new one replaces it in one rename.
 class CWorkbookFileDownloader : public QObject
 {
     Q_OBJECT

@@ -518,6 +518,55 @@ private slots:
         QCOMPARE(wizard->ui->updateStatus_text->text(), QStringLiteral("A new update is available for your Dravion"));
     }
 
+    // The wizard follows an unplug as it follows a plug: the logger the main window dropped is no
+    // longer shown connected, whether the wizard was idle or still looked for DFU mode, and the
+    // next one plugged is.
+    void wizardFollowsUnplugAndPlug_data()
+    {
+        QTest::addColumn<bool>("whileLooking");
+        QTest::newRow("idle wizard") << false;
+        QTest::newRow("while the wizard looks for DFU mode") << true;
+    }
+    void wizardFollowsUnplugAndPlug()
+    {
+        QFETCH(bool, whileLooking);
+        prepareWizard();
+        CFirmwareDialog::m_timings.firstListingMs = 300;
+        // Firmware 3.05, the model pair, boot loader 1.0: the logger's hello and the setup agree.
+        const int versions[6] = { 3, 5, 2, 7, 1, 0 };
+        std::copy(std::begin(versions), std::end(versions), f.m_logger->m_version);
+        std::copy(std::begin(versions), std::end(versions), f.setup()->m_LoggerVersion);
+        f.setup()->m_bStatusReceived = true;
+        m().onFirmWareUpdate();
+        QPointer<CFirmwareDialog> wizard = m().m_pFirmwareDialog;
+        QVERIFY(wizard);
+        QLabel *line = wizard->ui->connection_status_text;
+        const QString connected = QStringLiteral("Dravion is connected (Version 3.05)");
+        const QString noLogger = QStringLiteral("Please connect your Dravion using a USB cable");
+        if (!whileLooking) {
+            QTRY_COMPARE_WITH_TIMEOUT(wizard->state(), 1, 20000);
+            QCOMPARE(line->text(), connected);
+        } else {
+            QCOMPARE(wizard->state(), 3);
+            QCOMPARE(line->text(), QStringLiteral("Dravion is connected"));
+        }
+
+        f.hub()->SignalLoggerDisconnected();
+        QVERIFY(!m().m_loggerConnected);
+        QCOMPARE(line->text(), noLogger);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard->state(), 1, 20000);
+        QCOMPARE(line->text(), noLogger);
+        QVERIFY(!wizard->ui->updateButton->isVisible());
+        QVERIFY(!wizard->ui->updateStatus_text->isVisible());
+
+        f.hub()->SignalLoggerEndDetection(true);
+        f.hub()->SignalLoggerStatusArrived(0);
+        QCOMPARE(line->text(), connected);
+        QVERIFY(wizard->ui->updateButton->isVisible());
+        QCOMPARE(wizard->ui->updateStatus_text->text(),
+            QStringLiteral("A new update is available for your Dravion"));
+    }
+
     // Every way of closing the idle wizard lets it go: the next request makes a new one.
     void wizardOnceAtATime_data()
     {

@@ -479,6 +479,34 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_dialog.isNull(), 20000);
     }
 
+    // A logger that connects while the DFU tool still writes is not the one being updated (that
+    // one is in DFU mode): the transfer goes on, and only the return after it counts.
+    void connectDuringTheTransferIsNoSuccess()
+    {
+        CFirmwareDialog *dialog = openIdle({ { "listings", QJsonArray { 0, 1 } },
+            { "downloads",
+                QJsonArray { QJsonObject {
+                    { "chunks",
+                        QJsonArray { chunk("Download Phase (42)"), chunk("Verify successful", 2000) } },
+                    { "exit", 0 } } } } });
+        CFirmwareDialog::m_timings.reconnectCheckMs = 600000;
+        bool toolRan = false;
+        connect(dialog->ui->update_progressBar, &QProgressBar::valueChanged, dialog, [&](int value) {
+            if (value != 45)
+                return;
+            toolRan = dialog->m_pUpdateProcess && dialog->m_pUpdateProcess->state() == QProcess::Running;
+            emit m_hub->LoggerConnected(QStringLiteral("ttyUSB1"));
+        });
+        startUpdate(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kReconnecting, 30000);
+        QVERIFY(toolRan);
+        QVERIFY(dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("Verification success")));
+        QCOMPARE(dialog->state(), 6);
+        emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
+        QCOMPARE(dialog->ui->updateStatus_text->text(), kSucceeded);
+        QCOMPARE(dialog->state(), 10);
+    }
+
     void outputPieces_data()
     {
         QTest::addColumn<QByteArray>("piece");
@@ -528,19 +556,31 @@ private slots:
         QCOMPARE(calls("download").size(), 2);
     }
 
+    // A download that does not verify runs once more; only a repetition that verifies can end
+    // in success, and one that does not is a failure even when the logger comes back.
+    void verificationErrorRepeatsOnce_data()
+    {
+        QTest::addColumn<bool>("repetitionVerifies");
+        QTest::newRow("repetition verifies") << true;
+        QTest::newRow("repetition fails too") << false;
+    }
     void verificationErrorRepeatsOnce()
     {
+        QFETCH(bool, repetitionVerifies);
         const QJsonObject failing{{"chunks", QJsonArray{chunk("Verify Error")}}, {"exit", 0}};
-        CFirmwareDialog *dialog
-            = openIdle({{"listings", QJsonArray{0, 1, 1, 1}}, {"downloads", QJsonArray{failing, failing}}});
+        const QJsonObject verified { { "chunks", QJsonArray { chunk("Verify successful") } }, { "exit", 0 } };
+        CFirmwareDialog *dialog = openIdle({ { "listings", QJsonArray { 0, 1, 1, 1 } },
+            { "downloads", QJsonArray { failing, repetitionVerifies ? verified : failing } } });
         CFirmwareDialog::m_timings.reconnectCheckMs = 600000;
         startUpdate(dialog);
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kReconnecting, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            dialog->ui->updateStatus_text->text(), repetitionVerifies ? kReconnecting : kFailed, 30000);
         QCOMPARE(calls("download").size(), 2);
         // The repetition went through the recovery display.
         QVERIFY(dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("logger was detected in DFU mode")));
         emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
-        QCOMPARE(dialog->ui->updateStatus_text->text(), kSucceeded);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), repetitionVerifies ? kSucceeded : kFailed);
+        QCOMPARE(dialog->state(), 10);
         QCOMPARE(calls("download").size(), 2);
     }
 
@@ -630,13 +670,19 @@ private slots:
 
     void firstGenerationBootLoader_data()
     {
+        // The logger's answer to the end of the transfer: 1 took the image, 0 refused it.
+        QTest::addColumn<int>("result");
         QTest::addColumn<int>("ending"); // 0 logger connected, 1 search found it, 2 search found none
-        QTest::newRow("logger back") << 0;
-        QTest::newRow("search finds it") << 1;
-        QTest::newRow("no logger") << 2;
+        QTest::newRow("logger back") << 1 << 0;
+        QTest::newRow("search finds it") << 1 << 1;
+        QTest::newRow("no logger") << 1 << 2;
+        // A logger that refused the image and comes back runs what it had: no success.
+        QTest::newRow("image refused, logger back") << 0 << 0;
+        QTest::newRow("image refused, search finds it") << 0 << 1;
     }
     void firstGenerationBootLoader()
     {
+        QFETCH(int, result);
         QFETCH(int, ending);
         CFirmwareDialog *dialog = openIdle({});
         emit m_hub->LoggerBootDetected();
@@ -649,14 +695,14 @@ private slots:
         dialog->m_needsBlUpdate = true;
         emit m_hub->LoggerBootLoaderProgUpdate(100, QString());
         QCOMPARE(dialog->ui->update_progressBar->value(), 95);
-        emit m_hub->LoggerBootLoaderFinished(0);
-        QCOMPARE(dialog->state(), 7);
+        emit m_hub->LoggerBootLoaderFinished(result);
+        QCOMPARE(dialog->state(), result ? 7 : 10);
         if (ending == 0)
             emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
         else
             emit m_hub->LoggerEndDetection(ending == 1);
         QCOMPARE(dialog->state(), 10);
-        QCOMPARE(dialog->ui->updateStatus_text->text(), ending == 2 ? kFailed : kSucceeded);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), ending == 2 || !result ? kFailed : kSucceeded);
         QVERIFY(dialog->close());
     }
 

@@ -7,11 +7,12 @@
 #include "testmain.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QProgressDialog>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <memory>
@@ -75,6 +76,8 @@ private slots:
 
     void init()
     {
+        // Each case starts without the files earlier ones downloaded under the same names.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DataLocation)).removeRecursively();
         m_settings = std::make_unique<CSettings>();
         m_settings->Initialize();
         m_settings->SaveSettings();
@@ -226,6 +229,58 @@ private slots:
         QCOMPARE(m_finished->count(), 0);
         QCOMPARE(m_canceled->count(), 1);
         QVERIFY(m_prompt->m_requests.isEmpty());
+    }
+
+    // A download that fails or is given up leaves the file that was under its name before, byte
+    // for byte; the next good one replaces it.
+    void failedRedownloadKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<CDownloadLimits>("limits");
+        QTest::addColumn<bool>("cancel");
+        const CDownloadLimits usual = CDownloadLimits::installer();
+        QTest::newRow("server error") << url(false, "/error500/installer.bin") << usual << false;
+        QTest::newRow("cut short") << url(false, "/cut/300000/100000/installer.bin") << usual << false;
+        QTest::newRow("stalled") << url(true, "/stall/headers/installer.bin")
+                                 << CDownloadLimits { 1000, 1 << 20 } << false;
+        QTest::newRow("under the least rate") << url(false, "/trickle/100/100000/installer.bin")
+                                              << CDownloadLimits { 1000, 1 << 20, 0, 100, 1000 } << false;
+        QTest::newRow("over the limit")
+            << url(false, "/big/400000000/installer.bin") << CDownloadLimits { 60000, 100000 } << false;
+        QTest::newRow("cancelled") << url(false, "/slow/50000000/installer.bin") << usual << true;
+    }
+    void failedRedownloadKeepsTheOldFile()
+    {
+        QFETCH(QString, address);
+        QFETCH(CDownloadLimits, limits);
+        QFETCH(bool, cancel);
+        const QString path = CHTTPFileDownload::targetPath(QUrl(address));
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("installer.bin"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const QByteArray old = QByteArray("the installer downloaded before\n").repeated(1000);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(old), qint64(old.size()));
+        }
+        m_download->setLimits(limits);
+        m_download->downloadFile(QUrl(address), true);
+        if (cancel) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_download->partPath()).size() > 0, 60000);
+            m_download->findChild<QProgressDialog *>()->close();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !m_download->isDownloading(); }, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_download->partPath()), 60000);
+        QCOMPARE(readFile(path), old);
+        QTest::qWait(100);
+        QCOMPARE(m_finished->count(), 0);
+        QCOMPARE(m_canceled->count(), cancel ? 1 : 0);
+
+        m_download->setLimits(CDownloadLimits::installer());
+        m_download->downloadFile(QUrl(url(false, "/installer.bin")), false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_finished->count(), 1, 60000);
+        QCOMPARE(readFile(path), QByteArray(300000, 'i'));
+        QVERIFY(!QFile::exists(m_download->partPath()));
     }
 
     // A server that stalls, trickles, sends more than the limit (announced or not) or compresses

@@ -86,6 +86,20 @@ class TestUpdateManager : public QObject
         return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
     }
 
+    // The installer an earlier update left under the name the next one downloads to.
+    static const QByteArray &oldInstaller()
+    {
+        static const QByteArray bytes = QByteArray("the installer of an earlier update\n").repeated(500);
+        return bytes;
+    }
+    static void writeOldInstaller(const QString &path)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(oldInstaller()), qint64(oldInstaller().size()));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -183,6 +197,8 @@ private slots:
         const QString url = m_server.tlsRoot() + "/quvarin-4.25.0.run";
         const QByteArray document = installerFeed(url, digest("new installer").toUpper());
         writeFeed(&document);
+        // The checked installer replaces the one an earlier update left.
+        writeOldInstaller(CHTTPFileDownload::targetPath(QUrl(url)));
         m_prompt->m_answers << QMessageBox::Yes;
         m_manager->checkQuvarUpdates(false);
         QVERIFY(m_manager->m_pInstallerDownload);
@@ -251,6 +267,11 @@ private slots:
         m_launcher.m_succeed = false;
         const QByteArray document = installerFeed(url, sha256);
         writeFeed(&document);
+        // A refused installer leaves the one an earlier update left, byte for byte.
+        const QString installer = CHTTPFileDownload::targetPath(QUrl(url));
+        const bool named = !QFileInfo(QUrl(url).path()).fileName().isEmpty();
+        if (named)
+            writeOldInstaller(installer);
         m_prompt->m_answers << QMessageBox::Yes;
         m_manager->checkQuvarUpdates(true);
         QCOMPARE(bool(m_manager->m_pInstallerDownload), downloads);
@@ -260,20 +281,23 @@ private slots:
         QCOMPARE(failed.text, expected);
         QCOMPARE(m_launcher.m_launched.size(), launches ? 1 : 0);
         QCOMPARE(m_launcher.m_quits, 0);
-        if (downloads && !launches) {
-            QVERIFY(!QFile::exists(m_manager->m_pInstallerDownload->filePath()));
+        if (named)
+            QCOMPARE(RecordingLauncher::readFile(installer),
+                launches ? QByteArray("new installer") : oldInstaller());
+        if (downloads)
             QVERIFY(!QFile::exists(m_manager->m_pInstallerDownload->partPath()));
-        }
         if (expected == "Update failed.")
             QCOMPARE(failed.kind, CPrompt::Critical);
     }
 
     // An installer download killed half-way leaves its bytes only under the partial name, and
-    // the next start of the update checker removes them.
-    void killedDownloadLeavesNoInstaller()
+    // the next start of the update checker removes them; the installer an earlier update left
+    // stays as it was.
+    void killedDownloadKeepsTheOldInstaller()
     {
         const QString name = QStringLiteral("quvarin-4.25.0.run");
         const QString installer = CHTTPFileDownload::targetPath(QUrl(m_server.plainRoot() + "/" + name));
+        writeOldInstaller(installer);
         const QDir folder = QFileInfo(installer).absoluteDir();
         const auto parts = [&folder, &name] {
             return folder.entryInfoList({ name + QStringLiteral(".*.part") }, QDir::Files);
@@ -290,11 +314,11 @@ private slots:
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QCOMPARE(parts().size(), 1);
-        QVERIFY(!QFile::exists(installer));
+        QCOMPARE(RecordingLauncher::readFile(installer), oldInstaller());
 
         CUpdateManager restarted;
         QVERIFY(parts().isEmpty());
-        QVERIFY(!QFile::exists(installer));
+        QCOMPARE(RecordingLauncher::readFile(installer), oldInstaller());
         QVERIFY(QFile::exists(CUpdateManager::feedPath()));
     }
 
@@ -323,6 +347,8 @@ private slots:
         const QString part = m_manager->m_pInstallerDownload->partPath();
         const QString installer = m_manager->m_pInstallerDownload->filePath();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() > 0, 60000);
+        // The installer an earlier case left makes way for the folder.
+        QFile::remove(installer);
         QVERIFY(QDir().mkpath(installer));
         QFile inside(installer + QStringLiteral("/kept"));
         QVERIFY(inside.open(QIODevice::WriteOnly));
@@ -361,6 +387,7 @@ private slots:
         const QString url = m_server.tlsRoot() + "/slow/50000000/quvarin-4.25.0.run";
         const QByteArray document = installerFeed(url, QByteArray(64, 'a'));
         writeFeed(&document);
+        writeOldInstaller(CHTTPFileDownload::targetPath(QUrl(url)));
         m_prompt->m_answers << QMessageBox::Yes;
         m_manager->checkQuvarUpdates(true);
         QPointer<CHTTPFileDownload> download = m_manager->m_pInstallerDownload;
@@ -380,6 +407,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(m_prompt->m_requests.size(), 1);
         QCOMPARE(m_launcher.m_launched.size(), 0);
+        QCOMPARE(RecordingLauncher::readFile(download->filePath()), oldInstaller());
     }
 
     void cancelShowsNothing()

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -428,6 +429,75 @@ private slots:
         for (const QJsonValue &entry : gets())
             requested |= entry.toObject().value("path").toString() != "/files/next";
         QCOMPARE(requested, reachesServer);
+    }
+
+    // Previews are fetched again (a workbook's view fetches them all when one is missing): one
+    // that fails or is stopped leaves the file that was there, byte for byte; a whole one
+    // replaces it.
+    void failedRedownloadKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("whole file") << "t2?size=500" << false << true;
+        QTest::newRow("server error") << "t2?status=500" << false << false;
+        QTest::newRow("cut short") << "t2?size=100000&cut=30000" << false << false;
+        QTest::newRow("stall") << "t2?size=100000&pause=60" << false << false;
+        QTest::newRow("over the cap") << "t2?size=300000" << false << false;
+        QTest::newRow("stopped") << "t2?size=100000&pause=60" << true << false;
+    }
+    void failedRedownloadKeepsTheOldFile()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, stop);
+        QFETCH(bool, replaced);
+        d->m_limits.stallMs = stop ? 60000 : 1000;
+        d->m_limits.pictureBytes = 128 * 1024;
+        CWorkbook *w = storeRecord("p1");
+        w->m_thumb1 = plain("t1");
+        w->m_thumb2 = plain(address);
+        const QString kept = c->workbookThumbPath(w, 2);
+        const QByteArray old = content("an earlier preview", 5000);
+        QVERIFY(writeFile(kept, old));
+        d->addThumbsDownload(w);
+        d->startThumbsDownloads();
+        QCOMPARE(d->m_activeThumbs.size(), 2);
+        if (stop) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(kept + ".part").size() > 0, 20000);
+            d->stopAllDownloads();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeThumbs.isEmpty(), 20000);
+        QVERIFY(!QFileInfo::exists(kept + ".part"));
+        QCOMPARE(readFile(kept), replaced ? content("t2", 500) : old);
+    }
+
+    // A link left under the partial name, dangling or not, is replaced: the bytes never go
+    // through it out of the store, and the file that arrives is a plain file.
+    void linkUnderThePartialName_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("dangling link") << false;
+        QTest::newRow("link to a file") << true;
+    }
+    void linkUnderThePartialName()
+    {
+        QFETCH(bool, targetExists);
+        QTemporaryDir outside;
+        const QString target = outside.filePath("elsewhere.png");
+        if (targetExists)
+            QVERIFY(writeFile(target, "outside"));
+        CWorkbook *w = storeRecord("l1");
+        w->m_icon = plain("icon?size=500");
+        const QString icon = c->workbookIconPath(w);
+        QVERIFY(QFile::link(target, icon + ".part"));
+        d->addIconDownload(w);
+        d->startIconDownloads();
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeIcons.isEmpty(), 20000);
+        QVERIFY(!QFileInfo(icon).isSymLink());
+        QCOMPARE(readFile(icon), content("icon", 500));
+        QCOMPARE(QFileInfo::exists(target), targetExists);
+        if (targetExists)
+            QCOMPARE(readFile(target), QByteArray("outside"));
     }
 
     // A disk that refuses the bytes: the file goes, the failure is reported and the place is
