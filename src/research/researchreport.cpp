@@ -33,8 +33,8 @@ void CResearchWindow::exportToPDF()
     GetShareValues();
     const QString startPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
         + QDir::separator() + sanitizePdfBaseName(researchName()) + QStringLiteral(".pdf");
-    const QString chosen = CFileDialog::getSaveFileName(
-        this, reportTr("Save Research PDF"), startPath, reportTr("PDF Files (*.pdf);;All Files (*)"));
+    const QString chosen = CFileDialog::getSaveFileName(this, reportTr("Save Research PDF"), startPath,
+        reportTr("PDF Files (*.pdf);;All Files (*)"), QStringLiteral("pdf"));
     if (chosen.isEmpty())
         return;
     exportToPDFFile(chosen);

@@ -20,6 +20,9 @@ public:
         QString startPath;
         // Empty for a folder.
         QString filter;
+        // For a save name: the extension, without the dot, that a name typed without one gets;
+        // empty for none.
+        QString extension;
     };
 
     virtual ~CFileDialog() = default;
@@ -31,7 +34,8 @@ public:
 
     static QString getSaveFileName(
         QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
-    // The same, the answer ending in "." and the extension: a name typed without it gets it.
+    // The same, the answer ending in "." and the extension: a name typed without it gets it. An
+    // existing file of that final name is replaced only once the user said so.
     static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &startPath,
         const QString &filter, const QString &extension);
     // The name with "." and the extension appended unless it already ends with them, in any

@@ -468,8 +468,9 @@ private slots:
         const QString pdf = write(v);
         const QStringList lines = allLines(pdf);
         QString missing;
-        QVERIFY2(inOrder(lines, QStringList { "Protocol" } + steps + QStringList { "Conclusions", "Light helps." },
-                     &missing),
+        QVERIFY2(
+            inOrder(lines, QStringList { "Protocol" } + steps + QStringList { "Conclusions", "Light helps." },
+                &missing),
             qPrintable(missing + QStringLiteral(" not in order in:\n") + lines.join('\n')));
         QCOMPARE(pageOf(pdf, steps.first()), pageOf(pdf, QStringLiteral("Protocol")));
         const int last = pageOf(pdf, steps.last());
@@ -479,8 +480,11 @@ private slots:
             QCOMPARE(pageLines(pdf, page).last(), QString::number(page));
             for (const Word &word : pageWords(pdf, page)) {
                 if (word.text.startsWith(QLatin1String("Step")))
-                    QVERIFY2(word.yMax < BottomLimit, qPrintable(QStringLiteral("%1 on page %2 ends at %3")
-                                                                     .arg(word.text).arg(page).arg(word.yMax)));
+                    QVERIFY2(word.yMax < BottomLimit,
+                        qPrintable(QStringLiteral("%1 on page %2 ends at %3")
+                                       .arg(word.text)
+                                       .arg(page)
+                                       .arg(word.yMax)));
             }
         }
     }
@@ -706,11 +710,13 @@ private slots:
     {
         QFETCH(QString, chosen);
         QFETCH(QString, written);
+        const QString path = m_out.filePath(written);
+        // A name not taken yet (other tests write report.pdf): a taken one is asked about first.
+        QFile::remove(path);
         ScriptedFileDialog dialog;
         dialog.answer(m_out.filePath(chosen));
         auto w = window(full());
         w->exportToPDF();
-        const QString path = m_out.filePath(written);
         QVERIFY(QFileInfo(path).size() > 0);
         QCOMPARE(pageCount(path), 2);
         QCOMPARE(w->m_values.created_pdf, path);

@@ -1,8 +1,50 @@
+#include "savedialoguser.h"
 #include "scriptedfiledialog.h"
+#include "scriptedprompt.h"
 #include "testmain.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+
+using namespace quvarin::test;
+
+namespace
+{
+QString replaceQuestion(const QString &fileName)
+{
+    return fileName + QStringLiteral(" already exists.\nDo you want to replace it?");
+}
+
+// Files, and folders for names ending in "/", in `dir`.
+bool make(const QTemporaryDir &dir, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (name.endsWith(QLatin1Char('/'))) {
+            if (!QDir(dir.path()).mkpath(name))
+                return false;
+            continue;
+        }
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write("kept") != 4)
+            return false;
+    }
+    return true;
+}
+
+QString askSaveName(const QTemporaryDir &dir)
+{
+    return CFileDialog::getSaveFileName(nullptr, QStringLiteral("Save File"),
+        dir.filePath(QStringLiteral("proposed.swk")), QStringLiteral("swk Files (*.swk)"),
+        QStringLiteral("swk"));
+}
+} // namespace
+
 // A save name gets "." and the extension unless it already ends with them: the open filters
-// and the readers go by that ending.
+// and the readers go by that ending. The file of that final name is replaced only once the user
+// said so, whoever completed the name.
 class TestFileDialog : public QObject
 {
     Q_OBJECT
@@ -65,6 +107,122 @@ private slots:
         QCOMPARE(CFileDialog::getSaveFileName(nullptr, QStringLiteral("Save"), QStringLiteral("/w"),
                      QStringLiteral("Files (*.x)"), extension),
             QString());
+    }
+
+    // The real dialog, typed into as a user types.
+    void realDialogAsksAboutTheFileWritten_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QStringList>("askedAbout");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<int>("fileDialogs");
+        const QStringList lesson { "a.swk" };
+        QTest::newRow("without the extension, No")
+            << "a" << lesson << QMessageBox::No << QStringList { "a.swk" } << "" << 1;
+        QTest::newRow("without the extension, Yes")
+            << "a" << lesson << QMessageBox::Yes << QStringList { "a.swk" } << "a.swk" << 1;
+        // No goes back to choosing a name, as in the dialog.
+        QTest::newRow("ending in a dot, No")
+            << "a." << lesson << QMessageBox::No << QStringList { "a.swk" } << "" << 2;
+        QTest::newRow("ending in a dot, Yes")
+            << "a." << lesson << QMessageBox::Yes << QStringList { "a.swk" } << "a.swk" << 1;
+        QTest::newRow("with it in capitals")
+            << "A.SWK" << QStringList { "A.SWK" } << QMessageBox::No << QStringList { "A.SWK" } << "" << 1;
+        QTest::newRow("another extension: that file is not asked about")
+            << "b.txt" << QStringList { "b.txt" } << QMessageBox::No << QStringList() << "b.txt.swk" << 1;
+        QTest::newRow("another extension, the file written exists")
+            << "b.txt" << QStringList { "b.txt", "b.txt.swk" } << QMessageBox::Yes
+            << QStringList { "b.txt.swk" } << "b.txt.swk" << 1;
+        QTest::newRow("a folder of that name")
+            << "f" << QStringList { "f.swk/" } << QMessageBox::Yes << QStringList() << "" << 1;
+        QTest::newRow("nothing there")
+            << "new" << lesson << QMessageBox::No << QStringList() << "new.swk" << 1;
+    }
+    void realDialogAsksAboutTheFileWritten()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, existing);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QStringList, askedAbout);
+        QFETCH(QString, saved);
+        QFETCH(int, fileDialogs);
+        QTemporaryDir dir;
+        QVERIFY(make(dir, existing));
+
+        SaveDialogUser user(dir.path(), typed, answer);
+        const QString name = askSaveName(dir);
+
+        QStringList questions;
+        for (const QString &file : askedAbout)
+            questions << replaceQuestion(file);
+        QCOMPARE(user.m_questions, questions);
+        QCOMPARE(name, saved.isEmpty() ? QString() : dir.filePath(saved));
+        QCOMPARE(user.m_fileDialogs, fileDialogs);
+    }
+
+    // Any backend: a final name other than the one it answered is asked about here.
+    void otherBackendsAnswerAskedAboutTheFinalName_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QStringList>("startNames");
+        QTest::newRow("No, then cancelled")
+            << QStringList { "a", "" } << QStringList { "a.swk" } << QMessageBox::No << true << ""
+            << QStringList { "proposed.swk", "a.swk" };
+        QTest::newRow("No, then another name")
+            << QStringList { "a", "b" } << QStringList { "a.swk" } << QMessageBox::No << true << "b.swk"
+            << QStringList { "proposed.swk", "a.swk" };
+        QTest::newRow("Yes") << QStringList { "a" } << QStringList { "a.swk" } << QMessageBox::Yes << true
+                             << "a.swk" << QStringList { "proposed.swk" };
+        // Any other answer is not a Yes.
+        QTest::newRow("box closed") << QStringList { "a", "" } << QStringList { "a.swk" }
+                                    << QMessageBox::Cancel << true << ""
+                                    << QStringList { "proposed.swk", "a.swk" };
+        QTest::newRow("answered with the extension")
+            << QStringList { "a.swk" } << QStringList { "a.swk" } << QMessageBox::No << false << "a.swk"
+            << QStringList { "proposed.swk" };
+        QTest::newRow("a folder of the final name: opened")
+            << QStringList { "f", "" } << QStringList { "f.swk/" } << QMessageBox::Yes << false << ""
+            << QStringList { "proposed.swk", "f.swk" };
+    }
+    void otherBackendsAnswerAskedAboutTheFinalName()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, existing);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, asked);
+        QFETCH(QString, saved);
+        QFETCH(QStringList, startNames);
+        QTemporaryDir dir;
+        QVERIFY(make(dir, existing));
+        ScriptedFileDialog dialogs;
+        for (const QString &name : answers)
+            dialogs.answer(name.isEmpty() ? name : dir.filePath(name));
+        ScopedScriptedPrompt prompt;
+        prompt.prompt.m_answers << answer;
+
+        QCOMPARE(askSaveName(dir), saved.isEmpty() ? QString() : dir.filePath(saved));
+
+        QStringList starts;
+        for (const CFileDialog::Request &request : qAsConst(dialogs.m_requests)) {
+            QCOMPARE(request.extension, QStringLiteral("swk"));
+            starts << QFileInfo(request.startPath).fileName();
+        }
+        QCOMPARE(starts, startNames);
+        QCOMPARE(prompt.prompt.m_requests.size(), asked ? 1 : 0);
+        if (asked) {
+            const CPrompt::Request &question = prompt.prompt.m_requests.first();
+            QCOMPARE(question.kind, CPrompt::Warning);
+            QCOMPARE(question.title, QStringLiteral("Save File"));
+            QCOMPARE(question.text, replaceQuestion(QStringLiteral("a.swk")));
+            QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(question.defaultButton, QMessageBox::No);
+        }
     }
 };
 

@@ -1,0 +1,166 @@
+// The save and export commands through the real save dialog, a name typed without its
+// extension where the file of that name exists: the file is replaced only after a Yes.
+
+#include "testmain.h"
+
+#include "savedialoguser.h"
+#include "scriptedprompt.h"
+
+#include "app/settings.h"
+#include "core/databranch.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
+#include "files/workspaceloader.h"
+#include "files/workspacesaver.h"
+#include "graph/graphwindow.h"
+#include "research/researchprojectwindow.h"
+#include "shell/mainwindow.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+
+using namespace quvarin::test;
+
+namespace
+{
+const QByteArray kKept("an older file, kept byte for byte");
+
+// Stands in for the desktop's launcher.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> m_urls;
+public slots:
+    void handle(const QUrl &url) { m_urls << url; }
+};
+} // namespace
+
+class TestSaveNames : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_devices;
+    QTemporaryDir m_pages;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<MainWindow> m_window;
+    ScriptedPrompt m_prompt;
+    UrlRecorder m_opened;
+
+    CWindowsManager &manager() const { return m_window->m_windowsManager; }
+
+    void addRun()
+    {
+        CDataManager *data = CDataManager::m_pDataManager;
+        CDataFolder *run = data->CreateDataFolder();
+        run->m_Name = QStringLiteral("Run 1");
+        const int key = data->CreateDataBranch(-1, 0.5, 0, 0, run->m_Key);
+        run->AddBranchKey(key);
+        for (int i = 0; i < 4; ++i)
+            data->GetDataBranch(key)->AddSample(i, i * 2.5);
+        manager().setHasDataToSave(true);
+    }
+
+    void exportResearch()
+    {
+        QFile page(m_pages.filePath(QStringLiteral("Empty.qml")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("import QtQuick 2.12\nItem {}\n");
+        page.close();
+        CResearchWindow research(nullptr, Qt::WindowFlags(), QUrl::fromLocalFile(page.fileName()));
+        research.setResearchName(QStringLiteral("Cress and light"));
+        research.exportToPDF();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_devices.isValid());
+        qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(m_devices.path()));
+        qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(m_devices.path()));
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "handle");
+    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        m_window = std::make_unique<MainWindow>();
+        m_window->init();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        CSettings::m_pSettings->m_applicationMode = 1;
+        m_prompt.reset();
+        m_opened.m_urls.clear();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_home.reset();
+        CWorkspaceSaver::clear();
+        CWorkspaceLoader::clear();
+    }
+
+    void typedWithoutTheExtension_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        const QList<QPair<QString, QString>> commands { { "Save As", "swk" }, { "Export to Mobile", "qvd" },
+            { "CSV export", "CSV" }, { "research PDF", "pdf" } };
+        for (const auto &command : commands) {
+            for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes })
+                QTest::addRow("%s, %s", qPrintable(command.first), answer == QMessageBox::Yes ? "Yes" : "No")
+                    << command.first << command.second << answer;
+        }
+    }
+    void typedWithoutTheExtension()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, extension);
+        QFETCH(QMessageBox::StandardButton, answer);
+        const QString existing = m_home->filePath(QStringLiteral("a.") + extension);
+        {
+            QFile file(existing);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(kKept), kKept.size());
+        }
+        addRun();
+
+        // The program's other boxes stay scripted; the dialog's question is the real one.
+        CPrompt::setBackend(&m_prompt);
+        SaveDialogUser user(m_home->path(), QStringLiteral("a"), answer);
+        const QMap<QString, std::function<void()>> commands {
+            { "Save As", [this] { manager().OnSaveAs(); } },
+            { "Export to Mobile", [this] { manager().OnExportToMobile(); } },
+            { "CSV export", [this] { manager().m_pCurrentGraph->OnExportGraph(); } },
+            { "research PDF", [this] { exportResearch(); } },
+        };
+        commands.value(command)();
+        CPrompt::setBackend(nullptr);
+
+        QCOMPARE(user.m_questions,
+            QStringList { "a." + extension + " already exists.\nDo you want to replace it?" });
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray now = file.readAll();
+        if (answer == QMessageBox::No) {
+            QCOMPARE(now, kKept);
+            QVERIFY(m_opened.m_urls.isEmpty());
+        } else {
+            QVERIFY(now != kKept);
+        }
+        QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("a"))));
+        QVERIFY(m_prompt.m_requests.isEmpty());
+    }
+};
+
+QUVARIN_TEST_MAIN(TestSaveNames)
+#include "tst_savenames.moc"
