@@ -757,6 +757,8 @@ void CDravionProtocolHandler::HelloHandler()
 {
     m_LoggerType = 70.0;
     m_bConnected = true;
+    // A logger met anew answers no Stop of a run ended here.
+    m_bEndedByHost = false;
     if (m_bBootloaderMode) {
         m_DetectionState = 6;
     } else {
@@ -799,6 +801,7 @@ void CDravionProtocolHandler::RunAckHandler()
     IDravionHost &h = *host();
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
     h.log(QStringLiteral("CDravionProtocolHandler::RunAckHandler"));
+    m_bEndedByHost = false;
     m_nKeepAliveStamp = 0;
     const DravionSetupState &setup = h.setup();
     m_UiRateCode = setup.rateCode;
@@ -899,19 +902,26 @@ void CDravionProtocolHandler::ExperimentEndedHandler(bool raiseEnd)
 
 void CDravionProtocolHandler::ExperimentEndedByHost()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
-    if (!m_bRunning)
-        return;
-    host()->log(QStringLiteral("CDravionProtocolHandler::ExperimentEndedByHost"));
-    // Still counted as running, the next run's answer would not open a run.
-    ExperimentEndedHandler(false);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+        // The logger's late answer to this run's Stop ends nothing more.
+        m_bEndedByHost = true;
+        if (!m_bRunning)
+            return;
+        host()->log(QStringLiteral("CDravionProtocolHandler::ExperimentEndedByHost"));
+        // Still counted as running, the next run's answer would not open a run.
+        ExperimentEndedHandler(false);
+    }
+    // Every window hears of it as of the logger's own end; raised outside the state lock, as
+    // the receivers on this thread run at once.
+    host()->loggerExperimentEnd();
 }
 
 void CDravionProtocolHandler::StopAckHandler()
 {
     IDravionHost &h = *host();
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
-    ExperimentEndedHandler();
+    ExperimentEndedHandler(!m_bEndedByHost);
     if (h.weatherMode()) {
         m_bWeatherSnapshot = true;
         h.startSnapshotTimer(true);
@@ -1348,6 +1358,7 @@ void CDravionProtocolHandler::DownloadAckHandler()
     if (m_nStoredSamples <= 0 || m_bDownloadMode)
         return;
     m_bDownloadMode = true;
+    m_bEndedByHost = false;
     m_nPacketIndex = 0;
     m_nExpectedPackets = 0;
     ExperimentStartedHandler(m_bLoggerRecordedRun ? 4 : 2);
@@ -1446,6 +1457,7 @@ void CDravionProtocolHandler::CreateTimingData()
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
     m_nPacketIndex = 0;
     m_bRunning = true;
+    m_bEndedByHost = false;
     CreateDataEntry(1, 3);
     PreRunResetVaribles();
     double unused = 0.0;

@@ -67,7 +67,8 @@ public:
     void ExperimentStartedHandler(int kind);
     // `raiseEnd`: whether the hub hears of it (LoggerExperimentEnd).
     void ExperimentEndedHandler(bool raiseEnd = true);
-    // The program closed the run itself; what came stays, and no second end is raised.
+    // The program closed the run itself; what came stays, the end is raised as the logger's
+    // own is, and the logger's late answer to that run's Stop raises no second one.
     void ExperimentEndedByHost();
     virtual void CreateDataEntry(int unused, int kind);
     void PreRunResetVaribles();
@@ -121,6 +122,8 @@ public:
 
     std::atomic<bool> m_bConnected { false };
     std::atomic<bool> m_bRunning { false };
+    // Set by a run ended here until the next run or connection begins.
+    std::atomic<bool> m_bEndedByHost { false };
     std::atomic<bool> m_bPortOpen { false };
     std::atomic<bool> m_bFirmwareBusy { false };
     std::atomic<bool> m_bBluetoothLink { false };

@@ -187,7 +187,7 @@ void CRivIvirManager::RunEndedHere()
 {
     m_pHost->log(QStringLiteral("RunEndedHere"));
     m_EndedHere = true;
-    m_Running = false;
+    const bool wasRunning = m_Running.exchange(false);
     m_RunRequested = false;
     m_SnapshotPending = false;
     m_StopRequests = 0;
@@ -198,6 +198,12 @@ void CRivIvirManager::RunEndedHere()
     }
     setCurrent(CommandParametersStruct());
     dropPendingCommand();
+    // A run whose end the adapter never announced (its Stop did not go out): every window
+    // hears of it as of the adapter's own end.
+    if (wasRunning) {
+        if (CSorvantaSignals *sig = hub())
+            sig->SignalLoggerExperimentEnd();
+    }
 }
 
 // ---- link -------------------------------------------------------------------------------

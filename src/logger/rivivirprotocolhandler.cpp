@@ -277,9 +277,12 @@ void CRivIvirProtocolHandler::handleOpcode(unsigned char opcode, CommandParamete
         break;
     case 0x02:
         if (id == LoggerCmd::Stop) {
-            m_Running = false;
-            if (CSorvantaSignals *sig = hub())
-                sig->SignalLoggerExperimentEnd();
+            // Sending the Stop has announced the end already: the answer announces it only
+            // for a run that still counts as running.
+            if (m_Running.exchange(false)) {
+                if (CSorvantaSignals *sig = hub())
+                    sig->SignalLoggerExperimentEnd();
+            }
             acknowledge();
         }
         break;

@@ -467,6 +467,8 @@ private:
     // Runs in the data model when Run was pressed; an end that came while the start was awaited.
     int m_runsBeforeStart = 0;
     bool m_endWhileStarting = false;
+    // The last run was ended here, without the logger's word; until the next start.
+    bool m_endedHere = false;
     // The running run's planned length, its time since the start and since its last data.
     qint64 m_plannedRunMs = 0;
     QElapsedTimer m_runClock;

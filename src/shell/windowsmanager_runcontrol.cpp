@@ -269,6 +269,7 @@ void CWindowsManager::forgetStop()
     if (m_pStopWaitTimer)
         m_pStopWaitTimer->stop();
     m_runEndText.clear();
+    m_endedHere = false;
 }
 
 void CWindowsManager::requestStop()
@@ -295,12 +296,14 @@ void CWindowsManager::onStopUnanswered()
     log_file(QStringLiteral("Run ended here: the logger did not confirm the stop within %1 ms")
                  .arg(m_timings.stopConfirmMs));
     m_runInProgress = false;
-    // The logger's side still counts the run: left so, the next Run would find no start.
-    if (ILogger *logger = activeLogger())
-        logger->RunEndedHere();
     if (currentRunMode() != kTimingRunMode && p_LogicManager && p_LogicManager->m_pXmlRpc)
         p_LogicManager->m_pXmlRpc->FinishUploadOnLineExp();
     returnToIdle();
+    // The logger's side still counts the run: left so, the next Run would find no start. It
+    // ends it as its own end does, which every window hears; here that end finds the run over.
+    m_endedHere = true;
+    if (ILogger *logger = activeLogger())
+        logger->RunEndedHere();
     QString text = m_runEndText;
     m_runEndText.clear();
     if (text.isEmpty())
@@ -457,6 +460,7 @@ void CWindowsManager::OnRun()
 void CWindowsManager::noteStartRequested()
 {
     m_endWhileStarting = false;
+    m_endedHere = false;
     m_runsBeforeStart = CDataManager::m_pDataManager ? CDataManager::m_pDataManager->GetNumDataFolders() : 0;
 }
 
@@ -554,6 +558,10 @@ void CWindowsManager::loggerFinishedRunning()
         m_endWhileStarting = true;
         return;
     }
+    // The run was ended here already: this is that end (or the logger's late word of it), and
+    // the button stays as it is.
+    if (m_endedHere && runState() == Idle)
+        return;
     if (m_pStopWaitTimer)
         m_pStopWaitTimer->stop();
     m_runInProgress = false;

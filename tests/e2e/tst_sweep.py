@@ -660,11 +660,39 @@ class Sweep(ProgramSession):
         self.check(len(self.history_runs()) == runs + 1, "the run the silent logger ended is not kept (%d runs, %d "
                    "before)" % (len(self.history_runs()), runs))
         self.check(self.entry_enabled("File", "Save"), "Save is not enabled after the run the silent logger ended")
+        self.windows_left_the_run("the run the silent logger ended")
         # The logger is given up: a new plug brings it back.
         self.sim.call({"cmd": "unplug", "name": LOGGER})
         self.plugged = False
         time.sleep(2)
         self.plug_again()
+
+    def windows_left_the_run(self, what):
+        """The graph's tools that a run holds off and the summary's tick box take a click once
+        the run is over; each is left as it was."""
+        graph = self.work_window("Graph")
+        for tool in ("Pan", "Cursor"):
+            button = self.app.wait("the graph's %s button" % tool, "check box", tool, within=graph)
+            if not self.check(ui.enabled(button), "after %s the graph's %s stays disabled, as during a run"
+                              % (what, tool)):
+                continue
+            was = ui.checked(button)
+            self.app.click(button)
+            turned = in_time(wait_for, lambda: ui.checked(button) != was, SHORT, "the graph's %s toggled" % tool)
+            self.check(turned, "after %s a click on the graph's %s does not turn it %s"
+                       % (what, tool, "off" if was else "on"))
+            if turned:
+                self.app.click(button)
+                in_time(wait_for, lambda: ui.checked(button) == was, SHORT, "the graph's %s back" % tool)
+        self.picture("tools-after-run")
+        ticked = self.sensor_ticked()
+        self.app.click(self.sensor_row(), 58, 20)
+        changed = in_time(wait_for, lambda: self.sensor_ticked() != ticked, SHORT, "the sensor's tick box")
+        self.check(changed, "after %s a click on the sensor's tick box in the summary does not %s it"
+                   % (what, "untick" if ticked else "tick"))
+        if changed:
+            self.app.click(self.sensor_row(), 58, 20)
+            in_time(wait_for, lambda: self.sensor_ticked() == ticked, SHORT, "the sensor's tick back")
 
     def entry_enabled(self, *path):
         """Whether a menu entry is enabled; the menu is opened to read it and closed again."""

@@ -283,6 +283,39 @@ private slots:
         QCOMPARE(ended.size(), 1);
     }
 
+    // However the run ends, its end is told once: by the Stop as it goes out and not again by
+    // its answer, and by the program when it ends a run whose Stop never went out.
+    void runEndIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::newRow("the adapter confirms Stop") << true;
+        QTest::newRow("ended here, no Stop went out") << false;
+    }
+    void runEndIsToldOnce()
+    {
+        QFETCH(bool, answering);
+        Program p;
+        QVERIFY(start(p));
+        QVERIFY(connectAndAsk(p));
+        QVERIFY(runStoring(p, 7));
+        CRivIvirManager *adapter = p.adapter();
+        QSignalSpy ended(p.hub.get(), &CSorvantaSignals::LoggerExperimentEnd);
+        if (answering) {
+            p.lm->SendStopCmd(adapter, true);
+            QVERIFY(p.sim.waitFrames(kPort, 0x02, 1, 10000));
+        } else {
+            QVERIFY(silent(p, true));
+            adapter->RunEndedHere();
+            QVERIFY(silent(p, false));
+        }
+        // Whatever the adapter answered has been read once the status asked after it is.
+        QSignalSpy status(p.hub.get(), &CSorvantaSignals::LoggerStatusArrived);
+        QVERIFY(statusAnswered(p));
+        QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 10000);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!adapter->IsRunning());
+    }
+
     // The Run is pressed while the status polling of the previous command has stopped but still
     // finishes its last pause (made long here so the Run surely falls into it): the Run waits for
     // the polling to finish and then starts; a Run dropped meanwhile never goes out.

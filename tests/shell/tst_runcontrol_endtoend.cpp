@@ -14,6 +14,7 @@
 #include "core/logicmanager.h"
 #include "core/sensorproperties.h"
 #include "core/setupinfo.h"
+#include "graph/graphwindow.h"
 #include "logger/dravionmanager.h"
 #include "sensors/sensorinfo.h"
 #include "setup/runbuttons.h"
@@ -23,6 +24,10 @@
 #include "shell/aboutdialog.h"
 #include "shell/landingpage.h"
 #include "shell/mainwindow.h"
+#include "views/historyroweditors.h"
+#include "views/historytreemodel.h"
+#include "views/historywindow.h"
+#include "views/tablewindow.h"
 
 #include "ui_aboutdialog.h"
 
@@ -32,7 +37,10 @@
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QThread>
+#include <QToolBar>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -111,6 +119,44 @@ class TestRunControlEndToEnd : public QObject
     {
         return sim({ { "cmd", "plug" }, { "kind", "usb" }, { "product", "STM32 Virtual ComPort" } })
             && QTest::qWaitFor([&] { return manager().m_loggerConnected; }, 30000);
+    }
+
+    // What still shows a run that is over: every window follows the run's end.
+    QString leftRunning()
+    {
+        QStringList left;
+        CGraphWindow *graph = manager().m_pCurrentGraph;
+        if (!graph) {
+            left << QStringLiteral("no graph");
+        } else {
+            if (graph->LoggerIsRunning() || graph->m_pRunTimer->isActive())
+                left << QStringLiteral("graph running");
+            // Pan is off only while a run goes on.
+            if (!graph->m_actions.at(2)->isEnabled())
+                left << QStringLiteral("graph tools off");
+        }
+        CTableWindow *table = manager().m_pTableWindow;
+        if (!table)
+            left << QStringLiteral("no table");
+        else if (table->isRunning() || !table->toolBar()->isEnabled())
+            left << QStringLiteral("table following the run");
+        CMinimalSetupWindow *summary = manager().m_pSetupWindow->m_pMinimalSetupWindow;
+        if (summary->m_running)
+            left << QStringLiteral("summary running");
+        const auto *row = qobject_cast<CSetupSummaryRow *>(summary->sensorsTable()->cellWidget(0, 0));
+        if (row && !row->sesnorCheckBox->isEnabled())
+            left << QStringLiteral("sensor tick box off");
+        CHistoryWindow *history = manager().m_pHistoryWindow;
+        CDataFolder *run = CDataManager::m_pDataManager->GetLastDataFolder();
+        QWidget *runRow = history && run
+            ? history->treeView()->indexWidget(history->model()->indexOfKey(run->m_Key))
+            : nullptr;
+        const auto *editor = qobject_cast<DataFolderEditor *>(runRow);
+        if (!editor)
+            left << QStringLiteral("no run in the history");
+        else if (!editor->deleteButton()->isEnabled())
+            left << QStringLiteral("history Delete off");
+        return left.join(QStringLiteral(", "));
     }
 
     // File > Exit, then the landing page's way into the mode.
@@ -336,6 +382,7 @@ private slots:
         QFETCH(QString, text);
         manager().m_timings.silenceGraceMs = 1000;
         manager().m_timings.stopConfirmMs = 1500;
+        manager().onOpenTableWindow();
         prepareRun(userStops ? 400 : 50);
         QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", userStops ? 400 : 50 } }));
         QVERIFY(sim({ { "cmd", "dravion_fault" }, { "stall_ms", 20 } }));
@@ -364,6 +411,13 @@ private slots:
         QVERIFY(manager().m_pSetupWindow->m_pMinimalSetupWindow->FullSetupButton->isEnabled());
         QCOMPARE(runCount(), runs + 1);
         QVERIFY(lastRunSamples().value(0) >= kept);
+        // Every window has left the run: the graph's tools and cursors, the table's tool bar,
+        // the summary's tick boxes and the History's Delete work again.
+        QTRY_COMPARE_WITH_TIMEOUT(leftRunning(), QString(), 10000);
+        CGraphWindow *graph = manager().m_pCurrentGraph;
+        QVERIFY(graph->m_cursorPlot < 0);
+        QTest::mouseClick(graph, Qt::LeftButton, {}, graph->m_plotRect.center());
+        QVERIFY(graph->m_cursorPlot >= 0);
 
         // The logger side knows the run is over: once the logger answers again, Run makes a new
         // run that records.
@@ -378,6 +432,59 @@ private slots:
         QVERIFY(clickRun());
         QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
         QCOMPARE(m_prompt.texts(), QStringList { text });
+    }
+
+    // However a run ends, its end is told once, to every window: a second end would end the
+    // next run's start or settle the button again.
+    void runEndIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("the logger confirms Stop") << "stop";
+        QTest::newRow("ended here, the logger's answer late") << "ended here";
+        QTest::newRow("unplugged mid-run") << "unplug";
+        QTest::newRow("download of the stored run") << "download";
+    }
+    void runEndIsToldOnce()
+    {
+        QFETCH(QString, way);
+        manager().m_timings.stopConfirmMs = 1500;
+        manager().onOpenTableWindow();
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 400 }, { "stored", 25 }, { "spp", 10 } }));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "stall_ms", 20 } }));
+        QSignalSpy ended(hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        if (way == QLatin1String("download")) {
+            QSignalSpy finished(hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+            manager().onDownload();
+            QVERIFY(finished.wait(20000) || !finished.isEmpty());
+        } else {
+            prepareRun(400);
+            QVERIFY(clickRun());
+            QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
+            QVERIFY(QTest::qWaitFor([&] { return lastRunSamples().value(0) >= 10; }, 20000));
+            QCOMPARE(ended.size(), 0);
+            if (way == QLatin1String("unplug")) {
+                QVERIFY(unplug());
+            } else {
+                if (way == QLatin1String("ended here"))
+                    QVERIFY(sim({ { "cmd", "dravion_fault" }, { "silent", true } }));
+                QVERIFY(clickRun());
+                QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
+                QCOMPARE(ended.size(), 1);
+            }
+        }
+        if (way == QLatin1String("ended here")) {
+            // The logger answers again, first with its late word on that run's Stop; the status
+            // asked for after it is answered once that word was read.
+            QVERIFY(sim({ { "cmd", "dravion_fault" }, { "silent", false } }));
+            QVERIFY(sim({ { "cmd", "dravion_emit" }, { "event", "raw" }, { "hex", "3db70102" } }));
+            QSignalSpy status(hub(), &CSorvantaSignals::LoggerStatusArrived);
+            p_LogicManager->UserStatusRequest(1);
+            QVERIFY(status.wait(20000) || !status.isEmpty());
+        }
+        QTest::qWait(500);
+        QCOMPARE(ended.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(leftRunning(), QString(), 10000);
+        QCOMPARE(button()->m_runState, 0);
     }
 
     // The whole short run arrives before its start is handled: the run is accepted and ends
