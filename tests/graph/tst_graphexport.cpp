@@ -341,7 +341,7 @@ private slots:
         QTest::addColumn<int>("samples");
         QTest::newRow("file smaller than a write block") << 40;
         // The rows gathered after the first large write fill less than a block.
-        QTest::newRow("file larger than a write block") << 29000;
+        QTest::newRow("file larger than a write block") << 25600;
     }
     void diskFullInTheLastBlock()
     {
