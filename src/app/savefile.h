@@ -22,7 +22,6 @@ public:
 
     // Why the new file could not be written, in the system's words; empty while nothing failed.
     QString failureText() const { return m_failureText; }
-    bool writeFailed() const { return m_failed; }
 
 protected:
     qint64 writeData(const char *data, qint64 len) override;
