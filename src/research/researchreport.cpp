@@ -1,4 +1,6 @@
 // The research PDF report: the save dialog, the printer and what follows a written file.
+#include "app/failurecause.h"
+#include "app/savefile.h"
 #include "research/researchpdf.h"
 #include "research/researchprojectwindow.h"
 #include "shell/filedialog.h"
@@ -12,6 +14,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace
@@ -40,20 +43,48 @@ void CResearchWindow::exportToPDFFile(QString chosenPath)
 {
     chosenPath = CFileDialog::withExtension(chosenPath, QStringLiteral("pdf"));
 
+    // The printer writes its own file and does not look at its writes' results: it draws into a
+    // scratch file, which replaces the chosen one only when it ends as every PDF ends.
+    QTemporaryDir scratch;
+    const QString drawnPath = scratch.filePath(QStringLiteral("report.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(chosenPath);
+    printer.setOutputFileName(drawnPath);
     // Sets the paper and the page size together.
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
 
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!scratch.isValid() || !painter.begin(&printer)) {
         CPrompt::warning(this, reportTr("Save Research PDF"), reportTr("Could not create the PDF file."));
         return;
     }
     drawResearchPdfDocument(this, &painter, &printer);
     painter.end();
+    QFile drawn(drawnPath);
+    const QByteArray bytes = drawn.open(QIODevice::ReadOnly) ? drawn.readAll() : QByteArray();
+    QString cause;
+    const auto putInPlace = [&] {
+        // A drawing cut short lacks the end-of-file marker: it never replaces the chosen file.
+        if (!bytes.endsWith("%%EOF\n"))
+            return false;
+        CSaveFile file(chosenPath);
+        if (!file.open(QIODevice::WriteOnly)) {
+            cause = file.errorString();
+            return false;
+        }
+        file.write(bytes);
+        if (!file.commit()) {
+            cause = file.failureText();
+            return false;
+        }
+        return true;
+    };
+    if (!putInPlace()) {
+        CPrompt::warning(this, reportTr("Save Research PDF"),
+            withCause(reportTr("Could not create the PDF file."), cause));
+        return;
+    }
 
     m_values.created_pdf = chosenPath;
     saveResearch();
