@@ -1,6 +1,8 @@
 #include "app/multilanguage.h"
 
+#include "app/logfile.h"
 #include "app/paths.h"
+#include "app/savefile.h"
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
 
@@ -67,11 +69,18 @@ void MultiLanguage::LoadSelectedLanguage()
 
 void MultiLanguage::SaveSelectedLanguage()
 {
-    QSettings file(m_languageFile, QSettings::IniFormat);
-    file.beginGroup(kGroup);
-    file.setValue(kKey, m_selectedLanguage);
-    file.endGroup();
-    file.sync();
+    // Through a checked copy: a full disk keeps the choice saved before rather than a cut file.
+    QString failure;
+    const bool saved = saveIniFile(
+        m_languageFile,
+        [this](QSettings &file) {
+            file.beginGroup(kGroup);
+            file.setValue(kKey, m_selectedLanguage);
+            file.endGroup();
+        },
+        &failure);
+    if (!saved)
+        log_file(QStringLiteral("Language choice not saved: %1 %2").arg(m_languageFile, failure));
 }
 
 void MultiLanguage::init()

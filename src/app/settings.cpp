@@ -2,6 +2,7 @@
 
 #include "app/logfile.h"
 #include "app/paths.h"
+#include "app/savefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -233,47 +234,52 @@ bool CSettings::saveLocked()
             create.setPermissions(kOwnerOnly);
     }
 
-    QSettings file(m_settingsFile, QSettings::IniFormat);
-    file.setValue(QStringLiteral("Version"), 1);
-    for (int channel = 0; channel < ChannelCount; ++channel) {
-        file.beginGroup(channelGroup(channel));
-        file.setValue(QStringLiteral("SensorInfoIndex"), m_sensorInfoIndex[channel].load());
-        for (int m = 0; m < MeasurementCount; ++m)
-            file.setValue(measurementKey(m), m_measurementActive[channel][m].load());
-        file.endGroup();
-    }
-    file.setValue(QStringLiteral("LastPort"), ownCopy(m_lastPort.m_value));
-    file.setValue(QStringLiteral("LastPortType"), m_lastPortType.load());
-    file.setValue(QStringLiteral("AutoCheckForUpdates"), m_autoCheckForUpdates.load());
-    file.setValue(QStringLiteral("WorbookServer"), m_workbookServer.load());
-    file.setValue(QStringLiteral("WorbookLastUser"), ownCopy(m_workbookLastUser.m_value));
-    // The digest logs in as the password does: it is kept on disk only while the user chose to
-    // save the password; otherwise it lives in memory until the program ends.
-    file.setValue(QStringLiteral("WorbookLPH"),
-        m_workbookLPL.load() > 0 ? ownCopy(m_workbookLPH.m_value) : QString());
-    file.setValue(QStringLiteral("WorbookLPL"), m_workbookLPL.load());
-    file.setValue(QStringLiteral("BluetoothAdapter"), ownCopy(m_bluetoothAdapter.m_value));
-    file.setValue(QStringLiteral("WeatherRateCode"), m_weatherRateCode.load());
-    file.setValue(QStringLiteral("RunRateCode"), m_runRateCode.load());
-    file.setValue(QStringLiteral("RunSamples"), m_runSamples.load());
-    file.setValue(QStringLiteral("RunManualSampling"), m_runManualSampling.load());
-    file.setValue(QStringLiteral("DebugMode"), m_debugMode.load());
-    // "RawMode" is only ever set by hand in the file; a save leaves it as it is.
-    file.setValue(QStringLiteral("ShareEmailAddress"), ownCopy(m_shareEmailAddress.m_value));
-    file.setValue(QStringLiteral("WorkbooksLanguage"), ownCopy(m_workbooksLanguage.m_value));
-    file.setValue(QStringLiteral("BOT_URL"), ownCopy(m_botUrl.m_value));
-    file.setValue(QStringLiteral("AccountSiteRoot"), ownCopy(m_accountSiteRoot.m_value));
-    file.setValue(QStringLiteral("PromoImageRoot"), ownCopy(m_promoImageRoot.m_value));
-    file.setValue(QStringLiteral("UpdateServerRoot"), ownCopy(m_updateServerRoot.m_value));
-    file.setValue(QStringLiteral("DownloadsPage"), ownCopy(m_downloadsPage.m_value));
-    file.setValue(QStringLiteral("AssistantHosts"), ownCopy(m_assistantHosts.m_value));
-    file.sync();
-    const bool ok = file.status() == QSettings::NoError;
+    // Written through a checked copy: QSettings' own sync() would put a cut file in place on a full
+    // disk and report no error.
+    QString failure;
+    const bool ok = saveIniFile(
+        m_settingsFile,
+        [this](QSettings &file) {
+            file.setValue(QStringLiteral("Version"), 1);
+            for (int channel = 0; channel < ChannelCount; ++channel) {
+                file.beginGroup(channelGroup(channel));
+                file.setValue(QStringLiteral("SensorInfoIndex"), m_sensorInfoIndex[channel].load());
+                for (int m = 0; m < MeasurementCount; ++m)
+                    file.setValue(measurementKey(m), m_measurementActive[channel][m].load());
+                file.endGroup();
+            }
+            file.setValue(QStringLiteral("LastPort"), ownCopy(m_lastPort.m_value));
+            file.setValue(QStringLiteral("LastPortType"), m_lastPortType.load());
+            file.setValue(QStringLiteral("AutoCheckForUpdates"), m_autoCheckForUpdates.load());
+            file.setValue(QStringLiteral("WorbookServer"), m_workbookServer.load());
+            file.setValue(QStringLiteral("WorbookLastUser"), ownCopy(m_workbookLastUser.m_value));
+            // The digest logs in as the password does: it is kept on disk only while the user chose to
+            // save the password; otherwise it lives in memory until the program ends.
+            file.setValue(QStringLiteral("WorbookLPH"),
+                m_workbookLPL.load() > 0 ? ownCopy(m_workbookLPH.m_value) : QString());
+            file.setValue(QStringLiteral("WorbookLPL"), m_workbookLPL.load());
+            file.setValue(QStringLiteral("BluetoothAdapter"), ownCopy(m_bluetoothAdapter.m_value));
+            file.setValue(QStringLiteral("WeatherRateCode"), m_weatherRateCode.load());
+            file.setValue(QStringLiteral("RunRateCode"), m_runRateCode.load());
+            file.setValue(QStringLiteral("RunSamples"), m_runSamples.load());
+            file.setValue(QStringLiteral("RunManualSampling"), m_runManualSampling.load());
+            file.setValue(QStringLiteral("DebugMode"), m_debugMode.load());
+            // "RawMode" is only ever set by hand in the file; a save leaves it as it is.
+            file.setValue(QStringLiteral("ShareEmailAddress"), ownCopy(m_shareEmailAddress.m_value));
+            file.setValue(QStringLiteral("WorkbooksLanguage"), ownCopy(m_workbooksLanguage.m_value));
+            file.setValue(QStringLiteral("BOT_URL"), ownCopy(m_botUrl.m_value));
+            file.setValue(QStringLiteral("AccountSiteRoot"), ownCopy(m_accountSiteRoot.m_value));
+            file.setValue(QStringLiteral("PromoImageRoot"), ownCopy(m_promoImageRoot.m_value));
+            file.setValue(QStringLiteral("UpdateServerRoot"), ownCopy(m_updateServerRoot.m_value));
+            file.setValue(QStringLiteral("DownloadsPage"), ownCopy(m_downloadsPage.m_value));
+            file.setValue(QStringLiteral("AssistantHosts"), ownCopy(m_assistantHosts.m_value));
+        },
+        &failure);
 
     if (QFileInfo(m_settingsFile).isFile())
         QFile::setPermissions(m_settingsFile, kOwnerOnly);
     if (!ok)
-        log_file(QStringLiteral("Settings: could not write %1").arg(m_settingsFile));
+        log_file(QStringLiteral("Settings: could not write %1: %2").arg(m_settingsFile, failure));
     return ok;
 }
 

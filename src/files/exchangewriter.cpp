@@ -5,6 +5,7 @@
 #include "files/workspacefile.h"
 #include "files/workspacesaver.h"
 
+#include "app/savefile.h"
 #include "core/databranch.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
@@ -14,10 +15,8 @@
 
 #include <QDataStream>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
-#include <cerrno>
 #include <cstring>
 
 using namespace exchangeformat;
@@ -76,10 +75,10 @@ void prepare(QDataStream &stream)
     stream.setFloatingPointPrecision(QDataStream::DoublePrecision);
 }
 
-int finish(QSaveFile &file, const QDataStream &stream, QString &error)
+int finish(CSaveFile &file, const QDataStream &stream, QString &error)
 {
     if (stream.status() != QDataStream::Ok || !file.commit()) {
-        error = writeErrorText(file);
+        error = file.failureText();
         file.cancelWriting();
         return CannotOpen;
     }
@@ -132,12 +131,11 @@ int CWorkspaceSaver::exportToMobileFile(CWindowsManager *workspace, QString name
     m_lastTarget = path;
     m_lastError.clear();
 
-    QSaveFile file(path);
+    CSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         m_lastError = file.errorString();
         return CannotOpen;
     }
-    errno = 0;
     QDataStream stream(&file);
     prepare(stream);
     putVersion(stream);
@@ -173,12 +171,11 @@ int CWorkspaceSaver::saveShareFile(CWindowsManager *, QString name, QString shar
     m_pDataManager = CDataManager::m_pDataManager;
     m_lastTarget = name;
     m_lastError.clear();
-    QSaveFile file(name);
+    CSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly)) {
         m_lastError = file.errorString();
         return CannotOpen;
     }
-    errno = 0;
     QDataStream stream(&file);
     prepare(stream);
     putVersion(stream);

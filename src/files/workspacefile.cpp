@@ -9,10 +9,7 @@
 #include "views/viewwindows.h"
 #include "workbooks/ui/workbookwindow.h"
 
-#include <QFileDevice>
 #include <QFileInfo>
-
-#include <cerrno>
 
 namespace workspacefile
 {
@@ -104,14 +101,6 @@ const WindowBlockKind *windowBlockKind(quint16 beginTag)
         if (quint16(kind.beginTag) == beginTag)
             return &kind;
     return nullptr;
-}
-
-QString writeErrorText(const QFileDevice &file)
-{
-    // The system's own reason first: a file device may hold a write error without words.
-    if (errno != 0)
-        return qt_error_string(errno);
-    return file.error() != QFileDevice::NoError ? file.errorString() : QString();
 }
 
 bool knownTopLevelTag(quint16 tag)

@@ -3,7 +3,6 @@
 #include <QString>
 
 class CSorvantaWindow;
-class QFileDevice;
 class CWindowsManager;
 
 // Names and texts shared by the workspace file's writer and reader and by the file commands.
@@ -55,10 +54,6 @@ struct WindowBlockKind {
 const WindowBlockKind *windowBlockKinds(int *count);
 // The kind with the begin tag, or null.
 const WindowBlockKind *windowBlockKind(quint16 beginTag);
-
-// Why a write to the file failed, in the system's words; empty when nothing says. A write
-// cut short leaves its reason only in errno: clear errno before writing.
-QString writeErrorText(const QFileDevice &file);
 
 // Whether a workspace file may begin with the tag: the reader knows it.
 bool knownTopLevelTag(quint16 tag);

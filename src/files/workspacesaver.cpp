@@ -1,5 +1,6 @@
 #include "files/workspacesaver.h"
 
+#include "app/savefile.h"
 #include "app/settings.h"
 #include "app/sorvantawindow.h"
 #include "core/datamanager.h"
@@ -10,9 +11,6 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <cerrno>
 
 using namespace workspacefile;
 
@@ -70,20 +68,16 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
     m_invokedSave = false;
 
     // No direct-write fallback: the old file is replaced only by a complete new one.
-    QSaveFile file(name);
+    CSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly)) {
         m_lastError = file.errorString();
         return CannotOpen;
     }
-    errno = 0;
     int result = writeWorkspace(workspace, &file);
-    if (result == CannotOpen)
-        m_lastError = writeErrorText(file);
-    if (result == Done && !file.commit()) {
+    if (result == Done && !file.commit())
         result = CannotOpen;
-        m_lastError = writeErrorText(file);
-    }
     if (result != Done) {
+        m_lastError = file.failureText();
         file.cancelWriting();
         m_CurrentFilePath.clear();
     }
@@ -134,6 +128,9 @@ int CWorkspaceSaver::writeWorkspace(CWindowsManager *workspace, QIODevice *devic
         if (const int result = data->SaveAllBranchesAndFoldersToFile(&stream))
             return result;
     }
+    // Once the device refuses a write nothing after it can be kept: the windows are not asked.
+    if (stream.status() != QDataStream::Ok)
+        return CannotOpen;
     if (workspace) {
         int count = 0;
         const WindowBlockKind *kinds = windowBlockKinds(&count);
@@ -147,6 +144,8 @@ int CWorkspaceSaver::writeWorkspace(CWindowsManager *workspace, QIODevice *devic
                 stream << kinds[i].beginTag;
                 if (const int result = window->saveToFile(&stream))
                     return result;
+                if (stream.status() != QDataStream::Ok)
+                    return CannotOpen;
                 break;
             }
         }

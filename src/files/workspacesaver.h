@@ -60,7 +60,7 @@ public:
     // The file the last save or export of any kind wrote or tried to write: a failure names it.
     QString m_lastTarget;
     // Why the last save or export could not be written, in the system's words; empty when it
-    // was written or when a window's writer failed.
+    // was written or when a window's writer failed on its own.
     QString m_lastError;
     CDataManager *m_pDataManager = nullptr;
 

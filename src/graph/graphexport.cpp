@@ -1,7 +1,9 @@
 // Graph export to a table of separated values, opened afterwards in the desktop's spreadsheet.
 #include "graph/graphexport.h"
 
+#include "app/failurecause.h"
 #include "app/helpers.h"
+#include "app/savefile.h"
 #include "core/databranch.h"
 #include "files/workspacefile.h"
 #include "graph/graphhost.h"
@@ -14,7 +16,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVector>
@@ -231,10 +232,14 @@ void CGraphWindow::OnExportGraph()
 
     const QString title = m_pHost ? m_pHost->appTitle() : QString();
     // Written beside the old file and put in its place only when complete: a full disk keeps it.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !graphexport::writeCsv(&file, *this, locale) || !file.commit()) {
+    CSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        CPrompt::warning(nullptr, title, withCause(tr("Saving file failed."), file.errorString()));
+        return;
+    }
+    if (!graphexport::writeCsv(&file, *this, locale) || !file.commit()) {
         file.cancelWriting();
-        CPrompt::warning(nullptr, title, tr("Saving file failed."));
+        CPrompt::warning(nullptr, title, withCause(tr("Saving file failed."), file.failureText()));
         return;
     }
     if (m_plots.isEmpty())

@@ -6,6 +6,8 @@
 #include "graph/graphwindow.h"
 
 #include "app/helpers.h"
+#include "app/logfile.h"
+#include "app/savefile.h"
 #include "core/databranch.h"
 #include "core/datamanager.h"
 
@@ -15,12 +17,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPaintEvent>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QToolBar>
 
 #include <algorithm>
@@ -1195,14 +1196,17 @@ bool CGraphWindow::SaveGraphImage(QString fileName)
     if (!QImageWriter::supportedImageFormats().contains(format))
         format = QByteArrayLiteral("png");
     // Written beside the old file and renamed over it only once complete.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!image.save(&file, format.constData())) {
-        file.cancelWriting();
+    CSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        log_file(QStringLiteral("Graph image not saved: %1 %2").arg(fileName, file.errorString()));
         return false;
     }
-    return file.commit();
+    if (!image.save(&file, format.constData()) || !file.commit()) {
+        file.cancelWriting();
+        log_file(QStringLiteral("Graph image not saved: %1 %2").arg(fileName, file.failureText()));
+        return false;
+    }
+    return true;
 }
 
 void CGraphWindow::OnPrint()

@@ -1,4 +1,6 @@
 // The research PDF report: the save dialog, the PDF writer and what follows a written file.
+#include "app/failurecause.h"
+#include "app/savefile.h"
 #include "research/researchpdf.h"
 #include "research/researchprojectwindow.h"
 #include "shell/filedialog.h"
@@ -11,7 +13,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -45,9 +46,10 @@ void CResearchWindow::exportToPDFFile(QString chosenPath)
     chosenPath = CFileDialog::withExtension(chosenPath, QStringLiteral("pdf"));
 
     // The report goes to a file of our own: a printer's file says nothing when the disk fills.
-    QSaveFile file(chosenPath);
+    CSaveFile file(chosenPath);
     if (!file.open(QIODevice::WriteOnly)) {
-        CPrompt::warning(this, reportTr("Save Research PDF"), reportTr("Could not create the PDF file."));
+        CPrompt::warning(this, reportTr("Save Research PDF"),
+            withCause(reportTr("Could not create the PDF file."), file.errorString()));
         return;
     }
     QPdfWriter writer(&file);
@@ -63,12 +65,9 @@ void CResearchWindow::exportToPDFFile(QString chosenPath)
     }
     drawResearchPdfDocument(this, &painter, &writer);
     painter.end();
-    // The last buffered bytes go out in the flush; commit alone does not tell that they failed.
-    if (!file.flush() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        CPrompt::warning(
-            this, reportTr("Save Research PDF"), reportTr("The PDF file could not be saved: %1").arg(reason));
+    if (!file.commit()) {
+        CPrompt::warning(this, reportTr("Save Research PDF"),
+            withCause(reportTr("Could not create the PDF file."), file.failureText()));
         return;
     }
 

@@ -1,13 +1,14 @@
 #include "sensors/sensorsdefinition.h"
 
+#include "app/logfile.h"
 #include "app/paths.h"
+#include "app/savefile.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -89,14 +90,19 @@ void CSensorsDefinition::Save()
 {
     QMutexLocker lock(&m_mutex);
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    CSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        log_file(QStringLiteral("Defined sensors not saved: %1 %2").arg(m_fileName, file.errorString()));
         return;
+    }
     QDataStream stream(&file);
     m_storing = true;
     Serialize(stream);
-    if (stream.status() == QDataStream::Ok)
-        file.commit();
+    // A cut file is never put in place of the old one.
+    if (stream.status() != QDataStream::Ok || !file.commit()) {
+        file.cancelWriting();
+        log_file(QStringLiteral("Defined sensors not saved: %1 %2").arg(m_fileName, file.failureText()));
+    }
 }
 
 void CSensorsDefinition::Serialize(QDataStream &stream)

@@ -2,6 +2,7 @@
 
 #include "app/logfile.h"
 #include "app/paths.h"
+#include "app/savefile.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbooksmanager.h"
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QRegExp>
-#include <QSaveFile>
 #include <QSet>
 #include <QThread>
 #include <QUuid>
@@ -63,11 +63,15 @@ bool writeJson(const QString &path, const QJsonDocument &document)
 {
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
+    CSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(document.toJson(QJsonDocument::Indented));
-    return file.commit();
+    if (!file.commit()) {
+        log_file(QStringLiteral("Workbook file not written: %1 %2").arg(path, file.failureText()));
+        return false;
+    }
+    return true;
 }
 
 // False when the file cannot be opened; an unparsable file reads as an empty object.
@@ -563,13 +567,16 @@ void CWorkbooksCache::copyOldDownaloadFolder()
         QString text = QString::fromUtf8(in.readAll());
         in.close();
         text.replace(QLatin1String("workbooks"), QLatin1String("download"));
-        QSaveFile out(indexPath);
+        CSaveFile out(indexPath);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
             qWarning() << "Cannot open file for writing:" << out.errorString();
             continue;
         }
         out.write(text.toUtf8());
-        out.commit();
+        // The copied index stays as it was when the rewrite does not reach the disk whole.
+        if (!out.commit())
+            log_file(QStringLiteral("copyOldDownaloadFolder err2 ") + indexPath + QLatin1Char(' ')
+                + out.failureText());
     }
 }
 

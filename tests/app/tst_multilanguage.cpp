@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "boxcloser.h"
+#include "filesizelimit.h"
 
 #include "app/multilanguage.h"
 
@@ -12,6 +13,7 @@ namespace
 {
 
 using quvarin::test::BoxCloser;
+using quvarin::test::readAll;
 
 const QString kRestartText = QStringLiteral("Changes will take effect after restarting Quvarin.");
 
@@ -88,6 +90,26 @@ private slots:
         language.SelectLanguage(2);
         QVERIFY(!MultiLanguage::isRTL());
         QCOMPARE(MultiLanguage::selectedLocale(), QStringLiteral("de"));
+    }
+
+    // The disk fills while the last block of the file is written out, which QSettings does without
+    // looking at the result: the choice saved before stays whole.
+    void fullDiskKeepsTheSavedChoice()
+    {
+        MultiLanguage language(nullptr);
+        language.LoadSelectedLanguage();
+        BoxCloser boxes;
+        language.SelectLanguage(19);
+        const qint64 size = QFileInfo(language.m_languageFile).size();
+        language.SelectLanguage(4);
+        const QByteArray before = readAll(language.m_languageFile);
+        {
+            quvarin::test::FileSizeLimit disk(rlim_t(size - 1));
+            QVERIFY(disk.isActive());
+            language.SelectLanguage(19);
+        }
+        QCOMPARE(readAll(language.m_languageFile), before);
+        QCOMPARE(storedIndex(language.m_languageFile), 4);
     }
 
     void storedChoiceIsRead_data()

@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "inireader.h"
 #include "testmain.h"
 
@@ -338,6 +339,55 @@ private slots:
         const QByteArray log = readAll(logFile());
         QVERIFY(log.contains("could not"));
         QVERIFY(!log.contains(secret));
+    }
+
+    // The disk fills while the last block of the new file is written out, which QSettings does
+    // without looking at the result: a save says it failed and the file keeps its bytes; a
+    // migration keeps the older file.
+    void fullDiskKeepsTheSettings_data()
+    {
+        QTest::addColumn<bool>("migration");
+        QTest::newRow("save") << false;
+        QTest::newRow("migration") << true;
+    }
+    void fullDiskKeepsTheSettings()
+    {
+        QFETCH(bool, migration);
+        const QString kept = migration ? oldFile() : newFile();
+        const QByteArray old = "[General]\nLastPort=ttyOLD\nWeatherRateCode=7\nExtra=kept\n";
+        // The same settings written where there is room give the size to cut at.
+        QVERIFY(writeFileByHand(kept, old));
+        qint64 size = 0;
+        {
+            // A migration writes as the settings are made.
+            CSettings settings;
+            if (!migration) {
+                settings.m_shareEmailAddress = QStringLiteral("teacher@school.org");
+                QVERIFY(settings.SaveSettings());
+            }
+            size = QFileInfo(newFile()).size();
+        }
+        QVERIFY(size > old.size());
+        QVERIFY(QFile::remove(newFile()));
+        QVERIFY(writeFileByHand(kept, old));
+
+        {
+            std::unique_ptr<CSettings> settings;
+            quvarin::test::FileSizeLimit disk(rlim_t(size - 1));
+            QVERIFY(disk.isActive());
+            settings = std::make_unique<CSettings>();
+            if (!migration) {
+                settings->m_shareEmailAddress = QStringLiteral("teacher@school.org");
+                QVERIFY(!settings->SaveSettings());
+            }
+        }
+        QCOMPARE(readAll(kept), old);
+        const QStringList expected = migration ? QStringList { "SV4Settings.ini", "SV4Settings.qsf" }
+                                               : QStringList { "SV4Settings.qsf" };
+        QCOMPARE(QDir(configFolder())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .filter("SV4"),
+            expected);
     }
 
     void fileIsOwnerOnlyAfterEverySave()

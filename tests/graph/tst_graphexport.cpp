@@ -1,6 +1,7 @@
 // The graph's CSV export: the bytes under a decimal-point and a decimal-comma locale (read back
 // by python3's csv module), the header rules, the cells of late, fractional and missing series,
 // the chosen file name, and what the user is told when writing or launching fails.
+#include "filesizelimit.h"
 #include "graphfixture.h"
 #include "scriptedfiledialog.h"
 #include "testmain.h"
@@ -311,7 +312,7 @@ private slots:
         // A folder that does not exist: nothing written, nothing launched.
         dialogs.answer(m_dir->filePath(QStringLiteral("missing/out.CSV")));
         graph->OnExportGraph();
-        QCOMPARE(f.prompt.texts(), QStringList { "Saving file failed." });
+        QCOMPARE(f.prompt.texts(), QStringList { "Saving file failed.\nNo such file or directory" });
         QVERIFY(m_launcher.m_urls.isEmpty());
 
         // The desktop cannot open the file (the offscreen platform opens none): it stays written.
@@ -330,6 +331,48 @@ private slots:
         QBuffer readOnly;
         readOnly.open(QIODevice::ReadOnly);
         QVERIFY(!graphexport::writeCsv(&readOnly, *graph, QLocale::c()));
+    }
+
+    // The disk fills while the last block of the file is written out, which Qt's save file does
+    // only as it commits: the export says it failed and why, launches nothing, and the file there
+    // before keeps its bytes.
+    void diskFullInTheLastBlock_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::newRow("file smaller than a write block") << 40;
+        // The rows gathered after the first large write fill less than a block.
+        QTest::newRow("file larger than a write block") << 25600;
+    }
+    void diskFullInTheLastBlock()
+    {
+        QFETCH(int, samples);
+        GraphFixture f;
+        const int a = f.series(5, QVector<double>(samples, 2.5), 1.0);
+        CGraphWindow *graph = f.graph();
+        graph->AddPlot(namedPlot(a, QStringLiteral("A"), QString()));
+        ScriptedFileDialog dialogs;
+        const QString probe = m_dir->filePath(QStringLiteral("probe.CSV"));
+        dialogs.answer(probe);
+        graph->OnExportGraph();
+        const qint64 size = QFileInfo(probe).size();
+        QVERIFY(samples < 1000 ? size < 16 * 1024 : size > 16 * 1024);
+        m_launcher.m_urls.clear();
+
+        const QString path = m_dir->filePath(QStringLiteral("lesson.CSV"));
+        const QByteArray old("Time,A\r\n0,1\r\n");
+        QVERIFY(writeAll(path, old));
+        dialogs.answer(path);
+        {
+            FileSizeLimit disk(rlim_t(size - 1));
+            QVERIFY(disk.isActive());
+            graph->OnExportGraph();
+        }
+        QCOMPARE(f.prompt.texts(), QStringList { "Saving file failed.\nFile too large" });
+        QCOMPARE(f.prompt.m_requests.first().kind, CPrompt::Warning);
+        QCOMPARE(readFile(path), old);
+        QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("lesson*") }, QDir::Files),
+            QStringList { QStringLiteral("lesson.CSV") });
+        QVERIFY(m_launcher.m_urls.isEmpty());
     }
 
 private:

@@ -2,6 +2,7 @@
 // frame and bands, column envelopes against a per-sample reference walk, the no-value marker,
 // plot styles and error bars, bars, marked points, titles, the compare view, paint modes,
 // rescale flags, and the copy, image-file and print paths (real PNG and PDF files).
+#include "filesizelimit.h"
 #include "graphfixture.h"
 #include "graphreferencewalk.h"
 #include "paintrecorder.h"
@@ -628,6 +629,34 @@ private slots:
         QFile after(path);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), before);
+    }
+
+    // The disk fills while the last block of the picture is written out, which Qt's save file
+    // does only as it commits: the save fails and the picture there before keeps its bytes.
+    void imageFileOnAFullDisk()
+    {
+        GraphFixture f;
+        CGraphWindow *graph = f.graph();
+        QList<int> keys { f.series(1, { 1, 3, 2, 5, 4 }) };
+        graph->AddPlotsFromKeyArray(keys);
+        graph->resize(640, 480);
+        QTemporaryDir dir;
+        const QString probe = dir.filePath(QStringLiteral("probe.png"));
+        QVERIFY(graph->SaveGraphImage(probe));
+        const qint64 size = QFileInfo(probe).size();
+        QVERIFY(size > 0);
+
+        const QString path = dir.filePath(QStringLiteral("graph.png"));
+        const QByteArray old("an older picture");
+        QVERIFY(writeAll(path, old));
+        {
+            quvarin::test::FileSizeLimit disk(rlim_t(size - 1));
+            QVERIFY(disk.isActive());
+            QVERIFY(!graph->SaveGraphImage(path));
+        }
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(QDir(dir.path()).entryList({ QStringLiteral("graph*") }, QDir::Files),
+            QStringList { QStringLiteral("graph.png") });
     }
 
     void print_data()

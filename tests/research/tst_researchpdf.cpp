@@ -739,41 +739,41 @@ private slots:
         QCOMPARE(m_prompt.m_requests.size(), 1);
         QCOMPARE(m_prompt.m_requests[0].kind, CPrompt::Warning);
         QCOMPARE(m_prompt.m_requests[0].title, QStringLiteral("Save Research PDF"));
-        QCOMPARE(m_prompt.m_requests[0].text, QStringLiteral("Could not create the PDF file."));
+        QCOMPARE(m_prompt.m_requests[0].text,
+            QStringLiteral("Could not create the PDF file.\nNo such file or directory"));
         QCOMPARE(m_prompt.m_requests[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(w->m_values.created_pdf, QStringLiteral("/earlier/report.pdf"));
         QVERIFY(!QFileInfo::exists(configFolder() + QStringLiteral("/Research/research.md")));
         QVERIFY(m_opened.m_urls.isEmpty());
     }
 
-    // A disk that fills while the report is written: no report is claimed, none is opened, and a
-    // report already at that path stays whole.
-    void fullDiskWarnsAndKeepsTheEarlierFile()
+    // The disk fills while the last block of the report is written out, which the printer does
+    // without looking at the result: the report there before keeps its bytes, nothing is opened
+    // and the research does not name the file.
+    void fullDiskKeepsTheEarlierReport()
     {
-        const QString path = m_out.filePath(QStringLiteral("full.pdf"));
-        QFile earlier(path);
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write("the earlier report");
-        earlier.close();
+        const qint64 size = QFileInfo(write(full(), QStringLiteral("probe.pdf"))).size();
+        QVERIFY(size > 0);
+        m_prompt.reset();
+        m_opened.m_urls.clear();
+        const QString path = m_out.filePath(QStringLiteral("kept.pdf"));
+        const QByteArray old("%PDF-1.4 an earlier report\n%%EOF\n");
+        QVERIFY(quvarin::test::writeAll(path, old));
         ResearchValues v = full();
         v.created_pdf = QStringLiteral("/earlier/report.pdf");
         auto w = window(v);
         {
-            quvarin::test::FileSizeLimit limit(4096);
-            QVERIFY(limit.isActive());
+            quvarin::test::FileSizeLimit disk(rlim_t(size - 1));
+            QVERIFY(disk.isActive());
             w->exportToPDFFile(path);
         }
-        QCOMPARE(m_prompt.m_requests.size(), 1);
-        QCOMPARE(m_prompt.m_requests[0].kind, CPrompt::Warning);
-        QCOMPARE(m_prompt.m_requests[0].title, QStringLiteral("Save Research PDF"));
-        QVERIFY2(m_prompt.m_requests[0].text.startsWith(QStringLiteral("The PDF file could not be saved: ")),
-            qPrintable(m_prompt.m_requests[0].text));
-        QVERIFY(earlier.open(QIODevice::ReadOnly));
-        QCOMPARE(earlier.readAll(), QByteArray("the earlier report"));
-        QCOMPARE(QDir(m_out.path()).entryList({ QStringLiteral("full.pdf*") }), QStringList { "full.pdf" });
+        QCOMPARE(quvarin::test::readAll(path), old);
+        QCOMPARE(m_prompt.texts(),
+            QStringList { QStringLiteral("Could not create the PDF file.\nFile too large") });
         QCOMPARE(w->m_values.created_pdf, QStringLiteral("/earlier/report.pdf"));
-        QVERIFY(!QFileInfo::exists(configFolder() + QStringLiteral("/Research/research.md")));
         QVERIFY(m_opened.m_urls.isEmpty());
+        QCOMPARE(QDir(m_out.path()).entryList({ QStringLiteral("kept*") }, QDir::Files),
+            QStringList { "kept.pdf" });
     }
 
     void openFailureSaysWhereTheFileIs()

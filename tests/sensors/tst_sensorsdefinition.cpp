@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "testmain.h"
 
 #include "app/paths.h"
@@ -332,6 +333,30 @@ private slots:
         m_store->Save();
         QVERIFY(QFileInfo(storePath()).isDir());
         QCOMPARE(m_store->GetTotalNewDefinedSensors(), 3);
+    }
+
+    // The disk fills while the last block is written out, which Qt's save file does only as it
+    // commits: the file there before stays whole.
+    void fullDiskKeepsTheFile()
+    {
+        storeWithThreeSensors();
+        const QByteArray before = quvarin::test::readAll(storePath());
+        QString name = QStringLiteral("Renamed");
+        QString unit = QStringLiteral("u");
+        m_store->SetSensorInfo(1, name, unit, 0, 5, 0, 1);
+        // The same entries written where there is room give the size to cut at.
+        m_store->Save();
+        const qint64 size = QFileInfo(storePath()).size();
+        QVERIFY(size > 0 && quvarin::test::readAll(storePath()) != before);
+        QVERIFY(quvarin::test::writeAll(storePath(), before));
+        {
+            quvarin::test::FileSizeLimit disk(rlim_t(size - 1));
+            QVERIFY(disk.isActive());
+            m_store->Save();
+        }
+        QCOMPARE(quvarin::test::readAll(storePath()), before);
+        QCOMPARE(QDir(configFolder()).entryList({ QStringLiteral("Defined Sensors*") }, QDir::Files),
+            QStringList { QStringLiteral("Defined Sensors.ds") });
     }
 
     // Points that define no usable scale leave the derived values as they were.

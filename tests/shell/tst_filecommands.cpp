@@ -657,6 +657,92 @@ private slots:
         QVERIFY(readAll(path).size() > 1000);
     }
 
+    // The disk fills while the last block of the file is written out, the block Qt's save file
+    // writes only as it is committed: a file smaller than one block always ends so. The lesson
+    // saved before keeps every byte, the box names the real reason, nothing says "saved" and
+    // leaving still asks about the unsaved runs.
+    void diskFullInTheLastBlockKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("samples");
+        for (const char *command : { "save", "tool save", "save as", "mobile" }) {
+            const QString file = QLatin1String(command) == QLatin1String("mobile")
+                ? QStringLiteral("lesson.qvd")
+                : QStringLiteral("lesson.swk");
+            QTest::addRow("%s, smaller than a write block", command)
+                << QString::fromLatin1(command) << file << 4;
+            QTest::addRow("%s, larger than a write block", command)
+                << QString::fromLatin1(command) << file << 2000;
+        }
+    }
+    void diskFullInTheLastBlockKeepsTheOldFile()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, file);
+        QFETCH(int, samples);
+        constexpr qint64 kWriteBlock = 16 * 1024;
+        const MultiActionKeyType key = command == QLatin1String("save as") ? MA_SAVE_AS
+            : command == QLatin1String("mobile")                           ? MA_EXPORT_TO_MOBILE
+                                                                           : MA_SAVE;
+        const QList<MultiAction *> &actions = command.startsWith(QLatin1String("tool"))
+            ? m_window->m_basicActions
+            : m_window->m_fileMenuActions;
+        QAction *action = nullptr;
+        for (MultiAction *candidate : actions)
+            action = !action && candidate->getKey() == key ? candidate : action;
+        QVERIFY(action);
+        const QString lesson = pathOf(QStringLiteral("lesson.swk"));
+        // Runs the command as the user would, the file named by the dialog or by the last save.
+        const auto runCommand = [&](const QString &target) {
+            saver()->m_CurrentFilePath = key == MA_SAVE ? target : lesson;
+            if (key != MA_SAVE)
+                m_dialogs->answer(target);
+            manager().m_pHistoryWindow->Restore(true);
+            manager().setHasDataToSave(true);
+            m_window->updateActions();
+            action->trigger();
+        };
+
+        const QString path = pathOf(file);
+        addRun(QStringLiteral("Run 1"), samples);
+        runCommand(path);
+        const QByteArray old = readAll(path);
+        QVERIFY(!old.isEmpty());
+        addRun(QStringLiteral("Run 2"), samples);
+        // The same content written where there is room gives the size to cut it at.
+        const QString probe = pathOf(QStringLiteral("probe.") + QFileInfo(file).suffix());
+        runCommand(probe);
+        const qint64 size = QFileInfo(probe).size();
+        QVERIFY(samples < 100 ? size < kWriteBlock : size > kWriteBlock + 1);
+        QVERIFY(m_prompt.m_requests.isEmpty());
+
+        QSignalSpy toasts(hub(), &CSorvantaSignals::ShowToast);
+        {
+            FileSizeLimit disk(rlim_t(size - 1));
+            QVERIFY(disk.isActive());
+            runCommand(path);
+        }
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(
+            QDir(m_home->path()).entryList({ QStringLiteral("lesson*") }, QDir::Files), QStringList { file });
+        QCOMPARE(m_prompt.texts(),
+            QStringList { kSaveFailed + QLatin1Char('\n') + QDir::toNativeSeparators(path)
+                + QStringLiteral("\nFile too large") });
+        QVERIFY(toasts.isEmpty());
+        QVERIFY(manager().hasDataToSave());
+        m_window->updateActions();
+        QVERIFY(action->isEnabled());
+
+        // Leaving asks about the runs.
+        m_prompt.reset();
+        m_prompt.m_answers = { QMessageBox::Cancel };
+        m_window->m_pExitAction->trigger();
+        QCOMPARE(m_prompt.texts(), QStringList { kSaveQuestion });
+        QVERIFY(!m_window->m_pLandingPage->isVisible());
+        QCOMPARE(runNames(), (QStringList { QStringLiteral("Run 1"), QStringLiteral("Run 2") }));
+    }
+
     // Export to Mobile, then opening the file gives the same runs and values.
     void exportToMobileThenOpen()
     {

@@ -325,19 +325,43 @@ private slots:
     }
 
     // The export refused by a full disk: the "Save failed" box names the file and the reason, and
-    // the file keeps its old bytes.
+    // the file keeps its old bytes. The disk may fill early, or only while the last block is
+    // written out, which Qt's save file does as it is committed.
+    void exportWriteFailureSaysSo_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<bool>("lastBlock");
+        QTest::newRow("full early") << 2000 << false;
+        QTest::newRow("full in the last block, file smaller than a block") << 0 << true;
+        QTest::newRow("full in the last block, file larger than a block") << 2500 << true;
+    }
     void exportWriteFailureSaysSo()
     {
+        QFETCH(int, samples);
+        QFETCH(bool, lastBlock);
         CDataFolder *run = data()->GetDataFolder(addRun());
         CDataBranch *series = data()->GetDataBranch(run->getFirstDataBranchKey());
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < samples; ++i)
             series->AddSample(8 + i, 22.0);
+        rlim_t limit = 256;
+        if (lastBlock) {
+            // The same run written where there is room, under the same file name.
+            QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("probe")));
+            const QString probe = m_home->filePath(QStringLiteral("probe/shared.qvs"));
+            m_fileDialogs->answer(probe);
+            share(run->m_Key, { nameGroup(QStringLiteral("Table 3")), choose(false) });
+            const qint64 size = QFileInfo(probe).size();
+            QVERIFY(samples > 1000 ? size > 16 * 1024 : size < 16 * 1024);
+            limit = rlim_t(size - 1);
+            QVERIFY(m_prompt.m_requests.isEmpty());
+            m_fileDialogs->m_requests.clear();
+        }
         const QString chosen = m_home->filePath(QStringLiteral("shared.qvs"));
         const QByteArray old("shared last week\n");
         QVERIFY(writeAll(chosen, old));
         m_fileDialogs->answer(chosen);
         {
-            FileSizeLimit disk(256);
+            FileSizeLimit disk(limit);
             QVERIFY(disk.isActive());
             share(run->m_Key, { nameGroup(QStringLiteral("Table 3")), choose(false) });
         }

@@ -67,6 +67,14 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A disk that takes nothing.
+class RefusingDevice : public QIODevice
+{
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
+
 } // namespace
 
 // The video window's workspace block and the copy of its video beside the workspace file.
@@ -314,6 +322,20 @@ private slots:
         else
             QCOMPARE(windows.first()->m_videoPath, video);
         QCOMPARE(fileBytes(video), fileBytes(m_video));
+    }
+
+    // A save the disk refuses asks no window for its block: no video is copied beside a
+    // workspace file that was never written, and the window keeps its video.
+    void refusedSaveCopiesNoVideo()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_videoPath = m_video;
+        w->m_userVideoPath = m_video;
+        RefusingDevice disk;
+        QVERIFY(disk.open(QIODevice::WriteOnly));
+        QCOMPARE(CWorkspaceSaver::getInstance()->writeWorkspace(m_manager.get(), &disk), -2);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(w->m_videoPath, m_video);
     }
 
     void missingVideoKeepsWindow()

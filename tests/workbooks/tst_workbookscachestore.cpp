@@ -1,4 +1,5 @@
 #include "childprocess.h"
+#include "filesizelimit.h"
 #include "testmain.h"
 #include "workbookstorefixture.h"
 
@@ -269,6 +270,46 @@ private slots:
         QCOMPARE(jsonShape(path).value("videos"), QString("list\t[{\"file\": \"v.mp4\", \"title\": \"Clip\"}]"));
         // No folder: nothing written, empty path.
         QCOMPARE(c->creatUploadJson(record("nofolder")), QString());
+    }
+
+    // The disk fills while the last block of a side file is written out, which Qt's save file does
+    // only as it commits: the file there before keeps its bytes, and a caller that hands the file
+    // on gets none.
+    void sideFileOnAFullDisk_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("store date") << "store";
+        QTest::newRow("upload setup") << "upload";
+    }
+    void sideFileOnAFullDisk()
+    {
+        QFETCH(QString, file);
+        CWorkbook *w = record("w1");
+        w->m_title = "Forces";
+        QVERIFY(QDir().mkpath(c->m_savedFolder + "/w1"));
+        const bool upload = file == "upload";
+        const QString path
+            = upload ? c->m_savedFolder + "/w1/workbook.json" : c->m_workbooksFolder + "/store.json";
+        // The path handed on, or, for a file nobody is handed, the one written.
+        const auto write = [&] {
+            if (upload)
+                return c->creatUploadJson(w);
+            c->saveStoreUpdateInfo();
+            return path;
+        };
+        QCOMPARE(write(), path);
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY(size > 0);
+        const QByteArray old("{\"kept\": true}");
+        QVERIFY(writeFile(path, old));
+        {
+            FileSizeLimit disk(rlim_t(size - 1));
+            QVERIFY(disk.isActive());
+            QCOMPARE(write(), upload ? QString() : path);
+        }
+        QCOMPARE(readFile(path), old);
+        const QString name = QFileInfo(path).fileName();
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList({ name + "*" }, QDir::Files), QStringList { name });
     }
 
     // --- store operations -----------------------------------------------------------------------

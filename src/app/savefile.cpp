@@ -1,0 +1,131 @@
+#include "app/savefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cerrno>
+
+namespace
+{
+
+// INI files keep every value as text: lists are compared as lists, anything else as its text.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.userType() == QMetaType::QStringList || b.userType() == QMetaType::QStringList)
+        return a.toStringList() == b.toStringList();
+    return a.toString() == b.toString();
+}
+
+} // namespace
+
+qint64 CSaveFile::writeData(const char *data, qint64 len)
+{
+    // Cleared here so that the reason read below is this call's, not an older one's.
+    errno = 0;
+    const qint64 written = QSaveFile::writeData(data, len);
+    if (written != len)
+        noteFailure(errno);
+    return written;
+}
+
+bool CSaveFile::commit()
+{
+    if (isOpen() && !m_failed) {
+        errno = 0;
+        if (!flush())
+            noteFailure(errno);
+        else if (error() != QFileDevice::NoError)
+            noteFailure(0);
+    }
+    if (m_failed) {
+        // Dropped now rather than at destruction: the old file must not be replaced.
+        cancelWriting();
+        QSaveFile::commit();
+        return false;
+    }
+    errno = 0;
+    if (!QSaveFile::commit()) {
+        noteFailure(errno);
+        return false;
+    }
+    return true;
+}
+
+void CSaveFile::noteFailure(int systemError)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    // A write cut short leaves the file's error without words (Qt's own "Unknown error").
+    const bool fileHasWords = error() != QFileDevice::NoError && errorString() != QFile().errorString();
+    if (fileHasWords)
+        m_failureText = errorString();
+    else if (systemError != 0)
+        m_failureText = qt_error_string(systemError);
+    else if (error() != QFileDevice::NoError)
+        m_failureText = errorString();
+}
+
+bool saveIniFile(const QString &path, const std::function<void(QSettings &)> &write, QString *failure)
+{
+    const auto fail = [failure](const QString &reason) {
+        if (failure)
+            *failure = reason;
+        return false;
+    };
+    const QFileInfo target(path);
+    // As QSettings would, the folder is made when missing.
+    QDir().mkpath(target.absolutePath());
+    // Beside the file, so that the copy meets the same disk; owner-only, as the file may hold a key.
+    QTemporaryDir scratch(
+        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral("-XXXXXX"));
+    if (!scratch.isValid())
+        return fail(scratch.errorString());
+    const QString draft = scratch.filePath(QStringLiteral("draft.ini"));
+    const QString check = scratch.filePath(QStringLiteral("check.ini"));
+    if (target.exists()) {
+        QFile old(path);
+        if (!old.copy(draft))
+            return fail(old.errorString());
+    }
+    QVariantMap meant;
+    {
+        QSettings file(draft, QSettings::IniFormat);
+        write(file);
+        file.sync();
+        if (file.status() != QSettings::NoError)
+            return fail(QStringLiteral("The settings could not be written."));
+        for (const QString &key : file.allKeys())
+            meant.insert(key, file.value(key));
+    }
+    // Read again under a name QSettings has not seen: what the disk holds, not what it keeps in memory.
+    QFile drafted(draft);
+    if (!drafted.copy(check))
+        return fail(drafted.errorString());
+    {
+        const QSettings written(check, QSettings::IniFormat);
+        const QStringList keys = written.allKeys();
+        if (written.status() != QSettings::NoError || keys.size() != meant.size())
+            return fail(QStringLiteral("The settings were not written completely."));
+        for (const QString &key : keys) {
+            if (!meant.contains(key) || !sameValue(meant.value(key), written.value(key)))
+                return fail(QStringLiteral("The settings were not written completely."));
+        }
+    }
+    QFile complete(draft);
+    if (!complete.open(QIODevice::ReadOnly))
+        return fail(complete.errorString());
+    const QByteArray bytes = complete.readAll();
+    // Every line QSettings writes ends with a line end: without one the last line was cut.
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        return fail(QStringLiteral("The settings were not written completely."));
+    CSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    file.write(bytes);
+    if (!file.commit())
+        return fail(file.failureText());
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSaveFile>
+
+#include <functional>
+
+class QSettings;
+
+// A QSaveFile that puts the new file in place of the old one only once every byte written has
+// reached it. QSaveFile::commit() writes out its last buffered block inside close() without
+// looking at the result, so a full disk (or a file size limit) would replace the old file with a
+// cut one and report success.
+class CSaveFile : public QSaveFile
+{
+public:
+    using QSaveFile::QSaveFile;
+
+    // Hides QSaveFile::commit(): flushes, checks every write so far and only then renames. On a
+    // failure the temporary file is dropped, the old file stays as it was and failureText() says
+    // why.
+    bool commit();
+
+    // Why the new file could not be written, in the system's words; empty while nothing failed.
+    QString failureText() const { return m_failureText; }
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override;
+
+private:
+    // Keeps the first failure's reason: the file's own words, else the system error of the call.
+    void noteFailure(int systemError);
+
+    QString m_failureText;
+    bool m_failed = false;
+};
+
+// Writes an INI file through QSettings, whose sync() replaces the file in the same unchecked way.
+// The values go to a scratch copy of the file first, which is read back under another name and
+// compared with what was meant; only a complete copy is put in place, through CSaveFile. False
+// leaves the file as it was, with the reason in *failure.
+bool saveIniFile(
+    const QString &path, const std::function<void(QSettings &)> &write, QString *failure = nullptr);
