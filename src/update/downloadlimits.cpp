@@ -51,6 +51,12 @@ void CTransferWatch::count(qint64 received)
         end(TransferStop::TooLarge);
 }
 
+bool CTransferWatch::cutShort() const
+{
+    const QVariant announced = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    return announced.isValid() && m_received < announced.toLongLong();
+}
+
 void CTransferWatch::checkHeaders()
 {
     if (hasUnaskedEncoding(*m_reply))

@@ -54,6 +54,9 @@ public:
     // Bytes the owner has read from the reply so far, in all.
     void count(qint64 received);
     TransferStop stop() const { return m_stop; }
+    // The reply ended with fewer bytes than it announced. Qt may finish a reply whose connection
+    // closed early without an error, so the owner asks this once it has read the last bytes.
+    bool cutShort() const;
 
 private:
     void end(TransferStop why);

@@ -440,9 +440,10 @@ void CHTTPFileDownload::httpFinished()
     const bool statusOk = !status.isValid() || (status.toInt() >= 200 && status.toInt() < 300);
     const CTransferWatch *watch = CTransferWatch::of(reply);
     const bool withinLimits = !watch || watch->stop() == TransferStop::None;
+    const bool complete = !watch || !watch->cutShort();
     const bool written = !m_writeFailed && m_pFile->flush();
     bool committed = true;
-    if (reply->error() == QNetworkReply::NoError && statusOk && written && withinLimits) {
+    if (reply->error() == QNetworkReply::NoError && statusOk && written && withinLimits && complete) {
         m_pFile->close();
         committed = !m_commitWhenDone || commit();
         if (committed) {
@@ -476,6 +477,8 @@ QString CHTTPFileDownload::failureCause(const QNetworkReply &reply, bool written
     case TransferStop::None:
         break;
     }
+    if (reply.error() == QNetworkReply::NoError && watch && watch->cutShort())
+        return tr("The update server's answer was incomplete.");
     // Ended by neither the user nor a limit of this downloader: say so, not that the server was slow.
     if (reply.error() == QNetworkReply::OperationCanceledError)
         return tr("The download was cancelled.");

@@ -10,7 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-namespace quvarin::test {
+namespace quvarin::test
+{
 
 class FakeUpdateServer
 {
@@ -31,6 +32,7 @@ public:
 
     QString tlsRoot() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_tlsPort); }
     QString plainRoot() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_plainPort); }
+    qint64 processId() const { return m_process.processId(); }
     QString caFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
     QString filesDir() const { return m_dir.filePath(QStringLiteral("files")); }
 

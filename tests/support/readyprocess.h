@@ -7,7 +7,8 @@
 #include <QProcess>
 #include <QStringList>
 
-namespace quvarin::test {
+namespace quvarin::test
+{
 
 class ReadyProcess
 {
@@ -43,6 +44,8 @@ public:
             return {};
         return words.mid(1);
     }
+
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     QProcess m_process;

@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sched.h>
 #include <sys/resource.h>
 
 using quvarin::test::FakeUpdateServer;
@@ -41,6 +42,50 @@ int closedPort()
 } // namespace
 
 Q_DECLARE_METATYPE(CDownloadLimits)
+
+// Every thread of the given processes on the first CPU this one may use, until it goes.
+class OneCpu
+{
+public:
+    explicit OneCpu(const QList<qint64> &pids)
+    {
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        m_pinned = true;
+        for (qint64 pid : pids) {
+            const QStringList tids
+                = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            for (const QString &tid : tids) {
+                cpu_set_t before;
+                if (sched_getaffinity(tid.toInt(), sizeof before, &before) != 0
+                    || sched_setaffinity(tid.toInt(), sizeof one, &one) != 0) {
+                    m_pinned = false;
+                    continue;
+                }
+                m_threads.append({ tid.toInt(), before });
+            }
+        }
+    }
+    ~OneCpu()
+    {
+        for (const auto &thread : qAsConst(m_threads))
+            sched_setaffinity(thread.first, sizeof thread.second, &thread.second);
+    }
+    bool pinned() const { return m_pinned && !m_threads.isEmpty(); }
+
+private:
+    QList<QPair<pid_t, cpu_set_t>> m_threads;
+    bool m_pinned = false;
+};
 
 class TestHTTPFileDownload : public QObject
 {
@@ -134,7 +179,8 @@ private slots:
         m_download->downloadFile(QUrl(url(false, "/second.bin")), true);
         QTRY_COMPARE_WITH_TIMEOUT(m_finished->count(), 2, 60000);
         QCOMPARE(m_finished->at(1).at(0).toBool(), true);
-        QCOMPARE(readFile(CHTTPFileDownload::targetPath(QUrl(url(false, "/second.bin")))), QByteArray("second"));
+        QCOMPARE(
+            readFile(CHTTPFileDownload::targetPath(QUrl(url(false, "/second.bin")))), QByteArray("second"));
         QCOMPARE(m_canceled->count(), 0);
     }
 
@@ -197,7 +243,8 @@ private slots:
             QCOMPARE(tlsBox.kind, CPrompt::Warning);
             QCOMPARE(tlsBox.title, QStringLiteral("HTTP"));
             QCOMPARE(tlsBox.buttons, QMessageBox::StandardButtons(QMessageBox::Abort));
-            QVERIFY2(tlsBox.text.startsWith("One or more SSL errors has occurred: "), qPrintable(tlsBox.text));
+            QVERIFY2(
+                tlsBox.text.startsWith("One or more SSL errors has occurred: "), qPrintable(tlsBox.text));
             expected << tlsBox.text;
         }
         if (showProgress)
@@ -283,6 +330,27 @@ private slots:
         QVERIFY(!QFile::exists(m_download->partPath()));
     }
 
+    // Qt may finish a reply whose connection closed before the announced size without an error,
+    // when it sees the close together with the last bytes: a cut installer must never pass. On
+    // one CPU the server sends all it has and closes before this side reads, as on a busy machine.
+    void cutShortNeverPasses()
+    {
+        const OneCpu oneCpu({ QCoreApplication::applicationPid(), m_server.processId() });
+        QVERIFY(oneCpu.pinned());
+        for (int i = 0; i < 40; ++i) {
+            const QString address = url(
+                false, QStringLiteral("/cut/%1/%2/cut.bin").arg(200000 + i * 4099).arg(100000 + i * 997));
+            const QString path = CHTTPFileDownload::targetPath(QUrl(address));
+            m_download->downloadFile(QUrl(address), true);
+            QVERIFY(QTest::qWaitFor([&] { return !m_download->isDownloading(); }, 60000));
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_download->partPath()), 60000);
+            QVERIFY2(!QFile::exists(path), qPrintable(QStringLiteral("attempt %1").arg(i)));
+            QCOMPARE(m_finished->count(), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->texts().size(), 40, 60000);
+        QCOMPARE(m_prompt->texts().filter(QStringLiteral("Download failed!")).size(), 40);
+    }
+
     // A server that stalls, trickles, sends more than the limit (announced or not) or compresses
     // what it sends ends the transfer as a failure, soon, and leaves no file.
     void limitsEndTheTransfer_data()
@@ -304,7 +372,8 @@ private slots:
         const CDownloadLimits rate { 1000, 1 << 20, 0, 100, 1000 };
         for (bool progress : { true, false }) {
             const char *suffix = progress ? " with progress" : " silent";
-            QTest::addRow("no answer%s", suffix) << url(false, "/stall/installer.bin") << quiet << progress << stopped;
+            QTest::addRow("no answer%s", suffix)
+                << url(false, "/stall/installer.bin") << quiet << progress << stopped;
             QTest::addRow("stops after the headers%s", suffix)
                 << url(true, "/stall/headers/installer.bin") << quiet << progress << stopped;
             QTest::addRow("announces too much%s", suffix)
@@ -316,8 +385,9 @@ private slots:
             QTest::addRow("trickles under the least rate%s", suffix)
                 << url(true, "/trickle/100/100000/installer.bin") << rate << progress << tooSlow;
             // 256 MiB of zeros in 256 KiB of gzip: counted as sent, it stays under the limit of 4 MiB.
-            QTest::addRow("compressed%s", suffix) << url(false, "/gzipbomb/268435456/installer.bin")
-                                                  << CDownloadLimits { 60000, 4 << 20 } << progress << encoding;
+            QTest::addRow("compressed%s", suffix)
+                << url(false, "/gzipbomb/268435456/installer.bin") << CDownloadLimits { 60000, 4 << 20 }
+                << progress << encoding;
         }
     }
     void limitsEndTheTransfer()
@@ -347,7 +417,8 @@ private slots:
             qPrintable(QString::number(PeakMemory::bytes() - before)));
         QTest::qWait(100);
         QCOMPARE(m_finished->count() + m_canceled->count(), 0);
-        QCOMPARE(m_prompt->texts(), showProgress ? QStringList { "Download failed!\n" + cause } : QStringList());
+        QCOMPARE(
+            m_prompt->texts(), showProgress ? QStringList { "Download failed!\n" + cause } : QStringList());
         QVERIFY(!QFile::exists(m_download->partPath()));
         QVERIFY(!QFile::exists(m_download->filePath()));
     }
