@@ -227,6 +227,11 @@ void CSensorsCalibration::setISECalibration(int index, int iseIndex)
     m_records[size_t(index)].m_valueOffset = r.m_valueOffset;
 }
 
+bool CSensorsCalibration::carbonDioxideRunComplete() const
+{
+    return m_host && m_host->calibrationRunCount() >= kNdirAveragedValues;
+}
+
 void CSensorsCalibration::setSensorCalibrationValues(const CalibrationValues &values, int index)
 {
     log_file(typeLine(values.m_type));
@@ -335,9 +340,9 @@ void CSensorsCalibration::setSensorCalibrationValues(const CalibrationValues &va
                 m_host->resetEmbeddedSensorCalibration(values.m_port);
             return;
         }
-        const int count = m_host ? m_host->calibrationRunCount() : 0;
-        if (count < kNdirAveragedValues)
+        if (!carbonDioxideRunComplete())
             return;
+        const int count = m_host->calibrationRunCount();
         double sum = 0.0;
         for (int i = count - kNdirAveragedValues; i < count; ++i)
             sum += m_host->calibrationRunValue(i);

@@ -104,6 +104,9 @@ public:
     void RestoreDefaults();
     void RestoreSensorDefault(int index);
     void setSensorCalibrationValues(const CalibrationValues &values, int index);
+    // Whether the CO2 calibration run holds enough values for an offset; a calibration from a
+    // shorter run changes no offset.
+    bool carbonDioxideRunComplete() const;
     void setISECalibration(int index, int iseIndex);
 
     // A copy of record index; outside 0..231 a default record.

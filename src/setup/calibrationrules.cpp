@@ -111,7 +111,7 @@ QString assembleRunPoints(CalibrationValues::Type type, const PointEntry &entry,
     return QString();
 }
 
-RunStates::Finish RunStates::runFinished()
+RunStates::Finish RunStates::runFinished(bool runComplete)
 {
     if (!m_running)
         return Finish::Ignored;
@@ -119,6 +119,10 @@ RunStates::Finish RunStates::runFinished()
     if (m_stopRequested)
         return Finish::Close;
     if (m_type == CalibrationValues::CarbonDioxideRun) {
+        if (!runComplete) {
+            m_tooShort = true;
+            return Finish::TooShort;
+        }
         m_calibrated = true;
         return Finish::Calibrated;
     }

@@ -51,7 +51,7 @@ QString assembleRunPoints(CalibrationValues::Type type, const PointEntry &entry,
 class RunStates
 {
 public:
-    enum class Finish { Ignored, Close, Calibrated, PointsReady };
+    enum class Finish { Ignored, Close, Calibrated, TooShort, PointsReady };
 
     explicit RunStates(CalibrationValues::Type type = CalibrationValues::CarbonDioxideRun)
         : m_type(type)
@@ -63,16 +63,23 @@ public:
     bool calibrated() const { return m_calibrated; }
     bool stopRequested() const { return m_stopRequested; }
     bool firstPointLocked() const { return m_firstPointLocked; }
+    // The last CO2 run ended without enough values to calibrate; until the next run starts.
+    bool tooShort() const { return m_tooShort; }
 
     void setCalibrated(bool calibrated) { m_calibrated = calibrated; }
     void runRequested() { m_stopRequested = false; }
     void stopRequested() { m_stopRequested = true; }
     void lockFirstPoint() { m_firstPointLocked = true; }
-    void runStarted() { m_running = true; }
+    void runStarted()
+    {
+        m_running = true;
+        m_tooShort = false;
+    }
     void disconnected() { m_running = false; }
-    // The logger's run end: close (the user cancelled), calibrated (type 7) or points editable.
-    // Ignored without a run of the dialog: a CO2 calibration needs the run's values.
-    Finish runFinished();
+    // The logger's run end: close (the user cancelled), calibrated (type 7 with a complete run),
+    // too short (type 7 without one: nothing is calibrated) or points editable. Ignored without a
+    // run of the dialog: a CO2 calibration needs the run's values.
+    Finish runFinished(bool runComplete);
     // A start button press while idle, running or calibrated (type 7): start, stop or close.
     enum class Press { Start, Stop, Close, CloseAndStop, SendPoints, Nothing };
     Press startPressed() const;
@@ -83,6 +90,7 @@ private:
     bool m_calibrated = false;
     bool m_stopRequested = false;
     bool m_firstPointLocked = false;
+    bool m_tooShort = false;
 };
 
 // The colorimeter dialog's stages: knob stage, calibration run requested, in progress, done.

@@ -99,7 +99,7 @@ void CCalibrationRunDialog::setMessages(
     m_idleMessage = idle;
     m_runningMessage = running;
     m_doneMessage = done;
-    m_spareMessage = spare; // shown in no state
+    m_spareMessage = spare; // shown after a run too short to calibrate
 }
 
 void CCalibrationRunDialog::setParams(int sensorId, int channel, int runDuration, bool calibrated,
@@ -162,6 +162,18 @@ void CCalibrationRunDialog::updateUI()
         setLayoutWidgetsVisible(ui->titlesLayout, false, false);
         setLayoutWidgetsVisible(ui->Point1Layout, false, false);
         setLayoutWidgetsVisible(ui->Point2Layout, false, false);
+    } else if (m_states.tooShort()) {
+        // Nothing was calibrated: the user may run the calibration again (the spare text says
+        // how) or close.
+        ui->startPushButton->setText(tr("Calibrate"));
+        ui->pushButton2->setText(tr("Close"));
+        ui->pushButton2->show();
+        ui->messageLabel->setText(
+            tr("The CO2 sensor was not calibrated: the run ended before enough readings "
+               "were collected. The sensor keeps its calibration.")
+            + QLatin1Char('\n') + m_spareMessage);
+        ui->runProgressBar->hide();
+        ui->runProgressBar->setValue(0);
     } else {
         ui->startPushButton->setText(tr("Calibrate"));
         ui->pushButton2->hide();
@@ -266,7 +278,10 @@ void CCalibrationRunDialog::onRunFinished()
 void CCalibrationRunDialog::finishRun()
 {
     using Finish = calibration::RunStates::Finish;
-    switch (m_states.runFinished()) {
+    // The table takes an offset only from a run with enough values: a shorter one is not told
+    // as calibrated.
+    const CSensorsCalibration *calibrations = table();
+    switch (m_states.runFinished(calibrations && calibrations->carbonDioxideRunComplete())) {
     case Finish::Ignored:
         return;
     case Finish::Close:
@@ -278,6 +293,8 @@ void CCalibrationRunDialog::finishRun()
         updateUI();
         sendCalibration();
         return;
+    case Finish::TooShort:
+        break;
     case Finish::PointsReady:
         setLayoutWidgetsEnabled(ui->titlesLayout, true);
         setLayoutWidgetsEnabled(ui->Point1Layout, true);

@@ -21,11 +21,12 @@ struct CDownloadLimits {
     qint64 minBytesPerWindow = 0;
     int rateWindowMs = 60000;
 
-    // The update feed is a short XML text; an installer may be large, so it is held to a least
-    // rate (1 KiB/s over any minute) rather than to a deadline; a picture is small.
+    // The update feed is a short XML text. An installer may be large and a picture may come over
+    // a slow school link, so both are held to a least rate (1 KiB/s over any minute) rather than
+    // to a deadline; a picture is capped at a few MiB.
     static CDownloadLimits feed() { return { 30000, 4 * MiB, 60000 }; }
     static CDownloadLimits installer() { return { 60000, 1024 * MiB, 0, 60 * KiB, 60000 }; }
-    static CDownloadLimits picture() { return { 60000, 4 * MiB, 120000 }; }
+    static CDownloadLimits picture() { return { 60000, 4 * MiB, 0, 60 * KiB, 60000 }; }
 };
 
 class QNetworkReply;
@@ -75,4 +76,3 @@ private:
     // (elapsed ms, bytes received) one rate window back and since.
     QList<QPair<qint64, qint64>> m_samples;
 };
-

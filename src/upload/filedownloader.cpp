@@ -37,18 +37,23 @@ CFileDownLoader::CFileDownLoader(QUrl &url, const CDownloadLimits &limits, QObje
 void CFileDownLoader::fileDownloaded(QNetworkReply *reply)
 {
     CTransferWatch *watch = CTransferWatch::of(reply);
-    // Kept after a network error too: the body is then whatever the reply holds. A transfer
-    // ended for a limit gives nothing.
-    if (watch && watch->stop() != TransferStop::None) {
-        m_data.clear();
-    } else {
+    // Only a whole picture counts as downloaded: a broken transfer, an error page or a transfer
+    // ended for a limit fails and keeps nothing.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool statusOk = !status.isValid() || (status.toInt() >= 200 && status.toInt() < 300);
+    const auto withinLimits = [watch] { return !watch || watch->stop() == TransferStop::None; };
+    bool whole = reply->error() == QNetworkReply::NoError && statusOk && withinLimits();
+    if (whole) {
         m_data += reply->readAll();
-        if (watch) {
+        if (watch)
             watch->count(m_data.size());
-            if (watch->stop() != TransferStop::None)
-                m_data.clear();
-        }
+        whole = withinLimits();
     }
     reply->deleteLater();
-    emit downloaded();
+    if (whole) {
+        emit downloaded();
+    } else {
+        m_data.clear();
+        emit failed();
+    }
 }

@@ -9,9 +9,10 @@
 
 class QNetworkReply;
 
-// Fetches one file with a single GET, sent at construction. The file is a small picture (the
-// user's avatar): a server that stalls, trickles past the deadline, sends more than a few MiB or
-// an encoding that was not asked for gives an empty download.
+// Fetches one file with a single GET, sent at construction. The file is a picture (the user's
+// avatar): downloaded() comes when it arrived whole. A server that stalls, sends slower than the
+// least rate, more than a few MiB or an encoding that was not asked for, a broken transfer or an
+// error status give failed() instead, with no data kept.
 class CFileDownLoader : public QObject
 {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
 
 signals:
     void downloaded();
+    void failed();
 
 private slots:
     void fileDownloaded(QNetworkReply *reply);

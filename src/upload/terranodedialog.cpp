@@ -1,5 +1,6 @@
 #include "upload/terranodedialog.h"
 
+#include "app/failurecause.h"
 #include "app/multiaction.h"
 #include "app/sorvantawindow.h"
 #include "core/logicmanager.h"
@@ -99,10 +100,8 @@ void TerranodeDialog::ServerReplied(bool ok, bool networkError, const QString &c
         done(0);
         return;
     }
-    QString status = networkError ? tr("Network error.") : tr("Authentification failed.");
-    if (!cause.isEmpty())
-        status += QLatin1Char('\n') + cause;
-    ui->StatusLabel->setText(status);
+    ui->StatusLabel->setText(
+        withCause(networkError ? tr("Network error.") : tr("Authentification failed."), cause));
     ui->StatusLabel->show();
     if (!cause.isEmpty()) {
         // The form's fixed height has room for one line only: the dialog grows to show the cause.

@@ -1,5 +1,6 @@
 #include "upload/xmlrpc.h"
 
+#include "app/failurecause.h"
 #include "app/settings.h"
 #include "app/sorvantaapp.h"
 #include "app/sorvantasignals.h"
@@ -323,9 +324,11 @@ void XMLRPC::FaultReponse(int code, const QString &message, QNetworkReply *reply
     // -32300 is a transport fault: the call ended before an answer could be read.
     if (code == -32300 || (reply && reply->error() != QNetworkReply::NoError)) {
         // The transport fault's text is then the list of certificate errors.
-        const QString cause = reply && reply->error() == QNetworkReply::SslHandshakeFailedError
-            ? tr("The server's certificate could not be verified: %1").arg(message)
-            : QString();
+        QString cause;
+        if (reply && reply->error() == QNetworkReply::SslHandshakeFailedError)
+            cause = tr("The server's certificate could not be verified: %1").arg(message);
+        else if (reply && hasUnaskedEncoding(*reply))
+            cause = MaiaXmlRpcClient::unaskedEncodingText();
         emit ValidationReplied(false, true, cause);
     } else if (code == 2) {
         emit ValidationReplied(false, false);
@@ -345,6 +348,8 @@ void XMLRPC::DownloadUserAvatar(QUrl url)
     delete m_pAvatarLoader;
     m_pAvatarLoader = new CFileDownLoader(url, this);
     connect(m_pAvatarLoader, &CFileDownLoader::downloaded, this, &XMLRPC::AvatarDownLoaded);
+    // A failed picture brings no bytes: its place is left empty.
+    connect(m_pAvatarLoader, &CFileDownLoader::failed, this, &XMLRPC::AvatarDownLoaded);
 }
 
 void XMLRPC::AvatarDownLoaded()

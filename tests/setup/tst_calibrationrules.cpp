@@ -181,15 +181,28 @@ private slots:
         s.runRequested();
         s.runStarted();
         QCOMPARE(s.startPressed(), RunStates::Press::Stop);
-        QCOMPARE(s.runFinished(), RunStates::Finish::Calibrated);
+        QCOMPARE(s.runFinished(true), RunStates::Finish::Calibrated);
         QVERIFY(s.calibrated());
         QCOMPARE(s.startPressed(), RunStates::Press::Close);
+
+        // A run without enough values calibrates nothing: Calibrate runs it again.
+        RunStates cut(CalibrationValues::CarbonDioxideRun);
+        cut.runRequested();
+        cut.runStarted();
+        QCOMPARE(cut.runFinished(false), RunStates::Finish::TooShort);
+        QVERIFY(!cut.calibrated() && cut.tooShort());
+        QCOMPARE(cut.startPressed(), RunStates::Press::Start);
+        cut.runRequested();
+        cut.runStarted();
+        QVERIFY(!cut.tooShort());
+        QCOMPARE(cut.runFinished(true), RunStates::Finish::Calibrated);
+        QVERIFY(cut.calibrated());
 
         RunStates cancelled(CalibrationValues::CarbonDioxideRun);
         cancelled.runRequested();
         cancelled.runStarted();
         cancelled.stopRequested();
-        QCOMPARE(cancelled.runFinished(), RunStates::Finish::Close);
+        QCOMPARE(cancelled.runFinished(false), RunStates::Finish::Close);
         QVERIFY(!cancelled.calibrated());
 
         RunStates lost(CalibrationValues::CarbonDioxideRun);
@@ -198,7 +211,7 @@ private slots:
         QVERIFY(!lost.running());
         QCOMPARE(lost.startPressed(), RunStates::Press::Start);
         // A run end after the disconnect calibrates nothing.
-        QCOMPARE(lost.runFinished(), RunStates::Finish::Ignored);
+        QCOMPARE(lost.runFinished(true), RunStates::Finish::Ignored);
         QVERIFY(!lost.calibrated());
     }
 
@@ -207,7 +220,7 @@ private slots:
         RunStates s(CalibrationValues::TwoPointRun);
         QCOMPARE(s.startPressed(), RunStates::Press::SendPoints);
         s.runStarted();
-        QCOMPARE(s.runFinished(), RunStates::Finish::PointsReady);
+        QCOMPARE(s.runFinished(false), RunStates::Finish::PointsReady);
         QVERIFY(!s.calibrated());
     }
 

@@ -101,6 +101,7 @@ private:
 const QString kIdle = QStringLiteral("Place the sensor in open air");
 const QString kRunning = QStringLiteral("The sensor is calibrating, please wait");
 const QString kDone = QStringLiteral("The sensor is now calibrated");
+const QString kSpare = QStringLiteral("CO2 process has stopped. Click on Calibrate to start the calibration");
 
 } // namespace
 
@@ -116,7 +117,7 @@ class TestCalibrationRun : public QObject
         int catalogueIndex, CalibrationValues::Type type, bool calibrated = false, int channel = 2)
     {
         auto *d = new CCalibrationRunDialog(f.m_window.get());
-        d->setMessages(kIdle, kRunning, kDone, QStringLiteral("  "));
+        d->setMessages(kIdle, kRunning, kDone, kSpare);
         const CSensorParametersInfo &r = f.catalogue()->record(catalogueIndex);
         d->setParams(r.m_dravionId, channel, type == CalibrationValues::CarbonDioxideRun ? 180 : 10,
             calibrated, 0, type, r.m_measurements[0].m_unit);
@@ -216,6 +217,69 @@ private slots:
         QCOMPARE(int(f.table()->record(index).m_type), 7);
         QTest::mouseClick(d->ui->startPushButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 20000);
+    }
+
+    // A run that ends with fewer values than the offset needs (the logger fell silent, or a stop
+    // from elsewhere) calibrates nothing and says so; the user runs it again or closes.
+    void carbonDioxideRunTooShort_data()
+    {
+        QTest::addColumn<bool>("runAgain");
+        QTest::newRow("run again") << true;
+        QTest::newRow("close") << false;
+    }
+    void carbonDioxideRunTooShort()
+    {
+        QFETCH(bool, runAgain);
+        const int index = runRecord(CalibrationValues::CarbonDioxideRun, 1);
+        f.place(index, 2);
+        const SensorCalibrationInfo before = f.table()->record(index);
+        QPointer<CCalibrationRunDialog> d = openRun(index, CalibrationValues::CarbonDioxideRun);
+        QTest::mouseClick(d->ui->startPushButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(d->states().running(), 20000);
+        f.setup()->m_CalibrationSampleCount = 180;
+        for (int i = 0; i < 24; ++i)
+            f.controller()->m_DataManager.m_CalibrationRunValues.Add(300.0);
+        m_answerer->store(2, 300.0, 23);
+        QTRY_COMPARE_WITH_TIMEOUT(d->ui->currentReadingEdit1->text(), QStringLiteral("300"), 20000);
+        m_answerer->end();
+        QTRY_VERIFY_WITH_TIMEOUT(!d->states().running(), 20000);
+
+        const QString message = d->ui->messageLabel->text();
+        QVERIFY2(message.contains(QStringLiteral("not calibrated"))
+                && message.contains(QStringLiteral("keeps its calibration")) && message.endsWith(kSpare),
+            qPrintable(message));
+        QVERIFY(message != kDone);
+        QVERIFY(!d->states().calibrated());
+        QVERIFY(m_order.isEmpty());
+        QCOMPARE(f.table()->record(index).m_rawOffset, before.m_rawOffset);
+        QCOMPARE(f.table()->record(index).m_time, before.m_time);
+        QCOMPARE(d->ui->startPushButton->text(), QStringLiteral("Calibrate"));
+        QVERIFY(d->ui->pushButton2->isVisible());
+        QCOMPARE(d->ui->pushButton2->text(), QStringLiteral("Close"));
+        QVERIFY(!d->ui->runProgressBar->isVisible());
+        d->resize(623, 344);
+        QVERIFY(d->grab().save(
+            CalibrationFixture::reviewFolder() + QStringLiteral("/calibration_run_too_short.png")));
+
+        if (!runAgain) {
+            QTest::mouseClick(d->ui->pushButton2, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 20000);
+            QVERIFY(m_order.isEmpty());
+            return;
+        }
+        QTest::mouseClick(d->ui->startPushButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_answerer->runs.load(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->states().running(), 20000);
+        QCOMPARE(d->ui->messageLabel->text(), kRunning);
+        QVERIFY(!d->ui->pushButton2->isVisible());
+        for (int i = 0; i < 25; ++i)
+            f.controller()->m_DataManager.m_CalibrationRunValues.Add(400.0);
+        m_answerer->end();
+        QTRY_COMPARE_WITH_TIMEOUT(m_order, (QStringList { "modified 7", "on" }), 20000);
+        QCOMPARE(d->ui->messageLabel->text(), kDone);
+        QCOMPARE(f.table()->record(index).m_rawOffset, 20.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->waiting(), 20000);
+        d->close();
     }
 
     void cancelDuringRun()

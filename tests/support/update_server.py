@@ -15,6 +15,9 @@ a test CA made here by the openssl command (DIR/ca.pem is the CA to trust). Spec
   /stall/<what>               "headers": a 200 announcing 1000 bytes, 10 of them, then silence;
                               anything else: no answer at all
   /trickle/<ms>/<bytes>       that many bytes (announced), one every <ms> milliseconds
+  /steady/<rate>/<bytes>      that many bytes (announced) at a steady <rate> bytes a second
+  /partial/<sent>/<name>      the file <name>, announced whole; the connection closes after <sent>
+  /status/<code>/<name>       the file <name> with the HTTP status <code>
   /gzipbomb/<bytes>           that many zeros, gzip-compressed, sent as Content-Encoding gzip
                               whatever the client asked for
   /echo/accept-encoding       the request's Accept-Encoding header as the body ("none" without)
@@ -121,6 +124,30 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             elif self.path.startswith("/trickle/"):
                 rest = self.path.split("/")
                 self.stream(int(rest[3]), 1, int(rest[2]) / 1000.0)
+            elif self.path.startswith("/steady/"):
+                rest = self.path.split("/")
+                self.stream_steady(int(rest[3]), int(rest[2]))
+            elif self.path.startswith("/partial/"):
+                rest = self.path.split("/", 3)
+                with open(os.path.join(FILES, rest[3]), "rb") as f:
+                    body = f.read()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.write(body[:int(rest[2])])
+                self.wfile.flush()
+                self.close_connection = True
+            elif self.path.startswith("/status/"):
+                rest = self.path.split("/", 3)
+                with open(os.path.join(FILES, rest[3]), "rb") as f:
+                    body = f.read()
+                self.send_response(int(rest[2]))
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
             elif self.path.startswith("/gzipbomb/"):
                 body = gzip_of_zeros(int(parts[2]))
                 self.send_response(200)
@@ -161,6 +188,24 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             sent += len(piece)
             if pause:
                 time.sleep(pause)
+
+
+    def stream_steady(self, size, rate):
+        # Paced by the clock, not by sleeps alone: the rate holds however long each write takes.
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        block = bytes(range(256)) * (1 + size // 256)
+        start = time.monotonic()
+        sent = 0
+        while sent < size:
+            due = min(size, int(rate * (time.monotonic() - start)) + 1)
+            if due > sent:
+                self.wfile.write(block[sent:due])
+                self.wfile.flush()
+                sent = due
+            time.sleep(0.01)
 
 
 class Server(http.server.ThreadingHTTPServer):

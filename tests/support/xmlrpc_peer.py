@@ -9,8 +9,9 @@ request it records.
                           "hugeunsized" (8 MiB without a Content-Length), "endless" (zeros
                           without a Content-Length, as fast as they go, until the client leaves),
                           "html" (a web page), "redirect" (a 302 to a login page), "junk"
-                          (binary bytes) or "gzipbomb" (1 GiB of zeros gzip-compressed, sent as
-                          Content-Encoding gzip whatever was asked for)
+                          (binary bytes), "gzipbomb" (1 GiB of zeros gzip-compressed, sent as
+                          Content-Encoding gzip whatever was asked for) or "gzip" (a login's
+                          answer, gzip-compressed and sent as such whatever was asked for)
   xmlrpc_peer.py plain    http.server's file handler, which has no POST
 """
 import datetime
@@ -121,8 +122,13 @@ def serve_raw(mode):
                 for _ in range(4096):  # 4 GiB at most: the client leaves long before
                     self.wfile.write(block)
                 return
-            if mode == "gzipbomb":
-                body = BOMB[0]
+            if mode in ("gzipbomb", "gzip"):
+                if mode == "gzipbomb":
+                    body = BOMB[0]
+                else:
+                    answer = xmlrpc.client.dumps(({"name": "Name of ann", "avatar": ""},), methodresponse=True)
+                    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+                    body = packer.compress(answer.encode()) + packer.flush()
                 self.send_response(200)
                 self.send_header("Content-Type", "text/xml")
                 self.send_header("Content-Encoding", "gzip")

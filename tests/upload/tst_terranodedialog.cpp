@@ -152,8 +152,8 @@ private slots:
         QVERIFY(!f->upload->m_loggedIn);
     }
 
-    // An answer that is no XML-RPC reply, or a fault the login does not know, ends the wait as a
-    // network error that says so; the user can try again.
+    // An answer that is no XML-RPC reply, one that cannot be read, or a fault the login does not
+    // know ends the wait as a network error that says so; the user can try again.
     void unreadableAnswer_data()
     {
         QTest::addColumn<QString>("mode"); // a raw peer's mode, or "fault" from the platform
@@ -164,6 +164,9 @@ private slots:
         QTest::newRow("junk") << "junk" << invalid;
         QTest::newRow("xml, not xml-rpc") << "notrpc" << invalid;
         QTest::newRow("unknown fault") << "fault" << QStringLiteral("The server answered with the fault code 5.");
+        // A login answer sent compressed although nobody asked for it.
+        QTest::newRow("compressed") << "gzip"
+                                    << QStringLiteral("The server's answer came in an encoding that was not asked for.");
     }
     void unreadableAnswer()
     {

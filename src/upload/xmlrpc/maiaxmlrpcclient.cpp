@@ -82,6 +82,11 @@ QString MaiaXmlRpcClient::tooLargeText()
     return tr("The server's answer is too large.");
 }
 
+QString MaiaXmlRpcClient::unaskedEncodingText()
+{
+    return tr("The server's answer came in an encoding that was not asked for.");
+}
+
 void MaiaXmlRpcClient::abandon(QNetworkReply *reply, const QString &why)
 {
     if (!m_pendingCalls.contains(reply) || m_abandoned.contains(reply))
@@ -118,7 +123,7 @@ QNetworkReply *MaiaXmlRpcClient::call(const QString &method, const QList<QVarian
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, tooLarge] {
         // Compressed bytes would be counted before they grow: only what was asked for is read.
         if (hasUnaskedEncoding(*reply))
-            abandon(reply, tr("The server's answer came in an encoding that was not asked for."));
+            abandon(reply, unaskedEncodingText());
         else
             tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });

@@ -52,6 +52,9 @@ public:
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
     qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
+    // The transport fault's text of an answer that came in an encoding that was not asked for.
+    static QString unaskedEncodingText();
+
 signals:
     void sslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
 
