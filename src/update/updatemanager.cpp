@@ -1,6 +1,7 @@
 #include "update/updatemanager.h"
 
 #include "app/failurecause.h"
+#include "app/partialfiles.h"
 #include "app/settings.h"
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
@@ -141,10 +142,11 @@ QString CUpdateManager::feedPath()
 void CUpdateManager::removeStaleParts()
 {
     const QDir folder(QStandardPaths::writableLocation(QStandardPaths::DataLocation));
-    const QFileInfoList parts
-        = folder.entryInfoList({ QStringLiteral("*.part") }, QDir::Files | QDir::Hidden | QDir::System);
+    // Of any kind: a link is removed as itself, never followed.
+    const QFileInfoList parts = folder.entryInfoList(
+        { QStringLiteral("*.part") }, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &part : parts)
-        QFile::remove(part.absoluteFilePath());
+        removePartialEntry(part.absoluteFilePath());
 }
 
 QWidget *CUpdateManager::boxParent() const

@@ -8,23 +8,28 @@
 #include "workbooks/workbooksmanager.h"
 #include "workbooks/workbookzip.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLockFile>
 #include <QRegExp>
 #include <QSet>
+#include <QSysInfo>
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -148,6 +153,9 @@ const QString StagingName = QStringLiteral("copy");
 // Where an earlier version moved the side file aside while it extracted the data file.
 const QString OldBackupName = QStringLiteral("saveWorkbook.j_backup");
 
+// Beside each saved workbook's folder while a save or recovery of it runs.
+const QString LockSuffix = QStringLiteral(".lock");
+
 // rename(2) replaces a file of the same name in one step, which QFile::rename does not.
 bool replaceFile(const QString &from, const QString &to)
 {
@@ -264,20 +272,123 @@ void recoverSavedFolder(const QString &folder)
         replaceFile(backup, own);
 }
 
-// One save or recovery of a saved workbook at a time, also across program instances: a lock
-// file beside its folder. Null when another holds it or it cannot be made.
-std::unique_ptr<QLockFile> lockSavedFolder(const QString &folder)
+// What may not hold a lock file's name: a link is removed as itself and never followed, an
+// empty folder goes, and a folder with something in it is moved aside under a hidden name, so
+// nothing in it is lost and nothing of it is listed. Anything else but a plain file is removed.
+void clearLockName(const QByteArray &path)
 {
-    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
-    // Only a lock whose process is gone is taken over, however long a save's copies take.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
-        return lock;
-    log_file((lock->error() == QLockFile::LockFailedError ? QStringLiteral("Workbook folder in use by another save: ")
-                                                          : QStringLiteral("Workbook folder cannot be locked: "))
-        + folder);
-    return nullptr;
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(path.constData());
+        return;
+    }
+    if (::rmdir(path.constData()) == 0 || (errno != ENOTEMPTY && errno != EEXIST))
+        return;
+    const QFileInfo named(QFile::decodeName(path));
+    const QString aside = join(named.path(),
+        QLatin1Char('.') + named.fileName() + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128));
+    if (replaceFile(named.filePath(), aside))
+        log_file(QStringLiteral("A folder at a workbook's lock name was moved aside: ") + aside);
 }
+
+// The holder's machine, from a lock file in the layout QLockFile writes (process id, program,
+// host name, one a line), which earlier versions held and this one writes too.
+QString lockHolderHost(int fd)
+{
+    char text[1024];
+    const ssize_t size = ::pread(fd, text, sizeof text, 0);
+    const QList<QByteArray> lines = QByteArray(text, int(qMax<ssize_t>(size, 0))).split('\n');
+    // The host name counts once its line has ended: the holder may still be writing it.
+    return lines.size() > 3 ? QString::fromUtf8(lines.at(2)).trimmed() : QString();
+}
+
+// The path, not followed, is the file open at fd.
+bool namesFile(const QByteArray &path, int fd)
+{
+    struct stat opened;
+    struct stat named;
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// One save or recovery of a saved workbook at a time, also across program instances and
+// machines that share the store: an exclusive flock(2) on a file beside its folder. The kernel,
+// or the network file system's lock manager, lets go of it however its process ends, so a save
+// that was killed never leaves the workbook locked; the file goes when the save ends.
+class SavedFolderLock
+{
+public:
+    ~SavedFolderLock()
+    {
+        // Removed while still held, so whoever opens the name next makes a new file; only while
+        // the name is still this file.
+        if (namesFile(m_path, m_fd))
+            ::unlink(m_path.constData());
+        ::close(m_fd);
+    }
+    // Null when another holds it (*busy, and *host names the holder's machine when its file
+    // does) or it cannot be made.
+    static std::unique_ptr<SavedFolderLock> take(
+        const QString &folder, bool *busy = nullptr, QString *host = nullptr)
+    {
+        const QByteArray path = QFile::encodeName(folder + LockSuffix);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            clearLockName(path);
+            const int fd
+                = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+            if (fd < 0 && (errno == ELOOP || errno == EISDIR || errno == ENXIO))
+                continue;
+            if (fd < 0)
+                break;
+            struct stat held;
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+                ::close(fd);
+                continue;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                if (errno != EWOULDBLOCK) {
+                    ::close(fd);
+                    break;
+                }
+                const QString holder = lockHolderHost(fd);
+                ::close(fd);
+                if (busy)
+                    *busy = true;
+                if (host)
+                    *host = holder;
+                log_file(QStringLiteral("Workbook folder in use by another save: ") + folder
+                    + (holder.isEmpty() ? QString() : QStringLiteral(" on ") + holder));
+                return nullptr;
+            }
+            // The holder before may have removed the file between the open and the lock: only
+            // the file that still has the name counts.
+            if (!namesFile(path, fd)) {
+                ::close(fd);
+                continue;
+            }
+            const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
+                + QSysInfo::machineHostName().toUtf8() + '\n';
+            // Only tells who holds it: a lock whose file could not be written is held all the same.
+            if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, holder.constData(), size_t(holder.size()), 0) < 0)
+                log_file(QStringLiteral("Workbook lock file not written: ") + folder);
+            return std::unique_ptr<SavedFolderLock>(new SavedFolderLock(fd, path));
+        }
+        log_file(QStringLiteral("Workbook folder cannot be locked: ") + folder);
+        return nullptr;
+    }
+
+private:
+    SavedFolderLock(int fd, const QByteArray &path)
+        : m_fd(fd)
+        , m_path(path)
+    {
+    }
+    int m_fd;
+    QByteArray m_path;
+};
 
 // A number kept as its decimal digits in a JSON string.
 int decimalText(const QJsonValue &value)
@@ -526,16 +637,21 @@ bool CWorkbooksCache::clearStoreCache()
 
 QStringList CWorkbooksCache::getSavedWorkbooks()
 {
-    return listing(m_savedFolder, QDir::Dirs);
+    QStringList ids = listing(m_savedFolder, QDir::Dirs);
+    // A folder at a lock's name is no workbook.
+    ids.erase(
+        std::remove_if(ids.begin(), ids.end(), [](const QString &id) { return id.endsWith(LockSuffix); }),
+        ids.end());
+    return ids;
 }
 
 void CWorkbooksCache::recoverInterruptedSaves()
 {
-    const QStringList ids = listing(m_savedFolder, QDir::Dirs);
+    const QStringList ids = getSavedWorkbooks();
     for (const QString &id : ids) {
         const QString folder = workbookSaveDir(id);
         // A folder another instance holds is in the middle of its save.
-        const auto lock = folder.isEmpty() ? nullptr : lockSavedFolder(folder);
+        const auto lock = folder.isEmpty() ? nullptr : SavedFolderLock::take(folder);
         if (lock)
             recoverSavedFolder(folder);
     }
@@ -891,6 +1007,7 @@ QJsonObject CWorkbooksCache::savedHeader(CWorkbook *w) const
 
 bool CWorkbooksCache::saveWorkbook(CWorkbook *w)
 {
+    m_busyText.clear();
     if (!w || m_savedFolder.isEmpty() || !QDir().mkpath(m_savedFolder))
         return false;
     if (w->m_id.isEmpty())
@@ -906,7 +1023,15 @@ bool CWorkbooksCache::saveWorkbook(CWorkbook *w)
 
 bool CWorkbooksCache::saveLocked(CWorkbook *w, const QString &folder)
 {
-    const auto lock = lockSavedFolder(folder);
+    bool busy = false;
+    QString host;
+    const auto lock = SavedFolderLock::take(folder, &busy, &host);
+    if (busy)
+        m_busyText = host.isEmpty()
+            ? tr("This workbook is being saved elsewhere. Try again once that save has finished.")
+            : tr(
+                "This workbook is being saved on the computer \"%1\". Try again once that save has finished.")
+                  .arg(host);
     if (!lock)
         return false;
     if (!realFolder(folder))
@@ -1107,7 +1232,7 @@ bool CWorkbooksCache::unzipSavedDataFile(CWorkbook *w)
     const QString folder = workbookSaveDir(w->m_id);
     if (folder.isEmpty())
         return false;
-    const auto lock = lockSavedFolder(folder);
+    const auto lock = SavedFolderLock::take(folder);
     if (!lock)
         return false;
     recoverSavedFolder(folder);

@@ -79,6 +79,9 @@ public:
 
     // Store operations.
     bool saveWorkbook(CWorkbook *workbook);
+    // Why the last save failed when another save of the workbook, in another window or on
+    // another computer sharing the store, held it; empty otherwise.
+    QString busyText() const { return m_busyText; }
     CWorkbook *duplicateSavedWorkbook(CWorkbook *source);
     CWorkbook *loadSavedWorkbook(const QString &id);
     void loadGivenSavedWorkbook(CWorkbook *workbook);
@@ -117,4 +120,5 @@ private:
     bool saveLocked(CWorkbook *workbook, const QString &folder);
 
     QString m_root;
+    QString m_busyText;
 };

@@ -2,6 +2,7 @@
 
 #include "app/failurecause.h"
 #include "app/logfile.h"
+#include "app/partialfiles.h"
 #include "app/sorvantasignals.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbooknames.h"
@@ -20,6 +21,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -118,11 +120,9 @@ void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &p
     // kill leaves no file under the name that counts as present, and a failed transfer leaves
     // the earlier one.
     m_partPath = path + QLatin1String(PartSuffix);
-    // Whatever holds the partial name goes, a link (dangling or not) included, and the file is
-    // made new: the bytes never go through a link out of the store.
-    const QFileInfo stale(m_partPath);
-    if (stale.isSymLink() || stale.exists())
-        QFile::remove(m_partPath);
+    // Whatever holds the partial name goes, a link (dangling or not) or an empty folder included,
+    // and the file is made new: the bytes never go through a link out of the store.
+    removePartialEntry(m_partPath);
     m_pFile = new QFile(m_partPath);
     // Unbuffered: a write the disk refuses fails at once, not at a later flush.
     if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
@@ -552,10 +552,15 @@ void CWorkbooksDownloader::removeStaleParts(const QString &folder)
     const QStringList stores
         = QDir(folder).entryList({ QStringLiteral("WB*") }, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &store : stores) {
+        // Of any kind (a dangling link too); links are not followed into other folders.
         QDirIterator parts(folder + QLatin1Char('/') + store, CWorkbookFileDownloader::partNames(),
-            QDir::Files, QDirIterator::Subdirectories);
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        QStringList found;
         while (parts.hasNext())
-            QFile::remove(parts.next());
+            found << parts.next();
+        // The deepest first, so that a folder is looked at once what it held is gone.
+        std::for_each(found.crbegin(), found.crend(), removePartialEntry);
     }
 }
 

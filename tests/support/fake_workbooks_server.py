@@ -113,16 +113,20 @@ def form_parts(content_type, body):
     return {"defects": len(message.defects), "boundary": message.get_boundary(), "parts": parts}
 
 
+def wire_bytes(body, pad, compressed):
+    """A reply's body as it is sent: followed by pad blanks, gzip-compressed when asked."""
+    data = (body if isinstance(body, bytes) else body.encode("utf-8")) + b" " * pad
+    return gzip.compress(data) if compressed else data
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
     def log_message(self, *args):
         pass
 
-    def reply(self, status, body, pad=0, unsized=False, trickle=0.0, compressed=False, location=None):
-        data = (body if isinstance(body, bytes) else body.encode("utf-8")) + b" " * pad
-        if compressed:
-            data = gzip.compress(data)
+    def reply(self, status, body, pad=0, unsized=False, trickle=0.0, compressed=False, location=None, wire=None):
+        data = wire if wire is not None else wire_bytes(body, pad, compressed)
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         if compressed:
@@ -220,6 +224,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path == "/_control/script":
             with LOCK:
                 for path, replies in json.loads(body).items():
+                    for scripted in replies:
+                        # Made now, before the answer to this call: compressing a large body
+                        # takes long, and a client's deadline must not run while it does.
+                        if scripted.get("gzip"):
+                            scripted["wire"] = wire_bytes(scripted.get("body", '{"data":{}}'),
+                                                          int(scripted.get("pad", 0)), True)
                     SCRIPTS.setdefault(path, []).extend(replies)
             self.reply(200, "{}")
             return
@@ -254,7 +264,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(float(scripted["delay"]))
         self.reply(int(scripted.get("status", 200)), scripted.get("body", '{"data":{}}'),
                    int(scripted.get("pad", 0)), bool(scripted.get("unsized")), float(scripted.get("trickle", 0)),
-                   bool(scripted.get("gzip")), scripted.get("location"))
+                   bool(scripted.get("gzip")), scripted.get("location"), scripted.get("wire"))
 
 
 class Server(http.server.ThreadingHTTPServer):

@@ -2,6 +2,7 @@
 #include "update/updatemanager.h"
 
 #include "fakeupdateserver.h"
+#include "partialentries.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
 
@@ -10,6 +11,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -320,6 +323,28 @@ private slots:
         QVERIFY(parts().isEmpty());
         QCOMPARE(RecordingLauncher::readFile(installer), oldInstaller());
         QVERIFY(QFile::exists(CUpdateManager::feedPath()));
+    }
+
+    // The start's sweep of unfinished installer downloads removes whatever holds a partial name,
+    // never through a link: what lies outside stays as it was, and so do other files.
+    void sweepRemovesPartialEntries_data() { quvarin::test::addPartialEntryRows(); }
+    void sweepRemovesPartialEntries()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, gone);
+        QTemporaryDir outside;
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+        const QString entry = folder + "/quvarin-4.25.0.run.1a2b3c4d.part";
+        QVERIFY(quvarin::test::makePartialEntry(entry, kind, outside.path()));
+        writeOldInstaller(folder + "/quvarin-4.24.0.run");
+        CUpdateManager::removeStaleParts();
+        QCOMPARE(quvarin::test::entryAt(entry), !gone);
+        QVERIFY(quvarin::test::outsideIntact(outside.path()));
+        QCOMPARE(RecordingLauncher::readFile(folder + "/quvarin-4.24.0.run"), oldInstaller());
+        if (QFileInfo(entry).isSymLink())
+            QFile::remove(entry);
+        else
+            QDir(entry).removeRecursively();
     }
 
     // The bytes the server's /slow/ and /trickle/ paths send, the first `size` of them.

@@ -6,6 +6,7 @@
 #include "app/sorvantasignals.h"
 #include "childprocess.h"
 #include "fakeworkbooksserver.h"
+#include "lockholder.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
 #include "setup/checkablecombobox.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -582,6 +584,34 @@ private slots:
         QVERIFY(editor->m_needsSave && editor->ui->saveButton->isEnabled());
         QVERIFY(!editor->ui->publishButton->isEnabled() && !editor->ui->deleteButton->isEnabled());
         QVERIFY(editor->m_workbookId.isEmpty());
+    }
+
+    // A save of the same workbook running on another computer holds it: the message says where,
+    // and the edits stay unsaved until that save has ended.
+    void savedElsewhereSaysWhere()
+    {
+        CWorkbookEditDialog *editor = savedEditor();
+        QVERIFY(m_prompt->texts().isEmpty());
+        const QString folder = m_manager->m_pCache->workbookSaveDir(editor->m_workbookId);
+        const pid_t child = holdLockFile(folder + ".lock", lockFileText(4242, "quvarin", "lab-pc-07"));
+        QVERIFY(child > 0);
+        auto stopChild = qScopeGuard([child] { killChild(child); });
+        QTest::keyClicks(editor->ui->titleEdit, " again");
+        QVERIFY(editor->m_needsSave && editor->ui->saveButton->isEnabled());
+        QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
+        QCOMPARE(m_prompt->texts(),
+            QStringList {
+                "Error while saving workbook.\nThis workbook is being saved on the computer \"lab-pc-07\". "
+                "Try again once that save has finished." });
+        QVERIFY(editor->m_needsSave && editor->ui->saveButton->isEnabled());
+
+        stopChild.dismiss();
+        QCOMPARE(killChild(child), -SIGKILL);
+        QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
+        QCOMPARE(m_prompt->texts().size(), 1);
+        QVERIFY(!editor->m_needsSave);
+        QCOMPARE(m_manager->m_pCache->loadSavedWorkbook(editor->m_workbookId)->m_title,
+            QString("Free fall again"));
     }
 
     // The disk fills while the new document is copied in (the child's files may not grow past

@@ -1,5 +1,7 @@
 #include "childprocess.h"
 #include "filesizelimit.h"
+#include "lockholder.h"
+#include "partialentries.h"
 #include "testmain.h"
 #include "workbookstorefixture.h"
 
@@ -62,6 +64,15 @@ class TestWorkbooksCacheStore : public QObject
         const QString path = m_files->filePath(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         return mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+    }
+    // A save of "w1" killed once its staging folder was complete: "old" in place, "staged" ready.
+    static bool leaveStagedSave(const QString &folder)
+    {
+        return writeFile(folder + "/saveWorkbook.j", "{\"workbook_id\": \"w1\", \"document\": \"old.pdf\"}")
+            && writeFile(folder + "/old.pdf", "old")
+            && writeFile(
+                folder + "/copy/saveWorkbook.j", "{\"workbook_id\": \"w1\", \"document\": \"new.pdf\"}")
+            && writeFile(folder + "/copy/new.pdf", "staged");
     }
     // The document the folder's side file names, as it is on disk.
     QByteArray namedDocument(const QString &folder)
@@ -667,6 +678,9 @@ private slots:
         const int logBefore = logText().size();
         QVERIFY(!second.saveWorkbook(&mine));
         QVERIFY(logText().mid(logBefore).contains("in use by another save"));
+        QCOMPARE(second.busyText(),
+            "This workbook is being saved on the computer \"" + QSysInfo::machineHostName()
+                + "\". Try again once that save has finished.");
         QCOMPARE(namedDocument(folder), QByteArray("first document"));
         QVERIFY(QFileInfo(folder + "/copy/doc.pdf").isFile());
 
@@ -675,6 +689,122 @@ private slots:
         QVERIFY(second.saveWorkbook(&mine));
         QCOMPARE(namedDocument(folder), QByteArray("my document"));
         QVERIFY(!QFileInfo::exists(folder + "/copy"));
+    }
+
+    // A save killed while it held the workbook's lock, on another computer sharing the store, or
+    // here by a program that the next start finds under the same process id (each start in a
+    // fresh process-id namespace): the start's recovery finishes what it staged, and the next
+    // save goes through.
+    void leftLockIsTakenOver_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("save killed on another computer") << "killed elsewhere";
+        QTest::newRow("left on another computer by an earlier version") << "file elsewhere";
+        QTest::newRow("left here under this process id") << "same pid";
+    }
+    void leftLockIsTakenOver()
+    {
+        QFETCH(QString, left);
+        const QString folder = c->m_savedFolder + "/w1";
+        const QString lockFile = folder + ".lock";
+        const auto leaveLock = [&] {
+            const QByteArray elsewhere = lockFileText(4242, "quvarin", "lab-pc-07");
+            if (left == "killed elsewhere") {
+                const pid_t holder = holdLockFile(lockFile, elsewhere);
+                return holder > 0 && killChild(holder) == -SIGKILL;
+            }
+            return writeFile(lockFile, left == "same pid" ? ownLockFileText() : elsewhere);
+        };
+        QVERIFY(leaveStagedSave(folder));
+        QVERIFY(leaveLock());
+        restart();
+        QCOMPARE(treeOf(folder), (QStringList { "assets", "new.pdf", "saveWorkbook.j" }));
+        QCOMPARE(namedDocument(folder), QByteArray("staged"));
+
+        QVERIFY(leaveLock());
+        CWorkbook *w = record("w1");
+        w->m_dataFile = source("doc.pdf", "saved now");
+        QVERIFY(c->saveWorkbook(w));
+        QCOMPARE(c->busyText(), QString());
+        QCOMPARE(namedDocument(folder), QByteArray("saved now"));
+        QVERIFY(!entryAt(lockFile));
+    }
+
+    // A save that is running in another process, here or on another computer, still holds the
+    // workbook: a second save is refused, says where the first one runs when its lock file
+    // tells, and changes nothing, the holder's lock file included.
+    void liveSaveElsewhereRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("holder");
+        QTest::addColumn<QString>("message");
+        const QString wait = " Try again once that save has finished.";
+        QTest::newRow("on another computer") << lockFileText(4242, "quvarin",
+            "lab-pc-07") << "This workbook is being saved on the computer \"lab-pc-07\"." + wait;
+        QTest::newRow("holder not written yet")
+            << QByteArray() << "This workbook is being saved elsewhere." + wait;
+        QTest::newRow("holder half written")
+            << QByteArray("4242\nquvarin\nlab-p") << "This workbook is being saved elsewhere." + wait;
+    }
+    void liveSaveElsewhereRefuses()
+    {
+        QFETCH(QByteArray, holder);
+        QFETCH(QString, message);
+        const QString folder = c->m_savedFolder + "/w1";
+        CWorkbook *w = record("w1");
+        w->m_dataFile = source("doc.pdf", "first");
+        QVERIFY(c->saveWorkbook(w));
+        const pid_t child = holdLockFile(folder + ".lock", holder);
+        QVERIFY(child > 0);
+        auto stopChild = qScopeGuard([child] { killChild(child); });
+        w->m_dataFile = source("other.pdf", "second");
+        QVERIFY(!c->saveWorkbook(w));
+        QCOMPARE(c->busyText(), message);
+        QCOMPARE(namedDocument(folder), QByteArray("first"));
+        QCOMPARE(readFile(folder + ".lock"), holder);
+
+        stopChild.dismiss();
+        QCOMPARE(killChild(child), -SIGKILL);
+        QVERIFY(c->saveWorkbook(w));
+        QCOMPARE(c->busyText(), QString());
+        QCOMPARE(namedDocument(folder), QByteArray("second"));
+    }
+
+    // Whatever other than a file holds a lock's name does not block the workbook for good, is
+    // never followed out of the store, and is not listed as a saved workbook; what a folder
+    // there held is kept aside.
+    void lockNameHeldByOtherThanAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty folder") << "empty folder";
+        QTest::newRow("folder with a file") << "full folder";
+        QTest::newRow("dangling link") << "dangling link";
+        QTest::newRow("link to a file outside") << "file link";
+        QTest::newRow("link to a folder outside") << "folder link";
+    }
+    void lockNameHeldByOtherThanAFile()
+    {
+        QFETCH(QString, kind);
+        const QString folder = c->m_savedFolder + "/w1";
+        const QString outside = m_files->filePath("outside");
+        QVERIFY(makePartialEntry(folder + ".lock", kind, outside));
+        QVERIFY(leaveStagedSave(folder));
+        QCOMPARE(c->getSavedWorkbooks(), QStringList { "w1" });
+
+        restart();
+        QCOMPARE(namedDocument(folder), QByteArray("staged"));
+        CWorkbook *w = record("w1");
+        w->m_dataFile = source("doc.pdf", "saved now");
+        QVERIFY(c->saveWorkbook(w));
+        QCOMPARE(namedDocument(folder), QByteArray("saved now"));
+        QVERIFY(outsideIntact(outside));
+        QVERIFY(!entryAt(folder + ".lock"));
+        QCOMPARE(c->getSavedWorkbooks(), QStringList { "w1" });
+        QStringList aside;
+        for (const QString &name :
+            QDir(c->m_savedFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (name.startsWith(".w1.lock-"))
+                aside << treeOf(c->m_savedFolder + "/" + name);
+        QCOMPARE(aside, kind == "full folder" ? QStringList { "left" } : QStringList());
     }
 
     void duplicate()

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "fakeworkbooksserver.h"
+#include "partialentries.h"
 #include "scriptedprompt.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
@@ -498,6 +499,74 @@ private slots:
         QCOMPARE(QFileInfo::exists(target), targetExists);
         if (targetExists)
             QCOMPARE(readFile(target), QByteArray("outside"));
+    }
+
+    // Through the store's Download, with something left under the data file's partial name: the
+    // server's bytes never land outside the store, and the download ends as it would without it.
+    void storeDownloadOverWhatHoldsThePartialName_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("cause");
+        const QString notWorkbook = "The downloaded file is not a workbook.";
+        QTest::newRow("dangling link, not a workbook") << "dangling link"
+                                                       << "garbage?size=3000" << notWorkbook;
+        QTest::newRow("link to a file, not a workbook") << "file link"
+                                                        << "garbage?size=3000" << notWorkbook;
+        QTest::newRow("dangling link, whole workbook") << "dangling link"
+                                                       << "book.zip" << QString();
+        QTest::newRow("empty folder, whole workbook") << "empty folder"
+                                                      << "book.zip" << QString();
+    }
+    void storeDownloadOverWhatHoldsThePartialName()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, address);
+        QFETCH(QString, cause);
+        const QString zipPath = QDir(configFolder()).filePath("book.zip");
+        QVERIFY(makeZip(zipPath, { zipFile("workbook.json", "[{\"view_types\": 1}]") }));
+        m_server.serveFile("book.zip", readFile(zipPath));
+        QTemporaryDir outside;
+        const QString data = c->m_workbooksFolder + "/b1/data.file";
+        QVERIFY(makePartialEntry(data + ".part", kind, outside.path()));
+        CWorkbook *w = storeRecord("b1");
+        w->m_dataFile = plain(address);
+        m_manager->m_pStoreList->addWorkbook(w);
+        m_manager->downloadStoreWorkbook("b1");
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty(), 20000);
+        QVERIFY(!entryAt(outside.filePath("gone")));
+        QVERIFY(outsideIntact(outside.path()));
+        QVERIFY(!entryAt(data + ".part"));
+        if (cause.isEmpty()) {
+            QVERIFY(QFileInfo::exists(c->m_downloadFolder + "/b1/index.json"));
+            QTest::qWait(50);
+            QVERIFY(m_prompt->texts().isEmpty());
+            return;
+        }
+        QTRY_COMPARE(m_prompt->texts(), QStringList { "The workbook could not be downloaded\n" + cause });
+        QVERIFY(!QFileInfo::exists(data));
+    }
+
+    // The start's sweep removes what a stopped transfer left under a partial name, whatever it
+    // is, and never through a link: what lies outside stays as it was, and a file of a workbook
+    // that only ends in ".part" stays too.
+    void sweepRemovesPartialEntries_data() { addPartialEntryRows(); }
+    void sweepRemovesPartialEntries()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, gone);
+        QTemporaryDir outside;
+        const QStringList entries { c->m_workbooksFolder + "/s1/icon.png.part",
+            c->m_savedFolder + "/w1/data.file.part" };
+        for (const QString &entry : entries)
+            QVERIFY(makePartialEntry(entry, kind, outside.path()));
+        const QString asset = c->m_downloadFolder + "/s1/assets/notes.part";
+        QVERIFY(writeFile(asset, "a workbook's own"));
+        CWorkbooksDownloader::removeStaleParts(configFolder());
+        for (const QString &entry : entries)
+            QVERIFY2(entryAt(entry) != gone, qPrintable(entry));
+        QVERIFY(outsideIntact(outside.path()));
+        QCOMPARE(readFile(asset), QByteArray("a workbook's own"));
     }
 
     // A disk that refuses the bytes: the file goes, the failure is reported and the place is

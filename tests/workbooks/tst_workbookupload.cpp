@@ -262,7 +262,13 @@ private slots:
         QVERIFY(api->uploadWorkbook(w, file("pack.zip", "PK")));
         QTRY_COMPARE_WITH_TIMEOUT(uploaded.size(), 1, 30000);
         QCOMPARE(uploaded.first().first().toBool(), success);
-        QCOMPARE(m_prompt->texts(), box.isEmpty() ? QStringList() : QStringList { box });
+        // A failure's box comes from the event loop, after the signal.
+        if (box.isEmpty()) {
+            QTest::qWait(50);
+            QCOMPARE(m_prompt->texts(), QStringList());
+        } else {
+            QTRY_COMPARE(m_prompt->texts(), QStringList { box });
+        }
         QCOMPARE(w->m_id, finalId);
         QVERIFY(QFileInfo(m_manager->m_pCache->workbookSaveDir(finalId)).isDir());
         if (finalId != id)
@@ -297,7 +303,7 @@ private slots:
         QVERIFY(api->uploadWorkbook(workbook("s1"), file("pack.zip", "PK")));
         QTRY_COMPARE_WITH_TIMEOUT(uploaded.size(), 1, 15000);
         QCOMPARE(uploaded.first().first().toBool(), false);
-        QCOMPARE(m_prompt->texts(), QStringList { "The upload operation failed.\n" + cause });
+        QTRY_COMPARE(m_prompt->texts(), QStringList { "The upload operation failed.\n" + cause });
         QVERIFY(slotsEmpty());
     }
 

@@ -1,5 +1,6 @@
 #include "workbooks/ui/workbookeditdialog.h"
 
+#include "app/failurecause.h"
 #include "app/multilanguage.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
@@ -438,7 +439,9 @@ void CWorkbookEditDialog::on_saveButton_clicked()
     record->m_saved = true;
 
     if (!m_pManager->m_pCache || !m_pManager->m_pCache->saveWorkbook(record)) {
-        critical(tr("Error while saving workbook."));
+        // Another save of it holds the workbook: the second line says where.
+        critical(withCause(tr("Error while saving workbook."),
+            m_pManager->m_pCache ? m_pManager->m_pCache->busyText() : QString()));
         return;
     }
     m_needsSave = false;
