@@ -52,13 +52,25 @@ void CThreadWorker::InitProc(WorkFunction function, void *argument)
 void CThreadWorker::StartWork(int interval)
 {
     // Nothing to run yet: arming a loop now would leave it armed and block later requests.
-    if (!m_pWorkFunction || m_Busy.load())
+    if (!m_pWorkFunction)
         return;
-    if (!m_OneShot) {
-        if (m_Loop.load())
+    {
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        if (!m_OneShot && m_Loop.load())
             return;
-        m_Interval.store(interval);
-        m_Loop.store(true);
+        if (m_Busy.load()) {
+            // The pass under way (or a stopped loop's last pass and pause) is not cut short;
+            // the worker thread takes this request up once it is done.
+            if (!m_Exiting) {
+                m_StartAsked = true;
+                m_AskedInterval = interval;
+            }
+            return;
+        }
+        if (!m_OneShot) {
+            m_Interval.store(interval);
+            m_Loop.store(true);
+        }
     }
     // What the owner set before this request is what the worker thread reads.
     handOffRelease(this);
@@ -67,7 +79,15 @@ void CThreadWorker::StartWork(int interval)
 
 void CThreadWorker::StopWork()
 {
+    cancel(false);
+}
+
+void CThreadWorker::cancel(bool exiting)
+{
+    std::lock_guard<std::mutex> lock(m_StateMutex);
     m_Loop.store(false);
+    m_StartAsked = false;
+    m_Exiting = m_Exiting || exiting;
 }
 
 bool CThreadWorker::IsWorking() const
@@ -77,7 +97,7 @@ bool CThreadWorker::IsWorking() const
 
 void CThreadWorker::Exit()
 {
-    m_Loop.store(false);
+    cancel(true);
     // QThread remembers an exit requested before its event loop runs, so this is not lost
     // even right after construction.
     exit(0);
@@ -86,26 +106,42 @@ void CThreadWorker::Exit()
 void CThreadWorker::WorkToDo()
 {
     handOffAcquire(this);
-    m_Busy.store(true);
-    // Without a work function a request runs nothing.
-    if (m_pWorkFunction) {
-        if (m_OneShot) {
-            m_pWorkFunction(m_pWorkArgument);
-        } else {
-            while (m_Loop.load()) {
+    {
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        m_Busy.store(true);
+    }
+    for (;;) {
+        // Without a work function a request runs nothing.
+        if (m_pWorkFunction) {
+            if (m_OneShot) {
                 m_pWorkFunction(m_pWorkArgument);
-                QThread::msleep(static_cast<unsigned long>(qMax(0, m_Interval.load())));
+            } else {
+                while (m_Loop.load()) {
+                    m_pWorkFunction(m_pWorkArgument);
+                    QThread::msleep(static_cast<unsigned long>(qMax(0, m_Interval.load())));
+                }
             }
         }
+        // The owner's data behind a remembered request is published by the same lock.
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        if (!m_StartAsked) {
+            m_Busy.store(false);
+            return;
+        }
+        m_StartAsked = false;
+        if (!m_OneShot) {
+            m_Interval.store(m_AskedInterval);
+            m_Loop.store(true);
+        }
     }
-    m_Busy.store(false);
 }
 
 bool CThreadWorker::event(QEvent *e)
 {
-    // The base handling of a deferred delete destroys this object: clear the flag first.
+    // The base handling of a deferred delete destroys this object: end the loop first, and
+    // let no remembered request start another one.
     if (e->type() == QEvent::DeferredDelete)
-        m_Loop.store(false);
+        cancel(true);
     QThread::event(e);
     return true;
 }

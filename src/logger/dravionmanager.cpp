@@ -37,8 +37,6 @@ constexpr int kRxChunk = 30000;
 constexpr int kRxWaitMs = 1000;
 // The process thread looks at a live run's lost packets this often while nothing arrives.
 constexpr int kIdleTickMs = 250;
-// How often a search asked for meanwhile looks whether the ended search's loop is idle.
-constexpr int kDetectionRetryMs = 20;
 } // namespace
 
 CDravionManager::CDravionManager(CLogicManager *logicManager)
@@ -73,8 +71,6 @@ CDravionManager::CDravionManager(CLogicManager *logicManager)
     m_ProcessDataWorker.InitProc(&CDravionManager::ProcessDataThreadProc, this);
     m_DetectionWorker.m_Name = QStringLiteral("Dravionmanager m_DetectionThread");
     m_DetectionWorker.InitProc(&CDravionManager::DtThreadProc, this);
-    m_DetectionRetry.setInterval(kDetectionRetryMs);
-    connect(&m_DetectionRetry, &QTimer::timeout, this, &CDravionManager::retryDetectionLoop);
 }
 
 CDravionManager::~CDravionManager()
@@ -101,7 +97,7 @@ void CDravionManager::StopDetection()
         s->SignalLoggerEndDetection(false);
     m_bDetectionStopped = true;
     wakeSleepers();
-    stopDetectionLoop();
+    m_DetectionWorker.StopWork();
 }
 
 void CDravionManager::ExecutePelorvicCmd(short id)
@@ -409,8 +405,9 @@ bool CDravionManager::StartRxEvent()
         m_bPortOpenDone = true;
     }
     if (m_bPortOpen) {
-        if (!m_RxWorker.IsWorking())
-            m_RxWorker.StartWork(m_isBLE ? 10 : 0);
+        // A receive loop that stopped with the old port and still ends its last read starts
+        // again after it.
+        m_RxWorker.StartWork(m_isBLE ? 10 : 0);
         m_bPortOpenDone = true;
     }
     return m_bPortOpen;
@@ -458,7 +455,6 @@ void CDravionManager::ExitManager()
     if (m_bExited.exchange(true))
         return;
     m_KeepAliveWorker.Exit();
-    stopDetectionLoop();
     m_DetectionWorker.Exit();
     m_bExit = true;
     wakeSleepers();
@@ -500,45 +496,9 @@ void CDravionManager::StartDeviceDetection()
     }
     DeviceDetection();
     m_DetectionState = m_bPortOpen ? 3 : 1;
-    std::lock_guard<std::mutex> lock(m_DetectionLoopMutex);
-    // A search still running takes the new state as it is.
-    if (m_DetectionArmed)
-        return;
-    m_DetectionArmed = true;
-    startDetectionLoop();
-}
-
-// Under m_DetectionLoopMutex, with the search asked for.
-void CDravionManager::startDetectionLoop()
-{
-    // The loop of an ended search ignores a start until its last pass and pause are over.
-    if (m_DetectionWorker.IsWorking()) {
-        QMetaObject::invokeMethod(&m_DetectionRetry, qOverload<>(&QTimer::start));
-        return;
-    }
+    // A search still running takes the new state as it is; the loop of an ended search that
+    // still finishes its last pass and pause starts again after them.
     m_DetectionWorker.StartWork(int(250 * m_DetectionTimeScale.load()));
-}
-
-void CDravionManager::retryDetectionLoop()
-{
-    std::lock_guard<std::mutex> lock(m_DetectionLoopMutex);
-    // Stopped while it waited (stop, exit): no search starts late.
-    if (!m_DetectionArmed || m_bExit) {
-        m_DetectionArmed = false;
-        m_DetectionRetry.stop();
-        return;
-    }
-    if (m_DetectionWorker.IsWorking())
-        return;
-    m_DetectionRetry.stop();
-    startDetectionLoop();
-}
-
-void CDravionManager::stopDetectionLoop()
-{
-    std::lock_guard<std::mutex> lock(m_DetectionLoopMutex);
-    m_DetectionWorker.StopWork();
-    m_DetectionArmed = false;
 }
 
 void CDravionManager::connectBLELogger(const QString &name)
@@ -736,13 +696,13 @@ void CDravionManager::PoolDeviceDetection()
         // closed) is gone, and claiming it connected would keep its replugging unseen.
         if (!m_bPortOpen) {
             m_DetectionState = 0;
-            stopDetectionLoop();
+            m_DetectionWorker.StopWork();
             m_bPortOpenDone = true;
             break;
         }
         m_bConnected = true;
         m_bFirmwareBusy = false;
-        stopDetectionLoop();
+        m_DetectionWorker.StopWork();
         m_bPortOpenDone = true;
         if (CLogicManager *controller = m_pLogicManager) {
             ILogger *logger = this;
@@ -767,7 +727,7 @@ void CDravionManager::PoolDeviceDetection()
         CloseLogger(false);
         if (CSorvantaSignals *h = hub())
             h->SignalLoggerEndDetection(false);
-        stopDetectionLoop();
+        m_DetectionWorker.StopWork();
         if (CSettings *s = settings()) {
             s->m_lastPort = QString();
             s->m_lastPortType = 0;
@@ -779,7 +739,7 @@ void CDravionManager::PoolDeviceDetection()
         break;
     }
     case 6:
-        stopDetectionLoop();
+        m_DetectionWorker.StopWork();
         m_bConnected = true;
         m_bFirmwareBusy = true;
         if (CSorvantaSignals *h = hub())

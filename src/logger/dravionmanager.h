@@ -11,7 +11,6 @@
 
 #include <QList>
 #include <QString>
-#include <QTimer>
 #include <QVector>
 
 #include <atomic>
@@ -155,9 +154,6 @@ private:
     void processData();
     void transmit();
     void detectionWait(int ms);
-    void startDetectionLoop();
-    void stopDetectionLoop();
-    void retryDetectionLoop();
     bool stopWorkerAndWait(CThreadWorker &worker, int ms);
 
     std::unique_ptr<CDravionManagerHost> m_pManagerHost;
@@ -175,10 +171,5 @@ private:
     std::vector<unsigned char> m_RxBuffer;
     bool m_bReadFailLogged = false;
     std::atomic<double> m_DetectionTimeScale{1.0};
-    // A search loop is asked for or running; guarded by m_DetectionLoopMutex.
-    std::mutex m_DetectionLoopMutex;
-    bool m_DetectionArmed = false;
-    // Starts the search once the loop of an ended search has finished its last pass and pause.
-    QTimer m_DetectionRetry;
     std::atomic<bool> m_bExited{false};
 };

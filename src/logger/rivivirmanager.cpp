@@ -21,7 +21,6 @@ constexpr int kQueueDelayMs = 50;
 constexpr int kMaxStatusPolls = 9;
 constexpr int kMaxDetectPolls = 10;
 constexpr int kExitWaitMs = 1000;
-constexpr int kPollRetryMs = 20;
 constexpr int kAdapterProductId = 0x1000;
 
 CSorvantaSignals *hub() { return CSorvantaSignals::m_pGlobalSorvantaSignals; }
@@ -65,9 +64,6 @@ void CRivIvirManager::init()
         s.worker.InitProc(s.entry, this);
     }
     InitializeRateInfoArray();
-    m_SendCmdExRetry.setInterval(kPollRetryMs);
-    QObject::connect(
-        &m_SendCmdExRetry, &QTimer::timeout, &m_SendCmdExRetry, [this] { retryStatusPolling(); });
 }
 
 CRivIvirManager::~CRivIvirManager()
@@ -400,43 +396,17 @@ void CRivIvirManager::SendCmdEx(unsigned char command, int periodMs)
     m_StatusSeen = false;
     m_PendingCommand = command;
     m_StatusPolls = 0;
-    m_PollPeriodMs = periodMs;
-    if (m_PollArmed)
-        return;
-    m_PollArmed = true;
-    startStatusPolling();
-}
-
-// Under m_SendCmdExMutex, with no loop armed.
-void CRivIvirManager::startStatusPolling()
-{
-    // A loop that has stopped but still finishes its last pass or pause ignores a start.
-    if (m_SendCmdExThread.IsWorking()) {
-        QMetaObject::invokeMethod(&m_SendCmdExRetry, qOverload<>(&QTimer::start));
-        return;
-    }
-    m_SendCmdExThread.StartWork(m_PollPeriodMs);
-}
-
-void CRivIvirManager::retryStatusPolling()
-{
-    std::lock_guard<std::mutex> lock(m_SendCmdExMutex);
-    // Dropped while it waited: nothing goes out late.
-    if (m_Exit || m_PendingCommand == 0) {
-        m_PollArmed = false;
-        m_SendCmdExRetry.stop();
-        return;
-    }
-    if (m_SendCmdExThread.IsWorking())
-        return;
-    m_SendCmdExRetry.stop();
-    m_SendCmdExThread.StartWork(m_PollPeriodMs);
+    // A running polling takes the command as it is; a polling that has stopped but still ends
+    // its last pass and pause starts again after them.
+    m_SendCmdExThread.StartWork(periodMs);
 }
 
 void CRivIvirManager::dropPendingCommand()
 {
     std::lock_guard<std::mutex> lock(m_SendCmdExMutex);
     m_PendingCommand = 0;
+    // Nothing is left to poll for, and no polling asked for it starts late.
+    m_SendCmdExThread.StopWork();
 }
 
 void CRivIvirManager::SendCmdExTimer()
@@ -456,10 +426,8 @@ void CRivIvirManager::SendCmdExTimer()
             m_PendingCommand = 0;
             step = GiveUp;
         }
-        if (step != Poll) {
+        if (step != Poll)
             m_SendCmdExThread.StopWork();
-            m_PollArmed = false;
-        }
     }
     if (step == Poll)
         StatusReq();

@@ -10,7 +10,6 @@
 
 #include <QList>
 #include <QString>
-#include <QTimer>
 #include <QVector>
 
 #include <atomic>
@@ -115,8 +114,6 @@ private:
     void setCurrent(const CommandParametersStruct &cmd);
     void wakeTx();
     void wakeProcess();
-    void startStatusPolling();
-    void retryStatusPolling();
     void dropPendingCommand();
 
     static void rxEntry(void *self) { static_cast<CRivIvirManager *>(self)->RivIvirRx(); }
@@ -146,13 +143,8 @@ private:
     std::mutex m_QueueMutex;
     QVector<CommandParametersStruct> m_Commands;
 
-    // Hands the pending command between SendCmdEx, the polling loop and its retry.
+    // Hands the pending command between SendCmdEx and the polling loop.
     std::mutex m_SendCmdExMutex;
-    // A polling loop is asked for or running and takes m_PendingCommand.
-    bool m_PollArmed = false;
-    int m_PollPeriodMs = 0;
-    // On the manager's thread: starts the polling once the stopped loop has finished.
-    QTimer m_SendCmdExRetry;
 
     mutable std::mutex m_PortNameMutex;
     QString m_PortName;

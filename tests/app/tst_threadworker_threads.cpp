@@ -15,7 +15,6 @@
 
 #include <unistd.h>
 
-
 namespace
 {
 
@@ -195,41 +194,30 @@ private slots:
         QVERIFY(worker->systemThreadId() != qint64(::gettid()));
     }
 
-    // A request is ignored while a pass runs (both modes) and while a loop is armed, also
-    // during its pause and after a StopWork that the last pass has not yet seen. Afterwards
-    // the worker takes requests again.
-    void startIgnoredWhileBusyOrArmed_data()
+    // A request is ignored while a loop is armed, during a pass and during its pause: the
+    // loop goes on as it was. Once stopped, the worker takes requests again.
+    void startIgnoredWhileLoopArmed_data()
     {
-        QTest::addColumn<bool>("oneShot");
         QTest::addColumn<int>("interval");
         QTest::addColumn<bool>("inPause");
-        QTest::addColumn<bool>("stopFirst");
-        QTest::newRow("one-shot, pass runs") << true << 0 << false << false;
-        QTest::newRow("loop, pass runs") << false << 0 << false << false;
+        QTest::newRow("pass runs") << 0 << false;
         // The pause is long so that the second request surely falls into it.
-        QTest::newRow("loop, pausing") << false << 3000 << true << false;
-        QTest::newRow("loop, stopped, last pass runs") << false << 0 << false << true;
-        QTest::newRow("loop, stopped, last pause") << false << 3000 << true << true;
+        QTest::newRow("pausing") << 3000 << true;
     }
 
-    void startIgnoredWhileBusyOrArmed()
+    void startIgnoredWhileLoopArmed()
     {
-        QFETCH(bool, oneShot);
         QFETCH(int, interval);
         QFETCH(bool, inPause);
-        QFETCH(bool, stopFirst);
 
         Probe probe;
         probe.gated = !inPause;
-        auto worker = makeWorker(probe, oneShot);
+        auto worker = makeWorker(probe, false);
         QSignalSpy requests(worker.get(), &CThreadWorker::StartWorkingSignal);
         worker->StartWork(interval);
         QVERIFY(probe.entered.tryAcquire(1, kTimeout));
         if (inPause)
             QVERIFY(QTest::qWaitFor([&] { return probe.finished.load() >= 1; }, kTimeout));
-        if (stopFirst)
-            worker->StopWork();
-        const int passesBefore = probe.passes.load();
 
         worker->StartWork(0);
         QCOMPARE(requests.count(), 1);
@@ -239,8 +227,6 @@ private slots:
         worker->StopWork();
         QVERIFY(waitIdle(*worker));
         QVERIFY(drain(worker.get()));
-        if (oneShot || stopFirst)
-            QCOMPARE(probe.passes.load(), passesBefore);
 
         // Nothing stays armed: the next request is taken and runs.
         probe.entered.tryAcquire(probe.entered.available());
@@ -251,6 +237,76 @@ private slots:
         QVERIFY(waitIdle(*worker));
         QCOMPARE(probe.foreign.load(), 0);
         QCOMPARE(probe.overlaps.load(), 0);
+    }
+
+    // A request that comes while a one-shot pass runs, or while a stopped loop still finishes
+    // its last pass or pause, is not lost: the worker runs it once that is over, not beside it.
+    // However many came, one more run follows; a stop or exit after them drops it.
+    void startWhileBusyRunsOnceAfter_data()
+    {
+        QTest::addColumn<bool>("oneShot");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<bool>("inPause");
+        QTest::addColumn<int>("starts");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("one-shot, pass runs") << true << 0 << false << 1 << "";
+        QTest::newRow("one-shot, many starts") << true << 0 << false << 5 << "";
+        QTest::newRow("one-shot, stopped after") << true << 0 << false << 1 << "stop";
+        QTest::newRow("one-shot, exit after") << true << 0 << false << 1 << "exit";
+        QTest::newRow("loop, stopped, last pass runs") << false << 0 << false << 1 << "";
+        QTest::newRow("loop, stopped, many starts") << false << 0 << false << 5 << "";
+        // The pause is long so that the request surely falls into it.
+        QTest::newRow("loop, stopped, last pause") << false << 3000 << true << 1 << "";
+        QTest::newRow("loop, stopped, last pass, stopped again") << false << 0 << false << 1 << "stop";
+        QTest::newRow("loop, stopped, last pause, exit") << false << 3000 << true << 1 << "exit";
+    }
+
+    void startWhileBusyRunsOnceAfter()
+    {
+        QFETCH(bool, oneShot);
+        QFETCH(int, interval);
+        QFETCH(bool, inPause);
+        QFETCH(int, starts);
+        QFETCH(QString, then);
+
+        Probe probe;
+        probe.gated = !inPause;
+        auto worker = makeWorker(probe, oneShot);
+        worker->StartWork(interval);
+        QVERIFY(probe.entered.tryAcquire(1, kTimeout));
+        if (inPause)
+            QVERIFY(QTest::qWaitFor([&] { return probe.finished.load() >= 1; }, kTimeout));
+        if (!oneShot)
+            worker->StopWork();
+        const int passesBefore = probe.passes.load();
+
+        for (int i = 0; i < starts; ++i)
+            worker->StartWork(0);
+        // The pass under way goes on alone.
+        QVERIFY(worker->IsWorking());
+        QCOMPARE(probe.passes.load(), passesBefore);
+        if (then == QLatin1String("stop"))
+            worker->StopWork();
+        else if (then == QLatin1String("exit"))
+            worker->Exit();
+
+        probe.open();
+        if (then.isEmpty()) {
+            QVERIFY(probe.entered.tryAcquire(1, kTimeout));
+            // A loop started again runs until it is stopped.
+            if (!oneShot)
+                worker->StopWork();
+        }
+        if (then == QLatin1String("exit"))
+            QVERIFY(worker->wait(kTimeout));
+        QVERIFY(waitIdle(*worker));
+        if (then != QLatin1String("exit"))
+            QVERIFY(drain(worker.get()));
+        if (oneShot || !then.isEmpty())
+            QCOMPARE(probe.passes.load(), then.isEmpty() ? passesBefore + 1 : passesBefore);
+        QCOMPARE(probe.finished.load(), probe.passes.load());
+        QCOMPARE(probe.overlaps.load(), 0);
+        QCOMPARE(probe.foreign.load(), 0);
     }
 
     void stopBeforeQueuedRequestRunsNoPass()
