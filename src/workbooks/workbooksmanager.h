@@ -80,6 +80,8 @@ public:
     // The window the service's boxes are shown over: the main window, which stays for the
     // life of the program; none without one.
     QWidget *boxParent() const;
+    // The Workbooks browser; none before it was first opened.
+    CWorkbooksDialog *browser() const;
 
     // Lists.
     void addLoginWorkbook(CWorkbook *record);
@@ -183,7 +185,6 @@ private:
     static void initTables();
     // A path named by an index file; empty when it lies outside the store.
     QString storePath(const QString &path) const;
-    CWorkbooksDialog *browser() const;
     void refreshBrowser();
     // Icon of a record queued, its item added.
     void queueIcon(CWorkbook *record);
