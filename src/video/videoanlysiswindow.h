@@ -221,7 +221,7 @@ public:
     QPoint VideoViewPointToView(QPoint point) const;
     // The video pixel under a point of the window.
     QPoint videoPointAt(QPoint windowPoint) const;
-    // The part of the window the pointer tools act in (window pixels).
+    // The part of the window the pointer tools act in (window pixels): the picture, once there is one.
     QRect videoArea() const;
     bool isOnOrigin(QPoint video) const;
     bool isOnAxis(QPoint video) const;

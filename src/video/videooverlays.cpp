@@ -126,9 +126,10 @@ void CVideoAnlysisWindow::DrawTrackingMarks(QImage &image)
     painter.drawLine(c.x() - 5, c.y(), c.x() + 5, c.y());
     painter.drawLine(c.x(), c.y() - 5, c.x(), c.y() + 5);
     painter.setFont(overlayFont());
-    const QString caption = QLatin1Char('(') + Double2String(m_axisPosition.x(), 0, false, false) + QLatin1Char(',')
-        + Double2String(m_axisPosition.y(), 0, false, false) + QLatin1Char(')');
-    painter.drawText(m_trackingMode == 0 ? QPoint(bottomRight.x(), bottomRight.y() + 13) : QPoint(c.x() + 5, c.y() + 13),
+    const QString caption = QLatin1Char('(') + Double2String(m_axisPosition.x(), 0, false, false)
+        + QLatin1Char(',') + Double2String(m_axisPosition.y(), 0, false, false) + QLatin1Char(')');
+    painter.drawText(
+        m_trackingMode == 0 ? QPoint(bottomRight.x(), bottomRight.y() + 13) : QPoint(c.x() + 5, c.y() + 13),
         caption);
 }
 
@@ -157,7 +158,12 @@ void CVideoAnlysisWindow::DrawObjectSelection(QImage &image)
 QRect CVideoAnlysisWindow::videoArea() const
 {
     const QMargins m = contentsMargins();
-    return QRect(QPoint(m.left(), m.top()), QPoint(width() - 1 - m.right(), height() - 2 - getBottomToolbarHeight()));
+    const QRect area(
+        QPoint(m.left(), m.top()), QPoint(width() - 1 - m.right(), height() - 2 - getBottomToolbarHeight()));
+    // The bars beside a letterboxed picture are no place in the video.
+    if (m_currentFrame.isNull() || !m_pLabel)
+        return area;
+    return area.intersected(pictureRect().translated(m_pLabel->pos()));
 }
 
 bool CVideoAnlysisWindow::isOnOrigin(QPoint v) const
@@ -240,7 +246,8 @@ void CVideoAnlysisWindow::mouseMoveEvent(QMouseEvent *event)
             return;
         // On the origin itself the slope is undefined: the angle stays.
         if (v != m_axisOrigin) {
-            const double t = std::atan(double(v.y() - m_axisOrigin.y()) / double(m_axisOrigin.x() - v.x())) * 180 / Pi;
+            const double t
+                = std::atan(double(v.y() - m_axisOrigin.y()) / double(m_axisOrigin.x() - v.x())) * 180 / Pi;
             m_axisAngle = qBound(-45.0, t, 80.0);
         }
         m_lastPoint = v;

@@ -77,8 +77,9 @@ public:
     bool userNameFolderExists(const QString &user);
     void loginFinished();
     CSorvantaSignals *coreSignals() const;
-    // The window the service's boxes are shown over: the main window, which stays for the
-    // life of the program; none without one.
+    // The window the service's boxes are shown over: the browser while it is shown, so that
+    // closing a box gives it the keys back, else the main window; both stay for the life of the
+    // program. None without a main window.
     QWidget *boxParent() const;
     // The Workbooks browser; none before it was first opened.
     CWorkbooksDialog *browser() const;

@@ -417,6 +417,11 @@ private slots:
         QCOMPARE(w->m_trackingMode, 1);
         w->OnStartTrack();
         QVERIFY(w->m_trackingInProgress);
+        // A click on a grey bar is on no video pixel and records nothing.
+        const QPoint bar = picture.left() > 1 ? QPoint(picture.left() / 2, picture.center().y())
+                                              : QPoint(picture.center().x(), picture.top() / 2);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->m_pLabel->pos() + bar);
+        QVERIFY(w->m_trail.isEmpty());
         QTest::mouseClick(w, Qt::LeftButton, {}, w->m_pLabel->pos() + shownCentre);
         QCOMPARE(w->m_trail.size(), 1);
         const QPoint recorded = w->m_trail.first();
@@ -449,12 +454,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(frames.size() > 0, 20000);
         QCOMPARE(w->m_pSurface->m_frameCounter, 0);
 
-        const QMargins m = w->contentsMargins();
+        const QPoint picture = w->m_pLabel->pos() + w->pictureRect().topLeft();
         QList<QPoint> expected;
         int clicks = 0;
         while (w->m_trackingInProgress && clicks < 40) {
-            const QPoint at = QPoint(m.left(), m.top()) + QPoint(40 + 4 * clicks, 60 + 2 * clicks);
-            expected << w->VideoViewPointToView(at - QPoint(m.left(), m.top()));
+            const QPoint at = picture + QPoint(40 + 4 * clicks, 60 + 2 * clicks);
+            expected << w->videoPointAt(at);
             const int delivered = frames.size();
             QTest::mouseClick(w, Qt::LeftButton, {}, at);
             ++clicks;
