@@ -18,6 +18,7 @@
 #include "shell/aboutdialog.h"
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
+#include "shell/windowplacement.h"
 #include "update/updatemanager.h"
 #include "video/videoanlysiswindow.h"
 #include "views/historywindow.h"
@@ -30,8 +31,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +50,42 @@ void showWhole(QMdiSubWindow *window)
 {
     window->show();
     window->resize(window->size().expandedTo(window->minimumSizeHint()));
+}
+
+// What the open windows show, for placing `added` among them. A graph's plot may be covered
+// when nothing is free; its title bar and its tool strip at the bottom may not.
+windowplacement::Occupied occupiedBesides(const QMdiArea *area, const QMdiSubWindow *added)
+{
+    windowplacement::Occupied occupied;
+    for (QMdiSubWindow *sub : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (sub == added || !sub->isVisible() || sub->isMinimized())
+            continue;
+        const QRect r = sub->geometry();
+        auto *graph = qobject_cast<CGraphWindow *>(sub);
+        if (!graph) {
+            occupied.windows << r;
+            continue;
+        }
+        int strip = r.height();
+        for (QWidget *bar : { static_cast<QWidget *>(graph->m_pToolBar),
+                 static_cast<QWidget *>(graph->m_pToolBarToggleButton) })
+            if (bar && bar->isVisibleTo(graph))
+                strip = std::min(strip, bar->y());
+        const int title = graph->contentsMargins().top();
+        occupied.bars << QRect(r.left(), r.top(), r.width(), title)
+                      << QRect(r.left(), r.top() + strip, r.width(), r.height() - strip);
+        occupied.canvases << QRect(r.left(), r.top() + title, r.width(), std::max(0, strip - title));
+    }
+    return occupied;
+}
+
+// A new floating window over what no other window shows, else over a graph's plot, and never
+// over a tool bar while it can be helped.
+void placeBesideOthers(QMdiArea *area, QMdiSubWindow *window)
+{
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    window->setGeometry(windowplacement::place(
+        area->viewport()->rect(), window->size(), least, occupiedBesides(area, window)));
 }
 
 bool isPlaying(const MainWindow *main)
@@ -335,6 +374,7 @@ void CWindowsManager::ShowMetersWindow()
 {
     m_pMetersWindow = createWindow<CMetersWindow>(Qt::SubWindow, true);
     showWhole(m_pMetersWindow);
+    placeBesideOthers(this, m_pMetersWindow);
 }
 
 void CWindowsManager::ShowCalcWindow()
@@ -347,6 +387,7 @@ void CWindowsManager::ShowNotesWindow()
 {
     m_pNotesWindow = createWindow<cnoteswindow>(Qt::WindowFlags(), true);
     showWhole(m_pNotesWindow);
+    placeBesideOthers(this, m_pNotesWindow);
 }
 
 void CWindowsManager::ShowNotesWindowWithText(QString &html)
@@ -357,6 +398,7 @@ void CWindowsManager::ShowNotesWindowWithText(QString &html)
     m_pNotesWindow = notes;
     notes->SetText(html);
     showWhole(notes);
+    placeBesideOthers(this, notes);
 }
 
 void CWindowsManager::ShowWeatherWindow()

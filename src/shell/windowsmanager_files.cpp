@@ -32,6 +32,16 @@ QString lowerSuffix(const QString &path)
 {
     return QFileInfo(path).suffix().toLower();
 }
+
+// The title names the file the workspace is in; without one, the program alone.
+void showFileInTitle(MainWindow *main, const QString &path)
+{
+    if (!main)
+        return;
+    main->setWindowTitle(path.isEmpty()
+            ? main->m_appTitle
+            : main->m_appTitle + QLatin1Char('-') + QFileInfo(path).completeBaseName());
+}
 } // namespace
 
 int CWindowsManager::askToSaveChanges(const QString &text)
@@ -93,6 +103,7 @@ void CWindowsManager::afterSuccessfulSave()
     const QString path = CWorkspaceSaver::getInstance()->m_CurrentFilePath;
     CWorkspaceLoader::getInstance()->m_CurrentFilePath = path;
     m_currentFilePath = path;
+    showFileInTitle(m_pMainWindow, path);
     if (m_pMainWindow)
         m_pMainWindow->flashResearchButton();
     SaveGraphForResearch();
@@ -160,8 +171,7 @@ void CWindowsManager::OnNew()
     ShowGraphWindow();
     m_currentFilePath.clear();
     CWorkspaceSaver::getInstance()->m_CurrentFilePath.clear();
-    if (m_pMainWindow)
-        m_pMainWindow->setWindowTitle(m_pMainWindow->m_appTitle);
+    showFileInTitle(m_pMainWindow, QString());
     if (!CSettings::weatherMode())
         InitWindowsArrangement();
 }
@@ -200,15 +210,12 @@ void CWindowsManager::onOpenFile()
         // What shows is neither the previous file nor all of this one: a Save must ask for a name.
         m_currentFilePath.clear();
         CWorkspaceSaver::getInstance()->m_CurrentFilePath.clear();
-        if (m_pMainWindow)
-            m_pMainWindow->setWindowTitle(m_pMainWindow->m_appTitle);
+        showFileInTitle(m_pMainWindow, QString());
         return;
     }
     m_currentFilePath = m_fileToOpen;
     CWorkspaceSaver::getInstance()->m_CurrentFilePath = m_fileToOpen;
-    if (m_pMainWindow)
-        m_pMainWindow->setWindowTitle(
-            m_pMainWindow->m_appTitle + QLatin1Char('-') + QFileInfo(m_fileToOpen).completeBaseName());
+    showFileInTitle(m_pMainWindow, m_fileToOpen);
 
     m_compareMode = false;
     ShowHistoryWindow(true);

@@ -616,7 +616,7 @@ void CWindowsManager::loggerDetected(bool found)
         m_pMainWindow->HideModallesMsgBox();
     m_detectionFailed = true;
     m_noConnectionShown = true;
-    // The original wording named another system's Bluetooth settings; this names the desktop's.
+    // Pairing is done where this desktop keeps its Bluetooth devices, whatever that is called.
     const QString text = tr("No connection to the Logger.") + QStringLiteral("\n\n") + m_connectionHelpText
         + tr("Also,") + QStringLiteral("\n")
         + tr("If you want to work with bluetooth (and not via USB cable) you must add the Dravion to your "

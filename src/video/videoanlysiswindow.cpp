@@ -564,7 +564,7 @@ void CVideoAnlysisWindow::updateVideoDisplay()
 {
     if (m_currentFrame.isNull() || !m_pLabel || m_pLabel->width() == 0 || m_pLabel->height() == 0)
         return;
-    QImage shown = m_currentFrame.scaled(m_pLabel->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage shown = pictureOf(m_currentFrame, Qt::SmoothTransformation);
     if (m_showAxes)
         DrawAxes(shown);
     if (m_trackingInProgress)
@@ -576,7 +576,7 @@ void CVideoAnlysisWindow::updateVideoDisplay()
         DrawObjectSelection(shown);
     if (!m_objectTemplate.isNull() && m_objectSelected) {
         QPainter painter(&shown);
-        painter.drawImage(0, 0, m_objectTemplate);
+        painter.drawImage(pictureRect().topLeft(), m_objectTemplate);
     }
     m_pLabel->setPixmap(QPixmap::fromImage(shown));
 }
@@ -1330,7 +1330,7 @@ void CVideoAnlysisWindow::grabberFrameArrived(const QImage &image)
 {
     if (image.isNull() || !m_pLabel)
         return;
-    QImage shown = image.scaled(m_pLabel->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage shown = pictureOf(image, Qt::FastTransformation);
     const bool recording = IsRecording();
     if (recording && m_blinkCounter % 3 == 0) {
         m_blinkCounter = 0;

@@ -211,10 +211,17 @@ public:
     void DrawSourceSelection(QImage &image);
     void DrawObjectSelection(QImage &image);
 
-    // Video pixels to display pixels and back; unchanged without a frame.
+    // Where the frame shows in the label: as large as fits with its shape kept, centred, the
+    // rest left grey. The whole label without a frame.
+    QRect pictureRect() const;
+    // `frame` on a picture of the label's size, placed as pictureRect places a frame of its size.
+    QImage pictureOf(const QImage &frame, Qt::TransformationMode mode) const;
+    // Video pixels to label pixels and back, through pictureRect; unchanged without a frame.
     QPoint PointToVideoView(QPoint point) const;
     QPoint VideoViewPointToView(QPoint point) const;
-    // The part of the window the pointer tools act in (window pixels).
+    // The video pixel under a point of the window.
+    QPoint videoPointAt(QPoint windowPoint) const;
+    // The part of the window the pointer tools act in (window pixels): the picture, once there is one.
     QRect videoArea() const;
     bool isOnOrigin(QPoint video) const;
     bool isOnAxis(QPoint video) const;

@@ -29,22 +29,57 @@ QPen trackingPen()
 
 } // namespace
 
+QRect CVideoAnlysisWindow::pictureRect() const
+{
+    if (!m_pLabel)
+        return QRect();
+    const QSize area = m_pLabel->size();
+    const QSize frame = m_currentFrame.size();
+    if (frame.isEmpty() || area.isEmpty())
+        return QRect(QPoint(0, 0), area);
+    const QSize fitted = frame.scaled(area, Qt::KeepAspectRatio);
+    return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
+}
+
+QImage CVideoAnlysisWindow::pictureOf(const QImage &frame, Qt::TransformationMode mode) const
+{
+    const QSize area = m_pLabel->size();
+    const QSize fitted = frame.size().scaled(area, Qt::KeepAspectRatio);
+    if (fitted == area || fitted.isEmpty())
+        return frame.scaled(area, Qt::IgnoreAspectRatio, mode);
+    QImage picture(area, QImage::Format_RGB32);
+    picture.fill(m_pLabel->palette().color(QPalette::Window));
+    QPainter painter(&picture);
+    painter.drawImage(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2),
+        frame.scaled(fitted, Qt::IgnoreAspectRatio, mode));
+    return picture;
+}
+
 QPoint CVideoAnlysisWindow::PointToVideoView(QPoint point) const
 {
     const int wf = m_currentFrame.width();
     const int hf = m_currentFrame.height();
     if (wf < 1 || hf < 1 || !m_pLabel)
         return point;
-    return QPoint(int(double(point.x()) / wf * m_pLabel->width()), int(double(point.y()) / hf * m_pLabel->height()));
+    const QRect r = pictureRect();
+    return r.topLeft()
+        + QPoint(int(double(point.x()) / wf * r.width()), int(double(point.y()) / hf * r.height()));
 }
 
 QPoint CVideoAnlysisWindow::VideoViewPointToView(QPoint point) const
 {
     const int wf = m_currentFrame.width();
     const int hf = m_currentFrame.height();
-    if (wf < 1 || hf < 1 || !m_pLabel || m_pLabel->width() < 1 || m_pLabel->height() < 1)
+    const QRect picture = pictureRect();
+    if (wf < 1 || hf < 1 || picture.isEmpty())
         return point;
-    return QPoint(int(double(point.x()) / m_pLabel->width() * wf), int(double(point.y()) / m_pLabel->height() * hf));
+    const QPoint p = point - picture.topLeft();
+    return QPoint(int(double(p.x()) / picture.width() * wf), int(double(p.y()) / picture.height() * hf));
+}
+
+QPoint CVideoAnlysisWindow::videoPointAt(QPoint windowPoint) const
+{
+    return VideoViewPointToView(windowPoint - m_pLabel->pos());
 }
 
 void CVideoAnlysisWindow::DrawAxes(QImage &image)
@@ -53,18 +88,21 @@ void CVideoAnlysisWindow::DrawAxes(QImage &image)
         return;
     const int wf = qMax(1, m_currentFrame.width());
     const int hf = qMax(1, m_currentFrame.height());
-    const int wd = m_pLabel->width();
-    const int hd = m_pLabel->height();
+    const QRect picture = pictureRect();
+    const int wd = picture.width();
+    const int hd = picture.height();
     const double t = std::tan(m_axisAngle * Pi / 180);
     const int ox = m_axisOrigin.x();
     const int oy = m_axisOrigin.y();
     const QPoint origin = PointToVideoView(m_axisOrigin);
     QPainter painter(&image);
+    painter.setClipRect(picture);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(Qt::yellow, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawLine(QPoint(int(double(ox - int(oy * t)) * wd / wf), 0), origin);
-    painter.drawLine(origin, QPoint(wd, int(double(oy - int((wf - ox) * t)) * hd / hf)));
+    // From the picture's top edge through the origin to its right edge.
+    painter.drawLine(picture.topLeft() + QPoint(int(double(ox - int(oy * t)) * wd / wf), 0), origin);
+    painter.drawLine(origin, picture.topLeft() + QPoint(wd, int(double(oy - int((wf - ox) * t)) * hd / hf)));
     painter.setFont(overlayFont());
     painter.drawText(QPoint(origin.x(), origin.y() + 13),
         QStringLiteral("(0,0), ") + Double2String(m_axisAngle, 1, false, false) + QChar(0x00B0));
@@ -88,9 +126,10 @@ void CVideoAnlysisWindow::DrawTrackingMarks(QImage &image)
     painter.drawLine(c.x() - 5, c.y(), c.x() + 5, c.y());
     painter.drawLine(c.x(), c.y() - 5, c.x(), c.y() + 5);
     painter.setFont(overlayFont());
-    const QString caption = QLatin1Char('(') + Double2String(m_axisPosition.x(), 0, false, false) + QLatin1Char(',')
-        + Double2String(m_axisPosition.y(), 0, false, false) + QLatin1Char(')');
-    painter.drawText(m_trackingMode == 0 ? QPoint(bottomRight.x(), bottomRight.y() + 13) : QPoint(c.x() + 5, c.y() + 13),
+    const QString caption = QLatin1Char('(') + Double2String(m_axisPosition.x(), 0, false, false)
+        + QLatin1Char(',') + Double2String(m_axisPosition.y(), 0, false, false) + QLatin1Char(')');
+    painter.drawText(
+        m_trackingMode == 0 ? QPoint(bottomRight.x(), bottomRight.y() + 13) : QPoint(c.x() + 5, c.y() + 13),
         caption);
 }
 
@@ -113,14 +152,18 @@ void CVideoAnlysisWindow::DrawObjectSelection(QImage &image)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(Qt::red, 1));
     painter.setBrush(Qt::NoBrush);
-    const QMargins m = contentsMargins();
-    painter.drawRect(m_objectRect.translated(-m.left(), -m.top()).adjusted(0, 0, -1, -1));
+    painter.drawRect(m_objectRect.translated(-m_pLabel->pos()).adjusted(0, 0, -1, -1));
 }
 
 QRect CVideoAnlysisWindow::videoArea() const
 {
     const QMargins m = contentsMargins();
-    return QRect(QPoint(m.left(), m.top()), QPoint(width() - 1 - m.right(), height() - 2 - getBottomToolbarHeight()));
+    const QRect area(
+        QPoint(m.left(), m.top()), QPoint(width() - 1 - m.right(), height() - 2 - getBottomToolbarHeight()));
+    // The bars beside a letterboxed picture are no place in the video.
+    if (m_currentFrame.isNull() || !m_pLabel)
+        return area;
+    return area.intersected(pictureRect().translated(m_pLabel->pos()));
 }
 
 bool CVideoAnlysisWindow::isOnOrigin(QPoint v) const
@@ -137,7 +180,7 @@ bool CVideoAnlysisWindow::isOnAxis(QPoint v) const
 
 void CVideoAnlysisWindow::AdjustCursor(QPoint p)
 {
-    const QPoint v = VideoViewPointToView(p - m_pLabel->pos());
+    const QPoint v = videoPointAt(p);
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (m_toolMode == 3)
         shape = Qt::CrossCursor;
@@ -163,7 +206,7 @@ void CVideoAnlysisWindow::mousePressEvent(QMouseEvent *event)
     const QPoint p = event->localPos().toPoint();
     if (!videoArea().contains(p))
         return;
-    const QPoint v = VideoViewPointToView(p - m_pLabel->pos());
+    const QPoint v = videoPointAt(p);
     bool manualPoint = false;
     if (m_toolMode == 3) {
         m_drag = 3;
@@ -176,10 +219,8 @@ void CVideoAnlysisWindow::mousePressEvent(QMouseEvent *event)
         m_pressPoint = m_lastPoint = p;
         notifyHasNewDataToSave();
     }
-    if (manualPoint && m_trackingMode == 1) {
-        const QMargins m = contentsMargins();
-        AddManualTrackingPoint(VideoViewPointToView(p - QPoint(m.left(), m.top())));
-    }
+    if (manualPoint && m_trackingMode == 1)
+        AddManualTrackingPoint(v);
 }
 
 void CVideoAnlysisWindow::mouseMoveEvent(QMouseEvent *event)
@@ -195,18 +236,18 @@ void CVideoAnlysisWindow::mouseMoveEvent(QMouseEvent *event)
     case 1:
         if (p == m_lastPoint)
             return;
-        m_axisOrigin = VideoViewPointToView(p - m_pLabel->pos());
+        m_axisOrigin = videoPointAt(p);
         m_lastPoint = p;
         updateVideoDisplay();
         break;
     case 2: {
-        const QMargins m = contentsMargins();
-        const QPoint v = VideoViewPointToView(p - QPoint(m.left(), m.top()));
+        const QPoint v = videoPointAt(p);
         if (v == m_lastPoint)
             return;
         // On the origin itself the slope is undefined: the angle stays.
         if (v != m_axisOrigin) {
-            const double t = std::atan(double(v.y() - m_axisOrigin.y()) / double(m_axisOrigin.x() - v.x())) * 180 / Pi;
+            const double t
+                = std::atan(double(v.y() - m_axisOrigin.y()) / double(m_axisOrigin.x() - v.x())) * 180 / Pi;
             m_axisAngle = qBound(-45.0, t, 80.0);
         }
         m_lastPoint = v;
@@ -233,9 +274,7 @@ void CVideoAnlysisWindow::mouseReleaseEvent(QMouseEvent *event)
     CSorvantaWindow::mouseReleaseEvent(event);
     event->accept();
     if (m_drag == 3) {
-        const QMargins m = contentsMargins();
-        const QRect display = m_objectRect.translated(-m.left(), -m.top());
-        m_objectRect = QRect(VideoViewPointToView(display.topLeft()), VideoViewPointToView(display.bottomRight()));
+        m_objectRect = QRect(videoPointAt(m_objectRect.topLeft()), videoPointAt(m_objectRect.bottomRight()));
         if (!m_currentFrame.isNull()) {
             // A rectangle reaching past the frame is cut to the frame; nothing left cuts nothing.
             const QRect cut = m_objectRect.intersected(m_currentFrame.rect());

@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "shell/prompt.h"
+#include "workbooks/ui/workbooksdialog.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbookscache.h"
@@ -21,6 +22,7 @@
 #include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -269,7 +271,14 @@ QString workbooksFailureCause(const QNetworkReply &reply)
 void showWorkbooksFailure(QObject *context, const CWorkbooksManager *manager, const QString &text)
 {
     QTimer::singleShot(0, context, [manager, text] {
+        const QPointer<QWidget> browser = manager ? manager->browser() : nullptr;
         CPrompt::critical(manager ? manager->boxParent() : nullptr, CWorkbooksAPI::tr("Quvarin"), text);
+        // The box belongs to the main window, which a window manager such as openbox brings
+        // forward when the box goes; the browser the message was about comes back in front.
+        if (browser && browser->isVisible()) {
+            browser->raise();
+            browser->activateWindow();
+        }
     });
 }
 

@@ -182,6 +182,8 @@ CSorvantaSignals *CWorkbooksManager::coreSignals() const
 
 QWidget *CWorkbooksManager::boxParent() const
 {
+    if (CWorkbooksDialog *shown = browser(); shown && shown->isVisible())
+        return shown;
     return m_pWindowsManager ? m_pWindowsManager->m_pMainWindow : nullptr;
 }
 

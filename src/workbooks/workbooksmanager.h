@@ -77,9 +77,12 @@ public:
     bool userNameFolderExists(const QString &user);
     void loginFinished();
     CSorvantaSignals *coreSignals() const;
-    // The window the service's boxes are shown over: the main window, which stays for the
-    // life of the program; none without one.
+    // The window the service's boxes are shown over: the browser while it is shown, so that
+    // closing a box gives it the keys back, else the main window; both stay for the life of the
+    // program. None without a main window.
     QWidget *boxParent() const;
+    // The Workbooks browser; none before it was first opened.
+    CWorkbooksDialog *browser() const;
 
     // Lists.
     void addLoginWorkbook(CWorkbook *record);
@@ -183,7 +186,6 @@ private:
     static void initTables();
     // A path named by an index file; empty when it lies outside the store.
     QString storePath(const QString &path) const;
-    CWorkbooksDialog *browser() const;
     void refreshBrowser();
     // Icon of a record queued, its item added.
     void queueIcon(CWorkbook *record);

@@ -327,6 +327,60 @@ private slots:
         QVERIFY(QFileInfo::exists(copy));
     }
 
+    // The title names the file the work was just saved to; a Save As that wrote nothing keeps
+    // the title and the file it names.
+    void titleNamesTheSavedFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("first Save") << "save"
+                                    << "first.swk"
+                                    << "Quvarin-first";
+        QTest::newRow("Save As") << "save as"
+                                 << "copy.swk"
+                                 << "Quvarin-copy";
+        QTest::newRow("Save As, name with dots") << "save as"
+                                                 << "week 3.v2.swk"
+                                                 << "Quvarin-week 3.v2";
+        QTest::newRow("Save As cancelled") << "save as"
+                                           << ""
+                                           << "Quvarin-old";
+        QTest::newRow("Save As to a folder that cannot be written") << "save as"
+                                                                    << "/proc/no-such-folder/lab.swk"
+                                                                    << "Quvarin-old";
+    }
+    void titleNamesTheSavedFile()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        QFETCH(QString, title);
+        addRun(QStringLiteral("Run 1"));
+        const QString old = saveTo(QStringLiteral("old.swk"));
+        QVERIFY(!old.isEmpty());
+        manager().openFile(old);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-old"));
+        // The first Save of a workspace that has no file yet.
+        if (command == QLatin1String("save")) {
+            manager().OnNew();
+            addRun(QStringLiteral("Run 2"));
+        }
+        manager().setHasDataToSave(true);
+        const QString path = answer.isEmpty() || QDir::isAbsolutePath(answer) ? answer : pathOf(answer);
+        m_dialogs->answer(path);
+
+        const int result = command == QLatin1String("save") ? manager().OnSave() : manager().OnSaveAs();
+        QCOMPARE(result == 0, title != QLatin1String("Quvarin-old"));
+        QCOMPARE(m_window->windowTitle(), title);
+        if (result == 0) {
+            QCOMPARE(manager().m_currentFilePath, path);
+            QVERIFY(QFileInfo(path).size() > 0);
+        } else {
+            QCOMPARE(manager().m_currentFilePath, old);
+            QVERIFY(manager().hasDataToSave());
+        }
+    }
+
     // Save, New, then open: the runs, series and window geometry come back, and the title and
     // paths follow the file.
     void saveNewOpenOnARealFile()

@@ -9,8 +9,6 @@
 #include "analysis/calculator.h"
 #include "analysis/functionsdialog.h"
 #include "analysis/timingwizard.h"
-#include "research/aibotwindow.h"
-#include "research/researchprojectwindow.h"
 #include "core/databranch.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
@@ -23,6 +21,8 @@
 #include "graph/graphproperties.h"
 #include "graph/graphwindow.h"
 #include "graph/statisticsdialog.h"
+#include "research/aibotwindow.h"
+#include "research/researchprojectwindow.h"
 #include "setup/calibrationdialog.h"
 #include "setup/runsetupdialog.h"
 #include "setup/sensorpropertiesdialog.h"
@@ -34,13 +34,13 @@
 #include "ui_statisticsdialog.h"
 #include "update/firmwaredialog.h"
 #include "views/historywindow.h"
-#include "views/viewwindows.h"
-#include "weather/weatherwindow.h"
-#include "weather/weatherviewsdialog.h"
-#include "workbooks/ui/workbooksdialog.h"
-#include "workbooks/workbooklogindialog.h"
-#include "workbooks/ui/workbookwindow.h"
 #include "views/noteswindow.h"
+#include "views/viewwindows.h"
+#include "weather/weatherviewsdialog.h"
+#include "weather/weatherwindow.h"
+#include "workbooks/ui/workbooksdialog.h"
+#include "workbooks/ui/workbookwindow.h"
+#include "workbooks/workbooklogindialog.h"
 
 #include <QMdiSubWindow>
 #include <QQmlComponent>
@@ -68,26 +68,31 @@ const QMap<QString, Factory> &dialogFactories()
     static const QMap<QString, Factory> all {
         { "about", [](QWidget *main, CWindowsManager &) { return new aboutDialog(main); } },
         { "lab setup", [](QWidget *main, CWindowsManager &) { return new CRunSetupDialog(main); } },
-        { "sensor properties", [](QWidget *main, CWindowsManager &) { return new SensorPropertiesDialog(main); } },
+        { "sensor properties",
+            [](QWidget *main, CWindowsManager &) { return new SensorPropertiesDialog(main); } },
         { "trigger",
-          [](QWidget *main, CWindowsManager &manager) {
-              return new TriggerDialog(main, 0, kSensor, manager.m_pSetupWindow);
-          } },
-        { "calibration", [](QWidget *main, CWindowsManager &) { return new CalibrationDialog(main, kSensor); } },
-        { "experiment mode", [](QWidget *main, CWindowsManager &) { return new CExperimentModeDialog(main); } },
+            [](QWidget *main, CWindowsManager &manager) {
+                return new TriggerDialog(main, 0, kSensor, manager.m_pSetupWindow);
+            } },
+        { "calibration",
+            [](QWidget *main, CWindowsManager &) { return new CalibrationDialog(main, kSensor); } },
+        { "experiment mode",
+            [](QWidget *main, CWindowsManager &) { return new CExperimentModeDialog(main); } },
         { "manual x value", [](QWidget *main, CWindowsManager &) { return new CManualXValueDialog(main); } },
-        { "curve fit", [](QWidget *main, CWindowsManager &manager) { return new CurveFitDialog(main, &manager); } },
+        { "curve fit",
+            [](QWidget *main, CWindowsManager &manager) { return new CurveFitDialog(main, &manager); } },
         { "statistics",
-          [](QWidget *main, CWindowsManager &manager) { return new StatisticsDialog(main, &manager); } },
-        { "averaging", [](QWidget *main, CWindowsManager &manager) { return new AverageDialog(main, &manager); } },
+            [](QWidget *main, CWindowsManager &manager) { return new StatisticsDialog(main, &manager); } },
+        { "averaging",
+            [](QWidget *main, CWindowsManager &manager) { return new AverageDialog(main, &manager); } },
         { "functions", [](QWidget *main, CWindowsManager &) { return new FunctionsDialog(main); } },
         { "error bar", [](QWidget *main, CWindowsManager &) { return new ErrorBarDialog(main); } },
         { "error bar, runs",
-          [](QWidget *main, CWindowsManager &) {
-              auto *dialog = new ErrorBarDialog(main);
-              dialog->findChild<QComboBox *>(QStringLiteral("errorbarTypeComboBox"))->setCurrentIndex(1);
-              return dialog;
-          } },
+            [](QWidget *main, CWindowsManager &) {
+                auto *dialog = new ErrorBarDialog(main);
+                dialog->findChild<QComboBox *>(QStringLiteral("errorbarTypeComboBox"))->setCurrentIndex(1);
+                return dialog;
+            } },
         { "graph properties", [](QWidget *main, CWindowsManager &) { return new CGraphProperties(main); } },
         { "timing wizard", [](QWidget *main, CWindowsManager &) { return new TimingWizard(main); } },
         { "share group", [](QWidget *main, CWindowsManager &) { return new CShareGroupDialog(main); } },
@@ -104,12 +109,18 @@ void expectNoFaults(const QStringList &faults)
 {
     for (const QString &fault : faults)
         fprintf(stderr, "%s\n", qPrintable(fault));
-    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, the first: %2").arg(faults.size()).arg(faults.value(0))));
+    QVERIFY2(faults.isEmpty(),
+        qPrintable(QStringLiteral("%1 faults, the first: %2").arg(faults.size()).arg(faults.value(0))));
 }
 
 QString rectText(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QString reviewFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
 }
 
 QString slug(QString name)
@@ -129,7 +140,8 @@ class TestWindowSizes : public QObject
 
     CWindowsManager &manager() { return f.manager(); }
 
-    int addSeries(const QString &name, const QString &unit, int count, const std::function<double(int)> &value)
+    int addSeries(
+        const QString &name, const QString &unit, int count, const std::function<double(int)> &value)
     {
         CDataManager *data = CDataManager::m_pDataManager;
         const int key = data->CreateDataBranch(kSensor, 0.1, 0, 0, m_run);
@@ -167,8 +179,8 @@ private slots:
         CDataFolder *run = CDataManager::m_pDataManager->CreateDataFolder();
         run->m_Name = QStringLiteral("Run 1");
         m_run = run->m_Key;
-        m_series << addSeries(QStringLiteral("Pressure"), QStringLiteral("kPa"), 31,
-                              [](int i) { return 101.3 + 0.01 * i; });
+        m_series << addSeries(
+            QStringLiteral("Pressure"), QStringLiteral("kPa"), 31, [](int i) { return 101.3 + 0.01 * i; });
         manager().m_pHistoryWindow->Restore(false);
         manager().m_pCurrentGraph->AddPlotsFromKeyArray(m_series);
     }
@@ -186,7 +198,8 @@ private slots:
         auto *elided = new QLabel(cut->text(), &window);
         elided->setProperty("elides", true);
         elided->setGeometry(0, 30, 60, 20);
-        auto *wrapped = new QLabel(QStringLiteral("several words that wrap onto more lines than fit"), &window);
+        auto *wrapped
+            = new QLabel(QStringLiteral("several words that wrap onto more lines than fit"), &window);
         wrapped->setObjectName(QStringLiteral("wrapped"));
         wrapped->setWordWrap(true);
         wrapped->setGeometry(100, 0, 80, 20);
@@ -208,7 +221,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString faults = layoutFaults(&window, QStringLiteral("fixture")).join(QLatin1Char('\n'));
         for (const char *expected : { "fixture: cut (QLabel) \"A label far", "fixture: wrapped (QLabel)",
-                 "fixture: button (QPushButton) \"Calibrate", "fixture: button (QPushButton) and over (QPushButton) overlap",
+                 "fixture: button (QPushButton) \"Calibrate",
+                 "fixture: button (QPushButton) and over (QPushButton) overlap",
                  "fixture: combo (QComboBox) \"Runs Average", "fixture: edit (QLineEdit) \"Type the name" })
             QVERIFY2(faults.contains(QLatin1String(expected)), qPrintable(faults));
         QCOMPARE(faults.count(QLatin1String("fixture: cut (QLabel)")), 1);
@@ -216,17 +230,18 @@ private slots:
 
         QQmlEngine engine;
         QQmlComponent component(&engine);
-        component.setData("import QtQuick 2.15\nItem { width: 200; height: 100\n"
-                          " Text { objectName: 'elided'; width: 50; elide: Text.ElideRight; text: 'Extreme Danger' }\n"
-                          " Text { objectName: 'outside'; x: 150; text: 'Please check sensor connection' }\n"
-                          " Text { objectName: 'fits'; y: 40; text: 'Low' } }",
-                          QUrl());
+        component.setData(
+            "import QtQuick 2.15\nItem { width: 200; height: 100\n"
+            " Text { objectName: 'elided'; width: 50; elide: Text.ElideRight; text: 'Extreme Danger' }\n"
+            " Text { objectName: 'outside'; x: 150; text: 'Please check sensor connection' }\n"
+            " Text { objectName: 'fits'; y: 40; text: 'Low' } }",
+            QUrl());
         std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
         QVERIFY2(root, qPrintable(component.errorString()));
         const QString quick = quickLayoutFaults(root.get(), QStringLiteral("page")).join(QLatin1Char('\n'));
         QVERIFY2(quick.contains(QLatin1String("page: elided \"Extreme Danger\" is cut")), qPrintable(quick));
         QVERIFY2(quick.contains(QLatin1String("page: outside \"Please check sensor connection\" runs past")),
-                 qPrintable(quick));
+            qPrintable(quick));
         QVERIFY(!quick.contains(QLatin1String("fits")));
     }
 
@@ -280,13 +295,85 @@ private slots:
         expectNoFaults(faults);
     }
 
+    // Work Space > Meters and > Notes beside the lab layout and the table at the graph's side:
+    // neither new window lies over the table, the history, the setup summary or a title or tool
+    // bar; the graph's plot is the only thing they may cover.
+    void meterAndNotesKeepClear_data() { addScreenRows(); }
+    void meterAndNotesKeepClear()
+    {
+        QFETCH(QSize, screen);
+        fitScreen(screen);
+        manager().onOpenTableWindow();
+        manager().onOpenMeterWindow();
+        manager().onOpenNotesWindow();
+        QTest::qWait(50);
+        CGraphWindow *graph = manager().m_pCurrentGraph;
+        const QRect view = manager().viewport()->rect();
+        const auto inWorkspace = [graph](const QWidget *part) {
+            return QRect(part->mapTo(graph, QPoint(0, 0)) + graph->pos(), part->size());
+        };
+        QMap<QString, QRect> kept {
+            { QStringLiteral("the table"), manager().m_pTableWindow->geometry() },
+            { QStringLiteral("the history"), manager().m_pHistoryWindow->geometry() },
+            { QStringLiteral("the setup summary"),
+                manager().m_pSetupWindow->m_pMinimalSetupWindow->geometry() },
+            { QStringLiteral("the graph's tool bar"), inWorkspace(graph->m_pToolBar) },
+            { QStringLiteral("the graph's tool bar button"), inWorkspace(graph->m_pToolBarToggleButton) },
+            { QStringLiteral("the graph's title bar"),
+                QRect(graph->pos(), QSize(graph->width(), graph->contentsMargins().top())) },
+        };
+        QStringList faults;
+        for (QMdiSubWindow *added : { static_cast<QMdiSubWindow *>(manager().m_pMetersWindow),
+                 static_cast<QMdiSubWindow *>(manager().m_pNotesWindow) }) {
+            const QString name
+                = added == manager().m_pMetersWindow ? QStringLiteral("meters") : QStringLiteral("notes");
+            const QRect r = added->geometry();
+            if (!view.contains(r))
+                faults << name
+                        + QStringLiteral(" %1 reaches out of the workspace %2")
+                              .arg(rectText(r), rectText(view));
+            for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+                if (r.intersects(it.value()))
+                    faults << name
+                            + QStringLiteral(" %1 lies over %2 %3")
+                                  .arg(rectText(r), it.key(), rectText(it.value()));
+            if (r.size() != r.size().expandedTo(added->minimumSizeHint()))
+                faults << name + QStringLiteral(" is smaller than it needs: %1").arg(rectText(r));
+        }
+        // The two new windows share the plot only when it cannot hold both (at 1280 x 720 beside
+        // the table), and then they overlap by a strip only.
+        const QRect meters = manager().m_pMetersWindow->geometry();
+        const QRect notes = manager().m_pNotesWindow->geometry();
+        const QRect plot(graph->pos() + QPoint(0, graph->contentsMargins().top()),
+            QPoint(graph->geometry().right(), inWorkspace(graph->m_pToolBar).top() - 1));
+        const bool roomForBoth = plot.height() >= meters.height() + notes.height()
+            || plot.width() >= meters.width() + notes.width();
+        const QRect shared = meters.intersected(notes);
+        if (shared.isValid()
+            && (roomForBoth
+                || qMin(shared.width(), shared.height()) * 10 > qMin(notes.width(), notes.height())))
+            faults << QStringLiteral("notes %1 lies over meters %2 with the plot %3")
+                          .arg(rectText(notes), rectText(meters), rectText(plot));
+        faults << layoutFaults(f.m_window.get(), QStringLiteral("meters and notes"));
+        QVERIFY(QDir().mkpath(reviewFolder()));
+        QVERIFY(f.m_window->grab().save(
+            reviewFolder() + QStringLiteral("/arrange_") + screenName(screen) + QStringLiteral(".png")));
+        for (QMdiSubWindow *sub : manager().subWindowList())
+            if (qobject_cast<CTableWindow *>(sub) || qobject_cast<CMetersWindow *>(sub)
+                || qobject_cast<cnoteswindow *>(sub))
+                sub->close();
+        QCoreApplication::processEvents();
+        expectNoFaults(faults);
+    }
+
     void dialogs_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QSize>("screen");
         for (const QString &name : dialogFactories().keys())
             for (const QSize &screen : schoolScreens())
-                QTest::addRow("%s, %dx%d", qPrintable(name), screen.width(), screen.height()) << name << screen;
+                QTest::addRow("%s, %dx%d", qPrintable(name), screen.width(), screen.height())
+                    << name << screen;
     }
     void dialogs()
     {
@@ -314,10 +401,11 @@ private slots:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QSize>("screen");
-        for (const char *page : { "landing", "research list", "research Intro", "research Plan", "research Share",
-                 "workbooks", "weather station" })
+        for (const char *page : { "landing", "research list", "research Intro", "research Plan",
+                 "research Share", "workbooks", "weather station" })
             for (const QSize &screen : schoolScreens())
-                QTest::addRow("%s, %dx%d", page, screen.width(), screen.height()) << QString::fromLatin1(page) << screen;
+                QTest::addRow("%s, %dx%d", page, screen.width(), screen.height())
+                    << QString::fromLatin1(page) << screen;
         // A laptop's 1366x768 with the desktop's panel taking 40 of it.
         QTest::addRow("workbooks, laptop with a panel") << QStringLiteral("workbooks") << QSize(1366, 728);
     }

@@ -9,9 +9,12 @@
 #include "graph/graphwindow.h"
 #include "shell/landingpage.h"
 #include "views/tablewindow.h"
+#include "workbooks/ui/workbooksdialog.h"
 
 #include <QDir>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 
 namespace
@@ -179,6 +182,56 @@ private slots:
         for (const QString &fault : qAsConst(faults))
             fprintf(stderr, "%s\n", qPrintable(fault));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0)));
+    }
+
+    // Without a way to the workbooks server the browser opens behind a box that says so. Once
+    // the teacher closes the box, the browser is in front and takes the keys again, without
+    // waiting for the window manager.
+    void workbooksBrowserInFrontAfterTheBox()
+    {
+        maximise();
+        // A real box: the window manager sees it come and go.
+        CPrompt *scripted = CPrompt::setBackend(nullptr);
+        QStringList texts;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&texts] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && box->isActiveWindow()) {
+                texts << box->text();
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            }
+        });
+        closer.start(50);
+        manager().onShowWorkbooks();
+        const QPointer<CWorkbooksDialog> browser = manager().m_pWorkbooksDialog.data();
+        QVERIFY(browser && browser->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 20000);
+        closer.stop();
+        CPrompt::setBackend(scripted);
+        QVERIFY2(texts.first().contains(QLatin1String("No connection to the workbooks server.")),
+            qPrintable(texts.first()));
+
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(browser.data()), 5000);
+        // What the window manager shows: the browser active and stacked over the Lab window.
+        const quint64 id = browser->winId();
+        const quint64 lab = f.m_window->winId();
+        QTRY_COMPARE_WITH_TIMEOUT(display()->rootWindows("_NET_ACTIVE_WINDOW").value(0), id, 5000);
+        const QList<quint64> stacking = display()->rootWindows("_NET_CLIENT_LIST_STACKING");
+        QVERIFY2(stacking.contains(id) && stacking.indexOf(id) > stacking.indexOf(lab),
+            qPrintable(QStringLiteral("browser %1, lab %2, stacking from the bottom: %3")
+                           .arg(id, 0, 16)
+                           .arg(lab, 0, 16)
+                           .arg([&stacking] {
+                               QStringList ids;
+                               for (quint64 w : stacking)
+                                   ids << QString::number(w, 16);
+                               return ids.join(QLatin1Char(' '));
+                           }())));
+        QTest::qWait(200);
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            reviewFolder() + QStringLiteral("/workbooks_after_no_connection_box.png")));
+        manager().onStartStandardMode();
+        QVERIFY(!browser->isVisible());
     }
 };
 

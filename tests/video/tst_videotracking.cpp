@@ -1,7 +1,8 @@
+#include "circlevideo.h"
 #include "scriptedprompt.h"
-#include "videoworkspace.h"
 #include "testmain.h"
 #include "videofixture.h"
+#include "videoworkspace.h"
 
 #include "app/multiaction.h"
 #include "app/settings.h"
@@ -12,17 +13,17 @@
 #include "files/workspaceloader.h"
 #include "files/workspacesaver.h"
 #include "shell/windowsmanager.h"
+#include "video/videoanlysiswindow.h"
+#include "video/videosurface.h"
 #include "views/historyroweditors.h"
 #include "views/historytreemodel.h"
 #include "views/historywindow.h"
-#include "video/videoanlysiswindow.h"
-#include "video/videosurface.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
-#include <QTreeView>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -33,6 +34,11 @@ using quvarin::test::writeTestVideo;
 
 namespace
 {
+
+QString reviewFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+}
 
 // A dark frame with a patterned square whose top-left corner is at `at`.
 QImage squareFrame(QPoint at, QSize size = QSize(320, 240), QImage::Format format = QImage::Format_RGB32)
@@ -69,10 +75,7 @@ private slots:
         m_video = m_dir.filePath(QStringLiteral("square.avi"));
         QVERIFY(writeTestVideo(m_video));
     }
-    void init()
-    {
-        m_ws.open(QSize(1200, 900));
-    }
+    void init() { m_ws.open(QSize(1200, 900)); }
     void cleanup()
     {
         m_ws.close();
@@ -122,7 +125,8 @@ private slots:
         w->m_axisOrigin = QPoint(0, 240);
         w->m_axisAngle = 0;
         w->m_objectRect = QRect(QPoint(5, 7), QPoint(28, 30));
-        QImage templ = squareFrame(QPoint(5, 7), QSize(320, 240), QImage::Format(format)).copy(w->m_objectRect);
+        QImage templ
+            = squareFrame(QPoint(5, 7), QSize(320, 240), QImage::Format(format)).copy(w->m_objectRect);
         for (int i = 0; i < 12; ++i) {
             const QPoint at(5 + 23 * i, 7 + 17 * i);
             QImage frame = squareFrame(at, QSize(320, 240), QImage::Format(format));
@@ -168,8 +172,8 @@ private slots:
             w->m_objectRect = QRect(QPoint(0, 0), QSize(side, side));
 
             cv::Mat result;
-            cv::matchTemplate(qimage_to_mat_cpy(frame, CV_8UC4), qimage_to_mat_cpy(templ, CV_8UC4), result,
-                cv::TM_SQDIFF);
+            cv::matchTemplate(
+                qimage_to_mat_cpy(frame, CV_8UC4), qimage_to_mat_cpy(templ, CV_8UC4), result, cv::TM_SQDIFF);
             cv::normalize(result, result, 0, 1, cv::NORM_MINMAX, -1);
             cv::Point best;
             cv::minMaxLoc(result, nullptr, nullptr, &best);
@@ -344,6 +348,88 @@ private slots:
         w->m_trackingInProgress = false;
     }
 
+    // A 640 x 480 video in windows of other shapes: the picture keeps the video's shape (a disc
+    // stays round), lies centred in the display, and a click on the disc's centre in manual
+    // tracking records the disc's centre in video pixels.
+    void pictureKeepsTheVideosShape_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("fitted to the video") << QSize();
+        QTest::newRow("wide") << QSize(900, 420);
+        QTest::newRow("tall") << QSize(520, 760);
+    }
+    void pictureKeepsTheVideosShape()
+    {
+        QFETCH(QSize, window);
+        const QPoint centre(480, 160);
+        const int radius = 60;
+        const QString path = m_dir.filePath(QStringLiteral("disc.avi"));
+        QVERIFY(quvarin::test::writeCircleVideo(path, QSize(640, 480), centre, radius));
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(w->LoadVideoFile(path));
+        w->m_videoPath = path;
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_currentFrame.isNull(), 20000);
+        QCOMPARE(w->m_currentFrame.size(), QSize(640, 480));
+        if (window.isValid())
+            w->resize(window);
+        else
+            w->FitWindowToMovie();
+        w->updateVideoDisplay();
+
+        const QImage shown = w->m_pLabel->pixmap(Qt::ReturnByValue).toImage();
+        QCOMPARE(shown.size(), w->m_pLabel->size());
+        const QRect picture = w->pictureRect();
+        const QString where = QStringLiteral("picture %1,%2 %3x%4 in a label of %5x%6")
+                                  .arg(picture.x())
+                                  .arg(picture.y())
+                                  .arg(picture.width())
+                                  .arg(picture.height())
+                                  .arg(shown.width())
+                                  .arg(shown.height());
+        // 4:3 to the pixel, as large as fits, centred.
+        QVERIFY2(qAbs(picture.width() * 3 - picture.height() * 4) <= 4, qPrintable(where));
+        QVERIFY2(picture.width() == shown.width() || picture.height() == shown.height(), qPrintable(where));
+        QVERIFY2(qAbs(picture.left() - (shown.width() - 1 - picture.right())) <= 1
+                && qAbs(picture.top() - (shown.height() - 1 - picture.bottom())) <= 1,
+            qPrintable(where));
+        // The disc as shown: as wide as high, where the picture puts it.
+        const QRect disc = quvarin::test::brightBounds(shown);
+        const double scale = picture.width() / 640.0;
+        const QString seen = where
+            + QStringLiteral(", disc %1,%2 %3x%4")
+                  .arg(disc.x())
+                  .arg(disc.y())
+                  .arg(disc.width())
+                  .arg(disc.height());
+        QVERIFY2(qAbs(disc.width() - disc.height()) <= 2, qPrintable(seen));
+        QVERIFY2(qAbs(disc.width() - 2 * radius * scale) <= 3, qPrintable(seen));
+        const QPoint shownCentre = disc.center();
+        QVERIFY2(
+            (shownCentre - (picture.topLeft() + centre * scale)).manhattanLength() <= 3, qPrintable(seen));
+        if (!window.isValid()) {
+            QVERIFY(QDir().mkpath(reviewFolder()));
+            QVERIFY(w->grab().save(reviewFolder() + QStringLiteral("/video_aspect.png")));
+        }
+
+        // The click on the disc's centre, as the teacher places it in manual tracking.
+        w->action(VaTrackingMode)->trigger();
+        QCOMPARE(w->m_trackingMode, 1);
+        w->OnStartTrack();
+        QVERIFY(w->m_trackingInProgress);
+        // A click on a grey bar is on no video pixel and records nothing.
+        const QPoint bar = picture.left() > 1 ? QPoint(picture.left() / 2, picture.center().y())
+                                              : QPoint(picture.center().x(), picture.top() / 2);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->m_pLabel->pos() + bar);
+        QVERIFY(w->m_trail.isEmpty());
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->m_pLabel->pos() + shownCentre);
+        QCOMPARE(w->m_trail.size(), 1);
+        const QPoint recorded = w->m_trail.first();
+        QVERIFY2((recorded - centre).manhattanLength() <= 2 + int(2 / scale),
+            qPrintable(seen + QStringLiteral(", recorded %1,%2").arg(recorded.x()).arg(recorded.y())));
+        w->StopTracking();
+    }
+
     // Clicks on the picture of the real, paused player: one point and one frame each, N clicks
     // for N frames, and the run ends on the last one.
     void manualTrackingByClicks()
@@ -368,12 +454,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(frames.size() > 0, 20000);
         QCOMPARE(w->m_pSurface->m_frameCounter, 0);
 
-        const QMargins m = w->contentsMargins();
+        const QPoint picture = w->m_pLabel->pos() + w->pictureRect().topLeft();
         QList<QPoint> expected;
         int clicks = 0;
         while (w->m_trackingInProgress && clicks < 40) {
-            const QPoint at = QPoint(m.left(), m.top()) + QPoint(40 + 4 * clicks, 60 + 2 * clicks);
-            expected << w->VideoViewPointToView(at - QPoint(m.left(), m.top()));
+            const QPoint at = picture + QPoint(40 + 4 * clicks, 60 + 2 * clicks);
+            expected << w->videoPointAt(at);
             const int delivered = frames.size();
             QTest::mouseClick(w, Qt::LeftButton, {}, at);
             ++clicks;
@@ -457,7 +543,8 @@ private:
             return false;
         const QImage expected(QStringLiteral("://images/History/Video-Analysis-folder.png"));
         return !expected.isNull()
-            && row->folderIcon()->pixmap(Qt::ReturnByValue).toImage().convertToFormat(expected.format()) == expected;
+            && row->folderIcon()->pixmap(Qt::ReturnByValue).toImage().convertToFormat(expected.format())
+            == expected;
     }
 
     QTemporaryDir m_dir;
