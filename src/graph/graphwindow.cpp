@@ -653,37 +653,42 @@ int CGraphWindow::saveToFile(QDataStream *stream)
 
 int CGraphWindow::loadFromFile(QDataStream *stream)
 {
-    using namespace graphrecords;
-    QDataStream &in = *stream;
     m_bBusy = true;
     ClearAllPlots();
     m_xPlotIndex = -1;
     m_xPlot.init();
+    const int result = readBlockRecords(*stream);
+    // A cut block keeps the plots read before the cut: its X series is matched against them as a
+    // whole block's is, so that the graph never names an X series none of its plots is.
+    matchLoadedXPlot();
     // Every exit clears the busy flag: a set one would freeze the margins for good.
-    auto fail = [this](int result) {
-        m_bBusy = false;
-        return result;
-    };
+    postLoadFromFile();
+    return result;
+}
+
+int CGraphWindow::readBlockRecords(QDataStream &in)
+{
+    using namespace graphrecords;
     for (;;) {
         qint16 tag = 0;
         if (!readTag(in, &tag))
-            return fail(Truncated);
+            return Truncated;
         if (tag == TagBlockEnd)
-            break;
+            return 0;
         bool read = true;
         switch (tag) {
         case CSorvantaWindow::TagBegin: {
-            const int result = CSorvantaWindow::loadFromFile(stream);
+            const int result = CSorvantaWindow::loadFromFile(&in);
             if (result != 0)
-                return fail(result);
+                return result;
             break;
         }
         case graphtags::PlotBegin: {
             CGraphPlot plot;
             // Stays -1 unless the record names the prefix the user chose.
             plot.m_unitPrefix = -1;
-            if (plot.loadFromFile(stream) != 0)
-                return fail(Truncated);
+            if (plot.loadFromFile(&in) != 0)
+                return Truncated;
             const CDataBranch *series = m_pDataManager ? m_pDataManager->GetDataBranch(plot.m_key) : nullptr;
             // The unit comes from the series, as it did before saving; the record's unit text
             // differs between writers (with or without the prefix) and is no guide to it.
@@ -714,26 +719,28 @@ int CGraphWindow::loadFromFile(QDataStream *stream)
             break;
         }
         if (!read)
-            return fail(Truncated);
+            return Truncated;
     }
-    if (m_xPlot.m_key != -1) {
-        int index = -1;
-        for (int i = 0; i < m_plots.size(); ++i) {
-            if (m_plots.at(i).m_key == m_xPlot.m_key)
-                index = i;
-        }
-        if (index >= 0) {
-            m_xPlotIndex = index;
-            CGraphPlot plot = GetPlot(index);
-            SetXPlot(&plot, false, index);
-            m_graphType = XYGraph;
-        } else {
-            // A key that names none of the plots read: the graph stays a time graph.
-            m_xPlot.init();
-        }
+}
+
+void CGraphWindow::matchLoadedXPlot()
+{
+    if (m_xPlot.m_key == -1)
+        return;
+    int index = -1;
+    for (int i = 0; i < m_plots.size(); ++i) {
+        if (m_plots.at(i).m_key == m_xPlot.m_key)
+            index = i;
     }
-    postLoadFromFile();
-    return 0;
+    if (index < 0) {
+        // A key that names none of the plots read: the graph stays a time graph.
+        m_xPlot.init();
+        return;
+    }
+    m_xPlotIndex = index;
+    CGraphPlot plot = GetPlot(index);
+    SetXPlot(&plot, false, index);
+    m_graphType = XYGraph;
 }
 
 void CGraphWindow::postLoadFromFile()

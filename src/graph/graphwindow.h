@@ -425,6 +425,10 @@ private:
     // Catalogue values of a series; codes outside the catalogue have none.
     static int catalogueUnitGroup(int sensorCode, int measurement);
     void afterPlotsRemoved();
+    // The records of a graph block up to its end tag: 0, or why the block ends early.
+    int readBlockRecords(QDataStream &in);
+    // The X series read is one of the plots read, or the graph has none.
+    void matchLoadedXPlot();
     // The X axis takes the plot's key, range, name, unit, autoscale flag and colour.
     void takeXPlot(const CGraphPlot &plot);
     void connectScaleCombos(bool on);

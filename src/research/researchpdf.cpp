@@ -403,8 +403,9 @@ QVector<PdfExperimentEntry> readPdfExperimentEntries(const QString &text)
         entry.type = object.value(QStringLiteral("type")).toInt(0);
         entry.path = object.value(QStringLiteral("path")).toString().trimmed();
         entry.name = object.value(QStringLiteral("name")).toString().trimmed();
+        // A name taken from the path is trimmed as a given one is: "a/ tpn" gives "tpn".
         if (entry.name.isEmpty())
-            entry.name = QFileInfo(entry.path).fileName();
+            entry.name = QFileInfo(entry.path).fileName().trimmed();
         entries << entry;
     }
     return entries;

@@ -61,6 +61,18 @@ void exportRead()
     }
 }
 
+// Runs with no series are not saved: a file cut inside a run leaves one.
+int runsHoldingSeries(CDataManager *data)
+{
+    int runs = 0;
+    for (int r = 0; r < data->GetNumDataFolders(); ++r) {
+        CDataFolder *run = data->GetDataFolderByIndex(r);
+        if (run && run->GetNumberBranches() > 0)
+            ++runs;
+    }
+    return runs;
+}
+
 // What was read, with one run and series added, is written and read back whole: no key the
 // model hands out after a file's may make the saved file unreadable.
 void saveAndReadBack()
@@ -70,7 +82,7 @@ void saveAndReadBack()
         return;
     CDataFolder *added = data->CreateDataFolder();
     added->AddBranchKey(data->CreateDataBranch(-1, 1.0, 0, 0, added->m_Key));
-    const int runs = data->GetNumDataFolders();
+    const int runs = runsHoldingSeries(data);
     const int series = data->GetNumDataBranches();
     QByteArray bytes;
     QBuffer sink(&bytes);
@@ -82,7 +94,8 @@ void saveAndReadBack()
     QBuffer source(&bytes);
     source.open(QIODevice::ReadOnly);
     if (CWorkspaceLoader::getInstance()->loadWorkspaceFromDevice(&source) != 0
-        || data->GetNumDataFolders() != runs || data->GetNumDataBranches() != series)
+        || data->GetNumDataFolders() != runs || runsHoldingSeries(data) != runs
+        || data->GetNumDataBranches() != series)
         std::abort();
 }
 

@@ -197,6 +197,48 @@ private slots:
         }
     }
 
+    // A block cut after its X series record keeps the plots read: the X series is one of them, or
+    // the graph has none, and it stays so when saved and read back.
+    void cutAfterTheXSeries_data()
+    {
+        QTest::addColumn<bool>("xIsAPlot");
+        QTest::addColumn<int>("dropped"); // bytes cut from the block's end
+        QTest::newRow("right after the X series") << true << 14;
+        QTest::newRow("after the left scale") << true << 8;
+        QTest::newRow("before the end tag") << true << 2;
+        QTest::newRow("X series naming no plot") << false << 14;
+    }
+    void cutAfterTheXSeries()
+    {
+        QFETCH(bool, xIsAPlot);
+        QFETCH(int, dropped);
+        const int a = f->series(-1, { 1, 2 });
+        const int b = f->series(-1, { 3, 4 });
+        const QByteArray whole = encode(QStringLiteral("encode-graph"),
+            QJsonObject {
+                { "plots", QJsonArray { plotJson(a), plotJson(b) } }, { "xkey", xIsAPlot ? b : 999 } });
+        QVERIFY(whole.size() > dropped);
+        CGraphWindow *graph = f->graph();
+        QCOMPARE(loadBlock(graph, whole.left(whole.size() - dropped)), -4);
+        QVERIFY(!graph->m_bBusy);
+        QCOMPARE(graph->GetNumPlots(), 2);
+        const int xIndex = xIsAPlot ? 1 : -1;
+        const int type = xIsAPlot ? CGraphWindow::XYGraph : CGraphWindow::TimeGraph;
+        QCOMPARE(graph->m_xPlotIndex, xIndex);
+        QCOMPARE(graph->GetXAxisKey(), xIsAPlot ? b : -1);
+        QCOMPARE(graph->m_graphType, type);
+
+        const QByteArray saved = saveBlock(graph);
+        QCOMPARE(decode(QStringLiteral("decode-graph"), saved).value("xkey").toInt(), xIsAPlot ? b : -1);
+        CGraphWindow *again = f->graph();
+        QCOMPARE(loadBlock(again, saved), 0);
+        QCOMPARE(again->m_xPlotIndex, xIndex);
+        QCOMPARE(again->GetXAxisKey(), xIsAPlot ? b : -1);
+        QCOMPARE(again->m_graphType, type);
+        for (int i = 0; i < again->GetNumPlots(); ++i)
+            QCOMPARE(again->GetPlot(i).m_bVisible, i != xIndex);
+    }
+
     void loadedUnitGroupFollowsTheSeriesMeasurement()
     {
         const int code = GraphFixture::twoGroupRecord();

@@ -605,6 +605,44 @@ private slots:
         }
     }
 
+    // An experiment's path and name are read without blanks around them, the name given or taken
+    // from the path.
+    void experimentEntryNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("readPath");
+        QTest::addColumn<QString>("readName");
+        QTest::newRow("given, blanks around") << "a/leaf.png"
+                                              << "  Leaf  "
+                                              << "a/leaf.png"
+                                              << "Leaf";
+        QTest::newRow("from the path, blank after the folder") << "a/ tpn"
+                                                               << ""
+                                                               << "a/ tpn"
+                                                               << "tpn";
+        QTest::newRow("from the path, blanks around it") << " a/tpn "
+                                                         << ""
+                                                         << "a/tpn"
+                                                         << "tpn";
+        QTest::newRow("blank given name") << "a/tpn "
+                                          << "   "
+                                          << "a/tpn"
+                                          << "tpn";
+    }
+    void experimentEntryNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QFETCH(QString, readPath);
+        QFETCH(QString, readName);
+        const QVector<PdfExperimentEntry> entries = readPdfExperimentEntries(
+            QStringLiteral("[{\"type\":1,\"path\":\"%1\",\"name\":\"%2\"}]").arg(path, name));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().path, readPath);
+        QCOMPARE(entries.first().name, readName);
+    }
+
     void noExperimentsPageWithoutPictures()
     {
         ResearchValues v = full();
