@@ -539,6 +539,9 @@ private slots:
             y << 5 + 3 * std::sin(i / 15.0);
         b.add(y, 1.0, QColor(0, 120, 0));
         b.show(99);
+        // The window lays the button out over the plot's middle once the plot has its size.
+        b.graph->resize(801, 560);
+        b.graph->resize(800, 560);
         const QPushButton *share = b.graph->m_pShareButton;
         QVERIFY(share && share->isVisible());
         const QRect button = share->geometry();
