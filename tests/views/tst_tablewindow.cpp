@@ -622,7 +622,11 @@ private slots:
         QCOMPARE(back->getColumnFont().pointSize(), 14);
         QVERIFY(back->getColumnFont().bold());
         QVERIFY(back->getColumnFont().italic());
-        QCOMPARE(back->getColumnWidth(), CTableColumn::COLUMN_CELL_BASE_WIDTH);
+        // The width is not kept: the column comes back as wide as its header needs in its font.
+        const int needed = loaded->calcColumnCellSizeByFontAndTextLength(QFontMetrics(back->getColumnFont()), 2).width()
+                           + CTableWindow::ScreenWidthMargin;
+        QCOMPARE(back->getColumnWidth(), std::max(CTableColumn::COLUMN_CELL_BASE_WIDTH, needed));
+        QCOMPARE(loaded->headerView()->columnWidth(2), back->getColumnWidth());
         QVERIFY(!loaded->columnAt(1)->m_Icon.isNull());
         const QFontMetrics metrics(loaded->columnAt(0)->getColumnFont());
         QCOMPARE(loaded->columnAt(0)->getColumnWidth(), metrics.horizontalAdvance(QStringLiteral("12")) + 30);
