@@ -23,6 +23,8 @@ constexpr double kUserDistance = 60.0;
 constexpr double kFunctionDistance = 160.0;
 const QColor kFunctionColor(220, 220, 255);
 constexpr int kAnnotationTool = 10;
+// Angles count from straight up, atan2 from the right.
+constexpr double kQuarterTurn = 1.5707963267948966;
 
 // The delete mark's square at the box's top-left corner, edges included.
 QRect deleteMark(const QRect &box)
@@ -34,8 +36,21 @@ QRect deleteMark(const QRect &box)
 QColor boxFill(const QColor &plotColor)
 {
     const QColor hsl = plotColor.toHsl();
-    return QColor::fromHsl(hsl.hslHue(), std::max(0, hsl.hslSaturation() - 10),
-        std::min(220, hsl.lightness() + 60), 255);
+    return QColor::fromHsl(
+        hsl.hslHue(), std::max(0, hsl.hslSaturation() - 10), std::min(220, hsl.lightness() + 60), 255);
+}
+
+// The move that brings a box inside the area: the least one, or to its top-left corner when the
+// box is larger than the area.
+QPoint shiftInside(const QRect &box, const QRect &area)
+{
+    const auto along = [](int low, int high, int areaLow, int areaHigh) {
+        if (high > areaHigh)
+            return std::max(areaHigh - high, areaLow - low);
+        return low < areaLow ? areaLow - low : 0;
+    };
+    return QPoint(along(box.left(), box.right(), area.left(), area.right()),
+        along(box.top(), box.bottom(), area.top(), area.bottom()));
 }
 
 int sampleCount(const CDataBranch *series)
@@ -141,24 +156,30 @@ void CGraphWindow::Draw1Annotation(QPainter *painter, int a, int p, bool)
     double pointer = std::trunc(distance - 3.0);
     if (pointer * std::cos(angle) < 0.0)
         pointer -= 10.0;
-    const QPoint end(clampPixel(anchor.x() + pointer * std::sin(angle)),
+    QPoint end(clampPixel(anchor.x() + pointer * std::sin(angle)),
         clampPixel(anchor.y() - pointer * std::cos(angle)));
     const QPoint at(clampPixel(anchor.x() + distance * std::sin(angle)),
         clampPixel(anchor.y() - distance * std::cos(angle)));
 
     painter->save();
-    painter->setPen(QPen(Qt::black, 1));
-    painter->drawLine(anchor, end);
     painter->setFont(QFont(QStringLiteral("Helvetica"), 10));
     const int half = (StringWidth(painter, annotation.m_text) + 10) / 2;
     const QRect textRect(QPoint(at.x() - half, at.y() - 12), QPoint(at.x() + half, at.y()));
-    const QRect box = painter->boundingRect(textRect, Qt::AlignCenter, annotation.m_text).adjusted(-2, -2, 2, 2);
+    QRect box = painter->boundingRect(textRect, Qt::AlignCenter, annotation.m_text).adjusted(-2, -2, 2, 2);
+    // A box that would stand past the plot's edge (a sample on the edge) is moved inside, where
+    // the clip lets it show; its pointer follows it.
+    const QPoint shift = shiftInside(box, m_plotRect);
+    box.translate(shift);
+    end += shift;
+    painter->setPen(QPen(Qt::black, 1));
+    painter->drawLine(anchor, end);
     painter->setBrush(boxFill(plot.m_color));
     painter->setPen(QPen(Qt::lightGray));
     painter->drawRoundedRect(box, 1, 1);
     painter->setPen(QPen(Qt::black));
     painter->drawText(box, Qt::AlignCenter, annotation.m_text);
     m_plots[p].m_annotations[a].m_boxRect = box;
+    m_plots[p].m_annotations[a].m_boxShift = shift;
 
     if (m_toolMode == kAnnotationTool) {
         const int left = box.left();
@@ -226,8 +247,13 @@ void CGraphWindow::annotationToolPress(QPoint pos, bool doubleClick)
             m_bDraggingAnnotation = false;
             return;
         }
-        annotation.m_dragAngle = annotation.m_angle;
-        annotation.m_dragDistance = annotation.m_distance;
+        // The drag starts where the box is seen, also when the drawing moved it inside the plot.
+        const double dx = annotation.m_distance * std::sin(annotation.m_angle) + annotation.m_boxShift.x();
+        const double dy = -annotation.m_distance * std::cos(annotation.m_angle) + annotation.m_boxShift.y();
+        annotation.m_dragAngle
+            = annotation.m_boxShift.isNull() ? annotation.m_angle : std::atan2(dy, dx) + kQuarterTurn;
+        annotation.m_dragDistance
+            = annotation.m_boxShift.isNull() ? annotation.m_distance : std::sqrt(dx * dx + dy * dy);
         UpdatePlot(plot, m_annotationPlot);
         m_bDraggingAnnotation = true;
     }
@@ -268,7 +294,7 @@ void CGraphWindow::DoDragAnnotation(QPoint point)
     const int boxY = clampPixel(anchor.y() - annotation.m_dragDistance * std::cos(annotation.m_dragAngle));
     const double dx = boxX + (point.x() - m_pressPoint.x()) - anchor.x();
     const double dy = boxY + (point.y() - m_pressPoint.y()) - anchor.y();
-    annotation.m_angle = std::atan2(dy, dx) + 1.5707963267948966;
+    annotation.m_angle = std::atan2(dy, dx) + kQuarterTurn;
     annotation.m_distance = std::sqrt(dx * dx + dy * dy);
     UpdatePlot(plot, m_annotationPlot);
     RepaintGraph(0);

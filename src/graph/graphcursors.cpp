@@ -10,6 +10,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QToolTip>
 
 #include <cmath>
@@ -692,6 +693,8 @@ bool CGraphWindow::cursorPixel(int plotIndex, double x, double y, QPoint &pixel)
 
 void CGraphWindow::DrawCursors(QPainter *painter)
 {
+    m_readOuts.fill(QRect());
+    placeAreaReadOut(painter);
     DrawCursor(painter);
     DrawCursor2(painter);
     if (inCompare())
@@ -701,9 +704,88 @@ void CGraphWindow::DrawCursors(QPainter *painter)
 namespace
 {
 
-// Crosshair, marker and the read-out box with its leader; near is the box's offset (46 or 71).
-void drawOneCursor(QPainter *painter, const QRect &r, QPoint c, const QString &text, const QColor &color, int near,
-    QRect *boxOut = nullptr)
+constexpr int kBoxRows = 17;
+// Room kept between two read-outs, past the outline's width.
+constexpr int kReadOutGap = 3;
+
+QFont readOutFont(bool bold)
+{
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPointSize(10);
+    if (bold)
+        font.setWeight(75);
+    return font;
+}
+
+bool freeAt(const QRect &box, const QRect &plot, const QVector<QRect> &taken)
+{
+    if (!plot.contains(box))
+        return false;
+    for (const QRect &t : taken) {
+        if (t.adjusted(-kReadOutGap, -kReadOutGap, kReadOutGap, kReadOutGap).intersects(box))
+            return false;
+    }
+    return true;
+}
+
+// The first candidate inside the plot over nothing taken; else the nearest free row above or
+// below a candidate; else, in a plot without room, the first candidate.
+QRect freePlace(const QVector<QRect> &candidates, const QRect &plot, const QVector<QRect> &taken)
+{
+    for (const QRect &box : candidates) {
+        if (freeAt(box, plot, taken))
+            return box;
+    }
+    for (int shift = 1; shift <= plot.height(); ++shift) {
+        for (const QRect &box : candidates) {
+            for (const int dy : { shift, -shift }) {
+                const QRect moved = box.translated(0, dy);
+                if (freeAt(moved, plot, taken))
+                    return moved;
+            }
+        }
+    }
+    return candidates.value(0);
+}
+
+// A box held inside the plot's width; what is wider is cut at the right and its text elided.
+QRect withinWidth(QRect box, const QRect &r)
+{
+    if (box.left() < r.left())
+        box.moveLeft(r.left());
+    if (box.right() > r.right())
+        box.setRight(r.right());
+    return box;
+}
+
+// Places for a cursor's read-out box of text width w; near is its offset (46 or 71). First the
+// usual one: right of the cursor and above it, left when the right has no room, below when the
+// top has none, held inside the plot; then the other sides.
+QVector<QRect> cursorBoxPlaces(const QRect &r, QPoint c, int w, int near)
+{
+    const int up = near + 12; // 58 or 83
+    const int below = up - 36; // 22 or 47
+    const QRect right(QPoint(c.x() + near, 0), QPoint(c.x() + near + 10 + w, kBoxRows));
+    const QRect left(QPoint(c.x() - w - (near - 1), 0), QPoint(c.x() - (near - 11), kBoxRows));
+    const int above = c.y() - up;
+    const int under = c.y() + below;
+    const QRect usual = withinWidth(
+        (r.right() < right.right() ? left : right).translated(0, above < r.top() ? under : above), r);
+    QVector<QRect> places { usual };
+    for (const int top : { above, under }) {
+        for (const QRect &side : { right, left })
+            places << side.translated(0, top);
+    }
+    for (const int top : { above, under }) {
+        for (const QRect &side : { right, left })
+            places << withinWidth(side.translated(0, top), r);
+    }
+    return places;
+}
+
+// Crosshair, marker and the read-out box with its leader.
+void drawOneCursor(
+    QPainter *painter, const QRect &r, QPoint c, const QString &text, const QColor &color, const QRect &box)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
@@ -714,38 +796,19 @@ void drawOneCursor(QPainter *painter, const QRect &r, QPoint c, const QString &t
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(QRect(QPoint(c.x() - 5, c.y() - 5), QPoint(c.x() + 4, c.y() + 4)), 2, 2);
 
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPointSize(10);
-    painter->setFont(font);
-    const int w = StringWidth(painter, text);
-    const int up = near + 12; // 58 or 83
-    QRect box(QPoint(c.x() + near, c.y() - up), QPoint(c.x() + near + 10 + w, c.y() - up + 17));
-    int joinX = c.x() + near;
-    if (r.right() < c.x() + near + 10 + w) {
-        box = QRect(QPoint(c.x() - w - (near - 1), c.y() - up), QPoint(c.x() - (near - 11), c.y() - up + 17));
-        joinX = c.x() - (near - 12);
-    }
-    if (c.y() - up < r.top()) {
-        const int below = up - 36; // 22 or 47
-        box.moveTop(c.y() + below);
-        box.setBottom(c.y() + below + 17);
-    }
-    // Fitting on neither side, the box stays inside the plot; what is wider still is elided.
-    if (box.left() < r.left())
-        box.moveLeft(r.left());
-    if (box.right() > r.right())
-        box.setRight(r.right());
+    painter->setFont(readOutFont(false));
     painter->setPen(QPen(color, 2));
     painter->setBrush(Qt::white);
     painter->drawRect(box);
     painter->setPen(Qt::black);
     painter->setLayoutDirection(Qt::LeftToRight);
-    painter->drawText(box, Qt::AlignCenter, painter->fontMetrics().elidedText(text, Qt::ElideRight, box.width() - 4));
+    painter->drawText(
+        box, Qt::AlignCenter, painter->fontMetrics().elidedText(text, Qt::ElideRight, box.width() - 4));
+    // The leader meets the side of the box that faces the cursor.
+    const int joinX = box.center().x() >= c.x() ? box.left() : box.right() + 1;
     painter->setPen(QPen(Qt::black, 2));
     painter->drawLine(c, QPoint(joinX, int((box.top() + box.bottom()) / 2)));
     painter->restore();
-    if (boxOut)
-        *boxOut = box;
 }
 
 bool visibleAt(const QRect &r, QPoint c)
@@ -754,6 +817,29 @@ bool visibleAt(const QRect &r, QPoint c)
 }
 
 } // namespace
+
+QRect CGraphWindow::placeReadOut(ReadOut which, const QVector<QRect> &candidates)
+{
+    QVector<QRect> taken;
+    if (m_pShareButton && !m_pShareButton->isHidden())
+        taken << m_pShareButton->geometry();
+    for (int i = 0; i < which; ++i) {
+        if (!m_readOuts.at(size_t(i)).isEmpty())
+            taken << m_readOuts.at(size_t(i));
+    }
+    const QRect box = freePlace(candidates, m_plotRect, taken);
+    m_readOuts[size_t(which)] = box;
+    return box;
+}
+
+QRect CGraphWindow::cursorBox(ReadOut which, QPainter *painter, QPoint c, const QString &text, int near)
+{
+    painter->save();
+    painter->setFont(readOutFont(false));
+    const int w = StringWidth(painter, text);
+    painter->restore();
+    return placeReadOut(which, cursorBoxPlaces(m_plotRect, c, w, near));
+}
 
 void CGraphWindow::DrawCursor(QPainter *painter)
 {
@@ -782,9 +868,64 @@ void CGraphWindow::DrawCursor(QPainter *painter)
             painter->restore();
         }
     }
-    drawOneCursor(painter, m_plotRect, c, cursor1Text(), plot.m_color, 46);
+    const QString text = cursor1Text();
+    drawOneCursor(
+        painter, m_plotRect, c, text, plot.m_color, cursorBox(Cursor1ReadOut, painter, c, text, 46));
     if (!inCompare())
         DrawPlotRemoveButon(painter);
+}
+
+bool CGraphWindow::areaShown(QPoint &c)
+{
+    return m_cursor2Plot >= 0 && m_cursorPlot >= 0 && cursorPixel(m_cursor2Plot, m_cursor2X, m_cursor2Y, c)
+        && visibleAt(m_plotRect, c) && m_bAreaMode && m_graphType == TimeGraph;
+}
+
+void CGraphWindow::areaRange(long &from, long &to)
+{
+    CDataBranch *series = GetDataBranch(m_cursor2Plot);
+    from = m_cursorIndex;
+    to = m_cursor2Index;
+    CFunctions::ValidateStartEndIndexes(from, to, series ? series->m_Y.GetSize() : 0);
+}
+
+void CGraphWindow::placeAreaReadOut(QPainter *painter)
+{
+    QPoint c;
+    if (!areaShown(c))
+        return;
+    long from = 0, to = 0;
+    areaRange(from, to);
+    CSafeArray<double> none;
+    m_areaReadOutText = areaText(GetArea(m_cursorPlot, from, to, nullptr, none));
+    painter->save();
+    painter->setFont(readOutFont(true));
+    const int width = StringWidth(painter, m_areaReadOutText) + 10;
+    painter->restore();
+    // Centred over the plot near its top; below the share button when that stands there.
+    const QRect &r = m_plotRect;
+    const int top = r.top() + GetTitleBarHeight();
+    const QRect usual(QPoint(int(r.left() + ((r.right() - r.left() + 1) - width) * 0.5), top),
+        QPoint(int(r.left() + ((r.right() - r.left() + 1) + width) * 0.5), top + 14));
+    QVector<QRect> places { usual };
+    if (m_pShareButton && !m_pShareButton->isHidden())
+        places << usual.translated(0, m_pShareButton->geometry().bottom() + kReadOutGap + 2 - usual.top());
+    placeReadOut(AreaReadOut, places);
+}
+
+void CGraphWindow::DrawAreaReadOut(QPainter *painter, const QColor &color)
+{
+    const QRect box = m_readOuts.at(AreaReadOut);
+    if (box.isEmpty())
+        return;
+    painter->save();
+    painter->setFont(readOutFont(true));
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(color);
+    painter->drawRect(box);
+    painter->setPen(Qt::black);
+    painter->drawText(box, Qt::AlignCenter, m_areaReadOutText);
+    painter->restore();
 }
 
 void CGraphWindow::DrawCursor2(QPainter *painter)
@@ -798,9 +939,9 @@ void CGraphWindow::DrawCursor2(QPainter *painter)
     const CGraphPlot &plot = m_plots.at(m_cursor2Plot);
     CDataBranch *series = GetDataBranch(m_cursor2Plot);
     const bool area = m_bAreaMode && m_graphType == TimeGraph;
-    long from = m_cursorIndex, to = m_cursor2Index;
     if (area) {
-        CFunctions::ValidateStartEndIndexes(from, to, series->m_Y.GetSize());
+        long from = 0, to = 0;
+        areaRange(from, to);
         const CGraphScale &scale = m_scales.at(plot.m_scaleIndex);
         const int baseline = qBound(m_plotRect.top(), RealYToPtY(0.0, scale.m_min, scale.m_max, m_plotRect),
             m_plotRect.bottom());
@@ -824,27 +965,11 @@ void CGraphWindow::DrawCursor2(QPainter *painter)
         painter->drawPath(path);
         painter->restore();
     }
-    drawOneCursor(painter, m_plotRect, c, cursor2Text(), plot.m_color, 71);
-    if (area) {
-        CSafeArray<double> none;
-        const QString text = areaText(GetArea(m_cursorPlot, from, to, nullptr, none));
-        painter->save();
-        QFont font(QStringLiteral("Helvetica"));
-        font.setPointSize(10);
-        font.setWeight(75);
-        painter->setFont(font);
-        const int width = StringWidth(painter, text) + 10;
-        const QRect &r = m_plotRect;
-        const int top = r.top() + GetTitleBarHeight();
-        const QRect box(QPoint(int(r.left() + ((r.right() - r.left() + 1) - width) * 0.5), top),
-            QPoint(int(r.left() + ((r.right() - r.left() + 1) + width) * 0.5), top + 14));
-        painter->setBrush(Qt::NoBrush);
-        painter->setPen(plot.m_color);
-        painter->drawRect(box);
-        painter->setPen(Qt::black);
-        painter->drawText(box, Qt::AlignCenter, text);
-        painter->restore();
-    }
+    const QString text = cursor2Text();
+    drawOneCursor(
+        painter, m_plotRect, c, text, plot.m_color, cursorBox(Cursor2ReadOut, painter, c, text, 71));
+    if (area)
+        DrawAreaReadOut(painter, plot.m_color);
 }
 
 void CGraphWindow::DrawCursor3(QPainter *painter)
@@ -855,7 +980,9 @@ void CGraphWindow::DrawCursor3(QPainter *painter)
     m_cursor3Pos = c;
     if (!visibleAt(m_plotRect, c))
         return;
-    drawOneCursor(painter, m_plotRect, c, cursor3Text(), m_plots.at(m_cursor3Plot).m_color, 71);
+    const QString text = cursor3Text();
+    drawOneCursor(painter, m_plotRect, c, text, m_plots.at(m_cursor3Plot).m_color,
+        cursorBox(Cursor3ReadOut, painter, c, text, 71));
 }
 
 // ---- Dragging -------------------------------------------------------------------------------

@@ -168,7 +168,10 @@ bool writeCsv(QIODevice *out, const CGraphWindow &graph, const QLocale &locale)
         title.replace(sep, QLatin1Char(' '));
         if (!plot.m_unit.isEmpty())
             title += QLatin1Char('(') + plot.unitText() + QLatin1Char(')');
-        if (series && !series->m_Description.isEmpty()) {
+        // Functions other than the fits describe their result by its name alone: that name is
+        // not written twice.
+        if (series && !series->m_Description.isEmpty() && series->m_Description != series->m_Name
+            && series->m_Description != plot.m_name) {
             QString description = series->m_Description;
             description.replace(QLatin1Char(','), QLatin1Char(' '));
             description.replace(QStringLiteral("R²"), QStringLiteral("R^2"));

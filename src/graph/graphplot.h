@@ -58,6 +58,8 @@ public:
     double m_distance = 0.0;
     // The box as last drawn, for hit testing; not saved.
     QRect m_boxRect;
+    // How far that drawing moved the box to keep it inside the plot; not saved.
+    QPoint m_boxShift;
     double m_dragAngle = 0.0;
     double m_dragDistance = 0.0;
     QColor m_color = QColor(Qt::yellow);

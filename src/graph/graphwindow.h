@@ -11,7 +11,9 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QVector>
 
+#include <array>
 #include <memory>
 
 class CDataBranch;
@@ -204,6 +206,18 @@ public:
     void DrawCursor(QPainter *painter);
     void DrawCursor2(QPainter *painter);
     void DrawCursor3(QPainter *painter);
+    // The read-outs in the order they claim room: the area label, then the cursors' boxes.
+    enum ReadOut { AreaReadOut, Cursor1ReadOut, Cursor2ReadOut, Cursor3ReadOut, ReadOutCount };
+    // The first free place among the candidates, clear of the share button and of the read-outs
+    // placed before this one; kept as the read-out's box.
+    QRect placeReadOut(ReadOut which, const QVector<QRect> &candidates);
+    QRect cursorBox(ReadOut which, QPainter *painter, QPoint c, const QString &text, int near);
+    // The area label shows while area mode is on and cursor 2 is drawn (its pixel in c).
+    bool areaShown(QPoint &c);
+    // Cursor 1 to cursor 2 in order, within the series.
+    void areaRange(long &from, long &to);
+    void placeAreaReadOut(QPainter *painter);
+    void DrawAreaReadOut(QPainter *painter, const QColor &color);
     void DoDragCursor(QPoint p);
     void ShowDataTooltip(QPoint p);
     int FindSampleIndexByTime(CDataBranch *branch, double t);
@@ -350,6 +364,9 @@ public:
     int m_cursor2Index = -1;
     int m_cursorSpan = 0;
     int m_cursor3Index = -1;
+    // Each read-out as last drawn; empty when it was not drawn.
+    std::array<QRect, ReadOutCount> m_readOuts;
+    QString m_areaReadOutText;
     bool m_bSlopeMode = false;
     bool m_bAreaMode = false;
     bool m_bCursorsWithGraph = true;

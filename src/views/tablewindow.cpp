@@ -326,6 +326,9 @@ void CTableWindow::setTableSizeAccordingToData(int columns, int rows)
 {
     m_pModel->resizeTable(qMax(columns, MinGridColumns), qMax(rows, MinGridRows));
     m_pHeaderModel->setColumnCount(qMax(columns, MinGridColumns));
+    // Columns past the grid's first ones get their views' width only now.
+    for (int c = 2; c < this->columns().size() + 2; ++c)
+        fitColumnToHeader(c);
 }
 
 void CTableWindow::changeAllTableColumnsDefaultSize(int width, int height)
@@ -405,6 +408,24 @@ bool CTableWindow::addErrorBarColumnByKey(int key, QColor *)
 void CTableWindow::addColumn(CTableColumn *column)
 {
     columns().append(column);
+    fitColumnToHeader(columns().size() + 1);
+}
+
+void CTableWindow::fitColumnToHeader(int viewColumn)
+{
+    CTableColumn *column = columnAt(viewColumn);
+    if (!column)
+        return;
+    // A long name (a derivative's, an error bar's) is shown whole, not elided at the grid's width.
+    const int needed
+        = calcColumnCellSizeByFontAndTextLength(QFontMetrics(column->getColumnFont()), viewColumn).width()
+        + ScreenWidthMargin;
+    if (column->getColumnWidth() < needed)
+        column->setColumnWidth(needed);
+    for (QTableView *view : { headerView(), bodyView() }) {
+        if (view->columnWidth(viewColumn) < needed)
+            view->setColumnWidth(viewColumn, needed);
+    }
 }
 
 void CTableWindow::removeColumnByKey(int key)

@@ -75,6 +75,8 @@ public:
     bool addColumnByKey(int key, QColor *colour);
     bool addErrorBarColumnByKey(int key, QColor *colour);
     void addColumn(CTableColumn *column);
+    // Widens a data column (never narrows it) to what its header's texts need.
+    void fitColumnToHeader(int viewColumn);
     void removeColumnFromTable(int column);
     bool isKeyExistOnTable(int key) const;
     void clearTable(bool repaint);

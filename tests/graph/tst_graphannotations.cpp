@@ -322,6 +322,45 @@ private slots:
         QVERIFY(near(image.pixelColor(box.center().x(), box.top()), QColor(Qt::lightGray)));
     }
 
+    // A sample on the plot's top or right edge: the box, which would stand past the edge, is
+    // drawn whole inside the plot, filled and with its text, and is hit where it is seen.
+    void edgeSampleBoxIsDrawnInside_data()
+    {
+        QTest::addColumn<int>("sample");
+        QTest::addColumn<double>("angle");
+        QTest::newRow("top edge, straight up") << 50 << 0.0;
+        QTest::newRow("top edge, the added angle") << 50 << 45.0;
+        QTest::newRow("right edge, to the right") << 99 << kPi / 2;
+    }
+    void edgeSampleBoxIsDrawnInside()
+    {
+        QFETCH(int, sample);
+        QFETCH(double, angle);
+        AnnotationBench b;
+        QVector<double> y = ramp(100);
+        y[50] = 10.0; // the scale's top
+        const QColor blue(0, 0, 255);
+        b.add(y, blue);
+        b.show();
+        b.annotate(0, sample, angle, 60.0, QStringLiteral("Edge"));
+        const QImage image = b.render();
+        const QRect box = b.annotation(0, 0).m_boxRect;
+        QVERIFY(!box.isEmpty());
+        QVERIFY2(b.graph->m_plotRect.contains(box),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+        const QColor fill
+            = QColor::fromHsl(blue.hslHue(), blue.hslSaturation() - 10, std::min(220, blue.lightness() + 60));
+        QVERIFY(near(image.pixelColor(box.left() + 1, box.center().y()), fill));
+        bool text = false;
+        for (int x = box.left() + 2; x < box.right() - 1 && !text; ++x)
+            text = dark(image, QPoint(x, box.center().y())) || dark(image, QPoint(x, box.center().y() - 2));
+        QVERIFY(text);
+        int index = -1;
+        QCOMPARE(b.graph->PtInAnnotation(box.center(), index), 0);
+        QCOMPARE(index, 0);
+    }
+
     void multiLineResultIsOneBox()
     {
         AnnotationBench b;
@@ -566,6 +605,16 @@ private slots:
         QVERIFY(b.graph->grab().save(reviewFolder() + QStringLiteral("/graph_annotations.png")));
         b.graph->OnMoveAnnotation();
         QVERIFY(b.graph->grab().save(reviewFolder() + QStringLiteral("/graph_annotation_tool.png")));
+
+        // A note at a sample on the plot's top edge.
+        AnnotationBench top;
+        QVector<double> y = ramp(100);
+        y[40] = 10.0;
+        top.add(y);
+        top.show();
+        top.annotate(0, 40, 45.0, 60.0, QStringLiteral("At the top"));
+        top.graph->RepaintGraph(0);
+        QVERIFY(top.graph->grab().save(reviewFolder() + QStringLiteral("/graph_annotation_top_edge.png")));
     }
 };
 

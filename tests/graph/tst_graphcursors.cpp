@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolTip>
 
 #include <cmath>
@@ -526,6 +527,65 @@ private slots:
         const QPoint c = b.graph->m_cursorPos;
         QVERIFY(!hasColour(image, QRect(c.x() + 50, c.y() + 25, 1, 10), Qt::white, 2) || c.x() + 50 > image.width());
         QVERIFY(hasColour(image, QRect(c.x() - 100, c.y() + 22, 60, 17), Qt::blue, 30));
+    }
+
+    // Cursor 1 and 2 close together under the share button, with the Area label: each read-out
+    // keeps clear of the others and of the button, inside the plot.
+    void readOutsKeepClearOfEachOtherAndTheShareButton()
+    {
+        CursorBench b;
+        QVector<double> y;
+        for (int i = 0; i < 100; ++i)
+            y << 5 + 3 * std::sin(i / 15.0);
+        b.add(y, 1.0, QColor(0, 120, 0));
+        b.show(99);
+        // The window lays the button out over the plot's middle once the plot has its size.
+        b.graph->resize(801, 560);
+        b.graph->resize(800, 560);
+        const QPushButton *share = b.graph->m_pShareButton;
+        QVERIFY(share && share->isVisible());
+        const QRect button = share->geometry();
+        const QRect &r = b.graph->m_plotRect;
+        QVERIFY(r.contains(button));
+        const auto valueAt = [&r](int py) { return 10.0 * (r.bottom() - py) / double(r.bottom() - r.top()); };
+        const auto indexAt = [&r](int px) {
+            return int(std::lround(99.0 * (px - r.left()) / double(r.right() - r.left())));
+        };
+        // Cursor 1's box would stand on the button, cursor 2's on both.
+        b.graph->SelectCursorPlot(0, false, nullptr);
+        b.graph->m_cursorIndex = indexAt(button.left() + 20);
+        b.graph->m_cursorX = b.graph->m_cursorIndex;
+        b.graph->m_cursorY = valueAt(button.bottom() + 40);
+        b.graph->SelectCursor2Plot(nullptr, false);
+        b.graph->m_cursor2Index = indexAt(button.left() + 10);
+        b.graph->m_cursor2X = b.graph->m_cursor2Index;
+        b.graph->m_cursor2Y = valueAt(button.bottom() + 62);
+        b.graph->m_bAreaMode = true;
+        b.render();
+
+        const QVector<QRect> boxes { b.graph->m_readOuts.at(CGraphWindow::AreaReadOut),
+            b.graph->m_readOuts.at(CGraphWindow::Cursor1ReadOut),
+            b.graph->m_readOuts.at(CGraphWindow::Cursor2ReadOut) };
+        const auto text = [](const QRect &box) {
+            return QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+        };
+        for (int i = 0; i < boxes.size(); ++i) {
+            QVERIFY2(!boxes.at(i).isEmpty(), qPrintable(QString::number(i)));
+            QVERIFY2(r.contains(boxes.at(i)), qPrintable(text(boxes.at(i))));
+            QVERIFY2(!boxes.at(i).intersects(button),
+                qPrintable(text(boxes.at(i)) + QStringLiteral(" / ") + text(button)));
+            for (int j = i + 1; j < boxes.size(); ++j)
+                QVERIFY2(!boxes.at(i).intersects(boxes.at(j)),
+                    qPrintable(text(boxes.at(i)) + QStringLiteral(" / ") + text(boxes.at(j))));
+        }
+        // The area label stays centred over the plot.
+        QVERIFY(std::abs(boxes.at(0).center().x() - r.center().x()) <= 1);
+        QVERIFY(b.graph->grab().save(reviewFolder() + QStringLiteral("/graph_readouts_share_button.png")));
+
+        // Area mode off: no area label is kept.
+        b.graph->m_bAreaMode = false;
+        b.render();
+        QVERIFY(b.graph->m_readOuts.at(CGraphWindow::AreaReadOut).isEmpty());
     }
 
     void twoCursorsReviewPicture()

@@ -206,6 +206,23 @@ private slots:
             (QList<QByteArray> { "Time,'=1+1(\xCE\xBCV),Fit y=ax+b  a=2  R^2=0.99,Gone\r", "0,1000000,2,\r" }));
     }
 
+    // A derived series (a derivative) keeps its result name as its description: the column is
+    // named once, with its unit, as a sensor's column is.
+    void derivedSeriesNamedOnce()
+    {
+        GraphFixture f;
+        const int pressure = f.series(5, { 100.0, 101.0 }, 1.0);
+        const int rate = f.series(CGraphWindow::DerivedCode, { 1.0, 1.0 }, 1.0);
+        const QString name = QStringLiteral("d(Pressure) / dt");
+        f.branch(rate)->m_Name = name;
+        f.branch(rate)->m_Description = name;
+        f.branch(rate)->m_FunctionName = name;
+        CGraphWindow *graph = f.graph();
+        graph->AddPlot(namedPlot(pressure, QStringLiteral("Pressure"), QStringLiteral("kPa")));
+        graph->AddPlot(namedPlot(rate, name, QStringLiteral("kPa/s")));
+        QCOMPARE(lines(csvOf(graph)).value(0), QByteArray("Time,Pressure(kPa),d(Pressure) / dt(kPa/s)\r"));
+    }
+
     // Rows stand for sample numbers: late, short, fractional, marked and missing series.
     void cells_data()
     {

@@ -313,6 +313,36 @@ private slots:
                  qPrintable(caption));
     }
 
+    // A derivative's name holds blanks, brackets and a slash: its header shows it whole, with
+    // its unit, in the column as added.
+    void derivedSeriesHeaderShowsTheWholeName()
+    {
+        CDataFolder *runFolder = addRun(QStringLiteral("Run 1"));
+        const int key = addSeries(runFolder, 5, 0, 0.5, 7, 4);
+        CDataBranch *series = m_data->GetDataBranch(key);
+        series->m_SensorIndex = 20480; // a series an analysis function made
+        series->m_Name = QStringLiteral("d(Pressure) / dt");
+        series->m_Unit = QStringLiteral("kPa/s");
+        QVERIFY(m_table->addColumnByKey(key, nullptr));
+        m_table->show();
+        m_table->resize(640, 480);
+        QCoreApplication::processEvents();
+        const QModelIndex index = m_table->headerModel()->index(0, 2);
+        QCOMPARE(
+            m_table->headerModel()->data(index).toString(), QStringLiteral("Run 1 d(Pressure) / dt(kPa/s)"));
+        quvarin::test::PaintRecorder recorder(QSize(1000, 300));
+        QPainter painter(&recorder);
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), m_table->headerView()->visualRect(index).size());
+        m_table->headerDelegate()->paint(&painter, option, index);
+        painter.end();
+        QStringList texts;
+        for (const quvarin::test::PaintRecorder::Text &text : recorder.texts)
+            texts << text.text;
+        QVERIFY2(texts.contains(QStringLiteral("d(Pressure) / dt(kPa/s)")),
+            qPrintable(texts.join(QLatin1Char('|'))));
+    }
+
     // The table opened last fills at the next run start, though nothing activated it.
     void aTableOpenAtRunStartFillsWithoutAClick()
     {
@@ -592,7 +622,11 @@ private slots:
         QCOMPARE(back->getColumnFont().pointSize(), 14);
         QVERIFY(back->getColumnFont().bold());
         QVERIFY(back->getColumnFont().italic());
-        QCOMPARE(back->getColumnWidth(), CTableColumn::COLUMN_CELL_BASE_WIDTH);
+        // The width is not kept: the column comes back as wide as its header needs in its font.
+        const int needed = loaded->calcColumnCellSizeByFontAndTextLength(QFontMetrics(back->getColumnFont()), 2).width()
+                           + CTableWindow::ScreenWidthMargin;
+        QCOMPARE(back->getColumnWidth(), std::max(CTableColumn::COLUMN_CELL_BASE_WIDTH, needed));
+        QCOMPARE(loaded->headerView()->columnWidth(2), back->getColumnWidth());
         QVERIFY(!loaded->columnAt(1)->m_Icon.isNull());
         const QFontMetrics metrics(loaded->columnAt(0)->getColumnFont());
         QCOMPARE(loaded->columnAt(0)->getColumnWidth(), metrics.horizontalAdvance(QStringLiteral("12")) + 30);
