@@ -677,6 +677,7 @@ void CVideoAnlysisWindow::OnOpenVideo()
         stopStream();
     m_pictureSeen = false;
     m_firstFrameHandled = false;
+    m_rewindPending = false;
     m_pPlayer->setMedia(QUrl::fromLocalFile(name));
     m_pPlayer->setPlaybackRate(1.0);
     m_videoLoaded = true;
@@ -710,6 +711,7 @@ bool CVideoAnlysisWindow::LoadVideoFile(const QString &path)
             stopStream();
         m_pictureSeen = false;
         m_firstFrameHandled = false;
+        m_rewindPending = false;
         m_pPlayer->setMedia(QUrl::fromLocalFile(path));
         m_duration = m_pPlayer->duration();
         m_position = 0;
@@ -849,8 +851,11 @@ void CVideoAnlysisWindow::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
         m_pictureSeen = false;
         if (!m_videoPath.isEmpty())
             onCheckVideoAvailable();
+        return;
     }
     // Loaded media: its metadata are not used.
+    if (m_rewindPending)
+        rewindWhenLoaded();
 }
 
 // --- playing ----------------------------------------------------------------------------
@@ -933,6 +938,32 @@ void CVideoAnlysisWindow::OnStopPlayback()
     WaitHere(waits.afterStop);
 }
 
+// The first frame comes while GStreamer still prerolls the file. A seek then aborts that
+// preroll, and the pause after it makes playbin restart it and unlink the sound while the sound
+// thread is stuck in a full queue: the program freezes. So both wait until the file has loaded.
+void CVideoAnlysisWindow::rewindWhenLoaded()
+{
+    if (m_playState != 3) {
+        m_rewindPending = false;
+        return;
+    }
+    switch (m_pPlayer->mediaStatus()) {
+    case QMediaPlayer::UnknownMediaStatus:
+    case QMediaPlayer::NoMedia:
+    case QMediaPlayer::LoadingMedia:
+    case QMediaPlayer::InvalidMedia:
+        return;
+    default:
+        break;
+    }
+    m_rewindPending = false;
+    QTimer::singleShot(waits.stopAfterFirstFrame, this, &CVideoAnlysisWindow::OnStopPlayback);
+    m_pPlayer->setVolume(50);
+    m_position = 0;
+    m_pPlayer->setPosition(0);
+    m_pSurface->m_frameCounter = 0;
+}
+
 void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
 {
     m_currentFrame = m_pSurface->image();
@@ -944,18 +975,17 @@ void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
     m_pictureSeen = true;
     updateVideoDisplay();
     if (m_playState == 3) {
-        // Only the first frame stops: the seek below delivers more frames before the stop, and
+        // Only the first frame stops: the seek after it delivers more frames before the stop, and
         // seeking again on each one fails GStreamer's pipeline.
         if (m_firstFrameHandled)
             return;
         m_firstFrameHandled = true;
-        QTimer::singleShot(waits.stopAfterFirstFrame, this, &CVideoAnlysisWindow::OnStopPlayback);
-        m_pPlayer->setVolume(50);
+        m_rewindPending = true;
         m_position = 0;
-        m_pPlayer->setPosition(0);
         m_pSurface->m_frameCounter = 0;
         FitWindowToMovie();
         updateVideoDisplay();
+        rewindWhenLoaded();
         return;
     }
     if (m_dataKey >= 0) {

@@ -415,4 +415,7 @@ private:
     bool m_counted = false;
     bool m_pictureSeen = false;
     bool m_firstFrameHandled = false;
+    // The first frame is shown, the return to the start waits for the player to finish loading.
+    bool m_rewindPending = false;
+    void rewindWhenLoaded();
 };

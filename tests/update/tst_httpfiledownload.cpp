@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 
 using quvarin::test::FakeUpdateServer;
+using quvarin::test::OneCpu;
 using quvarin::test::PeakMemory;
 
 namespace
