@@ -253,6 +253,8 @@ void CVideoAnlysisWindow::initWindow()
     connect(m_pPlayer, &QMediaPlayer::seekableChanged, this, &CVideoAnlysisWindow::onSeekableChanged);
     connect(m_pPlayer, &QMediaPlayer::videoAvailableChanged, this, &CVideoAnlysisWindow::onVideoAvailableChanged);
     connect(m_pPlayer, &QMediaPlayer::mediaStatusChanged, this, &CVideoAnlysisWindow::onMediaStatusChanged);
+    connect(m_pPlayer, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
+        &CVideoAnlysisWindow::onMediaPlayerError);
     connect(m_pSurface, &CVideoSurface_Player::frameArived, this, &CVideoAnlysisWindow::OnPlayerframeArrived);
     if (CSorvantaSignals *signalHub = hub()) {
         connect(signalHub, &CSorvantaSignals::LoggerStartedRun, this, &CVideoAnlysisWindow::StartRunning);
@@ -875,6 +877,14 @@ void CVideoAnlysisWindow::onMediaPlayerStateChanged(QMediaPlayer::State state)
     if (CSorvantaSignals *signalHub = hub())
         signalHub->SignalVideoPlaybackStop();
     setPlayButton(false);
+}
+
+void CVideoAnlysisWindow::onMediaPlayerError()
+{
+    // GStreamer may stop a playback with an error and leave the player's state at playing: the
+    // window then ends the playback as at the end of the file, so Play is offered again.
+    if (m_playState == 0)
+        onMediaPlayerStateChanged(QMediaPlayer::StoppedState);
 }
 
 void CVideoAnlysisWindow::OnPlayVideo()

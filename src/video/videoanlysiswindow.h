@@ -339,6 +339,7 @@ public slots:
     void onCheckVideoAvailable();
     void onMediaStatusChanged(QMediaPlayer::MediaStatus status);
     void onMediaPlayerStateChanged(QMediaPlayer::State state);
+    void onMediaPlayerError();
     void OnPlayVideo();
     void OnStopPlayback();
     void OnPlayerframeArrived(qint64 frame);

@@ -444,6 +444,25 @@ private slots:
     }
 
     // Play has a picture for each state of its button, and shows Stop while the video plays.
+    // A playback the player ends with an error (GStreamer's "Internal data stream error" on a
+    // busy machine) gives Play back and tells the others the playback stopped, as its end does.
+    void playbackEndedByAnErrorGivesPlayBack()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(w->LoadVideoFile(m_video));
+        w->m_videoPath = m_video;
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_currentFrame.isNull(), 20000);
+        QSignalSpy stopped(m_hub.get(), &CSorvantaSignals::VideoPlaybackStop);
+        w->OnPlayVideo();
+        QCOMPARE(w->m_playState, 0);
+        QVERIFY(QMetaObject::invokeMethod(w->m_pPlayer, "error", Qt::DirectConnection,
+            Q_ARG(QMediaPlayer::Error, QMediaPlayer::FormatError)));
+        QCOMPARE(w->m_playState, 1);
+        QCOMPARE(w->action(VaPlay)->toolTip(), QStringLiteral("Play"));
+        QCOMPARE(stopped.count(), 1);
+    }
+
     void playButtonFaces()
     {
         CVideoAnlysisWindow *w = openWindow();
