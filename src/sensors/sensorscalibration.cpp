@@ -340,9 +340,10 @@ void CSensorsCalibration::setSensorCalibrationValues(const CalibrationValues &va
                 m_host->resetEmbeddedSensorCalibration(values.m_port);
             return;
         }
-        if (!carbonDioxideRunComplete())
+        // The run is read once: its count, then its last values.
+        const int count = m_host ? m_host->calibrationRunCount() : 0;
+        if (count < kNdirAveragedValues)
             return;
-        const int count = m_host->calibrationRunCount();
         double sum = 0.0;
         for (int i = count - kNdirAveragedValues; i < count; ++i)
             sum += m_host->calibrationRunValue(i);
