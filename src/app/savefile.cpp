@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <unistd.h>
 
 namespace
 {
@@ -38,6 +39,8 @@ bool CSaveFile::commit()
             noteFailure(errno);
         else if (error() != QFileDevice::NoError)
             noteFailure(0);
+        else
+            confirmOnDisk();
     }
     if (m_failed) {
         // Dropped now rather than at destruction: the old file must not be replaced.
@@ -51,6 +54,25 @@ bool CSaveFile::commit()
         return false;
     }
     return true;
+}
+
+void CSaveFile::confirmOnDisk()
+{
+    // QSaveFile::commit() syncs too but ignores the result, and closes the temporary file only
+    // after the rename: a pulled stick (EIO) or a network home folder that reports a full disk or
+    // quota only now (ENOSPC, EDQUOT) would still replace the old file.
+    const int fd = handle();
+    if (fd < 0)
+        return;
+    if (::fsync(fd) != 0) {
+        noteFailure(errno);
+        return;
+    }
+    // Every close(2) of the file runs the file system's flush, which is where a network file
+    // system reports what it could not store; closing a duplicate leaves the file to QSaveFile.
+    const int duplicate = ::dup(fd);
+    if (duplicate < 0 || ::close(duplicate) != 0)
+        noteFailure(errno);
 }
 
 void CSaveFile::noteFailure(int systemError)
