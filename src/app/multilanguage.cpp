@@ -91,6 +91,9 @@ bool MultiLanguage::SaveSelectedLanguage(QString *failure)
 
 void MultiLanguage::init()
 {
+    // A save cut short by the end of the process leaves its scratch folder. Here rather than in
+    // LoadSelectedLanguage, which a second instance runs too while this one may be saving.
+    removeIniScratchFolders(m_languageFile);
     m_languageGroup.setExclusive(true);
     for (int i = 0; i < kLanguageCount; ++i) {
         auto *action = new QAction(m_languageNames[size_t(i)], this);

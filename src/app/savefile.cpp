@@ -1,7 +1,10 @@
 #include "app/savefile.h"
 
+#include "app/logfile.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -17,6 +20,13 @@ bool sameValue(const QVariant &a, const QVariant &b)
     if (a.userType() == QMetaType::QStringList || b.userType() == QMetaType::QStringList)
         return a.toStringList() == b.toStringList();
     return a.toString() == b.toString();
+}
+
+// saveIniFile's scratch folder for a file: hidden, beside it, named after it and ending in the
+// six letters QTemporaryDir puts for its placeholder.
+QString scratchPrefix(const QFileInfo &target)
+{
+    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('-');
 }
 
 } // namespace
@@ -101,8 +111,7 @@ bool saveIniFile(const QString &path, const std::function<void(QSettings &)> &wr
     // As QSettings would, the folder is made when missing.
     QDir().mkpath(target.absolutePath());
     // Beside the file, so that the copy meets the same disk; owner-only, as the file may hold a key.
-    QTemporaryDir scratch(
-        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral("-XXXXXX"));
+    QTemporaryDir scratch(scratchPrefix(target) + QStringLiteral("XXXXXX"));
     if (!scratch.isValid())
         return fail(scratch.errorString());
     const QString draft = scratch.filePath(QStringLiteral("draft.ini"));
@@ -150,4 +159,22 @@ bool saveIniFile(const QString &path, const std::function<void(QSettings &)> &wr
     if (!file.commit())
         return fail(file.failureText());
     return true;
+}
+
+void removeIniScratchFolders(const QString &path)
+{
+    const QFileInfo target(path);
+    const QString prefix = QFileInfo(scratchPrefix(target)).fileName();
+    const QRegularExpression own(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(prefix) + QStringLiteral("[A-Za-z]{6}")));
+    const QFileInfoList entries
+        = QDir(target.absolutePath())
+              .entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() || !own.match(entry.fileName()).hasMatch())
+            continue;
+        // removeRecursively() removes the links inside without following them.
+        if (!QDir(entry.filePath()).removeRecursively())
+            log_file(QStringLiteral("Could not remove the scratch folder ") + entry.filePath());
+    }
 }

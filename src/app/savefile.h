@@ -42,3 +42,8 @@ private:
 // leaves the file as it was, with the reason in *failure.
 bool saveIniFile(
     const QString &path, const std::function<void(QSettings &)> &write, QString *failure = nullptr);
+
+// Removes what saveIniFile(path) leaves beside the file when the program is ended during a save:
+// its scratch folders, known by their exact name, which hold a full copy of the file. Links with
+// such a name are left alone, and links inside are removed without being followed.
+void removeIniScratchFolders(const QString &path);

@@ -115,6 +115,8 @@ void CSettings::Initialize()
     const QString folder = configFolder();
     const QString oldFile = folder + QLatin1Char('/') + kOldFileName;
     const QString newFile = folder + QLatin1Char('/') + kFileName;
+    // A save cut short by the end of the process leaves a copy, credential included.
+    removeIniScratchFolders(newFile);
     if (QFileInfo(oldFile).isFile()) {
         m_settingsFile = oldFile;
         loadLocked();

@@ -171,6 +171,25 @@ private slots:
         QCOMPARE(storedIndex(language.m_languageFile), 19);
     }
 
+    // A save ended with the process leaves its scratch folder beside the file: the menu's set-up
+    // at start removes exactly those.
+    void leftScratchFoldersAreRemoved()
+    {
+        MultiLanguage language(nullptr);
+        const QDir folder = QFileInfo(language.m_languageFile).absoluteDir();
+        const QString left = QStringLiteral(".SorvantaLangSettings.ini-xYzabc");
+        const QString other = QStringLiteral(".SorvantaLangSettings.ini-xYz12a");
+        QVERIFY(folder.mkpath(left) && folder.mkpath(other));
+        QVERIFY(quvarin::test::writeAll(
+            folder.filePath(left + QStringLiteral("/draft.ini")), "[Language]\nSelected=4\n"));
+        language.LoadSelectedLanguage();
+        BoxCloser boxes;
+        language.init();
+        QVERIFY(!folder.exists(left));
+        QVERIFY(folder.exists(other));
+        QVERIFY(folder.rmdir(other));
+    }
+
     void storedChoiceIsRead_data()
     {
         QTest::addColumn<QString>("stored");

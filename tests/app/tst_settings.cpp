@@ -479,6 +479,43 @@ private slots:
         CPrompt::setBackend(previous);
     }
 
+    // A save ended with the process leaves its scratch folder, a full copy of the file with the
+    // login digest; the next start removes exactly those, never what a link points to.
+    void leftScratchFoldersAreRemovedAtStart()
+    {
+        const QString secret = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015");
+        const QDir folder(configFolder());
+        QVERIFY(folder.mkpath(QStringLiteral(".SV4Settings.qsf-AbxdEf")));
+        QVERIFY(writeAll(folder.filePath(QStringLiteral(".SV4Settings.qsf-AbxdEf/draft.ini")),
+            "[General]\nWorbookLPH=" + secret.toLatin1() + "\n"));
+        QTemporaryDir outside;
+        QVERIFY(writeAll(outside.filePath(QStringLiteral("keep.txt")), "not ours"));
+        // A link inside a scratch folder goes with it; what it points to stays.
+        QVERIFY(
+            QFile::link(outside.path(), folder.filePath(QStringLiteral(".SV4Settings.qsf-AbxdEf/outside"))));
+        const QStringList notOurs { QStringLiteral(".SV4Settings.qsf-Abc"),
+            QStringLiteral(".SV4Settings.qsf-Ab3dEf"), QStringLiteral(".SV4Settings.qsf-AbCdEfG"),
+            QStringLiteral(".SV4Settings.ini-AbCdEf"), QStringLiteral(".notes.qsf-AbCdEf"),
+            QStringLiteral("SV4Settings.qsf-AbCdEf") };
+        for (const QString &name : notOurs)
+            QVERIFY(folder.mkpath(name));
+        QVERIFY(writeAll(folder.filePath(QStringLiteral(".SV4Settings.qsf-Zyxwvu")), "a file"));
+        QVERIFY(QFile::link(outside.path(), folder.filePath(QStringLiteral(".SV4Settings.qsf-Linked"))));
+
+        CSettings settings;
+        QStringList expected = notOurs;
+        expected << QStringLiteral(".SV4Settings.qsf-Zyxwvu") << QStringLiteral(".SV4Settings.qsf-Linked");
+        expected.sort();
+        QStringList left
+            = QDir(configFolder())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("log_file.txt"));
+        left.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(readAll(outside.filePath(QStringLiteral("keep.txt"))), QByteArray("not ours"));
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral(".SV4Settings.qsf-Linked"))).isSymLink());
+    }
+
     void fileIsOwnerOnlyAfterEverySave()
     {
         QVERIFY(writeFileByHand(newFile(), "[General]\nLastPort=ttyUSB0\n"));
