@@ -161,6 +161,35 @@ bool saveIniFile(const QString &path, const std::function<void(QSettings &)> &wr
     return true;
 }
 
+bool copyFileChecked(const QString &source, const QString &destination, QString *failure)
+{
+    const auto fail = [failure](const QString &reason) {
+        if (failure)
+            *failure = reason;
+        return false;
+    };
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    // Dropped by its destructor unless committed.
+    CSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    for (;;) {
+        const QByteArray block = in.read(1 << 16);
+        if (block.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                return fail(in.errorString());
+            break;
+        }
+        if (out.write(block) != block.size())
+            break; // the reason comes with the commit
+    }
+    if (!out.commit())
+        return fail(out.failureText());
+    return true;
+}
+
 void removeIniScratchFolders(const QString &path)
 {
     const QFileInfo target(path);

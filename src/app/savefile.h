@@ -43,6 +43,11 @@ private:
 bool saveIniFile(
     const QString &path, const std::function<void(QSettings &)> &write, QString *failure = nullptr);
 
+// Copies a file as CSaveFile writes: the copy is in place only once the disk has confirmed all of
+// it, which QFile::copy() does not wait for. An existing file of that name is replaced. False
+// leaves no copy, with the reason in *failure.
+bool copyFileChecked(const QString &source, const QString &destination, QString *failure = nullptr);
+
 // Removes what saveIniFile(path) leaves beside the file when the program is ended during a save:
 // its scratch folders, known by their exact name, which hold a full copy of the file. Links with
 // such a name are left alone, and links inside are removed without being followed.
