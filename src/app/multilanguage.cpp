@@ -1,5 +1,6 @@
 #include "app/multilanguage.h"
 
+#include "app/failurecause.h"
 #include "app/logfile.h"
 #include "app/paths.h"
 #include "app/savefile.h"
@@ -7,6 +8,8 @@
 #include "shell/prompt.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QSignalMapper>
@@ -67,10 +70,10 @@ void MultiLanguage::LoadSelectedLanguage()
     rtl = isRtlIndex(m_selectedLanguage);
 }
 
-void MultiLanguage::SaveSelectedLanguage()
+bool MultiLanguage::SaveSelectedLanguage(QString *failure)
 {
     // Through a checked copy: a full disk keeps the choice saved before rather than a cut file.
-    QString failure;
+    QString reason;
     const bool saved = saveIniFile(
         m_languageFile,
         [this](QSettings &file) {
@@ -78,13 +81,19 @@ void MultiLanguage::SaveSelectedLanguage()
             file.setValue(kKey, m_selectedLanguage);
             file.endGroup();
         },
-        &failure);
+        &reason);
     if (!saved)
-        log_file(QStringLiteral("Language choice not saved: %1 %2").arg(m_languageFile, failure));
+        log_file(QStringLiteral("Language choice not saved: %1 %2").arg(m_languageFile, reason));
+    if (failure)
+        *failure = reason;
+    return saved;
 }
 
 void MultiLanguage::init()
 {
+    // A save cut short by the end of the process leaves its scratch folder. Here rather than in
+    // LoadSelectedLanguage, which a second instance runs too while this one may be saving.
+    removeIniScratchFolders(m_languageFile);
     m_languageGroup.setExclusive(true);
     for (int i = 0; i < kLanguageCount; ++i) {
         auto *action = new QAction(m_languageNames[size_t(i)], this);
@@ -102,12 +111,37 @@ void MultiLanguage::SelectLanguage(int index)
 {
     if (index < 0 || index >= kLanguageCount)
         return;
-    if (index != m_selectedLanguage)
-        CPrompt::information(p_MainWindow, QStringLiteral("Quvarin"),
-            tr("Changes will take effect after restarting Quvarin."));
+    const int previous = m_selectedLanguage;
     m_selectedLanguage = index;
+    QString failure;
+    // The same language again loses nothing when the file cannot be written: it is logged only.
+    if (!SaveSelectedLanguage(&failure) && index != previous) {
+        m_selectedLanguage = previous;
+        tickLanguage(previous);
+        const QString folder = QDir::toNativeSeparators(QFileInfo(m_languageFile).absolutePath());
+        CPrompt::warning(p_MainWindow, QStringLiteral("Quvarin"),
+            withCause(tr("The language choice could not be saved in the folder %1.").arg(folder), failure)
+                + QLatin1Char('\n')
+                + tr("Quvarin will start in %1 next time.").arg(m_languageNames[size_t(previous)]));
+        return;
+    }
     rtl = isRtlIndex(index);
-    SaveSelectedLanguage();
+    // The same index also comes from the group unchecking the old action: its tick stays off.
+    if (index == previous)
+        return;
+    tickLanguage(index);
+    CPrompt::information(
+        p_MainWindow, QStringLiteral("Quvarin"), tr("Changes will take effect after restarting Quvarin."));
+}
+
+void MultiLanguage::tickLanguage(int index)
+{
+    const QList<QAction *> actions = m_languageGroup.actions();
+    if (index >= actions.size() || actions.at(index)->isChecked())
+        return;
+    // The group unchecks the other action; neither change is a new choice.
+    const QSignalBlocker quiet(m_languageMapper);
+    actions.at(index)->setChecked(true);
 }
 
 bool MultiLanguage::isRTL()

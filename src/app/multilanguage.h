@@ -23,7 +23,9 @@ public:
 
     // Reads the stored choice; an index outside the table counts as English.
     void LoadSelectedLanguage();
-    void SaveSelectedLanguage();
+    // False when the file could not be written, with the reason in *failure; the file keeps the
+    // choice saved before.
+    bool SaveSelectedLanguage(QString *failure = nullptr);
     // Builds one checkable action per language in the exclusive group.
     void init();
 
@@ -38,6 +40,9 @@ public:
     static bool rtl;
 
 public slots:
+    // Saves the choice first: only a saved choice is ticked and announced for the next start.
+    // When it cannot be saved the user is told why, and the language saved before stays
+    // selected and ticked.
     void SelectLanguage(int index);
 
 public:
@@ -46,6 +51,9 @@ public:
     std::array<QString, kLanguageCount> m_languageCodes;
 
 private:
+    // Ticks the language's action without that counting as a choice.
+    void tickLanguage(int index);
+
     QActionGroup m_languageGroup;
     QSignalMapper *m_languageMapper;
 

@@ -1,11 +1,15 @@
 #include "app/savefile.h"
 
+#include "app/logfile.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <unistd.h>
 
 namespace
 {
@@ -16,6 +20,13 @@ bool sameValue(const QVariant &a, const QVariant &b)
     if (a.userType() == QMetaType::QStringList || b.userType() == QMetaType::QStringList)
         return a.toStringList() == b.toStringList();
     return a.toString() == b.toString();
+}
+
+// saveIniFile's scratch folder for a file: hidden, beside it, named after it and ending in the
+// six letters QTemporaryDir puts for its placeholder.
+QString scratchPrefix(const QFileInfo &target)
+{
+    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('-');
 }
 
 } // namespace
@@ -38,6 +49,8 @@ bool CSaveFile::commit()
             noteFailure(errno);
         else if (error() != QFileDevice::NoError)
             noteFailure(0);
+        else
+            confirmOnDisk();
     }
     if (m_failed) {
         // Dropped now rather than at destruction: the old file must not be replaced.
@@ -51,6 +64,25 @@ bool CSaveFile::commit()
         return false;
     }
     return true;
+}
+
+void CSaveFile::confirmOnDisk()
+{
+    // QSaveFile::commit() syncs too but ignores the result, and closes the temporary file only
+    // after the rename: a pulled stick (EIO) or a network home folder that reports a full disk or
+    // quota only now (ENOSPC, EDQUOT) would still replace the old file.
+    const int fd = handle();
+    if (fd < 0)
+        return;
+    if (::fsync(fd) != 0) {
+        noteFailure(errno);
+        return;
+    }
+    // Every close(2) of the file runs the file system's flush, which is where a network file
+    // system reports what it could not store; closing a duplicate leaves the file to QSaveFile.
+    const int duplicate = ::dup(fd);
+    if (duplicate < 0 || ::close(duplicate) != 0)
+        noteFailure(errno);
 }
 
 void CSaveFile::noteFailure(int systemError)
@@ -79,8 +111,7 @@ bool saveIniFile(const QString &path, const std::function<void(QSettings &)> &wr
     // As QSettings would, the folder is made when missing.
     QDir().mkpath(target.absolutePath());
     // Beside the file, so that the copy meets the same disk; owner-only, as the file may hold a key.
-    QTemporaryDir scratch(
-        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral("-XXXXXX"));
+    QTemporaryDir scratch(scratchPrefix(target) + QStringLiteral("XXXXXX"));
     if (!scratch.isValid())
         return fail(scratch.errorString());
     const QString draft = scratch.filePath(QStringLiteral("draft.ini"));
@@ -128,4 +159,51 @@ bool saveIniFile(const QString &path, const std::function<void(QSettings &)> &wr
     if (!file.commit())
         return fail(file.failureText());
     return true;
+}
+
+bool copyFileChecked(const QString &source, const QString &destination, QString *failure)
+{
+    const auto fail = [failure](const QString &reason) {
+        if (failure)
+            *failure = reason;
+        return false;
+    };
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    // Dropped by its destructor unless committed.
+    CSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    for (;;) {
+        const QByteArray block = in.read(1 << 16);
+        if (block.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                return fail(in.errorString());
+            break;
+        }
+        if (out.write(block) != block.size())
+            break; // the reason comes with the commit
+    }
+    if (!out.commit())
+        return fail(out.failureText());
+    return true;
+}
+
+void removeIniScratchFolders(const QString &path)
+{
+    const QFileInfo target(path);
+    const QString prefix = QFileInfo(scratchPrefix(target)).fileName();
+    const QRegularExpression own(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(prefix) + QStringLiteral("[A-Za-z]{6}")));
+    const QFileInfoList entries
+        = QDir(target.absolutePath())
+              .entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() || !own.match(entry.fileName()).hasMatch())
+            continue;
+        // removeRecursively() removes the links inside without following them.
+        if (!QDir(entry.filePath()).removeRecursively())
+            log_file(QStringLiteral("Could not remove the scratch folder ") + entry.filePath());
+    }
 }

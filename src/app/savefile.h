@@ -7,17 +7,17 @@
 class QSettings;
 
 // A QSaveFile that puts the new file in place of the old one only once every byte written has
-// reached it. QSaveFile::commit() writes out its last buffered block inside close() without
-// looking at the result, so a full disk (or a file size limit) would replace the old file with a
-// cut one and report success.
+// reached it and the disk has confirmed it. QSaveFile::commit() writes out its last buffered
+// block inside close() and syncs the file without looking at either result, so a full disk (or a
+// file size limit, or a failing sync) would replace the old file and report success.
 class CSaveFile : public QSaveFile
 {
 public:
     using QSaveFile::QSaveFile;
 
-    // Hides QSaveFile::commit(): flushes, checks every write so far and only then renames. On a
-    // failure the temporary file is dropped, the old file stays as it was and failureText() says
-    // why.
+    // Hides QSaveFile::commit(): flushes, checks every write so far, syncs the new file to the
+    // disk and checks that too, and only then renames. On a failure the temporary file is
+    // dropped, the old file stays as it was and failureText() says why.
     bool commit();
 
     // Why the new file could not be written, in the system's words; empty while nothing failed.
@@ -27,6 +27,8 @@ protected:
     qint64 writeData(const char *data, qint64 len) override;
 
 private:
+    // fsync(2) and a close(2) of the new file, checked; a failure is noted.
+    void confirmOnDisk();
     // Keeps the first failure's reason: the file's own words, else the system error of the call.
     void noteFailure(int systemError);
 
@@ -40,3 +42,13 @@ private:
 // leaves the file as it was, with the reason in *failure.
 bool saveIniFile(
     const QString &path, const std::function<void(QSettings &)> &write, QString *failure = nullptr);
+
+// Copies a file as CSaveFile writes: the copy is in place only once the disk has confirmed all of
+// it, which QFile::copy() does not wait for. An existing file of that name is replaced. False
+// leaves no copy, with the reason in *failure.
+bool copyFileChecked(const QString &source, const QString &destination, QString *failure = nullptr);
+
+// Removes what saveIniFile(path) leaves beside the file when the program is ended during a save:
+// its scratch folders, known by their exact name, which hold a full copy of the file. Links with
+// such a name are left alone, and links inside are removed without being followed.
+void removeIniScratchFolders(const QString &path);

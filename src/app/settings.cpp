@@ -1,7 +1,9 @@
 #include "app/settings.h"
 
+#include "app/failurecause.h"
 #include "app/logfile.h"
 #include "app/paths.h"
+#include "app/savefailurenotice.h"
 #include "app/savefile.h"
 
 #include <QCoreApplication>
@@ -41,6 +43,20 @@ QString ownCopy(const QString &text)
 bool validChannel(int channel)
 {
     return channel >= 0 && channel < CSettings::ChannelCount;
+}
+
+// Once until a save succeeds: the settings file could not be written, why, and where.
+void tellNotSaved(const QString &file, const QString &failure)
+{
+    const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    CSaveFailureNotice::failed(file,
+        withCause(
+            QCoreApplication::translate("CSettings", "Quvarin could not save its settings in the folder %1.")
+                .arg(folder),
+            failure)
+            + QLatin1Char('\n')
+            + QCoreApplication::translate(
+                "CSettings", "Until a save succeeds, settings changed now last only until Quvarin closes."));
 }
 
 // The file holds a login credential: owner-only, whoever created it.
@@ -99,17 +115,23 @@ void CSettings::Initialize()
     const QString folder = configFolder();
     const QString oldFile = folder + QLatin1Char('/') + kOldFileName;
     const QString newFile = folder + QLatin1Char('/') + kFileName;
+    // A save cut short by the end of the process leaves a copy, credential included.
+    removeIniScratchFolders(newFile);
     if (QFileInfo(oldFile).isFile()) {
         m_settingsFile = oldFile;
         loadLocked();
         m_settingsFile = newFile;
         // The older file goes only once its values are safely in the new one.
-        if (saveLocked()) {
+        QString failure;
+        if (saveLocked(&failure)) {
+            CSaveFailureNotice::succeeded(newFile);
             QFile::remove(oldFile);
             log_file(QStringLiteral("Settings: moved %1 into %2").arg(kOldFileName, kFileName));
         } else {
             log_file(QStringLiteral("Settings: could not move %1 into %2; the older file stays")
                          .arg(kOldFileName, kFileName));
+            // What is changed from now on goes to the new file, which cannot be written either.
+            tellNotSaved(newFile, failure);
         }
     }
 
@@ -130,8 +152,21 @@ bool CSettings::LoadSettings()
 
 bool CSettings::SaveSettings()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return saveLocked();
+    QString file;
+    QString failure;
+    bool saved = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        saved = saveLocked(&failure);
+        file = m_settingsFile;
+    }
+    // Saves come from many places, most of which look at no result: the user hears of it here.
+    if (saved) {
+        CSaveFailureNotice::succeeded(file);
+    } else {
+        tellNotSaved(file, failure);
+    }
+    return saved;
 }
 
 void CSettings::RestoreDefaults()
@@ -222,7 +257,7 @@ bool CSettings::loadLocked()
     return file.status() == QSettings::NoError;
 }
 
-bool CSettings::saveLocked()
+bool CSettings::saveLocked(QString *failureText)
 {
     const QFileInfo info(m_settingsFile);
     QDir().mkpath(info.absolutePath());
@@ -280,6 +315,8 @@ bool CSettings::saveLocked()
         QFile::setPermissions(m_settingsFile, kOwnerOnly);
     if (!ok)
         log_file(QStringLiteral("Settings: could not write %1: %2").arg(m_settingsFile, failure));
+    if (failureText)
+        *failureText = failure;
     return ok;
 }
 

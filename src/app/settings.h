@@ -87,6 +87,7 @@ public:
 
     void Initialize();
     // Both return false when the file could not be read or written; the fields stay as they are.
+    // A failed save is also told to the user, once until a later save succeeds.
     bool LoadSettings();
     bool SaveSettings();
     void RestoreDefaults();
@@ -120,7 +121,8 @@ private:
 
     void restoreDefaultsLocked();
     bool loadLocked();
-    bool saveLocked();
+    // The reason of a failure goes to *failureText.
+    bool saveLocked(QString *failureText = nullptr);
 
 public:
     // Fields other threads read or write are atomics or locked values; plain reads and

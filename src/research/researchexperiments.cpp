@@ -1,6 +1,8 @@
 // Attached experiment files of a research and the way to the lab.
 #include "research/researchprojectwindow.h"
 
+#include "app/failurecause.h"
+#include "app/savefile.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/setupinfo.h"
@@ -149,9 +151,12 @@ void CResearchWindow::importExperimentFiles(QStringList sourcePaths)
     if (sourcePaths.isEmpty())
         return;
     const QString folder = researchResourceFolder();
+    // Each file that could not be added, with why: said once, after the others went in.
+    QStringList failures;
     if (!QDir().mkpath(folder)) {
         qWarning() << "Failed to create research resource folder:" << folder;
-        return;
+        failures << tr("The folder %1 could not be made.").arg(QDir::toNativeSeparators(folder));
+        sourcePaths.clear();
     }
     bool changed = false;
     for (const QString &source : qAsConst(sourcePaths)) {
@@ -163,12 +168,10 @@ void CResearchWindow::importExperimentFiles(QStringList sourcePaths)
             continue;
         }
         const QString destination = uniqueResourceFilePath(folder, info.fileName());
-        if (QFileInfo::exists(destination) && !QFile::remove(destination)) {
-            qWarning() << "Failed to replace existing file:" << destination;
-            continue;
-        }
-        if (!QFile::copy(source, destination)) {
-            qWarning() << "Failed to copy" << source << "to" << destination;
+        QString reason;
+        if (!copyFileChecked(source, destination, &reason)) {
+            qWarning() << "Failed to copy" << source << "to" << destination << reason;
+            failures << info.fileName() + QStringLiteral(": ") + reason;
             continue;
         }
         const QString name = QFileInfo(destination).fileName();
@@ -178,6 +181,10 @@ void CResearchWindow::importExperimentFiles(QStringList sourcePaths)
     }
     if (changed)
         emit attachedExperimentFilesChanged();
+    if (!failures.isEmpty())
+        CPrompt::warning(this, tr("Quvarin"),
+            tr("These files could not be added to the research:") + QLatin1Char('\n')
+                + failures.join(QLatin1Char('\n')));
 }
 
 bool CResearchWindow::removeAttachedExperimentFile(QString fileName)
@@ -189,8 +196,11 @@ bool CResearchWindow::removeAttachedExperimentFile(QString fileName)
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return false;
-    if (!QFile::remove(path)) {
+    QFile file(path);
+    if (!file.remove()) {
         qWarning() << "Failed to remove attached experiment file:" << path;
+        CPrompt::warning(
+            this, tr("Quvarin"), withCause(tr("The file could not be removed."), file.errorString()));
         return false;
     }
     m_attachedFileNames.removeAll(QFileInfo(path).fileName());

@@ -1,6 +1,8 @@
 #include "research/saveresearchlabdialog.h"
 
+#include "app/failurecause.h"
 #include "app/paths.h"
+#include "app/savefile.h"
 #include "app/sorvantawindow.h"
 #include "ui_saveresearchlabdialog.h"
 
@@ -168,8 +170,13 @@ bool CSaveResearchLabDialog::attachLabToResearch(
             : QStringLiteral("%1_%2.%3").arg(lab.completeBaseName()).arg(n).arg(lab.suffix());
         destination = folder + QLatin1Char('/') + candidate;
     }
-    if (!QFile::copy(path, destination))
-        return fail(message, "Failed to copy lab file to research folder.");
+    // Filed only once the disk has confirmed the whole copy.
+    QString reason;
+    if (!copyFileChecked(path, destination, &reason)) {
+        if (message)
+            *message = withCause(researchText("Failed to copy lab file to research folder."), reason);
+        return false;
+    }
 
     QSqlDatabase db;
     if (!openDatabase(db)) {

@@ -1,13 +1,18 @@
 #include "testmain.h"
 
 #include "boxcloser.h"
+#include "failingsync.h"
 #include "filesizelimit.h"
+#include "scriptedprompt.h"
 
 #include "app/multilanguage.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMessageBox>
 #include <QSettings>
+
+#include <cerrno>
 
 namespace
 {
@@ -110,6 +115,79 @@ private slots:
         }
         QCOMPARE(readAll(language.m_languageFile), before);
         QCOMPARE(storedIndex(language.m_languageFile), 4);
+    }
+
+    // A choice that cannot be saved does not take effect at the next start: the user hears why,
+    // not that it will, and the language that will be used stays selected and ticked.
+    void choiceThatCannotBeSaved_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("full folder, menu") << ENOSPC << "No space left on device" << true;
+        QTest::newRow("stick pulled, research window") << EIO << "Input/output error" << false;
+    }
+    void choiceThatCannotBeSaved()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QFETCH(bool, fromMenu);
+        MultiLanguage language(nullptr);
+        language.LoadSelectedLanguage();
+        language.init();
+        const QList<QAction *> actions = language.languageGroup()->actions();
+        const QString folder = QFileInfo(language.m_languageFile).absolutePath();
+        ScopedScriptedPrompt boxes;
+        {
+            quvarin::test::FailingSync disk(folder, error);
+            if (fromMenu)
+                actions[19]->trigger(); // Arabic
+            else
+                language.SelectLanguage(19);
+        }
+        QCOMPARE(boxes.prompt.m_requests.size(), 1);
+        const CPrompt::Request told = boxes.prompt.m_requests.at(0);
+        QCOMPARE(told.kind, CPrompt::Warning);
+        QVERIFY2(told.text.contains(QStringLiteral("could not")), qPrintable(told.text));
+        QVERIFY2(told.text.contains(reason), qPrintable(told.text));
+        QVERIFY2(told.text.contains(QDir::toNativeSeparators(folder)), qPrintable(told.text));
+        QVERIFY2(told.text.contains(QStringLiteral("English")), qPrintable(told.text));
+        QVERIFY2(!told.text.contains(QStringLiteral("after restarting")), qPrintable(told.text));
+        QCOMPARE(language.m_selectedLanguage, 0);
+        QCOMPARE(MultiLanguage::selectedLocale(), QStringLiteral("en"));
+        QVERIFY(!MultiLanguage::isRTL());
+        QCOMPARE(language.languageGroup()->checkedAction(), actions[0]);
+        QCOMPARE(storedIndex(language.m_languageFile), 0);
+
+        // Once the folder takes it, the same choice is saved, ticked and announced.
+        boxes.prompt.reset();
+        if (fromMenu)
+            actions[19]->trigger();
+        else
+            language.SelectLanguage(19);
+        QCOMPARE(boxes.prompt.texts(), QStringList { kRestartText });
+        QCOMPARE(language.languageGroup()->checkedAction(), actions[19]);
+        QVERIFY(MultiLanguage::isRTL());
+        QCOMPARE(storedIndex(language.m_languageFile), 19);
+    }
+
+    // A save ended with the process leaves its scratch folder beside the file: the menu's set-up
+    // at start removes exactly those.
+    void leftScratchFoldersAreRemoved()
+    {
+        MultiLanguage language(nullptr);
+        const QDir folder = QFileInfo(language.m_languageFile).absoluteDir();
+        const QString left = QStringLiteral(".SorvantaLangSettings.ini-xYzabc");
+        const QString other = QStringLiteral(".SorvantaLangSettings.ini-xYz12a");
+        QVERIFY(folder.mkpath(left) && folder.mkpath(other));
+        QVERIFY(quvarin::test::writeAll(
+            folder.filePath(left + QStringLiteral("/draft.ini")), "[Language]\nSelected=4\n"));
+        language.LoadSelectedLanguage();
+        BoxCloser boxes;
+        language.init();
+        QVERIFY(!folder.exists(left));
+        QVERIFY(folder.exists(other));
+        QVERIFY(folder.rmdir(other));
     }
 
     void storedChoiceIsRead_data()

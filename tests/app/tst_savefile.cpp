@@ -2,12 +2,16 @@
 // on a disk that fills at different points of the write.
 #include "testmain.h"
 
+#include "failingsync.h"
 #include "filesizelimit.h"
 
 #include "app/savefile.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 using namespace quvarin::test;
 
@@ -57,6 +61,59 @@ private slots:
         QCOMPARE(file.failureText(), QStringLiteral("File too large"));
         QCOMPARE(readAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("lesson.swk") });
+    }
+
+    // Every byte was written, but the disk did not confirm them when the file was synced or
+    // closed: the old file stays, with the system's reason, whether written directly or as INI.
+    void unconfirmedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("call");
+        QTest::addColumn<bool>("ini");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("stick pulled, sync") << EIO << int(FailingSync::Sync) << false << "Input/output error";
+        QTest::newRow("disk full, sync")
+            << ENOSPC << int(FailingSync::Sync) << false << "No space left on device";
+        QTest::newRow("quota, close") << EDQUOT << int(FailingSync::Close) << false << "Disk quota exceeded";
+        QTest::newRow("INI, stick pulled, sync")
+            << EIO << int(FailingSync::Sync) << true << "Input/output error";
+        QTest::newRow("INI, disk full, sync")
+            << ENOSPC << int(FailingSync::Sync) << true << "No space left on device";
+    }
+    void unconfirmedWriteKeepsTheOldFile()
+    {
+        QFETCH(int, error);
+        QFETCH(int, call);
+        QFETCH(bool, ini);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lesson.ini"));
+        const QByteArray old("[General]\nLesson=saved before\n");
+        QVERIFY(writeAll(path, old));
+
+        bool saved = true;
+        QString failure;
+        {
+            FailingSync disk(dir.path(), error, FailingSync::Call(call));
+            if (ini) {
+                saved = saveIniFile(
+                    path,
+                    [](QSettings &file) { file.setValue(QStringLiteral("Lesson"), QStringLiteral("new")); },
+                    &failure);
+            } else {
+                CSaveFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QCOMPARE(file.write(QByteArray(20000, 'x')), qint64(20000));
+                saved = file.commit();
+                failure = file.failureText();
+            }
+            QVERIFY(disk.failures() > 0);
+        }
+        QVERIFY(!saved);
+        QCOMPARE(failure, reason);
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { QStringLiteral("lesson.ini") });
     }
 
     void roomForEveryByteReplacesTheFile()

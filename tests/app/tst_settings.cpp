@@ -1,5 +1,7 @@
+#include "failingsync.h"
 #include "filesizelimit.h"
 #include "inireader.h"
+#include "scriptedprompt.h"
 #include "testmain.h"
 
 #include "app/paths.h"
@@ -7,8 +9,10 @@
 
 #include <QJsonArray>
 
+#include <cerrno>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 using quvarin::test::readIniIndependently;
 using quvarin::test::writeFileByHand;
@@ -62,7 +66,13 @@ class TestSettings : public QObject
         return ini;
     }
 
+    // Answers the boxes of saves made to fail, whichever test's event loop brings them up.
+    ScriptedPrompt m_prompt;
+
 private slots:
+    void initTestCase() { CPrompt::setBackend(&m_prompt); }
+    void cleanupTestCase() { CPrompt::setBackend(nullptr); }
+
     void init()
     {
         QVERIFY(CSettings::m_pSettings == nullptr);
@@ -330,10 +340,18 @@ private slots:
         QVERIFY(writeFileByHand(oldFile(), old));
         QVERIFY(QDir().mkpath(newFile())); // a folder where the new file should go
 
+        m_prompt.reset();
         {
             CSettings settings;
             QCOMPARE(readAll(oldFile()), old);
             QVERIFY(!settings.SaveSettings());
+            // Told once, from the migration, and with where.
+            QTRY_COMPARE(m_prompt.m_requests.size(), 1);
+            QVERIFY(!settings.SaveSettings());
+            QCoreApplication::processEvents();
+            QCOMPARE(m_prompt.m_requests.size(), 1);
+            QVERIFY2(m_prompt.texts()[0].contains(QDir::toNativeSeparators(configFolder())),
+                qPrintable(m_prompt.texts()[0]));
         }
         QCOMPARE(readAll(oldFile()), old);
         const QByteArray log = readAll(logFile());
@@ -388,6 +406,114 @@ private slots:
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                      .filter("SV4"),
             expected);
+    }
+
+    // Settings are saved from many places, on several threads, most of which look at no result:
+    // a folder that does not take the file brings one box on the GUI thread, naming the reason
+    // and the folder and claiming nothing was kept, until a save succeeds again.
+    void failedSaveIsToldOnce_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("network quota") << EDQUOT << "Disk quota exceeded";
+        QTest::newRow("stick pulled") << EIO << "Input/output error";
+    }
+    void failedSaveIsToldOnce()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        RecordingPrompt prompt;
+        CPrompt *const previous = CPrompt::setBackend(&prompt);
+        QThread *const boxThread = QThread::currentThread();
+        bool boxOnGuiThread = true;
+        prompt.m_onAsk = [&]() { boxOnGuiThread = boxOnGuiThread && QThread::currentThread() == boxThread; };
+        const auto settle = []() {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+
+        CSettings settings;
+        settings.m_lastPort = QStringLiteral("ttyACM0");
+        QVERIFY(settings.SaveSettings());
+        const QByteArray saved = readAll(newFile());
+        {
+            // A good save before the box comes up drops it: the file holds everything again.
+            FailingSync disk(configFolder(), error);
+            QVERIFY(!settings.SaveSettings());
+        }
+        QVERIFY(settings.SaveSettings());
+        settle();
+        QVERIFY(prompt.m_requests.isEmpty());
+
+        {
+            FailingSync disk(configFolder(), error);
+            settings.m_lastPort = QStringLiteral("ttyACM1");
+            QVERIFY(!settings.SaveSettings());
+            bool savedOnThread = true;
+            std::thread logger([&]() { savedOnThread = settings.SaveSettings(); });
+            logger.join();
+            QVERIFY(!savedOnThread);
+            QTRY_COMPARE(prompt.m_requests.size(), 1);
+            QVERIFY(!settings.SaveSettings());
+            settle();
+        }
+        QCOMPARE(prompt.m_requests.size(), 1);
+        QVERIFY(boxOnGuiThread);
+        const CPrompt::Request told = prompt.m_requests.at(0);
+        QCOMPARE(told.kind, CPrompt::Warning);
+        QVERIFY2(told.text.contains(QStringLiteral("could not")), qPrintable(told.text));
+        QVERIFY2(told.text.contains(reason), qPrintable(told.text));
+        QVERIFY2(told.text.contains(QDir::toNativeSeparators(configFolder())), qPrintable(told.text));
+        for (const char *claim : { "saved.", "kept", "stored" })
+            QVERIFY2(!told.text.contains(QLatin1String(claim)), qPrintable(told.text));
+        QCOMPARE(readAll(newFile()), saved);
+
+        // Told again once a save has succeeded in between.
+        QVERIFY(settings.SaveSettings());
+        {
+            FailingSync disk(configFolder(), error);
+            QVERIFY(!settings.SaveSettings());
+            QTRY_COMPARE(prompt.m_requests.size(), 2);
+        }
+        QCOMPARE(prompt.m_requests.at(1).text, told.text);
+        CPrompt::setBackend(previous);
+    }
+
+    // A save ended with the process leaves its scratch folder, a full copy of the file with the
+    // login digest; the next start removes exactly those, never what a link points to.
+    void leftScratchFoldersAreRemovedAtStart()
+    {
+        const QString secret = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015");
+        const QDir folder(configFolder());
+        QVERIFY(folder.mkpath(QStringLiteral(".SV4Settings.qsf-AbxdEf")));
+        QVERIFY(writeAll(folder.filePath(QStringLiteral(".SV4Settings.qsf-AbxdEf/draft.ini")),
+            "[General]\nWorbookLPH=" + secret.toLatin1() + "\n"));
+        QTemporaryDir outside;
+        QVERIFY(writeAll(outside.filePath(QStringLiteral("keep.txt")), "not ours"));
+        // A link inside a scratch folder goes with it; what it points to stays.
+        QVERIFY(
+            QFile::link(outside.path(), folder.filePath(QStringLiteral(".SV4Settings.qsf-AbxdEf/outside"))));
+        const QStringList notOurs { QStringLiteral(".SV4Settings.qsf-Abc"),
+            QStringLiteral(".SV4Settings.qsf-Ab3dEf"), QStringLiteral(".SV4Settings.qsf-AbCdEfG"),
+            QStringLiteral(".SV4Settings.ini-AbCdEf"), QStringLiteral(".notes.qsf-AbCdEf"),
+            QStringLiteral("SV4Settings.qsf-AbCdEf") };
+        for (const QString &name : notOurs)
+            QVERIFY(folder.mkpath(name));
+        QVERIFY(writeAll(folder.filePath(QStringLiteral(".SV4Settings.qsf-Zyxwvu")), "a file"));
+        QVERIFY(QFile::link(outside.path(), folder.filePath(QStringLiteral(".SV4Settings.qsf-Linked"))));
+
+        CSettings settings;
+        QStringList expected = notOurs;
+        expected << QStringLiteral(".SV4Settings.qsf-Zyxwvu") << QStringLiteral(".SV4Settings.qsf-Linked");
+        expected.sort();
+        QStringList left
+            = QDir(configFolder())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("log_file.txt"));
+        left.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(readAll(outside.filePath(QStringLiteral("keep.txt"))), QByteArray("not ours"));
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral(".SV4Settings.qsf-Linked"))).isSymLink());
     }
 
     void fileIsOwnerOnlyAfterEverySave()

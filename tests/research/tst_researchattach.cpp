@@ -9,6 +9,7 @@
 #include "shell/prompt.h"
 #include "ui_saveresearchlabdialog.h"
 
+#include "failingsync.h"
 #include "scriptedprompt.h"
 
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <memory>
 
 namespace
@@ -163,6 +165,41 @@ private slots:
         w->importExperimentFiles({ path, m_sources.filePath(QStringLiteral("missing.png")) });
         QCOMPARE(w->attachedExperimentFiles(), supported ? QStringList { name } : QStringList());
         QCOMPARE(w->importExperimentFilesFromDrop({ QUrl::fromLocalFile(path) }), 0 + (supported ? 1 : 0));
+    }
+
+    // A copy the disk did not confirm is not attached, and the user hears which and why; the
+    // files that went in stay attached.
+    void unconfirmedCopyIsToldAndNotAttached()
+    {
+        auto w = window();
+        const QString good = source(QStringLiteral("good.png"));
+        w->importExperimentFiles({ good });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to copy")));
+        {
+            quvarin::test::FailingSync disk(resourceFolder(), EIO);
+            w->importExperimentFiles({ source(QStringLiteral("run.swk")) });
+        }
+        QCOMPARE(w->attachedExperimentFiles(), QStringList { "good.png" });
+        QCOMPARE(QDir(resourceFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { "good.png" });
+        QCOMPARE(m_prompt.m_requests.size(), 1);
+        QCOMPARE(m_prompt.m_requests[0].kind, CPrompt::Warning);
+        const QString text = m_prompt.m_requests[0].text;
+        QVERIFY2(text.contains(QStringLiteral("could not")) && text.contains(QStringLiteral("run.swk"))
+                && text.contains(QStringLiteral("Input/output error")),
+            qPrintable(text));
+
+        // A removal that fails says why and keeps the file listed.
+        m_prompt.reset();
+        QVERIFY(QFile::remove(resourceFolder() + QStringLiteral("/good.png")));
+        QVERIFY(QDir().mkpath(resourceFolder() + QStringLiteral("/good.png/inside")));
+        m_prompt.m_answers = { QMessageBox::Yes };
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to remove")));
+        QVERIFY(!w->removeAttachedExperimentFile(QStringLiteral("good.png")));
+        QCOMPARE(m_prompt.m_requests.size(), 2);
+        QVERIFY2(m_prompt.m_requests[1].text.contains(QStringLiteral("could not be removed")),
+            qPrintable(m_prompt.m_requests[1].text));
+        QCOMPARE(w->attachedExperimentFiles(), QStringList { "good.png" });
     }
 
     void oneUnsupportedFileRefusesTheDrop()
