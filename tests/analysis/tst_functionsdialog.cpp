@@ -487,12 +487,15 @@ private slots:
         QTest::keyClicks(m_dialog->ui->A_Edit, QStringLiteral("2"), Qt::NoModifier);
         m_dialog->ui->A_Edit->setText(QStringLiteral("2"));
         m_dialog->ui->B_Edit->setText(QStringLiteral("-3"));
-        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("2 * Force - 3"));
+        // Without a selected plot G1 starts at Force's time.
+        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("2 * Time - 3"));
         QCOMPARE(m_dialog->ui->UnitEdit->text(), QString());
+        m_dialog->ui->G1_Combo->setCurrentIndex(sourceIndex(Branch, force));
+        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("2 * Force - 3"));
         choose(kCaptions.indexOf("Add"));
         m_dialog->ui->G2_Combo->setCurrentIndex(sourceIndex(Branch, mass));
-        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("Add(Force + Mass)"));
-        QCOMPARE(m_dialog->ui->UnitEdit->text(), QStringLiteral("N"));
+        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("Add(Time + Mass)"));
+        QCOMPARE(m_dialog->ui->UnitEdit->text(), QStringLiteral("s"));
         // A disabled coefficient counts as 0, whatever it holds.
         choose(kCaptions.indexOf("Envelope (upper)"));
         m_dialog->ui->B_Edit->setText(QStringLiteral("abc"));
