@@ -14,6 +14,17 @@ QString secondsText()
     return QCoreApplication::translate("CFunctions", "s", "seconds");
 }
 
+// The name and unit a result is labelled from: those of time when the source's times are used.
+QString sourceName(const CDataBranch *g1, bool time)
+{
+    return time ? QCoreApplication::translate("CFunctions", "Time") : g1->m_Name;
+}
+
+QString sourceUnit(const CDataBranch *g1, bool time)
+{
+    return time ? secondsText() : g1->m_Unit;
+}
+
 } // namespace
 
 CDataBranch *CFunctions::FunctionIntegral(CDataBranch *g1, bool time, long start, long end, double a, double b)
@@ -37,8 +48,8 @@ CDataBranch *CFunctions::FunctionIntegral(CDataBranch *g1, bool time, long start
         outX.append(xs.at(i));
         outY.append(sum);
     }
-    const QString name = QStringLiteral("%1(%2)").arg(tr("Integral"), g1->m_Name);
-    const QString unit = g1->m_Unit + QLatin1Char('*') + secondsText();
+    const QString name = QStringLiteral("%1(%2)").arg(tr("Integral"), sourceName(g1, time));
+    const QString unit = sourceUnit(g1, time) + QLatin1Char('*') + secondsText();
     const short prefix = time ? short(0) : g1->m_UnitPrefix;
     return addResultBranch(g1->m_Key, outX, outY, name, name, interval, unit, prefix, DerivedSeries);
 }
@@ -103,8 +114,8 @@ CDataBranch *CFunctions::FunctionDerivative(CDataBranch *g1, bool time, long sta
 
     QString unit;
     if (name.isEmpty()) {
-        name = QStringLiteral("%1(%2) / %3").arg(tr("d"), g1->m_Name, x ? tr("dx") : tr("dt"));
-        unit = QStringLiteral("%1/%2").arg(g1->m_Unit, x ? x->m_Unit : secondsText());
+        name = QStringLiteral("%1(%2) / %3").arg(tr("d"), sourceName(g1, time), x ? tr("dx") : tr("dt"));
+        unit = QStringLiteral("%1/%2").arg(sourceUnit(g1, time), x ? x->m_Unit : secondsText());
     }
 
     QList<double> outX, outY;

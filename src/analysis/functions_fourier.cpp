@@ -58,9 +58,17 @@ CDataBranch *CFunctions::FunctionFourier(CDataBranch *g1, long start, long end, 
 
     QVector<float> re(s, 0.0f), im(s, 0.0f);
     {
+        // The stretch's mean comes off before the zero padding: left in, the constant component
+        // that the leading 0 drops would spread into the low frequencies of the padded block.
+        // Taken about the first value, a constant stretch gives exact zeros.
         const QVector<double> values = copyRangeOf(g1->m_Y, int(start), int(points));
-        for (int j = 0; j < int(points); ++j)
-            re[j] = float(values.at(j));
+        const double first = values.isEmpty() ? 0.0 : values.first();
+        double sum = 0.0;
+        for (double v : values)
+            sum += v - first;
+        const double mean = values.isEmpty() ? 0.0 : first + sum / values.size();
+        for (int j = 0; j < values.size(); ++j)
+            re[j] = float(values.at(j) - mean);
     }
     {
         FFT fft(s);

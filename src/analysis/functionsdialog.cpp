@@ -374,6 +374,12 @@ void FunctionsDialog::sourceNameAndUnit(const FunctionSourceInfo &source, QStrin
 {
     name.clear();
     unit.clear();
+    // A time source gives the sample times, so what is proposed must read as time.
+    if (isTime(source)) {
+        name = tr("Time");
+        unit = tr("s", "seconds");
+        return;
+    }
     if (isLive(source)) {
         CSetupInfo *setup = setupOf(m_pWindowsManager);
         const CSensorProperties *sensor =

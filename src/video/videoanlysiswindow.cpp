@@ -271,6 +271,9 @@ void CVideoAnlysisWindow::initWindow()
     m_pCheckTimer = new QTimer(this);
     m_pCheckTimer->setSingleShot(true);
     connect(m_pCheckTimer, &QTimer::timeout, this, &CVideoAnlysisWindow::onCheckVideoAvailable);
+    m_pRewindBound = new QTimer(this);
+    m_pRewindBound->setSingleShot(true);
+    connect(m_pRewindBound, &QTimer::timeout, this, &CVideoAnlysisWindow::onRewindBound);
 
     m_objectSelected = false;
     m_frameStep = false;
@@ -680,6 +683,7 @@ void CVideoAnlysisWindow::OnOpenVideo()
     m_pictureSeen = false;
     m_firstFrameHandled = false;
     m_rewindPending = false;
+    m_pRewindBound->stop();
     m_pPlayer->setMedia(QUrl::fromLocalFile(name));
     m_pPlayer->setPlaybackRate(1.0);
     m_videoLoaded = true;
@@ -714,6 +718,7 @@ bool CVideoAnlysisWindow::LoadVideoFile(const QString &path)
         m_pictureSeen = false;
         m_firstFrameHandled = false;
         m_rewindPending = false;
+        m_pRewindBound->stop();
         m_pPlayer->setMedia(QUrl::fromLocalFile(path));
         m_duration = m_pPlayer->duration();
         m_position = 0;
@@ -725,7 +730,9 @@ bool CVideoAnlysisWindow::LoadVideoFile(const QString &path)
         WaitHere(waits.afterOpen);
         if (!self)
             return false;
-        m_pPlayer->pause();
+        // A player that gave the file up meanwhile has stopped; pausing it would load the file again.
+        if (m_pPlayer->state() != QMediaPlayer::StoppedState)
+            m_pPlayer->pause();
     } catch (const std::exception &) {
         return false;
     }
@@ -834,6 +841,12 @@ void CVideoAnlysisWindow::onCheckVideoAvailable()
         m_videoLoaded = false;
         return;
     }
+    reportUnplayable();
+}
+
+void CVideoAnlysisWindow::reportUnplayable()
+{
+    m_pCheckTimer->stop();
     const int error = int(m_pPlayer->error());
     const QString text = error == QMediaPlayer::ResourceError || m_pPlayer->duration() == 0
         ? tr("Loading video file failed. Please install proper codecs for this video file.")
@@ -851,6 +864,12 @@ void CVideoAnlysisWindow::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
     if (status == QMediaPlayer::InvalidMedia) {
         m_pictureSeen = false;
+        // The player reports its own stop first, so a waiting return to the start marks an
+        // opening too.
+        if (m_rewindPending || m_playState == 3) {
+            endOpeningOfInvalidMedia();
+            return;
+        }
         if (!m_videoPath.isEmpty())
             onCheckVideoAvailable();
         return;
@@ -967,11 +986,45 @@ void CVideoAnlysisWindow::rewindWhenLoaded()
         break;
     }
     m_rewindPending = false;
+    m_pRewindBound->stop();
     QTimer::singleShot(waits.stopAfterFirstFrame, this, &CVideoAnlysisWindow::OnStopPlayback);
     m_pPlayer->setVolume(50);
     m_position = 0;
     m_pPlayer->setPosition(0);
     m_pSurface->m_frameCounter = 0;
+}
+
+// The file has not finished loading within the bound: it is paused where its first frame shows.
+// Pausing alone stops the decoding; a seek now could freeze the program (above), and the player
+// has not left that frame while it still loads.
+void CVideoAnlysisWindow::onRewindBound()
+{
+    if (!m_rewindPending)
+        return;
+    m_rewindPending = false;
+    if (m_playState != 3)
+        return;
+    m_firstFrameHandled = false;
+    m_pPlayer->pause();
+    m_pPlayer->setVolume(50);
+    m_position = 0;
+    m_pSurface->m_frameCounter = 0;
+    m_playState = 1;
+    setPlayButton(false);
+}
+
+void CVideoAnlysisWindow::endOpeningOfInvalidMedia()
+{
+    m_rewindPending = false;
+    m_pRewindBound->stop();
+    m_firstFrameHandled = false;
+    // A stopped player would load the file again to pause.
+    if (m_pPlayer->state() != QMediaPlayer::StoppedState)
+        m_pPlayer->pause();
+    m_pPlayer->setVolume(50);
+    m_playState = 1;
+    setPlayButton(false);
+    reportUnplayable();
 }
 
 void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
@@ -991,6 +1044,7 @@ void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
             return;
         m_firstFrameHandled = true;
         m_rewindPending = true;
+        m_pRewindBound->start(waits.stopAfterFirstFrame);
         m_position = 0;
         m_pSurface->m_frameCounter = 0;
         FitWindowToMovie();

@@ -418,5 +418,11 @@ private:
     bool m_firstFrameHandled = false;
     // The first frame is shown, the return to the start waits for the player to finish loading.
     bool m_rewindPending = false;
+    // Bounds that wait: a file that does not finish loading stays paused at its first frame.
+    QTimer *m_pRewindBound = nullptr;
     void rewindWhenLoaded();
+    void onRewindBound();
+    // A file the player gives up on while it opens: the opening ends and the user is told.
+    void endOpeningOfInvalidMedia();
+    void reportUnplayable();
 };

@@ -49,8 +49,10 @@ private slots:
                                                          b, 0, QStringLiteral("mine"), QStringLiteral("x"), 2);
         QVERIFY(result);
         QVERIFY(sameValues(FunctionsFixture::ys(result), expected));
-        QCOMPARE(result->m_Name, QStringLiteral("Integral(%1)").arg(f.branch(g1)->m_Name));
-        QCOMPARE(result->m_Unit, QStringLiteral("N*s"));
+        // The time's own integral is named and united as time.
+        QCOMPARE(result->m_Name,
+            QStringLiteral("Integral(%1)").arg(time ? QStringLiteral("Time") : f.branch(g1)->m_Name));
+        QCOMPARE(result->m_Unit, time ? QStringLiteral("s*s") : QStringLiteral("N*s"));
         QCOMPARE(result->m_UnitPrefix, short(time ? 0 : 2));
         QCOMPARE(result->m_SensorIndex, int(CFunctions::DerivedSeries));
         QCOMPARE(result->m_FunctionKind, int(CFunctions::KindIntegral));
@@ -98,6 +100,12 @@ private slots:
         QCOMPARE(d->m_Name, QStringLiteral("d(%1) / dt").arg(f.branch(g1)->m_Name));
         QCOMPARE(d->m_Unit, QStringLiteral("m/s"));
         QCOMPARE(d->m_FunctionKind, int(CFunctions::KindDerivative));
+        // Of its time: a rate of 1, named and united as time.
+        CDataBranch *ofTime = f.functions.FunctionDerivative(f.branch(g1), true, 0, -1, QString(), nullptr);
+        QVERIFY(ofTime);
+        QVERIFY(sameValues(FunctionsFixture::ys(ofTime), V { 1, 1, 1 }));
+        QCOMPARE(ofTime->m_Name, QStringLiteral("d(Time) / dt"));
+        QCOMPARE(ofTime->m_Unit, QStringLiteral("s/s"));
 
         // A given name is used as it is, without a unit.
         CDataBranch *named = f.functions.FunctionDerivative(f.branch(g1), false, 0, -1, QStringLiteral("speed"), nullptr);

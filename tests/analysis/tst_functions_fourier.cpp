@@ -13,6 +13,7 @@
 
 #include <complex>
 #include <memory>
+#include <numeric>
 
 using quvarin::test::FunctionsFixture;
 
@@ -127,6 +128,46 @@ private slots:
             QCOMPARE(v, 0.0);
     }
 
+    // 0.1 s at 100 samples per second: 11 samples padded to 16, points 6.25 Hz apart. A steady
+    // 25 Hz signal peaks at 25 Hz whatever its mean; a constant stretch has no spectrum at all.
+    void paddedStretchPeaksAtItsFrequency_data()
+    {
+        QTest::addColumn<double>("mean");
+        QTest::addColumn<double>("amplitude");
+        QTest::addColumn<double>("peakHz");
+        QTest::newRow("25 Hz about 100 kPa") << 100.0 << 10.0 << 25.0;
+        QTest::newRow("25 Hz about 0") << 0.0 << 5.0 << 25.0;
+        QTest::newRow("constant") << 3.7 << 0.0 << 0.0;
+    }
+    void paddedStretchPeaksAtItsFrequency()
+    {
+        QFETCH(double, mean);
+        QFETCH(double, amplitude);
+        QFETCH(double, peakHz);
+        FunctionsFixture fx;
+        QVector<double> y;
+        for (int i = 0; i < 200; ++i)
+            y << mean + amplitude * std::sin(2 * M_PI * 25 * i * 0.01 + 0.3);
+        const int key = fx.series(y, {}, 0.01);
+        CDataBranch *frequencies = nullptr;
+        CDataBranch *m = fx.functions.FunctionFourier(
+            fx.branch(key), 40, -1, QStringLiteral("M"), QString(), &frequencies);
+        QVERIFY(m && frequencies);
+        const QVector<double> got = fx.ys(m);
+        QCOMPARE(got.size(), 8);
+        QCOMPARE(fx.ys(frequencies).at(4), 25.0);
+        if (amplitude == 0.0) {
+            for (double v : got)
+                QCOMPARE(v, 0.0);
+            return;
+        }
+        const int at = int(std::max_element(got.cbegin(), got.cend()) - got.cbegin());
+        QCOMPARE(fx.ys(frequencies).at(at), peakHz);
+        // The peak keeps its height, about 5 A for 11 samples of amplitude A.
+        QVERIFY2(std::fabs(got.at(at) - 5.0 * amplitude) < 0.5 * amplitude,
+            qPrintable(QString::number(got.at(at))));
+    }
+
     // 10 cycles in 64 samples peak at point 10; zero padding from 50 samples to 64; the
     // magnitudes of a mixed signal against a direct double-precision transform.
     void magnitudesAgainstDirectTransform_data()
@@ -158,11 +199,13 @@ private slots:
         const QVector<double> got = fx.ys(m);
         QCOMPARE(got.size(), size / 2);
         QCOMPARE(got.first(), 0.0);
+        // The stretch's mean comes off before the padding.
+        const double mean = std::accumulate(y.cbegin(), y.cend(), 0.0) / count;
         double largest = 0.0;
         for (int k = 1; k < size / 2; ++k) {
             std::complex<double> sum;
             for (int j = 0; j < count; ++j)
-                sum += double(float(y.at(j))) * std::polar(1.0, -2 * M_PI * k * j / size);
+                sum += double(float(y.at(j) - mean)) * std::polar(1.0, -2 * M_PI * k * j / size);
             largest = std::max(largest, std::abs(sum));
             QVERIFY2(std::fabs(got.at(k) - std::abs(sum)) <= 1e-5 * count + 1e-6 * std::abs(sum),
                      qPrintable(QStringLiteral("%1: %2 vs %3").arg(k).arg(got.at(k)).arg(std::abs(sum))));

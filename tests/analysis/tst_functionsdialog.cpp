@@ -20,6 +20,7 @@
 #include "ui_functionsdialog.h"
 
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 
 #include <memory>
 
@@ -486,17 +487,92 @@ private slots:
         QTest::keyClicks(m_dialog->ui->A_Edit, QStringLiteral("2"), Qt::NoModifier);
         m_dialog->ui->A_Edit->setText(QStringLiteral("2"));
         m_dialog->ui->B_Edit->setText(QStringLiteral("-3"));
-        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("2 * Force - 3"));
+        // Without a selected plot G1 starts at Force's time.
+        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("2 * Time - 3"));
         QCOMPARE(m_dialog->ui->UnitEdit->text(), QString());
+        m_dialog->ui->G1_Combo->setCurrentIndex(sourceIndex(Branch, force));
+        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("2 * Force - 3"));
         choose(kCaptions.indexOf("Add"));
         m_dialog->ui->G2_Combo->setCurrentIndex(sourceIndex(Branch, mass));
-        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("Add(Force + Mass)"));
-        QCOMPARE(m_dialog->ui->UnitEdit->text(), QStringLiteral("N"));
+        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("Add(Time + Mass)"));
+        QCOMPARE(m_dialog->ui->UnitEdit->text(), QStringLiteral("s"));
         // A disabled coefficient counts as 0, whatever it holds.
         choose(kCaptions.indexOf("Envelope (upper)"));
         m_dialog->ui->B_Edit->setText(QStringLiteral("abc"));
         m_dialog->ui->A_Edit->setText(QStringLiteral("5"));
         QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("UpperEnvelope(Force , 5)"));
+    }
+
+    // With no plot selected the list starts at the first series' time: what is proposed, and
+    // what OK makes, must read as time, and the source box must show the whole label.
+    void timeSourceIsNamedAsTime_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("pickValues");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("resultUnit");
+        QTest::addColumn<QVector<double>>("firstValues");
+        // Its time rises by 0.1 s per 0.1 s sample: a rate of 1 on every row.
+        QTest::newRow("derivative of the time") << "Derivative" << false << "d(Time) / dt"
+                                                << "s/s"
+                                                << "" << QVector<double> { 1, 1, 1 };
+        QTest::newRow("derivative of the values") << "Derivative" << true << "d(Pressure) / dt"
+                                                  << "kPa/s"
+                                                  << "" << QVector<double> { 259.3, 259.3, 0 };
+        // Each step adds its right-hand time times 0.1 s.
+        QTest::newRow("integral of the time") << "Integral" << false << "Integral(Time)"
+                                              << "s*s"
+                                              << "s*s" << QVector<double> { 0, 0.01, 0.03 };
+    }
+    void timeSourceIsNamedAsTime()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, pickValues);
+        QFETCH(QString, name);
+        QFETCH(QString, unit);
+        QFETCH(QString, resultUnit);
+        QFETCH(QVector<double>, firstValues);
+        const int pressure = series(
+            QStringLiteral("Pressure"), QStringLiteral("kPa"), -1, { 101.3, 127.23, 153.16, 153.16, 153.16 });
+        plot(pressure);
+        open();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+        choose(kCaptions.indexOf(caption));
+        QComboBox *g1 = m_dialog->ui->G1_Combo;
+        QCOMPARE(g1->currentIndex(), sourceIndex(BranchTime, pressure));
+        QCOMPARE(g1->currentText(), QStringLiteral("Run 1(Pressure): Time"));
+        if (pickValues)
+            g1->setCurrentIndex(sourceIndex(Branch, pressure));
+        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), name);
+        QCOMPARE(m_dialog->ui->UnitEdit->text(), unit);
+        // The text field of the box holds the whole label once the layout has followed the list.
+        auto labelFits = [g1] {
+            QStyleOptionComboBox option;
+            option.initFrom(g1);
+            option.editable = false;
+            const QRect field
+                = g1->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, g1);
+            return field.width() >= g1->fontMetrics().horizontalAdvance(g1->currentText());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(labelFits(), 10000);
+        if (!pickValues && caption == QStringLiteral("Derivative")) {
+            QVERIFY(QDir().mkpath(reviewFolder()));
+            QVERIFY(
+                m_dialog->grab().save(reviewFolder() + QStringLiteral("/functionsdialog_time_source.png")));
+        }
+
+        QSignalSpy plotted(m_manager->m_pSignals, &CSorvantaSignals::newFunctionData);
+        QTest::mouseClick(m_dialog->ui->OkButton, Qt::LeftButton);
+        QCOMPARE(plotted.size(), 1);
+        CDataBranch *result = dm().GetDataBranch(plotted.first().at(0).toInt());
+        QVERIFY(result);
+        QCOMPARE(result->m_Name, name);
+        QCOMPARE(result->m_Unit, resultUnit);
+        for (int i = 0; i < firstValues.size(); ++i)
+            QVERIFY2(std::fabs(result->m_Y.GetAt(i) - firstValues.at(i))
+                    < 1e-9 * (1 + std::fabs(firstValues.at(i))),
+                qPrintable(QString::number(result->m_Y.GetAt(i), 'g', 17)));
     }
 
     void coefficientWarningKeepsTheDialogOpen_data()
@@ -597,7 +673,8 @@ private slots:
         QVERIFY(sine.g1IsTime);
         QCOMPARE(sine.a, 3.0);
         QCOMPARE(sine.g2Input, -1);
-        QCOMPARE(sine.name, QStringLiteral("3 * Sin(%1)").arg(QStringLiteral("Temperature")));
+        // A live input's time is named as time, not after the sensor.
+        QCOMPARE(sine.name, QStringLiteral("3 * Sin(Time)"));
         QCOMPARE(int(sine.g1SensorKind), CSensorInfo::p_sensorInfo->record(m_temperature).m_inputType & 0xFF);
         const OnLineFunctionEntry subtract = online().OnLineFunction(1);
         QCOMPARE(subtract.g1Input, -1);

@@ -398,6 +398,46 @@ private slots:
         QCOMPARE(dialog.m_requests.last().startPath, QDir::homePath());
     }
 
+    // A file the player gives up on after its first frame: GStreamer stops a stream it cannot go
+    // on with and reports invalid media, here sent by the player's own signal at that frame. The
+    // opening ends there, the file does not go on playing muted behind the picture, and the user
+    // is told it cannot be played.
+    void fileGivenUpAfterItsFirstFrameEndsTheOpening()
+    {
+        const QString longer = m_dir.filePath(QStringLiteral("ten_seconds.avi"));
+        QVERIFY(writeTestVideo(longer, 250));
+        ScriptedFileDialog dialog;
+        dialog.answer(longer);
+        CVideoAnlysisWindow *w = openWindow();
+        bool sent = false;
+        int playStateAfter = -1;
+        const QMetaObject::Connection firstFrame
+            = connect(w->m_pSurface, &CVideoSurface_Player::frameArived, w, [&] {
+                  if (sent)
+                      return;
+                  sent = true;
+                  QVERIFY(QMetaObject::invokeMethod(w->m_pPlayer, "mediaStatusChanged", Qt::DirectConnection,
+                      Q_ARG(QMediaPlayer::MediaStatus, QMediaPlayer::InvalidMedia)));
+                  playStateAfter = w->m_playState;
+              });
+        w->OnOpenVideo();
+        QTRY_VERIFY_WITH_TIMEOUT(sent, 20000);
+        disconnect(firstFrame);
+        QCOMPARE(playStateAfter, 1);
+        QCOMPARE(w->action(VaPlay)->toolTip(), QStringLiteral("Play"));
+        QCOMPARE(m_prompt->m_requests.size(), 1);
+        const CPrompt::Request box = m_prompt->m_requests.first();
+        QCOMPARE(box.kind, CPrompt::Critical);
+        QCOMPARE(box.title, QStringLiteral("Video Analysis"));
+        QVERIFY2(box.text.startsWith(QStringLiteral("Loading video file failed")), qPrintable(box.text));
+        // Nothing of the opening comes after: no return to the start, no running through the file.
+        QTest::qWait(500);
+        QVERIFY(w->m_pPlayer->state() != QMediaPlayer::PlayingState);
+        QVERIFY(w->m_pPlayer->position() < 400);
+        QCOMPARE(w->m_playState, 1);
+        QCOMPARE(m_prompt->m_requests.size(), 1);
+    }
+
     void playbackFollowsTheRun()
     {
         CDataFolder *run = m_data->CreateDataFolder();
