@@ -32,6 +32,15 @@ QString idOf(const CWorkbook *workbook)
     return workbook ? workbook->m_id : QString();
 }
 
+void clearPartialName(const QString &path)
+{
+    QString aside;
+    if (!clearPartialEntry(path, &aside))
+        log_file(QStringLiteral("A partial download's name cannot be cleared: ") + path);
+    else if (!aside.isEmpty())
+        log_file(QStringLiteral("A folder at a partial download's name was moved aside: ") + aside);
+}
+
 } // namespace
 
 // --- one file ----------------------------------------------------------------------------------
@@ -121,8 +130,9 @@ void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &p
     // the earlier one.
     m_partPath = path + QLatin1String(PartSuffix);
     // Whatever holds the partial name goes, a link (dangling or not) or an empty folder included,
-    // and the file is made new: the bytes never go through a link out of the store.
-    removePartialEntry(m_partPath);
+    // and the file is made new: the bytes never go through a link out of the store. A folder with
+    // something in it is moved aside, so it neither blocks the download nor loses what it holds.
+    clearPartialName(m_partPath);
     m_pFile = new QFile(m_partPath);
     // Unbuffered: a write the disk refuses fails at once, not at a later flush.
     if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
@@ -553,14 +563,21 @@ void CWorkbooksDownloader::removeStaleParts(const QString &folder)
         = QDir(folder).entryList({ QStringLiteral("WB*") }, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &store : stores) {
         // Of any kind (a dangling link too); links are not followed into other folders.
-        QDirIterator parts(folder + QLatin1Char('/') + store, CWorkbookFileDownloader::partNames(),
+        const QDir root(folder + QLatin1Char('/') + store);
+        QDirIterator parts(root.path(), CWorkbookFileDownloader::partNames(),
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
             QDirIterator::Subdirectories);
         QStringList found;
-        while (parts.hasNext())
-            found << parts.next();
+        while (parts.hasNext()) {
+            // A transfer writes into a workbook's folder (<area>/<id>/<file>, the area being the
+            // store's, the downloads', a workgroup's or a user's saved workbooks): anything else
+            // of such a name, a workbook or a lock named by an id among them, is none of its.
+            const QString path = parts.next();
+            if (root.relativeFilePath(path).count(QLatin1Char('/')) == 3)
+                found << path;
+        }
         // The deepest first, so that a folder is looked at once what it held is gone.
-        std::for_each(found.crbegin(), found.crend(), removePartialEntry);
+        std::for_each(found.crbegin(), found.crend(), clearPartialName);
     }
 }
 

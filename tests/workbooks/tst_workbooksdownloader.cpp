@@ -517,6 +517,9 @@ private slots:
                                                        << "book.zip" << QString();
         QTest::newRow("empty folder, whole workbook") << "empty folder"
                                                       << "book.zip" << QString();
+        // What the folder holds is kept aside.
+        QTest::newRow("folder with a file, whole workbook") << "full folder"
+                                                            << "book.zip" << QString();
     }
     void storeDownloadOverWhatHoldsThePartialName()
     {
@@ -537,6 +540,7 @@ private slots:
         QVERIFY(!entryAt(outside.filePath("gone")));
         QVERIFY(outsideIntact(outside.path()));
         QVERIFY(!entryAt(data + ".part"));
+        QCOMPARE(keptAside(data + ".part"), kind == "full folder" ? QStringList { "0/left" } : QStringList());
         if (cause.isEmpty()) {
             QVERIFY(QFileInfo::exists(c->m_downloadFolder + "/b1/index.json"));
             QTest::qWait(50);
@@ -549,12 +553,13 @@ private slots:
 
     // The start's sweep removes what a stopped transfer left under a partial name, whatever it
     // is, and never through a link: what lies outside stays as it was, and a file of a workbook
-    // that only ends in ".part" stays too.
+    // that only ends in ".part" stays too. A folder with something in it frees the name too: it
+    // is moved aside, what it holds kept.
     void sweepRemovesPartialEntries_data() { addPartialEntryRows(); }
     void sweepRemovesPartialEntries()
     {
         QFETCH(QString, kind);
-        QFETCH(bool, gone);
+        const bool kept = kind == "full folder";
         QTemporaryDir outside;
         const QStringList entries { c->m_workbooksFolder + "/s1/icon.png.part",
             c->m_savedFolder + "/w1/data.file.part" };
@@ -562,11 +567,20 @@ private slots:
             QVERIFY(makePartialEntry(entry, kind, outside.path()));
         const QString asset = c->m_downloadFolder + "/s1/assets/notes.part";
         QVERIFY(writeFile(asset, "a workbook's own"));
+        // A saved workbook, and a save's lock, named by an id that is a partial name.
+        const QString named = c->m_savedFolder + "/data.file.part/saveWorkbook.j";
+        QVERIFY(writeFile(named, "{\"workbook_id\": \"data.file.part\"}"));
+        const QString lock = c->m_savedFolder + ".locks/icon.png.part";
+        QVERIFY(writeFile(lock, "4242\nquvarin\nlab-pc-07\n"));
         CWorkbooksDownloader::removeStaleParts(configFolder());
-        for (const QString &entry : entries)
-            QVERIFY2(entryAt(entry) != gone, qPrintable(entry));
+        for (const QString &entry : entries) {
+            QVERIFY2(!entryAt(entry), qPrintable(entry));
+            QCOMPARE(keptAside(entry), kept ? QStringList { "0/left" } : QStringList());
+        }
         QVERIFY(outsideIntact(outside.path()));
         QCOMPARE(readFile(asset), QByteArray("a workbook's own"));
+        QVERIFY(QFileInfo(named).isFile());
+        QVERIFY(QFileInfo(lock).isFile());
     }
 
     // A disk that refuses the bytes: the file goes, the failure is reported and the place is
