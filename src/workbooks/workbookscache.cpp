@@ -1,6 +1,7 @@
 #include "workbooks/workbookscache.h"
 
 #include "app/logfile.h"
+#include "app/partialfiles.h"
 #include "app/paths.h"
 #include "app/savefile.h"
 #include "workbooks/workbook.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegExp>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
 #include <QThread>
@@ -153,8 +155,12 @@ const QString StagingName = QStringLiteral("copy");
 // Where an earlier version moved the side file aside while it extracted the data file.
 const QString OldBackupName = QStringLiteral("saveWorkbook.j_backup");
 
-// Beside each saved workbook's folder while a save or recovery of it runs.
-const QString LockSuffix = QStringLiteral(".lock");
+// The locks of the saved workbooks lie in a folder of their own beside the saved folder (its
+// name with this appended), one file named by the id each, where no workbook id can name them.
+const QString LocksSuffix = QStringLiteral(".locks");
+// Earlier versions locked a saved workbook with a file beside its folder (its id with this
+// appended), a name a workbook id can take too.
+const QString OldLockSuffix = QStringLiteral(".lock");
 
 // rename(2) replaces a file of the same name in one step, which QFile::rename does not.
 bool replaceFile(const QString &from, const QString &to)
@@ -272,24 +278,34 @@ void recoverSavedFolder(const QString &folder)
         replaceFile(backup, own);
 }
 
+// The workbook id that the folder's side file names, or else the one that its staging folder's
+// side file names; empty when neither does.
+QString namedWorkbook(const QString &folder)
+{
+    for (const QString &side :
+        { join(folder, SavedFileName), join(join(folder, StagingName), SavedFileName) }) {
+        QFile file(side);
+        if (!plainFile(side) || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QString id = QJsonDocument::fromJson(file.readAll())
+                               .object()
+                               .value(QStringLiteral("workbook_id"))
+                               .toString();
+        if (!id.isEmpty())
+            return id;
+    }
+    return {};
+}
+
 // What may not hold a lock file's name: a link is removed as itself and never followed, an
 // empty folder goes, and a folder with something in it is moved aside under a hidden name, so
-// nothing in it is lost and nothing of it is listed. Anything else but a plain file is removed.
+// nothing in it is lost. Anything else but a plain file is removed.
 void clearLockName(const QByteArray &path)
 {
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0 || S_ISREG(st.st_mode))
+    if (plainFile(QFile::decodeName(path)))
         return;
-    if (!S_ISDIR(st.st_mode)) {
-        ::unlink(path.constData());
-        return;
-    }
-    if (::rmdir(path.constData()) == 0 || (errno != ENOTEMPTY && errno != EEXIST))
-        return;
-    const QFileInfo named(QFile::decodeName(path));
-    const QString aside = join(named.path(),
-        QLatin1Char('.') + named.fileName() + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128));
-    if (replaceFile(named.filePath(), aside))
+    QString aside;
+    if (clearPartialEntry(QFile::decodeName(path), &aside) && !aside.isEmpty())
         log_file(QStringLiteral("A folder at a workbook's lock name was moved aside: ") + aside);
 }
 
@@ -313,10 +329,53 @@ bool namesFile(const QByteArray &path, int fd)
         && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// Why a lock is refused: another save holds it. *host names the holder's machine when its file
+// does.
+void reportBusy(const QString &folder, int fd, bool *busy, QString *host)
+{
+    const QString holder = lockHolderHost(fd);
+    if (busy)
+        *busy = true;
+    if (host)
+        *host = holder;
+    log_file(QStringLiteral("Workbook folder in use by another save: ") + folder
+        + (holder.isEmpty() ? QString() : QStringLiteral(" on ") + holder));
+}
+
+// An earlier version's lock file beside the folder: while a save of that version holds it the
+// workbook is busy; one it left behind is removed. Never made here, and only a plain file
+// counts: a folder of that name is a workbook of its own. False when it is held.
+bool passOldLock(const QString &folder, bool *busy = nullptr, QString *host = nullptr)
+{
+    const QByteArray path = QFile::encodeName(folder + OldLockSuffix);
+    if (!plainFile(QFile::decodeName(path)))
+        return true;
+    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return true;
+    struct stat held;
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        ::close(fd);
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        if (taken)
+            reportBusy(folder, fd, busy, host);
+        ::close(fd);
+        return !taken;
+    }
+    if (namesFile(path, fd))
+        ::unlink(path.constData());
+    ::close(fd);
+    return true;
+}
+
 // One save or recovery of a saved workbook at a time, also across program instances and
-// machines that share the store: an exclusive flock(2) on a file beside its folder. The kernel,
-// or the network file system's lock manager, lets go of it however its process ends, so a save
-// that was killed never leaves the workbook locked; the file goes when the save ends.
+// machines that share the store: an exclusive flock(2) on the workbook's file in the locks
+// folder. The kernel, or the network file system's lock manager, lets go of it however its
+// process ends, so a save that was killed never leaves the workbook locked; the file goes when
+// the save ends.
 class SavedFolderLock
 {
 public:
@@ -333,7 +392,17 @@ public:
     static std::unique_ptr<SavedFolderLock> take(
         const QString &folder, bool *busy = nullptr, QString *host = nullptr)
     {
-        const QByteArray path = QFile::encodeName(folder + LockSuffix);
+        const QFileInfo named(folder);
+        const QString locks = named.path() + LocksSuffix;
+        if (!realFolder(locks)) {
+            clearLockName(QFile::encodeName(locks));
+            QDir().mkdir(locks);
+        }
+        if (!realFolder(locks)) {
+            log_file(QStringLiteral("Workbook locks folder cannot be made: ") + locks);
+            return nullptr;
+        }
+        const QByteArray path = QFile::encodeName(join(locks, named.fileName()));
         for (int attempt = 0; attempt < 5; ++attempt) {
             clearLockName(path);
             const int fd
@@ -348,19 +417,13 @@ public:
                 continue;
             }
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                if (errno != EWOULDBLOCK) {
-                    ::close(fd);
-                    break;
-                }
-                const QString holder = lockHolderHost(fd);
+                const bool taken = errno == EWOULDBLOCK;
+                if (taken)
+                    reportBusy(folder, fd, busy, host);
                 ::close(fd);
-                if (busy)
-                    *busy = true;
-                if (host)
-                    *host = holder;
-                log_file(QStringLiteral("Workbook folder in use by another save: ") + folder
-                    + (holder.isEmpty() ? QString() : QStringLiteral(" on ") + holder));
-                return nullptr;
+                if (taken)
+                    return nullptr;
+                break;
             }
             // The holder before may have removed the file between the open and the lock: only
             // the file that still has the name counts.
@@ -368,13 +431,16 @@ public:
                 ::close(fd);
                 continue;
             }
+            auto lock = std::unique_ptr<SavedFolderLock>(new SavedFolderLock(fd, path));
+            if (!passOldLock(folder, busy, host))
+                return nullptr;
             const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
                 + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
                 + QSysInfo::machineHostName().toUtf8() + '\n';
             // Only tells who holds it: a lock whose file could not be written is held all the same.
             if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, holder.constData(), size_t(holder.size()), 0) < 0)
                 log_file(QStringLiteral("Workbook lock file not written: ") + folder);
-            return std::unique_ptr<SavedFolderLock>(new SavedFolderLock(fd, path));
+            return lock;
         }
         log_file(QStringLiteral("Workbook folder cannot be locked: ") + folder);
         return nullptr;
@@ -389,6 +455,26 @@ private:
     int m_fd;
     QByteArray m_path;
 };
+
+// Earlier versions moved a saved workbook whose id ends in ".lock" aside, under a hidden name
+// made of the id and a random number, when the workbook named by the id's stem was saved. Each
+// one goes back to its own name while that is free.
+void restoreMovedAside(const QString &savedFolder)
+{
+    static const QRegularExpression aside(QStringLiteral("^\\.(.+\\.lock)-[0-9a-f]{32}$"));
+    const QStringList names = listing(savedFolder, QDir::Dirs | QDir::Hidden);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = aside.match(name);
+        const QString from = join(savedFolder, name);
+        const QString to = match.hasMatch() ? join(savedFolder, match.captured(1)) : QString();
+        if (!match.hasMatch() || !realFolder(from) || namedWorkbook(from) != match.captured(1))
+            continue;
+        // Under the lock of its own name, so no save of that id makes the folder meanwhile.
+        const auto lock = SavedFolderLock::take(to);
+        if (lock && nothingAt(to) && replaceFile(from, to))
+            log_file(QStringLiteral("A saved workbook moved aside is back: ") + to);
+    }
+}
 
 // A number kept as its decimal digits in a JSON string.
 int decimalText(const QJsonValue &value)
@@ -624,7 +710,7 @@ bool CWorkbooksCache::deleteWorkbookFolder(const QString &id)
 
 bool CWorkbooksCache::clearStoreCache()
 {
-    const QStringList entries = listing(m_workbooksFolder, QDir::AllEntries | QDir::System);
+    const QStringList entries = listing(m_workbooksFolder, QDir::AllEntries | QDir::System | QDir::Hidden);
     for (const QString &name : entries) {
         const QString path = join(m_workbooksFolder, name);
         const QFileInfo info(path);
@@ -637,16 +723,29 @@ bool CWorkbooksCache::clearStoreCache()
 
 QStringList CWorkbooksCache::getSavedWorkbooks()
 {
-    QStringList ids = listing(m_savedFolder, QDir::Dirs);
-    // A folder at a lock's name is no workbook.
-    ids.erase(
-        std::remove_if(ids.begin(), ids.end(), [](const QString &id) { return id.endsWith(LockSuffix); }),
+    QStringList ids = listing(m_savedFolder, QDir::Dirs | QDir::Hidden);
+    // A hidden folder counts when a save of the workbook it is named by made it: the store's own
+    // folders that lie there hidden (an extraction's, one moved aside) name no workbook of theirs.
+    ids.erase(std::remove_if(ids.begin(), ids.end(),
+                  [this](const QString &id) {
+                      return id.startsWith(QLatin1Char('.')) && namedWorkbook(join(m_savedFolder, id)) != id;
+                  }),
         ids.end());
     return ids;
 }
 
 void CWorkbooksCache::recoverInterruptedSaves()
 {
+    if (!m_savedFolder.isEmpty()) {
+        // Lock files an earlier version left beside the folders go, unless a save of it holds
+        // one; then a workbook it moved aside for one of them can go back.
+        const QStringList files = listing(m_savedFolder, QDir::Files | QDir::Hidden);
+        for (const QString &name : files) {
+            if (name.endsWith(OldLockSuffix))
+                passOldLock(join(m_savedFolder, name.chopped(OldLockSuffix.size())));
+        }
+        restoreMovedAside(m_savedFolder);
+    }
     const QStringList ids = getSavedWorkbooks();
     for (const QString &id : ids) {
         const QString folder = workbookSaveDir(id);
@@ -659,7 +758,8 @@ void CWorkbooksCache::recoverInterruptedSaves()
 
 QStringList CWorkbooksCache::getDownloadedWorkbooks()
 {
-    return listing(m_downloadFolder, QDir::Dirs);
+    // An id may begin with a dot.
+    return listing(m_downloadFolder, QDir::Dirs | QDir::Hidden);
 }
 
 void CWorkbooksCache::copyOldDownaloadFolder()
@@ -909,7 +1009,7 @@ void readMeasurements(CWorkbook *w, const QJsonValue &value, const CWorkbooksMan
 
 void CWorkbooksCache::getStoreCachedWorkbooks()
 {
-    const QStringList folders = listing(m_workbooksFolder, QDir::Dirs);
+    const QStringList folders = listing(m_workbooksFolder, QDir::Dirs | QDir::Hidden);
     for (const QString &id : folders) {
         QJsonObject info;
         if (!workbookIdUsable(id) || !readJsonObject(join(join(m_workbooksFolder, id), QStringLiteral("s.json")), &info))
@@ -929,7 +1029,8 @@ void CWorkbooksCache::loadCachedWorkgroupWorkbooks(const QString &workgroupId)
 {
     if (m_workgroupsFolder.isEmpty())
         return;
-    const QStringList folders = listing(m_workgroupsFolder + workbookFolderName(workgroupId), QDir::Dirs);
+    const QStringList folders
+        = listing(m_workgroupsFolder + workbookFolderName(workgroupId), QDir::Dirs | QDir::Hidden);
     const QString current = m_workgroupsFolder + workbookFolderName(currentWorkgroup());
     for (const QString &id : folders) {
         QJsonObject info;
@@ -947,7 +1048,7 @@ void CWorkbooksCache::loadCachedWorkbooks(const QString &)
 {
     if (m_pManager)
         m_pManager->clearLoginLists();
-    const QStringList folders = listing(m_workbooksFolder, QDir::Dirs);
+    const QStringList folders = listing(m_workbooksFolder, QDir::Dirs | QDir::Hidden);
     for (const QString &id : folders) {
         QJsonObject info;
         if (!workbookIdUsable(id) || !readJsonObject(join(join(m_workbooksFolder, id), QStringLiteral("d.json")), &info))

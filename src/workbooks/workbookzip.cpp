@@ -14,6 +14,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -28,6 +29,9 @@ namespace
 constexpr quint32 UnixTypeMask = 0170000;
 constexpr quint32 UnixSymlink = 0120000;
 const QLatin1String StagingInfix("-unzip-");
+// What a staging folder holds: the entries as they are extracted, and the files they replace.
+const QLatin1String StagingEntries("in");
+const QLatin1String StagingReplaced("old");
 
 bool isInside(const QString &path, const QString &root)
 {
@@ -243,16 +247,25 @@ bool Extraction::plan(QuaZip &zip)
     return true;
 }
 
-// A kill during an earlier extraction into the same folder leaves its staging folder.
+// A kill during an earlier extraction into the same folder leaves its staging folder. Only a
+// folder holding nothing but what a staging folder holds goes: a folder beside the target may
+// be another workbook's whose name happens to look like one.
 void Extraction::removeStaleStaging() const
 {
     const QFileInfo target(m_target);
     const QString prefix = QLatin1Char('.') + target.fileName() + StagingInfix;
     QDir parent(target.absolutePath());
     const QStringList names = parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList stagingParts { StagingEntries, StagingReplaced };
     for (const QString &name : names) {
         const QFileInfo stale(parent.filePath(name));
-        if (name.startsWith(prefix) && !stale.isSymLink())
+        if (!name.startsWith(prefix) || stale.isSymLink())
+            continue;
+        const QStringList inside
+            = QDir(stale.filePath())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (std::all_of(inside.cbegin(), inside.cend(),
+                [&](const QString &part) { return stagingParts.contains(part); }))
             QDir(stale.filePath()).removeRecursively();
     }
 }
@@ -431,8 +444,8 @@ QStringList Extraction::run()
         undo(&staging);
         return QStringList();
     };
-    const QString entries = staging.path() + QLatin1String("/in");
-    const QString replaced = staging.path() + QLatin1String("/old");
+    const QString entries = staging.path() + QLatin1Char('/') + StagingEntries;
+    const QString replaced = staging.path() + QLatin1Char('/') + StagingReplaced;
     if (!staging.isValid() || !QDir().mkpath(entries) || !QDir().mkpath(replaced)) {
         fail(QStringLiteral("cannot create a staging folder"));
         return undone();

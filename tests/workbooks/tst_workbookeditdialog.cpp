@@ -592,8 +592,9 @@ private slots:
     {
         CWorkbookEditDialog *editor = savedEditor();
         QVERIFY(m_prompt->texts().isEmpty());
-        const QString folder = m_manager->m_pCache->workbookSaveDir(editor->m_workbookId);
-        const pid_t child = holdLockFile(folder + ".lock", lockFileText(4242, "quvarin", "lab-pc-07"));
+        const pid_t child
+            = holdLockFile(m_manager->m_pCache->m_savedFolder + ".locks/" + editor->m_workbookId,
+                lockFileText(4242, "quvarin", "lab-pc-07"));
         QVERIFY(child > 0);
         auto stopChild = qScopeGuard([child] { killChild(child); });
         QTest::keyClicks(editor->ui->titleEdit, " again");
