@@ -5,6 +5,7 @@
 #include "app/paths.h"
 #include "app/savefile.h"
 #include "workbooks/workbook.h"
+#include "workbooks/workbookfiles.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbooksmanager.h"
 #include "workbooks/workbookzip.h"
@@ -65,20 +66,23 @@ QStringList listing(const QString &folder, QDir::Filters kind)
     return QDir(folder).entryList(kind | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
-// Side files are replaced whole, so a failed write leaves the previous file.
-bool writeJson(const QString &path, const QJsonDocument &document)
+// Side files are replaced whole, so a failed write leaves the previous file; *failure then says
+// why in the system's words.
+bool writeJson(const QString &path, const QJsonDocument &document, QString *failure = nullptr)
 {
     if (path.isEmpty())
         return false;
     CSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(document.toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        log_file(QStringLiteral("Workbook file not written: %1 %2").arg(path, file.failureText()));
-        return false;
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(document.toJson(QJsonDocument::Indented));
+        if (file.commit())
+            return true;
     }
-    return true;
+    const QString why = file.failureText().isEmpty() ? file.errorString() : file.failureText();
+    log_file(QStringLiteral("Workbook file not written: %1 %2").arg(path, why));
+    if (failure)
+        *failure = why;
+    return false;
 }
 
 // False when the file cannot be opened; an unparsable file reads as an empty object.
@@ -808,19 +812,34 @@ QString CWorkbooksCache::copyFileToLocal(const QString &folder, const QString &f
     return QFile::copy(file, destination) ? destination : QString();
 }
 
-bool CWorkbooksCache::copyPath(const QString &source, const QString &destination)
+bool CWorkbooksCache::copyPath(const QString &source, const QString &destination, QString *writeFailure)
 {
     if (!QFileInfo(source).isDir())
         return false;
     bool result = true;
+    const auto refused = [&](const QString &why) {
+        log_file(QStringLiteral("Workbook file not copied: %1 %2").arg(destination, why));
+        if (writeFailure && writeFailure->isEmpty())
+            *writeFailure = why;
+        result = false;
+    };
     const QStringList folders = listing(source, QDir::Dirs);
     for (const QString &name : folders) {
-        QDir().mkpath(join(destination, name));
-        result = copyPath(join(source, name), join(destination, name)) && result;
+        if (!QDir().mkpath(join(destination, name))) {
+            refused(qt_error_string(errno));
+            continue;
+        }
+        result = copyPath(join(source, name), join(destination, name), writeFailure) && result;
     }
     const QStringList files = listing(source, QDir::Files);
-    for (const QString &name : files)
-        result = QFile::copy(join(source, name), join(destination, name)) && result;
+    for (const QString &name : files) {
+        // A file already there is kept: it may be newer than the store's.
+        QString why;
+        if (QFileInfo::exists(join(destination, name)))
+            result = false;
+        else if (!copyWhole(join(source, name), join(destination, name), &why))
+            refused(why);
+    }
     return result;
 }
 
@@ -1297,7 +1316,7 @@ bool indexOf(const QStringList &paths, QJsonObject *index)
 
 } // namespace
 
-bool CWorkbooksCache::createIndex(const QStringList &files, const QString &id)
+bool CWorkbooksCache::createIndex(const QStringList &files, const QString &id, QString *writeFailure)
 {
     const QString workbooks = QFileInfo(m_workbooksFolder).canonicalFilePath();
     const QString download = QFileInfo(m_downloadFolder).canonicalFilePath();
@@ -1310,7 +1329,12 @@ bool CWorkbooksCache::createIndex(const QStringList &files, const QString &id)
     }
     QJsonObject index;
     const bool found = indexOf(paths, &index);
-    writeJson(workbookIndexFilePath(id), QJsonDocument(index));
+    QString failure;
+    if (!writeJson(workbookIndexFilePath(id), QJsonDocument(index), &failure)) {
+        if (writeFailure)
+            *writeFailure = failure;
+        return false;
+    }
     return found;
 }
 
@@ -1318,9 +1342,11 @@ bool CWorkbooksCache::createSavedIndex(const QStringList &files, const QString &
 {
     QJsonObject index;
     const bool found = indexOf(files, &index);
-    if (!m_savedFolder.isEmpty() && workbookIdUsable(id))
-        writeJson(join(join(m_savedFolder, id), QStringLiteral("index.json")), QJsonDocument(index));
-    return found;
+    // Without its index the folder's setup is not found: an index not written is no extraction.
+    return m_savedFolder.isEmpty() || !workbookIdUsable(id)
+        ? found
+        : writeJson(join(join(m_savedFolder, id), QStringLiteral("index.json")), QJsonDocument(index))
+            && found;
 }
 
 bool CWorkbooksCache::unzipSavedDataFile(CWorkbook *w)
@@ -1348,7 +1374,7 @@ bool CWorkbooksCache::unzipSavedDataFile(CWorkbook *w)
     return createSavedIndex(files, w->m_id);
 }
 
-bool CWorkbooksCache::unzipDataFile(CWorkbook *w)
+bool CWorkbooksCache::unzipDataFile(CWorkbook *w, QString *writeFailure)
 {
     if (!w)
         return false;
@@ -1365,7 +1391,8 @@ bool CWorkbooksCache::unzipDataFile(CWorkbook *w)
     int attempt = 1;
     try {
         WorkbookZipStatus status = WorkbookZipStatus::Refused;
-        files = extractWorkbookArchive(archive, target, &status);
+        QString failure;
+        files = extractWorkbookArchive(archive, target, &status, {}, WorkbookZipLimits(), {}, &failure);
         // Only an archive that could not be opened is tried again: one that was refused would
         // be refused again, after writing it all once more.
         if (files.isEmpty() && status == WorkbookZipStatus::Unreadable) {
@@ -1373,35 +1400,58 @@ bool CWorkbooksCache::unzipDataFile(CWorkbook *w)
             QThread::msleep(ulong(m_unzipRetryWaitMs));
             log_file(QStringLiteral("Download unzip 2nd attempt  ") + w->m_id);
             attempt = 2;
-            files = extractWorkbookArchive(archive, target);
-            if (files.isEmpty()) {
+            files = extractWorkbookArchive(archive, target, &status, {}, WorkbookZipLimits(), {}, &failure);
+            if (files.isEmpty())
                 log_file(QStringLiteral("Download unzip failed 2 :") + w->m_id);
-                return false;
-            }
-        }
-        if (files.isEmpty()) {
+        } else if (files.isEmpty()) {
             log_file(QStringLiteral("Download unzip failed: ") + w->m_id);
+        }
+        // A disk that refused the files says so: the package itself may be whole.
+        if (files.isEmpty()) {
+            if (writeFailure && status == WorkbookZipStatus::Unwritten)
+                *writeFailure = failure;
             return false;
         }
     } catch (...) {
         log_file(QStringLiteral("Download unzip %1 failed exception  ").arg(attempt) + w->m_id);
         return false;
     }
-    createIndex(files, w->m_id);
+    // A package without a setup file is taken as before; an index the disk refused is not there.
+    QString failure;
+    createIndex(files, w->m_id, &failure);
+    if (!failure.isEmpty()) {
+        if (writeFailure)
+            *writeFailure = failure;
+        return false;
+    }
     return true;
 }
 
-void CWorkbooksCache::copyToDownload(const QString &id)
+bool CWorkbooksCache::copyToDownload(const QString &id, QString *writeFailure)
 {
     if (m_workbooksFolder.isEmpty() || m_downloadFolder.isEmpty() || !workbookIdUsable(id))
-        return;
+        return false;
     const QString source = join(m_workbooksFolder, id);
     const QString destination = join(m_downloadFolder, id);
-    QDir().mkpath(destination);
+    QString failure;
+    const auto refused = [&](const QString &why) {
+        if (writeFailure)
+            *writeFailure = why;
+        return false;
+    };
+    if (!QDir().mkpath(destination))
+        return refused(qt_error_string(errno));
     CWorkbook only;
     only.m_id = id;
-    unzipDataFile(&only);
-    copyPath(source, destination);
+    if (!unzipDataFile(&only, &failure))
+        return refused(failure);
+    copyPath(source, destination, &failure);
+    if (!failure.isEmpty()) {
+        // An index over files that are not all there would count as a whole download.
+        QFile::remove(workbookIndexFilePath(id));
+        return refused(failure);
+    }
+    return true;
 }
 
 bool CWorkbooksCache::saveUserWorkbookSetup(CWorkbook *w)

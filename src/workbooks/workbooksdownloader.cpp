@@ -5,6 +5,7 @@
 #include "app/partialfiles.h"
 #include "app/sorvantasignals.h"
 #include "workbooks/workbook.h"
+#include "workbooks/workbookfiles.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace
@@ -80,12 +82,13 @@ QStringList CWorkbookFileDownloader::partNames()
     return names;
 }
 
-void CWorkbookFileDownloader::finishUnsent(const QString &why, QNetworkReply::NetworkError error)
+void CWorkbookFileDownloader::finishUnsent(
+    const QString &why, QNetworkReply::NetworkError error, const QString &reason)
 {
     log_file(QStringLiteral("downloadFile ") + why + QStringLiteral(": ") + m_url.toString()
-        + QStringLiteral(" to ") + m_path);
+        + QStringLiteral(" to ") + m_path + (reason.isEmpty() ? QString() : QStringLiteral(" ") + reason));
     m_cause = error == QNetworkReply::ContentAccessDenied
-        ? tr("The file could not be written.")
+        ? withCause(tr("The file could not be written."), reason)
         : tr("The workbooks server named an address that cannot be used.");
     m_finished = true;
     const QString id = idOf(m_pWorkbook);
@@ -136,9 +139,10 @@ void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &p
     m_pFile = new QFile(m_partPath);
     // Unbuffered: a write the disk refuses fails at once, not at a later flush.
     if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        const QString reason = m_pFile->errorString();
         delete m_pFile;
         m_pFile = nullptr;
-        finishUnsent(QStringLiteral("cannot create file"), QNetworkReply::ContentAccessDenied);
+        finishUnsent(QStringLiteral("cannot create file"), QNetworkReply::ContentAccessDenied, reason);
         return;
     }
     QNetworkRequest request(address);
@@ -192,9 +196,8 @@ void CWorkbookFileDownloader::httpReadyRead()
     m_received += data.size();
     if (m_received > m_maxBytes)
         endWorkbooksReply(m_pReply, WorkbooksEndedBy::Size);
-    else if (m_pFile->write(data) != data.size())
-        fail(QNetworkReply::ContentAccessDenied,
-            QStringLiteral("the file could not be written: ") + m_pFile->errorString());
+    else if (!writeWhole(*m_pFile, data.constData(), data.size()))
+        fail(QNetworkReply::ContentAccessDenied, m_pFile->errorString());
 }
 
 void CWorkbookFileDownloader::httpFinished()
@@ -210,10 +213,14 @@ void CWorkbookFileDownloader::httpFinished()
     if (m_aborted) {
         dropFile();
     } else {
+        // The only failure of ours is a write the disk refused, for the reason it gave.
         QNetworkReply::NetworkError error = m_failure;
-        QString why = m_failureText;
-        QString cause
-            = m_failure == QNetworkReply::NoError ? QString() : tr("The file could not be written.");
+        QString why = m_failure == QNetworkReply::NoError
+            ? QString()
+            : QStringLiteral("the file could not be written: ") + m_failureText;
+        QString cause = m_failure == QNetworkReply::NoError
+            ? QString()
+            : withCause(tr("The file could not be written."), m_failureText);
         if (error == QNetworkReply::NoError && reply) {
             const QByteArray endedBy = reply->property(CWorkbooksAPI::EndedByProperty).toByteArray();
             error = reply->error();
@@ -254,16 +261,17 @@ void CWorkbookFileDownloader::httpFinished()
             if (error == QNetworkReply::NoError && (!written || m_pFile->error() != QFileDevice::NoError)) {
                 error = QNetworkReply::ContentAccessDenied;
                 why = QStringLiteral("the file could not be written: ") + m_pFile->errorString();
-                cause = tr("The file could not be written.");
+                cause = withCause(tr("The file could not be written."), m_pFile->errorString());
             }
             // rename(2) puts the whole file in place in one step.
             if (error == QNetworkReply::NoError
                 && std::rename(
                        QFile::encodeName(m_partPath).constData(), QFile::encodeName(m_path).constData())
                     != 0) {
+                const QString reason = qt_error_string(errno);
                 error = QNetworkReply::ContentAccessDenied;
-                why = QStringLiteral("the file could not be renamed");
-                cause = tr("The file could not be written.");
+                why = QStringLiteral("the file could not be renamed: ") + reason;
+                cause = withCause(tr("The file could not be written."), reason);
             }
         }
         if (error != QNetworkReply::NoError) {
@@ -517,23 +525,33 @@ void CWorkbooksDownloader::downloadDataFileDone(QString id, QNetworkReply::Netwo
         }
     }
     if (!savedHandled && cache) {
-        if (error == QNetworkReply::NoError) {
-            cache->copyToDownload(id);
-            if (matching && workbookIdUsable(id))
-                matching->m_localFolder = cache->m_downloadFolder + QLatin1Char('/') + id;
-            // A file that came whole but is no workbook package gives no index.
-            const QString index = cache->workbookIndexFilePath(id);
-            if (matching && (index.isEmpty() || !QFileInfo::exists(index))) {
-                error = QNetworkReply::UnknownContentError;
-                cause = tr("The downloaded file is not a workbook.");
-            }
-        }
-        if (error != QNetworkReply::NoError && matching)
+        if (error == QNetworkReply::NoError)
+            placeDownload(id, matching);
+        else if (matching)
             dataFileFailed(matching, cause);
     }
     if (CSorvantaSignals *signals_ = hub())
         signals_->SignalWorkbooksRefresh();
     nextDataFile();
+}
+
+bool CWorkbooksDownloader::placeDownload(const QString &id, CWorkbook *workbook)
+{
+    CWorkbooksCache *cache = m_pManager ? m_pManager->m_pCache : nullptr;
+    if (!cache)
+        return false;
+    QString writeFailure;
+    const bool placed = cache->copyToDownload(id, &writeFailure);
+    if (workbook && workbookIdUsable(id))
+        workbook->m_localFolder = cache->m_downloadFolder + QLatin1Char('/') + id;
+    if (placed || !workbook)
+        return placed;
+    // A file that came whole but is no workbook package gives no index; a disk that refused
+    // the package's files is no fault of the file.
+    dataFileFailed(workbook,
+        writeFailure.isEmpty() ? tr("The downloaded file is not a workbook.")
+                               : withCause(tr("The file could not be written."), writeFailure));
+    return false;
 }
 
 void CWorkbooksDownloader::dataFileFailed(CWorkbook *workbook, const QString &cause)

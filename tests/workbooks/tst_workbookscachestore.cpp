@@ -1042,27 +1042,39 @@ private slots:
         QVERIFY(m_manager->m_pSavedList->containsId("w1"));
     }
 
+    // A file already in the download folder is kept; an id may begin with a dot.
+    void copyToDownload_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("plain id") << "s1";
+        QTest::newRow("hidden id") << ".s1";
+    }
     void copyToDownload()
     {
-        const QString store = c->m_workbooksFolder + "/s1";
+        QFETCH(QString, id);
+        const QString store = c->m_workbooksFolder + "/" + id;
         QVERIFY(writeFile(store + "/s.json", "{\"name\": \"Forces\"}"));
         QVERIFY(writeFile(store + "/icon.png", "png"));
         QVERIFY(makeZip(store + "/data.file", { zipFile("workbook.json", "[{}]"), zipFile("doc.pdf", "pdf") }));
-        QVERIFY(writeFile(c->m_downloadFolder + "/s1/icon.png", "already"));
-        c->copyToDownload("s1");
-        const QString download = c->m_downloadFolder + "/s1";
+        QVERIFY(writeFile(c->m_downloadFolder + "/" + id + "/icon.png", "already"));
+        QVERIFY(c->copyToDownload(id));
+        const QString download = c->m_downloadFolder + "/" + id;
         QCOMPARE(treeOf(download),
             (QStringList { "data.file", "doc.pdf", "icon.png", "index.json", "s.json", "workbook.json" }));
         QCOMPARE(readFile(download + "/icon.png"), QByteArray("already"));
         QCOMPARE(readObject(download + "/index.json").value("json_file").toString(),
             QFileInfo(download).canonicalFilePath() + "/workbook.json");
         // The downloaded record loads from its folder.
-        QCOMPARE(c->loadDownlaodedWorkbook("s1"), nullptr);
-        QVERIFY(m_manager->m_pDownloadsList->containsId("s1"));
+        QCOMPARE(c->loadDownlaodedWorkbook(id), nullptr);
+        QVERIFY(m_manager->m_pDownloadsList->containsId(id));
         CWorkbook *r = m_manager->m_pDownloadsList->m_list.last();
         QCOMPARE(r->m_title, QString("Forces"));
         QCOMPARE(r->m_localFolder, download);
         QCOMPARE(c->workbookIconPath(r), download + "/icon.png");
+        // And is listed at the next start.
+        m_manager->loadDownloadedWorkbooks();
+        QCOMPARE(m_manager->m_pDownloadsList->m_list.size(), 1);
+        QCOMPARE(m_manager->m_pDownloadsList->m_list.first()->m_id, id);
     }
 
     void userSetupColumn()

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "fakeworkbooksserver.h"
+#include "filesizelimit.h"
 #include "partialentries.h"
 #include "scriptedprompt.h"
 #include "workbooks/workbooksapi.h"
@@ -678,6 +679,49 @@ private slots:
         QVERIFY(!m_manager->workbookIsInDownloads("b1"));
         QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/b1"));
         QVERIFY(!QFileInfo::exists(data));
+    }
+
+    // The disk fills while a downloaded workbook is put in place: while its package is
+    // extracted, while its folder is copied into the download folder, or with its data file
+    // already in the store. The box tells a file that could not be written, with the system's
+    // reason, never a file that is no workbook, and the workbook is not left looking downloaded.
+    void fullDiskIsToldAsSuch_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("extracting the package") << "extract";
+        QTest::newRow("copying into the download folder") << "copy";
+        QTest::newRow("data file already in the store") << "stored";
+    }
+    void fullDiskIsToldAsSuch()
+    {
+        QFETCH(QString, where);
+        // Files may not grow past 64 KiB: the package's setup file extracts to more than that.
+        const QString padding(where == "copy" ? 0 : 200 * 1024, QLatin1Char(' '));
+        const QString zipPath = QDir(configFolder()).filePath("book.zip");
+        QVERIFY(makeZip(zipPath, { zipFile("workbook.json", "[{\"view_types\": 1}]" + padding) }));
+        QVERIFY(QFileInfo(zipPath).size() < 16 * 1024);
+        CWorkbook *w = storeRecord("b1");
+        const QString store = c->m_workbooksFolder + "/b1";
+        if (where == "copy")
+            QVERIFY(writeFile(store + "/notes.txt", QByteArray(100 * 1024, 'n')));
+        if (where == "stored") {
+            QVERIFY(QFile::copy(zipPath, store + "/data.file"));
+        } else {
+            m_server.serveFile("book.zip", readFile(zipPath));
+            w->m_dataFile = plain("book.zip");
+        }
+        m_manager->m_pStoreList->addWorkbook(w);
+        {
+            FileSizeLimit disk(64 * 1024);
+            QVERIFY(disk.isActive());
+            m_manager->downloadStoreWorkbook("b1");
+            QTRY_VERIFY_WITH_TIMEOUT(d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty(), 20000);
+            QTRY_COMPARE(m_prompt->texts(),
+                QStringList {
+                    "The workbook could not be downloaded\nThe file could not be written.\nFile too large" });
+        }
+        QVERIFY(!m_manager->workbookIsInDownloads("b1"));
+        QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/b1"));
     }
 
     // The box of a failed data file waits until the transfer's slot has returned: while it is

@@ -223,8 +223,11 @@ private slots:
         const QString logBefore = logText();
         WorkbookZipStatus status = WorkbookZipStatus::Extracted;
         const WorkbookZipLimits unlimited { WorkbookZipLimits().maxEntries, std::numeric_limits<qint64>::max() };
-        QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status, {}, unlimited), QStringList());
-        QCOMPARE(status, WorkbookZipStatus::Refused);
+        QString failure;
+        QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status, {}, unlimited, {}, &failure), QStringList());
+        // The disk's refusal, not the archive's fault.
+        QCOMPARE(status, WorkbookZipStatus::Unwritten);
+        QCOMPARE(failure, QStringLiteral("No space left on device"));
         QVERIFY(logText().mid(logBefore.size()).contains(QStringLiteral("not enough free disk space")));
         QCOMPARE(treeOf(m_target), QStringList { "kept.txt" });
         QCOMPARE(outside(), QStringList());
