@@ -12,6 +12,8 @@
 #include <QResizeEvent>
 #include <QStyle>
 
+#include <algorithm>
+
 CSorvantaWindow::CSorvantaWindow(QWidget *parent, Qt::WindowFlags flags)
     : QMdiSubWindow(parent, flags)
     , m_pWindowsManager(qobject_cast<CWindowsManager *>(parent))
@@ -115,16 +117,29 @@ int CSorvantaWindow::loadFromFile(QDataStream *stream)
         }
     } while (tag != TagEnd);
 
-    // Keep the window inside the main window's working area; the position itself is kept.
     // Values come from a file: the position is bounded to what a widget can have and the sums
     // are 64-bit, so QRect's corner (x + width - 1) stays within int for any value read.
-    const qint64 left = qBound<qint64>(-QWIDGETSIZE_MAX, x, QWIDGETSIZE_MAX);
-    const qint64 top = qBound<qint64>(-QWIDGETSIZE_MAX, y, QWIDGETSIZE_MAX);
+    qint64 left = qBound<qint64>(-QWIDGETSIZE_MAX, x, QWIDGETSIZE_MAX);
+    qint64 top = qBound<qint64>(-QWIDGETSIZE_MAX, y, QWIDGETSIZE_MAX);
     qint64 width = w;
     qint64 height = h;
     if (MainWindow *main = mainWindow()) {
+        // The working area runs from the workspace's origin to the main window's internal
+        // rectangle's right and bottom. A window that starts before it starts at its edge, one
+        // that starts beyond it is moved back to end at its edge, and what then passes the right
+        // or bottom edge is cut off, so that no file makes a window larger than the area.
         const qint64 titleBar = GetTitleBarHeight();
         const QRect area = main->internalRect();
+        const qint64 lastLeft = std::max<qint64>(0, area.right());
+        const qint64 lastTop = std::max<qint64>(0, area.bottom() - titleBar);
+        if (left < 0)
+            left = 0;
+        else if (left > lastLeft)
+            left = lastLeft - qBound<qint64>(0, width, lastLeft);
+        if (top < 0)
+            top = 0;
+        else if (top > lastTop)
+            top = lastTop - qBound<qint64>(0, height, lastTop);
         if (left + width > area.right())
             width = qint64(area.right()) - left;
         if (top + height > area.bottom())

@@ -382,10 +382,22 @@ bool CGraphWindow::placeCursorAt(int plotIndex, bool place, QPoint *point, int &
 
 void CGraphWindow::SelectCursorPlot(int plotIndex, bool place, QPoint *point)
 {
+    selectCursor(plotIndex, place, point, m_cursorPlot, m_cursorIndex, m_cursorX, m_cursorY);
+}
+
+void CGraphWindow::SelectCursor3Plot(int plotIndex, bool place, QPoint *point)
+{
+    selectCursor(plotIndex, place, point, m_cursor3Plot, m_cursor3Index, m_cursor3X, m_cursor3Y);
+}
+
+void CGraphWindow::selectCursor(int plotIndex, bool place, QPoint *point, int &cursorPlot, int &cursorIndex,
+    double &cursorX, double &cursorY)
+{
     if (m_graphType == BarGraph)
         return;
     if (plotIndex < 0 && !place && !point) {
-        m_cursorPlot = -1;
+        // Removing cursor 1 removes cursor 3 too.
+        cursorPlot = -1;
         m_cursor3Plot = -1;
         m_cursorSpan = 0;
         return;
@@ -395,10 +407,10 @@ void CGraphWindow::SelectCursorPlot(int plotIndex, bool place, QPoint *point)
     if (!placeCursorAt(plotIndex, place, point, plot, index, x, y))
         return;
     m_toolMode = 0;
-    m_cursorPlot = plot;
-    m_cursorIndex = index;
-    m_cursorX = x;
-    m_cursorY = y;
+    cursorPlot = plot;
+    cursorIndex = index;
+    cursorX = x;
+    cursorY = y;
 }
 
 int CGraphWindow::SelectCursor2Plot(QPoint *point, bool remove)
@@ -453,26 +465,6 @@ int CGraphWindow::SelectCursor2Plot(QPoint *point, bool remove)
     m_cursor2Index = index;
     m_cursorSpan = m_cursor2Index - m_cursorIndex;
     return m_cursorSpan;
-}
-
-void CGraphWindow::SelectCursor3Plot(int plotIndex, bool place, QPoint *point)
-{
-    if (m_graphType == BarGraph)
-        return;
-    if (plotIndex < 0 && !place && !point) {
-        m_cursor3Plot = -1;
-        m_cursorSpan = 0;
-        return;
-    }
-    int plot = -1, index = -1;
-    double x = 0.0, y = 0.0;
-    if (!placeCursorAt(plotIndex, place, point, plot, index, x, y))
-        return;
-    m_toolMode = 0;
-    m_cursor3Plot = plot;
-    m_cursor3Index = index;
-    m_cursor3X = x;
-    m_cursor3Y = y;
 }
 
 void CGraphWindow::OnCursor()

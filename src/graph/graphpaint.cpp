@@ -373,18 +373,70 @@ bool steepSegment(const QLine &line, QVector<QRect> *full, QVector<Fade> *fades,
     return true;
 }
 
+// What of the painter's device can be seen, in the painter's coordinates. A layer is made no
+// larger than this: a window's size comes from a file and may be far larger than any device.
+QRect visibleArea(const QPainter *painter)
+{
+    const QPaintDevice *device = painter->device();
+    if (!device)
+        return QRect();
+    // A widget counts in logical pixels, an image or pixmap in device pixels.
+    const qreal ratio = device->devType() == QInternal::Widget ? 1.0 : device->devicePixelRatioF();
+    const QRectF logical(0.0, 0.0, device->width() / ratio, device->height() / ratio);
+    bool invertible = false;
+    const QTransform toPainter = painter->worldTransform().inverted(&invertible);
+    return invertible ? toPainter.mapRect(logical).toAlignedRect() : QRect();
+}
+
+// The share of a fade at a pixel's middle, as a gradient from `from` to `to` gives it.
+int fadeShare(const Fade &fade, int at)
+{
+    const double t = qBound(0.0, (at + 0.5 - fade.from) / double(fade.to - fade.from), 1.0);
+    return int(255.0 * (1.0 - t) + 0.5);
+}
+
+// The columns filled one by one, for when there is no memory for a layer; where shares overlap
+// they add up instead of keeping the larger one.
+void fillColumns(QPainter *painter, const QRect &clip, const QColor &color, const QVector<QRect> &full,
+    const QVector<Fade> &fades)
+{
+    painter->save();
+    painter->setClipRect(clip, Qt::IntersectClip);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    for (const QRect &rect : full)
+        painter->fillRect(rect, color);
+    for (const Fade &fade : fades) {
+        if (fade.to == fade.from)
+            continue;
+        for (int at = fade.alongX ? fade.rect.left() : fade.rect.top();
+             at <= (fade.alongX ? fade.rect.right() : fade.rect.bottom()); ++at) {
+            QColor shade = color;
+            shade.setAlpha(fadeShare(fade, at));
+            painter->fillRect(fade.alongX ? QRect(at, fade.rect.top(), 1, fade.rect.height())
+                                          : QRect(fade.rect.left(), at, fade.rect.width(), 1),
+                shade);
+        }
+    }
+    painter->restore();
+}
+
 // Paints the filled columns of one plot inside the clip: written into a layer and drawn in one
 // go, since the painter spends far more on a fill one or two pixels wide than on its pixels.
 // Overlapping shares keep the larger one, as the strokes they replace would.
-void paintColumns(
-    QPainter *painter, const QRect &clip, const QColor &color, const QVector<QRect> &full, const QVector<Fade> &fades)
+void paintColumns(QPainter *painter, const QRect &plotClip, const QColor &color, const QVector<QRect> &full,
+    const QVector<Fade> &fades)
 {
+    const QRect clip = plotClip.intersected(visibleArea(painter));
     if ((full.isEmpty() && fades.isEmpty()) || clip.isEmpty())
         return;
     // Painting runs on the GUI thread only: one layer serves every plot.
     static QImage layer;
     if (layer.size() != clip.size())
         layer = QImage(clip.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) {
+        fillColumns(painter, clip, color, full, fades);
+        return;
+    }
     layer.fill(Qt::transparent);
     QRgb shades[256];
     for (int a = 0; a < 256; ++a)
@@ -406,15 +458,10 @@ void paintColumns(
         if (area.isEmpty() || fade.to == fade.from)
             continue;
         dirty |= area;
-        // The share at the pixel's middle, as a gradient from `from` to `to` gives it.
-        auto share = [&fade](int at) {
-            const double t = qBound(0.0, (at + 0.5 - fade.from) / double(fade.to - fade.from), 1.0);
-            return int(255.0 * (1.0 - t) + 0.5);
-        };
         for (int y = area.top(); y <= area.bottom(); ++y) {
             QRgb *line = reinterpret_cast<QRgb *>(layer.scanLine(y - clip.top()));
             for (int x = area.left(); x <= area.right(); ++x) {
-                const int alpha = share(fade.alongX ? x : y);
+                const int alpha = fadeShare(fade, fade.alongX ? x : y);
                 QRgb &pixel = line[x - clip.left()];
                 if (qAlpha(pixel) < alpha)
                     pixel = shades[alpha];
@@ -435,10 +482,12 @@ QRect dotRect(int px, int py)
 struct CGraphWindow::PlotColumns : ColumnCache {
 };
 
-// The plot lines of a live time graph on a transparent image of the plot rectangle, with what
-// they were drawn on: ranges, rectangle, plots and their looks.
+// The plot lines of a live time graph on a transparent image of the part of the plot rectangle
+// that can be seen, with what they were drawn on: ranges, rectangle, plots and their looks.
 struct CGraphWindow::LiveLayer {
     QImage image;
+    // The part of the plot rectangle that the image covers.
+    QRect area;
     QByteArray drawnOn;
 };
 
@@ -495,7 +544,8 @@ QByteArray CGraphWindow::liveLinesDrawnOn(long from, long to)
 void CGraphWindow::drawTimeLines(QPainter *painter, long from, long to)
 {
     const QRect r = m_plotRect;
-    if (r.isEmpty())
+    const QRect area = r.intersected(visibleArea(painter));
+    if (area.isEmpty())
         return;
     const bool live = m_bRunning || m_bVideoPlayback;
     if (!m_liveLayer)
@@ -504,9 +554,9 @@ void CGraphWindow::drawTimeLines(QPainter *painter, long from, long to)
     const QByteArray drawnOn = live ? liveLinesDrawnOn(from, to) : QByteArray();
     // Drawn at the device's resolution, so the layer is as sharp as drawing on it directly.
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QSize pixels = r.size() * ratio;
-    bool whole = !live || layer.image.size() != pixels || layer.drawnOn != drawnOn;
-    int left = r.right() + 1;
+    const QSize pixels = area.size() * ratio;
+    bool whole = !live || layer.image.size() != pixels || layer.area != area || layer.drawnOn != drawnOn;
+    int left = area.right() + 1;
     // A stroke, dot or error whisker reaches this far left of its sample's column.
     constexpr int kReach = 9;
     if (live) {
@@ -531,12 +581,23 @@ void CGraphWindow::drawTimeLines(QPainter *painter, long from, long to)
             layer.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             layer.image.setDevicePixelRatio(ratio);
         }
-        left = r.left();
+        layer.area = area;
+        left = area.left();
     }
-    const QRect strip = QRect(QPoint(std::max(left, r.left()), r.top()), r.bottomRight());
+    if (layer.image.isNull()) {
+        // No memory for the layer: the lines go straight onto the device, and the next frame
+        // tries the layer again.
+        layer = LiveLayer();
+        for (int i = 0; i < m_plots.size(); ++i) {
+            if (m_plots.at(i).m_bVisible)
+                DrawPlotLine_optimized2(painter, i, from, to);
+        }
+        return;
+    }
+    const QRect strip = QRect(QPoint(std::max(left, area.left()), area.top()), area.bottomRight());
     if (!strip.isEmpty()) {
         QPainter lines(&layer.image);
-        lines.translate(-r.topLeft());
+        lines.translate(-area.topLeft());
         lines.setFont(painter->font());
         lines.setRenderHint(QPainter::Antialiasing, true);
         lines.setCompositionMode(QPainter::CompositionMode_Source);
@@ -549,7 +610,7 @@ void CGraphWindow::drawTimeLines(QPainter *painter, long from, long to)
         }
     }
     layer.drawnOn = drawnOn;
-    painter->drawImage(r.topLeft(), layer.image);
+    painter->drawImage(area.topLeft(), layer.image);
 }
 
 // --- paint event ----------------------------------------------------------------------------
@@ -574,12 +635,19 @@ void CGraphWindow::paintEvent(QPaintEvent *event)
         m_bCursorsWithGraph = true;
         break;
     case 4:
-        painter.drawPixmap(0, 0, m_cachedImage);
-        DrawCursors(&painter);
-        break;
     case 5:
-        painter.drawPixmap(0, 0, m_cachedImage);
-        painter.fillRect(m_zoomRect, graphcolors::zoomBand);
+        // The graph as SaveGraph kept it, drawn afresh when there was no memory to keep it.
+        if (m_cachedImage.isNull()) {
+            m_bCursorsWithGraph = false;
+            DrawGraphWindow(&painter, nullptr);
+            m_bCursorsWithGraph = true;
+        } else {
+            painter.drawPixmap(0, 0, m_cachedImage);
+        }
+        if (m_paintMode == 4)
+            DrawCursors(&painter);
+        else
+            painter.fillRect(m_zoomRect, graphcolors::zoomBand);
         break;
     default:
         DrawGraphWindow(&painter, nullptr);

@@ -195,6 +195,9 @@ public:
     void SelectCursorPlot(int plotIndex, bool place, QPoint *point);
     int SelectCursor2Plot(QPoint *point, bool remove);
     void SelectCursor3Plot(int plotIndex, bool place, QPoint *point);
+    // Places or removes cursor 1 or 3, whose members are given, for the two functions above.
+    void selectCursor(int plotIndex, bool place, QPoint *point, int &cursorPlot, int &cursorIndex,
+        double &cursorX, double &cursorY);
     // Cursors, read-outs and mouse placing (graphcursors.cpp, graphinput.cpp).
     void OnCursor();
     void OnCursor2();

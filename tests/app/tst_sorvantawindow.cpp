@@ -308,23 +308,39 @@ private slots:
             QCOMPARE(in.device()->pos(), qint64(bytes.size() - 2));
     }
 
-    // Blocks from other screens are cut to the main window's working area.
+    // Blocks from other screens are brought into the main window's working area: whatever
+    // position and size a file gives, the window lies within the area.
     void loadClampsToInternalRect_data()
     {
         QTest::addColumn<QPoint>("pos");
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("expectedPos");
         QTest::addColumn<QSize>("expected");
         const QRect area = QRect(0, 0, 1000, 800).adjusted(0, 0, 0, -10);
-        QTest::newRow("fits") << QPoint(100, 50) << QSize(400, 300) << QSize(400, 300);
-        QTest::newRow("too wide") << QPoint(700, 50) << QSize(400, 300) << QSize(area.right() - 700, 300);
-        QTest::newRow("too high") << QPoint(10, 600) << QSize(300, 400)
+        const int lastTop = area.bottom() - kTitleBar;
+        QTest::newRow("fits") << QPoint(100, 50) << QSize(400, 300) << QPoint(100, 50) << QSize(400, 300);
+        QTest::newRow("too wide") << QPoint(700, 50) << QSize(400, 300) << QPoint(700, 50)
+                                  << QSize(area.right() - 700, 300);
+        QTest::newRow("too high") << QPoint(10, 600) << QSize(300, 400) << QPoint(10, 600)
                                   << QSize(300, area.bottom() - 600 - kTitleBar);
-        QTest::newRow("both") << QPoint(900, 700) << QSize(400, 400)
+        QTest::newRow("both") << QPoint(900, 700) << QSize(400, 400) << QPoint(900, 700)
                               << QSize(area.right() - 900, area.bottom() - 700 - kTitleBar);
         QTest::newRow("exactly at the right edge")
-            << QPoint(0, 0) << QSize(area.right(), 100) << QSize(area.right(), 100);
-        QTest::newRow("position beyond the area is kept")
-            << QPoint(2000, 10) << QSize(100, 100) << QSize(0, 100);
+            << QPoint(0, 0) << QSize(area.right(), 100) << QPoint(0, 0) << QSize(area.right(), 100);
+        QTest::newRow("wider than any screen")
+            << QPoint(500, 10) << QSize(0x11000258, 100) << QPoint(500, 10) << QSize(area.right() - 500, 100);
+        QTest::newRow("far left, reaching into the area")
+            << QPoint(-16000000, 50) << QSize(16500000, 300) << QPoint(0, 50) << QSize(area.right(), 300);
+        QTest::newRow("left of the area")
+            << QPoint(-300, 50) << QSize(200, 300) << QPoint(0, 50) << QSize(200, 300);
+        QTest::newRow("far above, reaching into the area")
+            << QPoint(10, -16000000) << QSize(300, 16000400) << QPoint(10, 0) << QSize(300, lastTop);
+        QTest::newRow("beyond the right edge")
+            << QPoint(2000, 10) << QSize(100, 100) << QPoint(area.right() - 100, 10) << QSize(100, 100);
+        QTest::newRow("below the bottom edge")
+            << QPoint(10, 5000) << QSize(300, 200) << QPoint(10, lastTop - 200) << QSize(300, 200);
+        QTest::newRow("beyond both edges and larger than the area")
+            << QPoint(5000, 5000) << QSize(3000, 2000) << QPoint(0, 0) << QSize(area.right(), lastTop);
     }
 
     // Positions come from a file: any value gives a rectangle whose corners fit in int.
@@ -336,10 +352,10 @@ private slots:
         QTest::addColumn<QRect>("expected");
         constexpr int kMax = std::numeric_limits<int>::max();
         constexpr int kMin = std::numeric_limits<int>::min();
-        QTest::newRow("near the maximum, height at the maximum") << true << QPoint(kMax - 5, kMin)
-            << QSize(10, kMax) << QRect(QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX, 0, QWIDGETSIZE_MAX);
-        QTest::newRow("minimum with width 0") << true << QPoint(kMin, kMin) << QSize(0, 0)
-            << QRect(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX, 0, 0);
+        QTest::newRow("near the maximum, height at the maximum")
+            << true << QPoint(kMax - 5, kMin) << QSize(10, kMax) << QRect(999 - 10, 0, 10, 789 - kTitleBar);
+        QTest::newRow("minimum with width 0")
+            << true << QPoint(kMin, kMin) << QSize(0, 0) << QRect(0, 0, 0, 0);
         QTest::newRow("maximum, no main window") << false << QPoint(kMax, kMax) << QSize(kMax, kMax)
             << QRect(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         QTest::newRow("minimum with width 0, no main window") << false << QPoint(kMin, kMin) << QSize(0, 0)
@@ -371,6 +387,7 @@ private slots:
     {
         QFETCH(QPoint, pos);
         QFETCH(QSize, size);
+        QFETCH(QPoint, expectedPos);
         QFETCH(QSize, expected);
         QCOMPARE(m_main->internalRect(), QRect(QPoint(0, 0), QPoint(999, 789)));
         CSorvantaWindow *window = addWindow(QRect(0, 0, 200, 200));
@@ -380,8 +397,9 @@ private slots:
             { Item::Width, size.width() }, { Item::Height, size.height() }, { Item::End } });
         QDataStream in(bytes);
         QCOMPARE(window->loadFromFile(&in), 0);
-        QCOMPARE(window->pos(), pos);
+        QCOMPARE(window->pos(), expectedPos);
         QCOMPARE(window->size(), expected);
+        QVERIFY(m_main->internalRect().contains(window->geometry()));
     }
 
     void loadWithoutMainWindowClampsNothing()

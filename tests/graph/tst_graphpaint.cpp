@@ -118,6 +118,17 @@ struct PlotBench {
     }
 };
 
+// The second plot becomes the X axis of an XY graph, scaled to the data.
+void makeXY(CGraphWindow *graph)
+{
+    CGraphPlot xPlot = graph->GetPlot(1);
+    graph->SetXPlot(&xPlot, false, 1);
+    graph->m_xPlotIndex = 1;
+    graph->m_graphType = CGraphWindow::XYGraph;
+    graph->RebuildScales();
+    graph->AutoScaleAllAxis(false);
+}
+
 QString python()
 {
     return QStringLiteral("/usr/bin/python3");
@@ -508,9 +519,23 @@ private slots:
         QVERIFY(near(cached.pixelColor(300, 250), Qt::yellow));
         // Mode 1 and the rest: full drawing.
         graph->m_paintMode = 1;
-        QVERIFY(near(graph->grab().toImage().pixelColor(graph->m_plotRect.left() + 3, graph->m_plotRect.top() + 3), Qt::white));
+        const QImage full = graph->grab().toImage();
+        QVERIFY(near(full.pixelColor(graph->m_plotRect.left() + 3, graph->m_plotRect.top() + 3), Qt::white));
         QVERIFY(graph->m_bCursorsWithGraph);
         QCOMPARE(graph->m_paintMode, 0);
+
+        // A cached picture that could not be made: the graph is drawn afresh under the band.
+        graph->m_cachedImage = QPixmap();
+        graph->m_paintMode = 5;
+        const QImage fresh = graph->grab().toImage();
+        QVERIFY(near(fresh.pixelColor(250, 190), QColor(191, 191, 209)));
+        QVERIFY(graph->m_bCursorsWithGraph);
+        int differ = 0;
+        for (int y = 0; y < full.height(); ++y) {
+            for (int x = 0; x < full.width(); ++x)
+                differ += !graph->m_zoomRect.contains(x, y) && full.pixel(x, y) != fresh.pixel(x, y) ? 1 : 0;
+        }
+        QCOMPARE(differ, 0);
 
         // A repaint of the toolbar alone skips the plot lines.
         auto *toolbar = new QToolBar(graph);
@@ -523,6 +548,73 @@ private slots:
         QVERIFY(graph->m_bPlotNeedsPaint);
         graph->m_pToolBar = nullptr;
         delete toolbar;
+    }
+
+    // A window larger than the device it is drawn on (its size may come from a file): the
+    // layers hold no more than the device shows, and the picture is that part of the whole
+    // window's picture.
+    void layersCoverWhatCanBeSeen_data()
+    {
+        QTest::addColumn<int>("graphType");
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("time, top left") << int(CGraphWindow::TimeGraph) << QPoint(0, 0);
+        QTest::newRow("time, middle") << int(CGraphWindow::TimeGraph) << QPoint(700, 450);
+        QTest::newRow("XY, top left") << int(CGraphWindow::XYGraph) << QPoint(0, 0);
+        QTest::newRow("XY, middle") << int(CGraphWindow::XYGraph) << QPoint(700, 450);
+    }
+    void layersCoverWhatCanBeSeen()
+    {
+        QFETCH(int, graphType);
+        QFETCH(QPoint, offset);
+        GraphFixture f;
+        CGraphWindow *graph = f.graph();
+        // Dense enough for filled columns in both graph types.
+        QVector<double> a, b;
+        for (int i = 0; i < 20000; ++i) {
+            a << 5 + 4 * std::sin(i / 300.0);
+            b << 5 + 4 * std::cos(i / 400.0);
+        }
+        QList<int> keys { f.series(1, a), f.series(1, b) };
+        f.branch(keys[0])->m_Color = Qt::blue;
+        f.branch(keys[1])->m_Color = Qt::red;
+        graph->AddPlotsFromKeyArray(keys);
+        if (graphType == CGraphWindow::XYGraph)
+            makeXY(graph);
+        graph->resize(1600, 1200);
+        graph->m_bPlotNeedsPaint = true;
+        auto draw = [graph](QPaintDevice *device, const QPoint &at) {
+            QPainter painter(device);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(-at);
+            graph->DrawGraphWindow(&painter, nullptr);
+        };
+        const QSize device(600, 500);
+        PaintRecorder recorder(device);
+        draw(&recorder, offset);
+        QVERIFY(!recorder.pixmaps.isEmpty());
+        for (const QRect &drawn : qAsConst(recorder.pixmaps)) {
+            QVERIFY2(drawn.width() <= device.width() && drawn.height() <= device.height(),
+                qPrintable(QStringLiteral("an image of %1 x %2").arg(drawn.width()).arg(drawn.height())));
+        }
+
+        QImage whole = blank(graph->size());
+        draw(&whole, QPoint(0, 0));
+        QImage part = blank(device);
+        draw(&part, offset);
+        const QImage expected = whole.copy(QRect(offset, device));
+        int differ = 0;
+        QPoint first;
+        for (int y = 0; y < device.height(); ++y) {
+            for (int x = 0; x < device.width(); ++x) {
+                if (!near(part.pixelColor(x, y), expected.pixelColor(x, y)) && differ++ == 0)
+                    first = QPoint(x, y);
+            }
+        }
+        QVERIFY2(differ == 0,
+            qPrintable(QStringLiteral("%1 pixels differ, the first at %2,%3")
+                           .arg(differ)
+                           .arg(first.x())
+                           .arg(first.y())));
     }
 
     void rescaleFlags()
@@ -780,12 +872,7 @@ private slots:
         }
         QList<int> xyKeys { g.series(1, ys, 1.0, 0, QStringLiteral("Y")), g.series(1, xs, 1.0, 0, QStringLiteral("X")) };
         xy->AddPlotsFromKeyArray(xyKeys);
-        CGraphPlot xPlot = xy->GetPlot(1);
-        xy->SetXPlot(&xPlot, false, 1);
-        xy->m_xPlotIndex = 1;
-        xy->m_graphType = CGraphWindow::XYGraph;
-        xy->RebuildScales();
-        xy->AutoScaleAllAxis(false);
+        makeXY(xy);
         xy->resize(800, 560);
         xy->m_bPlotNeedsPaint = true;
         QImage image = blank(xy->size());

@@ -6,20 +6,30 @@
 
 #include "graph/chartwindow.h"
 #include "graph/graphwindow.h"
+#include "shell/mainwindow.h"
+#include "shell/windowsmanager.h"
 
 #include <QDataStream>
+#include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <cmath>
 #include <functional>
 
 using namespace quvarin::test;
 
 namespace
 {
+
+QString reviewFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+}
 
 QByteArray saveBlock(CSorvantaWindow *window)
 {
@@ -691,6 +701,81 @@ private slots:
         f->branch(plot.m_key)->m_Color = QColor(Qt::magenta);
         graph->syncPlotColors();
         QCOMPARE(graph->GetPlot(1).m_color, QColor(Qt::magenta));
+    }
+
+    // A graph block from a file is placed within the main window's working area whatever its
+    // geometry says, and the graph draws at the size it gets.
+    void loadedGeometryStaysInTheWorkingArea_data()
+    {
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("far left, reaching into the area")
+            << QRect(-16000000, 40, 16500000, 400) << QStringLiteral("graph_loaded_far_left.png");
+        QTest::newRow("wider than any screen")
+            << QRect(0, 0, 0x11000258, 500) << QStringLiteral("graph_loaded_too_wide.png");
+        QTest::newRow("beyond the right and bottom edges")
+            << QRect(5000, 5000, 14352384, 300) << QStringLiteral("graph_loaded_beyond.png");
+    }
+    void loadedGeometryStaysInTheWorkingArea()
+    {
+        QFETCH(QRect, geometry);
+        QFETCH(QString, picture);
+        MainWindow main;
+        main.setWindowState(Qt::WindowNoState);
+        main.setGeometry(0, 0, 1280, 720);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        // The window system may have placed the frame at the origin instead.
+        main.setGeometry(0, 0, 1280, 720);
+        QTRY_COMPARE(main.geometry(), QRect(0, 0, 1280, 720));
+        const QRect area(QPoint(0, 0), main.internalRect().bottomRight());
+
+        QVector<double> y;
+        for (int i = 0; i < 300; ++i)
+            y << 5 + 4 * std::sin(i / 25.0);
+        CGraphPlot plot = GraphFixture::plot(f->series(-1, y, 1.0, 0, QStringLiteral("Temperature")));
+        plot.m_name = QStringLiteral("Temperature");
+        plot.m_color = Qt::blue;
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            CSorvantaWindow::writeWindowBlock(out, QStringLiteral("Graph 1"), geometry);
+            plot.saveToFile(&out);
+            out << CGraphWindow::TagBlockEnd;
+        }
+        auto *graph = new CGraphWindow(main.windowsManager(), Qt::SubWindow, &f->host);
+        main.windowsManager()->addSubWindow(graph);
+        graph->initWindow();
+        graph->show();
+        // After showing: a window shown in the workspace takes the workspace's data model.
+        graph->SetDataManager(f->data.get());
+        QCOMPARE(loadBlock(graph, bytes), 0);
+        QVERIFY2(area.contains(graph->geometry()),
+            qPrintable(QStringLiteral("%1,%2 %3x%4")
+                           .arg(graph->x())
+                           .arg(graph->y())
+                           .arg(graph->width())
+                           .arg(graph->height())));
+
+        // Drawn whole: the plot line crosses the plot area.
+        const QImage image = graph->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QRect r = graph->m_plotRect;
+        QVERIFY(r.width() > 100 && r.height() > 100);
+        // Every pixel column of the plot area holds some of the line.
+        int columns = 0;
+        for (int x = r.left() + 1; x < r.right(); ++x) {
+            for (int row = r.top() + 1; row < r.bottom(); ++row) {
+                const QRgb c = image.pixel(x, row);
+                if (qBlue(c) > 200 && qRed(c) < 100 && qGreen(c) < 100) {
+                    ++columns;
+                    break;
+                }
+            }
+        }
+        QCOMPARE(columns, r.width() - 2);
+        QVERIFY(QDir().mkpath(reviewFolder()));
+        QVERIFY(image.save(reviewFolder() + QLatin1Char('/') + picture));
     }
 
     void activationAndClose()
