@@ -435,6 +435,12 @@ void CDravionProtocolHandler::runAcknowledgement(uchar opcode)
 void CDravionProtocolHandler::runEndedInLogger()
 {
     IDravionHost &h = *host();
+    // The run was ended here already: the logger's word of it ends nothing more, and the
+    // answer to a Run pressed meanwhile is read at once instead of after the wait.
+    if (m_bEndedByHost) {
+        h.log(QStringLiteral("Run end from the logger dropped: the run was ended here"));
+        return;
+    }
     h.stopKeepAliveTimer();
     h.loggerExperimentEnd();
     h.waitHere(3000);

@@ -111,6 +111,15 @@ class TestRunControlEndToEnd : public QObject
         return counts;
     }
     static int runCount() { return CDataManager::m_pDataManager->GetNumDataFolders(); }
+    // Requests with this opcode the logger received since its log was cleared.
+    int requests(int op)
+    {
+        int count = 0;
+        const QJsonArray frames = m_link->call({ { "cmd", "dravion_log" } }).value("frames").toArray();
+        for (const QJsonValue &value : frames)
+            count += value.toObject().value("op").toInt() == op ? 1 : 0;
+        return count;
+    }
     bool unplug()
     {
         return sim({ { "cmd", "unplug" } }) && QTest::qWaitFor([&] { return !manager().m_loggerConnected; }, 20000);
@@ -485,6 +494,68 @@ private slots:
         QCOMPARE(ended.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(leftRunning(), QString(), 10000);
         QCOMPARE(button()->m_runState, 0);
+    }
+
+    // A run ended here, then the logger answers again with its word that the run ended (once,
+    // or twice), and Run is pressed at once. That word ends nothing more and asks for no
+    // download, so the Run is answered within a start protection shorter than the wait that
+    // follows a logger's end, and records. The next run's own end still ends it and asks for
+    // its stored data.
+    void endNoticeOfARunEndedHere_data()
+    {
+        QTest::addColumn<int>("notices");
+        QTest::newRow("one notice") << 1;
+        QTest::newRow("two notices") << 2;
+    }
+    void endNoticeOfARunEndedHere()
+    {
+        QFETCH(int, notices);
+        manager().m_timings.stopConfirmMs = 1500;
+        // Shorter than the 3 s the logger's own end is given before its data is asked for.
+        manager().m_timings.protectionMs = 2000;
+        prepareRun(400);
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 400 } }));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "stall_ms", 20 } }));
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
+        QVERIFY(QTest::qWaitFor([&] { return lastRunSamples().value(0) >= 10; }, 20000));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "silent", true } }));
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
+        const QStringList endedHere { QStringLiteral(
+            "The logger did not confirm the stop, so the run was ended here. The data received is kept.") };
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.texts(), endedHere, 5000);
+
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "silent", false } }));
+        QVERIFY(sim({ { "cmd", "dravion_log" }, { "clear", true } }));
+        QSignalSpy ended(hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        QSignalSpy lost(hub(), &CSorvantaSignals::LoggerDisconnected);
+        const int runs = runCount();
+        for (int i = 0; i < notices; ++i)
+            QVERIFY(sim({ { "cmd", "dravion_emit" }, { "event", "run_ended" } }));
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 10000);
+        QCOMPARE(runCount(), runs + 1);
+        // Well past the wait a logger's end is given: the run records, and nothing asked for
+        // a download or gave up on the logger.
+        QVERIFY(QTest::qWaitFor([&] { return lastRunSamples().value(0) >= 200; }, 20000));
+        QCOMPARE(requests(0x12), 0);
+        QCOMPARE(ended.size(), 0);
+        QVERIFY(lost.isEmpty());
+        QVERIFY(manager().m_loggerConnected);
+        QCOMPARE(m_prompt.texts(), endedHere);
+        QCOMPARE(button()->m_runState, 4);
+
+        // The logger ends this run itself: it ends once, and its stored data is asked for.
+        const int kept = lastRunSamples().value(0);
+        QVERIFY(sim({ { "cmd", "dravion_emit" }, { "event", "run_ended" } }));
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(requests(0x12), 1, 10000);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(runCount(), runs + 1);
+        QVERIFY(lastRunSamples().value(0) >= kept);
+        QVERIFY(lost.isEmpty());
+        QCOMPARE(m_prompt.texts(), endedHere);
     }
 
     // The whole short run arrives before its start is handled: the run is accepted and ends
