@@ -558,6 +558,55 @@ private slots:
         QCOMPARE(m_prompt.texts(), endedHere);
     }
 
+    // The logger answers Run only after the start protection ran out and the program gave up
+    // on it: that answer and the packets after it open no run, and every window stays idle.
+    // Once the logger is met again, Run records.
+    void lateStartAnswerOpensNoRun()
+    {
+        manager().m_timings.protectionMs = 1500;
+        manager().onOpenTableWindow();
+        prepareRun(50);
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 50 } }));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "ignore_run", true } }));
+        const int runs = runCount();
+        QSignalSpy started(hub(), &CSorvantaSignals::LoggerStartedRun);
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.texts(),
+            QStringList { QStringLiteral("Logger failed to start running. Please reconnect the logger.") },
+            10000);
+        QCOMPARE(button()->m_runState, 0);
+        QVERIFY(!manager().m_loggerConnected);
+
+        // The run's answer, then its first packets; the battery level asked for after them is
+        // answered once they were read.
+        QVERIFY(sim({ { "cmd", "dravion_emit" }, { "event", "raw" }, { "hex", "3db70101" } }));
+        for (int packet = 1; packet <= 3; ++packet)
+            QVERIFY(sim({ { "cmd", "dravion_emit" }, { "event", "packet" }, { "value", packet } }));
+        QSignalSpy battery(hub(), &CSorvantaSignals::BatteryLevelUpdate);
+        p_LogicManager->OnGetBatteryTimer();
+        QVERIFY(battery.wait(20000) || !battery.isEmpty());
+        QTest::qWait(300);
+        QCOMPARE(runCount(), runs);
+        QVERIFY(started.isEmpty());
+        QCOMPARE(button()->m_runState, 0);
+        QCOMPARE(button()->m_look, CustomRunButton::Stopped);
+        QVERIFY(!manager().m_runInProgress);
+        ILogger *logger = p_LogicManager->GetActiveLogger();
+        QVERIFY(logger && !logger->IsRunning());
+        QVERIFY(!manager().m_pCurrentGraph || !manager().m_pCurrentGraph->LoggerIsRunning());
+        QVERIFY(!manager().m_pTableWindow->isRunning());
+
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "ignore_run", false } }));
+        QVERIFY(connectLogger());
+        QTRY_VERIFY_WITH_TIMEOUT(setup()->m_bStatusReceived, 20000);
+        prepareRun(50);
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(runCount(), runs + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
+        QCOMPARE(lastRunSamples(), QList<int> { 50 });
+        QCOMPARE(m_prompt.texts().size(), 1);
+    }
+
     // The whole short run arrives before its start is handled: the run is accepted and ends
     // as a run, not reported as a start that failed.
     void runOverBeforeItsStartIsHandled()
