@@ -435,6 +435,12 @@ void CDravionProtocolHandler::runAcknowledgement(uchar opcode)
 void CDravionProtocolHandler::runEndedInLogger()
 {
     IDravionHost &h = *host();
+    // The run was ended here already: the logger's word of it ends nothing more, and the
+    // answer to a Run pressed meanwhile is read at once instead of after the wait.
+    if (m_bEndedByHost) {
+        h.log(QStringLiteral("Run end from the logger dropped: the run was ended here"));
+        return;
+    }
     h.stopKeepAliveTimer();
     h.loggerExperimentEnd();
     h.waitHere(3000);
@@ -757,8 +763,9 @@ void CDravionProtocolHandler::HelloHandler()
 {
     m_LoggerType = 70.0;
     m_bConnected = true;
-    // A logger met anew answers no Stop of a run ended here.
+    // A logger met anew answers no Stop of a run ended here, and its runs count again.
     m_bEndedByHost = false;
+    m_bGivenUp = false;
     if (m_bBootloaderMode) {
         m_DetectionState = 6;
     } else {
@@ -801,6 +808,10 @@ void CDravionProtocolHandler::RunAckHandler()
     IDravionHost &h = *host();
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
     h.log(QStringLiteral("CDravionProtocolHandler::RunAckHandler"));
+    if (m_bGivenUp) {
+        h.log(QStringLiteral("Run answer dropped: the logger was given up"));
+        return;
+    }
     m_bEndedByHost = false;
     m_nKeepAliveStamp = 0;
     const DravionSetupState &setup = h.setup();
@@ -830,6 +841,10 @@ void CDravionProtocolHandler::ExperimentStartedHandler(int kind)
     IDravionHost &h = *host();
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
     h.log(QStringLiteral("CDravionProtocolHandler::ExperimentStartedHandler"));
+    // A live run the logger starts after the program gave up on it (a triggered run starts
+    // at its first packet) is in no window.
+    if (kind == 1 && m_bGivenUp)
+        return;
     const bool weather = h.weatherMode();
     if (kind != 4) {
         if (!h.activeLoggerIsRunning() || weather) {
@@ -957,6 +972,9 @@ void CDravionProtocolHandler::loggerDisconnected()
     // Any logger's loss comes here: only a run of this logger ends, and its end is raised here
     // alone (plug detection leaves it to this path).
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+    // The windows no longer have this logger (a start the run control gave up on among
+    // others): a start it answers late must not open a run there.
+    m_bGivenUp = true;
     ExperimentEndedHandler(m_bRunning.load());
 }
 

@@ -124,6 +124,8 @@ public:
     std::atomic<bool> m_bRunning { false };
     // Set by a run ended here until the next run or connection begins.
     std::atomic<bool> m_bEndedByHost { false };
+    // Set when the program reports the logger lost, until its next hello: no run opens.
+    std::atomic<bool> m_bGivenUp { false };
     std::atomic<bool> m_bPortOpen { false };
     std::atomic<bool> m_bFirmwareBusy { false };
     std::atomic<bool> m_bBluetoothLink { false };

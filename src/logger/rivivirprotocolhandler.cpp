@@ -26,7 +26,14 @@ quint32 be32(const unsigned char *p)
 
 } // namespace
 
-CRivIvirProtocolHandler::CRivIvirProtocolHandler(IRivIvirHost *host) : CRivIvirProtocol(host) {}
+CRivIvirProtocolHandler::CRivIvirProtocolHandler(IRivIvirHost *host)
+    : CRivIvirProtocol(host)
+{
+    // The windows no longer have the adapter (a start the run control gave up on among others):
+    // what it sends late opens or feeds no run there, until it is met anew.
+    if (CSorvantaSignals *sig = hub())
+        connect(sig, &CSorvantaSignals::LoggerDisconnected, this, [this] { m_GivenUp = true; });
+}
 
 CRivIvirProtocolHandler::~CRivIvirProtocolHandler() = default;
 
@@ -399,6 +406,7 @@ void CRivIvirProtocolHandler::StatusResHandler(int commandId, const unsigned cha
 void CRivIvirProtocolHandler::HandShakeHandler()
 {
     m_Connected = true;
+    m_GivenUp = false;
     const int previous = m_DetectState.exchange(4);
     m_LoggerType = 12.0;
     m_pHost->setTables();
@@ -431,7 +439,8 @@ void CRivIvirProtocolHandler::failedDataRead()
 
 void CRivIvirProtocolHandler::DataPacketHandle(bool &hold, const unsigned char *body)
 {
-    if (m_EndedHere) {
+    // Nothing of a run ended here is kept, nor anything an adapter the program gave up on sends.
+    if (m_EndedHere || m_GivenUp) {
         hold = true;
         return;
     }
@@ -606,7 +615,7 @@ void CRivIvirProtocolHandler::SnapShotDataPackHandler(const unsigned char *body)
 
 void CRivIvirProtocolHandler::TimingPacketHandler(const unsigned char *body)
 {
-    if (m_EndedHere)
+    if (m_EndedHere || m_GivenUp)
         return;
     const bool twoGates = m_TimingBodySize == 16;
     const double t1 = be32(body);

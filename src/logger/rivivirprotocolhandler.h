@@ -66,6 +66,9 @@ public:
     // The program ended the run without the adapter's word: what the adapter still sends of it
     // is dropped until it acknowledges a new run.
     std::atomic<bool> m_EndedHere{false};
+    // Set when the program reports the logger lost, until the next handshake: its packets are
+    // dropped.
+    std::atomic<bool> m_GivenUp { false };
     std::atomic<int> m_DetectState{0};
     std::atomic<int> m_SamplesReceived{0};
     std::atomic<int> m_StopRequests{0};

@@ -116,13 +116,18 @@ class TestRivIvirProgram : public QObject
             .toBool();
     }
 
+    // The adapter's replies with these opcodes (and its data packets, 09) do not come through.
+    static bool ignore(Program &p, const QJsonArray &ops)
+    {
+        return p.sim.call({ { "cmd", "adapter_config" }, { "name", kPort }, { "ignore", ops } })
+            .value(QStringLiteral("ok"))
+            .toBool();
+    }
+
     // The adapter leaves status requests unanswered, or answers them again.
     static bool ignoreStatus(Program &p, bool on)
     {
-        const QJsonArray ignored = on ? QJsonArray{ 0x04 } : QJsonArray{};
-        return p.sim.call({ { "cmd", "adapter_config" }, { "name", kPort }, { "ignore", ignored } })
-            .value(QStringLiteral("ok"))
-            .toBool();
+        return ignore(p, on ? QJsonArray { 0x04 } : QJsonArray {});
     }
 
     // Connected and asked, with a timed run of 3000 samples set up.
@@ -314,6 +319,66 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), 10000);
         QCOMPARE(ended.size(), 1);
         QVERIFY(!adapter->IsRunning());
+    }
+
+    // The adapter left the Run unanswered until the program gave up on it (the run control's
+    // start protection ran out, which reports the logger lost). What it sends of that run once
+    // it answers again opens no run and feeds none, also after an earlier run; met anew, it
+    // runs as before.
+    void lateStartAnswerOpensNoRun_data()
+    {
+        QTest::addColumn<bool>("earlierRun");
+        QTest::newRow("first run") << false;
+        QTest::newRow("after a run") << true;
+    }
+    void lateStartAnswerOpensNoRun()
+    {
+        QFETCH(bool, earlierRun);
+        Program p;
+        QVERIFY(readyForTimedRuns(p));
+        CRivIvirManager *adapter = p.adapter();
+        CDataManager &data = p.lm->m_DataManager;
+        if (earlierRun) {
+            QVERIFY(runStoring(p, 7));
+            p.lm->SendStopCmd(adapter, true);
+            QTRY_VERIFY_WITH_TIMEOUT(!adapter->IsRunning(), 10000);
+            QVERIFY(statusAnswered(p));
+        }
+        const int runs = data.GetNumDataFolders();
+        const int kept = p.stored();
+        QSignalSpy started(p.hub.get(), &CSorvantaSignals::LoggerStartedRun);
+        // The adapter runs, but its answer and its packets do not come through.
+        QVERIFY(ignore(p, { 0x01, 0x09 }));
+        const int asked = p.requests(0x01);
+        p.lm->UserStartedRun();
+        QVERIFY(p.sim.waitFrames(kPort, 0x01, asked + 1, 10000));
+        p.hub->SignalLoggerDisconnected();
+
+        // The run's answer and a packet reading 100 on the first channel come late, then the
+        // rest of the run.
+        const QString late = QStringLiteral("3db7013db709000064") + QString(52, QLatin1Char('0'));
+        QVERIFY(
+            p.sim.call({ { "cmd", "adapter_emit" }, { "name", kPort }, { "event", "raw" }, { "hex", late } })
+                .value(QStringLiteral("ok"))
+                .toBool());
+        QVERIFY(ignore(p, {}));
+        const int sent = p.packetsSent();
+        QVERIFY(QTest::qWaitFor([&] { return p.packetsSent() >= sent + 20; }, 20000));
+        // Its answer follows every packet sent before it.
+        const bool answered = statusAnswered(p);
+        QCOMPARE(data.GetNumDataFolders(), runs);
+        QCOMPARE(p.stored(), kept);
+        QVERIFY(started.isEmpty());
+        QVERIFY(answered);
+
+        QVERIFY(p.sim.call({ { "cmd", "unplug" }, { "name", kPort } }).value(QStringLiteral("ok")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!adapter->IsConnected(), 10000);
+        QVERIFY(p.sim.plugAdapter(kPort));
+        QTRY_VERIFY_WITH_TIMEOUT(adapter->IsConnected(), 20000);
+        QVERIFY(statusAnswered(p));
+        QVERIFY(runStoring(p, 7));
+        QCOMPARE(data.GetNumDataFolders(), runs + 1);
+        QCOMPARE(started.size(), 1);
     }
 
     // The Run is pressed while the status polling of the previous command has stopped but still

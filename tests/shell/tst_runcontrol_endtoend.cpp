@@ -111,6 +111,15 @@ class TestRunControlEndToEnd : public QObject
         return counts;
     }
     static int runCount() { return CDataManager::m_pDataManager->GetNumDataFolders(); }
+    // Requests with this opcode the logger received since its log was cleared.
+    int requests(int op)
+    {
+        int count = 0;
+        const QJsonArray frames = m_link->call({ { "cmd", "dravion_log" } }).value("frames").toArray();
+        for (const QJsonValue &value : frames)
+            count += value.toObject().value("op").toInt() == op ? 1 : 0;
+        return count;
+    }
     bool unplug()
     {
         return sim({ { "cmd", "unplug" } }) && QTest::qWaitFor([&] { return !manager().m_loggerConnected; }, 20000);
@@ -485,6 +494,117 @@ private slots:
         QCOMPARE(ended.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(leftRunning(), QString(), 10000);
         QCOMPARE(button()->m_runState, 0);
+    }
+
+    // A run ended here, then the logger answers again with its word that the run ended (once,
+    // or twice), and Run is pressed at once. That word ends nothing more and asks for no
+    // download, so the Run is answered within a start protection shorter than the wait that
+    // follows a logger's end, and records. The next run's own end still ends it and asks for
+    // its stored data.
+    void endNoticeOfARunEndedHere_data()
+    {
+        QTest::addColumn<int>("notices");
+        QTest::newRow("one notice") << 1;
+        QTest::newRow("two notices") << 2;
+    }
+    void endNoticeOfARunEndedHere()
+    {
+        QFETCH(int, notices);
+        manager().m_timings.stopConfirmMs = 1500;
+        // Shorter than the 3 s the logger's own end is given before its data is asked for.
+        manager().m_timings.protectionMs = 2000;
+        prepareRun(400);
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 400 } }));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "stall_ms", 20 } }));
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
+        QVERIFY(QTest::qWaitFor([&] { return lastRunSamples().value(0) >= 10; }, 20000));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "silent", true } }));
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
+        const QStringList endedHere { QStringLiteral(
+            "The logger did not confirm the stop, so the run was ended here. The data received is kept.") };
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.texts(), endedHere, 5000);
+
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "silent", false } }));
+        QVERIFY(sim({ { "cmd", "dravion_log" }, { "clear", true } }));
+        QSignalSpy ended(hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        QSignalSpy lost(hub(), &CSorvantaSignals::LoggerDisconnected);
+        const int runs = runCount();
+        for (int i = 0; i < notices; ++i)
+            QVERIFY(sim({ { "cmd", "dravion_emit" }, { "event", "run_ended" } }));
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 10000);
+        QCOMPARE(runCount(), runs + 1);
+        // Well past the wait a logger's end is given: the run records, and nothing asked for
+        // a download or gave up on the logger.
+        QVERIFY(QTest::qWaitFor([&] { return lastRunSamples().value(0) >= 200; }, 20000));
+        QCOMPARE(requests(0x12), 0);
+        QCOMPARE(ended.size(), 0);
+        QVERIFY(lost.isEmpty());
+        QVERIFY(manager().m_loggerConnected);
+        QCOMPARE(m_prompt.texts(), endedHere);
+        QCOMPARE(button()->m_runState, 4);
+
+        // The logger ends this run itself: it ends once, and its stored data is asked for.
+        const int kept = lastRunSamples().value(0);
+        QVERIFY(sim({ { "cmd", "dravion_emit" }, { "event", "run_ended" } }));
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(requests(0x12), 1, 10000);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(runCount(), runs + 1);
+        QVERIFY(lastRunSamples().value(0) >= kept);
+        QVERIFY(lost.isEmpty());
+        QCOMPARE(m_prompt.texts(), endedHere);
+    }
+
+    // The logger answers Run only after the start protection ran out and the program gave up
+    // on it: that answer and the packets after it open no run, and every window stays idle.
+    // Once the logger is met again, Run records.
+    void lateStartAnswerOpensNoRun()
+    {
+        manager().m_timings.protectionMs = 1500;
+        manager().onOpenTableWindow();
+        prepareRun(50);
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 50 } }));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "ignore_run", true } }));
+        const int runs = runCount();
+        QSignalSpy started(hub(), &CSorvantaSignals::LoggerStartedRun);
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.texts(),
+            QStringList { QStringLiteral("Logger failed to start running. Please reconnect the logger.") },
+            10000);
+        QCOMPARE(button()->m_runState, 0);
+        QVERIFY(!manager().m_loggerConnected);
+
+        // The run's answer, then its first packets; the battery level asked for after them is
+        // answered once they were read.
+        QVERIFY(sim({ { "cmd", "dravion_emit" }, { "event", "raw" }, { "hex", "3db70101" } }));
+        for (int packet = 1; packet <= 3; ++packet)
+            QVERIFY(sim({ { "cmd", "dravion_emit" }, { "event", "packet" }, { "value", packet } }));
+        QSignalSpy battery(hub(), &CSorvantaSignals::BatteryLevelUpdate);
+        p_LogicManager->OnGetBatteryTimer();
+        QVERIFY(battery.wait(20000) || !battery.isEmpty());
+        QTest::qWait(300);
+        QCOMPARE(runCount(), runs);
+        QVERIFY(started.isEmpty());
+        QCOMPARE(button()->m_runState, 0);
+        QCOMPARE(button()->m_look, CustomRunButton::Stopped);
+        QVERIFY(!manager().m_runInProgress);
+        ILogger *logger = p_LogicManager->GetActiveLogger();
+        QVERIFY(logger && !logger->IsRunning());
+        QVERIFY(!manager().m_pCurrentGraph || !manager().m_pCurrentGraph->LoggerIsRunning());
+        QVERIFY(!manager().m_pTableWindow->isRunning());
+
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "ignore_run", false } }));
+        QVERIFY(connectLogger());
+        QTRY_VERIFY_WITH_TIMEOUT(setup()->m_bStatusReceived, 20000);
+        prepareRun(50);
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(runCount(), runs + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 20000);
+        QCOMPARE(lastRunSamples(), QList<int> { 50 });
+        QCOMPARE(m_prompt.texts().size(), 1);
     }
 
     // The whole short run arrives before its start is handled: the run is accepted and ends
