@@ -1,9 +1,11 @@
 #include "workbooks/workbookscache.h"
 
 #include "app/logfile.h"
+#include "app/partialfiles.h"
 #include "app/paths.h"
 #include "app/savefile.h"
 #include "workbooks/workbook.h"
+#include "workbooks/workbookfiles.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbooksmanager.h"
 #include "workbooks/workbookzip.h"
@@ -16,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegExp>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
 #include <QThread>
@@ -63,20 +66,23 @@ QStringList listing(const QString &folder, QDir::Filters kind)
     return QDir(folder).entryList(kind | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
-// Side files are replaced whole, so a failed write leaves the previous file.
-bool writeJson(const QString &path, const QJsonDocument &document)
+// Side files are replaced whole, so a failed write leaves the previous file; *failure then says
+// why in the system's words.
+bool writeJson(const QString &path, const QJsonDocument &document, QString *failure = nullptr)
 {
     if (path.isEmpty())
         return false;
     CSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(document.toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        log_file(QStringLiteral("Workbook file not written: %1 %2").arg(path, file.failureText()));
-        return false;
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(document.toJson(QJsonDocument::Indented));
+        if (file.commit())
+            return true;
     }
-    return true;
+    const QString why = file.failureText().isEmpty() ? file.errorString() : file.failureText();
+    log_file(QStringLiteral("Workbook file not written: %1 %2").arg(path, why));
+    if (failure)
+        *failure = why;
+    return false;
 }
 
 // False when the file cannot be opened; an unparsable file reads as an empty object.
@@ -153,8 +159,12 @@ const QString StagingName = QStringLiteral("copy");
 // Where an earlier version moved the side file aside while it extracted the data file.
 const QString OldBackupName = QStringLiteral("saveWorkbook.j_backup");
 
-// Beside each saved workbook's folder while a save or recovery of it runs.
-const QString LockSuffix = QStringLiteral(".lock");
+// The locks of the saved workbooks lie in a folder of their own beside the saved folder (its
+// name with this appended), one file named by the id each, where no workbook id can name them.
+const QString LocksSuffix = QStringLiteral(".locks");
+// Earlier versions locked a saved workbook with a file beside its folder (its id with this
+// appended), a name a workbook id can take too.
+const QString OldLockSuffix = QStringLiteral(".lock");
 
 // rename(2) replaces a file of the same name in one step, which QFile::rename does not.
 bool replaceFile(const QString &from, const QString &to)
@@ -272,24 +282,34 @@ void recoverSavedFolder(const QString &folder)
         replaceFile(backup, own);
 }
 
+// The workbook id that the folder's side file names, or else the one that its staging folder's
+// side file names; empty when neither does.
+QString namedWorkbook(const QString &folder)
+{
+    for (const QString &side :
+        { join(folder, SavedFileName), join(join(folder, StagingName), SavedFileName) }) {
+        QFile file(side);
+        if (!plainFile(side) || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QString id = QJsonDocument::fromJson(file.readAll())
+                               .object()
+                               .value(QStringLiteral("workbook_id"))
+                               .toString();
+        if (!id.isEmpty())
+            return id;
+    }
+    return {};
+}
+
 // What may not hold a lock file's name: a link is removed as itself and never followed, an
 // empty folder goes, and a folder with something in it is moved aside under a hidden name, so
-// nothing in it is lost and nothing of it is listed. Anything else but a plain file is removed.
+// nothing in it is lost. Anything else but a plain file is removed.
 void clearLockName(const QByteArray &path)
 {
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0 || S_ISREG(st.st_mode))
+    if (plainFile(QFile::decodeName(path)))
         return;
-    if (!S_ISDIR(st.st_mode)) {
-        ::unlink(path.constData());
-        return;
-    }
-    if (::rmdir(path.constData()) == 0 || (errno != ENOTEMPTY && errno != EEXIST))
-        return;
-    const QFileInfo named(QFile::decodeName(path));
-    const QString aside = join(named.path(),
-        QLatin1Char('.') + named.fileName() + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128));
-    if (replaceFile(named.filePath(), aside))
+    QString aside;
+    if (clearPartialEntry(QFile::decodeName(path), &aside) && !aside.isEmpty())
         log_file(QStringLiteral("A folder at a workbook's lock name was moved aside: ") + aside);
 }
 
@@ -313,10 +333,53 @@ bool namesFile(const QByteArray &path, int fd)
         && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// Why a lock is refused: another save holds it. *host names the holder's machine when its file
+// does.
+void reportBusy(const QString &folder, int fd, bool *busy, QString *host)
+{
+    const QString holder = lockHolderHost(fd);
+    if (busy)
+        *busy = true;
+    if (host)
+        *host = holder;
+    log_file(QStringLiteral("Workbook folder in use by another save: ") + folder
+        + (holder.isEmpty() ? QString() : QStringLiteral(" on ") + holder));
+}
+
+// An earlier version's lock file beside the folder: while a save of that version holds it the
+// workbook is busy; one it left behind is removed. Never made here, and only a plain file
+// counts: a folder of that name is a workbook of its own. False when it is held.
+bool passOldLock(const QString &folder, bool *busy = nullptr, QString *host = nullptr)
+{
+    const QByteArray path = QFile::encodeName(folder + OldLockSuffix);
+    if (!plainFile(QFile::decodeName(path)))
+        return true;
+    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return true;
+    struct stat held;
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        ::close(fd);
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        if (taken)
+            reportBusy(folder, fd, busy, host);
+        ::close(fd);
+        return !taken;
+    }
+    if (namesFile(path, fd))
+        ::unlink(path.constData());
+    ::close(fd);
+    return true;
+}
+
 // One save or recovery of a saved workbook at a time, also across program instances and
-// machines that share the store: an exclusive flock(2) on a file beside its folder. The kernel,
-// or the network file system's lock manager, lets go of it however its process ends, so a save
-// that was killed never leaves the workbook locked; the file goes when the save ends.
+// machines that share the store: an exclusive flock(2) on the workbook's file in the locks
+// folder. The kernel, or the network file system's lock manager, lets go of it however its
+// process ends, so a save that was killed never leaves the workbook locked; the file goes when
+// the save ends.
 class SavedFolderLock
 {
 public:
@@ -333,7 +396,17 @@ public:
     static std::unique_ptr<SavedFolderLock> take(
         const QString &folder, bool *busy = nullptr, QString *host = nullptr)
     {
-        const QByteArray path = QFile::encodeName(folder + LockSuffix);
+        const QFileInfo named(folder);
+        const QString locks = named.path() + LocksSuffix;
+        if (!realFolder(locks)) {
+            clearLockName(QFile::encodeName(locks));
+            QDir().mkdir(locks);
+        }
+        if (!realFolder(locks)) {
+            log_file(QStringLiteral("Workbook locks folder cannot be made: ") + locks);
+            return nullptr;
+        }
+        const QByteArray path = QFile::encodeName(join(locks, named.fileName()));
         for (int attempt = 0; attempt < 5; ++attempt) {
             clearLockName(path);
             const int fd
@@ -348,19 +421,13 @@ public:
                 continue;
             }
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                if (errno != EWOULDBLOCK) {
-                    ::close(fd);
-                    break;
-                }
-                const QString holder = lockHolderHost(fd);
+                const bool taken = errno == EWOULDBLOCK;
+                if (taken)
+                    reportBusy(folder, fd, busy, host);
                 ::close(fd);
-                if (busy)
-                    *busy = true;
-                if (host)
-                    *host = holder;
-                log_file(QStringLiteral("Workbook folder in use by another save: ") + folder
-                    + (holder.isEmpty() ? QString() : QStringLiteral(" on ") + holder));
-                return nullptr;
+                if (taken)
+                    return nullptr;
+                break;
             }
             // The holder before may have removed the file between the open and the lock: only
             // the file that still has the name counts.
@@ -368,13 +435,16 @@ public:
                 ::close(fd);
                 continue;
             }
+            auto lock = std::unique_ptr<SavedFolderLock>(new SavedFolderLock(fd, path));
+            if (!passOldLock(folder, busy, host))
+                return nullptr;
             const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
                 + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
                 + QSysInfo::machineHostName().toUtf8() + '\n';
             // Only tells who holds it: a lock whose file could not be written is held all the same.
             if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, holder.constData(), size_t(holder.size()), 0) < 0)
                 log_file(QStringLiteral("Workbook lock file not written: ") + folder);
-            return std::unique_ptr<SavedFolderLock>(new SavedFolderLock(fd, path));
+            return lock;
         }
         log_file(QStringLiteral("Workbook folder cannot be locked: ") + folder);
         return nullptr;
@@ -389,6 +459,26 @@ private:
     int m_fd;
     QByteArray m_path;
 };
+
+// Earlier versions moved a saved workbook whose id ends in ".lock" aside, under a hidden name
+// made of the id and a random number, when the workbook named by the id's stem was saved. Each
+// one goes back to its own name while that is free.
+void restoreMovedAside(const QString &savedFolder)
+{
+    static const QRegularExpression aside(QStringLiteral("^\\.(.+\\.lock)-[0-9a-f]{32}$"));
+    const QStringList names = listing(savedFolder, QDir::Dirs | QDir::Hidden);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = aside.match(name);
+        const QString from = join(savedFolder, name);
+        const QString to = match.hasMatch() ? join(savedFolder, match.captured(1)) : QString();
+        if (!match.hasMatch() || !realFolder(from) || namedWorkbook(from) != match.captured(1))
+            continue;
+        // Under the lock of its own name, so no save of that id makes the folder meanwhile.
+        const auto lock = SavedFolderLock::take(to);
+        if (lock && nothingAt(to) && replaceFile(from, to))
+            log_file(QStringLiteral("A saved workbook moved aside is back: ") + to);
+    }
+}
 
 // A number kept as its decimal digits in a JSON string.
 int decimalText(const QJsonValue &value)
@@ -624,7 +714,7 @@ bool CWorkbooksCache::deleteWorkbookFolder(const QString &id)
 
 bool CWorkbooksCache::clearStoreCache()
 {
-    const QStringList entries = listing(m_workbooksFolder, QDir::AllEntries | QDir::System);
+    const QStringList entries = listing(m_workbooksFolder, QDir::AllEntries | QDir::System | QDir::Hidden);
     for (const QString &name : entries) {
         const QString path = join(m_workbooksFolder, name);
         const QFileInfo info(path);
@@ -637,16 +727,29 @@ bool CWorkbooksCache::clearStoreCache()
 
 QStringList CWorkbooksCache::getSavedWorkbooks()
 {
-    QStringList ids = listing(m_savedFolder, QDir::Dirs);
-    // A folder at a lock's name is no workbook.
-    ids.erase(
-        std::remove_if(ids.begin(), ids.end(), [](const QString &id) { return id.endsWith(LockSuffix); }),
+    QStringList ids = listing(m_savedFolder, QDir::Dirs | QDir::Hidden);
+    // A hidden folder counts when a save of the workbook it is named by made it: the store's own
+    // folders that lie there hidden (an extraction's, one moved aside) name no workbook of theirs.
+    ids.erase(std::remove_if(ids.begin(), ids.end(),
+                  [this](const QString &id) {
+                      return id.startsWith(QLatin1Char('.')) && namedWorkbook(join(m_savedFolder, id)) != id;
+                  }),
         ids.end());
     return ids;
 }
 
 void CWorkbooksCache::recoverInterruptedSaves()
 {
+    if (!m_savedFolder.isEmpty()) {
+        // Lock files an earlier version left beside the folders go, unless a save of it holds
+        // one; then a workbook it moved aside for one of them can go back.
+        const QStringList files = listing(m_savedFolder, QDir::Files | QDir::Hidden);
+        for (const QString &name : files) {
+            if (name.endsWith(OldLockSuffix))
+                passOldLock(join(m_savedFolder, name.chopped(OldLockSuffix.size())));
+        }
+        restoreMovedAside(m_savedFolder);
+    }
     const QStringList ids = getSavedWorkbooks();
     for (const QString &id : ids) {
         const QString folder = workbookSaveDir(id);
@@ -659,7 +762,8 @@ void CWorkbooksCache::recoverInterruptedSaves()
 
 QStringList CWorkbooksCache::getDownloadedWorkbooks()
 {
-    return listing(m_downloadFolder, QDir::Dirs);
+    // An id may begin with a dot.
+    return listing(m_downloadFolder, QDir::Dirs | QDir::Hidden);
 }
 
 void CWorkbooksCache::copyOldDownaloadFolder()
@@ -708,19 +812,34 @@ QString CWorkbooksCache::copyFileToLocal(const QString &folder, const QString &f
     return QFile::copy(file, destination) ? destination : QString();
 }
 
-bool CWorkbooksCache::copyPath(const QString &source, const QString &destination)
+bool CWorkbooksCache::copyPath(const QString &source, const QString &destination, QString *writeFailure)
 {
     if (!QFileInfo(source).isDir())
         return false;
     bool result = true;
+    const auto refused = [&](const QString &why) {
+        log_file(QStringLiteral("Workbook file not copied: %1 %2").arg(destination, why));
+        if (writeFailure && writeFailure->isEmpty())
+            *writeFailure = why;
+        result = false;
+    };
     const QStringList folders = listing(source, QDir::Dirs);
     for (const QString &name : folders) {
-        QDir().mkpath(join(destination, name));
-        result = copyPath(join(source, name), join(destination, name)) && result;
+        if (!QDir().mkpath(join(destination, name))) {
+            refused(qt_error_string(errno));
+            continue;
+        }
+        result = copyPath(join(source, name), join(destination, name), writeFailure) && result;
     }
     const QStringList files = listing(source, QDir::Files);
-    for (const QString &name : files)
-        result = QFile::copy(join(source, name), join(destination, name)) && result;
+    for (const QString &name : files) {
+        // A file already there is kept: it may be newer than the store's.
+        QString why;
+        if (QFileInfo::exists(join(destination, name)))
+            result = false;
+        else if (!copyWhole(join(source, name), join(destination, name), &why))
+            refused(why);
+    }
     return result;
 }
 
@@ -909,7 +1028,7 @@ void readMeasurements(CWorkbook *w, const QJsonValue &value, const CWorkbooksMan
 
 void CWorkbooksCache::getStoreCachedWorkbooks()
 {
-    const QStringList folders = listing(m_workbooksFolder, QDir::Dirs);
+    const QStringList folders = listing(m_workbooksFolder, QDir::Dirs | QDir::Hidden);
     for (const QString &id : folders) {
         QJsonObject info;
         if (!workbookIdUsable(id) || !readJsonObject(join(join(m_workbooksFolder, id), QStringLiteral("s.json")), &info))
@@ -929,7 +1048,8 @@ void CWorkbooksCache::loadCachedWorkgroupWorkbooks(const QString &workgroupId)
 {
     if (m_workgroupsFolder.isEmpty())
         return;
-    const QStringList folders = listing(m_workgroupsFolder + workbookFolderName(workgroupId), QDir::Dirs);
+    const QStringList folders
+        = listing(m_workgroupsFolder + workbookFolderName(workgroupId), QDir::Dirs | QDir::Hidden);
     const QString current = m_workgroupsFolder + workbookFolderName(currentWorkgroup());
     for (const QString &id : folders) {
         QJsonObject info;
@@ -947,7 +1067,7 @@ void CWorkbooksCache::loadCachedWorkbooks(const QString &)
 {
     if (m_pManager)
         m_pManager->clearLoginLists();
-    const QStringList folders = listing(m_workbooksFolder, QDir::Dirs);
+    const QStringList folders = listing(m_workbooksFolder, QDir::Dirs | QDir::Hidden);
     for (const QString &id : folders) {
         QJsonObject info;
         if (!workbookIdUsable(id) || !readJsonObject(join(join(m_workbooksFolder, id), QStringLiteral("d.json")), &info))
@@ -1196,7 +1316,7 @@ bool indexOf(const QStringList &paths, QJsonObject *index)
 
 } // namespace
 
-bool CWorkbooksCache::createIndex(const QStringList &files, const QString &id)
+bool CWorkbooksCache::createIndex(const QStringList &files, const QString &id, QString *writeFailure)
 {
     const QString workbooks = QFileInfo(m_workbooksFolder).canonicalFilePath();
     const QString download = QFileInfo(m_downloadFolder).canonicalFilePath();
@@ -1209,7 +1329,12 @@ bool CWorkbooksCache::createIndex(const QStringList &files, const QString &id)
     }
     QJsonObject index;
     const bool found = indexOf(paths, &index);
-    writeJson(workbookIndexFilePath(id), QJsonDocument(index));
+    QString failure;
+    if (!writeJson(workbookIndexFilePath(id), QJsonDocument(index), &failure)) {
+        if (writeFailure)
+            *writeFailure = failure;
+        return false;
+    }
     return found;
 }
 
@@ -1217,9 +1342,11 @@ bool CWorkbooksCache::createSavedIndex(const QStringList &files, const QString &
 {
     QJsonObject index;
     const bool found = indexOf(files, &index);
-    if (!m_savedFolder.isEmpty() && workbookIdUsable(id))
-        writeJson(join(join(m_savedFolder, id), QStringLiteral("index.json")), QJsonDocument(index));
-    return found;
+    // Without its index the folder's setup is not found: an index not written is no extraction.
+    return m_savedFolder.isEmpty() || !workbookIdUsable(id)
+        ? found
+        : writeJson(join(join(m_savedFolder, id), QStringLiteral("index.json")), QJsonDocument(index))
+            && found;
 }
 
 bool CWorkbooksCache::unzipSavedDataFile(CWorkbook *w)
@@ -1247,7 +1374,7 @@ bool CWorkbooksCache::unzipSavedDataFile(CWorkbook *w)
     return createSavedIndex(files, w->m_id);
 }
 
-bool CWorkbooksCache::unzipDataFile(CWorkbook *w)
+bool CWorkbooksCache::unzipDataFile(CWorkbook *w, QString *writeFailure)
 {
     if (!w)
         return false;
@@ -1264,7 +1391,8 @@ bool CWorkbooksCache::unzipDataFile(CWorkbook *w)
     int attempt = 1;
     try {
         WorkbookZipStatus status = WorkbookZipStatus::Refused;
-        files = extractWorkbookArchive(archive, target, &status);
+        QString failure;
+        files = extractWorkbookArchive(archive, target, &status, {}, WorkbookZipLimits(), {}, &failure);
         // Only an archive that could not be opened is tried again: one that was refused would
         // be refused again, after writing it all once more.
         if (files.isEmpty() && status == WorkbookZipStatus::Unreadable) {
@@ -1272,35 +1400,58 @@ bool CWorkbooksCache::unzipDataFile(CWorkbook *w)
             QThread::msleep(ulong(m_unzipRetryWaitMs));
             log_file(QStringLiteral("Download unzip 2nd attempt  ") + w->m_id);
             attempt = 2;
-            files = extractWorkbookArchive(archive, target);
-            if (files.isEmpty()) {
+            files = extractWorkbookArchive(archive, target, &status, {}, WorkbookZipLimits(), {}, &failure);
+            if (files.isEmpty())
                 log_file(QStringLiteral("Download unzip failed 2 :") + w->m_id);
-                return false;
-            }
-        }
-        if (files.isEmpty()) {
+        } else if (files.isEmpty()) {
             log_file(QStringLiteral("Download unzip failed: ") + w->m_id);
+        }
+        // A disk that refused the files says so: the package itself may be whole.
+        if (files.isEmpty()) {
+            if (writeFailure && status == WorkbookZipStatus::Unwritten)
+                *writeFailure = failure;
             return false;
         }
     } catch (...) {
         log_file(QStringLiteral("Download unzip %1 failed exception  ").arg(attempt) + w->m_id);
         return false;
     }
-    createIndex(files, w->m_id);
+    // A package without a setup file is taken as before; an index the disk refused is not there.
+    QString failure;
+    createIndex(files, w->m_id, &failure);
+    if (!failure.isEmpty()) {
+        if (writeFailure)
+            *writeFailure = failure;
+        return false;
+    }
     return true;
 }
 
-void CWorkbooksCache::copyToDownload(const QString &id)
+bool CWorkbooksCache::copyToDownload(const QString &id, QString *writeFailure)
 {
     if (m_workbooksFolder.isEmpty() || m_downloadFolder.isEmpty() || !workbookIdUsable(id))
-        return;
+        return false;
     const QString source = join(m_workbooksFolder, id);
     const QString destination = join(m_downloadFolder, id);
-    QDir().mkpath(destination);
+    QString failure;
+    const auto refused = [&](const QString &why) {
+        if (writeFailure)
+            *writeFailure = why;
+        return false;
+    };
+    if (!QDir().mkpath(destination))
+        return refused(qt_error_string(errno));
     CWorkbook only;
     only.m_id = id;
-    unzipDataFile(&only);
-    copyPath(source, destination);
+    if (!unzipDataFile(&only, &failure))
+        return refused(failure);
+    copyPath(source, destination, &failure);
+    if (!failure.isEmpty()) {
+        // An index over files that are not all there would count as a whole download.
+        QFile::remove(workbookIndexFilePath(id));
+        return refused(failure);
+    }
+    return true;
 }
 
 bool CWorkbooksCache::saveUserWorkbookSetup(CWorkbook *w)

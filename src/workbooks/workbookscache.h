@@ -61,7 +61,9 @@ public:
 
     // File utilities.
     QString copyFileToLocal(const QString &folder, const QString &file);
-    bool copyPath(const QString &source, const QString &destination);
+    // False when something was not copied. A file already at its destination is kept; a file or
+    // folder the disk refused sets *writeFailure (the first, in the system's words).
+    bool copyPath(const QString &source, const QString &destination, QString *writeFailure = nullptr);
     void copyFolderContent(const QString &source, const QString &destination);
     void deleteFilesByExtension(const QString &folder, const QString &extension);
     void clearRedundantFiles(const QString &folder, const QString &keepText, const QStringList &keepList);
@@ -85,11 +87,17 @@ public:
     CWorkbook *duplicateSavedWorkbook(CWorkbook *source);
     CWorkbook *loadSavedWorkbook(const QString &id);
     void loadGivenSavedWorkbook(CWorkbook *workbook);
-    bool createIndex(const QStringList &files, const QString &id);
+    // False when no setup file is among the files, or the index was not written: *writeFailure
+    // then says why in the system's words.
+    bool createIndex(const QStringList &files, const QString &id, QString *writeFailure = nullptr);
     bool createSavedIndex(const QStringList &files, const QString &id);
     bool unzipSavedDataFile(CWorkbook *workbook);
-    bool unzipDataFile(CWorkbook *workbook);
-    void copyToDownload(const QString &id);
+    // False when the package is not extracted with its index; when the disk refused a file,
+    // *writeFailure says why in the system's words (empty for a file that is no package).
+    bool unzipDataFile(CWorkbook *workbook, QString *writeFailure = nullptr);
+    // Extracts a store workbook's data file and copies its folder into the download folder. False
+    // when it is not all there; *writeFailure as for unzipDataFile.
+    bool copyToDownload(const QString &id, QString *writeFailure = nullptr);
     bool saveUserWorkbookSetup(CWorkbook *workbook);
 
     CWorkbooksManager *m_pManager = nullptr;

@@ -5,6 +5,7 @@
 #include "app/partialfiles.h"
 #include "app/sorvantasignals.h"
 #include "workbooks/workbook.h"
+#include "workbooks/workbookfiles.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace
@@ -30,6 +32,15 @@ namespace
 QString idOf(const CWorkbook *workbook)
 {
     return workbook ? workbook->m_id : QString();
+}
+
+void clearPartialName(const QString &path)
+{
+    QString aside;
+    if (!clearPartialEntry(path, &aside))
+        log_file(QStringLiteral("A partial download's name cannot be cleared: ") + path);
+    else if (!aside.isEmpty())
+        log_file(QStringLiteral("A folder at a partial download's name was moved aside: ") + aside);
 }
 
 } // namespace
@@ -71,12 +82,13 @@ QStringList CWorkbookFileDownloader::partNames()
     return names;
 }
 
-void CWorkbookFileDownloader::finishUnsent(const QString &why, QNetworkReply::NetworkError error)
+void CWorkbookFileDownloader::finishUnsent(
+    const QString &why, QNetworkReply::NetworkError error, const QString &reason)
 {
     log_file(QStringLiteral("downloadFile ") + why + QStringLiteral(": ") + m_url.toString()
-        + QStringLiteral(" to ") + m_path);
+        + QStringLiteral(" to ") + m_path + (reason.isEmpty() ? QString() : QStringLiteral(" ") + reason));
     m_cause = error == QNetworkReply::ContentAccessDenied
-        ? tr("The file could not be written.")
+        ? withCause(tr("The file could not be written."), reason)
         : tr("The workbooks server named an address that cannot be used.");
     m_finished = true;
     const QString id = idOf(m_pWorkbook);
@@ -121,14 +133,16 @@ void CWorkbookFileDownloader::downloadFile(const QUrl &address, const QString &p
     // the earlier one.
     m_partPath = path + QLatin1String(PartSuffix);
     // Whatever holds the partial name goes, a link (dangling or not) or an empty folder included,
-    // and the file is made new: the bytes never go through a link out of the store.
-    removePartialEntry(m_partPath);
+    // and the file is made new: the bytes never go through a link out of the store. A folder with
+    // something in it is moved aside, so it neither blocks the download nor loses what it holds.
+    clearPartialName(m_partPath);
     m_pFile = new QFile(m_partPath);
     // Unbuffered: a write the disk refuses fails at once, not at a later flush.
     if (!m_pFile->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        const QString reason = m_pFile->errorString();
         delete m_pFile;
         m_pFile = nullptr;
-        finishUnsent(QStringLiteral("cannot create file"), QNetworkReply::ContentAccessDenied);
+        finishUnsent(QStringLiteral("cannot create file"), QNetworkReply::ContentAccessDenied, reason);
         return;
     }
     QNetworkRequest request(address);
@@ -182,9 +196,8 @@ void CWorkbookFileDownloader::httpReadyRead()
     m_received += data.size();
     if (m_received > m_maxBytes)
         endWorkbooksReply(m_pReply, WorkbooksEndedBy::Size);
-    else if (m_pFile->write(data) != data.size())
-        fail(QNetworkReply::ContentAccessDenied,
-            QStringLiteral("the file could not be written: ") + m_pFile->errorString());
+    else if (!writeWhole(*m_pFile, data.constData(), data.size()))
+        fail(QNetworkReply::ContentAccessDenied, m_pFile->errorString());
 }
 
 void CWorkbookFileDownloader::httpFinished()
@@ -200,10 +213,14 @@ void CWorkbookFileDownloader::httpFinished()
     if (m_aborted) {
         dropFile();
     } else {
+        // The only failure of ours is a write the disk refused, for the reason it gave.
         QNetworkReply::NetworkError error = m_failure;
-        QString why = m_failureText;
-        QString cause
-            = m_failure == QNetworkReply::NoError ? QString() : tr("The file could not be written.");
+        QString why = m_failure == QNetworkReply::NoError
+            ? QString()
+            : QStringLiteral("the file could not be written: ") + m_failureText;
+        QString cause = m_failure == QNetworkReply::NoError
+            ? QString()
+            : withCause(tr("The file could not be written."), m_failureText);
         if (error == QNetworkReply::NoError && reply) {
             const QByteArray endedBy = reply->property(CWorkbooksAPI::EndedByProperty).toByteArray();
             error = reply->error();
@@ -244,16 +261,17 @@ void CWorkbookFileDownloader::httpFinished()
             if (error == QNetworkReply::NoError && (!written || m_pFile->error() != QFileDevice::NoError)) {
                 error = QNetworkReply::ContentAccessDenied;
                 why = QStringLiteral("the file could not be written: ") + m_pFile->errorString();
-                cause = tr("The file could not be written.");
+                cause = withCause(tr("The file could not be written."), m_pFile->errorString());
             }
             // rename(2) puts the whole file in place in one step.
             if (error == QNetworkReply::NoError
                 && std::rename(
                        QFile::encodeName(m_partPath).constData(), QFile::encodeName(m_path).constData())
                     != 0) {
+                const QString reason = qt_error_string(errno);
                 error = QNetworkReply::ContentAccessDenied;
-                why = QStringLiteral("the file could not be renamed");
-                cause = tr("The file could not be written.");
+                why = QStringLiteral("the file could not be renamed: ") + reason;
+                cause = withCause(tr("The file could not be written."), reason);
             }
         }
         if (error != QNetworkReply::NoError) {
@@ -507,23 +525,33 @@ void CWorkbooksDownloader::downloadDataFileDone(QString id, QNetworkReply::Netwo
         }
     }
     if (!savedHandled && cache) {
-        if (error == QNetworkReply::NoError) {
-            cache->copyToDownload(id);
-            if (matching && workbookIdUsable(id))
-                matching->m_localFolder = cache->m_downloadFolder + QLatin1Char('/') + id;
-            // A file that came whole but is no workbook package gives no index.
-            const QString index = cache->workbookIndexFilePath(id);
-            if (matching && (index.isEmpty() || !QFileInfo::exists(index))) {
-                error = QNetworkReply::UnknownContentError;
-                cause = tr("The downloaded file is not a workbook.");
-            }
-        }
-        if (error != QNetworkReply::NoError && matching)
+        if (error == QNetworkReply::NoError)
+            placeDownload(id, matching);
+        else if (matching)
             dataFileFailed(matching, cause);
     }
     if (CSorvantaSignals *signals_ = hub())
         signals_->SignalWorkbooksRefresh();
     nextDataFile();
+}
+
+bool CWorkbooksDownloader::placeDownload(const QString &id, CWorkbook *workbook)
+{
+    CWorkbooksCache *cache = m_pManager ? m_pManager->m_pCache : nullptr;
+    if (!cache)
+        return false;
+    QString writeFailure;
+    const bool placed = cache->copyToDownload(id, &writeFailure);
+    if (workbook && workbookIdUsable(id))
+        workbook->m_localFolder = cache->m_downloadFolder + QLatin1Char('/') + id;
+    if (placed || !workbook)
+        return placed;
+    // A file that came whole but is no workbook package gives no index; a disk that refused
+    // the package's files is no fault of the file.
+    dataFileFailed(workbook,
+        writeFailure.isEmpty() ? tr("The downloaded file is not a workbook.")
+                               : withCause(tr("The file could not be written."), writeFailure));
+    return false;
 }
 
 void CWorkbooksDownloader::dataFileFailed(CWorkbook *workbook, const QString &cause)
@@ -553,14 +581,21 @@ void CWorkbooksDownloader::removeStaleParts(const QString &folder)
         = QDir(folder).entryList({ QStringLiteral("WB*") }, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &store : stores) {
         // Of any kind (a dangling link too); links are not followed into other folders.
-        QDirIterator parts(folder + QLatin1Char('/') + store, CWorkbookFileDownloader::partNames(),
+        const QDir root(folder + QLatin1Char('/') + store);
+        QDirIterator parts(root.path(), CWorkbookFileDownloader::partNames(),
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
             QDirIterator::Subdirectories);
         QStringList found;
-        while (parts.hasNext())
-            found << parts.next();
+        while (parts.hasNext()) {
+            // A transfer writes into a workbook's folder (<area>/<id>/<file>, the area being the
+            // store's, the downloads', a workgroup's or a user's saved workbooks): anything else
+            // of such a name, a workbook or a lock named by an id among them, is none of its.
+            const QString path = parts.next();
+            if (root.relativeFilePath(path).count(QLatin1Char('/')) == 3)
+                found << path;
+        }
         // The deepest first, so that a folder is looked at once what it held is gone.
-        std::for_each(found.crbegin(), found.crend(), removePartialEntry);
+        std::for_each(found.crbegin(), found.crend(), clearPartialName);
     }
 }
 

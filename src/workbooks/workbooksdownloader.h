@@ -71,11 +71,13 @@ public slots:
 
 private:
     // A transfer that makes no request still reports its end, after the caller has connected.
-    void finishUnsent(const QString &why, QNetworkReply::NetworkError error);
+    void finishUnsent(
+        const QString &why, QNetworkReply::NetworkError error, const QString &reason = QString());
     void dropFile();
     // Ends the transfer for a reason of ours; httpFinished reports it.
     void fail(QNetworkReply::NetworkError error, const QString &why);
-    // What ended the transfer, when it was not the reply's own error.
+    // What ended the transfer, when it was not the reply's own error, and the system's words
+    // for it.
     QNetworkReply::NetworkError m_failure = QNetworkReply::NoError;
     QString m_failureText;
     qint64 m_received = 0;
@@ -105,8 +107,13 @@ public:
     void startDataFileDownloads();
     void promoteIconDownload(CWorkbook *workbook);
     void stopAllDownloads();
+    // Extracts a workbook whose data file is in the store into the download folder. A workbook
+    // the user asked for that is not placed whole leaves the downloads, with a box that says why.
+    // False when it was not placed.
+    bool placeDownload(const QString &id, CWorkbook *workbook);
     // Run once at start: deletes the "*.part" files that a program stopped mid-transfer left in
-    // the stores below folder, so that no half file is ever taken as a workbook's.
+    // the stores below folder, so that no half file is ever taken as a workbook's; a folder with
+    // something in it at such a name is moved aside.
     static void removeStaleParts(const QString &folder);
 
     CWorkbooksManager *m_pManager = nullptr;

@@ -673,7 +673,7 @@ void CWorkbooksManager::downloadStoreWorkbook(const QString &id)
         m_pDownloader->startThumbsDownloads();
     }
     if (m_pCache->workbookDataFileExists(copy)) {
-        m_pCache->copyToDownload(copy->m_id);
+        m_pDownloader->placeDownload(copy->m_id, copy);
     } else {
         queueDataFile(copy);
         m_pDownloader->startDataFileDownloads();

@@ -1,6 +1,7 @@
 #include "workbooks/workbookzip.h"
 
 #include "app/logfile.h"
+#include "workbooks/workbookfiles.h"
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -14,6 +15,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -28,6 +30,9 @@ namespace
 constexpr quint32 UnixTypeMask = 0170000;
 constexpr quint32 UnixSymlink = 0120000;
 const QLatin1String StagingInfix("-unzip-");
+// What a staging folder holds: the entries as they are extracted, and the files they replace.
+const QLatin1String StagingEntries("in");
+const QLatin1String StagingReplaced("old");
 
 bool isInside(const QString &path, const QString &root)
 {
@@ -125,6 +130,8 @@ public:
 
     QStringList run();
     WorkbookZipStatus m_status = WorkbookZipStatus::Refused;
+    // The system's words for what the disk refused.
+    QString m_writeFailure;
 
 private:
     struct Entry {
@@ -148,6 +155,8 @@ private:
     QString onDisk(const QString &relative, bool folder) const;
     void removeStaleStaging() const;
     bool fail(const QString &why, WorkbookZipStatus status = WorkbookZipStatus::Refused);
+    // The disk refused: reason in the system's words.
+    bool unwritten(const QString &why, const QString &reason);
 
     const QString m_archive;
     const QString m_folder;
@@ -167,6 +176,12 @@ bool Extraction::fail(const QString &why, WorkbookZipStatus status)
     m_status = status;
     log_file(QStringLiteral("Unzip refused ") + m_archive + QStringLiteral(": ") + why);
     return false;
+}
+
+bool Extraction::unwritten(const QString &why, const QString &reason)
+{
+    m_writeFailure = reason;
+    return fail(why + QStringLiteral(" (") + reason + QLatin1Char(')'), WorkbookZipStatus::Unwritten);
 }
 
 // What stands in the way of an entry at this path on disk; empty when nothing does. Links
@@ -239,20 +254,29 @@ bool Extraction::plan(QuaZip &zip)
         probe = QFileInfo(probe).absolutePath();
     const QStorageInfo storage(probe);
     if (storage.isValid() && storage.isReady() && m_declared > storage.bytesAvailable())
-        return fail(QStringLiteral("not enough free disk space"));
+        return unwritten(QStringLiteral("not enough free disk space"), qt_error_string(ENOSPC));
     return true;
 }
 
-// A kill during an earlier extraction into the same folder leaves its staging folder.
+// A kill during an earlier extraction into the same folder leaves its staging folder. Only a
+// folder holding nothing but what a staging folder holds goes: a folder beside the target may
+// be another workbook's whose name happens to look like one.
 void Extraction::removeStaleStaging() const
 {
     const QFileInfo target(m_target);
     const QString prefix = QLatin1Char('.') + target.fileName() + StagingInfix;
     QDir parent(target.absolutePath());
     const QStringList names = parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList stagingParts { StagingEntries, StagingReplaced };
     for (const QString &name : names) {
         const QFileInfo stale(parent.filePath(name));
-        if (name.startsWith(prefix) && !stale.isSymLink())
+        if (!name.startsWith(prefix) || stale.isSymLink())
+            continue;
+        const QStringList inside
+            = QDir(stale.filePath())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (std::all_of(inside.cbegin(), inside.cend(),
+                [&](const QString &part) { return stagingParts.contains(part); }))
             QDir(stale.filePath()).removeRecursively();
     }
 }
@@ -273,15 +297,17 @@ bool Extraction::stage(QuaZip &zip, const QString &root)
         const QString folder = QFileInfo(staged).absolutePath();
         if (!folders.contains(folder)) {
             if (!QDir().mkpath(folder))
-                return fail(QStringLiteral("cannot create folder of ") + entry.relative);
+                return unwritten(
+                    QStringLiteral("cannot create folder of ") + entry.relative, qt_error_string(errno));
             folders.insert(folder);
         }
         QuaZipFile source(&zip);
         if (!source.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("cannot read ") + entry.relative);
+        // Unbuffered: a write the disk refuses fails at once, with its reason.
         QFile out(staged);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(QStringLiteral("cannot write ") + entry.relative);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            return unwritten(QStringLiteral("cannot write ") + entry.relative, out.errorString());
         for (;;) {
             const qint64 n = source.read(buffer.data(), buffer.size());
             if (n < 0)
@@ -291,11 +317,9 @@ bool Extraction::stage(QuaZip &zip, const QString &root)
             written += n;
             if (written > m_limits.maxBytes)
                 return fail(QStringLiteral("content too large"));
-            if (out.write(buffer.constData(), n) != n)
-                return fail(QStringLiteral("cannot write ") + entry.relative);
+            if (!writeWhole(out, buffer.constData(), n))
+                return unwritten(QStringLiteral("cannot write ") + entry.relative, out.errorString());
         }
-        if (!out.flush())
-            return fail(QStringLiteral("cannot write ") + entry.relative);
         out.close();
         source.close();
         if (source.getZipError() != UNZ_OK)
@@ -321,7 +345,7 @@ bool Extraction::folderReady(const QString &relative)
             break;
         case Kind::Missing:
             if (::mkdir(encoded(path).constData(), 0777) != 0)
-                return fail(QStringLiteral("cannot create ") + relative);
+                return unwritten(QStringLiteral("cannot create ") + relative, qt_error_string(errno));
             m_created << path;
             break;
         case Kind::Link: {
@@ -362,15 +386,16 @@ bool Extraction::moveIn(const QString &root, const QString &replaced, QStringLis
         if (kind == Kind::File) {
             // A second name for the file being replaced, so a refusal can put it back.
             move.replaced = replaced + QLatin1Char('/') + QString::number(m_moves.size());
+            QString why;
             if (::link(encoded(move.destination).constData(), encoded(move.replaced).constData()) != 0
-                && !QFile::copy(move.destination, move.replaced))
-                return fail(QStringLiteral("cannot keep the file replaced by ") + entry.relative);
+                && !copyWhole(move.destination, move.replaced, &why))
+                return unwritten(QStringLiteral("cannot keep the file replaced by ") + entry.relative, why);
         } else if (kind != Kind::Missing) {
             return fail(QStringLiteral("cannot replace ") + entry.relative);
         }
         // rename(2) replaces a file of the same name in one step.
         if (std::rename(encoded(staged).constData(), encoded(move.destination).constData()) != 0)
-            return fail(QStringLiteral("cannot move in ") + entry.relative);
+            return unwritten(QStringLiteral("cannot move in ") + entry.relative, qt_error_string(errno));
         m_moves.push_back(move);
         moved.insert(entry.relative);
         *files << QDir(m_folder).absoluteFilePath(entry.relative);
@@ -419,8 +444,9 @@ QStringList Extraction::run()
     for (QString missing = m_target; !QFileInfo::exists(missing); missing = QFileInfo(missing).absolutePath())
         m_created.prepend(missing);
     if (!QDir().mkpath(m_target)) {
+        unwritten(QStringLiteral("cannot create ") + m_folder, qt_error_string(errno));
         undo(nullptr);
-        return refuse(QStringLiteral("cannot create ") + m_folder);
+        return {};
     }
     removeStaleStaging();
     // Beside the target, so the final moves are renames on one file system.
@@ -431,10 +457,11 @@ QStringList Extraction::run()
         undo(&staging);
         return QStringList();
     };
-    const QString entries = staging.path() + QLatin1String("/in");
-    const QString replaced = staging.path() + QLatin1String("/old");
+    const QString entries = staging.path() + QLatin1Char('/') + StagingEntries;
+    const QString replaced = staging.path() + QLatin1Char('/') + StagingReplaced;
     if (!staging.isValid() || !QDir().mkpath(entries) || !QDir().mkpath(replaced)) {
-        fail(QStringLiteral("cannot create a staging folder"));
+        unwritten(QStringLiteral("cannot create a staging folder"),
+            staging.isValid() ? qt_error_string(errno) : staging.errorString());
         return undone();
     }
     if (!stage(zip, entries))
@@ -452,11 +479,13 @@ QStringList Extraction::run()
 
 QStringList extractWorkbookArchive(const QString &archive, const QString &folder, WorkbookZipStatus *status,
     const std::function<bool(const QString &)> &skip, const WorkbookZipLimits &limits,
-    const std::function<void(const QString &)> &progress)
+    const std::function<void(const QString &)> &progress, QString *writeFailure)
 {
     Extraction extraction(archive, folder, skip, limits, progress);
     const QStringList files = extraction.run();
     if (status)
         *status = extraction.m_status;
+    if (writeFailure)
+        *writeFailure = extraction.m_writeFailure;
     return files;
 }

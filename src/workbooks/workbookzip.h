@@ -19,8 +19,10 @@ enum class WorkbookZipStatus {
     Extracted,
     // The archive could not be opened at all (missing, not a zip, not complete yet).
     Unreadable,
-    // The archive broke a rule, its content was damaged or the disk could not take it.
+    // The archive broke a rule or its content was damaged.
     Refused,
+    // The disk could not take it (full, or a file or folder could not be made).
+    Unwritten,
 };
 
 // Extracts the archive into the folder (created as needed), overwriting files of the same
@@ -31,10 +33,12 @@ enum class WorkbookZipStatus {
 // checked again (no link leading out) just before its move. `progress` is told each entry's
 // relative name once it is in the staging folder.
 // Returns the extracted files in archive order (each once), or an empty list when the archive
-// cannot be read or is refused, and the reason is logged. A refusal leaves the folder as it was:
+// cannot be read or is refused, and the reason is logged; when the disk could not take it,
+// *writeFailure says why in the system's words. A refusal leaves the folder as it was:
 // files already moved in are taken out again and the files they replaced put back, and the
 // folders made for them removed; only what cannot be undone stays, each path logged. A kill
 // while moving in can leave some files replaced and others not.
 QStringList extractWorkbookArchive(const QString &archive, const QString &folder,
     WorkbookZipStatus *status = nullptr, const std::function<bool(const QString &)> &skip = {},
-    const WorkbookZipLimits &limits = WorkbookZipLimits(), const std::function<void(const QString &)> &progress = {});
+    const WorkbookZipLimits &limits = WorkbookZipLimits(),
+    const std::function<void(const QString &)> &progress = {}, QString *writeFailure = nullptr);

@@ -5,6 +5,7 @@
 #include "childprocess.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -28,10 +29,11 @@ inline QByteArray ownLockFileText()
         QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QSysInfo::machineHostName());
 }
 
-// Forks a child that takes an exclusive flock(2) on the file at path, writes text into it and
-// holds it until it is killed; -1 when it could not take it.
+// Forks a child that takes an exclusive flock(2) on the file at path (its folder made), writes
+// text into it and holds it until it is killed; -1 when it could not take it.
 inline pid_t holdLockFile(const QString &path, const QByteArray &text)
 {
+    QDir().mkpath(QFileInfo(path).path());
     int ends[2];
     if (pipe(ends) != 0)
         return -1;

@@ -5,6 +5,7 @@
 #include "testmain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
@@ -55,6 +56,25 @@ inline bool makePartialEntry(const QString &path, const QString &kind, const QSt
     if (kind == QLatin1String("pipe"))
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     return kind == QLatin1String("empty folder") && QDir().mkdir(path);
+}
+
+// The files in the folders moved aside from path (hidden, ".<name>-<random>" beside it), each
+// as "<n>/<relative path>" with n counting the folders.
+inline QStringList keptAside(const QString &path)
+{
+    const QFileInfo named(path);
+    QStringList files;
+    const QStringList folders = QDir(named.path())
+                                    .entryList({ QLatin1Char('.') + named.fileName() + QStringLiteral("-*") },
+                                        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (int n = 0; n < folders.size(); ++n) {
+        const QString folder = named.path() + QLatin1Char('/') + folders.at(n);
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QString::number(n) + QLatin1Char('/') + QDir(folder).relativeFilePath(it.next());
+    }
+    files.sort();
+    return files;
 }
 
 // Something is at path, a dangling link included.

@@ -6,6 +6,7 @@
 #include "app/sorvantasignals.h"
 #include "childprocess.h"
 #include "fakeworkbooksserver.h"
+#include "filesizelimit.h"
 #include "lockholder.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
@@ -586,32 +587,75 @@ private slots:
         QVERIFY(editor->m_workbookId.isEmpty());
     }
 
-    // A save of the same workbook running on another computer holds it: the message says where,
-    // and the edits stay unsaved until that save has ended.
-    void savedElsewhereSaysWhere()
+    // A save the store refuses, because a save on another computer holds the workbook or the
+    // disk is full: the box says so (and where that save runs), the edits stay unsaved, and the
+    // record the browser handed the editor keeps what is stored until a save goes through.
+    void refusedSaveKeepsTheBrowsersRecord_data()
     {
-        CWorkbookEditDialog *editor = savedEditor();
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("held by a save on another computer")
+            << "lock"
+            << "Error while saving workbook.\nThis workbook is being saved on the computer \"lab-pc-07\". "
+               "Try again once that save has finished.";
+        QTest::newRow("disk full") << "disk"
+                                   << "Error while saving workbook.";
+    }
+    void refusedSaveKeepsTheBrowsersRecord()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, message);
+        const QString id = savedEditor()->m_workbookId;
         QVERIFY(m_prompt->texts().isEmpty());
-        const QString folder = m_manager->m_pCache->workbookSaveDir(editor->m_workbookId);
-        const pid_t child = holdLockFile(folder + ".lock", lockFileText(4242, "quvarin", "lab-pc-07"));
-        QVERIFY(child > 0);
-        auto stopChild = qScopeGuard([child] { killChild(child); });
+        delete m_editor.data();
+        const auto listed = [this, &id] {
+            QList<CWorkbook *> records;
+            for (CWorkbook *w : qAsConst(m_manager->m_pSavedList->m_list))
+                if (w->m_id == id)
+                    records << w;
+            return records;
+        };
+        QCOMPARE(listed().size(), 1);
+        // As the browser opens a workbook of the user's own.
+        CWorkbook *record = listed().first();
+        const QString document = record->m_dataFile;
+        CWorkbookEditDialog *editor = newEditor();
+        editor->loadWorkbook(record);
         QTest::keyClicks(editor->ui->titleEdit, " again");
+        m_files->answer(pdf("pick/second.pdf"));
+        QTest::mouseClick(editor->ui->documentButton, Qt::LeftButton);
+        {
+            pid_t child = -1;
+            std::unique_ptr<FileSizeLimit> disk;
+            if (refusal == "lock") {
+                child = holdLockFile(m_manager->m_pCache->m_savedFolder + ".locks/" + id,
+                    lockFileText(4242, "quvarin", "lab-pc-07"));
+                QVERIFY(child > 0);
+            } else {
+                disk = std::make_unique<FileSizeLimit>(64);
+                QVERIFY(disk->isActive());
+            }
+            auto stopChild = qScopeGuard([child] {
+                if (child > 0)
+                    killChild(child);
+            });
+            QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
+        }
+        QCOMPARE(m_prompt->texts(), QStringList { message });
         QVERIFY(editor->m_needsSave && editor->ui->saveButton->isEnabled());
-        QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
-        QCOMPARE(m_prompt->texts(),
-            QStringList {
-                "Error while saving workbook.\nThis workbook is being saved on the computer \"lab-pc-07\". "
-                "Try again once that save has finished." });
-        QVERIFY(editor->m_needsSave && editor->ui->saveButton->isEnabled());
+        QCOMPARE(record->m_title, QString("Free fall"));
+        QCOMPARE(record->m_dataFile, document);
+        for (const CWorkbook *shown : listed())
+            QCOMPARE(shown->m_title, QString("Free fall"));
+        QCOMPARE(m_manager->m_pCache->loadSavedWorkbook(id)->m_title, QString("Free fall"));
 
-        stopChild.dismiss();
-        QCOMPARE(killChild(child), -SIGKILL);
+        // Once nothing is in the way the same edits are saved, and the record takes them.
         QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
         QCOMPARE(m_prompt->texts().size(), 1);
         QVERIFY(!editor->m_needsSave);
-        QCOMPARE(m_manager->m_pCache->loadSavedWorkbook(editor->m_workbookId)->m_title,
-            QString("Free fall again"));
+        QCOMPARE(record->m_title, QString("Free fall again"));
+        QVERIFY(record->m_dataFile.endsWith("second.pdf"));
+        QCOMPARE(m_manager->m_pCache->loadSavedWorkbook(id)->m_title, QString("Free fall again"));
     }
 
     // The disk fills while the new document is copied in (the child's files may not grow past

@@ -74,6 +74,9 @@ class TestWorkbooksCacheStore : public QObject
                 folder + "/copy/saveWorkbook.j", "{\"workbook_id\": \"w1\", \"document\": \"new.pdf\"}")
             && writeFile(folder + "/copy/new.pdf", "staged");
     }
+    // Where a save holds the lock of a saved workbook, and where earlier versions held it.
+    QString lockOf(const QString &id) const { return c->m_savedFolder + ".locks/" + id; }
+    QString oldLockOf(const QString &id) const { return c->m_savedFolder + "/" + id + ".lock"; }
     // The document the folder's side file names, as it is on disk.
     QByteArray namedDocument(const QString &folder)
     {
@@ -706,7 +709,7 @@ private slots:
     {
         QFETCH(QString, left);
         const QString folder = c->m_savedFolder + "/w1";
-        const QString lockFile = folder + ".lock";
+        const QString lockFile = left == "file elsewhere" ? oldLockOf("w1") : lockOf("w1");
         const auto leaveLock = [&] {
             const QByteArray elsewhere = lockFileText(4242, "quvarin", "lab-pc-07");
             if (left == "killed elsewhere") {
@@ -736,37 +739,43 @@ private slots:
     void liveSaveElsewhereRefuses_data()
     {
         QTest::addColumn<QByteArray>("holder");
+        QTest::addColumn<bool>("earlier");
         QTest::addColumn<QString>("message");
         const QString wait = " Try again once that save has finished.";
-        QTest::newRow("on another computer") << lockFileText(4242, "quvarin",
-            "lab-pc-07") << "This workbook is being saved on the computer \"lab-pc-07\"." + wait;
+        const QByteArray elsewhere = lockFileText(4242, "quvarin", "lab-pc-07");
+        const QString there = "This workbook is being saved on the computer \"lab-pc-07\"." + wait;
+        QTest::newRow("on another computer") << elsewhere << false << there;
+        QTest::newRow("on another computer, by an earlier version") << elsewhere << true << there;
         QTest::newRow("holder not written yet")
-            << QByteArray() << "This workbook is being saved elsewhere." + wait;
-        QTest::newRow("holder half written")
-            << QByteArray("4242\nquvarin\nlab-p") << "This workbook is being saved elsewhere." + wait;
+            << QByteArray() << false << "This workbook is being saved elsewhere." + wait;
+        QTest::newRow("holder half written") << QByteArray("4242\nquvarin\nlab-p") << false
+                                             << "This workbook is being saved elsewhere." + wait;
     }
     void liveSaveElsewhereRefuses()
     {
         QFETCH(QByteArray, holder);
+        QFETCH(bool, earlier);
         QFETCH(QString, message);
         const QString folder = c->m_savedFolder + "/w1";
+        const QString lockFile = earlier ? oldLockOf("w1") : lockOf("w1");
         CWorkbook *w = record("w1");
         w->m_dataFile = source("doc.pdf", "first");
         QVERIFY(c->saveWorkbook(w));
-        const pid_t child = holdLockFile(folder + ".lock", holder);
+        const pid_t child = holdLockFile(lockFile, holder);
         QVERIFY(child > 0);
         auto stopChild = qScopeGuard([child] { killChild(child); });
         w->m_dataFile = source("other.pdf", "second");
         QVERIFY(!c->saveWorkbook(w));
         QCOMPARE(c->busyText(), message);
         QCOMPARE(namedDocument(folder), QByteArray("first"));
-        QCOMPARE(readFile(folder + ".lock"), holder);
+        QCOMPARE(readFile(lockFile), holder);
 
         stopChild.dismiss();
         QCOMPARE(killChild(child), -SIGKILL);
         QVERIFY(c->saveWorkbook(w));
         QCOMPARE(c->busyText(), QString());
         QCOMPARE(namedDocument(folder), QByteArray("second"));
+        QVERIFY(!entryAt(lockFile));
     }
 
     // Whatever other than a file holds a lock's name does not block the workbook for good, is
@@ -786,7 +795,7 @@ private slots:
         QFETCH(QString, kind);
         const QString folder = c->m_savedFolder + "/w1";
         const QString outside = m_files->filePath("outside");
-        QVERIFY(makePartialEntry(folder + ".lock", kind, outside));
+        QVERIFY(makePartialEntry(lockOf("w1"), kind, outside));
         QVERIFY(leaveStagedSave(folder));
         QCOMPARE(c->getSavedWorkbooks(), QStringList { "w1" });
 
@@ -797,14 +806,85 @@ private slots:
         QVERIFY(c->saveWorkbook(w));
         QCOMPARE(namedDocument(folder), QByteArray("saved now"));
         QVERIFY(outsideIntact(outside));
-        QVERIFY(!entryAt(folder + ".lock"));
+        QVERIFY(!entryAt(lockOf("w1")));
         QCOMPARE(c->getSavedWorkbooks(), QStringList { "w1" });
-        QStringList aside;
-        for (const QString &name :
-            QDir(c->m_savedFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-            if (name.startsWith(".w1.lock-"))
-                aside << treeOf(c->m_savedFolder + "/" + name);
-        QCOMPARE(aside, kind == "full folder" ? QStringList { "left" } : QStringList());
+        QCOMPARE(keptAside(lockOf("w1")), kind == "full folder" ? QStringList { "0/left" } : QStringList());
+    }
+
+    // Ids a server may give that look like the store's own names: each workbook is saved,
+    // listed and kept, also once the workbook named beside it is saved and its package
+    // extracted, and still after a restart.
+    void oddIdsKeepTheirWorkbooks_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("ends in a lock's name, its stem beside it") << "w1.lock";
+        QTest::newRow("hidden") << ".w1";
+        QTest::newRow("an extraction's folder beside its workbook") << ".w1-unzip-AbC123";
+        QTest::newRow("a folder an earlier version moved aside")
+            << ".w1.lock-0123456789abcdef0123456789abcdef";
+    }
+    void oddIdsKeepTheirWorkbooks()
+    {
+        QFETCH(QString, id);
+        CWorkbook *odd = record(id);
+        odd->m_title = "Odd";
+        odd->m_dataFile = source("odd.pdf", "odd document");
+        QVERIFY(c->saveWorkbook(odd));
+        QCOMPARE(c->getSavedWorkbooks(), QStringList { id });
+        QVERIFY(m_manager->m_pSavedList->containsId(id));
+
+        CWorkbook *stem = record("w1");
+        stem->m_title = "Stem";
+        stem->m_dataFile = source("stem.pdf", "stem document");
+        QVERIFY(c->saveWorkbook(stem));
+        QVERIFY(makeZip(c->m_savedFolder + "/w1/data.file", { zipFile("workbook.json", "[{}]") }));
+        stem->m_saved = true;
+        QVERIFY(c->unzipSavedDataFile(stem));
+
+        restart();
+        QStringList ids = c->getSavedWorkbooks();
+        ids.sort();
+        QStringList expected { id, "w1" };
+        expected.sort();
+        QCOMPARE(ids, expected);
+        QStringList onDisk
+            = QDir(c->m_savedFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        onDisk.sort();
+        QCOMPARE(onDisk, ids);
+        QCOMPARE(namedDocument(c->m_savedFolder + "/" + id), QByteArray("odd document"));
+        QCOMPARE(namedDocument(c->m_savedFolder + "/w1"), QByteArray("stem document"));
+        QVERIFY(m_manager->m_pSavedList->containsId(id));
+        QVERIFY(m_manager->m_pSavedList->containsId("w1"));
+    }
+
+    // A store saved by an earlier version opens whole: a workbook whose id ends in ".lock" is
+    // listed, one that version moved aside comes back under its id, and a lock file it left
+    // goes once no save holds it.
+    void storeOfAnEarlierVersionOpens()
+    {
+        const QString saved = c->m_savedFolder;
+        QVERIFY(writeFile(
+            saved + "/x.lock/saveWorkbook.j", "{\"workbook_id\": \"x.lock\", \"title\": \"Kept\"}"));
+        const QString aside = saved + "/.y.lock-00112233445566778899aabbccddeeff";
+        QVERIFY(writeFile(aside + "/saveWorkbook.j", "{\"workbook_id\": \"y.lock\", \"title\": \"Aside\"}"));
+        QVERIFY(writeFile(saved + "/y/saveWorkbook.j", "{\"workbook_id\": \"y\", \"title\": \"Stem\"}"));
+        // The save of "y" that moved it aside left its lock file at the workbook's name.
+        QVERIFY(writeFile(oldLockOf("y"), lockFileText(4242, "quvarin", "lab-pc-07")));
+        QVERIFY(writeFile(oldLockOf("gone"), lockFileText(4242, "quvarin", "lab-pc-07")));
+        // Whatever else lies hidden there is no workbook and stays.
+        QVERIFY(writeFile(saved + "/.z.lock-ffeeddccbbaa99887766554433221100/note.txt", "junk"));
+
+        restart();
+        QStringList ids = c->getSavedWorkbooks();
+        ids.sort();
+        QCOMPARE(ids, (QStringList { "x.lock", "y", "y.lock" }));
+        QCOMPARE(c->loadSavedWorkbook("x.lock")->m_title, QString("Kept"));
+        QCOMPARE(c->loadSavedWorkbook("y.lock")->m_title, QString("Aside"));
+        QVERIFY(!entryAt(aside));
+        QVERIFY(!entryAt(oldLockOf("gone")));
+        QVERIFY(QFileInfo::exists(saved + "/.z.lock-ffeeddccbbaa99887766554433221100/note.txt"));
+        for (const QString &id : QStringList { "x.lock", "y", "y.lock" })
+            QVERIFY2(m_manager->m_pSavedList->containsId(id), qPrintable(id));
     }
 
     void duplicate()
@@ -962,27 +1042,39 @@ private slots:
         QVERIFY(m_manager->m_pSavedList->containsId("w1"));
     }
 
+    // A file already in the download folder is kept; an id may begin with a dot.
+    void copyToDownload_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("plain id") << "s1";
+        QTest::newRow("hidden id") << ".s1";
+    }
     void copyToDownload()
     {
-        const QString store = c->m_workbooksFolder + "/s1";
+        QFETCH(QString, id);
+        const QString store = c->m_workbooksFolder + "/" + id;
         QVERIFY(writeFile(store + "/s.json", "{\"name\": \"Forces\"}"));
         QVERIFY(writeFile(store + "/icon.png", "png"));
         QVERIFY(makeZip(store + "/data.file", { zipFile("workbook.json", "[{}]"), zipFile("doc.pdf", "pdf") }));
-        QVERIFY(writeFile(c->m_downloadFolder + "/s1/icon.png", "already"));
-        c->copyToDownload("s1");
-        const QString download = c->m_downloadFolder + "/s1";
+        QVERIFY(writeFile(c->m_downloadFolder + "/" + id + "/icon.png", "already"));
+        QVERIFY(c->copyToDownload(id));
+        const QString download = c->m_downloadFolder + "/" + id;
         QCOMPARE(treeOf(download),
             (QStringList { "data.file", "doc.pdf", "icon.png", "index.json", "s.json", "workbook.json" }));
         QCOMPARE(readFile(download + "/icon.png"), QByteArray("already"));
         QCOMPARE(readObject(download + "/index.json").value("json_file").toString(),
             QFileInfo(download).canonicalFilePath() + "/workbook.json");
         // The downloaded record loads from its folder.
-        QCOMPARE(c->loadDownlaodedWorkbook("s1"), nullptr);
-        QVERIFY(m_manager->m_pDownloadsList->containsId("s1"));
+        QCOMPARE(c->loadDownlaodedWorkbook(id), nullptr);
+        QVERIFY(m_manager->m_pDownloadsList->containsId(id));
         CWorkbook *r = m_manager->m_pDownloadsList->m_list.last();
         QCOMPARE(r->m_title, QString("Forces"));
         QCOMPARE(r->m_localFolder, download);
         QCOMPARE(c->workbookIconPath(r), download + "/icon.png");
+        // And is listed at the next start.
+        m_manager->loadDownloadedWorkbooks();
+        QCOMPARE(m_manager->m_pDownloadsList->m_list.size(), 1);
+        QCOMPARE(m_manager->m_pDownloadsList->m_list.first()->m_id, id);
     }
 
     void userSetupColumn()

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "fakeworkbooksserver.h"
+#include "filesizelimit.h"
 #include "partialentries.h"
 #include "scriptedprompt.h"
 #include "workbooks/workbooksapi.h"
@@ -517,6 +518,9 @@ private slots:
                                                        << "book.zip" << QString();
         QTest::newRow("empty folder, whole workbook") << "empty folder"
                                                       << "book.zip" << QString();
+        // What the folder holds is kept aside.
+        QTest::newRow("folder with a file, whole workbook") << "full folder"
+                                                            << "book.zip" << QString();
     }
     void storeDownloadOverWhatHoldsThePartialName()
     {
@@ -537,6 +541,7 @@ private slots:
         QVERIFY(!entryAt(outside.filePath("gone")));
         QVERIFY(outsideIntact(outside.path()));
         QVERIFY(!entryAt(data + ".part"));
+        QCOMPARE(keptAside(data + ".part"), kind == "full folder" ? QStringList { "0/left" } : QStringList());
         if (cause.isEmpty()) {
             QVERIFY(QFileInfo::exists(c->m_downloadFolder + "/b1/index.json"));
             QTest::qWait(50);
@@ -549,12 +554,13 @@ private slots:
 
     // The start's sweep removes what a stopped transfer left under a partial name, whatever it
     // is, and never through a link: what lies outside stays as it was, and a file of a workbook
-    // that only ends in ".part" stays too.
+    // that only ends in ".part" stays too. A folder with something in it frees the name too: it
+    // is moved aside, what it holds kept.
     void sweepRemovesPartialEntries_data() { addPartialEntryRows(); }
     void sweepRemovesPartialEntries()
     {
         QFETCH(QString, kind);
-        QFETCH(bool, gone);
+        const bool kept = kind == "full folder";
         QTemporaryDir outside;
         const QStringList entries { c->m_workbooksFolder + "/s1/icon.png.part",
             c->m_savedFolder + "/w1/data.file.part" };
@@ -562,11 +568,20 @@ private slots:
             QVERIFY(makePartialEntry(entry, kind, outside.path()));
         const QString asset = c->m_downloadFolder + "/s1/assets/notes.part";
         QVERIFY(writeFile(asset, "a workbook's own"));
+        // A saved workbook, and a save's lock, named by an id that is a partial name.
+        const QString named = c->m_savedFolder + "/data.file.part/saveWorkbook.j";
+        QVERIFY(writeFile(named, "{\"workbook_id\": \"data.file.part\"}"));
+        const QString lock = c->m_savedFolder + ".locks/icon.png.part";
+        QVERIFY(writeFile(lock, "4242\nquvarin\nlab-pc-07\n"));
         CWorkbooksDownloader::removeStaleParts(configFolder());
-        for (const QString &entry : entries)
-            QVERIFY2(entryAt(entry) != gone, qPrintable(entry));
+        for (const QString &entry : entries) {
+            QVERIFY2(!entryAt(entry), qPrintable(entry));
+            QCOMPARE(keptAside(entry), kept ? QStringList { "0/left" } : QStringList());
+        }
         QVERIFY(outsideIntact(outside.path()));
         QCOMPARE(readFile(asset), QByteArray("a workbook's own"));
+        QVERIFY(QFileInfo(named).isFile());
+        QVERIFY(QFileInfo(lock).isFile());
     }
 
     // A disk that refuses the bytes: the file goes, the failure is reported and the place is
@@ -664,6 +679,49 @@ private slots:
         QVERIFY(!m_manager->workbookIsInDownloads("b1"));
         QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/b1"));
         QVERIFY(!QFileInfo::exists(data));
+    }
+
+    // The disk fills while a downloaded workbook is put in place: while its package is
+    // extracted, while its folder is copied into the download folder, or with its data file
+    // already in the store. The box tells a file that could not be written, with the system's
+    // reason, never a file that is no workbook, and the workbook is not left looking downloaded.
+    void fullDiskIsToldAsSuch_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("extracting the package") << "extract";
+        QTest::newRow("copying into the download folder") << "copy";
+        QTest::newRow("data file already in the store") << "stored";
+    }
+    void fullDiskIsToldAsSuch()
+    {
+        QFETCH(QString, where);
+        // Files may not grow past 64 KiB: the package's setup file extracts to more than that.
+        const QString padding(where == "copy" ? 0 : 200 * 1024, QLatin1Char(' '));
+        const QString zipPath = QDir(configFolder()).filePath("book.zip");
+        QVERIFY(makeZip(zipPath, { zipFile("workbook.json", "[{\"view_types\": 1}]" + padding) }));
+        QVERIFY(QFileInfo(zipPath).size() < 16 * 1024);
+        CWorkbook *w = storeRecord("b1");
+        const QString store = c->m_workbooksFolder + "/b1";
+        if (where == "copy")
+            QVERIFY(writeFile(store + "/notes.txt", QByteArray(100 * 1024, 'n')));
+        if (where == "stored") {
+            QVERIFY(QFile::copy(zipPath, store + "/data.file"));
+        } else {
+            m_server.serveFile("book.zip", readFile(zipPath));
+            w->m_dataFile = plain("book.zip");
+        }
+        m_manager->m_pStoreList->addWorkbook(w);
+        {
+            FileSizeLimit disk(64 * 1024);
+            QVERIFY(disk.isActive());
+            m_manager->downloadStoreWorkbook("b1");
+            QTRY_VERIFY_WITH_TIMEOUT(d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty(), 20000);
+            QTRY_COMPARE(m_prompt->texts(),
+                QStringList {
+                    "The workbook could not be downloaded\nThe file could not be written.\nFile too large" });
+        }
+        QVERIFY(!m_manager->workbookIsInDownloads("b1"));
+        QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/b1"));
     }
 
     // The box of a failed data file waits until the transfer's slot has returned: while it is

@@ -223,8 +223,11 @@ private slots:
         const QString logBefore = logText();
         WorkbookZipStatus status = WorkbookZipStatus::Extracted;
         const WorkbookZipLimits unlimited { WorkbookZipLimits().maxEntries, std::numeric_limits<qint64>::max() };
-        QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status, {}, unlimited), QStringList());
-        QCOMPARE(status, WorkbookZipStatus::Refused);
+        QString failure;
+        QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status, {}, unlimited, {}, &failure), QStringList());
+        // The disk's refusal, not the archive's fault.
+        QCOMPARE(status, WorkbookZipStatus::Unwritten);
+        QCOMPARE(failure, QStringLiteral("No space left on device"));
         QVERIFY(logText().mid(logBefore.size()).contains(QStringLiteral("not enough free disk space")));
         QCOMPARE(treeOf(m_target), QStringList { "kept.txt" });
         QCOMPARE(outside(), QStringList());
@@ -245,14 +248,31 @@ private slots:
     }
 
     // A kill during an earlier extraction left its staging folder beside the target.
+    // A folder beside the target with a staging folder's name goes only when it holds what a
+    // staging folder holds: another workbook's folder may be named so.
+    void staleStagingIsRemoved_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("killed while staging") << QStringList { "in/half.bin", "old/0" } << true;
+        QTest::newRow("another workbook's folder") << QStringList { "saveWorkbook.j", "assets/v.mp4" } << false;
+    }
     void staleStagingIsRemoved()
     {
-        QVERIFY(writeFile(m_dir->filePath(".target-unzip-Ab12Cd/half.bin"), "half"));
+        QFETCH(QStringList, files);
+        QFETCH(bool, removed);
+        const QString stale = m_dir->filePath(".target-unzip-Ab12Cd");
+        for (const QString &file : qAsConst(files))
+            QVERIFY(writeFile(stale + "/" + file, "half"));
         QVERIFY(makeZip(m_archive, { zipFile("a.txt", "a") }));
         WorkbookZipStatus status = WorkbookZipStatus::Refused;
         QCOMPARE(extractWorkbookArchive(m_archive, m_target, &status), QStringList { m_target + "/a.txt" });
         QCOMPARE(status, WorkbookZipStatus::Extracted);
-        QCOMPARE(treeOf(m_dir->path()).filter(QStringLiteral("unzip")), QStringList());
+        QStringList left = QDir(m_dir->path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left.filter(QStringLiteral("unzip")),
+            removed ? QStringList() : QStringList { ".target-unzip-Ab12Cd" });
+        if (!removed)
+            QCOMPARE(treeOf(stale), (QStringList { "assets", "assets/v.mp4", "saveWorkbook.j" }));
     }
 
     // Corpus replay for the archive reader: damaged inputs give an empty list and no files.

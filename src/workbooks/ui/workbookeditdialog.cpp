@@ -377,11 +377,8 @@ int CWorkbookEditDialog::chosenRateCode() const
         : 0;
 }
 
-void CWorkbookEditDialog::on_saveButton_clicked()
+void CWorkbookEditDialog::writeForm(CWorkbook *record) const
 {
-    if (!m_pManager)
-        return;
-    CWorkbook *record = m_pWorkbook ? m_pWorkbook : m_pManager->newWorkbook();
     record->m_id = m_workbookId;
     record->m_title = ui->titleEdit->text();
     record->m_description = ui->descEdit->toPlainText();
@@ -404,18 +401,9 @@ void CWorkbookEditDialog::on_saveButton_clicked()
         ui->minutesSpinBox->value(), ui->secondsSpinBox->value());
     record->m_samplingType = ui->experimentTypeComboBox->currentIndex();
 
-    if (m_iconPath.isEmpty()) {
-        critical(tr("An icon must be selected for the workbookb before saving."));
-        return;
-    }
-    if (record->m_title.isEmpty()) {
-        critical(tr("A title must be given before saving."));
-        return;
-    }
-
     record->m_sensors.clear();
     record->m_measurements.clear();
-    for (int row = 0; m_pSensorsModel && row < m_pSensorsModel->rowCount(); ++row) {
+    for (int row = 0; m_pSensorsModel && m_pManager && row < m_pSensorsModel->rowCount(); ++row) {
         CWorkbookSensorWidget *widget = sensorRow(row);
         if (!widget || !widget->isChecked())
             continue;
@@ -437,13 +425,36 @@ void CWorkbookEditDialog::on_saveButton_clicked()
             if (model->item(row)->data(Qt::CheckStateRole).toInt() == Qt::Checked)
                 record->m_gradeLevels.append(row);
     record->m_saved = true;
+}
 
-    if (!m_pManager->m_pCache || !m_pManager->m_pCache->saveWorkbook(record)) {
+void CWorkbookEditDialog::on_saveButton_clicked()
+{
+    if (!m_pManager)
+        return;
+    // The edits are saved from a copy: the record the browser shows takes them only once the
+    // store holds them, so a refused save leaves it as it is stored.
+    CWorkbook edited(nullptr);
+    if (m_pWorkbook)
+        m_pWorkbook->copyWorkbook(&edited);
+    writeForm(&edited);
+    if (m_iconPath.isEmpty()) {
+        critical(tr("An icon must be selected for the workbookb before saving."));
+        return;
+    }
+    if (edited.m_title.isEmpty()) {
+        critical(tr("A title must be given before saving."));
+        return;
+    }
+    if (!m_pManager->m_pCache || !m_pManager->m_pCache->saveWorkbook(&edited)) {
         // Another save of it holds the workbook: the second line says where.
         critical(withCause(tr("Error while saving workbook."),
             m_pManager->m_pCache ? m_pManager->m_pCache->busyText() : QString()));
         return;
     }
+    CWorkbook *record = m_pWorkbook ? m_pWorkbook : m_pManager->newWorkbook();
+    writeForm(record);
+    // A new workbook's id is the one the store gave it.
+    record->m_id = edited.m_id;
     m_needsSave = false;
     ui->saveButton->setEnabled(false);
     m_workbookId = record->m_id;

@@ -153,6 +153,8 @@ private:
     // Samples of a duration before any narrowing; 0 for rate code 0.
     static double samplesOf(int rateCode, int hours, int minutes, int seconds);
     int chosenRateCode() const;
+    // Puts what the form holds into the record, marked as a workbook of the user's own.
+    void writeForm(CWorkbook *record) const;
     QString chooseImage();
     void addVideoRow(const QUrl &url, const QString &title);
     void viewClicked(class QCheckBox *box);
