@@ -356,10 +356,10 @@ private slots:
             QVERIFY(disk.isActive());
             c->copyOldDownaloadFolder();
         }
-        QVERIFY(logText().contains("copyOldDownaloadFolder not moved " + old + " File too large"));
-        QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/m1"));
         for (auto file = files.cbegin(); file != files.cend(); ++file)
             QCOMPARE(readFile(old + "/" + file.key()), file.value());
+        QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/m1"));
+        QVERIFY(logText().contains("copyOldDownaloadFolder not moved " + old + " File too large"));
 
         c->copyOldDownaloadFolder();
         QCOMPARE(treeOf(c->m_downloadFolder + "/m1"), QStringList(files.keys()));
