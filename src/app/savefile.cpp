@@ -74,15 +74,9 @@ void CSaveFile::confirmOnDisk()
     const int fd = handle();
     if (fd < 0)
         return;
-    if (::fsync(fd) != 0) {
-        noteFailure(errno);
-        return;
-    }
-    // Every close(2) of the file runs the file system's flush, which is where a network file
-    // system reports what it could not store; closing a duplicate leaves the file to QSaveFile.
-    const int duplicate = ::dup(fd);
-    if (duplicate < 0 || ::close(duplicate) != 0)
-        noteFailure(errno);
+    // Closing a duplicate leaves the file to QSaveFile.
+    if (const int error = syncToDisk(fd))
+        noteFailure(error);
 }
 
 void CSaveFile::noteFailure(int systemError)
@@ -188,6 +182,16 @@ bool copyFileChecked(const QString &source, const QString &destination, QString 
     if (!out.commit())
         return fail(out.failureText());
     return true;
+}
+
+int syncToDisk(int fd)
+{
+    if (::fsync(fd) != 0)
+        return errno;
+    const int duplicate = ::dup(fd);
+    if (duplicate < 0 || ::close(duplicate) != 0)
+        return errno;
+    return 0;
 }
 
 void removeIniScratchFolders(const QString &path)

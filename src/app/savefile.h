@@ -48,6 +48,12 @@ bool saveIniFile(
 // leaves no copy, with the reason in *failure.
 bool copyFileChecked(const QString &source, const QString &destination, QString *failure = nullptr);
 
+// Asks the disk to confirm an open file's data: fsync(2), then a close(2) of a duplicate of the
+// descriptor, as every close runs the file system's flush, which is where a network file system
+// reports what it could not store. 0 once confirmed, else the system error. The descriptor stays
+// open.
+int syncToDisk(int fd);
+
 // Removes what saveIniFile(path) leaves beside the file when the program is ended during a save:
 // its scratch folders, known by their exact name, which hold a full copy of the file. Links with
 // such a name are left alone, and links inside are removed without being followed.

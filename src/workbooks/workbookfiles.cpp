@@ -1,5 +1,7 @@
 #include "workbooks/workbookfiles.h"
 
+#include "app/savefile.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -13,6 +15,23 @@ bool writeWhole(QFileDevice &out, const char *data, qint64 size)
         size -= written;
     }
     return true;
+}
+
+bool closeConfirmed(QFileDevice &file, QString *failure)
+{
+    QString why;
+    const int fd = file.handle();
+    if (!file.flush() || fd < 0)
+        why = file.errorString();
+    else if (const int error = syncToDisk(fd))
+        why = qt_error_string(error);
+    file.close();
+    // The close's own result, which a network file system may still refuse.
+    if (why.isEmpty() && file.error() != QFileDevice::NoError)
+        why = file.errorString();
+    if (!why.isEmpty() && failure)
+        *failure = why;
+    return why.isEmpty();
 }
 
 bool copyWhole(const QString &from, const QString &to, QString *failure)
@@ -29,16 +48,20 @@ bool copyWhole(const QString &from, const QString &to, QString *failure)
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return fail(out.errorString());
     QByteArray block(64 * 1024, Qt::Uninitialized);
+    QString why;
     for (;;) {
         const qint64 read = in.read(block.data(), block.size());
-        if (read == 0)
-            return true;
-        const bool written = read > 0 && writeWhole(out, block.constData(), read);
-        if (!written) {
-            const QString why = read < 0 ? in.errorString() : out.errorString();
+        if (read == 0) {
+            if (closeConfirmed(out, &why))
+                return true;
+            break;
+        }
+        if (read < 0 || !writeWhole(out, block.constData(), read)) {
+            why = read < 0 ? in.errorString() : out.errorString();
             out.close();
-            out.remove();
-            return fail(why);
+            break;
         }
     }
+    out.remove();
+    return fail(why);
 }

@@ -11,6 +11,13 @@ class QFileDevice;
 // errorString() then says why.
 bool writeWhole(QFileDevice &out, const char *data, qint64 size);
 
-// Copies a file to a new one at the destination, every byte checked; an existing destination
-// is not replaced. False with *failure saying why, and no copy left.
+// Closes a file written for the store once the disk has confirmed its data (flushed, synced and
+// closed, each checked), so that a rename or a copy puts only whole files in place: a pulled
+// stick or a network folder that reports a full disk or quota only at the sync or the close
+// would otherwise leave a file cut or empty under its name. False with *failure saying why;
+// the file is closed either way.
+bool closeConfirmed(QFileDevice &file, QString *failure = nullptr);
+
+// Copies a file to a new one at the destination, every byte checked and confirmed by the disk;
+// an existing destination is not replaced. False with *failure saying why, and no copy left.
 bool copyWhole(const QString &from, const QString &to, QString *failure = nullptr);

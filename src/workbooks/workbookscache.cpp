@@ -1,5 +1,6 @@
 #include "workbooks/workbookscache.h"
 
+#include "app/failurecause.h"
 #include "app/logfile.h"
 #include "app/partialfiles.h"
 #include "app/paths.h"
@@ -11,7 +12,6 @@
 #include "workbooks/workbookzip.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -172,27 +172,35 @@ bool replaceFile(const QString &from, const QString &to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// Copies a file into a staging folder under its own name, checked to the last byte. A name
-// already staged is kept: two of the record's files of one name share it, as they always did.
-QString stageFile(const QString &folder, const QString &file)
+// Copies a file into a staging folder under its own name, checked to the last byte and
+// confirmed by the disk. A name already staged is kept: two of the record's files of one name
+// share it, as they always did. Empty when the copy failed, *failure saying why.
+QString stageFile(const QString &folder, const QString &file, QString *failure)
 {
     const QString destination = join(folder, fileNameOf(file));
     if (QFileInfo::exists(destination))
         return destination;
-    if (!QFile::copy(file, destination) || QFileInfo(destination).size() != QFileInfo(file).size()) {
-        QFile::remove(destination);
-        return {};
-    }
-    return destination;
+    return copyWhole(file, destination, failure) ? destination : QString();
 }
 
-bool moveFilesInto(const QString &from, const QString &to, const QString &except = QString())
+// Notes the first reason a step gave.
+void noteFailure(QString *failure, const QString &why)
+{
+    if (failure && failure->isEmpty())
+        *failure = why;
+}
+
+bool moveFilesInto(const QString &from, const QString &to, const QString &except, QString *failure)
 {
     bool moved = true;
     const QStringList names = listing(from, QDir::Files | QDir::Hidden);
     for (const QString &name : names) {
-        if (name != except && plainFile(join(from, name)))
-            moved = replaceFile(join(from, name), join(to, name)) && moved;
+        if (name == except || !plainFile(join(from, name)))
+            continue;
+        if (!replaceFile(join(from, name), join(to, name))) {
+            noteFailure(failure, qt_error_string(errno));
+            moved = false;
+        }
     }
     return moved;
 }
@@ -238,8 +246,8 @@ bool readJournal(const QString &folder, QJsonObject *saved)
 // Brings a complete staging folder in: its files by rename, then its side file, then the old
 // files it no longer names go. Until the side file is in place the old one names old files that
 // are all still there, so a kill at any step loses no document. Folders that are not real
-// folders of the store stop it before anything moved.
-bool finishStagedSave(const QString &folder, const QJsonObject &saved)
+// folders of the store stop it before anything moved; *failure says why a rename failed.
+bool finishStagedSave(const QString &folder, const QJsonObject &saved, QString *failure = nullptr)
 {
     const QString staging = join(folder, StagingName);
     const QString assets = join(folder, AssetsName);
@@ -247,9 +255,13 @@ bool finishStagedSave(const QString &folder, const QJsonObject &saved)
     if (!realFolder(folder) || !realFolder(staging) || !(realFolder(stagedAssets) || nothingAt(stagedAssets))
         || !(realFolder(assets) || (nothingAt(assets) && QDir().mkdir(assets))))
         return false;
-    if (!moveFilesInto(staging, folder, SavedFileName) || !moveFilesInto(stagedAssets, assets)
-        || !replaceFile(join(staging, SavedFileName), join(folder, SavedFileName)))
+    if (!moveFilesInto(staging, folder, SavedFileName, failure)
+        || !moveFilesInto(stagedAssets, assets, QString(), failure))
         return false;
+    if (!replaceFile(join(staging, SavedFileName), join(folder, SavedFileName))) {
+        noteFailure(failure, qt_error_string(errno));
+        return false;
+    }
     removeUnnamedFiles(folder, saved);
     return true;
 }
@@ -772,44 +784,57 @@ void CWorkbooksCache::copyOldDownaloadFolder()
         return;
     const QStringList ids = listing(QDir::cleanPath(join(m_workbooksFolder, m_downloadFolderName)), QDir::Dirs);
     for (const QString &id : ids) {
+        const QString source = under(m_workbooksFolder, id);
         const QString destination = under(m_downloadFolder, id);
         if (destination.isEmpty() || QFileInfo::exists(destination))
             continue;
-        QDir().mkpath(destination);
-        copyFolderContent(under(m_workbooksFolder, id), destination);
-
-        const QString indexPath = join(destination, QStringLiteral("index.json"));
+        // All or nothing: a workbook not moved whole keeps its files where they were, and the
+        // new folder goes, so that the next opening of the workbooks tries again.
+        const auto notMoved = [&](const QString &why) {
+            removeInsideRoot(destination);
+            log_file(QStringLiteral("copyOldDownaloadFolder not moved ") + source + QLatin1Char(' ') + why);
+        };
+        if (!QDir().mkpath(destination)) {
+            notMoved(qt_error_string(errno));
+            continue;
+        }
+        // The index comes first, naming the files where they are going; the copy of the folder's
+        // files then keeps it.
+        const QString indexPath = join(source, QStringLiteral("index.json"));
         QFile in(indexPath);
-        if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QString text = QString::fromUtf8(in.readAll());
+            in.close();
+            text.replace(QLatin1String("workbooks"), QLatin1String("download"));
+            CSaveFile out(join(destination, QStringLiteral("index.json")));
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
+                notMoved(out.errorString());
+                continue;
+            }
+            out.write(text.toUtf8());
+            if (!out.commit()) {
+                notMoved(out.failureText());
+                continue;
+            }
+        } else {
             log_file(QStringLiteral("copyOldDownaloadFolder err1") + indexPath);
-            continue;
         }
-        QString text = QString::fromUtf8(in.readAll());
-        in.close();
-        text.replace(QLatin1String("workbooks"), QLatin1String("download"));
-        CSaveFile out(indexPath);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            qWarning() << "Cannot open file for writing:" << out.errorString();
-            continue;
-        }
-        out.write(text.toUtf8());
-        // The copied index stays as it was when the rewrite does not reach the disk whole.
-        if (!out.commit())
-            log_file(QStringLiteral("copyOldDownaloadFolder err2 ") + indexPath + QLatin1Char(' ')
-                + out.failureText());
+        QString failure;
+        if (!copyFolderContent(source, destination, &failure))
+            notMoved(failure);
     }
 }
 
 // --- file utilities --------------------------------------------------------------------------
 
-QString CWorkbooksCache::copyFileToLocal(const QString &folder, const QString &file)
+QString CWorkbooksCache::copyFileToLocal(const QString &folder, const QString &file, QString *failure)
 {
     if (folder == file)
         return file;
     const QString destination = join(QDir::cleanPath(folder), fileNameOf(file));
     if (QFileInfo::exists(destination))
         return destination;
-    return QFile::copy(file, destination) ? destination : QString();
+    return copyWhole(file, destination, failure) ? destination : QString();
 }
 
 bool CWorkbooksCache::copyPath(const QString &source, const QString &destination, QString *writeFailure)
@@ -843,14 +868,26 @@ bool CWorkbooksCache::copyPath(const QString &source, const QString &destination
     return result;
 }
 
-void CWorkbooksCache::copyFolderContent(const QString &source, const QString &destination)
+bool CWorkbooksCache::copyFolderContent(const QString &source, const QString &destination, QString *failure)
 {
     const QStringList files = listing(source, QDir::Files);
+    QStringList made;
     for (const QString &name : files) {
-        // A file whose copy failed stays where it is, so nothing is lost.
-        if (!copyFileToLocal(destination, join(source, name)).isEmpty())
-            QFile::remove(join(source, name));
+        const bool there = QFileInfo::exists(join(destination, name));
+        QString why;
+        if (copyFileToLocal(destination, join(source, name), &why).isEmpty()) {
+            // Nothing is moved unless all is: the copies made go, every source stays.
+            for (const QString &copy : qAsConst(made))
+                QFile::remove(copy);
+            noteFailure(failure, why);
+            return false;
+        }
+        if (!there)
+            made << join(destination, name);
     }
+    for (const QString &name : files)
+        QFile::remove(join(source, name));
+    return true;
 }
 
 void CWorkbooksCache::deleteFilesByExtension(const QString &folder, const QString &extension)
@@ -1127,7 +1164,7 @@ QJsonObject CWorkbooksCache::savedHeader(CWorkbook *w) const
 
 bool CWorkbooksCache::saveWorkbook(CWorkbook *w)
 {
-    m_busyText.clear();
+    m_failureText.clear();
     if (!w || m_savedFolder.isEmpty() || !QDir().mkpath(m_savedFolder))
         return false;
     if (w->m_id.isEmpty())
@@ -1147,7 +1184,7 @@ bool CWorkbooksCache::saveLocked(CWorkbook *w, const QString &folder)
     QString host;
     const auto lock = SavedFolderLock::take(folder, &busy, &host);
     if (busy)
-        m_busyText = host.isEmpty()
+        m_failureText = host.isEmpty()
             ? tr("This workbook is being saved elsewhere. Try again once that save has finished.")
             : tr(
                 "This workbook is being saved on the computer \"%1\". Try again once that save has finished.")
@@ -1167,10 +1204,11 @@ bool CWorkbooksCache::saveLocked(CWorkbook *w, const QString &folder)
     // disk) fails the save before anything in the folder changed. A file that is gone is left
     // out, and an empty path copies nothing.
     bool staged = true;
+    QString writeFailure;
     const auto stage = [&](const QString &file, const QString &into) -> QString {
         if (!staged || file.isEmpty() || !QFileInfo::exists(file) || QFileInfo(file).isDir())
             return {};
-        const QString copied = stageFile(into, file);
+        const QString copied = stageFile(into, file, &writeFailure);
         staged = !copied.isEmpty();
         return copied;
     };
@@ -1207,9 +1245,11 @@ bool CWorkbooksCache::saveLocked(CWorkbook *w, const QString &folder)
 
     // The side file in the staging folder marks it complete: from here on a kill is finished at
     // the next start.
-    bool written = staged && writeJson(join(staging, SavedFileName), QJsonDocument(saved));
-    written = written && finishStagedSave(folder, saved);
+    bool written = staged && writeJson(join(staging, SavedFileName), QJsonDocument(saved), &writeFailure);
+    written = written && finishStagedSave(folder, saved, &writeFailure);
     QDir(staging).removeRecursively();
+    if (!written && !writeFailure.isEmpty())
+        m_failureText = withCause(tr("The file could not be written."), writeFailure);
     return written;
 }
 

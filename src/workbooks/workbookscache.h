@@ -56,15 +56,21 @@ public:
     // run where the store's folders are derived, before anything of them is read.
     void recoverInterruptedSaves();
     QStringList getDownloadedWorkbooks();
-    // Moves workbooks of the older download layout into the download folder.
+    // Moves workbooks of the older download layout into the download folder. A workbook whose
+    // files the disk did not all take keeps them where they were, to be moved at the next call.
     void copyOldDownaloadFolder();
 
     // File utilities.
-    QString copyFileToLocal(const QString &folder, const QString &file);
+    // The file's copy in the folder under its own name, confirmed by the disk; a file already
+    // there is kept. Empty when it could not be copied, *failure saying why.
+    QString copyFileToLocal(const QString &folder, const QString &file, QString *failure = nullptr);
     // False when something was not copied. A file already at its destination is kept; a file or
     // folder the disk refused sets *writeFailure (the first, in the system's words).
     bool copyPath(const QString &source, const QString &destination, QString *writeFailure = nullptr);
-    void copyFolderContent(const QString &source, const QString &destination);
+    // Moves a folder's files (not its subfolders) into another, all or none: the sources go once
+    // every one has its copy there (a file already there is kept). False with *failure saying
+    // why, the copies made removed and every source left.
+    bool copyFolderContent(const QString &source, const QString &destination, QString *failure = nullptr);
     void deleteFilesByExtension(const QString &folder, const QString &extension);
     void clearRedundantFiles(const QString &folder, const QString &keepText, const QStringList &keepList);
 
@@ -81,9 +87,10 @@ public:
 
     // Store operations.
     bool saveWorkbook(CWorkbook *workbook);
-    // Why the last save failed when another save of the workbook, in another window or on
-    // another computer sharing the store, held it; empty otherwise.
-    QString busyText() const { return m_busyText; }
+    // Why the last save failed: another save of the workbook, in another window or on another
+    // computer sharing the store, held it, or the disk refused a file ("The file could not be
+    // written." and the system's words). Empty when it cannot say.
+    QString failureText() const { return m_failureText; }
     CWorkbook *duplicateSavedWorkbook(CWorkbook *source);
     CWorkbook *loadSavedWorkbook(const QString &id);
     void loadGivenSavedWorkbook(CWorkbook *workbook);
@@ -128,5 +135,5 @@ private:
     bool saveLocked(CWorkbook *workbook, const QString &folder);
 
     QString m_root;
-    QString m_busyText;
+    QString m_failureText;
 };

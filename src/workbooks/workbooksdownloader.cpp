@@ -256,23 +256,24 @@ void CWorkbookFileDownloader::httpFinished()
         if (!reply && error == QNetworkReply::NoError)
             error = QNetworkReply::UnknownNetworkError;
         if (m_pFile) {
-            const bool written = m_pFile->flush();
-            m_pFile->close();
-            if (error == QNetworkReply::NoError && (!written || m_pFile->error() != QFileDevice::NoError)) {
+            const auto refused = [&](const QString &what, const QString &reason) {
                 error = QNetworkReply::ContentAccessDenied;
-                why = QStringLiteral("the file could not be written: ") + m_pFile->errorString();
-                cause = withCause(tr("The file could not be written."), m_pFile->errorString());
-            }
+                why = what + reason;
+                cause = withCause(tr("The file could not be written."), reason);
+            };
+            // Put in place only once the disk has confirmed every byte: a pulled stick or a full
+            // network folder may refuse them only at the sync or the close.
+            QString reason;
+            if (error != QNetworkReply::NoError)
+                m_pFile->close();
+            else if (!closeConfirmed(*m_pFile, &reason))
+                refused(QStringLiteral("the file could not be written: "), reason);
             // rename(2) puts the whole file in place in one step.
             if (error == QNetworkReply::NoError
                 && std::rename(
                        QFile::encodeName(m_partPath).constData(), QFile::encodeName(m_path).constData())
-                    != 0) {
-                const QString reason = qt_error_string(errno);
-                error = QNetworkReply::ContentAccessDenied;
-                why = QStringLiteral("the file could not be renamed: ") + reason;
-                cause = withCause(tr("The file could not be written."), reason);
-            }
+                    != 0)
+                refused(QStringLiteral("the file could not be renamed: "), qt_error_string(errno));
         }
         if (error != QNetworkReply::NoError) {
             if (m_pFile)
@@ -548,13 +549,14 @@ bool CWorkbooksDownloader::placeDownload(const QString &id, CWorkbook *workbook)
         return placed;
     // A file that came whole but is no workbook package gives no index; a disk that refused
     // the package's files is no fault of the file.
-    dataFileFailed(workbook,
-        writeFailure.isEmpty() ? tr("The downloaded file is not a workbook.")
-                               : withCause(tr("The file could not be written."), writeFailure));
+    if (writeFailure.isEmpty())
+        dataFileFailed(workbook, tr("The downloaded file is not a workbook."));
+    else
+        dataFileFailed(workbook, withCause(tr("The file could not be written."), writeFailure), true);
     return false;
 }
 
-void CWorkbooksDownloader::dataFileFailed(CWorkbook *workbook, const QString &cause)
+void CWorkbooksDownloader::dataFileFailed(CWorkbook *workbook, const QString &cause, bool keepDataFile)
 {
     CWorkbooksManager *manager = m_pManager;
     // Only a workbook the user asked for is in the downloads list; the others are fetched
@@ -563,7 +565,7 @@ void CWorkbooksDownloader::dataFileFailed(CWorkbook *workbook, const QString &ca
         return;
     const QString id = workbook->m_id;
     workbook->m_localFolder.clear();
-    if (manager->m_pCache) {
+    if (manager->m_pCache && !keepDataFile) {
         // What came is no package: it must not be taken for one next time.
         const QString dataFile = manager->m_pCache->workbookDataFilePath(workbook);
         if (!dataFile.isEmpty())

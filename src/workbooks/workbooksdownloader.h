@@ -145,8 +145,10 @@ private:
     void startOne(QList<CWorkbook *> &queue, QList<CWorkbookFileDownloader *> &active, int cap,
         const TransferLimits &limits, QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
         void (CWorkbooksDownloader::*done)(QString, QNetworkReply::NetworkError));
-    // A workbook the user asked for that did not arrive is not left looking downloaded.
-    void dataFileFailed(CWorkbook *workbook, const QString &cause);
+    // A workbook the user asked for that did not arrive is not left looking downloaded. Its data
+    // file goes, unless it came whole and only the disk refused what was made of it: then the
+    // next download puts it in place without fetching it again.
+    void dataFileFailed(CWorkbook *workbook, const QString &cause, bool keepDataFile = false);
     // A finished transfer starts the next queued workbook of its queue.
     void nextIcon();
     void nextThumbs();

@@ -320,10 +320,14 @@ bool Extraction::stage(QuaZip &zip, const QString &root)
             if (!writeWhole(out, buffer.constData(), n))
                 return unwritten(QStringLiteral("cannot write ") + entry.relative, out.errorString());
         }
-        out.close();
         source.close();
         if (source.getZipError() != UNZ_OK)
             return fail(QStringLiteral("corrupt entry ") + entry.relative);
+        // Moved in only once the disk has confirmed it: a pulled stick or a full network folder
+        // may refuse the bytes only at the sync or the close.
+        QString why;
+        if (!closeConfirmed(out, &why))
+            return unwritten(QStringLiteral("cannot write ") + entry.relative, why);
         if (m_progress)
             m_progress(entry.relative);
     }

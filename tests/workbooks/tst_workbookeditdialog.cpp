@@ -598,8 +598,9 @@ private slots:
             << "lock"
             << "Error while saving workbook.\nThis workbook is being saved on the computer \"lab-pc-07\". "
                "Try again once that save has finished.";
-        QTest::newRow("disk full") << "disk"
-                                   << "Error while saving workbook.";
+        QTest::newRow("disk full")
+            << "disk"
+            << "Error while saving workbook.\nThe file could not be written.\nFile too large";
     }
     void refusedSaveKeepsTheBrowsersRecord()
     {
@@ -693,7 +694,9 @@ private slots:
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 return 2;
             QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
-            return m_prompt->texts() == QStringList { "Error while saving workbook." } ? 0 : 1;
+            const QString told
+                = "Error while saving workbook.\nThe file could not be written.\nFile too large";
+            return m_prompt->texts() == QStringList { told } ? 0 : 1;
         });
         QCOMPARE(childOutcome(child), 0);
         QCOMPARE(readFile(folder + "/falling.pdf"), document);

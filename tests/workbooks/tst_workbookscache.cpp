@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "testmain.h"
 #include "workbookstorefixture.h"
 
@@ -331,12 +332,49 @@ private slots:
         QCOMPARE(readFile(m1 + "/index.json"), index);
     }
 
+    // The disk refuses one of an old-layout workbook's files (each may take 64 KiB; a limit holds
+    // for root too): nothing of it is moved, every file stays where it was, and the next run, with
+    // room again, moves it whole.
+    void migrationRefusedKeepsTheOldFolder_data()
+    {
+        QTest::addColumn<QString>("large");
+        QTest::newRow("its index") << "index.json";
+        QTest::newRow("its data file") << "data.file";
+    }
+    void migrationRefusedKeepsTheOldFolder()
+    {
+        QFETCH(QString, large);
+        const QString old = c->m_workbooksFolder + "/m1";
+        QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
+        QMap<QString, QByteArray> files { { "index.json", "{\"json_file\": \"workbooks/m1/workbook.json\"}" },
+            { "s.json", "{}" }, { "data.file", "zip" }, { "workbook.json", "[{}]" } };
+        files[large] += QByteArray(100 * 1024, ' ');
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            QVERIFY(writeFile(old + "/" + file.key(), file.value()));
+        {
+            FileSizeLimit disk(64 * 1024);
+            QVERIFY(disk.isActive());
+            c->copyOldDownaloadFolder();
+        }
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            QCOMPARE(readFile(old + "/" + file.key()), file.value());
+        QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/m1"));
+        QVERIFY(logText().contains("copyOldDownaloadFolder not moved " + old + " File too large"));
+
+        c->copyOldDownaloadFolder();
+        QCOMPARE(treeOf(c->m_downloadFolder + "/m1"), QStringList(files.keys()));
+        QCOMPARE(treeOf(old), QStringList());
+        files["index.json"].replace("workbooks", "download");
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            QCOMPARE(readFile(c->m_downloadFolder + "/m1/" + file.key()), file.value());
+    }
+
     void migrationLogsMissingIndex()
     {
         QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m3"));
         QVERIFY(writeFile(c->m_workbooksFolder + "/m3/s.json", "{}"));
         c->copyOldDownaloadFolder();
-        QVERIFY(logText().contains("copyOldDownaloadFolder err1" + c->m_downloadFolder + "/m3/index.json"));
+        QVERIFY(logText().contains("copyOldDownaloadFolder err1" + c->m_workbooksFolder + "/m3/index.json"));
         QVERIFY(QFileInfo::exists(c->m_downloadFolder + "/m3/s.json"));
     }
 };

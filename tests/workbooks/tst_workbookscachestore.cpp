@@ -1,4 +1,5 @@
 #include "childprocess.h"
+#include "failingsync.h"
 #include "filesizelimit.h"
 #include "lockholder.h"
 #include "partialentries.h"
@@ -429,6 +430,43 @@ private slots:
         QVERIFY(!QFileInfo::exists(c->m_savedFolder + "/w1/copy"));
     }
 
+    // A save whose video copy the disk takes but does not confirm when it is synced (a pulled
+    // stick, a network folder that reports a full disk only then) fails with the system's reason,
+    // and the workbook keeps the document and video of its last save.
+    void unconfirmedCopyFailsTheSave_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("stick pulled") << EIO << "Input/output error";
+        QTest::newRow("disk full") << ENOSPC << "No space left on device";
+    }
+    void unconfirmedCopyFailsTheSave()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        CWorkbook *w = record("w1");
+        w->m_dataFile = source("first/doc.pdf", "first document");
+        w->m_videos = { { source("first/clip.mp4", "first video"), "Clip" } };
+        QVERIFY(c->saveWorkbook(w));
+        const QString folder = c->m_savedFolder + "/w1";
+        const QStringList tree = treeOf(folder);
+        const QByteArray side = readFile(folder + "/saveWorkbook.j");
+
+        w->m_dataFile = source("second/doc.pdf", "second document");
+        w->m_videos = { { source("second/clip.mp4", "second video"), "Clip" } };
+        {
+            // Where the save stages the videos it copies.
+            FailingSync disk(QDir(folder).canonicalPath() + "/copy/assets", error);
+            QVERIFY(!c->saveWorkbook(w));
+            QVERIFY(disk.failures() > 0);
+        }
+        QCOMPARE(c->failureText(), "The file could not be written.\n" + reason);
+        QCOMPARE(treeOf(folder), tree);
+        QCOMPARE(readFile(folder + "/saveWorkbook.j"), side);
+        QCOMPARE(readFile(folder + "/doc.pdf"), QByteArray("first document"));
+        QCOMPARE(readFile(folder + "/assets/clip.mp4"), QByteArray("first video"));
+    }
+
     // A save killed while it copies the record's files: the side file still names a document
     // that is there, and the next start removes the half-filled staging folder.
     void saveKilledWhileStagingKeepsTheDocument()
@@ -681,7 +719,7 @@ private slots:
         const int logBefore = logText().size();
         QVERIFY(!second.saveWorkbook(&mine));
         QVERIFY(logText().mid(logBefore).contains("in use by another save"));
-        QCOMPARE(second.busyText(),
+        QCOMPARE(second.failureText(),
             "This workbook is being saved on the computer \"" + QSysInfo::machineHostName()
                 + "\". Try again once that save has finished.");
         QCOMPARE(namedDocument(folder), QByteArray("first document"));
@@ -728,7 +766,7 @@ private slots:
         CWorkbook *w = record("w1");
         w->m_dataFile = source("doc.pdf", "saved now");
         QVERIFY(c->saveWorkbook(w));
-        QCOMPARE(c->busyText(), QString());
+        QCOMPARE(c->failureText(), QString());
         QCOMPARE(namedDocument(folder), QByteArray("saved now"));
         QVERIFY(!entryAt(lockFile));
     }
@@ -766,14 +804,14 @@ private slots:
         auto stopChild = qScopeGuard([child] { killChild(child); });
         w->m_dataFile = source("other.pdf", "second");
         QVERIFY(!c->saveWorkbook(w));
-        QCOMPARE(c->busyText(), message);
+        QCOMPARE(c->failureText(), message);
         QCOMPARE(namedDocument(folder), QByteArray("first"));
         QCOMPARE(readFile(lockFile), holder);
 
         stopChild.dismiss();
         QCOMPARE(killChild(child), -SIGKILL);
         QVERIFY(c->saveWorkbook(w));
-        QCOMPARE(c->busyText(), QString());
+        QCOMPARE(c->failureText(), QString());
         QCOMPARE(namedDocument(folder), QByteArray("second"));
         QVERIFY(!entryAt(lockFile));
     }

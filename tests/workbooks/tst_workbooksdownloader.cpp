@@ -1,3 +1,4 @@
+#include "failingsync.h"
 #include "testmain.h"
 
 #include "app/paths.h"
@@ -685,6 +686,8 @@ private slots:
     // extracted, while its folder is copied into the download folder, or with its data file
     // already in the store. The box tells a file that could not be written, with the system's
     // reason, never a file that is no workbook, and the workbook is not left looking downloaded.
+    // Its data file came whole and stays: once there is room, it is put in place without being
+    // fetched again.
     void fullDiskIsToldAsSuch_data()
     {
         QTest::addColumn<QString>("where");
@@ -720,6 +723,66 @@ private slots:
                 QStringList {
                     "The workbook could not be downloaded\nThe file could not be written.\nFile too large" });
         }
+        QVERIFY(!m_manager->workbookIsInDownloads("b1"));
+        QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/b1"));
+        QCOMPARE(readFile(store + "/data.file"), readFile(zipPath));
+        const int fetched = gets().size();
+        m_manager->downloadStoreWorkbook("b1");
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty(), 20000);
+        QVERIFY(m_manager->workbookIsInDownloads("b1"));
+        QVERIFY(QFileInfo::exists(c->m_downloadFolder + "/b1/index.json"));
+        QCOMPARE(m_prompt->texts().size(), 1);
+        QCOMPARE(gets().size(), fetched);
+    }
+
+    // A store workbook's data file, and a preview fetched again over an earlier one, whose bytes
+    // the disk takes but does not confirm when they are synced (a pulled stick, a network folder
+    // that reports a full disk only then): nothing is put in place, the workbook is not left in
+    // the downloads and the box says why; the earlier preview stays byte for byte.
+    void unconfirmedFileIsNotPlaced_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        for (const char *file : { "data file", "preview" }) {
+            QTest::addRow("%s, stick pulled", file) << file << EIO << "Input/output error";
+            QTest::addRow("%s, disk full", file) << file << ENOSPC << "No space left on device";
+        }
+    }
+    void unconfirmedFileIsNotPlaced()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        const QString zipPath = QDir(configFolder()).filePath("book.zip");
+        QVERIFY(makeZip(zipPath, { zipFile("workbook.json", "[{\"view_types\": 1}]") }));
+        m_server.serveFile("book.zip", readFile(zipPath));
+        CWorkbook *w = storeRecord("b1");
+        const QString store = c->m_workbooksFolder + "/b1";
+        const QByteArray earlier = content("an earlier preview", 5000);
+        QVERIFY(writeFile(c->workbookThumbPath(w, 1), earlier));
+        {
+            FailingSync disk(store, error);
+            if (file == "data file") {
+                w->m_dataFile = plain("book.zip");
+                m_manager->m_pStoreList->addWorkbook(w);
+                m_manager->downloadStoreWorkbook("b1");
+            } else {
+                w->m_thumb1 = plain("t1?size=500");
+                d->addThumbsDownload(w);
+                d->startThumbsDownloads();
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(d->m_activeDataFiles.isEmpty() && d->m_activeThumbs.isEmpty(), 20000);
+            QVERIFY(disk.failures() > 0);
+        }
+        QCOMPARE(treeOf(store).filter(".part"), QStringList());
+        QCOMPARE(readFile(c->workbookThumbPath(w, 1)), earlier);
+        if (file == "preview")
+            return;
+        QTRY_COMPARE(m_prompt->texts(),
+            QStringList {
+                "The workbook could not be downloaded\nThe file could not be written.\n" + reason });
+        QVERIFY(!QFileInfo::exists(store + "/data.file"));
         QVERIFY(!m_manager->workbookIsInDownloads("b1"));
         QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/b1"));
     }

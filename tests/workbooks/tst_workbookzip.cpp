@@ -1,3 +1,4 @@
+#include "failingsync.h"
 #include "testmain.h"
 #include "workbookstorefixture.h"
 
@@ -230,6 +231,41 @@ private slots:
         QCOMPARE(failure, QStringLiteral("No space left on device"));
         QVERIFY(logText().mid(logBefore.size()).contains(QStringLiteral("not enough free disk space")));
         QCOMPARE(treeOf(m_target), QStringList { "kept.txt" });
+        QCOMPARE(outside(), QStringList());
+    }
+
+    // The disk takes every byte but does not confirm the staged files when they are synced (a
+    // pulled stick, a network folder that reports a full disk only then): refused as unwritten
+    // with the system's reason, the target as it was.
+    void unconfirmedExtractionLeavesTheFolder_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("stick pulled") << EIO << "Input/output error";
+        QTest::newRow("disk full") << ENOSPC << "No space left on device";
+    }
+    void unconfirmedExtractionLeavesTheFolder()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QVERIFY(makeZip(m_archive,
+            { zipFile("workbook.json", "[{}]"), zipFile("kept.txt", "new"),
+                zipFile("assets/v.mp4", "video") }));
+        WorkbookZipStatus status = WorkbookZipStatus::Extracted;
+        QString failure;
+        QStringList files;
+        {
+            // Where the files are staged, beside the target.
+            FailingSync disk(m_dir->path(), error);
+            files
+                = extractWorkbookArchive(m_archive, m_target, &status, {}, WorkbookZipLimits(), {}, &failure);
+            QVERIFY(disk.failures() > 0);
+        }
+        QCOMPARE(files, QStringList());
+        QCOMPARE(status, WorkbookZipStatus::Unwritten);
+        QCOMPARE(failure, reason);
+        QCOMPARE(treeOf(m_target), QStringList { "kept.txt" });
+        QCOMPARE(readFile(m_target + "/kept.txt"), QByteArray("old"));
         QCOMPARE(outside(), QStringList());
     }
 

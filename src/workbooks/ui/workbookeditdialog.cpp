@@ -446,9 +446,10 @@ void CWorkbookEditDialog::on_saveButton_clicked()
         return;
     }
     if (!m_pManager->m_pCache || !m_pManager->m_pCache->saveWorkbook(&edited)) {
-        // Another save of it holds the workbook: the second line says where.
+        // The second line says why: where another save of it holds the workbook, or what the
+        // disk refused.
         critical(withCause(tr("Error while saving workbook."),
-            m_pManager->m_pCache ? m_pManager->m_pCache->busyText() : QString()));
+            m_pManager->m_pCache ? m_pManager->m_pCache->failureText() : QString()));
         return;
     }
     CWorkbook *record = m_pWorkbook ? m_pWorkbook : m_pManager->newWorkbook();
