@@ -1,5 +1,6 @@
 #include "fakeupdateserver.h"
 #include "runcontrolfixture.h"
+#include "urlrecorder.h"
 
 #include "app/settings.h"
 #include "core/setupinfo.h"
@@ -31,17 +32,6 @@ const QString kBusy
 const QString kUpToDate = QStringLiteral("Your software is up to date.");
 const QString kKeptBot = QStringLiteral("https://bot.example.test/kept");
 const QString kFeedBot = QStringLiteral("https://bot.example.test/from-feed");
-
-// Stands in for the desktop's handler of "file" addresses.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public slots:
-    void open(const QUrl &url) { m_opened << url; }
-
-public:
-    QList<QUrl> m_opened;
-};
 
 void writeFile(const QString &path, const QByteArray &content)
 {

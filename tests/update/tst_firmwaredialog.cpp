@@ -10,6 +10,7 @@
 #include "scriptedprompt.h"
 #include "testmain.h"
 #include "ui_firmwaredialog.h"
+#include "urlrecorder.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -34,17 +35,6 @@ const QString kNoDfu = QStringLiteral(
     "back to the USB and update again if needed");
 const QString kSucceeded = QStringLiteral("Update Succeeded.");
 const QString kReconnecting = QStringLiteral("Reconnecting to DravionII");
-
-// Stands in for the desktop's handler of "file" addresses.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public slots:
-    void open(const QUrl &url) { m_opened << url; }
-
-public:
-    QList<QUrl> m_opened;
-};
 
 // Answers as the scripted prompt does, after running something while the box is "open".
 class StatusDuringBox : public ScriptedPrompt
