@@ -674,11 +674,11 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("ShowHelp: help file not found: ") + path));
         UrlRecorder recorder;
         if (viewer)
-            QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "handle");
         auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
         m().ShowHelp();
         QCOMPARE(
-            recorder.m_opened, present && viewer ? QList<QUrl> { QUrl::fromLocalFile(path) } : QList<QUrl>());
+            recorder.m_urls, present && viewer ? QList<QUrl> { QUrl::fromLocalFile(path) } : QList<QUrl>());
         QCOMPARE(f.m_prompt.texts(), box.isEmpty() ? QStringList() : QStringList { box.arg(path) });
         if (!box.isEmpty())
             QCOMPARE(f.m_prompt.m_requests.first().kind, present ? CPrompt::Information : CPrompt::Warning);
@@ -691,12 +691,12 @@ private slots:
             = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).canonicalFilePath();
         CSettings::setApplicationPathOverride(program);
         UrlRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "handle");
         auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
         m().ShowHelp();
         QVERIFY(f.m_prompt.m_requests.isEmpty());
-        QCOMPARE(recorder.m_opened.size(), 1);
-        const QString pdf = recorder.m_opened.first().toLocalFile();
+        QCOMPARE(recorder.m_urls.size(), 1);
+        const QString pdf = recorder.m_urls.first().toLocalFile();
         QCOMPARE(pdf, program + QStringLiteral("/Help/Quvarin.pdf"));
 
         QProcess text;

@@ -6,16 +6,13 @@
 
 // Stands in for the desktop's handler of a URL scheme: registered with
 // QDesktopServices::setUrlHandler(scheme, &recorder, "handle"), it keeps every URL the program
-// asks the desktop to open, in order. "open" and m_opened are the same slot and list, under the
-// names the update tests use.
+// asks the desktop to open, in order.
 class UrlRecorder : public QObject
 {
     Q_OBJECT
 public:
     QList<QUrl> m_urls;
-    QList<QUrl> &m_opened = m_urls;
 
 public slots:
     void handle(const QUrl &url) { m_urls << url; }
-    void open(const QUrl &url) { handle(url); }
 };

@@ -631,7 +631,7 @@ private slots:
         QVERIFY(link.startWith(QStringLiteral("ttyACM3"),
             {{"kind", "usb"}, {"vid", "0483"}, {"pid", "df11"}, {"product", "STM32  BOOTLOADER"}}));
         UrlRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "handle");
         auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
         for (int answer : answers)
             m_prompt.m_answers << QMessageBox::StandardButton(answer);
@@ -643,9 +643,10 @@ private slots:
         QCOMPARE(m_prompt.m_requests[0].title, QStringLiteral("Quvarin"));
         QVERIFY(m_prompt.m_requests[0].text.contains(QStringLiteral("propper device driver")));
         QCOMPARE(m_prompt.m_requests[0].buttons, QMessageBox::Help | QMessageBox::Retry | QMessageBox::Abort);
-        QCOMPARE(recorder.m_opened.size(), pdfs);
+        QCOMPARE(recorder.m_urls.size(), pdfs);
         if (pdfs)
-            QCOMPARE(recorder.m_opened[0], QUrl::fromLocalFile(folder() + QStringLiteral("/Help/driverupdate.pdf")));
+            QCOMPARE(
+                recorder.m_urls[0], QUrl::fromLocalFile(folder() + QStringLiteral("/Help/driverupdate.pdf")));
         if (answers.last() == QMessageBox::Retry) {
             // Looks again and finds the device: recovery.
             QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), 6, 20000);
