@@ -3,6 +3,7 @@
 #include "app/helpers.h"
 #include "app/logfile.h"
 #include "app/sorvantasignals.h"
+#include "app/threadworker.h"
 #include "core/dataconversion.h"
 #include "core/mainwindowstate.h"
 #include "core/setupinfo.h"
@@ -37,6 +38,8 @@ constexpr int kAdapterStatusPollMs = 250;
 constexpr int kAdapterSendSetup = 3;
 constexpr int kHighest12BitRaw = 4095;
 constexpr int kHighest16BitRaw = 65535;
+// Marks the hand-off of an enumeration task to the thread pool (see handOffRelease).
+const char kEnumerationHandOff = 0;
 
 CommandParametersStruct command(unsigned char id)
 {
@@ -203,8 +206,13 @@ void CLogicManager::StartLoggersDetection()
         hub->SignalGuiModallessMsg(tr("Quvarin"), tr("Trying to connect..."), false, true);
 
     m_bEnumerationCancelled = false;
-    m_EnumerationWatcher.setFuture(
-        QtConcurrent::run(QThreadPool::globalInstance(), [this] { StartLoggerEnumeration(); }));
+    // The pool takes the task under Qt's own locks: the task acquires before it reads anything,
+    // even its own captures.
+    handOffRelease(&kEnumerationHandOff);
+    m_EnumerationWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this] {
+        handOffAcquire(&kEnumerationHandOff);
+        StartLoggerEnumeration();
+    }));
 }
 
 void CLogicManager::StartLoggerEnumeration()

@@ -5,6 +5,7 @@
 #include "graphfixture.h"
 #include "scriptedfiledialog.h"
 #include "testmain.h"
+#include "urlrecorder.h"
 
 #include "app/helpers.h"
 #include "graph/graphexport.h"
@@ -20,16 +21,6 @@
 #include <QTemporaryDir>
 
 using namespace quvarin::test;
-
-// Stands in for the desktop's launcher: the URLs the program asks to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> m_urls;
-public slots:
-    void handle(const QUrl &url) { m_urls << url; }
-};
 
 namespace
 {

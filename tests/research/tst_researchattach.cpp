@@ -11,6 +11,7 @@
 
 #include "failingsync.h"
 #include "scriptedprompt.h"
+#include "urlrecorder.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -76,15 +77,6 @@ QString writeFile(const QString &path, const QByteArray &content = "data")
     file.write(content);
     return path;
 }
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> m_urls;
-public slots:
-    void handle(const QUrl &url) { m_urls << url; }
-};
 }
 
 class TestResearchAttach : public QObject

@@ -9,6 +9,7 @@
 #include "filesizelimit.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
+#include "urlrecorder.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -177,14 +178,6 @@ QString pictureFile(const QString &path, int width, int height, QColor colour = 
     return image.save(path) ? path : QString();
 }
 
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> m_urls;
-public slots:
-    void handle(const QUrl &url) { m_urls << url; }
-};
 } // namespace
 
 class TestResearchPdf : public QObject

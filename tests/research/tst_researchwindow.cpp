@@ -7,6 +7,7 @@
 #include "shell/mainwindow.h"
 
 #include "scriptedprompt.h"
+#include "urlrecorder.h"
 
 #include <QDesktopServices>
 #include <QMimeData>
@@ -123,16 +124,6 @@ QList<QUrl> urlsOf(const QStringList &paths)
         urls << QUrl::fromLocalFile(path);
     return urls;
 }
-
-// Records the URLs handed to the desktop.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> m_urls;
-public slots:
-    void handle(const QUrl &url) { m_urls << url; }
-};
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "shell/prompt.h"
 
 #include "scriptedprompt.h"
+#include "urlrecorder.h"
 
 #include <QDesktopServices>
 #include <QImage>
@@ -68,16 +69,6 @@ QQuickItem *findItem(QQuickItem *item, const QString &name)
     }
     return nullptr;
 }
-
-// Records the URLs handed to the desktop.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> m_urls;
-public slots:
-    void handle(const QUrl &url) { m_urls << url; }
-};
 
 class TestLandingPage : public QObject
 {

@@ -5,6 +5,7 @@
 #include "testmain.h"
 
 #include "savedialoguser.h"
+#include "urlrecorder.h"
 
 #include "app/settings.h"
 #include "core/databranch.h"
@@ -33,15 +34,6 @@ namespace
 {
 const QByteArray kKept("an older file, kept byte for byte");
 
-// Stands in for the desktop's launcher.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> m_urls;
-public slots:
-    void handle(const QUrl &url) { m_urls << url; }
-};
 } // namespace
 
 class TestSaveNames : public QObject

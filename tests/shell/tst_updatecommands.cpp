@@ -1,5 +1,6 @@
 #include "fakeupdateserver.h"
 #include "runcontrolfixture.h"
+#include "urlrecorder.h"
 
 #include "app/settings.h"
 #include "core/setupinfo.h"
@@ -31,17 +32,6 @@ const QString kBusy
 const QString kUpToDate = QStringLiteral("Your software is up to date.");
 const QString kKeptBot = QStringLiteral("https://bot.example.test/kept");
 const QString kFeedBot = QStringLiteral("https://bot.example.test/from-feed");
-
-// Stands in for the desktop's handler of "file" addresses.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public slots:
-    void open(const QUrl &url) { m_opened << url; }
-
-public:
-    QList<QUrl> m_opened;
-};
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -725,11 +715,11 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("ShowHelp: help file not found: ") + path));
         UrlRecorder recorder;
         if (viewer)
-            QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "handle");
         auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
         m().ShowHelp();
         QCOMPARE(
-            recorder.m_opened, present && viewer ? QList<QUrl> { QUrl::fromLocalFile(path) } : QList<QUrl>());
+            recorder.m_urls, present && viewer ? QList<QUrl> { QUrl::fromLocalFile(path) } : QList<QUrl>());
         QCOMPARE(f.m_prompt.texts(), box.isEmpty() ? QStringList() : QStringList { box.arg(path) });
         if (!box.isEmpty())
             QCOMPARE(f.m_prompt.m_requests.first().kind, present ? CPrompt::Information : CPrompt::Warning);
@@ -742,12 +732,12 @@ private slots:
             = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).canonicalFilePath();
         CSettings::setApplicationPathOverride(program);
         UrlRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "handle");
         auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
         m().ShowHelp();
         QVERIFY(f.m_prompt.m_requests.isEmpty());
-        QCOMPARE(recorder.m_opened.size(), 1);
-        const QString pdf = recorder.m_opened.first().toLocalFile();
+        QCOMPARE(recorder.m_urls.size(), 1);
+        const QString pdf = recorder.m_urls.first().toLocalFile();
         QCOMPARE(pdf, program + QStringLiteral("/Help/Quvarin.pdf"));
 
         QProcess text;

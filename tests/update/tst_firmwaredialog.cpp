@@ -10,6 +10,7 @@
 #include "scriptedprompt.h"
 #include "testmain.h"
 #include "ui_firmwaredialog.h"
+#include "urlrecorder.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -35,17 +36,6 @@ const QString kNoDfu = QStringLiteral(
 const QString kSucceeded = QStringLiteral("Update Succeeded.");
 const QString kUpToDate = QStringLiteral("Your Dravion is up to date.");
 const QString kReconnecting = QStringLiteral("Reconnecting to DravionII");
-
-// Stands in for the desktop's handler of "file" addresses.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public slots:
-    void open(const QUrl &url) { m_opened << url; }
-
-public:
-    QList<QUrl> m_opened;
-};
 
 // Answers as the scripted prompt does, after running something while the box is "open".
 class StatusDuringBox : public ScriptedPrompt
@@ -722,7 +712,7 @@ private slots:
         QVERIFY(link.startWith(QStringLiteral("ttyACM3"),
             {{"kind", "usb"}, {"vid", "0483"}, {"pid", "df11"}, {"product", "STM32  BOOTLOADER"}}));
         UrlRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "handle");
         auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
         for (int answer : answers)
             m_prompt.m_answers << QMessageBox::StandardButton(answer);
@@ -734,9 +724,10 @@ private slots:
         QCOMPARE(m_prompt.m_requests[0].title, QStringLiteral("Quvarin"));
         QVERIFY(m_prompt.m_requests[0].text.contains(QStringLiteral("propper device driver")));
         QCOMPARE(m_prompt.m_requests[0].buttons, QMessageBox::Help | QMessageBox::Retry | QMessageBox::Abort);
-        QCOMPARE(recorder.m_opened.size(), pdfs);
+        QCOMPARE(recorder.m_urls.size(), pdfs);
         if (pdfs)
-            QCOMPARE(recorder.m_opened[0], QUrl::fromLocalFile(folder() + QStringLiteral("/Help/driverupdate.pdf")));
+            QCOMPARE(
+                recorder.m_urls[0], QUrl::fromLocalFile(folder() + QStringLiteral("/Help/driverupdate.pdf")));
         if (answers.last() == QMessageBox::Retry) {
             // Looks again and finds the device: recovery.
             QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), 6, 20000);

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "scriptedprompt.h"
+#include "urlrecorder.h"
 #include "workbookstorefixture.h"
 #include "workbooks/workbooklogindialog.h"
 
@@ -28,16 +29,6 @@ QString md5(const QString &text)
 }
 
 } // namespace
-
-// Catches the addresses the dialog opens.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> m_urls;
-public slots:
-    void open(const QUrl &url) { m_urls << url; }
-};
 
 // The login dialog driven through its own widgets, with the settings file on disk and the hub
 // signals recorded in order.
@@ -309,9 +300,9 @@ private slots:
         QFETCH(QString, root);
         QFETCH(bool, forgot);
         QFETCH(QString, expected);
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("https", &catcher, "open");
-        QDesktopServices::setUrlHandler("http", &catcher, "open");
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("https", &recorder, "handle");
+        QDesktopServices::setUrlHandler("http", &recorder, "handle");
         m_settings->m_accountSiteRoot = root;
         open();
         QLabel *label = forgot ? ui()->forgotLabel : ui()->registerLabel;
@@ -319,9 +310,9 @@ private slots:
         QDesktopServices::unsetUrlHandler("https");
         QDesktopServices::unsetUrlHandler("http");
         if (expected.isEmpty())
-            QVERIFY(catcher.m_urls.isEmpty());
+            QVERIFY(recorder.m_urls.isEmpty());
         else
-            QCOMPARE(catcher.m_urls, QList<QUrl> { QUrl(expected) });
+            QCOMPARE(recorder.m_urls, QList<QUrl> { QUrl(expected) });
         QVERIFY(!m_dialog->isVisible());
     }
 
