@@ -8,10 +8,14 @@ bash scripts/install-deps.sh
 
 sanitize="address,undefined"
 dir=build/test
+bench=ON
+targets=()
 ctest_args=()
 if [ "${1:-}" = "--thread" ]; then
   sanitize="thread"
   dir=build/tsan
+  bench=OFF
+  targets=(--target thread_tests)
   ctest_args=(-L threads)
 fi
 
@@ -19,7 +23,7 @@ fi
 build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 test_jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUVARIN_SANITIZE="$sanitize" \
-      -DQUVARIN_BUILD_TESTS=ON -DQUVARIN_BUILD_BENCH=ON -DQUVARIN_WERROR=ON
-cmake --build "$dir" -j "$build_jobs"
+      -DQUVARIN_BUILD_TESTS=ON -DQUVARIN_BUILD_BENCH="$bench" -DQUVARIN_WERROR=ON
+cmake --build "$dir" -j "$build_jobs" "${targets[@]}"
 cd "$dir"
 ctest --output-on-failure -j "$test_jobs" --timeout 600 "${ctest_args[@]}"
