@@ -85,10 +85,17 @@ void CColorimeterCalibDialog::setStage(int stage)
         ui->calibratePushButton->setEnabled(true);
         ui->okPushButton->hide();
         ui->resetPushButton->hide();
-        ui->messageLabel->setText(tr("Place the cuvette with the solvent.  Turn the calibration knob till "
-                                     "the Transmittance reaches 90% "
-                                     "Press Calibrate. Please mind - The calibration process applies on all "
-                                     "color ranges automatically."));
+        if (m_stages.incomplete())
+            ui->messageLabel->setText(
+                tr("The sensor was not calibrated: the calibration run ended without a reading of every "
+                   "color, and the sensor keeps its earlier calibration. Press Calibrate to run the "
+                   "calibration again."));
+        else
+            ui->messageLabel->setText(
+                tr("Place the cuvette with the solvent.  Turn the calibration knob till "
+                   "the Transmittance reaches 90% "
+                   "Press Calibrate. Please mind - The calibration process applies on all "
+                   "color ranges automatically."));
         ui->sensorInfoLabel->show();
         ui->sensorInfoLabel->clear();
         break;
@@ -134,8 +141,14 @@ void CColorimeterCalibDialog::setRunParameters(int sensorId, int duration)
 
 void CColorimeterCalibDialog::startInitialStageRun()
 {
-    if (CSetupInfo *setup = CSetupInfo::m_pSetupInfo)
+    m_runColours.reset();
+    if (CSetupInfo *setup = CSetupInfo::m_pSetupInfo) {
         setup->activateColorimterSensors(0); // announces the changed sensor list itself
+        // Only references of these runs count: a value left from before proves nothing.
+        for (int c = 0; c < CSetupInfo::ColorimeterCount; ++c)
+            m_earlierReferences[size_t(c)] = setup->m_ColorimeterReference[c].exchange(-1.0);
+        m_runColours[size_t(kKnobColour)] = setup->isSensorIDActive(kKnobChannelId);
+    }
     setRunParameters(kKnobChannelId, calibration::timings().knobStageSeconds);
     hub()->SignalStartCalibrationRun();
     m_stages.runRequested();
@@ -144,8 +157,12 @@ void CColorimeterCalibDialog::startInitialStageRun()
 void CColorimeterCalibDialog::startICalibrationRun()
 {
     m_stages.runRequested();
-    if (CSetupInfo *setup = CSetupInfo::m_pSetupInfo)
+    if (CSetupInfo *setup = CSetupInfo::m_pSetupInfo) {
         setup->activateColorimterSensors(1);
+        for (int c = 0; c < CSetupInfo::ColorimeterCount; ++c)
+            if (c != kKnobColour)
+                m_runColours[size_t(c)] = setup->isSensorIDActive(CSetupInfo::ColorimeterIds[size_t(c)]);
+    }
     setRunParameters(m_sensorId, m_runDuration);
     hub()->SignalStartCalibrationRun();
     ui->calibratePushButton->setEnabled(false);
@@ -153,8 +170,18 @@ void CColorimeterCalibDialog::startICalibrationRun()
 
 void CColorimeterCalibDialog::on_calibratePushButton_clicked()
 {
-    if (m_stages.calibratePressed())
+    using Press = calibration::ColorimeterStages::Press;
+    switch (m_stages.calibratePressed()) {
+    case Press::StopKnobRun:
         hub()->SignalUserStopRun(); // ends the knob-stage run; its end starts the calibration run
+        break;
+    case Press::RunAgain:
+        updateStage();
+        startInitialStageRun();
+        break;
+    case Press::Nothing:
+        break;
+    }
 }
 
 void CColorimeterCalibDialog::on_okPushButton_clicked()
@@ -167,6 +194,17 @@ void CColorimeterCalibDialog::clearReferences()
     if (CSetupInfo *setup = CSetupInfo::m_pSetupInfo)
         for (auto &reference : setup->m_ColorimeterReference)
             reference = -1.0;
+}
+
+bool CColorimeterCalibDialog::referencesComplete() const
+{
+    const CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
+    if (!setup || m_runColours.none())
+        return false;
+    for (int c = 0; c < CSetupInfo::ColorimeterCount; ++c)
+        if (m_runColours[size_t(c)] && !(setup->m_ColorimeterReference[c] > -1.0))
+            return false;
+    return true;
 }
 
 void CColorimeterCalibDialog::on_resetPushButton_clicked()
@@ -216,7 +254,7 @@ void CColorimeterCalibDialog::finishRun()
 {
     using Finish = calibration::ColorimeterStages::Finish;
     CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
-    switch (m_stages.runFinished()) {
+    switch (m_stages.runFinished(referencesComplete())) {
     case Finish::CloseAfterStop:
         clearReferences();
         if (setup)
@@ -233,6 +271,15 @@ void CColorimeterCalibDialog::finishRun()
         emit calibrationModified(
             calibration::runRecord(CalibrationValues::Colorimeter, m_channel, m_catalogueIndex, false, true));
         emit CalibrationIsOn(true);
+        break;
+    case Finish::Incomplete:
+        // Nothing is calibrated: the conversion goes on with the references from before.
+        if (setup) {
+            for (int c = 0; c < CSetupInfo::ColorimeterCount; ++c)
+                setup->m_ColorimeterReference[c] = m_earlierReferences[size_t(c)];
+            setup->restoreActiveColorimterSensors();
+        }
+        updateStage();
         break;
     case Finish::Nothing:
         break;

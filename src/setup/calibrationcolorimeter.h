@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/setupinfo.h"
 #include "sensors/sensorscalibration.h"
 #include "setup/calibrationrules.h"
 
 #include <QDialog>
+
+#include <array>
+#include <bitset>
 
 namespace Ui
 {
@@ -52,6 +56,8 @@ private:
     void updateStage();
     void setRunParameters(int sensorId, int duration);
     static void clearReferences();
+    // Every colour active in this dialog's runs has a reference from them.
+    bool referencesComplete() const;
 
     int m_sensorId = 0;
     int m_channel = 0;
@@ -59,4 +65,8 @@ private:
     int m_catalogueIndex = 0;
     int m_passThrough = 0;
     calibration::ColorimeterStages m_stages;
+    // The colours whose channels the runs measured, and the references from before them (given
+    // back when the calibration run leaves some colour without one).
+    std::bitset<CSetupInfo::ColorimeterCount> m_runColours;
+    std::array<double, CSetupInfo::ColorimeterCount> m_earlierReferences {};
 };

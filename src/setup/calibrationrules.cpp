@@ -95,6 +95,10 @@ QString assemblePoints(const PointEntry &entry, CalibrationValues &values)
 
 QString assembleRunPoints(CalibrationValues::Type type, const PointEntry &entry, CalibrationValues &values)
 {
+    // A measured field stays empty until a run value arrives: without one nothing was measured.
+    if (entry.measured1.isEmpty() || (type == CalibrationValues::TwoPointRun && entry.measured2.isEmpty()))
+        return tr("The calibration run gave no reading, so the sensor was not calibrated. Run the "
+                  "calibration again.");
     values.m_realValue1 = parseNumber(entry.real1, nullptr);
     values.m_measuredValue1 = QLocale::c().toDouble(entry.measured1);
     if (type == CalibrationValues::TwoPointRun) {
@@ -144,18 +148,23 @@ RunStates::Press RunStates::startPressed() const
     }
 }
 
-bool ColorimeterStages::calibratePressed()
+ColorimeterStages::Press ColorimeterStages::calibratePressed()
 {
     if (m_calibrated)
-        return false;
+        return Press::Nothing;
+    if (m_incomplete && !m_running) {
+        m_incomplete = false;
+        return Press::RunAgain;
+    }
     m_stage = Requested;
-    return true;
+    return Press::StopKnobRun;
 }
 
 bool ColorimeterStages::runStarted()
 {
     if (m_stage == Knob) {
         m_running = true;
+        m_incomplete = false;
         return true;
     }
     if (m_stage == Requested) {
@@ -166,7 +175,7 @@ bool ColorimeterStages::runStarted()
     return false;
 }
 
-ColorimeterStages::Finish ColorimeterStages::runFinished()
+ColorimeterStages::Finish ColorimeterStages::runFinished(bool referencesComplete)
 {
     // A run end after a disconnect, or of a run that never started, moves no stage.
     if (!m_running)
@@ -182,8 +191,13 @@ ColorimeterStages::Finish ColorimeterStages::runFinished()
     case Requested:
         return Finish::StartCalibrationRun;
     case Calibrating:
-        m_stage = Calibrated;
         m_running = false;
+        if (!referencesComplete) {
+            m_stage = Knob;
+            m_incomplete = true;
+            return Finish::Incomplete;
+        }
+        m_stage = Calibrated;
         m_calibrated = true;
         return Finish::Complete;
     default:
@@ -203,6 +217,7 @@ void ColorimeterStages::disconnected()
 {
     m_running = false;
     m_stopRequested = false;
+    m_incomplete = false;
     m_stage = m_calibrated ? Calibrated : Knob;
 }
 

@@ -44,7 +44,8 @@ struct PointEntry {
 // stops the calibration. The factor of the wheel types is written by the caller.
 QString assemblePoints(const PointEntry &entry, CalibrationValues &values);
 
-// The points of a type 8 or 9 run calibration: a field that does not parse counts as 0.
+// The points of a type 8 or 9 run calibration: a field that does not parse counts as 0, but an
+// empty measured field (no reading came during its run) stops the calibration.
 QString assembleRunPoints(CalibrationValues::Type type, const PointEntry &entry, CalibrationValues &values);
 
 // The calibration run dialog's states.
@@ -98,21 +99,27 @@ class ColorimeterStages
 {
 public:
     enum Stage { Knob = 0, Requested = 1, Calibrating = 2, Calibrated = 3 };
-    enum class Finish { Nothing, StartCalibrationRun, Complete, CloseAfterStop };
+    enum class Finish { Nothing, StartCalibrationRun, Complete, Incomplete, CloseAfterStop };
+    enum class Press { Nothing, StopKnobRun, RunAgain };
 
     int stage() const { return m_stage; }
     bool running() const { return m_running; }
     bool calibrated() const { return m_calibrated; }
     bool stopRequested() const { return m_stopRequested; }
+    // The last calibration run ended without a reference for every colour; until a new run.
+    bool incomplete() const { return m_incomplete; }
 
     void setStage(int stage) { m_stage = stage; }
     void setCalibrated(bool calibrated) { m_calibrated = calibrated; }
     void runRequested() { m_stopRequested = false; }
-    // Calibrate: true when the knob-stage run is to be stopped.
-    bool calibratePressed();
+    // Calibrate: stop the knob-stage run (which leads to the calibration run), or after an
+    // incomplete calibration run start over with the knob stage.
+    Press calibratePressed();
     // The logger's run start: true when the display changes.
     bool runStarted();
-    Finish runFinished();
+    // referencesComplete: every colour of the runs got its reference; a calibration run without
+    // them is incomplete and calibrates nothing.
+    Finish runFinished(bool referencesComplete);
     // A close: true when it is refused (a run goes on and is stopped first).
     bool closeRequested();
     // The logger went away: no run end will come.
@@ -124,6 +131,7 @@ private:
     bool m_running = false;
     bool m_calibrated = false;
     bool m_stopRequested = false;
+    bool m_incomplete = false;
 };
 
 } // namespace calibration

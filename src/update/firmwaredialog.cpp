@@ -93,6 +93,8 @@ CFirmwareDialog::CFirmwareDialog(QWidget *parent)
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowTitleHint);
     connect(ui->updateButton, &QPushButton::clicked, this, &CFirmwareDialog::on_updateButton_clicked);
     m_listingTimeout.setSingleShot(true);
+    m_versionWait.setSingleShot(true);
+    connect(&m_versionWait, &QTimer::timeout, this, &CFirmwareDialog::onVersionWaitOver);
 }
 
 CFirmwareDialog::~CFirmwareDialog()
@@ -281,9 +283,9 @@ bool CFirmwareDialog::loadFirmwareInfo()
         return false;
     }
     const int *v = info.versions;
-    m_newestFwVersion = v[0] + v[1] / 100.0;
-    m_newestBlVersion = v[2] + v[3] / 100.0;
-    m_newestDravion2Version = CVersions::getFWVersionNumber(v[4], v[5]);
+    m_newestFwVersion = CVersions::firmwareNumber(v[0], v[1]);
+    m_newestBlVersion = CVersions::firmwareNumber(v[2], v[3]);
+    m_newestDravion2Version = CVersions::firmwareNumber(v[4], v[5]);
     m_newestDravion2Major = v[4];
     m_newestDravion2Minor = v[5];
     m_firmwareFile = info.firmwareFile;
@@ -300,8 +302,10 @@ bool CFirmwareDialog::checkNeedsFirmwareUpdate(double loggerVersion)
     const CFirmwareInfo info = CFirmwareInfo::load(getFirmwareFolder());
     if (info.error == CFirmwareInfo::InfoError)
         return false;
-    const double newest = CVersions::getFWVersionNumber(info.versions[4], info.versions[5]);
-    if (!(newest > loggerVersion && loggerVersion >= 3.0))
+    // Compared in hundredths: the logger's number is major + minor / 100.
+    const int newest = CVersions::firmwareNumber(info.versions[4], info.versions[5]);
+    const int logger = qRound(loggerVersion * 100.0);
+    if (!(newest > logger && logger >= CVersions::firmwareNumber(3, 0)))
         return false;
     if (CSorvantaSignals *signals_ = hub())
         signals_->SignalLaunchFirmwareUpdate();
@@ -355,6 +359,11 @@ void CFirmwareDialog::updateConnectionStatus(bool connected, int fwMajor, int fw
             connected ? tr("Dravion is connected") : tr("Please connect your Dravion using a USB cable"));
         return;
     }
+    if (connected && m_reconnected && fwMajor != 0 && (m_state == 6 || m_state == 7)) {
+        // The updated logger's first status since it came back.
+        judgeReturnedFirmware(fwMajor, fwMinor);
+        return;
+    }
     if (connected && (m_state == 5 || m_state == 6)) {
         if (m_needsBlUpdate)
             emit DoNextStateSignal(8);
@@ -389,32 +398,42 @@ void CFirmwareDialog::updateConnectionStatus(bool connected, int fwMajor, int fw
 
     m_needsFwUpdate = false;
     m_needsBlUpdate = false;
-    const QString version = QString::asprintf("%d.%02d", fwMajor, fwMinor);
-    if (fwMajor >= 3)
-        m_generation = 2;
+    m_loggerBlVersion = CVersions::firmwareNumber(blMajor, blMinor);
+    m_loggerFwVersion = CVersions::firmwareNumber(fwMajor, fwMinor);
+    const QString version = CVersions::firmwareText(m_loggerFwVersion);
+    m_generation = fwMajor >= 3 ? 2 : (fwMajor >= 1 ? 1 : 0);
     updateTitle();
     QString line = tr("Dravion is connected");
     if (fwMajor != 0)
         line += QStringLiteral(" (") + tr("Version") + QLatin1Char(' ') + version + QLatin1Char(')');
     setIcon(ui->connection_status_icon, QString::fromLatin1(kChecked));
 
-    m_loggerBlVersion = blMajor + blMinor / 100.0;
-    m_loggerFwVersion = CVersions::getFWVersionNumber(fwMajor, fwMinor);
-
+    // Without a comparison there is no verdict: only the version, where one was told.
+    bool upToDate = false;
     if (m_generation == 2) {
-        m_needsBlUpdate = false;
-        m_needsFwUpdate = m_newestDravion2Version >= m_loggerFwVersion + 0.009;
-        Log(QStringLiteral("Needs Dravion 2 FW Update"));
-    } else if (m_generation == 1) {
-        m_needsFwUpdate = m_newestFwVersion >= m_loggerFwVersion + 0.01;
+        m_needsFwUpdate = m_newestDravion2Version > m_loggerFwVersion;
+        upToDate = !m_needsFwUpdate;
         if (m_needsFwUpdate)
+            Log(QStringLiteral("Needs Dravion 2 FW Update"));
+    } else if (m_generation == 1) {
+        // Compared, but not offered: a first-generation logger is updated from its boot loader.
+        const bool firmwareBehind = m_newestFwVersion > m_loggerFwVersion;
+        const bool bootloaderBehind = m_newestBlVersion > m_loggerBlVersion;
+        if (firmwareBehind)
             Log(QStringLiteral("Needs Dravion FW Update"));
-        m_needsBlUpdate = m_newestBlVersion >= m_loggerBlVersion + 0.01;
-        if (m_needsBlUpdate)
+        if (bootloaderBehind)
             Log(QStringLiteral("Needs BL Update"));
+        upToDate = !firmwareBehind && !bootloaderBehind;
     }
 
-    if (m_needsFwUpdate || m_needsBlUpdate) {
+    if (!m_needsFwUpdate && !upToDate) {
+        ui->updateStatus_text->setText(fwMajor != 0 ? tr("Your Dravion runs firmware %1.").arg(version)
+                                                    : tr("Your Dravion did not tell its firmware version."));
+        ui->updateStatus_text->show();
+        ui->arrowLabel->hide();
+        ui->updateStatusIcon->hide();
+        ui->updateButton->hide();
+    } else if (m_needsFwUpdate) {
         if (CSettings::weatherMode())
             ui->updateStatus_text->setText(
                 tr("A new update is available for your Dravion. \nThis Dravion firmare does not support some Weather "
@@ -441,7 +460,7 @@ void CFirmwareDialog::updateTitle()
 {
     QString title = tr("Dravion update tool");
     if (m_generation == 1)
-        title += QString::asprintf(" %.2f", m_newestFwVersion);
+        title += QLatin1Char(' ') + CVersions::firmwareText(m_newestFwVersion);
     else if (m_generation == 2)
         title += QString::asprintf(" %d.%02d", m_newestDravion2Major, m_newestDravion2Minor);
     ui->applabel->setText(title);
@@ -537,6 +556,9 @@ void CFirmwareDialog::OnLoggerBootDetected()
         return;
     ui->updateStatus_text->setText(tr("Updating Firmware..."));
     m_needsFwUpdate = true;
+    m_reconnected = false;
+    m_versionWait.stop();
+    m_expectedVersion = m_newestFwVersion;
     ui->updateStatus_text->show();
     ui->updateStatusIcon->show();
     ui->arrowLabel->show();
@@ -575,8 +597,8 @@ void CFirmwareDialog::OnLoggerDetection(bool found)
         Log(QStringLiteral("\nOnLoggerDetection"));
         onUpdateFailed();
     } else {
-        // The reprogrammed logger answered: the transfer is done.
-        onUpdateFinished();
+        // The reprogrammed logger answered: the version it tells decides.
+        loggerBack();
     }
 }
 
@@ -672,7 +694,7 @@ void CFirmwareDialog::onUpdateFinished()
     setState(10);
 }
 
-void CFirmwareDialog::onUpdateFailed()
+void CFirmwareDialog::endAttempt()
 {
     // A tool still running must not report on an attempt that has already ended.
     if (m_pUpdateProcess && m_pUpdateProcess->state() != QProcess::NotRunning) {
@@ -682,6 +704,11 @@ void CFirmwareDialog::onUpdateFailed()
     ui->update_progressBar->hide();
     ui->progressLabel->hide();
     ui->dontDisconnectLabel->hide();
+}
+
+void CFirmwareDialog::onUpdateFailed()
+{
+    endAttempt();
     if (m_recovery) {
         setState(1);
     } else {
@@ -917,6 +944,8 @@ void CFirmwareDialog::doUpdateDravion2Firmware()
         return;
     m_reconnected = false;
     m_downloadDone = false;
+    m_versionWait.stop();
+    m_expectedVersion = m_newestDravion2Version;
     dropProcess(m_pUpdateProcess);
     m_pUpdateProcess = new QProcess(this);
     QProcess *process = m_pUpdateProcess;
@@ -1033,7 +1062,7 @@ void CFirmwareDialog::onLoggerConnected(QString name)
 {
     if (m_state == 7 && !name.isEmpty()) {
         // The first-generation logger came back after its transfer.
-        onUpdateFinished();
+        loggerBack();
         return;
     }
     // Before the tool has finished, the logger being updated is in DFU mode: a logger that
@@ -1041,8 +1070,47 @@ void CFirmwareDialog::onLoggerConnected(QString name)
     // the transfer.
     if (name.isEmpty() || m_state != 6 || !m_downloadDone)
         return;
+    loggerBack();
+}
+
+void CFirmwareDialog::loggerBack()
+{
+    // Coming back proves only that it runs something: the update worked when the version it
+    // reports reaches the image's.
+    if (m_reconnected)
+        return;
     m_reconnected = true;
-    emit DoNextStateSignal(10);
+    Log(QStringLiteral("\nlogger back, waiting for its version"));
+    m_versionWait.start(m_timings.versionWaitMs);
+}
+
+void CFirmwareDialog::judgeReturnedFirmware(int fwMajor, int fwMinor)
+{
+    m_versionWait.stop();
+    const int reported = CVersions::firmwareNumber(fwMajor, fwMinor);
+    Log(QStringLiteral("\nfirmware after the update ") + CVersions::firmwareText(reported));
+    if (reported >= m_expectedVersion) {
+        emit DoNextStateSignal(10);
+        return;
+    }
+    showUpdateFailed(tr("Your Dravion reports firmware %1 after the update; the update brings %2.")
+                         .arg(CVersions::firmwareText(reported), CVersions::firmwareText(m_expectedVersion)));
+}
+
+void CFirmwareDialog::onVersionWaitOver()
+{
+    if (!m_reconnected || (m_state != 6 && m_state != 7))
+        return;
+    showUpdateFailed(tr("Your Dravion did not tell its firmware version after the update."));
+}
+
+void CFirmwareDialog::showUpdateFailed(const QString &cause)
+{
+    endAttempt();
+    ui->updateStatus_text->setText(tr("Update failed.") + QLatin1Char('\n') + cause);
+    ui->updateStatus_text->show();
+    setIcon(ui->updateStatusIcon, QString::fromLatin1(kUnchecked));
+    setState(10);
 }
 
 void CFirmwareDialog::onLoggerDisconnected()
@@ -1054,10 +1122,9 @@ void CFirmwareDialog::onCheckIfLoggerReconnected()
 {
     Log(QStringLiteral("onCheckIfLoggerReconnected") + QString::number(int(m_secondAttempt)) + QLatin1Char(' ')
         + QString::number(int(m_reconnected)));
-    if (m_reconnected) {
-        emit DoNextStateSignal(10);
+    // Back already: the version it tells decides (or the wait for it).
+    if (m_reconnected)
         return;
-    }
     // The attempt has already ended (a failure display); nothing to retry.
     if (m_state != 6)
         return;

@@ -31,6 +31,8 @@ struct CFirmwareTimings {
     int listingTimeoutMs = 20000;
     // The first-generation boot-loader run of the tool is killed after this long.
     int bootloaderRunMs = 60000;
+    // Once the updated logger is back, how long its status may take to tell its firmware version.
+    int versionWaitMs = 20000;
 };
 
 // What the DFU tool's download output says, one piece at a time.
@@ -100,14 +102,18 @@ public:
     MainWindow *m_pMainWindow = nullptr;
     Ui_CFirmwareDialog *ui = nullptr;
 
-    double m_loggerFwVersion = 0;
-    double m_loggerBlVersion = 0;
+    // Versions as major × 100 + minor (CVersions::firmwareNumber).
+    int m_loggerFwVersion = 0;
+    int m_loggerBlVersion = 0;
+    // 1: firmware major 1 or 2; 2: major 3 or more; 0: no version told.
     int m_generation = 0;
-    double m_newestFwVersion = 0;
-    double m_newestBlVersion = 0;
-    double m_newestDravion2Version = 0;
+    int m_newestFwVersion = 0;
+    int m_newestBlVersion = 0;
+    int m_newestDravion2Version = 0;
     int m_newestDravion2Major = 0;
     int m_newestDravion2Minor = 0;
+    // The firmware the image being written brings: the logger must report it once it is back.
+    int m_expectedVersion = 0;
     bool m_needsFwUpdate = false;
     bool m_needsBlUpdate = false;
     bool m_recovery = false;
@@ -132,6 +138,8 @@ public:
     QTimer m_detectionTimer;
     QTimer m_watchdog;
     QTimer m_listingTimeout;
+    // From the updated logger's return to the status that tells its version.
+    QTimer m_versionWait;
 
 signals:
     void DoNextStateSignal(int state);
@@ -154,6 +162,8 @@ public slots:
     void onLoggerDisconnected();
     void checkAlive();
     void onCheckIfLoggerReconnected();
+    // The updated logger told no version in time after it came back: the update failed.
+    void onVersionWaitOver();
 
 public:
     // Handlers of the form and of the processes; connected in code, not by name.
@@ -196,6 +206,14 @@ private:
     // Only the idle and the finished wizard may go.
     bool mayClose() const { return m_state == 1 || m_state == 10; }
     void release();
+    // The updated logger is back: its next status with a version decides.
+    void loggerBack();
+    // Success when the version reported after the update reaches the image's, else failure.
+    void judgeReturnedFirmware(int fwMajor, int fwMinor);
+    // Stops the tool of an attempt that has ended and takes its progress away.
+    void endAttempt();
+    // "Update failed." with its cause, where the wizard can be closed.
+    void showUpdateFailed(const QString &cause);
 
     int m_state = 1;
 

@@ -99,6 +99,7 @@ CUpdateFeed CUpdateFeed::parse(const QByteArray &document)
     QDomDocument dom;
     if (!dom.setContent(document))
         return feed;
+    feed.m_isXml = true;
     const QDomElement bot = firstByTag(dom, QStringLiteral("AIBOT_URL"));
     if (bot.hasChildNodes()) {
         feed.m_hasBotElement = true;
@@ -119,10 +120,15 @@ bool CUpdateFeed::versionParts(int &a, int &b, int &c) const
     const QStringList parts = m_version.split(QLatin1Char('.'));
     if (parts.size() != 3)
         return false;
-    // A part that is no number counts as 0 (toInt gives 0 then).
-    a = parts.at(0).toInt(nullptr, 10);
-    b = parts.at(1).toInt(nullptr, 10);
-    c = parts.at(2).toInt(nullptr, 10);
+    // A part that is no whole number makes no version: nothing can be compared with it.
+    int *const numbers[3] = { &a, &b, &c };
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        const int value = parts.at(i).toInt(&ok, 10);
+        if (!ok || value < 0)
+            return false;
+        *numbers[i] = value;
+    }
     return true;
 }
 
@@ -169,21 +175,28 @@ void CUpdateManager::checkQuvarUpdates(bool verbose)
 {
     QFile file(feedPath());
     // A feed over the limit is not read at all (its download is refused too).
-    if (!file.open(QIODevice::ReadOnly) || file.size() > m_feedLimits.maxBytes)
+    if (!file.open(QIODevice::ReadOnly) || file.size() > m_feedLimits.maxBytes) {
+        checkForUpdatesFailed(verbose, tr("The update server's answer could not be read."));
         return;
+    }
     const CUpdateFeed feed = CUpdateFeed::parse(file.readAll());
     file.close();
+    if (!feed.m_isXml) {
+        checkForUpdatesFailed(verbose, tr("The update server's answer is no update feed."));
+        return;
+    }
 
     if (feed.m_hasBotElement && CSettings::m_pSettings) {
         // Kept as given, but only an address the assistant may load.
         if (feed.m_botUrl.isEmpty() || !CSettings::acceptedRoot(feed.m_botUrl).isEmpty())
             CSettings::m_pSettings->m_botUrl = feed.m_botUrl;
     }
-    if (!feed.m_hasWindowsElement)
-        return;
+    // Without a version nothing was compared: a check by hand must not end in silence.
     int a = 0, b = 0, c = 0;
-    if (!feed.versionParts(a, b, c))
+    if (!feed.m_hasWindowsElement || !feed.versionParts(a, b, c)) {
+        checkForUpdatesFailed(verbose, tr("The update server's answer names no version of Quvarin."));
         return;
+    }
 
     CVersions versions;
     if (versions.compareQuvarVersions(a, b, c) != 1) {
@@ -254,10 +267,10 @@ void CUpdateManager::updateFailed(bool show, const QString &cause)
         CPrompt::critical(boxParent(), kTitle, withCause(tr("Update failed."), cause));
 }
 
-void CUpdateManager::checkForUpdatesFailed(bool show)
+void CUpdateManager::checkForUpdatesFailed(bool show, const QString &cause)
 {
     if (show)
-        CPrompt::critical(boxParent(), kTitle, tr("Check for updates failed."));
+        CPrompt::critical(boxParent(), kTitle, withCause(tr("Check for updates failed."), cause));
 }
 
 void CUpdateManager::launchDownloadURL()
@@ -269,18 +282,6 @@ void CUpdateManager::launchDownloadURL()
     }
     if (onUpdateServer(m_installerUrl))
         QDesktopServices::openUrl(m_installerUrl);
-}
-
-bool CUpdateManager::unzip(const QString &source, const QString &target)
-{
-    if (QFile::exists(target))
-        QFile::remove(target);
-    return QFile::copy(source, target);
-}
-
-bool gzipDecompress(const QByteArray &, QByteArray &)
-{
-    return true;
 }
 
 CHTTPFileDownload::CHTTPFileDownload(QWidget *parent)

@@ -40,6 +40,7 @@ public:
 
 // What the update feed says; a field whose element is missing stays empty.
 struct CUpdateFeed {
+    bool m_isXml = false; // the document parsed
     bool m_hasBotElement = false; // an AIBOT_URL element with child nodes
     QString m_botUrl;
     bool m_hasWindowsElement = false; // a QUVAR_WINDOWS element with child nodes
@@ -48,7 +49,8 @@ struct CUpdateFeed {
     QString m_sha256;
 
     static CUpdateFeed parse(const QByteArray &document);
-    // The three numbers of the version text; false unless it has exactly three parts.
+    // The three numbers of the version text; false unless it has exactly three parts, each a
+    // whole number.
     bool versionParts(int &a, int &b, int &c) const;
 };
 
@@ -60,13 +62,12 @@ class CUpdateManager : public QWidget
 public:
     explicit CUpdateManager(QWidget *parent = nullptr);
 
-    // Reads the downloaded feed and acts on it; `verbose` when the user asked for the check.
+    // Reads the downloaded feed and acts on it; `verbose` when the user asked for the check,
+    // which then always ends with a box: the offer, up to date, or the check's failure.
     void checkQuvarUpdates(bool verbose);
     // `cause`: a second line saying why, where it is known.
     void updateFailed(bool show, const QString &cause = QString());
-    void checkForUpdatesFailed(bool show);
-    // Copies the source file's bytes over the target (no decompression).
-    bool unzip(const QString &source, const QString &target);
+    void checkForUpdatesFailed(bool show, const QString &cause = QString());
 
     // The feed document in the per-user data folder.
     static QString feedPath();
@@ -97,9 +98,6 @@ private:
 
     QByteArray m_expectedSha256; // lower-case hex; empty when the feed names none
 };
-
-// Kept for callers of the old interface; does nothing and succeeds.
-bool gzipDecompress(const QByteArray &input, QByteArray &output);
 
 // Fetches one file into the per-user data folder; the outcome comes as one signal (or none on
 // failure). Never shown: the parent of its progress dialog and message boxes. The bytes go to a

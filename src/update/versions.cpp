@@ -15,6 +15,11 @@ double CVersions::getFWVersionNumber(int major, int minor)
     return major + minor / 100.0;
 }
 
+QString CVersions::firmwareText(int number)
+{
+    return QString::asprintf("%d.%02d", number / 100, number % 100);
+}
+
 qint64 CVersions::versionNumber(int a, int b, int c)
 {
     return qint64(a) * 100000 + qint64(b) * 1000 + c;

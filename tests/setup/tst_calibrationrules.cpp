@@ -157,6 +157,15 @@ private slots:
         entry.real1 = "-2";
         QCOMPARE(assembleRunPoints(CalibrationValues::OnePointRun, entry, values),
             QStringLiteral("The real values cannot be negative for this sensor."));
+
+        // A run that gave no reading leaves its measured field empty: nothing is calibrated.
+        const QString noReading = QStringLiteral("The calibration run gave no reading, so the sensor was not "
+                                                 "calibrated. Run the calibration again.");
+        PointEntry unread { 9, 9, "3", "", "7", "", 0.0 };
+        QCOMPARE(assembleRunPoints(CalibrationValues::OnePointRun, unread, values), noReading);
+        unread.measured1 = "2.5";
+        QCOMPARE(assembleRunPoints(CalibrationValues::TwoPointRun, unread, values), noReading);
+        QCOMPARE(assembleRunPoints(CalibrationValues::OnePointRun, unread, values), QString());
     }
 
     void runRecords()
@@ -230,27 +239,43 @@ private slots:
         S s;
         QVERIFY(s.runStarted()); // the knob stage
         QVERIFY(s.running());
-        QCOMPARE(s.runFinished(), S::Finish::StartCalibrationRun); // 180 s ran out
+        QCOMPARE(s.runFinished(false), S::Finish::StartCalibrationRun); // 180 s ran out
         QCOMPARE(s.stage(), int(S::Requested));
         s.runRequested();
         QVERIFY(s.runStarted());
         QCOMPARE(s.stage(), int(S::Calibrating));
-        QCOMPARE(s.runFinished(), S::Finish::Complete);
+        QCOMPARE(s.runFinished(true), S::Finish::Complete);
         QVERIFY(s.calibrated());
         QVERIFY(!s.running());
-        QVERIFY(!s.calibratePressed());
+        QCOMPARE(s.calibratePressed(), S::Press::Nothing);
         QVERIFY(!s.runStarted()); // another run start changes nothing now
-        QCOMPARE(s.runFinished(), S::Finish::Nothing);
+        QCOMPARE(s.runFinished(true), S::Finish::Nothing);
 
         S pressed;
         pressed.runStarted();
-        QVERIFY(pressed.calibratePressed());
-        QCOMPARE(pressed.runFinished(), S::Finish::StartCalibrationRun);
+        QCOMPARE(pressed.calibratePressed(), S::Press::StopKnobRun);
+        QCOMPARE(pressed.runFinished(false), S::Finish::StartCalibrationRun);
+
+        // A calibration run without every reference: back to the knob stage, not calibrated,
+        // and Calibrate starts over once.
+        S incomplete;
+        incomplete.runStarted();
+        incomplete.runFinished(false);
+        incomplete.runStarted();
+        QCOMPARE(incomplete.runFinished(false), S::Finish::Incomplete);
+        QVERIFY(!incomplete.calibrated());
+        QVERIFY(!incomplete.running());
+        QVERIFY(incomplete.incomplete());
+        QCOMPARE(incomplete.stage(), int(S::Knob));
+        QCOMPARE(incomplete.calibratePressed(), S::Press::RunAgain);
+        QVERIFY(!incomplete.incomplete());
+        QVERIFY(incomplete.runStarted());
+        QCOMPARE(incomplete.calibratePressed(), S::Press::StopKnobRun);
 
         S closing;
         closing.runStarted();
         QVERIFY(closing.closeRequested());
-        QCOMPARE(closing.runFinished(), S::Finish::CloseAfterStop);
+        QCOMPARE(closing.runFinished(true), S::Finish::CloseAfterStop);
         QVERIFY(!closing.closeRequested());
 
         S lost;
@@ -259,7 +284,7 @@ private slots:
         lost.disconnected();
         QVERIFY(!lost.closeRequested());
         QCOMPARE(lost.stage(), int(S::Knob));
-        QCOMPARE(lost.runFinished(), S::Finish::Nothing);
+        QCOMPARE(lost.runFinished(true), S::Finish::Nothing);
         QCOMPARE(lost.stage(), int(S::Knob));
     }
 };

@@ -65,6 +65,15 @@ public:
             CSorvantaSignals::m_pGlobalSorvantaSignals->SignalCalibrationRunDataArrived(index);
         });
     }
+    // A colorimeter colour's raw value, stored as its reference the way the conversion does
+    // during a calibration run.
+    void reference(int colour, double raw)
+    {
+        post([=] {
+            CSetupInfo::m_pSetupInfo->m_ColorimeterReference[colour] = raw;
+            CSorvantaSignals::m_pGlobalSorvantaSignals->SignalCalibrationRunDataArrived(1);
+        });
+    }
     void end()
     {
         post([] { CSorvantaSignals::m_pGlobalSorvantaSignals->SignalLoggerExperimentEnd(); });
@@ -394,6 +403,36 @@ private slots:
         QVERIFY(stored.m_valid);
     }
 
+    // A point run that gave no reading leaves nothing to calibrate with: the points are not
+    // sent and the sensor is not told calibrated.
+    void pointRunWithoutReadingIsNotCalibrated()
+    {
+        const int index = runRecord(CalibrationValues::TwoPoint, 0);
+        f.place(index, 3);
+        QPointer<CCalibrationRunDialog> d = openRun(index, CalibrationValues::OnePointRun, false, 3);
+        const SensorCalibrationInfo before = f.table()->record(index);
+        d->Start();
+        QTRY_VERIFY_WITH_TIMEOUT(d->states().running(), 20000);
+        m_answerer->end();
+        QTRY_VERIFY_WITH_TIMEOUT(!d->states().running(), 20000);
+        QVERIFY(d->ui->currentReadingEdit1->text().isEmpty());
+        const CSensorMeasuremntInfo &m = f.catalogue()->record(index).m_measurements[0];
+        d->ui->RealValueEditPoint1->setText(QString::number((m.m_min + m.m_max) / 2));
+        QTest::mouseClick(d->ui->set1Button, Qt::LeftButton);
+        QVERIFY(d->ui->startPushButton->isEnabled());
+        QTest::mouseClick(d->ui->startPushButton, Qt::LeftButton);
+        QCOMPARE(f.m_prompt.texts().last(),
+            QStringLiteral("The calibration run gave no reading, so the sensor was not calibrated. Run the "
+                           "calibration again."));
+        QVERIFY(m_order.isEmpty());
+        QVERIFY(!d->states().calibrated());
+        QVERIFY(d->ui->messageLabel->text() != kDone);
+        QCOMPARE(f.table()->record(index).m_time, before.m_time);
+        d->close();
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 20000);
+        QVERIFY(m_order.isEmpty());
+    }
+
     void twoPointRuns()
     {
         const int index = runRecord(CalibrationValues::TwoPoint, 0);
@@ -525,11 +564,19 @@ private slots:
         d->setParams(6400, 4, 10, false, 0);
         d->show();
         QTRY_VERIFY_WITH_TIMEOUT(d->stages().running(), 20000);
+        m_answerer->reference(1, 3686.0);
         m_answerer->end(); // the 180 s ran out
         QTRY_COMPARE_WITH_TIMEOUT(d->stages().stage(), 2, 20000);
+        for (int colour : { 0, 2, 3 })
+            m_answerer->reference(colour, 3000.0 + colour);
         m_answerer->end();
         QTRY_COMPARE_WITH_TIMEOUT(d->stages().stage(), 3, 20000);
         QCOMPARE(order, (QStringList { "modified 11 0", "on" }));
+        QCOMPARE(d->ui->messageLabel->text(),
+            QStringLiteral("The sensor is calibrated. To recalibrate the sensor please press Reset. Please "
+                           "mind - The calibration process applies on all color ranges automatically."));
+        QCOMPARE(f.setup()->m_ColorimeterReference[1].load(), 3686.0);
+        QCOMPARE(f.setup()->m_ColorimeterReference[3].load(), 3003.0);
         QVERIFY(d->ui->okPushButton->isVisible());
         QVERIFY(d->ui->resetPushButton->isVisible());
         for (int id : CSetupInfo::ColorimeterIds)
@@ -544,6 +591,75 @@ private slots:
         QCOMPARE(f.setup()->m_ColorimeterReference[0].load(), -1.0);
         QVERIFY(!d->isVisible());
         QVERIFY(!f.table()->record(f.catalogue()->GetIndexbyID(6400)).m_valid);
+    }
+
+    // A run that leaves a colour without its reference calibrates nothing: the references from
+    // before stay, nothing is emitted, and Calibrate starts the calibration over.
+    void colorimeterRunWithoutEveryReference_data()
+    {
+        QTest::addColumn<QList<int>>("knobColours"); // colours given a reference in the knob stage
+        QTest::addColumn<QList<int>>("runColours"); // ...and in the calibration run
+        QTest::newRow("no reading at all") << QList<int>() << QList<int>();
+        QTest::newRow("amber missing") << QList<int> { 1 } << QList<int> { 0, 2 };
+        QTest::newRow("knob colour missing") << QList<int>() << QList<int> { 0, 2, 3 };
+    }
+    void colorimeterRunWithoutEveryReference()
+    {
+        QFETCH(QList<int>, knobColours);
+        QFETCH(QList<int>, runColours);
+        for (int id : CSetupInfo::ColorimeterIds)
+            f.report(f.catalogue()->GetIndexbyID(id), 4)->activateSensor();
+        f.setup()->m_SelectedSensors.at(3)->GetMeasurement(0)->m_bActive = false; // amber off
+        const double earlier[] = { 1111.0, 2222.0, 3333.0, 4444.0 };
+        for (int c = 0; c < CSetupInfo::ColorimeterCount; ++c)
+            f.setup()->m_ColorimeterReference[c] = earlier[c];
+        auto d = std::make_unique<CColorimeterCalibDialog>();
+        QSignalSpy modified(d.get(), &CColorimeterCalibDialog::calibrationModified);
+        QSignalSpy on(d.get(), &CColorimeterCalibDialog::CalibrationIsOn);
+        d->setParams(6400, 4, 10, false, 0);
+        d->show();
+        QTRY_VERIFY_WITH_TIMEOUT(d->stages().running(), 20000);
+        for (int colour : knobColours)
+            m_answerer->reference(colour, 3686.0);
+        QTest::mouseClick(d->ui->calibratePushButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(d->stages().stage(), 2, 20000);
+        for (int colour : runColours)
+            m_answerer->reference(colour, 3000.0);
+        m_answerer->end();
+        QTRY_VERIFY_WITH_TIMEOUT(!d->stages().running(), 20000);
+        QTest::qWait(50);
+
+        QCOMPARE(d->stages().stage(), 0);
+        QVERIFY(!d->stages().calibrated());
+        QCOMPARE(modified.count(), 0);
+        QCOMPARE(on.count(), 0);
+        QVERIFY(d->ui->messageLabel->text().startsWith(QStringLiteral("The sensor was not calibrated")));
+        QVERIFY(d->ui->calibratePushButton->isVisible());
+        QVERIFY(d->ui->calibratePushButton->isEnabled());
+        QVERIFY(!d->ui->okPushButton->isVisible());
+        QVERIFY(!d->ui->calibProgressBar->isVisible());
+        for (int c = 0; c < CSetupInfo::ColorimeterCount; ++c)
+            QCOMPARE(f.setup()->m_ColorimeterReference[c].load(), earlier[c]);
+        for (int id : CSetupInfo::ColorimeterIds)
+            QVERIFY(!f.table()->record(f.catalogue()->GetIndexbyID(id)).m_valid);
+        QVERIFY(!f.setup()->isSensorIDActive(6592)); // the user's selection is back
+        QVERIFY(f.setup()->isSensorIDActive(6560));
+        if (QByteArray(QTest::currentDataTag()) == "no reading at all")
+            QVERIFY(d->grab().save(
+                CalibrationFixture::reviewFolder() + QStringLiteral("/colorimeter_not_calibrated.png")));
+
+        // Calibrate runs it again from the knob stage.
+        const int runs = m_answerer->runs.load();
+        QTest::mouseClick(d->ui->calibratePushButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_answerer->runs.load(), runs + 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->stages().running(), 20000);
+        QCOMPARE(f.setup()->m_CalibratedSensorId, 6560);
+        QVERIFY(
+            d->ui->messageLabel->text().startsWith(QStringLiteral("Place the cuvette with the solvent.")));
+        QCOMPARE(d->stages().stage(), 0);
+        QVERIFY(!d->close());
+        QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 20000);
+        QCOMPARE(modified.count(), 0);
     }
 
     void colorimeterOpenedCalibrated()

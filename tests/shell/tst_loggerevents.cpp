@@ -447,7 +447,7 @@ private slots:
         QVERIFY(f.setup()->m_bStatusReceived);
         if (type == CLogicManager::DravionType) {
             QVERIFY(firmware->ui->connection_status_text->text().contains(QStringLiteral("Version 5.12")));
-            QCOMPARE(firmware->m_loggerBlVersion, 1.07);
+            QCOMPARE(firmware->m_loggerBlVersion, 107);
         } else
             QVERIFY(!firmware->ui->connection_status_text->text().contains(QStringLiteral("Version")));
         dialog->reject();

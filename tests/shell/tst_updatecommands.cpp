@@ -364,6 +364,47 @@ private slots:
         QCOMPARE(settings()->m_botUrl.value(), kKeptBot);
     }
 
+    // The server hands out a feed that names no version to compare with: a check by hand says
+    // it failed, never that the program is up to date; the one at launch says nothing.
+    void feedWithoutVersion_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<QString>("text");
+        const QString noVersion = QStringLiteral(
+            "Check for updates failed.\nThe update server's answer names no version of Quvarin.");
+        const QByteArray withoutVersion
+            = "<?xml version=\"1.0\"?>\n<UPDATES><QUVAR_WINDOWS><URL>x</URL></QUVAR_WINDOWS></UPDATES>";
+        QTest::newRow("no version, by hand") << withoutVersion << true << noVersion;
+        QTest::newRow("no version, at launch") << withoutVersion << false << QString();
+        QTest::newRow("version unreadable, by hand") << QByteArray(
+            "<?xml version=\"1.0\"?>\n<UPDATES><QUVAR_WINDOWS><VERSION>4.x.7</VERSION><URL>x</URL>"
+            "</QUVAR_WINDOWS></UPDATES>") << true << noVersion;
+        QTest::newRow("not a feed, by hand")
+            << QByteArray("<html><body>Maintenance") << true
+            << QStringLiteral("Check for updates failed.\nThe update server's answer is no update feed.");
+    }
+    void feedWithoutVersion()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, manual);
+        QFETCH(QString, text);
+        QVERIFY(QDir().mkpath(m_server.filesDir() + QStringLiteral("/broken")));
+        QVERIFY(m_server.putFile(QStringLiteral("broken/") + CUpdateManager::feedFileName(), document));
+        useServerRoot(m_server.tlsRoot() + QStringLiteral("/broken"));
+        if (manual)
+            m().onCheckForUpdatesManual();
+        else
+            m().checkUpdatesOnLaunch();
+        QPointer<CHTTPFileDownload> started = m().m_pVersionDownload;
+        QVERIFY(started);
+        QTRY_VERIFY_WITH_TIMEOUT(!started, 30000);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.m_prompt.texts(), text.isEmpty() ? QStringList() : QStringList { text });
+        if (!text.isEmpty())
+            QCOMPARE(f.m_prompt.m_requests.first().kind, CPrompt::Critical);
+    }
+
     void unusableServerSetting_data()
     {
         QTest::addColumn<QString>("root");
@@ -480,7 +521,7 @@ private slots:
         QCOMPARE(wizard->windowModality(), Qt::ApplicationModal);
         QCOMPARE(wizard->parent(), f.m_window.get());
         QCOMPARE(wizard->m_pMainWindow, f.m_window.get());
-        QCOMPARE(wizard->m_newestDravion2Version, 3.10);
+        QCOMPARE(wizard->m_newestDravion2Version, 310);
         QTRY_COMPARE_WITH_TIMEOUT(wizard->state(), 1, 20000);
         QVERIFY(f.m_prompt.m_requests.isEmpty());
     }

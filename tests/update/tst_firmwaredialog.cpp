@@ -33,6 +33,7 @@ const QString kNoDfu = QStringLiteral(
     "press a long press on the button for 3 seconds - the DravionII is on when a light turns back on. \n\nThen Plug it "
     "back to the USB and update again if needed");
 const QString kSucceeded = QStringLiteral("Update Succeeded.");
+const QString kUpToDate = QStringLiteral("Your Dravion is up to date.");
 const QString kReconnecting = QStringLiteral("Reconnecting to DravionII");
 
 // Stands in for the desktop's handler of "file" addresses.
@@ -93,11 +94,14 @@ class TestFirmwareDialog : public QObject
         file.write(content);
     }
 
-    void writeInfo(int dravion2Minor = 6)
+    // The second-generation image 3.<dravion2Minor>, the first-generation one <major>.<minor>.
+    void writeInfo(int dravion2Minor = 6, int major = 2, int minor = 10)
     {
         writeFile(folder() + QStringLiteral("/bin/firmwareInfo.qsf"),
-            "[Versions]\nfirmware_version_major=2\nfirmware_version_minor=10\nbootloader_version_major=1\n"
-            "bootloader_version_minor=5\nfirmware_version_dravion2_major=3\nfirmware_version_dravion2_minor="
+            "[Versions]\nfirmware_version_major=" + QByteArray::number(major)
+                + "\nfirmware_version_minor=" + QByteArray::number(minor)
+                + "\nbootloader_version_major=1\nbootloader_version_minor=5\n"
+                  "firmware_version_dravion2_major=3\nfirmware_version_dravion2_minor="
                 + QByteArray::number(dravion2Minor)
                 + "\nfirmware_file=fw1.bin\nbootloader_dfu_file=bl.dfu\nbootloader_bin_file=bl.bin\n"
                   "bootloader_dravion2_dfu_file=dravion 2.dfu\nbootloader_dravion2_bin_file=d2.bin\n");
@@ -291,6 +295,7 @@ private slots:
         QTest::addColumn<int>("major");
         QTest::addColumn<int>("minor");
         QTest::addColumn<int>("newestMinor");
+        QTest::addColumn<int>("firstImage"); // the first-generation image, major × 100 + minor
         QTest::addColumn<bool>("weather");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("title");
@@ -298,45 +303,69 @@ private slots:
         QTest::addColumn<bool>("button");
         const QString offer = QStringLiteral("A new update is available for your Dravion");
         const QString upToDate = QStringLiteral("Your Dravion is up to date.");
-        QTest::newRow("up to date") << 3 << 5 << 5 << false << "Dravion is connected (Version 3.05)"
+        QTest::newRow("up to date") << 3 << 5 << 5 << 210 << false << "Dravion is connected (Version 3.05)"
                                     << "Dravion update tool 3.05" << upToDate << false;
-        QTest::newRow("update offered") << 3 << 5 << 6 << false << "Dravion is connected (Version 3.05)"
-                                        << "Dravion update tool 3.06" << offer << true;
-        QTest::newRow("weather mode") << 3 << 5 << 6 << true << "Dravion is connected (Version 3.05)"
-                                      << "Dravion update tool 3.06"
-                                      << "A new update is available for your Dravion. \nThis Dravion firmare does not "
-                                         "support some Weather Station features.\nPlease install the newest version."
-                                      << true;
-        QTest::newRow("first generation") << 2 << 3 << 6 << false << "Dravion is connected (Version 2.03)"
-                                          << "Dravion update tool" << upToDate << false;
-        QTest::newRow("no version") << 0 << 0 << 6 << false << "Dravion is connected" << "Dravion update tool"
-                                    << upToDate << false;
+        QTest::newRow("update offered")
+            << 3 << 5 << 6 << 210 << false << "Dravion is connected (Version 3.05)"
+            << "Dravion update tool 3.06" << offer << true;
+        QTest::newRow("newer than the image")
+            << 3 << 7 << 6 << 210 << false << "Dravion is connected (Version 3.07)"
+            << "Dravion update tool 3.06" << upToDate << false;
+        QTest::newRow("weather mode")
+            << 3 << 5 << 6 << 210 << true << "Dravion is connected (Version 3.05)"
+            << "Dravion update tool 3.06"
+            << "A new update is available for your Dravion. \nThis Dravion firmare does not "
+               "support some Weather Station features.\nPlease install the newest version."
+            << true;
+        // First-generation loggers are compared but not offered an update: behind the image,
+        // the wizard tells only the version.
+        QTest::newRow("first generation behind")
+            << 2 << 3 << 6 << 210 << false << "Dravion is connected (Version 2.03)"
+            << "Dravion update tool 2.10"
+            << "Your Dravion runs firmware 2.03." << false;
+        QTest::newRow("first generation, a hundredth behind")
+            << 1 << 12 << 6 << 113 << false << "Dravion is connected (Version 1.12)"
+            << "Dravion update tool 1.13"
+            << "Your Dravion runs firmware 1.12." << false;
+        QTest::newRow("first generation current")
+            << 2 << 10 << 6 << 210 << false << "Dravion is connected (Version 2.10)"
+            << "Dravion update tool 2.10" << upToDate << false;
+        QTest::newRow("no version") << 0 << 0 << 6 << 210 << false << "Dravion is connected"
+                                    << "Dravion update tool"
+                                    << "Your Dravion did not tell its firmware version." << false;
     }
     void statuses()
     {
         QFETCH(int, major);
         QFETCH(int, minor);
         QFETCH(int, newestMinor);
+        QFETCH(int, firstImage);
         QFETCH(bool, weather);
         QFETCH(QString, line);
         QFETCH(QString, title);
         QFETCH(QString, status);
         QFETCH(bool, button);
-        writeInfo(newestMinor);
+        writeInfo(newestMinor, firstImage / 100, firstImage % 100);
         m_settings->m_applicationMode = weather ? 3 : 1;
         CFirmwareDialog *dialog = openIdle({});
         dialog->updateConnectionStatus(false, 0, 0, 0, 0);
         QCOMPARE(dialog->ui->connection_status_text->text(), QStringLiteral("Please connect your Dravion using a USB cable"));
         QVERIFY(!dialog->ui->updateButton->isVisible());
 
-        dialog->updateConnectionStatus(true, major, minor, 1, 0);
+        // The boot loader the image's (1.05).
+        dialog->updateConnectionStatus(true, major, minor, 1, 5);
         QCOMPARE(dialog->ui->connection_status_text->text(), line);
         QCOMPARE(dialog->ui->applabel->text(), title);
         QCOMPARE(dialog->ui->updateStatus_text->text(), status);
+        QVERIFY(dialog->ui->updateStatus_text->isVisible());
         QCOMPARE(dialog->ui->updateButton->isVisible(), button);
+        // The tick says up to date only where a comparison says so.
+        QCOMPARE(dialog->ui->updateStatusIcon->isVisible(), button || status == kUpToDate);
         QVERIFY(!dialog->ui->connection_status_icon->pixmap(Qt::ReturnByValue).isNull());
         if (QByteArray(QTest::currentDataTag()) == "update offered")
             saveReview(dialog, QStringLiteral("firmware_update_offered.png"));
+        if (QByteArray(QTest::currentDataTag()) == "first generation behind")
+            saveReview(dialog, QStringLiteral("firmware_first_generation.png"));
         m_settings->m_applicationMode = 1;
     }
 
@@ -472,11 +501,60 @@ private slots:
         QVERIFY(detection->suspendPlugEvents());
 
         emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
+        // Back is not yet done: the version it tells decides.
+        QCOMPARE(dialog->state(), 6);
+        QVERIFY(!dialog->close());
+        dialog->updateConnectionStatus(true, 3, 6, 1, 0);
         QCOMPARE(dialog->ui->updateStatus_text->text(), kSucceeded);
         QCOMPARE(dialog->state(), 10);
         QVERIFY(!dialog->m_watchdog.isActive());
         QVERIFY(dialog->close());
         QTRY_VERIFY_WITH_TIMEOUT(m_dialog.isNull(), 20000);
+    }
+
+    // After the tool succeeded and the logger came back, only the firmware version it then
+    // reports can make the update a success; none within the wait is a failure too.
+    void returnedVersionDecides_data()
+    {
+        QTest::addColumn<int>("major"); // -1: no status at all
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<QString>("text");
+        const QString noVersion = QStringLiteral(
+            "Update failed.\nYour Dravion did not tell its firmware version after the update.");
+        QTest::newRow("the image's version") << 3 << 6 << kSucceeded;
+        QTest::newRow("newer than the image") << 3 << 7 << kSucceeded;
+        QTest::newRow("still the old version")
+            << 3 << 5
+            << QStringLiteral(
+                   "Update failed.\nYour Dravion reports firmware 3.05 after the update; the update brings "
+                   "3.06.");
+        QTest::newRow("no status") << -1 << 0 << noVersion;
+        QTest::newRow("status without a version") << 0 << 0 << noVersion;
+    }
+    void returnedVersionDecides()
+    {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(QString, text);
+        CFirmwareDialog *dialog = openIdle({ { "listings", QJsonArray { 0, 1 } },
+            { "downloads", QJsonArray { QJsonObject { { "exit", 0 } } } } });
+        CFirmwareDialog::m_timings.reconnectCheckMs = 600000;
+        CFirmwareDialog::m_timings.versionWaitMs = 300;
+        startUpdate(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kReconnecting, 30000);
+        emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
+        if (major >= 0)
+            dialog->updateConnectionStatus(true, major, minor, 1, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), text, 20000);
+        QCOMPARE(dialog->state(), 10);
+        QVERIFY(!dialog->m_watchdog.isActive());
+        // A status after the verdict changes nothing.
+        dialog->updateConnectionStatus(true, 3, 6, 1, 0);
+        QTest::qWait(400);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), text);
+        if (QByteArray(QTest::currentDataTag()) == "still the old version")
+            saveReview(dialog, QStringLiteral("firmware_update_not_taken.png"));
+        QVERIFY(dialog->close());
     }
 
     // A logger that connects while the DFU tool still writes is not the one being updated (that
@@ -503,6 +581,7 @@ private slots:
         QVERIFY(dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("Verification success")));
         QCOMPARE(dialog->state(), 6);
         emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
+        dialog->updateConnectionStatus(true, 3, 6, 1, 0);
         QCOMPARE(dialog->ui->updateStatus_text->text(), kSucceeded);
         QCOMPARE(dialog->state(), 10);
     }
@@ -579,6 +658,7 @@ private slots:
         // The repetition went through the recovery display.
         QVERIFY(dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("logger was detected in DFU mode")));
         emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
+        dialog->updateConnectionStatus(true, 3, 6, 1, 0);
         QCOMPARE(dialog->ui->updateStatus_text->text(), repetitionVerifies ? kSucceeded : kFailed);
         QCOMPARE(dialog->state(), 10);
         QCOMPARE(calls("download").size(), 2);
@@ -621,6 +701,7 @@ private slots:
         QVERIFY(dialog->m_watchdog.isActive());
         QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kReconnecting, 30000);
         emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
+        dialog->updateConnectionStatus(true, 3, 6, 1, 0);
         QCOMPARE(dialog->ui->updateStatus_text->text(), kSucceeded);
     }
 
@@ -673,17 +754,25 @@ private slots:
         // The logger's answer to the end of the transfer: 1 took the image, 0 refused it.
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("ending"); // 0 logger connected, 1 search found it, 2 search found none
-        QTest::newRow("logger back") << 1 << 0;
-        QTest::newRow("search finds it") << 1 << 1;
-        QTest::newRow("no logger") << 1 << 2;
+        QTest::addColumn<int>("reported"); // the firmware its status tells then, major × 100 + minor
+        QTest::addColumn<QString>("text");
+        const QString oldFirmware = QStringLiteral(
+            "Update failed.\nYour Dravion reports firmware 2.03 after the update; the update brings 2.10.");
+        QTest::newRow("logger back") << 1 << 0 << 210 << kSucceeded;
+        QTest::newRow("search finds it") << 1 << 1 << 210 << kSucceeded;
+        QTest::newRow("logger back with its old firmware") << 1 << 0 << 203 << oldFirmware;
+        QTest::newRow("search finds it with its old firmware") << 1 << 1 << 203 << oldFirmware;
+        QTest::newRow("no logger") << 1 << 2 << 210 << kFailed;
         // A logger that refused the image and comes back runs what it had: no success.
-        QTest::newRow("image refused, logger back") << 0 << 0;
-        QTest::newRow("image refused, search finds it") << 0 << 1;
+        QTest::newRow("image refused, logger back") << 0 << 0 << 210 << kFailed;
+        QTest::newRow("image refused, search finds it") << 0 << 1 << 210 << kFailed;
     }
     void firstGenerationBootLoader()
     {
         QFETCH(int, result);
         QFETCH(int, ending);
+        QFETCH(int, reported);
+        QFETCH(QString, text);
         CFirmwareDialog *dialog = openIdle({});
         emit m_hub->LoggerBootDetected();
         QCOMPARE(dialog->state(), 5);
@@ -701,8 +790,9 @@ private slots:
             emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
         else
             emit m_hub->LoggerEndDetection(ending == 1);
+        dialog->updateConnectionStatus(true, reported / 100, reported % 100, 1, 5);
         QCOMPARE(dialog->state(), 10);
-        QCOMPARE(dialog->ui->updateStatus_text->text(), ending == 2 || !result ? kFailed : kSucceeded);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), text);
         QVERIFY(dialog->close());
     }
 

@@ -287,9 +287,50 @@ private slots:
         QVERIFY(!QFile::exists(m_download->partPath()));
     }
 
-    // Qt may finish a reply whose connection closed before the announced size without an error,
-    // when it sees the close together with the last bytes: a cut installer must never pass. On
-    // one CPU the server sends all it has and closes before this side reads, as on a busy machine.
+    // A reply that ends without an error but with fewer bytes than it announced is judged by
+    // its size, not by its error: without the race, a local file reply announces the file's
+    // size when it opens and reads what is left of it when the event loop runs.
+    void cutShortReplyFails_data()
+    {
+        QTest::addColumn<int>("kept"); // of 100000 announced bytes
+        QTest::newRow("cut short") << 40000;
+        QTest::newRow("one byte short") << 99999;
+        QTest::newRow("whole") << 100000;
+    }
+    void cutShortReplyFails()
+    {
+        QFETCH(int, kept);
+        QTemporaryDir source;
+        const QString served = source.filePath(QStringLiteral("cut.bin"));
+        QFile file(served);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(QByteArray(100000, 'c')), qint64(100000));
+        file.close();
+        const QUrl address = QUrl::fromLocalFile(served);
+        const QString path = CHTTPFileDownload::targetPath(address);
+        m_download->downloadFile(address, true);
+        QCOMPARE(
+            m_download->reply()->header(QNetworkRequest::ContentLengthHeader).toLongLong(), qint64(100000));
+        QVERIFY(QFile::resize(served, kept));
+        QVERIFY(QTest::qWaitFor([&] { return !m_download->isDownloading(); }, 60000));
+        if (kept == 100000) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_finished->count(), 1, 10000);
+            QCOMPARE(readFile(path), QByteArray(100000, 'c'));
+            QVERIFY(m_prompt->texts().isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->texts(),
+            QStringList { QStringLiteral("Download failed!\nThe update server's answer was incomplete.") },
+            10000);
+        QCOMPARE(m_finished->count(), 0);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(m_download->partPath()));
+    }
+
+    // Stress: the same over a real connection. Qt may finish a reply whose connection closed
+    // before the announced size without an error, when it sees the close together with the last
+    // bytes: a cut installer must never pass. On one CPU the server sends all it has and closes
+    // before this side reads, as on a busy machine; how often that happens is up to the machine.
     void cutShortNeverPasses()
     {
         const quvarin::test::OneCpu oneCpu({ QCoreApplication::applicationPid(), m_server.processId() });

@@ -150,17 +150,27 @@ private slots:
         const QString ask = QStringLiteral("A new version of Quvarin is available. Would you like to upgrade now?");
         const auto version = [](const char *text) { return feed(QByteArray("<VERSION>") + text + "</VERSION><URL>x</URL>"); };
 
-        QTest::newRow("no feed file") << false << QByteArray() << true << QStringList() << keptBot;
-        QTest::newRow("not xml") << true << QByteArray("<UPDATES><QUVAR_WINDOWS>") << true << QStringList() << keptBot;
-        QTest::newRow("empty QUVAR_WINDOWS") << true << feed(QByteArray()) << true << QStringList() << keptBot;
-        QTest::newRow("two parts") << true << version("4.24") << true << QStringList() << keptBot;
-        QTest::newRow("four parts") << true << version("4.24.7.1") << true << QStringList() << keptBot;
+        // A check by hand that could compare nothing says it failed; the one at launch stays quiet.
+        const QString failed = QStringLiteral("Check for updates failed.\n");
+        const QStringList unreadable { failed + "The update server's answer could not be read." };
+        const QStringList noFeed { failed + "The update server's answer is no update feed." };
+        const QStringList noVersion { failed + "The update server's answer names no version of Quvarin." };
+        QTest::newRow("no feed file") << false << QByteArray() << true << unreadable << keptBot;
+        QTest::newRow("no feed file, silent") << false << QByteArray() << false << QStringList() << keptBot;
+        QTest::newRow("not xml") << true << QByteArray("<UPDATES><QUVAR_WINDOWS>") << true << noFeed
+                                 << keptBot;
+        QTest::newRow("empty QUVAR_WINDOWS") << true << feed(QByteArray()) << true << noVersion << keptBot;
+        QTest::newRow("no QUVAR_WINDOWS")
+            << true << QByteArray("<?xml version=\"1.0\"?>\n<UPDATES/>") << true << noVersion << keptBot;
+        QTest::newRow("two parts") << true << version("4.24") << true << noVersion << keptBot;
+        QTest::newRow("two parts, silent") << true << version("4.24") << false << QStringList() << keptBot;
+        QTest::newRow("four parts") << true << version("4.24.7.1") << true << noVersion << keptBot;
         QTest::newRow("same, silent") << true << version("4.24.7") << false << QStringList() << keptBot;
         QTest::newRow("same, verbose") << true << version("4.24.7") << true << QStringList { upToDate } << keptBot;
         QTest::newRow("older, verbose") << true << version("4.9.999") << true << QStringList { upToDate } << keptBot;
-        QTest::newRow("empty middle part is older") << true << version("4..7") << true << QStringList { upToDate }
-                                                    << keptBot;
-        QTest::newRow("text parts count 0") << true << version("x.y.z") << true << QStringList { upToDate } << keptBot;
+        QTest::newRow("empty middle part") << true << version("4..7") << true << noVersion << keptBot;
+        QTest::newRow("text parts") << true << version("x.y.z") << true << noVersion << keptBot;
+        QTest::newRow("negative part") << true << version("4.-1.7") << true << noVersion << keptBot;
         QTest::newRow("newer, silent, No") << true << version("4.24.8") << false << QStringList { ask } << keptBot;
         QTest::newRow("unbounded build is newer") << true << version("4.23.1500") << true << QStringList { ask }
                                                   << keptBot;
@@ -455,23 +465,6 @@ private slots:
         m_manager->updateFailed(true);
         m_manager->checkForUpdatesFailed(true);
         QCOMPARE(m_prompt->texts(), (QStringList { "Update failed.", "Check for updates failed." }));
-    }
-
-    void unzipCopies()
-    {
-        QTemporaryDir dir;
-        const QString source = dir.filePath("a.bin");
-        const QString target = dir.filePath("b.bin");
-        QFile file(source);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("bytes");
-        file.close();
-        QFile old(target);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old content");
-        old.close();
-        QVERIFY(m_manager->unzip(source, target));
-        QCOMPARE(RecordingLauncher::readFile(target), QByteArray("bytes"));
     }
 };
 
