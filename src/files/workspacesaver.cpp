@@ -62,6 +62,9 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
         if (name.isEmpty())
             return NoFileName;
     }
+    // The windows' writers read the name being written (a video is copied beside it); a save
+    // that fails leaves the workspace named as before, so the title and the next Save agree.
+    const QString previousPath = m_CurrentFilePath;
     m_CurrentFilePath = name;
     m_lastTarget = name;
     m_lastError.clear();
@@ -69,18 +72,20 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
 
     // No direct-write fallback: the old file is replaced only by a complete new one.
     CSaveFile file(name);
+    int result = CannotOpen;
     if (!file.open(QIODevice::WriteOnly)) {
         m_lastError = file.errorString();
-        return CannotOpen;
+    } else {
+        result = writeWorkspace(workspace, &file);
+        if (result == Done && !file.commit())
+            result = CannotOpen;
+        if (result != Done) {
+            m_lastError = file.failureText();
+            file.cancelWriting();
+        }
     }
-    int result = writeWorkspace(workspace, &file);
-    if (result == Done && !file.commit())
-        result = CannotOpen;
-    if (result != Done) {
-        m_lastError = file.failureText();
-        file.cancelWriting();
-        m_CurrentFilePath.clear();
-    }
+    if (result != Done)
+        m_CurrentFilePath = previousPath;
     return result;
 }
 

@@ -55,7 +55,7 @@ public:
 
     // Set by the weather station's invoked save just before it saves.
     bool m_invokedSave = false;
-    // The workspace file being written or last written.
+    // The workspace file being written or last written; a failed save leaves it as it was.
     QString m_CurrentFilePath;
     // The file the last save or export of any kind wrote or tried to write: a failure names it.
     QString m_lastTarget;

@@ -16,9 +16,37 @@ QString firstOf(const QStringList &names)
     return names.isEmpty() ? QString() : names.first();
 }
 
+// Where the file name starts in a path the dialogs give ("/" separated).
+int fileNameStart(const QString &path)
+{
+    return path.lastIndexOf(QLatin1Char('/')) + 1;
+}
+
+// "lab " and "lab." mean "lab": the extension goes after the name, not after blanks or a dot.
+QString withoutTrailingBlanksAndDots(const QString &path)
+{
+    const int start = fileNameStart(path);
+    int end = path.size();
+    while (end > start && (path.at(end - 1) == QLatin1Char('.') || path.at(end - 1).isSpace()))
+        --end;
+    return path.left(end);
+}
+
+// A name of blanks and dots alone: refused in the file system model's words, and the user
+// chooses again.
+void refuseName(QWidget *parent, const QString &caption, const QString &path)
+{
+    CPrompt::warning(parent, caption,
+        QCoreApplication::translate("QFileSystemModel",
+            "<b>The name \"%1\" cannot be used.</b><p>Try using another name, with fewer characters or no "
+            "punctuation marks.")
+            .arg(path.mid(fileNameStart(path)).toHtmlEscaped()));
+}
+
 // The dialog's own replace question covers a name it completes with the extension itself; one
-// that gets the extension only afterwards ("a.txt", "a.") is asked about by getSaveFileName,
-// under its final name, so the dialog asks nothing about a file that is not written.
+// that gets the extension only afterwards ("a.txt", "a.", "a.swk ") is asked about by
+// getSaveFileName, under its final name, so the dialog asks nothing about a file that is not
+// written.
 class SaveNameDialog : public QFileDialog
 {
 public:
@@ -32,6 +60,24 @@ public:
 
     void accept() override
     {
+        // The name as typed: without a default suffix the dialog completes nothing.
+        setDefaultSuffix(QString());
+        const QString typed = selectedFiles().value(0);
+        if (!m_extension.isEmpty() && !typed.isEmpty() && !QFileInfo(typed).isDir()) {
+            if (CFileDialog::withExtension(typed, m_extension).isEmpty()) {
+                setDefaultSuffix(m_extension);
+                refuseName(this, windowTitle(), typed);
+                return;
+            }
+            // The dialog would put the extension after the blanks or the dot: the name is taken
+            // as typed and cleaned afterwards.
+            if (withoutTrailingBlanksAndDots(typed) != typed) {
+                setOption(DontConfirmOverwrite, true);
+                QFileDialog::accept();
+                return;
+            }
+        }
+        setDefaultSuffix(m_extension);
         const QString name = selectedFiles().value(0);
         const bool completedLater = !m_extension.isEmpty() && !name.isEmpty() && !QFileInfo(name).isDir()
             && CFileDialog::withExtension(name, m_extension) != name;
@@ -106,6 +152,11 @@ QString CFileDialog::getSaveFileName(QWidget *parent, const QString &caption, co
         if (confirmed.isEmpty())
             return confirmed;
         const QString name = withExtension(confirmed, extension);
+        if (name.isEmpty()) {
+            refuseName(parent, caption, confirmed);
+            start = QFileInfo(confirmed).absolutePath();
+            continue;
+        }
         const QFileInfo target(name);
         if (name == confirmed || !target.exists())
             return name;
@@ -120,10 +171,14 @@ QString CFileDialog::getSaveFileName(QWidget *parent, const QString &caption, co
 QString CFileDialog::withExtension(const QString &name, const QString &extension)
 {
     const QString ending = QLatin1Char('.') + extension;
-    if (name.endsWith(ending, Qt::CaseInsensitive))
-        return name;
-    // A name typed with the dot alone gets no second one.
-    return name + (name.endsWith(QLatin1Char('.')) ? extension : ending);
+    const QString trimmed = withoutTrailingBlanksAndDots(name);
+    QString base = trimmed;
+    if (base.endsWith(ending, Qt::CaseInsensitive))
+        base.chop(ending.size());
+    // Else the extension alone would be the name: a hidden file no open box lists.
+    if (withoutTrailingBlanksAndDots(base).size() == fileNameStart(name))
+        return QString();
+    return trimmed.size() == base.size() ? trimmed + ending : trimmed;
 }
 
 QString CFileDialog::getOpenFileName(

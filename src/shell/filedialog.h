@@ -35,11 +35,13 @@ public:
     static QString getSaveFileName(
         QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
     // The same, the answer ending in "." and the extension: a name typed without it gets it. An
-    // existing file of that final name is replaced only once the user said so.
+    // existing file of that final name is replaced only once the user said so; a name of
+    // blanks and dots alone is refused and the dialog comes again.
     static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &startPath,
         const QString &filter, const QString &extension);
-    // The name with "." and the extension appended unless it already ends with them, in any
-    // case: the open filters and the readers go by that ending.
+    // The name without blanks and dots at its end, then with "." and the extension appended
+    // unless it already ends with them, in any case: the open filters and the readers go by
+    // that ending. Empty when nothing but blanks and dots would stand before the extension.
     static QString withExtension(const QString &name, const QString &extension);
     static QString getOpenFileName(
         QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);

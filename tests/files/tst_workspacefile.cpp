@@ -554,14 +554,15 @@ private slots:
         m_data->CreateDataFolder()->AddBranchKey(m_data->CreateDataBranch(-1, 1.0, 0, 0, 0));
         QCOMPARE(saver()->saveWorkspaceToFile(m_manager.get(), path), 7);
         QCOMPARE(readAll(path), before);
-        QCOMPARE(saver()->m_CurrentFilePath, QString());
+        // The workspace is still in the file saved before, under its name.
+        QCOMPARE(saver()->m_CurrentFilePath, path);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList { QStringLiteral("kept.swk") });
 
-        // A folder that cannot be made: the file cannot be opened and the name is kept.
+        // A folder that cannot be made: the file cannot be opened, and the name is not taken.
         QVERIFY(writeAll(m_dir->filePath(QStringLiteral("plain")), "x"));
         const QString unwritable = m_dir->filePath(QStringLiteral("plain/inside.swk"));
         QCOMPARE(saver()->saveWorkspaceToFile(m_manager.get(), unwritable), -2);
-        QCOMPARE(saver()->m_CurrentFilePath, unwritable);
+        QCOMPARE(saver()->m_CurrentFilePath, path);
         QCOMPARE(readAll(path), before);
     }
 

@@ -127,6 +127,14 @@ class TestFileCommands : public QObject
         m_dialogs->answer(path);
         return manager().OnSaveAs() == 0 ? path : QString();
     }
+    QAction *fileMenuAction(MultiActionKeyType key) const
+    {
+        for (MultiAction *action : m_window->m_fileMenuActions) {
+            if (action->getKey() == key)
+                return action;
+        }
+        return nullptr;
+    }
     QStringList promptTitles() const
     {
         QStringList titles;
@@ -379,6 +387,80 @@ private slots:
             QCOMPARE(manager().m_currentFilePath, old);
             QVERIFY(manager().hasDataToSave());
         }
+    }
+
+    // A save or Save As that fails leaves the workspace named as it was: the title still names
+    // the file, and File > Save writes that file without a box (or, never saved, asks again).
+    void failedSaveKeepsTheFileName_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("savedBefore");
+        QTest::addColumn<QString>("failedFile");
+        QTest::addColumn<QString>("reason");
+        const QString unwritable = QStringLiteral("/proc/no-such-folder/lab.swk");
+        const QString diskFull = QStringLiteral("File too large");
+        const QString noFolder = QStringLiteral("No such file or directory");
+        QTest::newRow("Save As onto a full disk") << "save as" << true << "other.swk" << diskFull;
+        QTest::newRow("Save As to a folder that cannot be written")
+            << "save as" << true << unwritable << noFolder;
+        QTest::newRow("Save onto a full disk") << "save" << true << "good.swk" << diskFull;
+        QTest::newRow("first Save onto a full disk") << "save" << false << "new.swk" << diskFull;
+        QTest::newRow("first Save to a folder that cannot be written")
+            << "save" << false << unwritable << noFolder;
+    }
+    void failedSaveKeepsTheFileName()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, savedBefore);
+        QFETCH(QString, failedFile);
+        QFETCH(QString, reason);
+        // Far more than the full disk below takes.
+        addRun(QStringLiteral("Run 1"), 2000);
+        QString good;
+        if (savedBefore) {
+            m_dialogs->answer(pathOf(QStringLiteral("good.swk")));
+            fileMenuAction(MA_SAVE_AS)->trigger();
+            good = pathOf(QStringLiteral("good.swk"));
+        }
+        const QString title = savedBefore ? QStringLiteral("Quvarin-good") : QStringLiteral("Quvarin");
+        QCOMPARE(m_window->windowTitle(), title);
+        const QByteArray before = savedBefore ? readAll(good) : QByteArray();
+        QCOMPARE(before.isEmpty(), !savedBefore);
+        addRun(QStringLiteral("Run 2"));
+        manager().setHasDataToSave(true);
+
+        const QString failed = QDir::isAbsolutePath(failedFile) ? failedFile : pathOf(failedFile);
+        if (failed != good)
+            m_dialogs->answer(failed);
+        {
+            FileSizeLimit disk(256);
+            QVERIFY(disk.isActive());
+            fileMenuAction(command == QLatin1String("save as") ? MA_SAVE_AS : MA_SAVE)->trigger();
+        }
+        QCOMPARE(m_prompt.texts(),
+            QStringList { kSaveFailed + QLatin1Char('\n') + QDir::toNativeSeparators(failed)
+                + QLatin1Char('\n') + reason });
+        QCOMPARE(m_window->windowTitle(), title);
+        QCOMPARE(manager().m_currentFilePath, good);
+        if (savedBefore)
+            QCOMPARE(readAll(good), before);
+        QVERIFY(manager().hasDataToSave());
+
+        m_prompt.reset();
+        const int boxes = m_dialogs->m_requests.size();
+        const QString saved = savedBefore ? good : pathOf(QStringLiteral("named.swk"));
+        if (!savedBefore)
+            m_dialogs->answer(saved);
+        QSignalSpy toasts(hub(), &CSorvantaSignals::ShowToast);
+        fileMenuAction(MA_SAVE)->trigger();
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        QCOMPARE(m_dialogs->m_requests.size(), boxes + (savedBefore ? 0 : 1));
+        QCOMPARE(toasts.size(), 1);
+        QVERIFY(readAll(saved).size() > before.size());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-") + QFileInfo(saved).completeBaseName());
+        QVERIFY(!manager().hasDataToSave());
+        manager().openFile(saved);
+        QCOMPARE(runNames(), (QStringList { QStringLiteral("Run 1"), QStringLiteral("Run 2") }));
     }
 
     // Save, New, then open: the runs, series and window geometry come back, and the title and

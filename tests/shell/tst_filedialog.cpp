@@ -34,6 +34,14 @@ bool make(const QTemporaryDir &dir, const QStringList &names)
     return true;
 }
 
+// The box a name of blanks and dots alone gets.
+QString refusal(const QString &fileName)
+{
+    return QStringLiteral("<b>The name \"") + fileName.toHtmlEscaped()
+        + QStringLiteral("\" cannot be used.</b><p>Try using another name, with fewer characters or no "
+                         "punctuation marks.");
+}
+
 QString askSaveName(const QTemporaryDir &dir)
 {
     return CFileDialog::getSaveFileName(nullptr, QStringLiteral("Save File"),
@@ -90,6 +98,19 @@ private slots:
         QTest::newRow("in a folder named with it") << "/w/x.swk/run"
                                                    << "swk"
                                                    << "/w/x.swk/run.swk";
+        // Blanks and dots at the end are dropped before the extension is added.
+        QTest::newRow("a blank at the end") << "/w/good2 "
+                                            << "swk"
+                                            << "/w/good2.swk";
+        QTest::newRow("with it and a blank") << "/w/good2.swk "
+                                             << "swk"
+                                             << "/w/good2.swk";
+        QTest::newRow("with it and a dot") << "/w/good2.swk."
+                                           << "swk"
+                                           << "/w/good2.swk";
+        QTest::newRow("blanks, dots and a tab") << "/w/Lab 2 . .\t"
+                                                << "qvd"
+                                                << "/w/Lab 2.qvd";
     }
     void extensionOfATypedName()
     {
@@ -139,6 +160,17 @@ private slots:
             << "f" << QStringList { "f.swk/" } << QMessageBox::Yes << QStringList() << "" << 1;
         QTest::newRow("nothing there")
             << "new" << lesson << QMessageBox::No << QStringList() << "new.swk" << 1;
+        // Blanks and dots at the end are dropped: the name is asked about as it is written.
+        QTest::newRow("a blank at the end, No")
+            << "a " << lesson << QMessageBox::No << QStringList { "a.swk" } << "" << 2;
+        QTest::newRow("a blank at the end, Yes")
+            << "a " << lesson << QMessageBox::Yes << QStringList { "a.swk" } << "a.swk" << 1;
+        QTest::newRow("with it and a blank")
+            << "a.swk " << lesson << QMessageBox::Yes << QStringList { "a.swk" } << "a.swk" << 1;
+        QTest::newRow("with it and a dot")
+            << "a.swk." << lesson << QMessageBox::Yes << QStringList { "a.swk" } << "a.swk" << 1;
+        QTest::newRow("blanks and dots, nothing there")
+            << "new. ." << lesson << QMessageBox::No << QStringList() << "new.swk" << 1;
     }
     void realDialogAsksAboutTheFileWritten()
     {
@@ -186,6 +218,12 @@ private slots:
         QTest::newRow("answered with the extension")
             << QStringList { "a.swk" } << QStringList { "a.swk" } << QMessageBox::No << false << "a.swk"
             << QStringList { "proposed.swk" };
+        QTest::newRow("a blank at the end")
+            << QStringList { "a " } << QStringList { "a.swk" } << QMessageBox::Yes << true << "a.swk"
+            << QStringList { "proposed.swk" };
+        QTest::newRow("with it and a dot, No")
+            << QStringList { "a.swk.", "" } << QStringList { "a.swk" } << QMessageBox::No << true << ""
+            << QStringList { "proposed.swk", "a.swk" };
         QTest::newRow("a folder of the final name: opened")
             << QStringList { "f", "" } << QStringList { "f.swk/" } << QMessageBox::Yes << false << ""
             << QStringList { "proposed.swk", "f.swk" };
@@ -223,6 +261,44 @@ private slots:
             QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
             QCOMPARE(question.defaultButton, QMessageBox::No);
         }
+    }
+
+    // Nothing but blanks and dots before the extension would make a hidden file of the
+    // extension alone: the name is refused, in the file system model's words, and chosen again.
+    void namesOfBlanksAndDotsAreRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a blank") << " ";
+        QTest::newRow("dots") << "...";
+        QTest::newRow("blanks and dots") << " . . ";
+        QTest::newRow("the extension alone") << ".swk";
+        QTest::newRow("dots, the extension and a blank") << "..swk ";
+    }
+    void namesOfBlanksAndDotsAreRefused()
+    {
+        QFETCH(QString, typed);
+        QTemporaryDir dir;
+        QCOMPARE(CFileDialog::withExtension(dir.filePath(typed), QStringLiteral("swk")), QString());
+        {
+            // The real dialog stays open; this user gives up.
+            SaveDialogUser user(dir.path(), typed, QMessageBox::Ok);
+            QCOMPARE(askSaveName(dir), QString());
+            QCOMPARE(user.m_questions, QStringList { refusal(typed) });
+            QCOMPARE(user.m_fileDialogs, 1);
+        }
+        {
+            // Another backend comes again, in the folder it answered.
+            ScriptedFileDialog dialogs;
+            dialogs.answer(dir.filePath(typed));
+            dialogs.answer(dir.filePath(QStringLiteral("lab")));
+            ScopedScriptedPrompt prompt;
+            QCOMPARE(askSaveName(dir), dir.filePath(QStringLiteral("lab.swk")));
+            QCOMPARE(prompt.prompt.texts(), QStringList { refusal(typed) });
+            QCOMPARE(prompt.prompt.m_requests.first().title, QStringLiteral("Save File"));
+            QCOMPARE(dialogs.m_requests.size(), 2);
+            QCOMPARE(dialogs.m_requests.at(1).startPath, dir.path());
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 

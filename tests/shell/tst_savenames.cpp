@@ -1,10 +1,10 @@
 // The save and export commands through the real save dialog, a name typed without its
-// extension where the file of that name exists: the file is replaced only after a Yes.
+// extension or with blanks or dots at its end, where the file of the final name exists: that
+// file is replaced only after a Yes, and no file of another name is written.
 
 #include "testmain.h"
 
 #include "savedialoguser.h"
-#include "scriptedprompt.h"
 
 #include "app/settings.h"
 #include "core/databranch.h"
@@ -17,6 +17,7 @@
 #include "shell/mainwindow.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -51,8 +52,8 @@ class TestSaveNames : public QObject
     QTemporaryDir m_pages;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<MainWindow> m_window;
-    ScriptedPrompt m_prompt;
     UrlRecorder m_opened;
+    int m_researches = 0;
 
     CWindowsManager &manager() const { return m_window->m_windowsManager; }
 
@@ -75,7 +76,9 @@ class TestSaveNames : public QObject
         page.write("import QtQuick 2.12\nItem {}\n");
         page.close();
         CResearchWindow research(nullptr, Qt::WindowFlags(), QUrl::fromLocalFile(page.fileName()));
-        research.setResearchName(QStringLiteral("Cress and light"));
+        // A name of its own: the research of an earlier export is kept under its name, and a
+        // window closed with a name already kept asks for another.
+        research.setResearchName(QStringLiteral("Cress and light ") + QString::number(++m_researches));
         research.exportToPDF();
     }
 
@@ -97,7 +100,6 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         CSettings::m_pSettings->m_applicationMode = 1;
-        m_prompt.reset();
         m_opened.m_urls.clear();
     }
     void cleanup()
@@ -108,23 +110,30 @@ private slots:
         CWorkspaceLoader::clear();
     }
 
-    void typedWithoutTheExtension_data()
+    void typedName_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("extension");
+        // %1 stands for the extension.
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QMessageBox::StandardButton>("answer");
         const QList<QPair<QString, QString>> commands { { "Save As", "swk" }, { "Export to Mobile", "qvd" },
             { "CSV export", "CSV" }, { "research PDF", "pdf" } };
+        const QList<QPair<QString, QMessageBox::StandardButton>> typings { { "a", QMessageBox::No },
+            { "a", QMessageBox::Yes }, { "a ", QMessageBox::No }, { "a.%1 ", QMessageBox::Yes },
+            { "a.%1.", QMessageBox::Yes } };
         for (const auto &command : commands) {
-            for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes })
-                QTest::addRow("%s, %s", qPrintable(command.first), answer == QMessageBox::Yes ? "Yes" : "No")
-                    << command.first << command.second << answer;
+            for (const auto &typing : typings)
+                QTest::addRow("%s, \"%s\", %s", qPrintable(command.first), qPrintable(typing.first),
+                    typing.second == QMessageBox::Yes ? "Yes" : "No")
+                    << command.first << command.second << typing.first << typing.second;
         }
     }
-    void typedWithoutTheExtension()
+    void typedName()
     {
         QFETCH(QString, command);
         QFETCH(QString, extension);
+        QFETCH(QString, typed);
         QFETCH(QMessageBox::StandardButton, answer);
         const QString existing = m_home->filePath(QStringLiteral("a.") + extension);
         {
@@ -134,9 +143,8 @@ private slots:
         }
         addRun();
 
-        // The program's other boxes stay scripted; the dialog's question is the real one.
-        CPrompt::setBackend(&m_prompt);
-        SaveDialogUser user(m_home->path(), QStringLiteral("a"), answer);
+        // Every box is a real one, answered by the user: one question and nothing else comes up.
+        SaveDialogUser user(m_home->path(), typed.arg(extension), answer);
         const QMap<QString, std::function<void()>> commands {
             { "Save As", [this] { manager().OnSaveAs(); } },
             { "Export to Mobile", [this] { manager().OnExportToMobile(); } },
@@ -144,7 +152,6 @@ private slots:
             { "research PDF", [this] { exportResearch(); } },
         };
         commands.value(command)();
-        CPrompt::setBackend(nullptr);
 
         QCOMPARE(user.m_questions,
             QStringList { "a." + extension + " already exists.\nDo you want to replace it?" });
@@ -157,8 +164,8 @@ private slots:
         } else {
             QVERIFY(now != kKept);
         }
-        QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("a"))));
-        QVERIFY(m_prompt.m_requests.isEmpty());
+        QCOMPARE(
+            QDir(m_home->path()).entryList(QDir::Files | QDir::Hidden), QStringList { "a." + extension });
     }
 };
 

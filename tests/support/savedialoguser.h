@@ -63,6 +63,11 @@ private:
         files->setDirectory(m_folder);
         auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY2(name, "the dialog has no name field");
+        // Typed into the field that has the focus, as a user does: the dialog then follows the
+        // typing with its selection instead of keeping a file it selected on the way.
+        QApplication::setActiveWindow(files);
+        name->setFocus(Qt::OtherFocusReason);
+        QVERIFY2(name->hasFocus(), "the name field has no focus");
         QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(name, m_typed);
         QTest::keyClick(name, Qt::Key_Return);
