@@ -29,6 +29,19 @@ QString scratchPrefix(const QFileInfo &target)
     return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('-');
 }
 
+// fsync(2) of an open file, then a close(2) of a duplicate of it: every close of the file runs
+// the file system's flush, which is where a network file system reports what it could not store.
+// Closing a duplicate leaves the descriptor to its owner. 0 when both went through, else the error.
+int confirmDescriptor(int fd)
+{
+    if (::fsync(fd) != 0)
+        return errno;
+    const int duplicate = ::dup(fd);
+    if (duplicate < 0 || ::close(duplicate) != 0)
+        return errno;
+    return 0;
+}
+
 } // namespace
 
 qint64 CSaveFile::writeData(const char *data, qint64 len)
@@ -74,15 +87,8 @@ void CSaveFile::confirmOnDisk()
     const int fd = handle();
     if (fd < 0)
         return;
-    if (::fsync(fd) != 0) {
-        noteFailure(errno);
-        return;
-    }
-    // Every close(2) of the file runs the file system's flush, which is where a network file
-    // system reports what it could not store; closing a duplicate leaves the file to QSaveFile.
-    const int duplicate = ::dup(fd);
-    if (duplicate < 0 || ::close(duplicate) != 0)
-        noteFailure(errno);
+    if (const int error = confirmDescriptor(fd))
+        noteFailure(error);
 }
 
 void CSaveFile::noteFailure(int systemError)
@@ -188,6 +194,21 @@ bool copyFileChecked(const QString &source, const QString &destination, QString 
     if (!out.commit())
         return fail(out.failureText());
     return true;
+}
+
+bool confirmFileOnDisk(const QString &path, QString *failure)
+{
+    QFile file(path);
+    // Linux syncs a file through any descriptor of it, one opened for reading too.
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (failure)
+            *failure = file.errorString();
+        return false;
+    }
+    const int error = confirmDescriptor(file.handle());
+    if (error && failure)
+        *failure = qt_error_string(error);
+    return error == 0;
 }
 
 void removeIniScratchFolders(const QString &path)
