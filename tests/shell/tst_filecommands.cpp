@@ -1041,6 +1041,63 @@ private slots:
         QCOMPARE(manager().m_currentFilePath, answer == QMessageBox::Yes ? path : QString());
     }
 
+    // A share file opened over a workspace file empties the workspace or keeps one run of it:
+    // what shows is a comparison, no longer that file. The title drops the file's name and
+    // File > Save asks for a name, so the file's other runs are not written over.
+    void shareFileOverAnOpenFileDropsItsName_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QStringList>("runsAfter");
+        QTest::newRow("workspace emptied") << "emptied" << QStringList { QStringLiteral("Friend") };
+        QTest::newRow("own run kept")
+            << "kept" << QStringList { QStringLiteral("My experiment"), QStringLiteral("Friend") };
+        QTest::newRow("compare mode, view replaced") << "compare" << QStringList { QStringLiteral("Friend") };
+    }
+    void shareFileOverAnOpenFileDropsItsName()
+    {
+        QFETCH(QString, way);
+        QFETCH(QStringList, runsAfter);
+        addRun(QStringLiteral("Run A"));
+        addRun(QStringLiteral("Run B"));
+        const QString good = saveTo(QStringLiteral("good.swk"));
+        QVERIFY(!good.isEmpty());
+        manager().openFile(good);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-good"));
+        const QByteArray before = readAll(good);
+        if (way == QLatin1String("kept")) {
+            // The share file's series and this plot's have the same sensor and measurement.
+            CDataBranch *series
+                = data()->GetDataBranch(data()->GetDataFolderByIndex(1)->getFirstDataBranchKey());
+            series->m_MeasurementIndex = -1;
+            CGraphPlot plot;
+            plot.m_key = series->m_Key;
+            QVERIFY(manager().m_pCurrentGraph);
+            manager().m_pCurrentGraph->AddPlot(plot);
+        } else if (way == QLatin1String("compare")) {
+            // Its series is of another sensor than the runs shown: Yes replaces them.
+            manager().m_compareMode = true;
+            m_prompt.m_answers = { QMessageBox::Yes };
+        }
+        const QString share = pathOf(QStringLiteral("friend.qvs"));
+        QVERIFY(writeAll(share, minimalShareFile()));
+
+        manager().openFile(share);
+        QCOMPARE(runNames(), runsAfter);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin"));
+        manager().setHasDataToSave(true);
+        const int boxes = m_dialogs->m_requests.size();
+        const QString comparison = pathOf(QStringLiteral("comparison.swk"));
+        m_dialogs->answer(comparison);
+        fileMenuAction(MA_SAVE)->trigger();
+        QCOMPARE(m_dialogs->m_requests.size(), boxes + 1);
+        QCOMPARE(m_dialogs->m_requests.last().kind, CFileDialog::SaveName);
+        QCOMPARE(readAll(good), before);
+        QVERIFY(QFileInfo(comparison).size() > 0);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-comparison"));
+        manager().openFile(good);
+        QCOMPARE(runNames(), (QStringList { QStringLiteral("Run A"), QStringLiteral("Run B") }));
+    }
+
     // The open command sends a share file to the share path, without the save question.
     void openFileSendsShareFilesToTheSharePath()
     {
