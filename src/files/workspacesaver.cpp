@@ -69,6 +69,7 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
     m_lastTarget = name;
     m_lastError.clear();
     m_invokedSave = false;
+    dropAfterCommit();
 
     // No direct-write fallback: the old file is replaced only by a complete new one.
     CSaveFile file(name);
@@ -80,13 +81,44 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
         if (result == Done && !file.commit())
             result = CannotOpen;
         if (result != Done) {
-            m_lastError = file.failureText();
+            // A window that could not write what belongs beside the file has said why.
+            if (m_lastError.isEmpty())
+                m_lastError = file.failureText();
             file.cancelWriting();
+        } else {
+            result = finishAfterCommit();
         }
     }
+    dropAfterCommit();
     if (result != Done)
         m_CurrentFilePath = previousPath;
     return result;
+}
+
+int CWorkspaceSaver::finishAfterCommit()
+{
+    std::vector<AfterCommit> work;
+    work.swap(m_afterCommit);
+    for (size_t i = 0; i < work.size(); ++i) {
+        QString file;
+        QString reason;
+        if (work[i].finish(&file, &reason))
+            continue;
+        m_lastTarget = file;
+        m_lastError = reason;
+        for (size_t rest = i; rest < work.size(); ++rest)
+            work[rest].drop();
+        return CannotOpen;
+    }
+    return Done;
+}
+
+void CWorkspaceSaver::dropAfterCommit()
+{
+    std::vector<AfterCommit> work;
+    work.swap(m_afterCommit);
+    for (const AfterCommit &each : work)
+        each.drop();
 }
 
 QString CWorkspaceSaver::askForName(CWindowsManager *workspace, const QString &invokedName)
