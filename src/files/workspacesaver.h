@@ -65,7 +65,7 @@ public:
     void writeFloat(QDataStream &stream, float value, bool withLength);
     void writeIdentifier(QDataStream &stream, short tag);
 
-    // Set by the weather station's invoked save just before it saves.
+    // Set by the weather station's invoked save just before it saves; that save clears it.
     bool m_invokedSave = false;
     // The workspace file being written or last written; a failed save leaves it as it was.
     QString m_CurrentFilePath;
@@ -87,6 +87,7 @@ private:
     int finishAfterCommit();
     void dropAfterCommit();
     // The name from the save dialog, ".swk" appended when it does not end so; empty on cancel.
+    // The dialog suggests the invoked save's name, or (none) one of the date and time.
     QString askForName(CWindowsManager *workspace, const QString &invokedName);
     void writeHeader(QDataStream &stream);
     // The answer of a save dialog for an exchange file, "." and the suffix appended when missing.

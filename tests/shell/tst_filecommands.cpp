@@ -779,6 +779,33 @@ private slots:
         CSettings::m_pSettings->m_applicationMode = 1;
     }
 
+    // The weather station's save is cancelled in the name box: it is over. File > Save then
+    // writes the open file again without asking, as it would have before.
+    void cancelledInvokedSaveLeavesNothingPending()
+    {
+        CSettings::m_pSettings->m_applicationMode = 3;
+        manager().ShowWeatherWindow();
+        manager().m_pWeatherWindow->m_startTimeText = QStringLiteral("12:30:05");
+        addRun(QStringLiteral("Weather"));
+        const QString path = saveTo(QStringLiteral("weather.swk"));
+        QVERIFY(!path.isEmpty());
+        const QByteArray saved = readAll(path);
+        addRun(QStringLiteral("Weather 2"));
+        manager().setHasDataToSave(true);
+        m_dialogs->answer(QString());
+        emit hub()->InvokeSave(QStringLiteral("12:30:05"));
+        QCOMPARE(m_dialogs->m_requests.size(), 2);
+        QCOMPARE(readAll(path), saved);
+        QVERIFY(manager().hasDataToSave());
+
+        fileMenuAction(MA_SAVE)->trigger();
+        QCOMPARE(m_dialogs->m_requests.size(), 2);
+        QVERIFY(readAll(path) != saved);
+        QVERIFY(!manager().hasDataToSave());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-weather"));
+        CSettings::m_pSettings->m_applicationMode = 1;
+    }
+
     // A write the disk refuses half-way, from the File menu or the tool strip: the user sees the
     // "Save failed" box naming the file and the reason, the file already there keeps every byte
     // and the work stays marked unsaved. A cancelled name says nothing.
