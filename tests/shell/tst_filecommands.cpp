@@ -876,10 +876,11 @@ private slots:
         QVERIFY(readAll(path).size() > 1000);
     }
 
-    // The video is copied and confirmed, then the disk refuses the workspace file itself (its
-    // long run does not fit). The save fails as a whole: the copy already beside lab.swk keeps
-    // the video lab.swk was saved with, nothing new is left in the folder, and the window still
-    // shows its video, so that File > Save then writes lab.swk with its video as before.
+    // The video is copied and confirmed, then the disk refuses the workspace file itself (the
+    // long notes written after the video window do not fit). The save fails as a whole: the copy
+    // already beside lab.swk keeps the video lab.swk was saved with, nothing new is left in the
+    // folder, and the window still shows its video, so that File > Save then writes lab.swk with
+    // its video as before.
     void failedSaveLeavesTheVideoWhereItWas_data()
     {
         QTest::addColumn<QString>("command");
@@ -903,7 +904,8 @@ private slots:
             openVideo(m_otherSmall);
             shown = m_otherSmall;
         }
-        addRun(QStringLiteral("Long run"), 20000);
+        QString notes = QString(QStringLiteral("Pendulum notes. ")).repeated(8000);
+        manager().ShowNotesWindowWithText(notes);
         manager().setHasDataToSave(true);
         const QByteArray before = readAll(lab);
         const QString elsewhere = pathOf(QStringLiteral("elsewhere"));
