@@ -51,13 +51,16 @@ void CWorkspaceSaver::clear()
 
 int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString name)
 {
-    if (!(CSettings::m_pSettings && CSettings::m_pSettings->m_applicationMode == 3))
-        m_invokedSave = false;
+    // The weather station's invoked save always asks for a name. The flag is for that one save,
+    // written, cancelled or failed: a later save must not ask as if one were pending.
+    const bool invoked
+        = m_invokedSave && CSettings::m_pSettings && CSettings::m_pSettings->m_applicationMode == 3;
+    m_invokedSave = false;
     // The invoked save's name only shapes the suggestion; it is taken before it is dropped.
-    const QString invokedName = name;
+    const QString invokedName = invoked ? name : QString();
     if (suffixAfterLastDot(name).toLower() != s_dataFileSuffix)
         name.clear();
-    if (name.isEmpty() || m_invokedSave) {
+    if (name.isEmpty() || invoked) {
         name = askForName(workspace, invokedName);
         if (name.isEmpty())
             return NoFileName;
@@ -68,7 +71,7 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
     m_CurrentFilePath = name;
     m_lastTarget = name;
     m_lastError.clear();
-    m_invokedSave = false;
+    dropAfterCommit();
 
     // No direct-write fallback: the old file is replaced only by a complete new one.
     CSaveFile file(name);
@@ -80,13 +83,44 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
         if (result == Done && !file.commit())
             result = CannotOpen;
         if (result != Done) {
-            m_lastError = file.failureText();
+            // A window that could not write what belongs beside the file has said why.
+            if (m_lastError.isEmpty())
+                m_lastError = file.failureText();
             file.cancelWriting();
+        } else {
+            result = finishAfterCommit();
         }
     }
+    dropAfterCommit();
     if (result != Done)
         m_CurrentFilePath = previousPath;
     return result;
+}
+
+int CWorkspaceSaver::finishAfterCommit()
+{
+    std::vector<AfterCommit> work;
+    work.swap(m_afterCommit);
+    for (size_t i = 0; i < work.size(); ++i) {
+        QString file;
+        QString reason;
+        if (work[i].finish(&file, &reason))
+            continue;
+        m_lastTarget = file;
+        m_lastError = reason;
+        for (size_t rest = i; rest < work.size(); ++rest)
+            work[rest].drop();
+        return CannotOpen;
+    }
+    return Done;
+}
+
+void CWorkspaceSaver::dropAfterCommit()
+{
+    std::vector<AfterCommit> work;
+    work.swap(m_afterCommit);
+    for (const AfterCommit &each : work)
+        each.drop();
 }
 
 QString CWorkspaceSaver::askForName(CWindowsManager *workspace, const QString &invokedName)
@@ -95,7 +129,7 @@ QString CWorkspaceSaver::askForName(CWindowsManager *workspace, const QString &i
     QString start;
     if (folder.isEmpty()) {
         start = QDir::homePath();
-    } else if (!m_invokedSave) {
+    } else if (invokedName.isEmpty()) {
         const QDateTime now = m_clock();
         start = folder + QLatin1Char('/') + s_dataFilePrefix
             + QStringLiteral(" %1 %2.").arg(now.date().toString(QStringLiteral("yyyy-MM-dd")),

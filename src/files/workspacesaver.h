@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class CDataBranch;
 class CDataFolder;
@@ -32,6 +33,17 @@ public:
     // The header and the records and blocks after it, on any device.
     int writeWorkspace(CWindowsManager *workspace, QIODevice *device);
 
+    // What a window's writer leaves until the workspace file is in place, so that a save that
+    // fails changes nothing beside the file: `finish` runs once the file has been committed (a
+    // video copy takes its name, the window shows it) and fails the save by returning false with
+    // the file it could not put in place and why; `drop` runs instead when the save fails first.
+    // Only saveWorkspaceToFile() commits: work left by another writeWorkspace() is dropped.
+    struct AfterCommit {
+        std::function<bool(QString *file, QString *reason)> finish;
+        std::function<void()> drop;
+    };
+    void whenCommitted(AfterCommit work) { m_afterCommit.push_back(std::move(work)); }
+
     // The exchange writers (mobile file "qvd", share file "qvs"): 0 written, -1 no name or
     // (share files) no run with series to write, -2 the file cannot be written. A file is
     // replaced only by a complete new one.
@@ -53,7 +65,7 @@ public:
     void writeFloat(QDataStream &stream, float value, bool withLength);
     void writeIdentifier(QDataStream &stream, short tag);
 
-    // Set by the weather station's invoked save just before it saves.
+    // Set by the weather station's invoked save just before it saves; that save clears it.
     bool m_invokedSave = false;
     // The workspace file being written or last written; a failed save leaves it as it was.
     QString m_CurrentFilePath;
@@ -69,7 +81,13 @@ public:
 
 private:
     CWorkspaceSaver() = default;
+    ~CWorkspaceSaver() { dropAfterCommit(); }
+    // Runs the finishing work in order; at the first that fails, the rest is dropped and the
+    // failure is noted as the save's.
+    int finishAfterCommit();
+    void dropAfterCommit();
     // The name from the save dialog, ".swk" appended when it does not end so; empty on cancel.
+    // The dialog suggests the invoked save's name, or (none) one of the date and time.
     QString askForName(CWindowsManager *workspace, const QString &invokedName);
     void writeHeader(QDataStream &stream);
     // The answer of a save dialog for an exchange file, "." and the suffix appended when missing.
@@ -82,6 +100,8 @@ private:
     int writeRunRecords(QDataStream &stream, CDataFolder *run, const QString &shareText);
     // One series group, without the groups of its derived series.
     void writeSeriesGroup(QDataStream &stream, CDataBranch *series, const QString &shareText);
+
+    std::vector<AfterCommit> m_afterCommit;
 
     static CWorkspaceSaver *s_instance;
 };

@@ -42,6 +42,15 @@ void showFileInTitle(MainWindow *main, const QString &path)
             ? main->m_appTitle
             : main->m_appTitle + QLatin1Char('-') + QFileInfo(path).completeBaseName());
 }
+
+// The workspace no longer is the file it was read from or saved to: the title is the program's
+// alone and the next Save asks for a name, as after New.
+void forgetFileName(QString &currentFilePath, MainWindow *main)
+{
+    currentFilePath.clear();
+    CWorkspaceSaver::getInstance()->m_CurrentFilePath.clear();
+    showFileInTitle(main, QString());
+}
 } // namespace
 
 int CWindowsManager::askToSaveChanges(const QString &text)
@@ -169,9 +178,7 @@ void CWindowsManager::OnNew()
     if (m_pHistoryWindow)
         m_pHistoryWindow->Clean();
     ShowGraphWindow();
-    m_currentFilePath.clear();
-    CWorkspaceSaver::getInstance()->m_CurrentFilePath.clear();
-    showFileInTitle(m_pMainWindow, QString());
+    forgetFileName(m_currentFilePath, m_pMainWindow);
     if (!CSettings::weatherMode())
         InitWindowsArrangement();
 }
@@ -208,9 +215,7 @@ void CWindowsManager::onOpenFile()
     const CBusyCursor busy;
     if (!readSucceeded(loader->loadWorkspaceFromFile(this, m_fileToOpen))) {
         // What shows is neither the previous file nor all of this one: a Save must ask for a name.
-        m_currentFilePath.clear();
-        CWorkspaceSaver::getInstance()->m_CurrentFilePath.clear();
-        showFileInTitle(m_pMainWindow, QString());
+        forgetFileName(m_currentFilePath, m_pMainWindow);
         return;
     }
     m_currentFilePath = m_fileToOpen;
@@ -257,6 +262,8 @@ int CWindowsManager::openShareFile(QString path)
             if (answer != QMessageBox::Yes)
                 return 0;
             CleanWorkspace();
+            // The runs of the file that was open are gone: a Save must not write over it.
+            forgetFileName(m_currentFilePath, m_pMainWindow);
         }
         if (!readSucceeded(loader->loadWorkspaceFromFile(this, m_fileToOpen)))
             return 0;
@@ -276,6 +283,7 @@ int CWindowsManager::openShareFile(QString path)
             if (data)
                 data->DeleteDataFolder(run->m_Key);
         } else if (saveAndCleanWorksapce()) {
+            forgetFileName(m_currentFilePath, m_pMainWindow);
             m_pSignals->SignalShowCompare();
         }
         return 0;
@@ -311,6 +319,9 @@ int CWindowsManager::openShareFile(QString path)
     } else {
         CleanWorkspace();
     }
+    // Emptied or cut down to one run, the workspace is a comparison, no longer the file that was
+    // open: a Save must ask for a name rather than write over that file's other runs.
+    forgetFileName(m_currentFilePath, m_pMainWindow);
     if (m_pWorkbooksManager)
         m_pWorkbooksManager->clearOpenedWorkbook();
     const int result = loader->loadWorkspaceFromFile(this, m_fileToOpen);

@@ -609,63 +609,6 @@ void CFirmwareDialog::updateBootloader()
         signals_->SignalStartDFUMode();
 }
 
-void CFirmwareDialog::runBootloaderDfu()
-{
-    if (m_state == 9 || m_state == 10)
-        return;
-    if (!m_needsFwUpdate)
-        UpdateProgressBar(20);
-    setState(9);
-    const QString image = getFirmwareFolder() + m_bootloaderDfuFile;
-    Log(quoted(dfuToolPath()) + QStringLiteral(" -c -d --v --fn ") + quoted(image));
-    dropProcess(m_pBootloaderProcess);
-    m_pBootloaderProcess = new QProcess(this);
-    connect(m_pBootloaderProcess, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-        &CFirmwareDialog::on_bootloaderUpdateProcExit);
-    connect(m_pBootloaderProcess, &QProcess::readyReadStandardError, this,
-        &CFirmwareDialog::on_readyBootloadUpdateProcessError);
-    connect(m_pBootloaderProcess, &QProcess::readyReadStandardOutput, this,
-        &CFirmwareDialog::on_readyBootloadUpdateProcessOutput);
-    connect(m_pBootloaderProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            on_bootloaderUpdateProcExit(-1, QProcess::CrashExit);
-    });
-    QPointer<QProcess> process = m_pBootloaderProcess;
-    QTimer::singleShot(m_timings.bootloaderRunMs, this, [process] {
-        if (process)
-            process->kill();
-    });
-    m_pBootloaderProcess->setWorkingDirectory(programFolder() + QStringLiteral("/dfubin/"));
-    m_pBootloaderProcess->start(dfuToolPath(),
-        {QStringLiteral("-c"), QStringLiteral("-d"), QStringLiteral("--v"), QStringLiteral("--fn"), image});
-}
-
-void CFirmwareDialog::on_bootloaderUpdateProcExit(int exitCode, QProcess::ExitStatus status)
-{
-    if (m_pBootloaderProcess) {
-        m_pBootloaderProcess->disconnect(this);
-        m_pBootloaderProcess->deleteLater();
-    }
-    const bool recovering = m_recovery;
-    m_recovery = false;
-    if (exitCode == 0 && status == QProcess::NormalExit && !recovering)
-        onUpdateFinished();
-    else
-        onUpdateFailed();
-}
-
-void CFirmwareDialog::on_readyBootloadUpdateProcessError()
-{
-    if (m_pBootloaderProcess)
-        m_pBootloaderProcess->readAllStandardError();
-}
-
-void CFirmwareDialog::on_readyBootloadUpdateProcessOutput()
-{
-    if (m_pBootloaderProcess)
-        Log(QString::fromLocal8Bit(m_pBootloaderProcess->readAllStandardOutput()));
-}
-
 void CFirmwareDialog::dropProcess(QProcess *process)
 {
     if (!process)

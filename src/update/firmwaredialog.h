@@ -29,8 +29,6 @@ struct CFirmwareTimings {
     int closeWaitMs = 500;
     // A listing still running after this long is killed and counts as one that cannot run.
     int listingTimeoutMs = 20000;
-    // The first-generation boot-loader run of the tool is killed after this long.
-    int bootloaderRunMs = 60000;
     // Once the updated logger is back, how long its status may take to tell its firmware version.
     int versionWaitMs = 20000;
 };
@@ -94,9 +92,6 @@ public:
     static int validateFile(const QString &path);
     static void WaitHere(int ms);
 
-    // The first-generation boot-loader run of the DFU tool; nothing starts it.
-    void runBootloaderDfu();
-
     int state() const { return m_state; }
 
     MainWindow *m_pMainWindow = nullptr;
@@ -134,7 +129,6 @@ public:
 
     QProcess *m_pDetectProcess = nullptr;
     QPointer<QProcess> m_pUpdateProcess;
-    QPointer<QProcess> m_pBootloaderProcess;
     QTimer m_detectionTimer;
     QTimer m_watchdog;
     QTimer m_listingTimeout;
@@ -168,9 +162,6 @@ public slots:
 public:
     // Handlers of the form and of the processes; connected in code, not by name.
     void on_updateButton_clicked();
-    void on_bootloaderUpdateProcExit(int exitCode, QProcess::ExitStatus status);
-    void on_readyBootloadUpdateProcessError();
-    void on_readyBootloadUpdateProcessOutput();
     void on_readyDetectProcessOutput();
     void on_DetectDFUDeviceProcExit(int exitCode, QProcess::ExitStatus status);
     void on_DetectDFUDeviceError(QProcess::ProcessError error);

@@ -1,7 +1,9 @@
 #include "update/updatemanager.h"
 
 #include "app/failurecause.h"
+#include "app/logfile.h"
 #include "app/partialfiles.h"
+#include "app/savefile.h"
 #include "app/settings.h"
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
@@ -393,6 +395,13 @@ bool CHTTPFileDownload::commit()
     const QString part = partPath();
     if (m_filePath.isEmpty() || !QFileInfo(part).isFile())
         return false;
+    // The bytes were handed to the system, not yet stored: a disk that cannot confirm them (a
+    // pulled stick, a full network home folder) must not get the earlier file replaced.
+    QString failure;
+    if (!confirmFileOnDisk(part, &failure)) {
+        log_file(QStringLiteral("Download not stored: ") + part + QLatin1Char(' ') + failure);
+        return false;
+    }
     // rename(2) replaces whatever holds the name in one step, a link itself (never what it
     // points to) included: until then the earlier file stays whole, and no moment is without one.
     return std::rename(QFile::encodeName(part).constData(), QFile::encodeName(m_filePath).constData()) == 0;

@@ -102,8 +102,6 @@ QImage Mat2QImage(const cv::Mat &mat);
 // The name a video copy gets beside the workspace file: the workspace's base name without its
 // suffix text, "_" and the window number after the first window, and the video's suffix.
 QString videoCopyName(const QString &workspacePath, int windowNumber, const QString &videoPath);
-// Copies the video to target, replacing another file there; true when target holds the video.
-bool copyVideoBeside(const QString &videoPath, const QString &target);
 // A stored video name opened in the workspace folder: only its file-name part counts.
 QString storedVideoPath(const QString &workspaceFolder, const QString &storedName);
 // Whether a save may copy a video beside the workspace: the video the user opened or recorded
@@ -150,6 +148,8 @@ public:
     // The workspace file block: the base block, then the end tag.
     int saveToFile(QDataStream *stream) override;
     int loadFromFile(QDataStream *stream) override;
+    // The saved workspace's copy of the video is in place: the window and its run show it.
+    void showVideoCopy(const QString &copy, const QString &name);
 
     // Local waits, in ms; tests shorten them.
     struct Waits {

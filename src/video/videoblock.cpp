@@ -1,9 +1,11 @@
 // The video window's block of the workspace file, and the copy of its video beside the file.
 #include "video/videoanlysiswindow.h"
 
+#include "app/savefile.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "files/windowblock.h"
+#include "files/workspacefile.h"
 #include "files/workspaceloader.h"
 #include "files/workspacesaver.h"
 
@@ -12,8 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace
 {
@@ -23,6 +29,33 @@ bool sameFile(const QString &a, const QString &b)
     const QFileInfo first(a);
     const QFileInfo second(b);
     return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
+}
+
+// The copy of a video for a workspace being saved goes first beside the target and is confirmed
+// on the disk; once the workspace file is in place, it takes the target's name in one step.
+QString stagedVideoCopy(const QString &target)
+{
+    return target + QStringLiteral(".part");
+}
+
+bool stageVideoCopy(const QString &videoPath, const QString &target, QString *failure)
+{
+    // A file already at the target may be the video of the workspace saved there before: it
+    // stays until the new workspace file is in place.
+    return copyFileChecked(videoPath, stagedVideoCopy(target), failure);
+}
+
+bool placeVideoCopy(const QString &target, QString *failure)
+{
+    // rename(2) replaces a file at the target in one step; QFile::rename() would not replace it.
+    if (std::rename(
+            QFile::encodeName(stagedVideoCopy(target)).constData(), QFile::encodeName(target).constData())
+        == 0)
+        return true;
+    if (failure)
+        *failure = qt_error_string(errno);
+    QFile::remove(stagedVideoCopy(target));
+    return false;
 }
 
 } // namespace
@@ -37,29 +70,6 @@ QString videoCopyName(const QString &workspacePath, int windowNumber, const QStr
     if (windowNumber > 0)
         base += QLatin1Char('_') + QString::number(windowNumber);
     return base + QLatin1Char('.') + QFileInfo(videoPath).suffix();
-}
-
-bool copyVideoBeside(const QString &videoPath, const QString &target)
-{
-    if (sameFile(videoPath, target))
-        return true;
-    if (!QFileInfo::exists(videoPath))
-        return false;
-    // A file already at the target may be an older recording: copy under a temporary name
-    // and replace it only once the copy is whole.
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(videoPath, partial))
-        return false;
-    if (QFile::exists(target) && !QFile::remove(target)) {
-        QFile::remove(partial);
-        return false;
-    }
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        return false;
-    }
-    return true;
 }
 
 bool videoMayBeCopied(const QString &videoPath, const QString &userVideo, const QStringList &folders)
@@ -96,7 +106,8 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
     if (const int result = CSorvantaWindow::saveToFile(stream))
         return result;
     if (!m_videoPath.isEmpty()) {
-        const QString workspacePath = CWorkspaceSaver::getInstance()->m_CurrentFilePath;
+        CWorkspaceSaver *saver = CWorkspaceSaver::getInstance();
+        const QString workspacePath = saver->m_CurrentFilePath;
         const QString folder = QFileInfo(workspacePath).absolutePath();
         const QString name = videoCopyName(workspacePath, m_windowNumber, m_videoPath);
         const QString target = folder + QLatin1Char('/') + name;
@@ -111,13 +122,28 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
         if (sameFile(m_videoPath, target)) {
             m_videoPath = target;
             stored = name;
-        } else if (videoMayBeCopied(m_videoPath, m_userVideoPath, folders) && copyVideoBeside(m_videoPath, target)) {
-            if (CDataFolder *run = m_pDataManager ? m_pDataManager->GetDataFolder(m_dataKey) : nullptr)
-                run->m_VideoPath = name;
-            if (m_pPlayer)
-                m_pPlayer->setMedia(QUrl::fromLocalFile(target));
-            m_videoPath = target;
+        } else if (videoMayBeCopied(m_videoPath, m_userVideoPath, folders)
+            && QFileInfo(m_videoPath).isReadable()) {
+            // The disk refusing the copy fails the save: a workspace told saved must hold its video.
+            QString failure;
+            if (!stageVideoCopy(m_videoPath, target, &failure)) {
+                saver->m_lastTarget = target;
+                saver->m_lastError = failure;
+                return workspacefile::CannotOpen;
+            }
             stored = name;
+            // The window and the run point at the copy only once the whole save succeeded: a
+            // failed save leaves them, and the file already at the target, as they were.
+            const QPointer<CVideoAnlysisWindow> window(this);
+            saver->whenCommitted({ [window, target, name](QString *file, QString *reason) {
+                                      *file = target;
+                                      if (!placeVideoCopy(target, reason))
+                                          return false;
+                                      if (window)
+                                          window->showVideoCopy(target, name);
+                                      return true;
+                                  },
+                [target] { QFile::remove(stagedVideoCopy(target)); } });
         }
         out << qint16(TagVideoName) << stored;
         out << qint16(TagAxisOrigin) << qint16(m_axisOrigin.x()) << qint16(m_axisOrigin.y());
@@ -131,6 +157,15 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
     }
     out << TagBlockEnd;
     return 0;
+}
+
+void CVideoAnlysisWindow::showVideoCopy(const QString &copy, const QString &name)
+{
+    if (CDataFolder *run = m_pDataManager ? m_pDataManager->GetDataFolder(m_dataKey) : nullptr)
+        run->m_VideoPath = name;
+    if (m_pPlayer)
+        m_pPlayer->setMedia(QUrl::fromLocalFile(copy));
+    m_videoPath = copy;
 }
 
 int CVideoAnlysisWindow::loadFromFile(QDataStream *stream)

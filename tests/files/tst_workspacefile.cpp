@@ -522,9 +522,13 @@ private slots:
         QCOMPARE(m_dialogs->m_requests.size(), 1);
         QCOMPARE(m_dialogs->m_requests.first().startPath,
             m_documents + QStringLiteral("/Quvarin/Quvarin data 5-3-2026 12.30.05.swk"));
-        // Cancelled in weather mode: the flag stays, so a named save asks again.
-        QVERIFY(saver()->m_invokedSave);
+        // Cancelled, the invoked save is over: a named save writes without asking.
+        QCOMPARE(
+            saver()->saveWorkspaceToFile(m_manager.get(), m_dir->filePath(QStringLiteral("named.swk"))), 0);
+        QCOMPARE(m_dialogs->m_requests.size(), 1);
+        QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("named.swk"))));
         // A name typed without the extension gets it, as every save does.
+        saver()->m_invokedSave = true;
         m_dialogs->answer(m_dir->filePath(QStringLiteral("weather")));
         QCOMPARE(
             saver()->saveWorkspaceToFile(m_manager.get(), m_dir->filePath(QStringLiteral("named.swk"))), 0);

@@ -1,14 +1,16 @@
 // The workspace file commands of the main window's workspace: new, open, save, save as, the
 // weather station's save and share-file opening, through the prompt and file-dialog seams and
-// on real workspace files.
+// on real workspace files; the copy of a video window's video beside the saved file.
 
 #include "testmain.h"
 
 #include "datarecordspeer.h"
+#include "failingsync.h"
 #include "filesizelimit.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
 #include "stacklimit.h"
+#include "videofixture.h"
 #include "waitcursorprobe.h"
 #include "workspacewindows.h"
 
@@ -24,6 +26,7 @@
 #include "setup/runbuttons.h"
 #include "shell/landingpage.h"
 #include "shell/mainwindow.h"
+#include "video/videoanlysiswindow.h"
 #include "views/historytreemodel.h"
 #include "views/historywindow.h"
 #include "views/viewwindows.h"
@@ -89,6 +92,12 @@ class TestFileCommands : public QObject
     Q_OBJECT
 
     QTemporaryDir m_devices;
+    QTemporaryDir m_clips;
+    // A video smaller than the workspace with its long run, and another; one larger than a
+    // workspace of one short run.
+    QString m_small;
+    QString m_otherSmall;
+    QString m_large;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<ScriptedFileDialog> m_dialogs;
@@ -135,6 +144,43 @@ class TestFileCommands : public QObject
         }
         return nullptr;
     }
+    // The one video window of the workspace, its video shown (else null). It is numbered as the
+    // first video window of a program run, whose copy takes the workspace's own name.
+    CVideoAnlysisWindow *videoWindow() const
+    {
+        const QList<CVideoAnlysisWindow *> windows = windowsOf<CVideoAnlysisWindow>(manager());
+        if (windows.size() != 1)
+            return nullptr;
+        windows.first()->m_windowNumber = 0;
+        if (!QTest::qWaitFor([&] { return !windows.first()->m_currentFrame.isNull(); }, 20000))
+            return nullptr;
+        return windows.first();
+    }
+    // The user opens a video in the video window, a new one when there is none.
+    void openVideo(const QString &path)
+    {
+        if (windowsOf<CVideoAnlysisWindow>(manager()).isEmpty())
+            manager().ShowVideoWindow(true);
+        m_dialogs->answer(path);
+        CVideoAnlysisWindow *window = windowsOf<CVideoAnlysisWindow>(manager()).first();
+        window->m_windowNumber = 0;
+        window->OnOpenVideo();
+    }
+    // "lab.swk" saved from the File menu with the given video open: returns the file's bytes.
+    QByteArray saveLabWithVideo(const QString &video, int samples)
+    {
+        addRun(QStringLiteral("Run 1"), samples);
+        manager().setHasDataToSave(true);
+        openVideo(video);
+        m_dialogs->answer(pathOf(QStringLiteral("lab.swk")));
+        fileMenuAction(MA_SAVE_AS)->trigger();
+        return readAll(pathOf(QStringLiteral("lab.swk")));
+    }
+    QStringList filesAt(const QString &folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    }
+
     QStringList promptTitles() const
     {
         QStringList titles;
@@ -149,7 +195,16 @@ private slots:
         QVERIFY(m_devices.isValid());
         qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(m_devices.path()));
         qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(m_devices.path()));
+        qputenv("QT_GSTREAMER_PLAYBIN_AUDIOSINK", "fakesink");
+        CVideoAnlysisWindow::waits = { 50, 5000, 10, 20, 50 };
         CPrompt::setBackend(&m_prompt);
+        m_small = m_clips.filePath(QStringLiteral("small.avi"));
+        m_otherSmall = m_clips.filePath(QStringLiteral("other.avi"));
+        m_large = m_clips.filePath(QStringLiteral("large.avi"));
+        QVERIFY(writeTestVideo(m_small, 4, 64, 48));
+        QVERIFY(writeTestVideo(m_otherSmall, 6, 64, 48));
+        QVERIFY(writeTestVideo(m_large, 40, 320, 240));
+        QVERIFY(readAll(m_small) != readAll(m_otherSmall));
     }
     void cleanupTestCase() { CPrompt::setBackend(nullptr); }
 
@@ -173,6 +228,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_dialogs.reset();
         m_home.reset();
         CWorkspaceSaver::clear();
@@ -723,6 +779,33 @@ private slots:
         CSettings::m_pSettings->m_applicationMode = 1;
     }
 
+    // The weather station's save is cancelled in the name box: it is over. File > Save then
+    // writes the open file again without asking, as it would have before.
+    void cancelledInvokedSaveLeavesNothingPending()
+    {
+        CSettings::m_pSettings->m_applicationMode = 3;
+        manager().ShowWeatherWindow();
+        manager().m_pWeatherWindow->m_startTimeText = QStringLiteral("12:30:05");
+        addRun(QStringLiteral("Weather"));
+        const QString path = saveTo(QStringLiteral("weather.swk"));
+        QVERIFY(!path.isEmpty());
+        const QByteArray saved = readAll(path);
+        addRun(QStringLiteral("Weather 2"));
+        manager().setHasDataToSave(true);
+        m_dialogs->answer(QString());
+        emit hub()->InvokeSave(QStringLiteral("12:30:05"));
+        QCOMPARE(m_dialogs->m_requests.size(), 2);
+        QCOMPARE(readAll(path), saved);
+        QVERIFY(manager().hasDataToSave());
+
+        fileMenuAction(MA_SAVE)->trigger();
+        QCOMPARE(m_dialogs->m_requests.size(), 2);
+        QVERIFY(readAll(path) != saved);
+        QVERIFY(!manager().hasDataToSave());
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-weather"));
+        CSettings::m_pSettings->m_applicationMode = 1;
+    }
+
     // A write the disk refuses half-way, from the File menu or the tool strip: the user sees the
     // "Save failed" box naming the file and the reason, the file already there keeps every byte
     // and the work stays marked unsaved. A cancelled name says nothing.
@@ -791,6 +874,131 @@ private slots:
         action->trigger();
         QVERIFY(m_prompt.m_requests.isEmpty());
         QVERIFY(readAll(path).size() > 1000);
+    }
+
+    // The video is copied and confirmed, then the disk refuses the workspace file itself (the
+    // long notes written after the video window do not fit). The save fails as a whole: the copy
+    // already beside lab.swk keeps the video lab.swk was saved with, nothing new is left in the
+    // folder, and the window still shows its video, so that File > Save then writes lab.swk with
+    // its video as before.
+    void failedSaveLeavesTheVideoWhereItWas_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Save As into another folder") << "save as";
+        QTest::newRow("Save over the file, another video open") << "save";
+    }
+    void failedSaveLeavesTheVideoWhereItWas()
+    {
+        QFETCH(QString, command);
+        const QString lab = pathOf(QStringLiteral("lab.swk"));
+        const QString copy = pathOf(QStringLiteral("lab.avi"));
+        QVERIFY(!saveLabWithVideo(m_small, 4).isEmpty());
+        QCOMPARE(readAll(copy), readAll(m_small));
+        // Read back, the window shows the copy beside the file, not a video the user opened.
+        manager().openFile(lab);
+        QVERIFY(videoWindow());
+        QCOMPARE(videoWindow()->m_videoPath, copy);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-lab"));
+        QString shown = copy;
+        if (command == QLatin1String("save")) {
+            openVideo(m_otherSmall);
+            shown = m_otherSmall;
+        }
+        QString notes = QString(QStringLiteral("Pendulum notes. ")).repeated(8000);
+        manager().ShowNotesWindowWithText(notes);
+        manager().setHasDataToSave(true);
+        const QByteArray before = readAll(lab);
+        const QString elsewhere = pathOf(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QString failed
+            = command == QLatin1String("save") ? lab : elsewhere + QStringLiteral("/other.swk");
+        const qint64 limit = 64 * 1024;
+        QVERIFY(QFileInfo(m_otherSmall).size() < limit && QFileInfo(m_small).size() < limit);
+        {
+            FileSizeLimit disk(rlim_t { limit });
+            QVERIFY(disk.isActive());
+            if (command == QLatin1String("save")) {
+                fileMenuAction(MA_SAVE)->trigger();
+            } else {
+                m_dialogs->answer(failed);
+                fileMenuAction(MA_SAVE_AS)->trigger();
+            }
+        }
+        QCOMPARE(m_prompt.texts(),
+            QStringList { kSaveFailed + QLatin1Char('\n') + failed + QStringLiteral("\nFile too large") });
+        QCOMPARE(readAll(lab), before);
+        QCOMPARE(readAll(copy), readAll(m_small));
+        QCOMPARE(
+            filesAt(m_home->path()), (QStringList { QStringLiteral("lab.avi"), QStringLiteral("lab.swk") }));
+        QCOMPARE(filesAt(elsewhere), QStringList());
+        QCOMPARE(videoWindow()->m_videoPath, shown);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-lab"));
+
+        // Saved where there is room, lab.swk names its video and opens with it.
+        m_prompt.reset();
+        const int boxes = m_dialogs->m_requests.size();
+        fileMenuAction(MA_SAVE)->trigger();
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        QCOMPARE(m_dialogs->m_requests.size(), boxes);
+        QVERIFY(QFileInfo(lab).size() > limit);
+        QCOMPARE(readAll(copy), readAll(shown == copy ? m_small : m_otherSmall));
+        QCOMPARE(videoWindow()->m_videoPath, copy);
+        manager().openFile(lab);
+        QVERIFY(videoWindow());
+        QCOMPARE(videoWindow()->m_videoPath, copy);
+        QVERIFY(!videoWindow()->m_currentFrame.isNull());
+        QVERIFY(m_prompt.m_requests.isEmpty());
+    }
+
+    // The disk does not take or confirm the new copy of the video: the save fails naming the
+    // copy and the reason, lab.swk and the copy it was saved with stay byte for byte, and the
+    // window keeps showing the video the user opened.
+    void refusedVideoCopyFailsTheSave_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("sync fails") << "sync" << QStringLiteral("Input/output error");
+        QTest::newRow("close fails") << "close" << QStringLiteral("Disk quota exceeded");
+        QTest::newRow("larger than the disk takes") << "size" << QStringLiteral("File too large");
+    }
+    void refusedVideoCopyFailsTheSave()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        const QString lab = pathOf(QStringLiteral("lab.swk"));
+        const QString copy = pathOf(QStringLiteral("lab.avi"));
+        const QByteArray before = saveLabWithVideo(m_small, 4);
+        QVERIFY(!before.isEmpty());
+        openVideo(m_large);
+        QVERIFY(videoWindow());
+        manager().setHasDataToSave(true);
+        const qint64 limit = QFileInfo(m_large).size() - 1;
+        QVERIFY(before.size() + 4096 < limit);
+        {
+            std::unique_ptr<FailingSync> unconfirmed;
+            std::unique_ptr<FileSizeLimit> full;
+            if (fault == QLatin1String("size"))
+                full = std::make_unique<FileSizeLimit>(rlim_t(limit));
+            else
+                unconfirmed = std::make_unique<FailingSync>(m_home->path(),
+                    fault == QLatin1String("sync") ? EIO : EDQUOT,
+                    fault == QLatin1String("sync") ? FailingSync::Sync : FailingSync::Close);
+            fileMenuAction(MA_SAVE)->trigger();
+        }
+        QCOMPARE(m_prompt.texts(),
+            QStringList { kSaveFailed + QLatin1Char('\n') + copy + QLatin1Char('\n') + reason });
+        QCOMPARE(readAll(lab), before);
+        QCOMPARE(readAll(copy), readAll(m_small));
+        QCOMPARE(
+            filesAt(m_home->path()), (QStringList { QStringLiteral("lab.avi"), QStringLiteral("lab.swk") }));
+        QCOMPARE(videoWindow()->m_videoPath, m_large);
+        QVERIFY(manager().hasDataToSave());
+
+        m_prompt.reset();
+        fileMenuAction(MA_SAVE)->trigger();
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        QCOMPARE(readAll(copy), readAll(m_large));
+        QCOMPARE(videoWindow()->m_videoPath, copy);
     }
 
     // The disk fills while the last block of the file is written out, the block Qt's save file
@@ -1039,6 +1247,63 @@ private slots:
                            "view to this file? "));
         QCOMPARE(runNames(), runsAfter);
         QCOMPARE(manager().m_currentFilePath, answer == QMessageBox::Yes ? path : QString());
+    }
+
+    // A share file opened over a workspace file empties the workspace or keeps one run of it:
+    // what shows is a comparison, no longer that file. The title drops the file's name and
+    // File > Save asks for a name, so the file's other runs are not written over.
+    void shareFileOverAnOpenFileDropsItsName_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QStringList>("runsAfter");
+        QTest::newRow("workspace emptied") << "emptied" << QStringList { QStringLiteral("Friend") };
+        QTest::newRow("own run kept")
+            << "kept" << QStringList { QStringLiteral("My experiment"), QStringLiteral("Friend") };
+        QTest::newRow("compare mode, view replaced") << "compare" << QStringList { QStringLiteral("Friend") };
+    }
+    void shareFileOverAnOpenFileDropsItsName()
+    {
+        QFETCH(QString, way);
+        QFETCH(QStringList, runsAfter);
+        addRun(QStringLiteral("Run A"));
+        addRun(QStringLiteral("Run B"));
+        const QString good = saveTo(QStringLiteral("good.swk"));
+        QVERIFY(!good.isEmpty());
+        manager().openFile(good);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-good"));
+        const QByteArray before = readAll(good);
+        if (way == QLatin1String("kept")) {
+            // The share file's series and this plot's have the same sensor and measurement.
+            CDataBranch *series
+                = data()->GetDataBranch(data()->GetDataFolderByIndex(1)->getFirstDataBranchKey());
+            series->m_MeasurementIndex = -1;
+            CGraphPlot plot;
+            plot.m_key = series->m_Key;
+            QVERIFY(manager().m_pCurrentGraph);
+            manager().m_pCurrentGraph->AddPlot(plot);
+        } else if (way == QLatin1String("compare")) {
+            // Its series is of another sensor than the runs shown: Yes replaces them.
+            manager().m_compareMode = true;
+            m_prompt.m_answers = { QMessageBox::Yes };
+        }
+        const QString share = pathOf(QStringLiteral("friend.qvs"));
+        QVERIFY(writeAll(share, minimalShareFile()));
+
+        manager().openFile(share);
+        QCOMPARE(runNames(), runsAfter);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin"));
+        manager().setHasDataToSave(true);
+        const int boxes = m_dialogs->m_requests.size();
+        const QString comparison = pathOf(QStringLiteral("comparison.swk"));
+        m_dialogs->answer(comparison);
+        fileMenuAction(MA_SAVE)->trigger();
+        QCOMPARE(m_dialogs->m_requests.size(), boxes + 1);
+        QCOMPARE(m_dialogs->m_requests.last().kind, CFileDialog::SaveName);
+        QCOMPARE(readAll(good), before);
+        QVERIFY(QFileInfo(comparison).size() > 0);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-comparison"));
+        manager().openFile(good);
+        QCOMPARE(runNames(), (QStringList { QStringLiteral("Run A"), QStringLiteral("Run B") }));
     }
 
     // The open command sends a share file to the share path, without the save question.

@@ -1,6 +1,7 @@
 #include "app/settings.h"
 #include "update/updatemanager.h"
 
+#include "failingsync.h"
 #include "fakeupdateserver.h"
 #include "partialentries.h"
 #include "scriptedprompt.h"
@@ -396,6 +397,40 @@ private slots:
         QVERIFY(QFile::exists(installer + QStringLiteral("/kept")));
         QCOMPARE(m_launcher.m_launched.size(), 0);
         QVERIFY(QDir(installer).removeRecursively());
+    }
+
+    // The disk takes the checked installer's bytes but does not confirm them (a pulled stick, a
+    // network home folder over its quota): it is not handed over, the box says the disk failed,
+    // and the installer an earlier update left stays byte for byte.
+    void installerTheDiskDoesNotConfirm_data()
+    {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<int>("error");
+        QTest::newRow("sync fails") << int(quvarin::test::FailingSync::Sync) << EIO;
+        QTest::newRow("close fails") << int(quvarin::test::FailingSync::Close) << EDQUOT;
+    }
+    void installerTheDiskDoesNotConfirm()
+    {
+        QFETCH(int, call);
+        QFETCH(int, error);
+        const QString url = m_server.tlsRoot() + "/quvarin-4.25.0.run";
+        const QByteArray document = installerFeed(url, digest("new installer"));
+        writeFeed(&document);
+        const QString installer = CHTTPFileDownload::targetPath(QUrl(url));
+        writeOldInstaller(installer);
+        m_prompt->m_answers << QMessageBox::Yes;
+        quvarin::test::FailingSync disk(
+            QFileInfo(installer).absolutePath(), error, quvarin::test::FailingSync::Call(call));
+        m_manager->checkQuvarUpdates(true);
+        QVERIFY(m_manager->m_pInstallerDownload);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->m_requests.size(), 2, 60000);
+        QCOMPARE(m_prompt->m_requests.last().text,
+            QStringLiteral("Update failed.\nThe file could not be written to the disk."));
+        QCOMPARE(m_prompt->m_requests.last().kind, CPrompt::Critical);
+        QVERIFY(disk.failures() > 0);
+        QCOMPARE(m_launcher.m_launched.size(), 0);
+        QCOMPARE(RecordingLauncher::readFile(installer), oldInstaller());
+        QVERIFY(!QFile::exists(m_manager->m_pInstallerDownload->partPath()));
     }
 
     // An installer that comes slower than the least rate ends as a failed download.

@@ -178,6 +178,12 @@ private slots:
         w->m_axisOrigin = origin;
         w->m_axisAngle = 12.5;
         w->m_trail = trail;
+        // Saved, the workspace has the copy beside it and the window and run point at it.
+        QCOMPARE(saveLab(), 0);
+        const QString copy = m_dir->filePath(QStringLiteral("lab.avi"));
+        QCOMPARE(fileBytes(copy), fileBytes(m_video));
+        QCOMPARE(w->m_videoPath, copy);
+        QCOMPARE(run->m_VideoPath, QStringLiteral("lab.avi"));
         const QByteArray bytes = saveBlock(w);
         const QByteArray base = baseBlock(w);
         QVERIFY(bytes.startsWith(base));
@@ -191,12 +197,6 @@ private slots:
             = runPeerScript(QStringLiteral("video_block.py"), QStringLiteral("encode"), QJsonDocument(d).toJson());
         QVERIFY(!expected.isEmpty());
         QCOMPARE(bytes.mid(base.size()).toHex(), expected.toHex());
-
-        // The copy sits beside the workspace file and the window and run point at it.
-        const QString copy = m_dir->filePath(QStringLiteral("lab.avi"));
-        QCOMPARE(fileBytes(copy), fileBytes(m_video));
-        QCOMPARE(w->m_videoPath, copy);
-        QCOMPARE(run->m_VideoPath, QStringLiteral("lab.avi"));
 
         // Reading restores axis, angle, trail and run key; the video opens a little later.
         w->m_axisOrigin = QPoint();
@@ -222,7 +222,7 @@ private slots:
         w->m_videoPath = m_video;
         w->m_userVideoPath = m_video;
         w->m_windowNumber = 2;
-        QVERIFY(!saveBlock(w).isEmpty());
+        QCOMPARE(saveLab(), 0);
         QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("lab_2.avi"))));
         w->m_windowNumber = 0;
         w->m_videoPath = m_video;
@@ -234,7 +234,7 @@ private slots:
             QVERIFY(stale.open(QIODevice::WriteOnly));
             stale.write("an older recording");
         }
-        QVERIFY(!saveBlock(w).isEmpty());
+        QCOMPARE(saveLab(), 0);
         QCOMPARE(fileBytes(target), fileBytes(m_video));
         QCOMPARE(w->m_videoPath, target);
 
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(w->m_videoPath, target);
         QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
 
-        // A failed copy stores a null name and keeps the window's video.
+        // A video that is gone stores a null name and the window keeps its path.
         const QString gone = m_videoDir.filePath(QStringLiteral("gone.avi"));
         w->m_videoPath = gone;
         w->m_windowNumber = 3;
@@ -398,6 +398,12 @@ private slots:
     }
 
 private:
+    // The workspace saved as lab.swk in the test's folder.
+    int saveLab() const
+    {
+        return CWorkspaceSaver::getInstance()->saveWorkspaceToFile(
+            m_manager.get(), m_dir->filePath(QStringLiteral("lab.swk")));
+    }
     CVideoAnlysisWindow *openWindow()
     {
         m_manager->ShowVideoWindow(true);
