@@ -472,6 +472,27 @@ private:
     QByteArray m_path;
 };
 
+// The lock of a saved workbook's folder; while another save holds it, *failure says so.
+std::unique_ptr<SavedFolderLock> lockSavedFolder(const QString &folder, QString *failure)
+{
+    bool busy = false;
+    QString host;
+    auto lock = SavedFolderLock::take(folder, &busy, &host);
+    if (busy)
+        *failure = host.isEmpty()
+            ? CWorkbooksCache::tr(
+                "This workbook is being saved elsewhere. Try again once that save has finished.")
+            : CWorkbooksCache::tr(
+                "This workbook is being saved on the computer \"%1\". Try again once that save has finished.")
+                  .arg(host);
+    return lock;
+}
+
+QString notWritten(const QString &reason)
+{
+    return withCause(CWorkbooksCache::tr("The file could not be written."), reason);
+}
+
 // Earlier versions moved a saved workbook whose id ends in ".lock" aside, under a hidden name
 // made of the id and a random number, when the workbook named by the id's stem was saved. Each
 // one goes back to its own name while that is free.
@@ -1180,15 +1201,7 @@ bool CWorkbooksCache::saveWorkbook(CWorkbook *w)
 
 bool CWorkbooksCache::saveLocked(CWorkbook *w, const QString &folder)
 {
-    bool busy = false;
-    QString host;
-    const auto lock = SavedFolderLock::take(folder, &busy, &host);
-    if (busy)
-        m_failureText = host.isEmpty()
-            ? tr("This workbook is being saved elsewhere. Try again once that save has finished.")
-            : tr(
-                "This workbook is being saved on the computer \"%1\". Try again once that save has finished.")
-                  .arg(host);
+    const auto lock = lockSavedFolder(folder, &m_failureText);
     if (!lock)
         return false;
     if (!realFolder(folder))
@@ -1249,7 +1262,7 @@ bool CWorkbooksCache::saveLocked(CWorkbook *w, const QString &folder)
     written = written && finishStagedSave(folder, saved, &writeFailure);
     QDir(staging).removeRecursively();
     if (!written && !writeFailure.isEmpty())
-        m_failureText = withCause(tr("The file could not be written."), writeFailure);
+        m_failureText = notWritten(writeFailure);
     return written;
 }
 
@@ -1378,19 +1391,21 @@ bool CWorkbooksCache::createIndex(const QStringList &files, const QString &id, Q
     return found;
 }
 
-bool CWorkbooksCache::createSavedIndex(const QStringList &files, const QString &id)
+bool CWorkbooksCache::createSavedIndex(const QStringList &files, const QString &id, QString *writeFailure)
 {
     QJsonObject index;
     const bool found = indexOf(files, &index);
     // Without its index the folder's setup is not found: an index not written is no extraction.
     return m_savedFolder.isEmpty() || !workbookIdUsable(id)
         ? found
-        : writeJson(join(join(m_savedFolder, id), QStringLiteral("index.json")), QJsonDocument(index))
+        : writeJson(
+              join(join(m_savedFolder, id), QStringLiteral("index.json")), QJsonDocument(index), writeFailure)
             && found;
 }
 
 bool CWorkbooksCache::unzipSavedDataFile(CWorkbook *w)
 {
+    m_failureText.clear();
     if (!w)
         return false;
     const QString indexPath = workbookIndexFilePath(w->m_id);
@@ -1399,9 +1414,12 @@ bool CWorkbooksCache::unzipSavedDataFile(CWorkbook *w)
     const QString folder = workbookSaveDir(w->m_id);
     if (folder.isEmpty())
         return false;
-    const auto lock = SavedFolderLock::take(folder);
-    if (!lock)
+    const auto lock = lockSavedFolder(folder, &m_failureText);
+    if (!lock) {
+        if (m_failureText.isEmpty())
+            m_failureText = notWritten(QString());
         return false;
+    }
     recoverSavedFolder(folder);
     // The folder's own side file stays where it is; the archive's copy of it, and the save's
     // staging folder that a package of the folder may hold, are not brought in.
@@ -1410,8 +1428,21 @@ bool CWorkbooksCache::unzipSavedDataFile(CWorkbook *w)
         return (ownSideFile && relative == SavedFileName) || relative == OldBackupName
             || relative == StagingName || relative.startsWith(StagingName + QLatin1Char('/'));
     };
-    const QStringList files = extractWorkbookArchive(join(folder, QStringLiteral("data.file")), folder, nullptr, skip);
-    return createSavedIndex(files, w->m_id);
+    WorkbookZipStatus status = WorkbookZipStatus::Refused;
+    QString writeFailure;
+    const QStringList files = extractWorkbookArchive(join(folder, QStringLiteral("data.file")), folder,
+        &status, skip, WorkbookZipLimits(), {}, &writeFailure);
+    // Nothing came in: the index of an earlier extraction stays.
+    if (files.isEmpty()) {
+        if (status == WorkbookZipStatus::Unwritten)
+            m_failureText = notWritten(writeFailure);
+        return false;
+    }
+    if (createSavedIndex(files, w->m_id, &writeFailure))
+        return true;
+    if (!writeFailure.isEmpty())
+        m_failureText = notWritten(writeFailure);
+    return false;
 }
 
 bool CWorkbooksCache::unzipDataFile(CWorkbook *w, QString *writeFailure)
@@ -1496,6 +1527,7 @@ bool CWorkbooksCache::copyToDownload(const QString &id, QString *writeFailure)
 
 bool CWorkbooksCache::saveUserWorkbookSetup(CWorkbook *w)
 {
+    m_failureText.clear();
     const QString folder = w ? workbookSaveDir(w->m_id) : QString();
     if (folder.isEmpty())
         return false;
@@ -1525,5 +1557,9 @@ bool CWorkbooksCache::saveUserWorkbookSetup(CWorkbook *w)
             videos.append(QJsonObject { { QStringLiteral("file"), video.m_file }, { QStringLiteral("title"), video.m_title } });
         saved.insert(QStringLiteral("videos"), videos);
     }
-    return writeJson(join(folder, QStringLiteral("saveWorkbook.j")), QJsonDocument(saved));
+    QString writeFailure;
+    if (writeJson(join(folder, QStringLiteral("saveWorkbook.j")), QJsonDocument(saved), &writeFailure))
+        return true;
+    m_failureText = notWritten(writeFailure);
+    return false;
 }

@@ -87,9 +87,10 @@ public:
 
     // Store operations.
     bool saveWorkbook(CWorkbook *workbook);
-    // Why the last save failed: another save of the workbook, in another window or on another
-    // computer sharing the store, held it, or the disk refused a file ("The file could not be
-    // written." and the system's words). Empty when it cannot say.
+    // Why the last save, extraction of an own workbook's data file or write of its setup failed:
+    // another save of the workbook, in another window or on another computer sharing the store,
+    // held it, or the disk refused a file ("The file could not be written." and the system's
+    // words). Empty when it cannot say, or when the data file is no package.
     QString failureText() const { return m_failureText; }
     CWorkbook *duplicateSavedWorkbook(CWorkbook *source);
     CWorkbook *loadSavedWorkbook(const QString &id);
@@ -97,7 +98,9 @@ public:
     // False when no setup file is among the files, or the index was not written: *writeFailure
     // then says why in the system's words.
     bool createIndex(const QStringList &files, const QString &id, QString *writeFailure = nullptr);
-    bool createSavedIndex(const QStringList &files, const QString &id);
+    bool createSavedIndex(const QStringList &files, const QString &id, QString *writeFailure = nullptr);
+    // False when the package is not extracted with its index; failureText() says why. A package
+    // not extracted leaves the folder as it was, its index included.
     bool unzipSavedDataFile(CWorkbook *workbook);
     // False when the package is not extracted with its index; when the disk refused a file,
     // *writeFailure says why in the system's words (empty for a file that is no package).
@@ -105,6 +108,7 @@ public:
     // Extracts a store workbook's data file and copies its folder into the download folder. False
     // when it is not all there; *writeFailure as for unzipDataFile.
     bool copyToDownload(const QString &id, QString *writeFailure = nullptr);
+    // False when the setup was not written; failureText() says why.
     bool saveUserWorkbookSetup(CWorkbook *workbook);
 
     CWorkbooksManager *m_pManager = nullptr;

@@ -520,8 +520,15 @@ void CWorkbooksDownloader::downloadDataFileDone(QString id, QNetworkReply::Netwo
         workbook->removeDownloadItem(CWorkbook::DataFileItem);
         if (workbook->m_saved && cache) {
             savedHandled = true;
-            if (error == QNetworkReply::NoError && cache->unzipSavedDataFile(workbook)
-                && cache->saveUserWorkbookSetup(workbook))
+            if (error != QNetworkReply::NoError)
+                dataFileFailed(workbook, downloader->m_cause);
+            else if (!cache->unzipSavedDataFile(workbook))
+                dataFileFailed(workbook,
+                    cache->failureText().isEmpty() ? tr("The downloaded file is not a workbook.")
+                                                   : cache->failureText());
+            else if (!cache->saveUserWorkbookSetup(workbook))
+                dataFileFailed(workbook, cache->failureText());
+            else
                 cache->loadSavedWorkbook(id);
         }
     }
@@ -559,19 +566,29 @@ bool CWorkbooksDownloader::placeDownload(const QString &id, CWorkbook *workbook)
 void CWorkbooksDownloader::dataFileFailed(CWorkbook *workbook, const QString &cause, bool keepDataFile)
 {
     CWorkbooksManager *manager = m_pManager;
-    // Only a workbook the user asked for is in the downloads list; the others are fetched
-    // again the next time they are filed.
-    if (!manager || !manager->m_pDownloadsList || !manager->m_pDownloadsList->contains(workbook))
+    if (!manager)
         return;
-    const QString id = workbook->m_id;
-    workbook->m_localFolder.clear();
-    if (manager->m_pCache && !keepDataFile) {
-        // What came is no package: it must not be taken for one next time.
-        const QString dataFile = manager->m_pCache->workbookDataFilePath(workbook);
+    if (workbook->m_saved) {
+        // The user's own workbook, fetched at login: its folder keeps what it held, and without
+        // a data file the next login fetches it again.
+        const QString dataFile = savedFile(workbook, QStringLiteral("data.file"));
         if (!dataFile.isEmpty())
             QFile::remove(dataFile);
+    } else {
+        // Only a workbook the user asked for is in the downloads list; the others are fetched
+        // again the next time they are filed.
+        if (!manager->m_pDownloadsList || !manager->m_pDownloadsList->contains(workbook))
+            return;
+        const QString id = workbook->m_id;
+        workbook->m_localFolder.clear();
+        if (manager->m_pCache && !keepDataFile) {
+            // What came is no package: it must not be taken for one next time.
+            const QString dataFile = manager->m_pCache->workbookDataFilePath(workbook);
+            if (!dataFile.isEmpty())
+                QFile::remove(dataFile);
+        }
+        manager->removeDownloadWorkbook(id);
     }
-    manager->removeDownloadWorkbook(id);
     showWorkbooksFailure(this, manager, withCause(tr("The workbook could not be downloaded"), cause));
 }
 

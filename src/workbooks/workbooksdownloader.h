@@ -147,7 +147,8 @@ private:
         void (CWorkbooksDownloader::*done)(QString, QNetworkReply::NetworkError));
     // A workbook the user asked for that did not arrive is not left looking downloaded. Its data
     // file goes, unless it came whole and only the disk refused what was made of it: then the
-    // next download puts it in place without fetching it again.
+    // next download puts it in place without fetching it again. The user's own workbook keeps its
+    // folder and loses only the data file, so that the next login fetches it again.
     void dataFileFailed(CWorkbook *workbook, const QString &cause, bool keepDataFile = false);
     // A finished transfer starts the next queued workbook of its queue.
     void nextIcon();

@@ -735,6 +735,74 @@ private slots:
         QCOMPARE(gets().size(), fetched);
     }
 
+    // The user's own workbook, whose data file the login fetches into its saved folder: a
+    // transfer that fails, or a disk that fills while the package is extracted or while its setup
+    // is written, is told as for any download. The folder keeps what it held before, and the
+    // next login fetches the data file again and loads the workbook.
+    void ownWorkbookFailureIsTold_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("padded");
+        QTest::addColumn<QString>("cause");
+        const QString full = "The file could not be written.\nFile too large";
+        QTest::newRow("transfer fails")
+            << "book.zip?status=500" << QString() << "The workbooks server answered with an error.";
+        QTest::newRow("full disk while extracting") << "book.zip"
+                                                    << "package" << full;
+        QTest::newRow("full disk while writing the setup") << "book.zip"
+                                                           << "description" << full;
+    }
+    void ownWorkbookFailureIsTold()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, padded);
+        QFETCH(QString, cause);
+        // Files may not grow past 64 KiB: the padded file is larger than that.
+        const QString padding(200 * 1024, QLatin1Char(' '));
+        const QString zipPath = QDir(configFolder()).filePath("book.zip");
+        QVERIFY(makeZip(zipPath,
+            { zipFile("workbook.json", "[{\"view_types\": 5}]" + (padded == "package" ? padding : QString())),
+                zipFile("doc.pdf", "pdf") }));
+        QVERIFY(QFileInfo(zipPath).size() < 16 * 1024);
+        m_server.serveFile("book.zip", readFile(zipPath));
+        const QString folder = c->m_savedFolder + "/w1";
+        const QByteArray earlierSetup = "{\"title\": \"Earlier\"}";
+        const QByteArray earlierIndex = "{\"doc_file\": \"earlier.pdf\"}";
+        QVERIFY(c->createSavedWorkbookfolder("w1"));
+        QVERIFY(writeFile(folder + "/saveWorkbook.j", earlierSetup));
+        QVERIFY(writeFile(folder + "/index.json", earlierIndex));
+        m_manager->m_userId = "7";
+        const auto login = [&](const QString &dataFile) {
+            CWorkbook *w = m_manager->newWorkbook();
+            w->m_id = "w1";
+            w->m_authorId = 7;
+            w->m_title = "Mine";
+            w->m_description = padded == "description" ? padding : QString("About forces");
+            w->m_dataFile = plain(dataFile);
+            m_manager->addLoginWorkbook(w);
+            m_manager->loginFinished();
+            QTRY_VERIFY_WITH_TIMEOUT(d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty(), 20000);
+        };
+        {
+            FileSizeLimit disk(64 * 1024);
+            QVERIFY(disk.isActive());
+            login(address);
+            QTRY_COMPARE(m_prompt->texts(), QStringList { "The workbook could not be downloaded\n" + cause });
+        }
+        QCOMPARE(readFile(folder + "/saveWorkbook.j"), earlierSetup);
+        // An extraction that came whole has indexed what it brought.
+        if (padded != "description")
+            QCOMPARE(readFile(folder + "/index.json"), earlierIndex);
+        QVERIFY(!c->workbookSavedDataFileExists("w1"));
+
+        const int fetched = gets().size();
+        login("book.zip");
+        QCOMPARE(gets().size(), fetched + 1);
+        QCOMPARE(readFile(folder + "/data.file"), readFile(zipPath));
+        QCOMPARE(jsonShape(folder + "/saveWorkbook.j").value("document"), QString("str\t\"doc.pdf\""));
+        QCOMPARE(m_prompt->texts().size(), 1);
+    }
+
     // A store workbook's data file, and a preview fetched again over an earlier one, whose bytes
     // the disk takes but does not confirm when they are synced (a pulled stick, a network folder
     // that reports a full disk only then): nothing is put in place, the workbook is not left in
