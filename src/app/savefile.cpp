@@ -23,7 +23,7 @@ bool sameValue(const QVariant &a, const QVariant &b)
 }
 
 // saveIniFile's scratch folder for a file: hidden, beside it, named after it and ending in the
-// six letters QTemporaryDir puts for its placeholder.
+// six letters QTemporaryDir puts in place of its XXXXXX.
 QString scratchPrefix(const QFileInfo &target)
 {
     return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('-');
