@@ -1044,7 +1044,7 @@ void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
             return;
         m_firstFrameHandled = true;
         m_rewindPending = true;
-        m_pRewindBound->start(waits.stopAfterFirstFrame);
+        m_pRewindBound->start(waits.loadingBound);
         m_position = 0;
         m_pSurface->m_frameCounter = 0;
         FitWindowToMovie();

@@ -157,6 +157,9 @@ public:
         int availabilityCheck = 5000;
         int afterOpen = 10;
         int stopAfterFirstFrame = 100;
+        // A just opened file that has not finished loading this long after its first frame
+        // stays paused there.
+        int loadingBound = 5000;
         int deferredOpen = 1000;
         int beforeRecording = 500; // the camera settles after its stream stopped
         int streamStartDelay = 1000; // a new window's stream, and after the Camera action
