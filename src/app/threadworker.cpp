@@ -67,14 +67,19 @@ void CThreadWorker::StartWork(int interval)
             }
             return;
         }
+        // Once the loop is ending, the receiver may already be going away on the worker thread.
+        if (m_Exiting)
+            return;
         if (!m_OneShot) {
             m_Interval.store(interval);
             m_Loop.store(true);
         }
+        // What the owner set before this request is what the worker thread reads. Queued under
+        // the lock, so the request never races the receiver's deletion at the end of run():
+        // Qt loses the connection's slot object when the two meet.
+        handOffRelease(this);
+        emit StartWorkingSignal();
     }
-    // What the owner set before this request is what the worker thread reads.
-    handOffRelease(this);
-    emit StartWorkingSignal();
 }
 
 void CThreadWorker::StopWork()
@@ -150,7 +155,11 @@ void CThreadWorker::run()
 {
     m_SystemThreadId.store(qint64(::gettid()));
     exec();
-    // Requests that have not begun are dropped with the receiver.
+    // Requests that have not begun are dropped with the receiver; none is queued from now on.
+    std::lock_guard<std::mutex> lock(m_StateMutex);
+    m_Exiting = true;
+    m_Loop.store(false);
+    m_StartAsked = false;
     delete m_pReceiver;
     m_pReceiver = nullptr;
     handOffRelease(&m_pReceiver);

@@ -543,6 +543,32 @@ private slots:
         }
     }
 
+    // Another thread keeps asking for work while the worker ends: every request before the end
+    // runs or is dropped, none after it is queued, and nothing is left behind (the leak checker
+    // sees a lost request at exit).
+    void requestsWhileTheWorkerEnds()
+    {
+        Probe probe;
+        for (int round = 0; round < 200; ++round) {
+            auto worker = makeWorker(probe, round % 2 == 0);
+            std::atomic<bool> asking { true };
+            std::thread caller([&] {
+                while (asking.load())
+                    worker->StartWork(0);
+            });
+            QThread::usleep(static_cast<unsigned long>(round % 7) * 50);
+            worker->Exit();
+            const bool ended = worker->wait(kTimeout);
+            worker->StartWork(0);
+            asking.store(false);
+            caller.join();
+            QVERIFY(ended);
+            QVERIFY(!worker->IsWorking());
+        }
+        QCOMPARE(probe.finished.load(), probe.passes.load());
+        QCOMPARE(probe.overlaps.load(), 0);
+    }
+
     // A hub signal raised on a worker is queued for the GUI-thread receiver: the wrapper
     // returns without it having run.
     void hubSignalFromWorkerArrivesAfterWrapperReturned()
