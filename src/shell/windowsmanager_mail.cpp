@@ -1,7 +1,9 @@
 // Share by e-mail and the crash report: both go through the relay configured in the settings.
 #include "shell/windowsmanager.h"
 
+#include "app/busycursor.h"
 #include "app/crashhandler.h"
+#include "app/failurecause.h"
 #include "app/logfile.h"
 #include "app/settings.h"
 #include "shell/prompt.h"
@@ -23,8 +25,24 @@ MailRelayConfig relayConfig()
     return CSettings::m_pSettings ? CSettings::m_pSettings->mailRelayConfig() : MailRelayConfig();
 }
 
-// The steps one after another, each waiting up to `waitMs` on a local event loop.
-bool deliver(const MailRelayConfig &relay, const CMimeMessage &message, int waitMs, QObject *owner)
+// The crash report can go: a relay is set up and the report reads. Nobody waits for the report,
+// so what stops it goes to the log only; the report stays for the next start.
+bool crashReportReady(const MailRelayConfig &relay, const QString &path, CMimePart *report)
+{
+    if (relay.m_host.isEmpty()) {
+        log_file(QStringLiteral("Crash report not mailed: no mail relay is configured"));
+        return false;
+    }
+    if (!CMimePart::attachmentFromFile(path, report)) {
+        log_file(QStringLiteral("Crash report not mailed: cannot read ") + path);
+        return false;
+    }
+    return true;
+}
+
+// The steps one after another, each waiting up to `waitMs` on a local event loop. Empty when
+// the relay took the message; otherwise why not, in the user's words.
+QString deliver(const MailRelayConfig &relay, const CMimeMessage &message, int waitMs, QObject *owner)
 {
     auto *client = new CSmtpClient(relay.m_host, quint16(relay.m_port), owner);
     client->connectToHost();
@@ -40,11 +58,27 @@ bool deliver(const MailRelayConfig &relay, const CMimeMessage &message, int wait
     if (sent) {
         client->quit();
         QTimer::singleShot(kQuitGraceMs, client, &QObject::deleteLater);
-    } else {
-        log_file(QStringLiteral("Mail not sent: ") + client->errorText());
-        client->deleteLater();
+        return QString();
     }
-    return sent;
+    log_file(QStringLiteral("Mail not sent: ") + client->errorText());
+    const QString cause = client->failureCause();
+    client->deleteLater();
+    return cause.isEmpty() ? CSmtpClient::tr("The mail could not be sent.") : cause;
+}
+
+// The failure box, with the cause on its second line when it is known. Retry sends again, the
+// share file still in place; Close, or the box closed any other way, deletes the file.
+void offerRetry(CWindowsManager *manager, const QString &cause, const QString &recipient,
+    const QString &subject, const QString &filePath, const QString &group, const QString &sensorName)
+{
+    const QMessageBox::StandardButton answer
+        = CPrompt::critical(manager, CWindowsManager::tr("Share to Compare"),
+            withCause(CWindowsManager::tr("An error an occurred, please try again."), cause),
+            QMessageBox::Retry | QMessageBox::Close, QMessageBox::NoButton);
+    if (answer == QMessageBox::Retry)
+        manager->sendEmailFile(recipient, subject, filePath, group, sensorName);
+    else
+        QFile::remove(filePath);
 }
 
 } // namespace
@@ -63,14 +97,18 @@ void CWindowsManager::sendEmailFile(
     }
 
     CMimePart shareFile;
-    bool sent = false;
-    if (CMimePart::attachmentFromFile(filePath, &shareFile))
-        sent = deliver(relay, shareMailMessage(relay, recipient, subject, group, sensorName, shareFile),
+    QString cause;
+    if (CMimePart::attachmentFromFile(filePath, &shareFile)) {
+        // Each step may take its full wait: the user sees that the program is at work.
+        const CBusyCursor busy;
+        cause = deliver(relay, shareMailMessage(relay, recipient, subject, group, sensorName, shareFile),
             m_timings.mailWaitMs, this);
-    else
+    } else {
         log_file(QStringLiteral("Share by e-mail: cannot read the share file"));
-    if (!sent) {
-        onShareEmailFail(recipient, subject, filePath, group, sensorName);
+        cause = tr("The share file could not be read.");
+    }
+    if (!cause.isEmpty()) {
+        offerRetry(this, cause, recipient, subject, filePath, group, sensorName);
         return;
     }
     QFile::remove(filePath);
@@ -80,15 +118,7 @@ void CWindowsManager::sendEmailFile(
 void CWindowsManager::onShareEmailFail(
     QString recipient, QString subject, QString filePath, QString group, QString sensorName)
 {
-    const QMessageBox::StandardButton answer = CPrompt::critical(this, tr("Share to Compare"),
-        tr("An error an occurred, please try again."), QMessageBox::Retry | QMessageBox::Close,
-        QMessageBox::NoButton);
-    if (answer == QMessageBox::Retry) {
-        sendEmailFile(recipient, subject, filePath, group, sensorName);
-        return;
-    }
-    // Close, and a box closed any other way.
-    QFile::remove(filePath);
+    offerRetry(this, QString(), recipient, subject, filePath, group, sensorName);
 }
 
 void CWindowsManager::onShareEmailSent() { }
@@ -97,9 +127,9 @@ bool CWindowsManager::sendCrashEmail(QString filePath)
 {
     const MailRelayConfig relay = relayConfig();
     CMimePart report;
-    if (relay.m_host.isEmpty() || !CMimePart::attachmentFromFile(filePath, &report))
+    if (!crashReportReady(relay, filePath, &report))
         return false;
-    return deliver(relay, crashMailMessage(relay, report), m_timings.mailWaitMs, this);
+    return deliver(relay, crashMailMessage(relay, report), m_timings.mailWaitMs, this).isEmpty();
 }
 
 // Start-up must not wait on the network: the mail goes on the event loop, step after step, and
@@ -111,7 +141,7 @@ void CWindowsManager::checkCrashLog()
         return;
     const MailRelayConfig relay = relayConfig();
     CMimePart report;
-    if (relay.m_host.isEmpty() || !CMimePart::attachmentFromFile(path, &report))
+    if (!crashReportReady(relay, path, &report))
         return;
 
     auto *client = new CSmtpClient(relay.m_host, quint16(relay.m_port), this);
@@ -130,6 +160,7 @@ void CWindowsManager::checkCrashLog()
                 log_file(QStringLiteral("Crash report mailed but not renamed: ") + path);
         });
     });
+    // Nobody waits for it: the log keeps the cause, the report stays for the next start.
     connect(client, &CSmtpClient::failed, this, [client](const QString &why) {
         log_file(QStringLiteral("Crash report not mailed: ") + why);
         client->deleteLater();

@@ -138,15 +138,21 @@ void CWindowsManager::onCheckForUpdates()
     }
     const QUrl feed = updateFeedUrl();
     if (feed.isEmpty()) {
-        // No usable update server is configured: a check by hand must not look like success.
+        // No usable update server is configured: a check by hand must not look like success, nor
+        // like an update that was tried.
         if (m_manualUpdateCheck && m_pUpdateManager)
-            m_pUpdateManager->updateFailed(true);
+            m_pUpdateManager->checkForUpdatesFailed(true, tr("No usable update server is set up."));
         return;
     }
     // A failed download never answers: let the idle ones of earlier checks go here.
     for (CHTTPFileDownload *earlier : findChildren<CHTTPFileDownload *>(kFeedDownload, Qt::FindDirectChildrenOnly)) {
         if (!earlier->isDownloading())
             earlier->deleteLater();
+    }
+    if (m_pUpdateManager) {
+        // An installer that this check brings must not close the program over unsaved work.
+        QPointer<CWindowsManager> self(this);
+        m_pUpdateManager->m_workspaceBusy = [self] { return self && self->busyForUpdate(); };
     }
     auto *download = new CHTTPFileDownload(this);
     // Told apart from the update checker's installer download, which shares this parent.

@@ -215,9 +215,16 @@ void CUpdateManager::checkQuvarUpdates(bool verbose)
     m_expectedSha256 = feed.m_sha256.toLatin1().toLower();
     // Code we are about to hand the desktop comes only from the update server, over verified TLS
     // (a loopback test root aside), and only with the digest that proves it is the one named.
-    if (!onUpdateServer(m_installerUrl) || QFileInfo(m_installerUrl.path()).fileName().isEmpty()
-        || !isSha256Hex(m_expectedSha256)) {
-        updateFailed(true);
+    if (!onUpdateServer(m_installerUrl)) {
+        updateFailed(true, tr("The update server names an installer that is not on the update server."));
+        return;
+    }
+    if (QFileInfo(m_installerUrl.path()).fileName().isEmpty()) {
+        updateFailed(true, tr("The update server names no installer file."));
+        return;
+    }
+    if (!isSha256Hex(m_expectedSha256)) {
+        updateFailed(true, tr("The update server gives no checksum to check the installer with."));
         return;
     }
     m_pInstallerDownload = new CHTTPFileDownload(m_pParent);
@@ -231,16 +238,20 @@ void CUpdateManager::checkQuvarUpdates(bool verbose)
     m_pInstallerDownload->downloadFile(m_installerUrl, true);
 }
 
-void CUpdateManager::downloadInstallerDone(bool showProgress, QNetworkReply::NetworkError error)
+void CUpdateManager::downloadInstallerDone(bool, QNetworkReply::NetworkError error)
 {
     if (error != QNetworkReply::NoError || !m_pInstallerDownload)
         return;
     const QString part = m_pInstallerDownload->partPath();
-    const bool trusted = onUpdateServer(m_pInstallerDownload->finalUrl()) && isSha256Hex(m_expectedSha256)
-        && fileSha256(part) == m_expectedSha256;
-    if (!trusted) {
+    if (!onUpdateServer(m_pInstallerDownload->finalUrl())) {
         QFile::remove(part);
-        updateFailed(true);
+        updateFailed(true, tr("The installer came from another server than the update server."));
+        return;
+    }
+    if (!isSha256Hex(m_expectedSha256) || fileSha256(part) != m_expectedSha256) {
+        QFile::remove(part);
+        updateFailed(true,
+            tr("The downloaded installer is not the one the update server names: its checksum differs."));
         return;
     }
     if (!m_pInstallerDownload->commit()) {
@@ -251,11 +262,25 @@ void CUpdateManager::downloadInstallerDone(bool showProgress, QNetworkReply::Net
     }
     const QString path = m_pInstallerDownload->filePath();
     CInstallerLauncher &launcher = CInstallerLauncher::current();
-    if (!launcher.launch(path)) {
-        updateFailed(showProgress);
-        return;
-    }
-    launcher.quitApplication();
+    const bool opened = launcher.launch(path);
+    // Closing now would cost unsaved data or a running recording.
+    const bool stay = !opened || (m_workspaceBusy && m_workspaceBusy());
+    // The installer is there either way: the box names the file and, on its own line, the folder.
+    QString text;
+    if (!opened)
+        text = tr("The installer of the new version was downloaded and checked, but no program could open "
+                  "the folder that holds it. To update Quvarin, close it and run %1 from this folder:");
+    else if (stay)
+        text = tr("The installer of the new version was downloaded and checked. To update Quvarin, save your "
+                  "data, close Quvarin and run %1 from this folder:");
+    else
+        text = tr("The installer of the new version was downloaded and checked, and its folder is open. "
+                  "Quvarin closes now: run %1 from this folder to update it:");
+    CPrompt::information(boxParent(), kTitle,
+        text.arg(QFileInfo(path).fileName()) + QLatin1Char('\n')
+            + QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    if (!stay)
+        launcher.quitApplication();
 }
 
 void CUpdateManager::downloadInstallerFailed()
@@ -330,10 +355,21 @@ void CHTTPFileDownload::downloadFile(const QUrl &url, bool showProgress)
     delete m_pFile;
     m_pFile = new QFile(m_partPath);
     // Unbuffered: a failed write shows at once, not at a later flush.
-    if (QFileInfo(m_filePath).isDir()
+    const bool folderHasTheName = QFileInfo(m_filePath).isDir();
+    if (folderHasTheName
         || !m_pFile->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        // Where it went wrong, so that the folder can be put right.
+        QString cause;
+        if (QFileInfo(url.path(QUrl::FullyDecoded)).fileName().isEmpty())
+            cause = tr("The address names no file.");
+        else if (folderHasTheName)
+            cause = tr("A folder has the file's name: %1").arg(QDir::toNativeSeparators(m_filePath));
+        else
+            cause = tr("No file can be made in the folder %1: %2")
+                        .arg(QDir::toNativeSeparators(QFileInfo(m_filePath).absolutePath()),
+                            m_pFile->errorString());
         // Not the downloader's own box: a new check may let the downloader go while it is open.
-        CPrompt::information(parentWidget(), QString(), tr("Unable to download file."));
+        CPrompt::information(parentWidget(), QString(), withCause(tr("Unable to download file."), cause));
         delete m_pFile;
         m_pFile = nullptr;
         return;

@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 class CWindowsManager;
 class MainWindow;
 class QProgressDialog;
@@ -29,7 +31,8 @@ class CInstallerLauncher
 public:
     virtual ~CInstallerLauncher() = default;
     // The default opens the folder holding the installer, never the file itself: the user
-    // starts it from there. False when the desktop could not open it.
+    // starts it from there, as the box that follows says. False when the desktop could not
+    // open it.
     virtual bool launch(const QString &installerPath);
     virtual void quitApplication();
 
@@ -87,6 +90,8 @@ public:
     QPointer<CHTTPFileDownload> m_pInstallerDownload;
     // Cancelling the installer download was the user's choice: nothing to report.
     bool m_cancelReport = false;
+    // True while quitting would lose work (unsaved data, a running logger); the workspace sets it.
+    std::function<bool()> m_workspaceBusy;
     // The limits of the feed download (the workspace manager's) and of the installer download.
     CDownloadLimits m_feedLimits = CDownloadLimits::feed();
     CDownloadLimits m_installerLimits = CDownloadLimits::installer();

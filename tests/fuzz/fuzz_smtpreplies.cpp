@@ -1,6 +1,6 @@
 // Fuzz target of the SMTP reply reader: any bytes, fed in two pieces split at a point the input
-// chooses, give replies with three-digit codes until the reader wants more or finds them
-// malformed, and the reader never holds more than one over-long line.
+// chooses, give replies with three-digit codes and texts no larger than a reply until the reader
+// wants more or finds them malformed, and the reader never holds more than one over-long line.
 #include "shell/smtp/smtpclient.h"
 
 #include <cstddef>
@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const CSmtpReplyReader::Result result = reader.next(&code);
             if (result != CSmtpReplyReader::Reply)
                 break;
-            if (code < 0 || code > 999 || ++replies > bytes.size())
+            if (code < 0 || code > 999 || ++replies > bytes.size()
+                || reader.text().size() > CSmtpReplyReader::kMaxReply)
                 std::abort();
         }
     }

@@ -112,6 +112,23 @@ private:
     QString m_folder;
 };
 
+// Whether the wait cursor was up each time the watched object gained a child: the mail client
+// is made as the exchange with the relay begins.
+class ChildCursorProbe : public QObject
+{
+public:
+    explicit ChildCursorProbe(QObject *watched) { watched->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            const QCursor *cursor = QApplication::overrideCursor();
+            m_cursors << (cursor && cursor->shape() == Qt::WaitCursor);
+        }
+        return false;
+    }
+    QList<bool> m_cursors;
+};
+
 QStringList s_qtMessages;
 QtMessageHandler s_previousHandler = nullptr;
 
@@ -134,7 +151,7 @@ class TestMailCommands : public QObject
     CWindowsManager &m() const { return f.manager(); }
 
     // The relay group as an installation would write it; an empty relay name: no host.
-    void useRelay(const QString &relay)
+    void useRelay(const QString &relay, const QString &key = kKey)
     {
         QSettings file(CSettings::m_pSettings ? CSettings::m_pSettings->settingsFile()
                                               : configFolder() + QStringLiteral("/SV4Settings.qsf"),
@@ -144,7 +161,7 @@ class TestMailCommands : public QObject
         // Without a host the port still names the accepting relay: it must see nothing.
         file.setValue(QStringLiteral("Port"), m_relay.port(relay.isEmpty() ? QStringLiteral("accept") : relay));
         file.setValue(QStringLiteral("User"), kUser);
-        file.setValue(QStringLiteral("Key"), kKey);
+        file.setValue(QStringLiteral("Key"), key);
         file.setValue(QStringLiteral("SupportAddress"), kSupport);
         file.setValue(QStringLiteral("NoReplyAddress"), kNoReply);
         file.setValue(QStringLiteral("SendingAddress"), kSending);
@@ -199,19 +216,21 @@ class TestMailCommands : public QObject
 
     // Neither the key nor its base64 form in any file of the configuration folder but the
     // settings file, nor in Qt's message log.
-    void verifyNoSecretLogged()
+    void verifyNoSecretLogged(const QString &key = kKey)
     {
-        const QByteArray base64 = kKey.toUtf8().toBase64();
+        const QByteArray base64 = key.toUtf8().toBase64();
         QDirIterator files(configFolder(), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
             if (QFileInfo(path).suffix() == QLatin1String("qsf"))
                 continue;
             const QByteArray content = readFile(path);
-            QVERIFY2(!content.contains(kKey.toUtf8()) && !content.contains(base64), qPrintable(path));
+            QVERIFY2(!content.contains(key.toUtf8()) && !content.contains(base64), qPrintable(path));
         }
         for (const QString &message : qAsConst(s_qtMessages))
-            QVERIFY(!message.contains(kKey) && !message.contains(QString::fromLatin1(base64)));
+            QVERIFY(!message.contains(key) && !message.contains(QString::fromLatin1(base64)));
+        for (const CPrompt::Request &box : qAsConst(f.m_prompt.m_requests))
+            QVERIFY(!box.text.contains(key) && !box.text.contains(QString::fromLatin1(base64)));
     }
 
     void removeCrashFiles()
@@ -424,7 +443,9 @@ private slots:
             QStringLiteral("subject"), path, QStringLiteral("G"), QStringLiteral("T"));
 
         QCOMPARE(m_relay.messageCount(), 0);
-        QCOMPARE(f.m_prompt.texts(), QStringList({ kFailText }));
+        QCOMPARE(f.m_prompt.texts(),
+            QStringList(
+                { kFailText + QStringLiteral("\nThe sender's or the recipient's address cannot be used.") }));
         QVERIFY(!QFile::exists(path));
     }
 
@@ -434,23 +455,54 @@ private slots:
         QTest::addColumn<int>("waitMs");
         // What the user answers to each box: R Retry, C Close, N the box closed another way.
         QTest::addColumn<QString>("answers");
+        // The key the program logs in with; empty: the relay's own.
+        QTest::addColumn<QString>("key");
+        // The box's second line: what went wrong, so the user can tell whether Retry may help.
+        QTest::addColumn<QString>("cause");
 
-        QTest::newRow("nothing listening") << "closed" << 20000 << "RC";
-        QTest::newRow("never greets") << "silent" << 1500 << "RC";
-        QTest::newRow("AUTH refused") << "noauth" << 20000 << "RC";
-        QTest::newRow("DATA refused") << "nodata" << 20000 << "RRC";
+        const QString dropped
+            = QStringLiteral("The mail relay closed the connection before it accepted the message.");
+        QTest::newRow("nothing listening")
+            << "closed" << 20000 << "RC" << QString() << "The mail relay 127.0.0.1 could not be reached.";
+        QTest::newRow("never greets")
+            << "silent" << 1500 << "RC" << QString() << "The mail relay gave no answer within 2 seconds.";
+        QTest::newRow("AUTH refused")
+            << "noauth" << 20000 << "RC" << QString()
+            << "The mail relay refused the login: 535 5.7.8 Authentication credentials invalid";
+        QTest::newRow("wrong key")
+            << "accept" << 20000 << "C" << QStringLiteral("SG.wrong")
+            << "The mail relay refused the login: 535 5.7.8 Authentication credentials invalid";
+        QTest::newRow("sender refused")
+            << "nosender" << 20000 << "RC" << QString()
+            << "The mail relay refused the sender: 553 5.7.1 Sender address rejected: not owned by user";
+        QTest::newRow("recipient refused") << "norecipient" << 20000 << "C" << QString()
+                                           << "The mail relay refused the recipient: 550 5.1.1 Recipient "
+                                              "address rejected: mailbox unavailable";
+        QTest::newRow("DATA refused") << "nodata" << 20000 << "RRC" << QString()
+                                      << "The mail relay refused the message: 554 5.7.1 Message refused";
+        QTest::newRow("connection cut in the middle of the message")
+            << "cutbody" << 20000 << "RC" << QString() << dropped;
         // The whole message reached the relay, which never accepted it.
-        QTest::newRow("closed before the reply to the message") << "dropdata" << 20000 << "RC";
-        QTest::newRow("message refused at its end") << "latefail" << 20000 << "RRC";
-        QTest::newRow("certificate of another CA") << "otherca" << 20000 << "RC";
-        QTest::newRow("box closed by Escape") << "noauth" << 20000 << "N";
+        QTest::newRow("closed before the reply to the message")
+            << "dropdata" << 20000 << "RC" << QString() << dropped;
+        QTest::newRow("message refused at its end")
+            << "latefail" << 20000 << "RRC" << QString()
+            << "The mail relay refused the message: 451 4.3.0 Try again later";
+        QTest::newRow("certificate of another CA")
+            << "otherca" << 20000 << "RC" << QString()
+            << "The mail relay's certificate is not trusted by this computer.";
+        QTest::newRow("box closed by Escape")
+            << "noauth" << 20000 << "N" << QString()
+            << "The mail relay refused the login: 535 5.7.8 Authentication credentials invalid";
     }
     void shareFailure()
     {
         QFETCH(QString, relay);
         QFETCH(int, waitMs);
         QFETCH(QString, answers);
-        useRelay(relay);
+        QFETCH(QString, key);
+        QFETCH(QString, cause);
+        useRelay(relay, key.isEmpty() ? kKey : key);
         f.setUp();
         m().m_timings.mailWaitMs = waitMs;
         const QString path = writeShareFile(QStringLiteral("G for T on 2026-03-05 14.07.09.qvs"));
@@ -460,24 +512,37 @@ private slots:
                                                                  : QMessageBox::NoButton);
         }
         int boxesWithFile = 0;
-        f.m_prompt.m_onAsk = [&] { boxesWithFile += QFile::exists(path) ? 1 : 0; };
+        int boxesUnderWaitCursor = 0;
+        f.m_prompt.m_onAsk = [&] {
+            boxesWithFile += QFile::exists(path) ? 1 : 0;
+            boxesUnderWaitCursor += QApplication::overrideCursor() ? 1 : 0;
+        };
+        ChildCursorProbe busy(&m());
 
         m().sendEmailFile(kRecipient, QStringLiteral("subject"), path, QStringLiteral("G"), QStringLiteral("T"));
 
-        // One box per attempt, each a Retry/Close box without a default; the file stays until Close.
+        // One box per attempt, each a Retry/Close box without a default that names the cause; the
+        // file stays until Close.
         QCOMPARE(f.m_prompt.m_requests.size(), answers.size());
         for (const CPrompt::Request &box : qAsConst(f.m_prompt.m_requests)) {
             QCOMPARE(box.kind, CPrompt::Critical);
             QCOMPARE(box.title, kTitle);
-            QCOMPARE(box.text, kFailText);
+            QCOMPARE(box.text, kFailText + QLatin1Char('\n') + cause);
             QCOMPARE(box.buttons, QMessageBox::Retry | QMessageBox::Close);
             QCOMPARE(box.defaultButton, QMessageBox::NoButton);
         }
         QCOMPARE(boxesWithFile, answers.size());
         QVERIFY(!QFile::exists(path));
         QCOMPARE(m_relay.messageCount(), 0);
+        // The wait cursor while the relay is asked, the ordinary one for the box and afterwards.
+        QVERIFY(!busy.m_cursors.isEmpty());
+        QVERIFY(!busy.m_cursors.contains(false));
+        QCOMPARE(boxesUnderWaitCursor, 0);
+        QVERIFY(!QApplication::overrideCursor());
 
-        if (relay != QLatin1String("closed")) {
+        if (relay == QLatin1String("accept")) {
+            QCOMPARE(m_relay.events(relay).count(QStringLiteral("open")), answers.size());
+        } else if (relay != QLatin1String("closed")) {
             // Every answer but the last is a Retry: a full new exchange each time.
             const QStringList events = m_relay.events(relay);
             QCOMPARE(events.count(QStringLiteral("connect")), answers.size());
@@ -486,10 +551,16 @@ private slots:
                     qPrintable(events.join(QLatin1Char(' '))));
             if (relay == QLatin1String("nodata"))
                 QCOMPARE(events.count(QStringLiteral("DATA")), answers.size());
+            if (relay == QLatin1String("nosender"))
+                QCOMPARE(events.count(QStringLiteral("RCPT")), 0);
+            if (relay == QLatin1String("norecipient"))
+                QCOMPARE(events.count(QStringLiteral("DATA")), 0);
+            if (relay == QLatin1String("cutbody"))
+                QCOMPARE(events.count(QStringLiteral("CUT")), answers.size());
             if (relay == QLatin1String("dropdata") || relay == QLatin1String("latefail"))
                 QCOMPARE(events.count(QStringLiteral("BODY")), answers.size());
         }
-        verifyNoSecretLogged();
+        verifyNoSecretLogged(key.isEmpty() ? kKey : key);
     }
 
     void shareWithoutRelay()

@@ -154,37 +154,50 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QList<int>>("codes");
+        // The text of each reply, as a refusal would be shown.
+        QTest::addColumn<QList<QByteArray>>("texts");
         QTest::addColumn<bool>("malformed");
 
-        QTest::newRow("greeting") << QByteArray("220 relay ESMTP\r\n") << QList<int> { 220 } << false;
+        using Texts = QList<QByteArray>;
+        QTest::newRow("greeting") << QByteArray("220 relay ESMTP\r\n") << QList<int> { 220 }
+                                  << Texts { "relay ESMTP" } << false;
         QTest::newRow("multi-line") << QByteArray("250-relay\r\n250-SIZE 10\r\n250 AUTH LOGIN\r\n")
-                                    << QList<int> { 250 } << false;
-        QTest::newRow("two replies, bare code") << QByteArray("334 VXNlcm5hbWU6\r\n235\r\n")
-                                                << QList<int> { 334, 235 } << false;
-        QTest::newRow("bare line feeds") << QByteArray("220 a\n250 b\n") << QList<int> { 220, 250 } << false;
-        QTest::newRow("incomplete") << QByteArray("220 relay") << QList<int> {} << false;
-        QTest::newRow("no code") << QByteArray("hello\r\n") << QList<int> {} << true;
-        QTest::newRow("short code") << QByteArray("25\r\n") << QList<int> {} << true;
-        QTest::newRow("bad separator") << QByteArray("220xrelay\r\n") << QList<int> {} << true;
-        QTest::newRow("codes differ") << QByteArray("250-a\r\n251 b\r\n") << QList<int> {} << true;
+                                    << QList<int> { 250 } << Texts { "relay SIZE 10 AUTH LOGIN" } << false;
+        QTest::newRow("two replies, bare code")
+            << QByteArray("334 VXNlcm5hbWU6\r\n235\r\n") << QList<int> { 334, 235 }
+            << Texts { "VXNlcm5hbWU6", "" } << false;
+        QTest::newRow("refusal over two lines")
+            << QByteArray("550-5.1.1 Recipient address rejected:\r\n550 mailbox unavailable\r\n")
+            << QList<int> { 550 } << Texts { "5.1.1 Recipient address rejected: mailbox unavailable" }
+            << false;
+        QTest::newRow("bare line feeds")
+            << QByteArray("220 a\n250 b\n") << QList<int> { 220, 250 } << Texts { "a", "b" } << false;
+        QTest::newRow("incomplete") << QByteArray("220 relay") << QList<int> {} << Texts {} << false;
+        QTest::newRow("no code") << QByteArray("hello\r\n") << QList<int> {} << Texts {} << true;
+        QTest::newRow("short code") << QByteArray("25\r\n") << QList<int> {} << Texts {} << true;
+        QTest::newRow("bad separator") << QByteArray("220xrelay\r\n") << QList<int> {} << Texts {} << true;
+        QTest::newRow("codes differ")
+            << QByteArray("250-a\r\n251 b\r\n") << QList<int> {} << Texts {} << true;
         QTest::newRow("line too long") << "250 " + QByteArray(CSmtpReplyReader::kMaxLine, 'x') + "\r\n"
-                                       << QList<int> {} << true;
-        QTest::newRow("unfinished line too long") << "250 " + QByteArray(CSmtpReplyReader::kMaxLine, 'x')
-                                                  << QList<int> {} << true;
+                                       << QList<int> {} << Texts {} << true;
+        QTest::newRow("unfinished line too long")
+            << "250 " + QByteArray(CSmtpReplyReader::kMaxLine, 'x') << QList<int> {} << Texts {} << true;
         QByteArray huge;
         while (huge.size() <= CSmtpReplyReader::kMaxReply)
             huge += "250-" + QByteArray(1000, 'y') + "\r\n";
-        QTest::newRow("reply too large") << huge + "250 end\r\n" << QList<int> {} << true;
+        QTest::newRow("reply too large") << huge + "250 end\r\n" << QList<int> {} << Texts {} << true;
     }
     // Fed whole and byte by byte, the same replies.
     void replies()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QList<int>, codes);
+        QFETCH(QList<QByteArray>, texts);
         QFETCH(bool, malformed);
         for (const bool byteByByte : { false, true }) {
             CSmtpReplyReader reader;
             QList<int> read;
+            QList<QByteArray> readTexts;
             bool sawMalformed = false;
             const int step = byteByByte ? 1 : bytes.size();
             for (int at = 0; at < bytes.size() && !sawMalformed; at += step) {
@@ -192,14 +205,17 @@ private slots:
                 for (;;) {
                     int code = 0;
                     const CSmtpReplyReader::Result result = reader.next(&code);
-                    if (result == CSmtpReplyReader::Reply)
+                    if (result == CSmtpReplyReader::Reply) {
                         read << code;
+                        readTexts << reader.text();
+                    }
                     sawMalformed = result == CSmtpReplyReader::Malformed;
                     if (result != CSmtpReplyReader::Reply)
                         break;
                 }
             }
             QCOMPARE(read, codes);
+            QCOMPARE(readTexts, texts);
             QCOMPARE(sawMalformed, malformed);
         }
     }

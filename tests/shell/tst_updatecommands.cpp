@@ -11,6 +11,7 @@
 
 #include "ui_firmwaredialog.h"
 
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcess>
@@ -32,6 +33,21 @@ const QString kBusy
 const QString kUpToDate = QStringLiteral("Your software is up to date.");
 const QString kKeptBot = QStringLiteral("https://bot.example.test/kept");
 const QString kFeedBot = QStringLiteral("https://bot.example.test/from-feed");
+
+// Records the hand-over of a checked installer in place of the desktop.
+class RecordingLauncher : public CInstallerLauncher
+{
+public:
+    bool launch(const QString &installerPath) override
+    {
+        m_launched << installerPath;
+        return true;
+    }
+    void quitApplication() override { ++m_quits; }
+
+    QStringList m_launched;
+    int m_quits = 0;
+};
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -412,7 +428,61 @@ private slots:
         QVERIFY(f.m_prompt.m_requests.isEmpty());
         m().onCheckForUpdatesManual();
         QVERIFY(!m().m_pVersionDownload);
-        QCOMPARE(f.m_prompt.texts(), QStringList { QStringLiteral("Update failed.") });
+        // Nothing was checked and no update was tried.
+        QCOMPARE(f.m_prompt.texts(),
+            QStringList { QStringLiteral("Check for updates failed.\nNo usable update server is set up.") });
+        QCOMPARE(f.m_prompt.m_requests.first().kind, CPrompt::Critical);
+    }
+
+    // The check at launch goes on while a run is unsaved; an update accepted then gets its
+    // checked installer named with its folder, and the program stays open with the run.
+    void installerWhileWorkIsUnsaved_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("unsaved run") << true;
+        QTest::newRow("nothing to save") << false;
+    }
+    void installerWhileWorkIsUnsaved()
+    {
+        QFETCH(bool, unsaved);
+        const QByteArray installer("the installer of 4.25.0\n");
+        const QString url = m_server.tlsRoot() + QStringLiteral("/newer/quvarin-4.25.0.run");
+        QVERIFY(QDir().mkpath(m_server.filesDir() + QStringLiteral("/newer")));
+        QVERIFY(m_server.putFile(QStringLiteral("newer/quvarin-4.25.0.run"), installer));
+        QVERIFY(m_server.putFile(QStringLiteral("newer/") + CUpdateManager::feedFileName(),
+            "<?xml version=\"1.0\"?>\n<UPDATES><QUVAR_WINDOWS><VERSION>4.25.0</VERSION><URL>" + url.toUtf8()
+                + "</URL><SHA256>" + QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()
+                + "</SHA256></QUVAR_WINDOWS></UPDATES>"));
+        useServerRoot(m_server.tlsRoot() + QStringLiteral("/newer"));
+        RecordingLauncher launcher;
+        CInstallerLauncher *previous = CInstallerLauncher::setBackend(&launcher);
+        auto restore = qScopeGuard([previous] { CInstallerLauncher::setBackend(previous); });
+        m().m_hasDataToSave = unsaved;
+        f.m_prompt.m_answers << QMessageBox::Yes << QMessageBox::Ok;
+
+        m().checkUpdatesOnLaunch();
+        QTRY_COMPARE_WITH_TIMEOUT(f.m_prompt.m_requests.size(), 2, 60000);
+
+        QCOMPARE(f.m_prompt.m_requests.first().text,
+            QStringLiteral("A new version of Quvarin is available. Would you like to upgrade now?"));
+        const QString path = CHTTPFileDownload::targetPath(QUrl(url));
+        QCOMPARE(launcher.m_launched, QStringList { path });
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), installer);
+        const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        QCOMPARE(f.m_prompt.m_requests.last().text,
+            unsaved ? QStringLiteral(
+                          "The installer of the new version was downloaded and checked. To update Quvarin, "
+                          "save your data, close Quvarin and run quvarin-4.25.0.run from this folder:\n")
+                    + folder
+                    : QStringLiteral(
+                          "The installer of the new version was downloaded and checked, and its folder is "
+                          "open. Quvarin closes now: run quvarin-4.25.0.run from this folder to update "
+                          "it:\n")
+                    + folder);
+        QCOMPARE(launcher.m_quits, unsaved ? 0 : 1);
+        QCOMPARE(m().m_hasDataToSave, unsaved);
     }
 
     void feedAddress()

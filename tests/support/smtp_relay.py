@@ -11,13 +11,17 @@ client is to trust; the "otherca" relay shows a certificate of a second CA it do
   nodata   greets, takes AUTH, MAIL and RCPT, refuses DATA
   dropdata as nodata, but takes the message and then closes the connection without a reply
   latefail as nodata, but takes the message and then refuses it with a 451
+  nosender greets, takes AUTH, refuses MAIL FROM with a 553
+  norecipient as nosender, but takes MAIL FROM and refuses RCPT TO with a 550
+  cutbody  as dropdata, but closes the connection after a few lines of the message
   silent   completes the TLS handshake and then says nothing
   otherca  a full relay, but with the certificate of the other CA
   closed   a port nothing listens on
 
 Every relay but "closed" appends its events to DIR/<name>.log: "connect" (misbehaving relays,
 before the handshake), "open" (after it), each command verb it reads ("AUTH", "DATA", ...) and
-"close"; the two relays that take a message log "BODY" once its final "." came.
+"close"; the relays that take a message log "BODY" once its final "." came ("CUT" where
+cutbody closed the connection in the middle of it).
 
 Usage: smtp_relay.py DIR USER KEY
 Prints "READY name=port ..." and ends when stdin closes.
@@ -98,7 +102,8 @@ def authenticate(server, session, envelope, mechanism, auth_data):
     with LOCK, open(os.path.join(DIR, "auth.jsonl"), "a") as f:
         f.write(json.dumps(entry) + "\n")
     ok = mechanism == "LOGIN" and entry.get("login") == USER and entry.get("password") == KEY
-    return AuthResult(success=ok)
+    # Not handled here: aiosmtpd then answers a refusal with its 535, as a real relay does.
+    return AuthResult(success=ok, handled=False)
 
 
 class LoggingSMTP(SMTP):
@@ -174,8 +179,18 @@ class Misbehaving(socketserver.StreamRequestHandler):
                     self.reply("334 UGFzc3dvcmQ6")
                     self.rfile.readline(4096)
                     self.reply("235 2.7.0 Authentication successful")
+                elif verb == "MAIL" and self.mode == "nosender":
+                    self.reply("553 5.7.1 Sender address rejected: not owned by user")
+                elif verb == "RCPT" and self.mode == "norecipient":
+                    self.reply("550 5.1.1 Recipient address rejected: mailbox unavailable")
                 elif verb in ("MAIL", "RCPT"):
                     self.reply("250 OK")
+                elif verb == "DATA" and self.mode == "cutbody":
+                    self.reply("354 End data with <CR><LF>.<CR><LF>")
+                    for _ in range(20):
+                        self.rfile.readline(65536)
+                    log(self.mode, "CUT")
+                    return
                 elif verb == "DATA" and self.mode in ("dropdata", "latefail"):
                     self.reply("354 End data with <CR><LF>.<CR><LF>")
                     while True:
@@ -232,7 +247,7 @@ def main():
     ports = {"accept": accept_port}
     servers = []
     for mode, prefix in (("noauth", ""), ("nodata", ""), ("dropdata", ""), ("latefail", ""), ("silent", ""),
-                         ("otherca", "other-")):
+                         ("otherca", "other-"), ("nosender", ""), ("norecipient", ""), ("cutbody", "")):
         server = TlsServer(mode, server_context(prefix))
         threading.Thread(target=server.serve_forever, daemon=True).start()
         servers.append(server)

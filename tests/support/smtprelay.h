@@ -34,7 +34,7 @@ public:
             const QList<QByteArray> pair = word.split('=');
             m_ports.insert(QString::fromLatin1(pair.value(0)), pair.value(1).toInt());
         }
-        return m_ports.size() == 8;
+        return m_ports.size() == 11;
     }
 
     // Trusts the test CA in this process's default SSL configuration, as a system store would.

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -146,7 +147,33 @@ private slots:
         m_download->downloadFile(QUrl(url(false, "/files/")), true);
         QCOMPARE(m_prompt->m_requests.size(), 1);
         QCOMPARE(m_prompt->m_requests.at(0).title, QString());
-        QCOMPARE(m_prompt->m_requests.at(0).text, QStringLiteral("Unable to download file."));
+        QCOMPARE(m_prompt->m_requests.at(0).text,
+            QStringLiteral("Unable to download file.\nThe address names no file."));
+        QTest::qWait(200);
+        QCOMPARE(m_finished->count() + m_canceled->count(), 0);
+    }
+
+    // A data folder that takes no file (here a file holds its name, which stops root as well): the
+    // box names the folder and the system's reason, and no request goes out.
+    void dataFolderTakesNoFile()
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        auto restore = qScopeGuard([folder] { QFile::remove(folder); });
+
+        m_download->downloadFile(QUrl(url(false, "/installer.bin")), true);
+
+        QCOMPARE(m_prompt->m_requests.size(), 1);
+        QCOMPARE(m_prompt->m_requests.at(0).title, QString());
+        const QString text = m_prompt->m_requests.at(0).text;
+        const QString named = QStringLiteral("Unable to download file.\nNo file can be made in the folder ")
+            + folder + QStringLiteral(": ");
+        QVERIFY2(text.startsWith(named) && text.size() > named.size(), qPrintable(text));
+        QVERIFY(!m_download->isDownloading());
         QTest::qWait(200);
         QCOMPARE(m_finished->count() + m_canceled->count(), 0);
     }

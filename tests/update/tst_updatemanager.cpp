@@ -206,59 +206,99 @@ private slots:
         QVERIFY(!m_manager->m_pInstallerDownload);
     }
 
+    // The checked installer takes its name and its folder is shown; the box names the file and
+    // the folder, so it can be run by hand. The program closes only when that costs no work.
+    void installerHandedOver_data()
+    {
+        QTest::addColumn<bool>("folderOpens");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("folder shown")
+            << true << false
+            << "The installer of the new version was downloaded and checked, and its folder is "
+               "open. Quvarin closes now: run quvarin-4.25.0.run from this folder to update it:";
+        QTest::newRow("no program opens the folder")
+            << false << false
+            << "The installer of the new version was downloaded and checked, but no program could open the "
+               "folder "
+               "that holds it. To update Quvarin, close it and run quvarin-4.25.0.run from this folder:";
+        QTest::newRow("unsaved work")
+            << true << true
+            << "The installer of the new version was downloaded and checked. To update "
+               "Quvarin, save your data, close Quvarin and run quvarin-4.25.0.run from "
+               "this folder:";
+    }
     void installerHandedOver()
     {
+        QFETCH(bool, folderOpens);
+        QFETCH(bool, busy);
+        QFETCH(QString, text);
         const QString url = m_server.tlsRoot() + "/quvarin-4.25.0.run";
         const QByteArray document = installerFeed(url, digest("new installer").toUpper());
         writeFeed(&document);
         // The checked installer replaces the one an earlier update left.
-        writeOldInstaller(CHTTPFileDownload::targetPath(QUrl(url)));
-        m_prompt->m_answers << QMessageBox::Yes;
+        const QString installer = CHTTPFileDownload::targetPath(QUrl(url));
+        writeOldInstaller(installer);
+        m_launcher.m_succeed = folderOpens;
+        m_manager->m_workspaceBusy = [busy] { return busy; };
+        m_prompt->m_answers << QMessageBox::Yes << QMessageBox::Ok;
         m_manager->checkQuvarUpdates(false);
         QVERIFY(m_manager->m_pInstallerDownload);
         QCOMPARE(m_manager->m_installerUrl, QUrl(url));
         auto *progress = m_manager->m_pInstallerDownload->findChild<QProgressDialog *>();
         QVERIFY(progress);
-        QTRY_COMPARE_WITH_TIMEOUT(m_launcher.m_quits, 1, 60000);
-        QCOMPARE(m_launcher.m_launched, QStringList { CHTTPFileDownload::targetPath(QUrl(url)) });
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->m_requests.size(), 2, 60000);
+        QCOMPARE(m_launcher.m_launched, QStringList { installer });
         QVERIFY(m_launcher.m_launched.at(0).endsWith("/quvarin-4.25.0.run"));
         QCOMPARE(m_launcher.m_contents.at(0), QByteArray("new installer"));
-        QCOMPARE(m_prompt->m_requests.size(), 1);
+        const CPrompt::Request told = m_prompt->m_requests.last();
+        QCOMPARE(told.kind, CPrompt::Information);
+        QCOMPARE(told.title, QStringLiteral("Quvarin"));
+        QCOMPARE(told.text,
+            text + QLatin1Char('\n') + QDir::toNativeSeparators(QFileInfo(installer).absolutePath()));
+        QTest::qWait(100);
+        QCOMPARE(m_launcher.m_quits, folderOpens && !busy ? 1 : 0);
+        QCOMPARE(RecordingLauncher::readFile(installer), QByteArray("new installer"));
     }
 
     void installerRefused_data()
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QByteArray>("sha256");
-        QTest::addColumn<bool>("launches");
         QTest::addColumn<bool>("downloads");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<qint64>("maxBytes"); // 0: the installer's own limit
         const QByteArray right = digest("new installer");
-        const QString updateFailed = QStringLiteral("Update failed.");
         const QString downloadFailed = QStringLiteral("Download failed!");
-        QTest::newRow("digest mismatch") << "/quvarin-4.25.0.run" << digest("other") << false << true << updateFailed
+        const QString elsewhere = QStringLiteral(
+            "Update failed.\nThe update server names an installer that is not on the update server.");
+        const QString noDigest = QStringLiteral(
+            "Update failed.\nThe update server gives no checksum to check the installer with.");
+        QTest::newRow("digest mismatch") << "/quvarin-4.25.0.run" << digest("other") << true
+                                         << "Update failed.\nThe downloaded installer is not the one the "
+                                            "update server names: its checksum differs."
                                          << qint64(0);
-        QTest::newRow("no digest") << "/quvarin-4.25.0.run" << QByteArray() << false << false << updateFailed
-                                   << qint64(0);
+        QTest::newRow("no digest") << "/quvarin-4.25.0.run" << QByteArray() << false << noDigest << qint64(0);
         QTest::newRow("digest not 64 hex digits")
-            << "/quvarin-4.25.0.run" << right.left(63) + "g" << false << false << updateFailed << qint64(0);
-        QTest::newRow("launcher fails") << "/quvarin-4.25.0.run" << right << true << true << updateFailed << qint64(0);
-        QTest::newRow("other host") << "https://elsewhere.invalid/quvarin-4.25.0.run" << right << false << false
-                                    << updateFailed << qint64(0);
-        QTest::newRow("plain http") << "http://127.0.0.1:1/quvarin-4.25.0.run" << right << false << false
-                                    << updateFailed << qint64(0);
-        QTest::newRow("other scheme") << "ftp://127.0.0.1/quvarin-4.25.0.run" << right << false << false
-                                      << updateFailed << qint64(0);
-        QTest::newRow("no file name") << "/" << right << false << false << updateFailed << qint64(0);
+            << "/quvarin-4.25.0.run" << right.left(63) + "g" << false << noDigest << qint64(0);
+        QTest::newRow("other host") << "https://elsewhere.invalid/quvarin-4.25.0.run" << right << false
+                                    << elsewhere << qint64(0);
+        QTest::newRow("plain http") << "http://127.0.0.1:1/quvarin-4.25.0.run" << right << false << elsewhere
+                                    << qint64(0);
+        QTest::newRow("other scheme")
+            << "ftp://127.0.0.1/quvarin-4.25.0.run" << right << false << elsewhere << qint64(0);
+        QTest::newRow("no file name")
+            << "/" << right << false << "Update failed.\nThe update server names no installer file."
+            << qint64(0);
         // A redirect down to http already fails the transfer itself.
-        QTest::newRow("redirected down to http") << "/redirect/http/quvarin-4.25.0.run" << right << false << true
-                                                 << downloadFailed << qint64(0);
+        QTest::newRow("redirected down to http")
+            << "/redirect/http/quvarin-4.25.0.run" << right << true << downloadFailed << qint64(0);
         // Served by the update server's plain root, but the file comes from another port.
         QTest::newRow("redirected off the server")
-            << "plain:/redirect/https/quvarin-4.25.0.run" << right << false << true << updateFailed << qint64(0);
+            << "plain:/redirect/https/quvarin-4.25.0.run" << right << true
+            << "Update failed.\nThe installer came from another server than the update server." << qint64(0);
         QTest::newRow("larger than the limit")
-            << "/big/300000/quvarin-4.25.0.run" << right << false << true
+            << "/big/300000/quvarin-4.25.0.run" << right << true
             << downloadFailed + "\nThe update server sent more than expected." << qint64(100000);
     }
 
@@ -266,7 +306,6 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(QByteArray, sha256);
-        QFETCH(bool, launches);
         QFETCH(bool, downloads);
         QFETCH(QString, expected);
         QFETCH(qint64, maxBytes);
@@ -293,14 +332,13 @@ private slots:
         QTest::qWait(100);
         const CPrompt::Request failed = m_prompt->m_requests.last();
         QCOMPARE(failed.text, expected);
-        QCOMPARE(m_launcher.m_launched.size(), launches ? 1 : 0);
+        QCOMPARE(m_launcher.m_launched.size(), 0);
         QCOMPARE(m_launcher.m_quits, 0);
         if (named)
-            QCOMPARE(RecordingLauncher::readFile(installer),
-                launches ? QByteArray("new installer") : oldInstaller());
+            QCOMPARE(RecordingLauncher::readFile(installer), oldInstaller());
         if (downloads)
             QVERIFY(!QFile::exists(m_manager->m_pInstallerDownload->partPath()));
-        if (expected == "Update failed.")
+        if (expected.startsWith("Update failed.\n"))
             QCOMPARE(failed.kind, CPrompt::Critical);
     }
 

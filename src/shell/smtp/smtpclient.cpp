@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QSslConfiguration>
 
+#include <algorithm>
 #include <cctype>
 
 namespace
@@ -16,6 +17,38 @@ QString stepName(int state)
         "sent", "QUIT", "failed" };
     return state >= 0 && state < int(sizeof(names) / sizeof(names[0])) ? QString::fromLatin1(names[state])
                                                                       : QString::number(state);
+}
+
+// The relay's reply as it may be shown: its code and text, without control characters, and
+// short enough for a message box.
+QString printableReply(int code, const QByteArray &text)
+{
+    constexpr int MaxText = 200;
+    QString shown = QString::fromUtf8(text);
+    for (QChar &c : shown) {
+        if (!c.isPrint())
+            c = QLatin1Char(' ');
+    }
+    shown = shown.simplified();
+    if (shown.size() > MaxText)
+        shown = shown.left(MaxText) + QChar(0x2026);
+    return shown.isEmpty() ? QString::number(code) : QString::number(code) + QLatin1Char(' ') + shown;
+}
+
+// The relay's certificate does not lead to a certificate authority this computer trusts.
+bool isUntrustedIssuer(const QSslError &error)
+{
+    switch (error.error()) {
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::CertificateUntrusted:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -42,23 +75,31 @@ CSmtpReplyReader::Result CSmtpReplyReader::next(int *code)
         const int lineCode = line.left(3).toInt();
         if (m_code >= 0 && lineCode != m_code)
             break;
+        const QByteArray lineText = line.mid(4).trimmed();
+        if (!lineText.isEmpty())
+            m_text += (m_text.isEmpty() ? QByteArray() : QByteArray(" ")) + lineText;
         if (mark == '-') {
             m_code = lineCode;
             continue;
         }
         m_code = -1;
         m_replyBytes = 0;
+        m_lastText = m_text;
+        m_text.clear();
         *code = lineCode;
         return Reply;
     }
     m_malformed = true;
     m_buffer.clear();
+    m_text.clear();
     return Malformed;
 }
 
 void CSmtpReplyReader::clear()
 {
     m_buffer.clear();
+    m_text.clear();
+    m_lastText.clear();
     m_replyBytes = 0;
     m_code = -1;
     m_malformed = false;
@@ -70,23 +111,25 @@ CSmtpClient::CSmtpClient(const QString &host, quint16 port, QObject *parent)
     , m_port(port)
 {
     m_stepTimer.setSingleShot(true);
-    connect(&m_stepTimer, &QTimer::timeout, this,
-        [this] { fail(QStringLiteral("%1: no answer in time").arg(stepName(int(m_state)))); });
+    connect(&m_stepTimer, &QTimer::timeout, this, [this] {
+        m_noAnswerMs = m_stepLimitMs;
+        fail(Failure::NoAnswer, QStringLiteral("%1: no answer in time").arg(stepName(int(m_state))));
+    });
     connect(&m_socket, &QSslSocket::encrypted, this, &CSmtpClient::onEncrypted);
     connect(&m_socket, &QSslSocket::readyRead, this, &CSmtpClient::onReadyRead);
     // Never ignored: an untrusted relay is a failed connection.
     connect(&m_socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this,
         [this](const QList<QSslError> &errors) {
-            fail(QStringLiteral("connection: certificate not accepted (%1)")
-                     .arg(errors.isEmpty() ? QString() : errors.first().errorString()));
+            m_certificateErrors = errors;
+            fail(Failure::Certificate,
+                QStringLiteral("connection: certificate not accepted (%1)")
+                    .arg(errors.isEmpty() ? QString() : errors.first().errorString()));
         });
-    connect(&m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        if (m_state != State::Quitting && m_state != State::Sent)
-            fail(QStringLiteral("%1: %2").arg(stepName(int(m_state)), m_socket.errorString()));
-    });
+    connect(&m_socket, &QAbstractSocket::errorOccurred, this, &CSmtpClient::failOnSocketError);
     connect(&m_socket, &QAbstractSocket::disconnected, this, [this] {
         if (m_state != State::Quitting && m_state != State::Sent)
-            fail(QStringLiteral("%1: the relay closed the connection").arg(stepName(int(m_state))));
+            fail(Failure::Dropped,
+                QStringLiteral("%1: the relay closed the connection").arg(stepName(int(m_state))));
     });
 }
 
@@ -106,7 +149,7 @@ void CSmtpClient::startStep(State state)
 void CSmtpClient::connectToHost()
 {
     if (m_state != State::Idle) {
-        fail(QStringLiteral("connection: already started"));
+        fail(Failure::OutOfOrder, QStringLiteral("connection: already started"));
         return;
     }
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -126,7 +169,7 @@ void CSmtpClient::onEncrypted()
 void CSmtpClient::login(const QString &user, const QString &key)
 {
     if (m_state != State::Ready) {
-        fail(QStringLiteral("AUTH LOGIN: the connection is not ready"));
+        fail(Failure::OutOfOrder, QStringLiteral("AUTH LOGIN: the connection is not ready"));
         return;
     }
     m_user = user.toUtf8().toBase64();
@@ -138,11 +181,11 @@ void CSmtpClient::login(const QString &user, const QString &key)
 void CSmtpClient::sendMail(const CMimeMessage &message)
 {
     if (m_state != State::Authenticated && m_state != State::Ready) {
-        fail(QStringLiteral("MAIL FROM: the connection is not ready"));
+        fail(Failure::OutOfOrder, QStringLiteral("MAIL FROM: the connection is not ready"));
         return;
     }
     if (!message.hasValidEnvelope()) {
-        fail(QStringLiteral("MAIL FROM: an address cannot be used"));
+        fail(Failure::UnusableAddress, QStringLiteral("MAIL FROM: an address cannot be used"));
         return;
     }
     m_envelopeFrom = message.sender().m_address.trimmed().toUtf8();
@@ -186,7 +229,7 @@ void CSmtpClient::onReadyRead()
         if (result == CSmtpReplyReader::NeedMore)
             return;
         if (result == CSmtpReplyReader::Malformed) {
-            fail(QStringLiteral("%1: malformed reply").arg(stepName(int(m_state))));
+            fail(Failure::Malformed, QStringLiteral("%1: malformed reply").arg(stepName(int(m_state))));
             return;
         }
         onReply(code);
@@ -201,7 +244,8 @@ void CSmtpClient::onReply(int code)
 {
     const State step = m_state;
     const auto unexpected = [this, step, code] {
-        fail(QStringLiteral("%1: refused (%2)").arg(stepName(int(step))).arg(code));
+        m_refusal = printableReply(code, m_replies.text());
+        fail(Failure::Refused, QStringLiteral("%1: refused (%2)").arg(stepName(int(step)), m_refusal));
     };
     switch (step) {
     case State::Greeting:
@@ -277,11 +321,13 @@ void CSmtpClient::onReply(int code)
     }
 }
 
-void CSmtpClient::fail(const QString &why)
+void CSmtpClient::fail(Failure failure, const QString &why)
 {
     if (m_state == State::Failed)
         return;
+    m_failedStep = m_state;
     m_state = State::Failed;
+    m_failure = failure;
     m_error = why;
     m_stepTimer.stop();
     m_user.clear();
@@ -290,6 +336,71 @@ void CSmtpClient::fail(const QString &why)
     m_replies.clear();
     m_socket.abort();
     emit failed(why);
+}
+
+void CSmtpClient::failOnSocketError(QAbstractSocket::SocketError error)
+{
+    if (m_state == State::Quitting || m_state == State::Sent)
+        return;
+    const QString why = QStringLiteral("%1: %2").arg(stepName(int(m_state)), m_socket.errorString());
+    if (error == QAbstractSocket::SslHandshakeFailedError)
+        fail(Failure::NoSecureConnection, why);
+    else if (error == QAbstractSocket::RemoteHostClosedError)
+        fail(Failure::Dropped, why);
+    else if (m_state == State::Connecting)
+        fail(Failure::NoConnection, why);
+    else
+        fail(Failure::Dropped, why);
+}
+
+QString CSmtpClient::refusalCause() const
+{
+    switch (m_failedStep) {
+    case State::AuthStart:
+    case State::AuthUser:
+    case State::AuthKey:
+        return tr("The mail relay refused the login: %1").arg(m_refusal);
+    case State::MailFrom:
+        return tr("The mail relay refused the sender: %1").arg(m_refusal);
+    case State::RcptTo:
+        return tr("The mail relay refused the recipient: %1").arg(m_refusal);
+    case State::Data:
+    case State::Body:
+        return tr("The mail relay refused the message: %1").arg(m_refusal);
+    default:
+        return tr("The mail relay refused the connection: %1").arg(m_refusal);
+    }
+}
+
+QString CSmtpClient::failureCause() const
+{
+    switch (m_failure) {
+    case Failure::None:
+        break;
+    case Failure::NoConnection:
+        return tr("The mail relay %1 could not be reached.").arg(m_host);
+    case Failure::Certificate:
+        if (std::any_of(m_certificateErrors.cbegin(), m_certificateErrors.cend(), isUntrustedIssuer))
+            return tr("The mail relay's certificate is not trusted by this computer.");
+        return tr("The mail relay's certificate was not accepted: %1")
+            .arg(m_certificateErrors.isEmpty() ? QString() : m_certificateErrors.first().errorString());
+    case Failure::NoSecureConnection:
+        return tr("No secure connection could be made with the mail relay.");
+    case Failure::Dropped:
+        return tr("The mail relay closed the connection before it accepted the message.");
+    case Failure::NoAnswer:
+        return tr("The mail relay gave no answer within %1 seconds.")
+            .arg(qMax(1, (m_noAnswerMs + 999) / 1000));
+    case Failure::Refused:
+        return refusalCause();
+    case Failure::Malformed:
+        return tr("The mail relay's answer could not be read.");
+    case Failure::UnusableAddress:
+        return tr("The sender's or the recipient's address cannot be used.");
+    case Failure::OutOfOrder:
+        return tr("The mail could not be sent.");
+    }
+    return QString();
 }
 
 bool CSmtpClient::isPast(State reached) const
@@ -318,8 +429,10 @@ bool CSmtpClient::waitFor(State reached, int ms)
         limit.start(ms);
         while (m_state != State::Failed && !isPast(reached) && limit.isActive())
             loop.exec();
-        if (m_state != State::Failed && !isPast(reached))
-            fail(QStringLiteral("%1: no answer in time").arg(stepName(int(m_state))));
+        if (m_state != State::Failed && !isPast(reached)) {
+            m_noAnswerMs = ms;
+            fail(Failure::NoAnswer, QStringLiteral("%1: no answer in time").arg(stepName(int(m_state))));
+        }
     }
     return m_state != State::Failed && isPast(reached);
 }

@@ -21,10 +21,14 @@ public:
     void append(const QByteArray &bytes) { m_buffer += bytes; }
     // The next complete reply's code; after Malformed the reader stays malformed.
     Result next(int *code);
+    // The text of the reply `next` returned last: its lines after the code, joined by blanks.
+    QByteArray text() const { return m_lastText; }
     void clear();
 
 private:
     QByteArray m_buffer;
+    QByteArray m_text;
+    QByteArray m_lastText;
     int m_replyBytes = 0;
     int m_code = -1;
     bool m_malformed = false;
@@ -58,9 +62,26 @@ public:
     bool waitForAuthenticated(int ms);
     bool waitForMailSent(int ms);
 
+    // What ended the exchange when it failed.
+    enum class Failure {
+        None,
+        NoConnection, // the relay was not reached
+        Certificate, // its certificate was not accepted
+        NoSecureConnection, // the TLS handshake failed otherwise
+        Dropped, // the relay closed the connection before the message was accepted
+        NoAnswer, // a step had no answer within its limit
+        Refused, // the relay answered a step with a refusal
+        Malformed, // the relay's answer was not SMTP
+        UnusableAddress, // the message's sender or a recipient cannot go into the envelope
+        OutOfOrder, // a step was asked for before the one it needs
+    };
+
     bool hasFailed() const { return m_state == State::Failed; }
-    // What failed, for the log: the step and the relay's reply code, never a credential.
+    Failure failure() const { return m_failure; }
+    // What failed, for the log: the step and the relay's reply, never a credential.
     QString errorText() const { return m_error; }
+    // Why the mail was not sent, in the user's words; empty while nothing failed.
+    QString failureCause() const;
 
 signals:
     void readyConnected();
@@ -76,7 +97,10 @@ private:
     void onReadyRead();
     void onReply(int code);
     void sendLine(const QByteArray &line);
-    void fail(const QString &why);
+    void fail(Failure failure, const QString &why);
+    // A socket error, by the step it ended.
+    void failOnSocketError(QAbstractSocket::SocketError error);
+    QString refusalCause() const;
     void startStep(State state);
     bool waitFor(State reached, int ms);
     bool isPast(State reached) const;
@@ -89,6 +113,13 @@ private:
     int m_stepLimitMs = 0;
     CSmtpReplyReader m_replies;
     QString m_error;
+    Failure m_failure = Failure::None;
+    State m_failedStep = State::Idle;
+    // Of the failure: the relay's refusal ("554 5.7.1 Message refused"), the limit that passed,
+    // the certificate's first error.
+    QString m_refusal;
+    int m_noAnswerMs = 0;
+    QList<QSslError> m_certificateErrors;
     // Cleared as soon as they are sent.
     QByteArray m_user;
     QByteArray m_key;
