@@ -112,11 +112,10 @@ CDataBranch *CFunctions::FunctionDerivative(CDataBranch *g1, bool time, long sta
         ordinate = copyRangeOf(g1->m_Y, int(start), count);
     }
 
-    QString unit;
-    if (name.isEmpty()) {
+    // A name given (the Functions dialog's) replaces only the name: the rate keeps its unit.
+    if (name.isEmpty())
         name = QStringLiteral("%1(%2) / %3").arg(tr("d"), sourceName(g1, time), x ? tr("dx") : tr("dt"));
-        unit = QStringLiteral("%1/%2").arg(sourceUnit(g1, time), x ? x->m_Unit : secondsText());
-    }
+    const QString unit = QStringLiteral("%1/%2").arg(sourceUnit(g1, time), x ? x->m_Unit : secondsText());
 
     QList<double> outX, outY;
     outX.reserve(std::max(count, 0));

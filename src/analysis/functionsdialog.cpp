@@ -424,7 +424,12 @@ void FunctionsDialog::updateFunctionNameAndUnit(int listIndex)
     parts.b = coefficient(ui->B_Edit);
     parts.c = coefficient(ui->C_Edit);
     CGraphWindow *graph = graphOf(m_pWindowsManager);
-    parts.xAxisGraph = graph && graph->GetXAxisKey() >= 0;
+    // As the functions read the graph: an X-axis key that names no series stands for time.
+    CDataManager *data = dataManager();
+    const int xKey = graph ? graph->GetXAxisKey() : -1;
+    const CDataBranch *xAxis = data && xKey >= 0 ? data->GetDataBranch(xKey) : nullptr;
+    parts.xAxisGraph = xAxis != nullptr;
+    parts.xUnit = xAxis ? xAxis->m_Unit : QString();
     QString unit;
     composeNameAndUnit(kind, parts, m_functionName, unit);
     ui->UnitEdit->setText(unit);
@@ -501,7 +506,7 @@ void FunctionsDialog::composeNameAndUnit(short kind, const NameParts &p, QString
         break;
     case CFunctions::KindDerivative:
         name = QStringLiteral("%1(%2) / %3").arg(tr("d"), p.n1, p.xAxisGraph ? tr("dx") : tr("dt"));
-        unit = p.u1 + QStringLiteral("/") + seconds;
+        unit = p.u1 + QStringLiteral("/") + (p.xAxisGraph ? p.xUnit : seconds);
         break;
     case CFunctions::KindDivide:
         name = tr("Div") + open + fa + p.n1 + QStringLiteral(" / ") + fb + p.n2 + close;
@@ -528,7 +533,7 @@ void FunctionsDialog::composeNameAndUnit(short kind, const NameParts &p, QString
         break;
     case CFunctions::KindIntegral:
         name = GetString(p.a, 2) + tr("Integral") + open + fb + p.n1 + close;
-        unit = p.u1 + QStringLiteral("*") + seconds;
+        unit = p.u1 + QStringLiteral("*") + (p.xAxisGraph ? p.xUnit : seconds);
         break;
     case CFunctions::KindKineticEnergy:
         name = QStringLiteral("0.5 * ") + fa + open + p.n1 + close + squared;

@@ -39,6 +39,8 @@ public:
         QString n1, u1, n2, u2;
         double a = 0.0, b = 0.0, c = 0.0;
         bool xAxisGraph = false;
+        // The unit of the X-axis series of an XY graph: the rate and the sum are taken over it.
+        QString xUnit;
     };
     static void composeNameAndUnit(short kind, const NameParts &parts, QString &name, QString &unit);
     static QString GetString(double value, unsigned char style);

@@ -4,13 +4,10 @@
 #include "app/logfile.h"
 #include "app/paths.h"
 #include "app/savefile.h"
-#include "shell/mainwindow.h"
-#include "shell/prompt.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QSettings>
 #include <QSignalMapper>
 #include <QTranslator>
@@ -119,10 +116,10 @@ void MultiLanguage::SelectLanguage(int index)
         m_selectedLanguage = previous;
         tickLanguage(previous);
         const QString folder = QDir::toNativeSeparators(QFileInfo(m_languageFile).absolutePath());
-        CPrompt::warning(p_MainWindow, QStringLiteral("Quvarin"),
+        emit choiceNotSaved(
             withCause(tr("The language choice could not be saved in the folder %1.").arg(folder), failure)
-                + QLatin1Char('\n')
-                + tr("Quvarin will start in %1 next time.").arg(m_languageNames[size_t(previous)]));
+            + QLatin1Char('\n')
+            + tr("Quvarin will start in %1 next time.").arg(m_languageNames[size_t(previous)]));
         return;
     }
     rtl = isRtlIndex(index);
@@ -130,8 +127,7 @@ void MultiLanguage::SelectLanguage(int index)
     if (index == previous)
         return;
     tickLanguage(index);
-    CPrompt::information(
-        p_MainWindow, QStringLiteral("Quvarin"), tr("Changes will take effect after restarting Quvarin."));
+    emit choiceSaved(tr("Changes will take effect after restarting Quvarin."));
 }
 
 void MultiLanguage::tickLanguage(int index)

@@ -11,7 +11,8 @@ class QTranslator;
 
 // The interface languages: the stored choice, the "Language" menu actions and the
 // right-to-left flag. A new choice takes effect at the next start; only the
-// right-to-left flag changes at once.
+// right-to-left flag changes at once. What the user is to hear of a choice comes out as a
+// signal; the shell shows it.
 class MultiLanguage : public QObject
 {
     Q_OBJECT
@@ -44,6 +45,13 @@ public slots:
     // When it cannot be saved the user is told why, and the language saved before stays
     // selected and ticked.
     void SelectLanguage(int index);
+
+signals:
+    // A new choice is saved: `message` says it takes effect at the next start.
+    void choiceSaved(const QString &message);
+    // A new choice could not be saved: `message` says why, where, and which language the next
+    // start uses.
+    void choiceNotSaved(const QString &message);
 
 public:
     // Read directly by the start-up code.

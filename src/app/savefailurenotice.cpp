@@ -1,8 +1,5 @@
 #include "app/savefailurenotice.h"
 
-#include "shell/mainwindow.h"
-#include "shell/prompt.h"
-
 #include <QCoreApplication>
 #include <QMutex>
 #include <QSet>
@@ -10,10 +7,11 @@
 namespace
 {
 
-// The files whose last save failed and whose user was told (or is about to be).
+// The files whose last save failed and whose user was told (or is about to be), and who tells.
 struct Failing {
     QMutex mutex;
     QSet<QString> files;
+    CSaveFailureNotice::Reporter reporter;
 };
 
 Failing &failing()
@@ -22,14 +20,28 @@ Failing &failing()
     return state;
 }
 
-bool stillFailing(const QString &file)
+// The reporter to tell the failure of `file` with, or none when that word is no longer due.
+CSaveFailureNotice::Reporter reporterFor(const QString &file)
 {
     Failing &state = failing();
     QMutexLocker lock(&state.mutex);
-    return state.files.contains(file);
+    if (!state.files.contains(file))
+        return {};
+    // Nobody to tell yet: the next failure of the file is told once someone is.
+    if (!state.reporter)
+        state.files.remove(file);
+    return state.reporter;
 }
 
 } // namespace
+
+CSaveFailureNotice::Reporter CSaveFailureNotice::setReporter(Reporter reporter)
+{
+    Failing &state = failing();
+    QMutexLocker lock(&state.mutex);
+    std::swap(state.reporter, reporter);
+    return reporter;
+}
 
 void CSaveFailureNotice::failed(const QString &file, const QString &message)
 {
@@ -46,8 +58,9 @@ void CSaveFailureNotice::failed(const QString &file, const QString &message)
     QMetaObject::invokeMethod(
         app,
         [file, message]() {
-            if (stillFailing(file))
-                CPrompt::warning(p_MainWindow, QStringLiteral("Quvarin"), message);
+            // Called outside the mutex: the reporter may wait for the user, who may save again.
+            if (const Reporter tell = reporterFor(file))
+                tell(message);
         },
         Qt::QueuedConnection);
 }

@@ -18,6 +18,7 @@
 #include "setup/setupwindow.h"
 #include "shell/landingpage.h"
 #include "shell/prompt.h"
+#include "shell/settingsboxes.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -130,6 +131,9 @@ MainWindow::MainWindow(QWidget *parent)
     , m_menuBar(this)
 {
     p_MainWindow = this;
+    // The settings below report what the user must hear; the boxes are the shell's.
+    settingsboxes::installSaveFailureBox();
+    settingsboxes::showLanguageBoxes(m_language, this);
 
     m_pMainLayout = new QVBoxLayout(this);
     m_pCentralWidget = new QWidget(this);

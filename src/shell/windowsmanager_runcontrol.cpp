@@ -166,6 +166,10 @@ QString CWindowsManager::refusalText(RunReadiness readiness)
                  "on "
                  "once the logger is found.");
     case RunReadiness::NoMeasurement:
+        // The weather station's screen has no setup: it records the weather sensors it finds.
+        if (CSettings::weatherMode())
+            return tr("The weather station has no weather sensor to record. Connect a weather sensor to the "
+                      "logger, then press Run again.");
         return tr(
             "The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.");
     case RunReadiness::NoRate:

@@ -107,11 +107,11 @@ private slots:
         QCOMPARE(ofTime->m_Name, QStringLiteral("d(Time) / dt"));
         QCOMPARE(ofTime->m_Unit, QStringLiteral("s/s"));
 
-        // A given name is used as it is, without a unit.
+        // A given name (the Functions dialog's) is used as it is; the rate keeps its unit.
         CDataBranch *named = f.functions.FunctionDerivative(f.branch(g1), false, 0, -1, QStringLiteral("speed"), nullptr);
         QVERIFY(named);
         QCOMPARE(named->m_Name, QStringLiteral("speed"));
-        QVERIFY(named->m_Unit.isEmpty());
+        QCOMPARE(named->m_Unit, QStringLiteral("m/s"));
 
         // At interval 0.5 s the slope doubles; X out are the samples' own numbers.
         const int later = f.series({0, 1, 4, 9}, {10, 11, 12, 13}, 0.5, 5, QStringLiteral("m"), 0);
@@ -133,6 +133,11 @@ private slots:
         QVERIFY(sameValues(FunctionsFixture::ys(d), V{1, 2}));
         QCOMPARE(d->m_Name, QStringLiteral("d(%1) / dx").arg(f.branch(g1)->m_Name));
         QCOMPARE(d->m_Unit, QStringLiteral("V/cm"));
+        CDataBranch *named = f.functions.QuickFunctions(CFunctions::KindDerivative, g1, false, 0, -1, -1,
+            false, x, 1, 1, 0, QStringLiteral("d(U) / dx"), QStringLiteral("V/cm"), 2);
+        QVERIFY(named);
+        QCOMPARE(named->m_Name, QStringLiteral("d(U) / dx"));
+        QCOMPARE(named->m_Unit, QStringLiteral("V/cm"));
 
         // Every step of zero width: too few samples.
         const int flat = f.series({5, 5, 5}, {}, 1.0, 7, QStringLiteral("cm"), 0);

@@ -11,6 +11,7 @@
 #include "analysis/functions.h"
 #include "analysis/functionsdialog.h"
 #include "core/logicmanager.h"
+#include "graph/graphexport.h"
 #include "graph/graphwindow.h"
 #include "setup/setupwindow.h"
 #include "shell/windowsmanager.h"
@@ -19,6 +20,7 @@
 
 #include "ui_functionsdialog.h"
 
+#include <QBuffer>
 #include <QSignalSpy>
 #include <QStyleOptionComboBox>
 
@@ -397,7 +399,7 @@ private slots:
         QTest::newRow("derivative, time graph") << 6 << 0.0 << 0.0 << 0.0 << "" << "" << false << "d(Force) / dt"
                                                 << "N/s";
         QTest::newRow("derivative, XY graph") << 6 << 0.0 << 0.0 << 0.0 << "" << "" << true << "d(Force) / dx"
-                                              << "N/s";
+                                              << "N/cm";
         QTest::newRow("divide") << 7 << 1.0 << 2.0 << 0.0 << "Mass" << "kg" << false << "Div(Force / 2 * Mass)"
                                 << "N/kg";
         QTest::newRow("lower envelope") << 8 << 5.0 << 0.0 << 0.0 << "" << "" << false
@@ -408,6 +410,8 @@ private slots:
         QTest::newRow("fourier") << 11 << 0.0 << 0.0 << 0.0 << "" << "" << false << "FFT Force" << n;
         QTest::newRow("frequency") << 12 << 1.0 << 0.0 << 0.0 << "" << "" << false << "Frequency(Force)" << "Hz";
         QTest::newRow("integral") << 13 << 0.0 << 1.0 << 0.0 << "" << "" << false << "Integral(Force)" << "N*s";
+        QTest::newRow("integral, XY graph") << 13 << 0.0 << 1.0 << 0.0 << "" << "" << true << "Integral(Force)"
+                                            << "N*cm";
         QTest::newRow("integral with A = 2") << 13 << 2.0 << 1.0 << 0.0 << "" << "" << false
                                              << "2 + Integral(Force)" << "N*s";
         QTest::newRow("kinetic energy") << 14 << 2.0 << 0.0 << 0.0 << "" << "" << false << "0.5 * 2 * (Force)²"
@@ -450,6 +454,7 @@ private slots:
         parts.b = b;
         parts.c = c;
         parts.xAxisGraph = xAxis;
+        parts.xUnit = xAxis ? QStringLiteral("cm") : QString(); // the X axis of an XY graph in cm
         QString composedName, composedUnit;
         FunctionsDialog::composeNameAndUnit(short(kind), parts, composedName, composedUnit);
         QCOMPARE(composedName, name);
@@ -504,25 +509,22 @@ private slots:
     }
 
     // With no plot selected the list starts at the first series' time: what is proposed, and
-    // what OK makes, must read as time, and the source box must show the whole label.
+    // what OK makes (its name and the unit shown), must read as time, and the source box must
+    // show the whole label.
     void timeSourceIsNamedAsTime_data()
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("pickValues");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("unit");
-        QTest::addColumn<QString>("resultUnit");
         QTest::addColumn<QVector<double>>("firstValues");
         // Its time rises by 0.1 s per 0.1 s sample: a rate of 1 on every row.
         QTest::newRow("derivative of the time") << "Derivative" << false << "d(Time) / dt"
-                                                << "s/s"
-                                                << "" << QVector<double> { 1, 1, 1 };
+                                                << "s/s" << QVector<double> { 1, 1, 1 };
         QTest::newRow("derivative of the values") << "Derivative" << true << "d(Pressure) / dt"
-                                                  << "kPa/s"
-                                                  << "" << QVector<double> { 259.3, 259.3, 0 };
+                                                  << "kPa/s" << QVector<double> { 259.3, 259.3, 0 };
         // Each step adds its right-hand time times 0.1 s.
         QTest::newRow("integral of the time") << "Integral" << false << "Integral(Time)"
-                                              << "s*s"
                                               << "s*s" << QVector<double> { 0, 0.01, 0.03 };
     }
     void timeSourceIsNamedAsTime()
@@ -531,7 +533,6 @@ private slots:
         QFETCH(bool, pickValues);
         QFETCH(QString, name);
         QFETCH(QString, unit);
-        QFETCH(QString, resultUnit);
         QFETCH(QVector<double>, firstValues);
         const int pressure = series(
             QStringLiteral("Pressure"), QStringLiteral("kPa"), -1, { 101.3, 127.23, 153.16, 153.16, 153.16 });
@@ -568,7 +569,7 @@ private slots:
         CDataBranch *result = dm().GetDataBranch(plotted.first().at(0).toInt());
         QVERIFY(result);
         QCOMPARE(result->m_Name, name);
-        QCOMPARE(result->m_Unit, resultUnit);
+        QCOMPARE(result->m_Unit, unit);
         for (int i = 0; i < firstValues.size(); ++i)
             QVERIFY2(std::fabs(result->m_Y.GetAt(i) - firstValues.at(i))
                     < 1e-9 * (1 + std::fabs(firstValues.at(i))),
@@ -624,6 +625,65 @@ private slots:
         const QModelIndex row = model->indexOfKey(created);
         QVERIFY(row.isValid());
         QCOMPARE(row.parent(), model->indexOfKey(force));
+    }
+
+    // The series made carries the unit the dialog showed, so the graph and its CSV name it: a
+    // rate or a sum over time on a time graph, over the X-axis series' unit on an XY graph, and a
+    // derivative of a derivative as well.
+    void resultCarriesTheUnitShown_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("xyGraph");
+        QTest::addColumn<bool>("twice");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("derivative, time graph") << "Derivative" << false << false << "d(Pressure) / dt(kPa/s)";
+        QTest::newRow("derivative, XY graph") << "Derivative" << true << false << "d(Pressure) / dx(kPa/cm)";
+        QTest::newRow("derivative of the derivative")
+            << "Derivative" << false << true << "d(d(Pressure) / dt) / dt(kPa/s/s)";
+        QTest::newRow("integral, time graph") << "Integral" << false << false << "Integral(Pressure)(kPa*s)";
+        QTest::newRow("integral, XY graph") << "Integral" << true << false << "Integral(Pressure)(kPa*cm)";
+    }
+    void resultCarriesTheUnitShown()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, xyGraph);
+        QFETCH(bool, twice);
+        QFETCH(QString, column);
+        QVector<double> squares;
+        for (int i = 0; i < 20; ++i)
+            squares << 100.0 + i * i;
+        const int pressure = series(QStringLiteral("Pressure"), QStringLiteral("kPa"), 5, squares);
+        plot(pressure);
+        if (xyGraph) {
+            QVector<double> distance;
+            for (int i = 0; i < 20; ++i)
+                distance << 0.5 * i;
+            plot(series(QStringLiteral("Distance"), QStringLiteral("cm"), 7, distance));
+            CGraphPlot x = graph()->GetPlot(1);
+            graph()->SetXPlot(&x, false, 1);
+        }
+        m_manager->m_pHistoryWindow->Restore(true);
+        graph()->SelectCursorPlot(0, true, nullptr);
+        QSignalSpy plotted(m_manager->m_pSignals, &CSorvantaSignals::newFunctionData);
+        QString shown;
+        for (int pass = 0; pass < (twice ? 2 : 1); ++pass) {
+            // Each pass works on the plot selected last: the source, then the result.
+            open();
+            choose(kCaptions.indexOf(caption));
+            shown = m_dialog->ui->UnitEdit->text();
+            QTest::mouseClick(m_dialog->ui->OkButton, Qt::LeftButton);
+            QCOMPARE(plotted.size(), pass + 1);
+            const CDataBranch *result = dm().GetDataBranch(plotted.last().at(0).toInt());
+            QVERIFY(result);
+            QCOMPARE(result->m_Unit, shown);
+        }
+        QVERIFY2(column.endsWith(QLatin1Char('(') + shown + QLatin1Char(')')), qPrintable(shown));
+
+        QBuffer csv;
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        QVERIFY(graphexport::writeCsv(&csv, *graph(), QLocale::c()));
+        const QList<QByteArray> header = csv.data().left(csv.data().indexOf('\r')).split(',');
+        QVERIFY2(header.contains(column.toUtf8()), csv.data().left(200).constData());
     }
 
     void okComputesASpectrum()

@@ -6,11 +6,13 @@
 #include "scriptedprompt.h"
 
 #include "app/multilanguage.h"
+#include "shell/settingsboxes.h"
 
 #include <QAction>
 #include <QDir>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSignalSpy>
 
 #include <cerrno>
 
@@ -28,6 +30,15 @@ int storedIndex(const QString &file)
     return settings.value(QStringLiteral("Language/Selected"), -100).toInt();
 }
 
+// The language object as the main window holds it: what it has to say comes up as the shell's boxes.
+struct ShellLanguage : MultiLanguage {
+    ShellLanguage()
+        : MultiLanguage(nullptr)
+    {
+        settingsboxes::showLanguageBoxes(*this, nullptr);
+    }
+};
+
 } // namespace
 
 class TestMultiLanguage : public QObject
@@ -38,7 +49,7 @@ private slots:
 
     void withoutFileEnglishIsSelectedAndSaved()
     {
-        MultiLanguage language(nullptr);
+        ShellLanguage language;
         QVERIFY(language.m_languageFile.endsWith(QLatin1String("//SorvantaLangSettings.ini")));
         QVERIFY(!QFile::exists(language.m_languageFile));
         language.LoadSelectedLanguage();
@@ -75,7 +86,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, code);
         QFETCH(bool, rtl);
-        MultiLanguage language(nullptr);
+        ShellLanguage language;
         language.LoadSelectedLanguage();
         BoxCloser boxes;
 
@@ -101,7 +112,7 @@ private slots:
     // looking at the result: the choice saved before stays whole.
     void fullDiskKeepsTheSavedChoice()
     {
-        MultiLanguage language(nullptr);
+        ShellLanguage language;
         language.LoadSelectedLanguage();
         BoxCloser boxes;
         language.SelectLanguage(19);
@@ -132,7 +143,7 @@ private slots:
         QFETCH(int, error);
         QFETCH(QString, reason);
         QFETCH(bool, fromMenu);
-        MultiLanguage language(nullptr);
+        ShellLanguage language;
         language.LoadSelectedLanguage();
         language.init();
         const QList<QAction *> actions = language.languageGroup()->actions();
@@ -175,7 +186,7 @@ private slots:
     // at start removes exactly those.
     void leftScratchFoldersAreRemoved()
     {
-        MultiLanguage language(nullptr);
+        ShellLanguage language;
         const QDir folder = QFileInfo(language.m_languageFile).absoluteDir();
         const QString left = QStringLiteral(".SorvantaLangSettings.ini-xYzabc");
         const QString other = QStringLiteral(".SorvantaLangSettings.ini-xYz12a");
@@ -207,7 +218,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(int, index);
         QFETCH(bool, rtl);
-        MultiLanguage language(nullptr);
+        ShellLanguage language;
         {
             QSettings file(language.m_languageFile, QSettings::IniFormat);
             file.setValue(QStringLiteral("Language/Selected"), stored);
@@ -224,7 +235,7 @@ private slots:
 
     void pickingFromTheMenu()
     {
-        MultiLanguage language(nullptr);
+        ShellLanguage language;
         language.LoadSelectedLanguage();
         language.init();
         const QList<QAction *> actions = language.languageGroup()->actions();
@@ -245,7 +256,7 @@ private slots:
 
     void outOfTableSelectionIsIgnored()
     {
-        MultiLanguage language(nullptr);
+        ShellLanguage language;
         language.LoadSelectedLanguage();
         BoxCloser boxes;
         language.SelectLanguage(22);
@@ -253,6 +264,32 @@ private slots:
         QCOMPARE(language.m_selectedLanguage, 0);
         QCOMPARE(MultiLanguage::selectedLocale(), QStringLiteral("en"));
         QVERIFY(boxes.m_texts.isEmpty());
+    }
+
+    // The language object shows no box itself: it says what the user is to hear, saved or not,
+    // and whoever holds it (the main window) shows it.
+    void wordsAreSaidNotShown()
+    {
+        MultiLanguage language(nullptr);
+        language.LoadSelectedLanguage();
+        ScopedScriptedPrompt boxes;
+        QSignalSpy saved(&language, &MultiLanguage::choiceSaved);
+        QSignalSpy notSaved(&language, &MultiLanguage::choiceNotSaved);
+
+        language.SelectLanguage(4);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.at(0).at(0).toString(), kRestartText);
+        {
+            quvarin::test::FailingSync disk(QFileInfo(language.m_languageFile).absolutePath(), EIO);
+            language.SelectLanguage(19);
+        }
+        QCOMPARE(notSaved.count(), 1);
+        const QString told = notSaved.at(0).at(0).toString();
+        QVERIFY2(told.contains(QStringLiteral("could not")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("Input/output error")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("French")), qPrintable(told));
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(boxes.prompt.m_requests.isEmpty());
     }
 
     void localeWithoutLanguageObjectIsEnglish()

@@ -5,9 +5,12 @@
 #include "testmain.h"
 
 #include "app/paths.h"
+#include "app/savefailurenotice.h"
 #include "app/settings.h"
+#include "shell/settingsboxes.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <memory>
@@ -70,8 +73,17 @@ class TestSettings : public QObject
     ScriptedPrompt m_prompt;
 
 private slots:
-    void initTestCase() { CPrompt::setBackend(&m_prompt); }
-    void cleanupTestCase() { CPrompt::setBackend(nullptr); }
+    // The settings' failures come up as the program shows them: through the shell's box.
+    void initTestCase()
+    {
+        CPrompt::setBackend(&m_prompt);
+        settingsboxes::installSaveFailureBox();
+    }
+    void cleanupTestCase()
+    {
+        CSaveFailureNotice::setReporter({});
+        CPrompt::setBackend(nullptr);
+    }
 
     void init()
     {
@@ -409,74 +421,109 @@ private slots:
     }
 
     // Settings are saved from many places, on several threads, most of which look at no result:
-    // a folder that does not take the file brings one box on the GUI thread, naming the reason
-    // and the folder and claiming nothing was kept, until a save succeeds again.
+    // a folder that does not take the file is told once, on the GUI thread from its event loop
+    // (never inside a save, whose lock may be held), naming the reason and the folder and
+    // claiming nothing was kept, until a save succeeds again. The settings only report it to the
+    // reporter installed; the shell's brings a warning box.
     void failedSaveIsToldOnce_data()
     {
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("network quota") << EDQUOT << "Disk quota exceeded";
-        QTest::newRow("stick pulled") << EIO << "Input/output error";
+        QTest::addColumn<bool>("shellBox");
+        QTest::newRow("network quota, reporter") << EDQUOT << "Disk quota exceeded" << false;
+        QTest::newRow("network quota, shell's box") << EDQUOT << "Disk quota exceeded" << true;
+        QTest::newRow("stick pulled, reporter") << EIO << "Input/output error" << false;
+        QTest::newRow("stick pulled, shell's box") << EIO << "Input/output error" << true;
     }
     void failedSaveIsToldOnce()
     {
         QFETCH(int, error);
         QFETCH(QString, reason);
+        QFETCH(bool, shellBox);
+        QThread *const guiThread = QThread::currentThread();
+        bool onGuiThread = true;
+        bool insideASave = false;
+        bool toldInsideASave = false;
+        const auto whenTold = [&]() {
+            onGuiThread = onGuiThread && QThread::currentThread() == guiThread;
+            toldInsideASave = toldInsideASave || insideASave;
+        };
         RecordingPrompt prompt;
-        CPrompt *const previous = CPrompt::setBackend(&prompt);
-        QThread *const boxThread = QThread::currentThread();
-        bool boxOnGuiThread = true;
-        prompt.m_onAsk = [&]() { boxOnGuiThread = boxOnGuiThread && QThread::currentThread() == boxThread; };
+        CPrompt *const previousPrompt = CPrompt::setBackend(&prompt);
+        prompt.m_onAsk = whenTold;
+        QStringList reported;
+        if (shellBox) {
+            settingsboxes::installSaveFailureBox();
+        } else {
+            CSaveFailureNotice::setReporter([&](const QString &text) {
+                whenTold();
+                reported << text;
+            });
+        }
+        auto restore = qScopeGuard([&]() {
+            settingsboxes::installSaveFailureBox();
+            CPrompt::setBackend(previousPrompt);
+        });
+        const auto told = [&]() { return shellBox ? prompt.texts() : reported; };
         const auto settle = []() {
             for (int i = 0; i < 5; ++i)
                 QCoreApplication::processEvents();
         };
 
         CSettings settings;
+        const auto save = [&]() {
+            insideASave = true;
+            const bool saved = settings.SaveSettings();
+            insideASave = false;
+            return saved;
+        };
         settings.m_lastPort = QStringLiteral("ttyACM0");
-        QVERIFY(settings.SaveSettings());
+        QVERIFY(save());
         const QByteArray saved = readAll(newFile());
         {
-            // A good save before the box comes up drops it: the file holds everything again.
+            // A good save before the word is passed on drops it: the file holds everything again.
             FailingSync disk(configFolder(), error);
-            QVERIFY(!settings.SaveSettings());
+            QVERIFY(!save());
         }
-        QVERIFY(settings.SaveSettings());
+        QVERIFY(save());
         settle();
-        QVERIFY(prompt.m_requests.isEmpty());
+        QVERIFY(told().isEmpty());
 
         {
             FailingSync disk(configFolder(), error);
             settings.m_lastPort = QStringLiteral("ttyACM1");
-            QVERIFY(!settings.SaveSettings());
+            QVERIFY(!save());
             bool savedOnThread = true;
             std::thread logger([&]() { savedOnThread = settings.SaveSettings(); });
             logger.join();
             QVERIFY(!savedOnThread);
-            QTRY_COMPARE(prompt.m_requests.size(), 1);
-            QVERIFY(!settings.SaveSettings());
+            QTRY_COMPARE(told().size(), 1);
+            QVERIFY(!save());
             settle();
         }
-        QCOMPARE(prompt.m_requests.size(), 1);
-        QVERIFY(boxOnGuiThread);
-        const CPrompt::Request told = prompt.m_requests.at(0);
-        QCOMPARE(told.kind, CPrompt::Warning);
-        QVERIFY2(told.text.contains(QStringLiteral("could not")), qPrintable(told.text));
-        QVERIFY2(told.text.contains(reason), qPrintable(told.text));
-        QVERIFY2(told.text.contains(QDir::toNativeSeparators(configFolder())), qPrintable(told.text));
+        QCOMPARE(told().size(), 1);
+        QVERIFY(onGuiThread);
+        QVERIFY(!toldInsideASave);
+        if (shellBox)
+            QCOMPARE(prompt.m_requests.at(0).kind, CPrompt::Warning);
+        else
+            QVERIFY(prompt.m_requests.isEmpty()); // the settings show nothing themselves
+        const QString text = told().at(0);
+        QVERIFY2(text.contains(QStringLiteral("could not")), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(configFolder())), qPrintable(text));
         for (const char *claim : { "saved.", "kept", "stored" })
-            QVERIFY2(!told.text.contains(QLatin1String(claim)), qPrintable(told.text));
+            QVERIFY2(!text.contains(QLatin1String(claim)), qPrintable(text));
         QCOMPARE(readAll(newFile()), saved);
 
         // Told again once a save has succeeded in between.
-        QVERIFY(settings.SaveSettings());
+        QVERIFY(save());
         {
             FailingSync disk(configFolder(), error);
-            QVERIFY(!settings.SaveSettings());
-            QTRY_COMPARE(prompt.m_requests.size(), 2);
+            QVERIFY(!save());
+            QTRY_COMPARE(told().size(), 2);
         }
-        QCOMPARE(prompt.m_requests.at(1).text, told.text);
-        CPrompt::setBackend(previous);
+        QCOMPARE(told().at(1), text);
     }
 
     // A save ended with the process leaves its scratch folder, a full copy of the file with the

@@ -336,29 +336,44 @@ private slots:
     void runWithNothingToRecordIsRefused_data()
     {
         QTest::addColumn<QString>("lack");
+        QTest::addColumn<bool>("weather");
         QTest::addColumn<QString>("text");
         QTest::newRow("no logger")
-            << "logger"
+            << "logger" << false
             << "No connection to the Logger. Connect the logger by its USB cable or by "
                "Bluetooth, or choose Logger > Connect. Run comes on once the logger is found.";
         QTest::newRow("no sensor reported yet")
-            << "sensor"
+            << "sensor" << false
             << "The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.";
         QTest::newRow("no measurement ticked")
-            << "measurement"
+            << "measurement" << false
             << "The logger has no sensor to record yet. Select a sensor in the setup, then press Run again.";
-        QTest::newRow("no rate for the sensors") << "rate"
+        QTest::newRow("no rate for the sensors") << "rate" << false
                                                  << "No sampling rate suits the selected sensors. Change the "
                                                     "sensor selection in the setup, then press Run "
                                                     "again.";
-        QTest::newRow("ISE type not chosen") << "ise" << "Please select ISE type first.";
+        QTest::newRow("ISE type not chosen") << "ise" << false << "Please select ISE type first.";
         QTest::newRow("manual X without a name")
-            << "manualx" << "Please enter the name and unit of the X values before you run.";
+            << "manualx" << false << "Please enter the name and unit of the X values before you run.";
+        // The weather station's screen has no setup to send the user to.
+        const QString noWeatherSensor
+            = QStringLiteral("The weather station has no weather sensor to record. "
+                             "Connect a weather sensor to the logger, then press Run "
+                             "again.");
+        QTest::newRow("weather station, no sensor") << "sensor" << true << noWeatherSensor;
+        QTest::newRow("weather station, no weather sensor") << "measurement" << true << noWeatherSensor;
+        QTest::newRow("weather station, no logger")
+            << "logger" << true
+            << "No connection to the Logger. Connect the logger by its USB cable or by "
+               "Bluetooth, or choose Logger > Connect. Run comes on once the logger is found.";
     }
     void runWithNothingToRecordIsRefused()
     {
         QFETCH(QString, lack);
+        QFETCH(bool, weather);
         QFETCH(QString, text);
+        if (weather)
+            f.controller()->m_Settings.m_applicationMode = 3;
         CSensorProperties ise;
         ise.m_SensorIndex = 130;
         ise.m_Port = 2;
@@ -383,6 +398,7 @@ private slots:
         QCOMPARE(f.runButton()->m_runState, 0);
         QCOMPARE(f.m_prompt.texts(), QStringList { text });
         QVERIFY(!f.runButton()->isEnabled());
+        QCOMPARE(f.runButton()->toolTip(), text); // the grey button says the same on hovering
         QCOMPARE(f.commands(), QString());
         // The setup stays open for what is missing.
         QVERIFY(f.setupState().endsWith(QLatin1String(" open")));
