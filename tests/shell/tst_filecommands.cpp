@@ -185,6 +185,7 @@ class TestFileCommands : public QObject
     int runStarts(const QString &name)
     {
         const int key = addRun(name)->getFirstDataBranchKey();
+        hub()->SignalUserStartedRun();
         hub()->SignalLoggerStartedRun();
         return key;
     }
@@ -742,6 +743,57 @@ private slots:
         QCOMPARE(graphs.size(), 1);
         const int second = runStarts(QStringLiteral("Run 4"));
         QCOMPARE(graphsShowing(second), graphs);
+    }
+
+    // A spectrum window saved and opened again is still a spectrum: locked, it keeps its plots
+    // when a run starts, which goes to the other graph, or to a graph of its own when the
+    // spectrum was saved alone.
+    void reopenedSpectrumKeepsItsPlots_data()
+    {
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("beside the graph") << false;
+        QTest::newRow("saved alone") << true;
+    }
+    void reopenedSpectrumKeepsItsPlots()
+    {
+        QFETCH(bool, alone);
+        CDataFolder *run = addRun(QStringLiteral("Run 1"), 16);
+        const int frequencies = data()->CreateDataBranch(CDataManager::AnalysisSensor, 0.1, 0, 0, run->m_Key);
+        const int spectrum = data()->CreateDataBranch(CDataManager::SpectrumSensor, 0.1, 0, 0, run->m_Key);
+        for (int i = 0; i < 8; ++i) {
+            data()->GetDataBranch(frequencies)->AddSample(i, 1.25 * i);
+            data()->GetDataBranch(spectrum)->AddSample(i, i % 3);
+        }
+        data()->GetDataBranch(spectrum)->m_LinkedKeys.Add(frequencies);
+        CGraphWindow *main = manager().m_pCurrentGraph;
+        emit hub()->newFourierFunctionData(spectrum, frequencies);
+        QCOMPARE(windowsOf<CGraphWindow>(manager()).size(), 2);
+        if (alone)
+            main->close();
+        const QString path = saveTo(QStringLiteral("spectrum.swk"));
+        QVERIFY(!path.isEmpty());
+        manager().OnNew();
+        m_prompt.reset();
+
+        manager().openFile(path);
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        const QList<CGraphWindow *> graphs = windowsOf<CGraphWindow>(manager());
+        QCOMPARE(graphs.size(), alone ? 1 : 2);
+        CGraphWindow *reopened = graphs.last();
+        QVERIFY(reopened->GetPlotIndexByKey(spectrum) != -1);
+        QCOMPARE(reopened->GetXAxisKey(), frequencies);
+        QVERIFY(reopened->m_bLocked);
+        QVERIFY(!graphs.first()->m_bLocked || alone);
+
+        const int recorded = runStarts(QStringLiteral("Run 2"));
+        const QList<CGraphWindow *> shown = graphsShowing(recorded);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first() != reopened);
+        QVERIFY(!shown.first()->m_bLocked);
+        QCOMPARE(manager().m_pCurrentGraph.data(), shown.first());
+        QCOMPARE(windowsOf<CGraphWindow>(manager()).size(), 2);
+        QVERIFY(reopened->GetPlotIndexByKey(spectrum) != -1);
+        QCOMPARE(reopened->GetXAxisKey(), frequencies);
     }
 
     // A workspace cut inside its video window's block: a video whose name was read whole is
