@@ -640,6 +640,38 @@ private slots:
         QCOMPARE(graphs().last()->GetPlotIndexByKey(third), -1);
     }
 
+    // A spectrum made in the share-to-compare view keeps its spectrum too: the runs switched on
+    // and off, and the view laid out again for another shared file, are the compare graph's.
+    void compareViewAfterAFourierTransform()
+    {
+        m_manager->resize(1280, 800);
+        m_data->GetDataFolder(m_runA)->m_ShareName = QStringLiteral("Group A");
+        m_data->GetDataFolder(m_runB)->m_ShareName = QStringLiteral("Group B");
+        CGraphWindow *compare = graph();
+        emit m_manager->m_pSignals->ShowCompare();
+        QCOMPARE(compare->GetNumPlots(), 2);
+        const int spectrum = fourierTransform();
+        QVERIFY(spectrum >= 0);
+        QPointer<CGraphWindow> spectrumWindow = graphs().last();
+        QVERIFY(spectrumWindow != compare);
+        const QRect spectrumPlace = spectrumWindow->geometry();
+
+        m_data->GetDataBranch(m_other)->m_bCompareVisible = false;
+        m_manager->updateCompareGraph();
+        QCOMPARE(compare->GetPlotIndexByKey(m_other), -1);
+        QVERIFY(compare->GetPlotIndexByKey(m_curve) != -1);
+        m_data->GetDataBranch(m_other)->m_bCompareVisible = true;
+        emit m_manager->m_pSignals->ShowCompare();
+        QVERIFY(compare->GetPlotIndexByKey(m_other) != -1);
+        QCOMPARE(compare->geometry(), QRect(380, 0, 900, 800));
+
+        QVERIFY(spectrumWindow);
+        QCOMPARE(spectrumWindow->geometry(), spectrumPlace);
+        QCOMPARE(spectrumWindow->GetPlotIndexByKey(m_other), -1);
+        QCOMPARE(spectrumWindow->GetPlotIndexByKey(m_curve), -1);
+        QVERIFY(spectrumWindow->GetPlotIndexByKey(spectrum) != -1);
+    }
+
     // The photogate wizard opens whatever is selected, even with no graph.
     void photogateWizard_data()
     {
