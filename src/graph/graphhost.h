@@ -17,6 +17,8 @@ public:
     // The graph that commands act on.
     virtual CGraphWindow *currentGraph() const = 0;
     virtual void setCurrentGraph(CGraphWindow *graph) = 0;
+    // The graph that shows the next run, download or video analysis; null when none can.
+    virtual CGraphWindow *runGraph() const { return currentGraph(); }
     // Hands the current-graph role to the last graph other than the closing one.
     virtual void SetLastGraphActive(CGraphWindow *closing) = 0;
     // Share-to-compare mode.

@@ -80,6 +80,17 @@ bool CGraphWindow::isCurrentGraph() const
     return m_pHost && m_pHost->currentGraph() == this;
 }
 
+bool CGraphWindow::takeRun()
+{
+    // A spectrum keeps its plots for good: a run never replaces them.
+    if (m_bLocked || !m_pHost || m_pHost->runGraph() != this)
+        return false;
+    // The commands then act on the run the user sees, as they did before a spectrum was shown.
+    if (!isCurrentGraph())
+        m_pHost->setCurrentGraph(this);
+    return true;
+}
+
 void CGraphWindow::takeControllerData()
 {
     if (CDataManager::m_pDataManager)
@@ -175,7 +186,7 @@ CGraphPlot CGraphWindow::runStartPlot(const CDataBranch *series, const CDataFold
 
 void CGraphWindow::StartRunning()
 {
-    if (calibrationRun() || CSettings::weatherMode() || !isCurrentGraph())
+    if (calibrationRun() || CSettings::weatherMode() || !takeRun())
         return;
 
     m_bRunning = true;
@@ -312,7 +323,7 @@ void CGraphWindow::StopVideoAnalysisRun()
 
 void CGraphWindow::LoggerDownloadNewData(bool)
 {
-    if (!isCurrentGraph())
+    if (!takeRun())
         return;
     takeControllerData();
     clearForNewRun();
@@ -372,7 +383,7 @@ void CGraphWindow::NewFunctionData(int newKey, int sourceKey, int)
 
 void CGraphWindow::StartVideoAnalysisRun(int folderKey)
 {
-    if (!isCurrentGraph())
+    if (!takeRun())
         return;
     m_bRunning = true;
     takeControllerData();

@@ -663,6 +663,12 @@ int CGraphWindow::loadFromFile(QDataStream *stream)
     matchLoadedXPlot();
     // Every exit clears the busy flag: a set one would freeze the margins for good.
     postLoadFromFile();
+    // The file keeps no lock: a spectrum against its frequencies is one again.
+    if (m_xPlot.m_key != -1 && std::any_of(m_plots.cbegin(), m_plots.cend(), [this](const CGraphPlot &plot) {
+            const CDataBranch *series = m_pDataManager ? m_pDataManager->GetDataBranch(plot.m_key) : nullptr;
+            return series && series->m_SensorIndex == SpectrumCode;
+        }))
+        lockGraph(true);
     return result;
 }
 

@@ -459,6 +459,9 @@ private:
 
     // Live runs, downloads and video (graphlive.cpp).
     bool isCurrentGraph() const;
+    // Whether a run, download or video analysis starting now is shown here; the graph that
+    // shows it becomes the current one.
+    bool takeRun();
     void takeControllerData();
     // Choosers hidden and emptied, X plot reset, plots cleared, tool mode 0.
     void clearForNewRun();

@@ -3,6 +3,7 @@
 #include "shell/prompt.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -32,6 +33,26 @@ QString withoutTrailingBlanksAndDots(const QString &path)
     return path.left(end);
 }
 
+// The file that `path` names when the folder holds one that differs from it only in the case
+// of the extension after `nameLength` characters: "run" typed into the CSV box means the
+// "run.csv" beside it, not a second file "run.CSV". The name as given when there is none.
+QString existingSpelling(const QString &path, int nameLength)
+{
+    const QFileInfo target(path);
+    if (target.exists())
+        return path;
+    const int start = fileNameStart(path);
+    const QString name = path.mid(start, nameLength - start);
+    const QString ending = path.mid(nameLength);
+    const QStringList files = target.dir().entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &file : files) {
+        if (file.size() == name.size() + ending.size() && file.startsWith(name)
+            && file.endsWith(ending, Qt::CaseInsensitive))
+            return path.left(start) + file;
+    }
+    return path;
+}
+
 // A name of blanks and dots alone: refused in the file system model's words, and the user
 // chooses again.
 void refuseName(QWidget *parent, const QString &caption, const QString &path)
@@ -44,8 +65,8 @@ void refuseName(QWidget *parent, const QString &caption, const QString &path)
 }
 
 // The dialog's own replace question covers a name it completes with the extension itself; one
-// that gets the extension only afterwards ("a.txt", "a.", "a.swk ") is asked about by
-// getSaveFileName, under its final name, so the dialog asks nothing about a file that is not
+// whose final name is another ("a.txt", "a.", "a.swk ", or "a" beside "a.SWK") is asked about
+// by getSaveFileName, under its final name, so the dialog asks nothing about a file that is not
 // written.
 class SaveNameDialog : public QFileDialog
 {
@@ -178,7 +199,7 @@ QString CFileDialog::withExtension(const QString &name, const QString &extension
     // Else the extension alone would be the name: a hidden file no open box lists.
     if (withoutTrailingBlanksAndDots(base).size() == fileNameStart(name))
         return QString();
-    return trimmed.size() == base.size() ? trimmed + ending : trimmed;
+    return existingSpelling(trimmed.size() == base.size() ? trimmed + ending : trimmed, base.size());
 }
 
 QString CFileDialog::getOpenFileName(

@@ -41,7 +41,9 @@ public:
         const QString &filter, const QString &extension);
     // The name without blanks and dots at its end, then with "." and the extension appended
     // unless it already ends with them, in any case: the open filters and the readers go by
-    // that ending. Empty when nothing but blanks and dots would stand before the extension.
+    // that ending. When no file of that name exists but one that differs only in the case of
+    // the extension does, that file's name: it is the file the user means. Empty when nothing
+    // but blanks and dots would stand before the extension.
     static QString withExtension(const QString &name, const QString &extension);
     static QString getOpenFileName(
         QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);

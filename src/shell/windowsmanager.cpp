@@ -198,6 +198,13 @@ void CWindowsManager::init()
     connect(
         hub, &CSorvantaSignals::LoggerDownloadProgress, this, &CWindowsManager::LoggerDownloadUpdateProgress);
     connect(hub, &CSorvantaSignals::UserStartedRun, this, &CWindowsManager::userStartedRun);
+    connect(hub, &CSorvantaSignals::UserStartedRun, this, &CWindowsManager::keepGraphForRuns);
+    connect(hub, &CSorvantaSignals::LoggerDownloadStarted, this, &CWindowsManager::keepGraphForRuns);
+    // A graph made now misses the notice being delivered: it is handed the tracking run itself.
+    connect(hub, &CSorvantaSignals::VideoAnalysisStart, this, [this](int runKey) {
+        if (CGraphWindow *graph = keepGraphForRuns())
+            graph->StartVideoAnalysisRun(runKey);
+    });
     connect(hub, &CSorvantaSignals::VideoAnalysisStart, this, &CWindowsManager::VideoTrackingOn);
     connect(hub, &CSorvantaSignals::VideoAnalysisStop, this, &CWindowsManager::VideoTrackingOff);
     connect(hub, &CSorvantaSignals::UserAskXvalue, this, &CWindowsManager::OnUserAskXvalue);
@@ -344,8 +351,8 @@ void CWindowsManager::ShowGraphWindow()
     m_pGraphWindow = graph;
     graph->show();
     m_pCurrentGraph = graph;
-    // Only the first graph joins a run in progress.
-    if (countWindows<CGraphWindow>() == 1 && isPlaying(m_pMainWindow))
+    // Only the first graph that can show a run joins one in progress.
+    if (isPlaying(m_pMainWindow) && runGraphs().size() == 1)
         graph->StartRunning();
 }
 
@@ -502,6 +509,38 @@ CVideoAnlysisWindow *CWindowsManager::GetLastVideoWindow() const
 
 CGraphWindow *CWindowsManager::currentGraph() const
 {
+    return m_pCurrentGraph;
+}
+
+QList<CGraphWindow *> CWindowsManager::runGraphs() const
+{
+    QList<CGraphWindow *> graphs;
+    for (QMdiSubWindow *sub : subWindowList(QMdiArea::ActivationHistoryOrder)) {
+        auto *graph = qobject_cast<CGraphWindow *>(sub);
+        if (graph && !graph->m_bLocked)
+            graphs << graph;
+    }
+    return graphs;
+}
+
+CGraphWindow *CWindowsManager::runGraph() const
+{
+    if (m_pCurrentGraph && !m_pCurrentGraph->m_bLocked)
+        return m_pCurrentGraph;
+    // The current graph is a spectrum: the graph active last before it.
+    const QList<CGraphWindow *> graphs = runGraphs();
+    return graphs.isEmpty() ? nullptr : graphs.last();
+}
+
+CGraphWindow *CWindowsManager::keepGraphForRuns()
+{
+    // With every graph closed the user chose to have none; with only spectra left, the run
+    // would have nowhere to show.
+    if (CSettings::weatherMode() || runGraph() || !GetLastGraphWindow())
+        return nullptr;
+    ShowGraphWindow();
+    if (!m_compareMode)
+        placeGraph(QRect(ColumnWidth, 0, width() - ColumnWidth, height()), size());
     return m_pCurrentGraph;
 }
 

@@ -111,6 +111,8 @@ public:
 
     // What a graph window asks of its workspace.
     CGraphWindow *currentGraph() const override;
+    // The current graph, or when that is a spectrum the graph that was active last before it.
+    CGraphWindow *runGraph() const override;
     // The about box of an analysis command that found no plot selected.
     void askToSelectPlot();
     void setCurrentGraph(CGraphWindow *graph) override;
@@ -423,6 +425,11 @@ private:
     template <typename Window> Window *createWindow(Qt::WindowFlags flags, bool callInit);
     template <typename Window> int countWindows() const;
     template <typename Window> Window *lastWindowOtherThan(const Window *closing) const;
+    // The graphs a run can be shown in (all but spectra), the one active last at the end.
+    QList<CGraphWindow *> runGraphs() const;
+    // Opens a graph for a run, download or video analysis about to start when only spectra are
+    // left to show it; returns the graph it opened.
+    CGraphWindow *keepGraphForRuns();
     // Runs an edit command on the active sub-window when it is a notes window.
     void editActiveNotes(void (cnoteswindow::*command)());
     // Usable photogate-timing sensors among the selected ones; the status path also asks IsActive.

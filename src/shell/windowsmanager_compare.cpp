@@ -37,6 +37,14 @@ int firstSeriesKeyOf(CDataFolder *run)
     std::lock_guard<std::mutex> lock(run->m_BranchKeys.m_mutex);
     return run->m_BranchKeys.m_list.isEmpty() ? -1 : run->m_BranchKeys.m_list.first();
 }
+
+// The graph of the compare view: the current one, unless that is a spectrum, which keeps its
+// plots; then the graph that was active before it.
+CGraphWindow *compareGraph(const CWindowsManager &manager)
+{
+    CGraphWindow *current = manager.m_pCurrentGraph;
+    return current && current->m_bLocked ? manager.runGraph() : current;
+}
 }
 
 // --- error bars -----------------------------------------------------------------------------
@@ -170,8 +178,8 @@ void CWindowsManager::onShowComapreWindow()
     m_pCompareWindow->show();
     arrangeShareToComapreView();
     m_compareMode = true;
-    if (m_pCurrentGraph)
-        m_pCurrentGraph->showShareButton(false);
+    if (CGraphWindow *graph = compareGraph(*this))
+        graph->showShareButton(false);
 }
 
 void CWindowsManager::arrangeShareToComapreView()
@@ -193,19 +201,20 @@ void CWindowsManager::arrangeShareToComapreView()
         m_pCompareWindow->move(0, twoThirds);
         m_pCompareWindow->show();
     }
-    if (!m_pCurrentGraph)
+    if (!compareGraph(*this))
         ShowGraphWindow();
-    if (!m_pCurrentGraph)
+    CGraphWindow *graph = compareGraph(*this);
+    if (!graph)
         return;
-    m_pCurrentGraph->move(ColumnWidth, 0);
-    m_pCurrentGraph->resize(w - ColumnWidth, h);
-    m_pCurrentGraph->show();
+    graph->move(ColumnWidth, 0);
+    graph->resize(w - ColumnWidth, h);
+    graph->show();
 }
 
 void CWindowsManager::updateCompareGraph()
 {
     m_compareMode = true;
-    CGraphWindow *graph = m_pCurrentGraph;
+    CGraphWindow *graph = compareGraph(*this);
     CDataManager *data = CDataManager::m_pDataManager;
     if (!graph || !data)
         return;

@@ -213,23 +213,26 @@ void CWindowsManager::onOpenFile()
         return;
     // A large workspace takes seconds: the runs are read and every window is rebuilt.
     const CBusyCursor busy;
-    if (!readSucceeded(loader->loadWorkspaceFromFile(this, m_fileToOpen))) {
+    // The workspace is emptied already: whatever the read gave, the Lab must go on working.
+    const bool whole = readSucceeded(loader->loadWorkspaceFromFile(this, m_fileToOpen));
+    if (whole) {
+        m_currentFilePath = m_fileToOpen;
+        CWorkspaceSaver::getInstance()->m_CurrentFilePath = m_fileToOpen;
+        showFileInTitle(m_pMainWindow, m_fileToOpen);
+    } else {
         // What shows is neither the previous file nor all of this one: a Save must ask for a name.
         forgetFileName(m_currentFilePath, m_pMainWindow);
-        return;
     }
-    m_currentFilePath = m_fileToOpen;
-    CWorkspaceSaver::getInstance()->m_CurrentFilePath = m_fileToOpen;
-    showFileInTitle(m_pMainWindow, m_fileToOpen);
 
     m_compareMode = false;
     ShowHistoryWindow(true);
-    if (m_pHistoryWindow)
+    // A read that stopped early has rebuilt the tree already.
+    if (m_pHistoryWindow && whole)
         m_pHistoryWindow->Restore(true);
-    if (m_pMainWindow)
+    if (m_pMainWindow && whole)
         m_pMainWindow->flashResearchButton();
     // A mobile file read in is not saved anywhere yet.
-    if (suffix == QLatin1String("swk"))
+    if (suffix == QLatin1String("swk") && whole)
         m_hasDataToSave = false;
 
     if (CSettings::m_pSettings && CSettings::m_pSettings->m_weatherData == 1 && !m_pCurrentGraph
@@ -241,6 +244,13 @@ void CWindowsManager::onOpenFile()
         // The table just made: it becomes current only once the main window activates it.
         if (m_pTableWindow)
             m_pTableWindow->LoggerDownloadNewData(false);
+    }
+    // A file cut before its graph, or saved with the graph closed, leaves the Lab without the
+    // graph the next run is shown in: it gets New's.
+    if (!GetLastGraphWindow()) {
+        ShowGraphWindow();
+        if (!CSettings::weatherMode())
+            InitWindowsArrangement();
     }
     if (m_pCurrentGraph)
         m_pCurrentGraph->update();

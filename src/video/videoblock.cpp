@@ -177,6 +177,9 @@ int CVideoAnlysisWindow::loadFromFile(QDataStream *stream)
         switch (tag) {
         case TagVideoName: {
             in >> storedName;
+            // A name cut short names no file: nothing is looked for.
+            if (in.status() != QDataStream::Ok)
+                return int(LoadTruncated);
             const QString path = storedVideoPath(folder, storedName);
             m_videoPath = path;
             m_deferredPath = path;

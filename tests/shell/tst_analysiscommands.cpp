@@ -15,11 +15,13 @@
 #include "graph/graphwindow.h"
 #include "graph/statisticsdialog.h"
 #include "shell/windowsmanager.h"
+#include "ui_functionsdialog.h"
 #include "ui_statisticsdialog.h"
 #include "views/historytreemodel.h"
 #include "views/historywindow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -159,6 +161,48 @@ class TestAnalysisCommands : public QObject
         }
     }
     QModelIndex rowOf(int key) const { return history()->model()->indexOfKey(key); }
+
+    // Analysis > Math functions > Fourier Transform of the current graph's first plot, as the
+    // user chooses it: returns the spectrum series.
+    int fourierTransform()
+    {
+        placeCursors(false);
+        QSignalSpy spectra(m_manager->m_pSignals, &CSorvantaSignals::newFourierFunctionData);
+        WhenModal<FunctionsDialog> answer([](FunctionsDialog *dialog) {
+            QComboBox *list = dialog->ui->FunctionCombo;
+            const int fourier = list->findText(QStringLiteral("Fourier Transform"));
+            list->setCurrentIndex(fourier);
+            emit list->activated(fourier);
+            QTest::mouseClick(dialog->ui->OkButton, Qt::LeftButton);
+        });
+        m_manager->onMathFunc();
+        return spectra.size() == 1 ? spectra.first().at(0).toInt() : -1;
+    }
+    // The logger records a run of one series, started as a run or as a download: returns the
+    // series' key.
+    int loggerRecords(const QString &name, bool download)
+    {
+        const int run = addRun(name);
+        const int key = addSeries(run, QStringLiteral("Pressure"), 5, 30, [](int i) { return 100.0 + i; });
+        CSorvantaSignals *hub = m_manager->m_pSignals;
+        if (download) {
+            hub->SignalLoggerDownloadStarted();
+            hub->SignalLoggerDownloadFinshed(true);
+        } else {
+            hub->SignalUserStartedRun();
+            hub->SignalLoggerStartedRun();
+            hub->SignalLoggerExperimentEnd();
+        }
+        return key;
+    }
+    QList<CGraphWindow *> graphs() const
+    {
+        QList<CGraphWindow *> found;
+        for (QMdiSubWindow *sub : m_manager->subWindowList(QMdiArea::CreationOrder))
+            if (auto *window = qobject_cast<CGraphWindow *>(sub))
+                found << window;
+        return found;
+    }
 
 private slots:
     void init()
@@ -528,6 +572,104 @@ private slots:
         QCOMPARE(request.title, QString());
         QCOMPARE(request.text, QStringLiteral("Sorry, but Quvarin cannot display any functions on the collected data"));
         QVERIFY(request.buttons == QMessageBox::Ok);
+    }
+
+    // A spectrum window keeps its spectrum: the next run or download goes to the graph it
+    // went to before the transform, which the commands then act on. With that graph closed
+    // the run gets a graph of its own; the spectrum of a later run is a window of its own too.
+    void runsAfterAFourierTransform_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<bool>("closeMain");
+        QTest::addColumn<bool>("secondSpectrum");
+        QTest::newRow("run") << false << false << false;
+        QTest::newRow("download") << true << false << false;
+        QTest::newRow("run, main graph closed") << false << true << false;
+        QTest::newRow("download, main graph closed") << true << true << false;
+        QTest::newRow("spectrum of the second run") << false << false << true;
+    }
+    void runsAfterAFourierTransform()
+    {
+        QFETCH(bool, download);
+        QFETCH(bool, closeMain);
+        QFETCH(bool, secondSpectrum);
+        CGraphWindow *main = graph();
+        plotCurve(false);
+        const int spectrum = fourierTransform();
+        QVERIFY(spectrum >= 0);
+        QCOMPARE(graphs().size(), 2);
+        QPointer<CGraphWindow> spectrumWindow = graphs().last();
+        QVERIFY(spectrumWindow->GetPlotIndexByKey(spectrum) != -1);
+        QCOMPARE(graph(), spectrumWindow.data());
+        if (closeMain) {
+            main->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(graphs().size(), 1);
+        }
+
+        const int recorded = loggerRecords(QStringLiteral("Run 2"), download);
+        QVERIFY(spectrumWindow);
+        QCOMPARE(spectrumWindow->GetPlotIndexByKey(recorded), -1);
+        QVERIFY(spectrumWindow->GetPlotIndexByKey(spectrum) != -1);
+        QVERIFY(spectrumWindow->m_bLocked);
+        QCOMPARE(spectrumWindow->GetXAxisKey(), m_data->GetDataBranch(spectrum)->m_LinkedKeys.GetAt(0));
+        QList<CGraphWindow *> shown;
+        for (CGraphWindow *window : graphs())
+            if (window->GetPlotIndexByKey(recorded) != -1)
+                shown << window;
+        QCOMPARE(shown.size(), 1);
+        if (!closeMain)
+            QCOMPARE(shown.first(), main);
+        QVERIFY(!shown.first()->m_bLocked);
+        QCOMPARE(graph(), shown.first());
+        QCOMPARE(graphs().size(), 2);
+        if (!secondSpectrum)
+            return;
+
+        // The spectrum of the new run opens beside the first; the next run still goes to the graph.
+        shown.first()->SelectCursorPlot(shown.first()->GetPlotIndexByKey(recorded), false, nullptr);
+        shown.first()->m_cursorIndex = 5;
+        const int second = fourierTransform();
+        QVERIFY(second >= 0);
+        QCOMPARE(graphs().size(), 3);
+        QVERIFY(graphs().last()->GetPlotIndexByKey(second) != -1);
+        const int third = loggerRecords(QStringLiteral("Run 3"), false);
+        QVERIFY(main->GetPlotIndexByKey(third) != -1);
+        QVERIFY(graphs().at(1)->GetPlotIndexByKey(spectrum) != -1);
+        QVERIFY(graphs().last()->GetPlotIndexByKey(second) != -1);
+        QCOMPARE(graphs().last()->GetPlotIndexByKey(third), -1);
+    }
+
+    // A spectrum made in the share-to-compare view keeps its spectrum too: the runs switched on
+    // and off, and the view laid out again for another shared file, are the compare graph's.
+    void compareViewAfterAFourierTransform()
+    {
+        m_manager->resize(1280, 800);
+        m_data->GetDataFolder(m_runA)->m_ShareName = QStringLiteral("Group A");
+        m_data->GetDataFolder(m_runB)->m_ShareName = QStringLiteral("Group B");
+        CGraphWindow *compare = graph();
+        emit m_manager->m_pSignals->ShowCompare();
+        QCOMPARE(compare->GetNumPlots(), 2);
+        const int spectrum = fourierTransform();
+        QVERIFY(spectrum >= 0);
+        QPointer<CGraphWindow> spectrumWindow = graphs().last();
+        QVERIFY(spectrumWindow != compare);
+        const QRect spectrumPlace = spectrumWindow->geometry();
+
+        m_data->GetDataBranch(m_other)->m_bCompareVisible = false;
+        m_manager->updateCompareGraph();
+        QCOMPARE(compare->GetPlotIndexByKey(m_other), -1);
+        QVERIFY(compare->GetPlotIndexByKey(m_curve) != -1);
+        m_data->GetDataBranch(m_other)->m_bCompareVisible = true;
+        emit m_manager->m_pSignals->ShowCompare();
+        QVERIFY(compare->GetPlotIndexByKey(m_other) != -1);
+        QCOMPARE(compare->geometry(), QRect(380, 0, 900, 800));
+
+        QVERIFY(spectrumWindow);
+        QCOMPARE(spectrumWindow->geometry(), spectrumPlace);
+        QCOMPARE(spectrumWindow->GetPlotIndexByKey(m_other), -1);
+        QCOMPARE(spectrumWindow->GetPlotIndexByKey(m_curve), -1);
+        QVERIFY(spectrumWindow->GetPlotIndexByKey(spectrum) != -1);
     }
 
     // The photogate wizard opens whatever is selected, even with no graph.

@@ -181,6 +181,24 @@ class TestFileCommands : public QObject
         return QDir(folder).entryList(QDir::Files | QDir::Hidden);
     }
 
+    // The logger starts a run of one series, as the hub tells the windows: returns its key.
+    int runStarts(const QString &name)
+    {
+        const int key = addRun(name)->getFirstDataBranchKey();
+        hub()->SignalUserStartedRun();
+        hub()->SignalLoggerStartedRun();
+        return key;
+    }
+    // The graph windows that plot the series.
+    QList<CGraphWindow *> graphsShowing(int key) const
+    {
+        QList<CGraphWindow *> graphs;
+        for (CGraphWindow *graph : windowsOf<CGraphWindow>(manager()))
+            if (graph->GetPlotIndexByKey(key) != -1)
+                graphs << graph;
+        return graphs;
+    }
+
     QStringList promptTitles() const
     {
         QStringList titles;
@@ -654,6 +672,171 @@ private slots:
         QCOMPARE(manager().m_currentFilePath, QString());
         QCOMPARE(saver()->m_CurrentFilePath, QString());
         QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin"));
+    }
+
+    // A workspace read only in part shows what was read and leaves the Lab as New does: one
+    // graph, beside the setup and history column, which the next run is shown in; saved and
+    // opened again, the same. So does a whole file that has no graph, and the unsaved work that
+    // the user dropped for it does not come back.
+    void partlyReadWorkspaceKeepsARunGraph_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<bool>("graphSaved");
+        QTest::addColumn<bool>("unsavedBefore");
+        QTest::addColumn<QStringList>("texts");
+        // Whether the graph is New's rather than the one read.
+        QTest::addColumn<bool>("newGraph");
+        QTest::newRow("first 1000 bytes") << 1000 << true << false << QStringList { kReadFailed } << true;
+        QTest::newRow("over unsaved work, No")
+            << 1000 << true << true << QStringList { kSaveQuestion, kReadFailed } << true;
+        QTest::newRow("cut in its last block") << -7 << true << false << QStringList { kReadFailed } << false;
+        QTest::newRow("whole, saved with the graph closed") << 0 << false << false << QStringList() << true;
+    }
+    void partlyReadWorkspaceKeepsARunGraph()
+    {
+        QFETCH(int, cut);
+        QFETCH(bool, graphSaved);
+        QFETCH(bool, unsavedBefore);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, newGraph);
+        addRun(QStringLiteral("Run 1"), 60);
+        addRun(QStringLiteral("Run 2"), 60);
+        if (!graphSaved)
+            manager().m_pCurrentGraph->close();
+        const QString whole = saveTo(QStringLiteral("two runs.swk"));
+        QVERIFY(!whole.isEmpty());
+        QByteArray bytes = readAll(whole);
+        QVERIFY(bytes.size() > 1000);
+        bytes = cut > 0 ? bytes.left(cut) : bytes.left(bytes.size() + cut);
+        const QString path = pathOf(QStringLiteral("truncated.swk"));
+        QVERIFY(writeAll(path, bytes));
+        manager().OnNew();
+        if (unsavedBefore) {
+            addRun(QStringLiteral("Mine"));
+            manager().setHasDataToSave(true);
+        }
+        m_prompt.reset();
+        if (unsavedBefore)
+            m_prompt.m_answers = { QMessageBox::No };
+
+        manager().openFile(path);
+        QCOMPARE(m_prompt.texts(), texts);
+        QVERIFY(!runNames().contains(QStringLiteral("Mine")));
+        QList<CGraphWindow *> graphs = windowsOf<CGraphWindow>(manager());
+        QCOMPARE(graphs.size(), 1);
+        QCOMPARE(manager().m_pCurrentGraph.data(), graphs.first());
+        QVERIFY(graphs.first()->isVisible());
+        if (newGraph)
+            QCOMPARE(graphs.first()->x(), int(CWindowsManager::ColumnWidth));
+        QVERIFY(manager().m_pHistoryWindow->isVisible());
+
+        const int first = runStarts(QStringLiteral("Run 3"));
+        QCOMPARE(graphsShowing(first), graphs);
+
+        // Saved and opened again: the graph comes back and takes the next run too.
+        const QString again = saveTo(QStringLiteral("again.swk"));
+        QVERIFY(!again.isEmpty());
+        m_prompt.reset();
+        manager().openFile(again);
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        graphs = windowsOf<CGraphWindow>(manager());
+        QCOMPARE(graphs.size(), 1);
+        const int second = runStarts(QStringLiteral("Run 4"));
+        QCOMPARE(graphsShowing(second), graphs);
+    }
+
+    // A spectrum window saved and opened again is still a spectrum: locked, it keeps its plots
+    // when a run starts, which goes to the other graph, or to a graph of its own when the
+    // spectrum was saved alone.
+    void reopenedSpectrumKeepsItsPlots_data()
+    {
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("beside the graph") << false;
+        QTest::newRow("saved alone") << true;
+    }
+    void reopenedSpectrumKeepsItsPlots()
+    {
+        QFETCH(bool, alone);
+        CDataFolder *run = addRun(QStringLiteral("Run 1"), 16);
+        const int frequencies = data()->CreateDataBranch(CDataManager::AnalysisSensor, 0.1, 0, 0, run->m_Key);
+        const int spectrum = data()->CreateDataBranch(CDataManager::SpectrumSensor, 0.1, 0, 0, run->m_Key);
+        for (int i = 0; i < 8; ++i) {
+            data()->GetDataBranch(frequencies)->AddSample(i, 1.25 * i);
+            data()->GetDataBranch(spectrum)->AddSample(i, i % 3);
+        }
+        data()->GetDataBranch(spectrum)->m_LinkedKeys.Add(frequencies);
+        CGraphWindow *main = manager().m_pCurrentGraph;
+        emit hub()->newFourierFunctionData(spectrum, frequencies);
+        QCOMPARE(windowsOf<CGraphWindow>(manager()).size(), 2);
+        if (alone)
+            main->close();
+        const QString path = saveTo(QStringLiteral("spectrum.swk"));
+        QVERIFY(!path.isEmpty());
+        manager().OnNew();
+        m_prompt.reset();
+
+        manager().openFile(path);
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        const QList<CGraphWindow *> graphs = windowsOf<CGraphWindow>(manager());
+        QCOMPARE(graphs.size(), alone ? 1 : 2);
+        CGraphWindow *reopened = graphs.last();
+        QVERIFY(reopened->GetPlotIndexByKey(spectrum) != -1);
+        QCOMPARE(reopened->GetXAxisKey(), frequencies);
+        QVERIFY(reopened->m_bLocked);
+        QVERIFY(!graphs.first()->m_bLocked || alone);
+
+        const int recorded = runStarts(QStringLiteral("Run 2"));
+        const QList<CGraphWindow *> shown = graphsShowing(recorded);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first() != reopened);
+        QVERIFY(!shown.first()->m_bLocked);
+        QCOMPARE(manager().m_pCurrentGraph.data(), shown.first());
+        QCOMPARE(windowsOf<CGraphWindow>(manager()).size(), 2);
+        QVERIFY(reopened->GetPlotIndexByKey(spectrum) != -1);
+        QCOMPARE(reopened->GetXAxisKey(), frequencies);
+    }
+
+    // A workspace cut inside its video window's block: a video whose name was read whole is
+    // shown, one whose name was cut is not looked for (no box about a file it never named).
+    void workspaceCutInItsVideoBlock_data()
+    {
+        QTest::addColumn<int>("intoTheName");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("cut inside the video's name") << 6 << false;
+        QTest::newRow("cut after the video's name") << 14 << true;
+    }
+    void workspaceCutInItsVideoBlock()
+    {
+        QFETCH(int, intoTheName);
+        QFETCH(bool, shown);
+        const QByteArray bytes = saveLabWithVideo(m_small, 4);
+        const QString copy = pathOf(QStringLiteral("lab.avi"));
+        QVERIFY(QFileInfo::exists(copy));
+        // The stored name as the stream writes it: UTF-16, high byte first.
+        QByteArray name;
+        for (const QChar c : QStringLiteral("lab.avi"))
+            name += char(c.unicode() >> 8) + QByteArray(1, char(c.unicode() & 0xff));
+        const int at = bytes.lastIndexOf(name);
+        QVERIFY(at > 0);
+        const QString path = pathOf(QStringLiteral("cut.swk"));
+        QVERIFY(writeAll(path, bytes.left(at + intoTheName)));
+        manager().OnNew();
+        m_prompt.reset();
+
+        manager().openFile(path);
+        QCOMPARE(m_prompt.texts(), QStringList { kReadFailed });
+        if (shown) {
+            CVideoAnlysisWindow *video = videoWindow();
+            QVERIFY(video);
+            QCOMPARE(video->m_videoPath, copy);
+        } else {
+            const QList<CVideoAnlysisWindow *> videos = windowsOf<CVideoAnlysisWindow>(manager());
+            QCOMPARE(videos.size(), 1);
+            QTest::qWait(CVideoAnlysisWindow::waits.deferredOpen + 1000);
+            QCOMPARE(videos.first()->m_videoPath, QString());
+        }
+        QCOMPARE(m_prompt.texts(), QStringList { kReadFailed });
+        QCOMPARE(windowsOf<CGraphWindow>(manager()).size(), 1);
     }
 
     // A file that has nothing to read, or does not begin as a workspace, is refused before

@@ -171,6 +171,22 @@ private slots:
             << "a.swk." << lesson << QMessageBox::Yes << QStringList { "a.swk" } << "a.swk" << 1;
         QTest::newRow("blanks and dots, nothing there")
             << "new. ." << lesson << QMessageBox::No << QStringList() << "new.swk" << 1;
+        // The file beside in other capitals of the extension is the one meant.
+        const QStringList capitals { "a.SWK" };
+        QTest::newRow("without the extension, it there in capitals, Yes")
+            << "a" << capitals << QMessageBox::Yes << QStringList { "a.SWK" } << "a.SWK" << 1;
+        QTest::newRow("without the extension, it there in capitals, No")
+            << "a" << capitals << QMessageBox::No << QStringList { "a.SWK" } << "" << 2;
+        QTest::newRow("with it, there in capitals, Yes")
+            << "a.swk" << capitals << QMessageBox::Yes << QStringList { "a.SWK" } << "a.SWK" << 1;
+        QTest::newRow("in capitals, there in both spellings")
+            << "a.SWK" << QStringList { "a.SWK", "a.swk" } << QMessageBox::Yes << QStringList { "a.SWK" }
+            << "a.SWK" << 1;
+        // Other capitals in the name itself make another name.
+        QTest::newRow("the name in other capitals")
+            << "A" << capitals << QMessageBox::No << QStringList() << "A.swk" << 1;
+        QTest::newRow("a folder in capitals")
+            << "f" << QStringList { "f.SWK/" } << QMessageBox::No << QStringList() << "f.swk" << 1;
     }
     void realDialogAsksAboutTheFileWritten()
     {

@@ -74,6 +74,33 @@ class TestSaveNames : public QObject
         research.exportToPDF();
     }
 
+    // Runs the save or export command by its name.
+    void run(const QString &command)
+    {
+        const QMap<QString, std::function<void()>> commands {
+            { "Save As", [this] { manager().OnSaveAs(); } },
+            { "Export to Mobile", [this] { manager().OnExportToMobile(); } },
+            { "CSV export", [this] { manager().m_pCurrentGraph->OnExportGraph(); } },
+            { "research PDF", [this] { exportResearch(); } },
+        };
+        commands.value(command)();
+    }
+    static QList<QPair<QString, QString>> commandsAndExtensions()
+    {
+        return { { "Save As", "swk" }, { "Export to Mobile", "qvd" }, { "CSV export", "CSV" },
+            { "research PDF", "pdf" } };
+    }
+    // The older file after the answer to the replace question: kept byte for byte (and nothing
+    // opened) after No, replaced after Yes.
+    bool answerHonoured(const QString &path, QMessageBox::StandardButton answer) const
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray now = file.readAll();
+        return answer == QMessageBox::No ? now == kKept && m_opened.m_urls.isEmpty() : now != kKept;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -109,8 +136,7 @@ private slots:
         // %1 stands for the extension.
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QMessageBox::StandardButton>("answer");
-        const QList<QPair<QString, QString>> commands { { "Save As", "swk" }, { "Export to Mobile", "qvd" },
-            { "CSV export", "CSV" }, { "research PDF", "pdf" } };
+        const QList<QPair<QString, QString>> commands = commandsAndExtensions();
         const QList<QPair<QString, QMessageBox::StandardButton>> typings { { "a", QMessageBox::No },
             { "a", QMessageBox::Yes }, { "a ", QMessageBox::No }, { "a.%1 ", QMessageBox::Yes },
             { "a.%1.", QMessageBox::Yes } };
@@ -137,27 +163,55 @@ private slots:
 
         // Every box is a real one, answered by the user: one question and nothing else comes up.
         SaveDialogUser user(m_home->path(), typed.arg(extension), answer);
-        const QMap<QString, std::function<void()>> commands {
-            { "Save As", [this] { manager().OnSaveAs(); } },
-            { "Export to Mobile", [this] { manager().OnExportToMobile(); } },
-            { "CSV export", [this] { manager().m_pCurrentGraph->OnExportGraph(); } },
-            { "research PDF", [this] { exportResearch(); } },
-        };
-        commands.value(command)();
+        run(command);
 
         QCOMPARE(user.m_questions,
             QStringList { "a." + extension + " already exists.\nDo you want to replace it?" });
-        QFile file(existing);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray now = file.readAll();
-        if (answer == QMessageBox::No) {
-            QCOMPARE(now, kKept);
-            QVERIFY(m_opened.m_urls.isEmpty());
-        } else {
-            QVERIFY(now != kKept);
-        }
+        QVERIFY(answerHonoured(existing, answer));
         QCOMPARE(
             QDir(m_home->path()).entryList(QDir::Files | QDir::Hidden), QStringList { "a." + extension });
+    }
+
+    // The file beside that has the extension in other capitals ("run.csv" where the box adds
+    // ".CSV") is the file the user means: it is asked about and replaced only after a Yes, and
+    // no second file of the same name in other capitals is written beside it.
+    void extensionInOtherCapitals_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        for (const auto &command : commandsAndExtensions()) {
+            const QString other = command.second == command.second.toLower() ? command.second.toUpper()
+                                                                             : command.second.toLower();
+            for (const QString &typed : { QStringLiteral("a"), QStringLiteral("a.") + command.second }) {
+                for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes })
+                    QTest::addRow("%s, a.%s there, \"%s\", %s", qPrintable(command.first), qPrintable(other),
+                        qPrintable(typed), answer == QMessageBox::Yes ? "Yes" : "No")
+                        << command.first << QStringLiteral("a.") + other << typed << answer;
+            }
+        }
+    }
+    void extensionInOtherCapitals()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, existing);
+        QFETCH(QString, typed);
+        QFETCH(QMessageBox::StandardButton, answer);
+        const QString path = m_home->filePath(existing);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(kKept), kKept.size());
+        }
+        addRun();
+
+        SaveDialogUser user(m_home->path(), typed, answer);
+        run(command);
+
+        QCOMPARE(user.m_questions, QStringList { existing + " already exists.\nDo you want to replace it?" });
+        QVERIFY(answerHonoured(path, answer));
+        QCOMPARE(QDir(m_home->path()).entryList(QDir::Files | QDir::Hidden), QStringList { existing });
     }
 };
 
