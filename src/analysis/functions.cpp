@@ -221,34 +221,34 @@ CDataBranch *CFunctions::QuickFunctions(short kind, int g1Key, bool g1IsTime, in
     const long e = end;
     CDataBranch *result = nullptr;
     switch (kind) {
-    case KindAbsolute: result = FunctionAbsoluteValue(g1, a, b, s, e, name); break;
+    case KindAbsolute: result = FunctionAbsoluteValue(g1, a, b, s, e, name, unit); break;
     case KindAdd: result = FunctionAdd2Functions(g1, g1IsTime, g2, g2IsTime, a, b, s, e, name, unit); break;
-    case KindArcCos: result = FunctionArcCos(g1, a, b, s, e, name); break;
-    case KindArcSin: result = FunctionArcSin(g1, a, b, s, e, name); break;
-    case KindCos: result = FunctionCos(g1, g1IsTime, a, b, c, s, e, name); break;
+    case KindArcCos: result = FunctionArcCos(g1, a, b, s, e, name, unit); break;
+    case KindArcSin: result = FunctionArcSin(g1, a, b, s, e, name, unit); break;
+    case KindCos: result = FunctionCos(g1, g1IsTime, a, b, c, s, e, name, unit); break;
     case KindDivide: result = FunctionDiv2Functions(g1, g1IsTime, g2, g2IsTime, a, b, s, e, name, unit); break;
-    case KindExp: result = FunctionExp(g1, g1IsTime, a, b, c, s, e, name); break;
-    case KindLinear: result = FunctionLinear(g1, g1IsTime, a, b, s, e, name); break;
-    case KindLn: result = FunctionLn(g1, g1IsTime, a, b, s, e, name); break;
-    case KindLog10: result = FunctionLog10(g1, g1IsTime, a, b, s, e, name); break;
+    case KindExp: result = FunctionExp(g1, g1IsTime, a, b, c, s, e, name, unit); break;
+    case KindLinear: result = FunctionLinear(g1, g1IsTime, a, b, s, e, name, unit); break;
+    case KindLn: result = FunctionLn(g1, g1IsTime, a, b, s, e, name, unit); break;
+    case KindLog10: result = FunctionLog10(g1, g1IsTime, a, b, s, e, name, unit); break;
     case KindMultiply: result = FunctionMul2Functions(g1, g1IsTime, g2, g2IsTime, a, b, s, e, name, unit); break;
-    case KindQuadratic: result = FunctionQuadratic(g1, g1IsTime, a, b, c, s, e, name); break;
-    case KindReciprocal: result = Function1DevideByX(g1, g1IsTime, a, b, c, s, e, name); break;
-    case KindSin: result = FunctionSin(g1, g1IsTime, a, b, c, s, e, name); break;
-    case KindSquare: result = FunctionSquareX(g1, g1IsTime, a, b, s, e, name); break;
-    case KindSquareRoot: result = FunctionSquareRoot(g1, g1IsTime, a, b, c, s, e, name); break;
+    case KindQuadratic: result = FunctionQuadratic(g1, g1IsTime, a, b, c, s, e, name, unit); break;
+    case KindReciprocal: result = Function1DevideByX(g1, g1IsTime, a, b, c, s, e, name, unit); break;
+    case KindSin: result = FunctionSin(g1, g1IsTime, a, b, c, s, e, name, unit); break;
+    case KindSquare: result = FunctionSquareX(g1, g1IsTime, a, b, s, e, name, unit); break;
+    case KindSquareRoot: result = FunctionSquareRoot(g1, g1IsTime, a, b, c, s, e, name, unit); break;
     case KindSubtract: result = FunctionSub2Functions(g1, g1IsTime, g2, g2IsTime, a, b, s, e, name, unit); break;
-    case KindTan: result = FunctionTan(g1, g1IsTime, a, b, c, s, e, name); break;
-    case KindDeltaY: result = FunctionDeltaY(g1, s, e, name); break;
-    case KindDerivative: result = FunctionDerivative(g1, g1IsTime, s, e, name, xAxis); break;
+    case KindTan: result = FunctionTan(g1, g1IsTime, a, b, c, s, e, name, unit); break;
+    case KindDeltaY: result = FunctionDeltaY(g1, s, e, name, unit); break;
+    case KindDerivative: result = FunctionDerivative(g1, g1IsTime, s, e, name, xAxis, unit); break;
     case KindIntegral:
         if (xAxis) {
-            result = FunctionIntegral(g1, false, xAxis, &pairedStamps, &pairedX, &pairedY, s, e, a, b);
+            result = FunctionIntegral(g1, false, xAxis, &pairedStamps, &pairedX, &pairedY, s, e, a, b, unit);
             // Each sample number then carries the integral up to its X value.
             if (result)
                 SortXY(result->m_X, result->m_Y);
         } else {
-            result = FunctionIntegral(g1, g1IsTime, s, e, a, b);
+            result = FunctionIntegral(g1, g1IsTime, s, e, a, b, unit);
         }
         break;
     case KindLinearRegression:
@@ -277,10 +277,10 @@ CDataBranch *CFunctions::QuickFunctions(short kind, int g1Key, bool g1IsTime, in
         result = xAxis ? FunctionExponentialRegression(g1, xAxis, &pairedStamps, &xAxis->m_Y, &g1->m_Y, s, e)
                        : FunctionExponentialRegression(g1, s, e);
         break;
-    case KindLowerEnvelope: result = FunctionEnvelope(g1, a, s, e, false, name); break;
-    case KindUpperEnvelope: result = FunctionEnvelope(g1, a, s, e, true, name); break;
+    case KindLowerEnvelope: result = FunctionEnvelope(g1, a, s, e, false, name, unit); break;
+    case KindUpperEnvelope: result = FunctionEnvelope(g1, a, s, e, true, name, unit); break;
     case KindFrequency: result = FunctionFrequency(g1, a, s, e, name, unit); break;
-    case KindKineticEnergy: result = FunctionKineticEnergy(g1, a, s, e, name); break;
+    case KindKineticEnergy: result = FunctionKineticEnergy(g1, a, s, e, name, unit); break;
     // The evaluation stores its results in the series itself and creates nothing.
     case KindBloodPressure: FunctionBloodPressure(g1); break;
     case KindDewPoint: result = FunctionDewPoint(g1, g2, s, e, name, unit); break;
@@ -293,6 +293,11 @@ CDataBranch *CFunctions::QuickFunctions(short kind, int g1Key, bool g1IsTime, in
 }
 
 // ---- Frame -------------------------------------------------------------------------------
+
+QString CFunctions::resultUnit(const QString &given, const QString &own)
+{
+    return given.isEmpty() ? own : given;
+}
 
 CDataBranch *CFunctions::AddFunctionBranch(int sourceKey, CSafeArray<double> *x, CSafeArray<double> *y, QString name,
                                            QString description, double interval, QString unit, short unitPrefix,

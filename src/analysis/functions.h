@@ -94,6 +94,8 @@ public:
 
     // Runs function `kind` on G1 (and G2 for the two-series kinds) over start..end (end -1: to
     // the last sample). xAxisKey names the X-axis series of an XY graph, -1 for a time graph.
+    // A derived series carries the unit given, an empty unit keeping the function's own (G1's
+    // for most); a fit always carries its source's.
     // Returns the new series, carrying the kind, or null when nothing was created.
     CDataBranch *QuickFunctions(short kind, int g1Key, bool g1IsTime, int start, int end, int g2Key, bool g2IsTime,
                                 int xAxisKey, double a, double b, double c, QString name, QString unit, int order);
@@ -104,6 +106,9 @@ public:
     CDataBranch *AddFunctionBranch(int sourceKey, CSafeArray<double> *x, CSafeArray<double> *y, QString name,
                                    QString description, double interval, QString unit, short unitPrefix,
                                    int sensorCode);
+    // The unit a result carries: the one the caller gives (the Functions dialog shows it), else
+    // the function's own.
+    static QString resultUnit(const QString &given, const QString &own);
 
     // Normalises a sample range of an array of count samples in place: end -1 is the whole
     // array, a reversed range is swapped, ends outside it are clamped; count 0 gives 0..-1.
@@ -127,31 +132,39 @@ public:
     void NormalizeArrays(CSafeArray<double> &y1, CSafeArray<double> &x1, CSafeArray<double> &y2,
                          CSafeArray<double> &x2);
 
-    // Per-sample transforms: the result keeps G1's X values, interval and unit.
-    CDataBranch *FunctionAbsoluteValue(CDataBranch *g1, double a, double b, long start, long end, QString name);
-    CDataBranch *FunctionArcCos(CDataBranch *g1, double a, double b, long start, long end, QString name);
-    CDataBranch *FunctionArcSin(CDataBranch *g1, double a, double b, long start, long end, QString name);
+    // Per-sample transforms: the result keeps G1's X values and interval, and carries the unit
+    // given (G1's when none is given).
+    CDataBranch *FunctionAbsoluteValue(CDataBranch *g1, double a, double b, long start, long end, QString name,
+                                       QString unit = QString());
+    CDataBranch *FunctionArcCos(CDataBranch *g1, double a, double b, long start, long end, QString name,
+                                QString unit = QString());
+    CDataBranch *FunctionArcSin(CDataBranch *g1, double a, double b, long start, long end, QString name,
+                                QString unit = QString());
     CDataBranch *FunctionCos(CDataBranch *g1, bool time, double a, double b, double c, long start, long end,
-                             QString name);
+                             QString name, QString unit = QString());
     CDataBranch *FunctionExp(CDataBranch *g1, bool time, double a, double b, double c, long start, long end,
-                             QString name);
-    CDataBranch *FunctionLinear(CDataBranch *g1, bool time, double a, double b, long start, long end, QString name);
-    CDataBranch *FunctionLn(CDataBranch *g1, bool time, double a, double b, long start, long end, QString name);
-    CDataBranch *FunctionLog10(CDataBranch *g1, bool time, double a, double b, long start, long end, QString name);
+                             QString name, QString unit = QString());
+    CDataBranch *FunctionLinear(CDataBranch *g1, bool time, double a, double b, long start, long end, QString name,
+                                QString unit = QString());
+    CDataBranch *FunctionLn(CDataBranch *g1, bool time, double a, double b, long start, long end, QString name,
+                            QString unit = QString());
+    CDataBranch *FunctionLog10(CDataBranch *g1, bool time, double a, double b, long start, long end, QString name,
+                               QString unit = QString());
     CDataBranch *FunctionQuadratic(CDataBranch *g1, bool time, double a, double b, double c, long start, long end,
-                                   QString name);
+                                   QString name, QString unit = QString());
     CDataBranch *Function1DevideByX(CDataBranch *g1, bool time, double a, double b, double c, long start, long end,
-                                    QString name);
+                                    QString name, QString unit = QString());
     CDataBranch *FunctionSin(CDataBranch *g1, bool time, double a, double b, double c, long start, long end,
-                             QString name);
-    CDataBranch *FunctionSquareX(CDataBranch *g1, bool time, double a, double b, long start, long end, QString name);
+                             QString name, QString unit = QString());
+    CDataBranch *FunctionSquareX(CDataBranch *g1, bool time, double a, double b, long start, long end, QString name,
+                                 QString unit = QString());
     CDataBranch *FunctionSquareRoot(CDataBranch *g1, bool time, double a, double b, double c, long start, long end,
-                                    QString name);
+                                    QString name, QString unit = QString());
     CDataBranch *FunctionTan(CDataBranch *g1, bool time, double a, double b, double c, long start, long end,
-                             QString name);
+                             QString name, QString unit = QString());
 
-    // Two-series arithmetic, pairing G1 and G2 by equal sample number. The unit argument is
-    // not used: the result takes G1's unit and unit prefix.
+    // Two-series arithmetic, pairing G1 and G2 by equal sample number. The result carries the
+    // unit given (G1's when none is given) and G1's unit prefix.
     CDataBranch *FunctionAdd2Functions(CDataBranch *g1, bool g1IsTime, CDataBranch *g2, bool g2IsTime, double a,
                                        double b, long start, long end, QString name, QString unit);
     CDataBranch *FunctionSub2Functions(CDataBranch *g1, bool g1IsTime, CDataBranch *g2, bool g2IsTime, double a,
@@ -161,20 +174,23 @@ public:
     CDataBranch *FunctionDiv2Functions(CDataBranch *g1, bool g1IsTime, CDataBranch *g2, bool g2IsTime, double a,
                                        double b, long start, long end, QString name, QString unit);
 
+    // Each of these carries the unit given, or without one the unit it names itself.
     // Integral over time (or of the time values) with start value a and factor b per step;
     // each step is the right-hand value times the time between the two samples.
-    CDataBranch *FunctionIntegral(CDataBranch *g1, bool time, long start, long end, double a, double b);
+    CDataBranch *FunctionIntegral(CDataBranch *g1, bool time, long start, long end, double a, double b,
+                                  QString unit = QString());
     // Integral along the X-axis series over the paired arrays (positions start..end, cut to the
     // last pair); the result carries the common sample numbers in the pairing's order.
     CDataBranch *FunctionIntegral(CDataBranch *g1, bool time, CDataBranch *x, CSafeArray<double> *sampleNumbers,
                                   CSafeArray<double> *xValues, CSafeArray<double> *g1Values, long start, long end,
-                                  double a, double b);
+                                  double a, double b, QString unit = QString());
     // Backward difference against time, or against the X-axis series' values (x not null);
     // steps of zero width are left out. On an XY graph or for manual sampling the highest
     // local maximum of the result is marked as its peak.
-    CDataBranch *FunctionDerivative(CDataBranch *g1, bool time, long start, long end, QString name, CDataBranch *x);
-    // Each value minus the range's first value.
-    CDataBranch *FunctionDeltaY(CDataBranch *g1, long start, long end, QString name);
+    CDataBranch *FunctionDerivative(CDataBranch *g1, bool time, long start, long end, QString name, CDataBranch *x,
+                                    QString unit = QString());
+    // Each value minus the range's first value (G1's unit when none is given).
+    CDataBranch *FunctionDeltaY(CDataBranch *g1, long start, long end, QString name, QString unit = QString());
 
     // Regressions: each adds a fit series (code 20481) whose description holds the equation and
     // R², or shows why not and returns null. The time forms fit against X * interval; the
@@ -232,14 +248,17 @@ public:
 
     // Physical quantities. Frequency: one point per peak after the first, in Hz; minDistance is
     // the least number of samples between two peaks. Envelope: straight lines between the
-    // extremes, sample by sample, from the first extreme to the last.
+    // extremes, sample by sample, from the first extreme to the last. Kinetic energy and the
+    // envelope carry the unit given, the source's when none is given.
     CDataBranch *FunctionFrequency(CDataBranch *source, double minDistance, long start, long end, QString name,
                                    QString unit);
-    CDataBranch *FunctionKineticEnergy(CDataBranch *velocity, double mass, long start, long end, QString name);
+    CDataBranch *FunctionKineticEnergy(CDataBranch *velocity, double mass, long start, long end, QString name,
+                                       QString unit = QString());
     CDataBranch *FunctionEnvelope(CDataBranch *source, double minDistance, long start, long end, bool upper,
-                                  QString name);
+                                  QString name, QString unit = QString());
     // Weather formulas per sample, limited to the samples both series hold; the unit "°F" reads
-    // and writes Fahrenheit. An empty range still creates the series.
+    // and writes Fahrenheit. The result carries the unit given, the temperature's when none is
+    // given. An empty range still creates the series.
     CDataBranch *FunctionDewPoint(CDataBranch *temperature, CDataBranch *humidity, long start, long end, QString name,
                                   QString unit);
     CDataBranch *FunctionHeatIndex(CDataBranch *temperature, CDataBranch *humidity, long start, long end,
@@ -251,7 +270,8 @@ public:
 
     // Amplitude spectrum of a stretch of G1 (start < 0: from the middle; below 1 s interval
     // always 0.1 s of data). Returns the magnitudes and stores the frequencies; null after
-    // "Too few samples." for an empty series.
+    // "Too few samples." for an empty series. The magnitudes carry the unit given, G1's when
+    // none is given.
     CDataBranch *FunctionFourier(CDataBranch *g1, long start, long end, QString name, QString unit,
                                  CDataBranch **frequencySeries);
 
@@ -280,11 +300,13 @@ private:
     // Computes one result from a source value; false when the value is outside the domain.
     using SampleFormula = bool (*)(double x, const double *coefficients, double &result);
     CDataBranch *runTransform(CDataBranch *g1, bool time, long start, long end, const QString &name,
-                              const TransformRule &rule, SampleFormula formula, double a, double b, double c);
+                              const QString &unit, const TransformRule &rule, SampleFormula formula, double a,
+                              double b, double c);
 
     enum class Arithmetic { Add, Subtract, Multiply, Divide };
     CDataBranch *runArithmetic(Arithmetic op, CDataBranch *g1, bool g1IsTime, CDataBranch *g2, bool g2IsTime,
-                               double a, double b, long start, long end, const QString &name);
+                               double a, double b, long start, long end, const QString &name,
+                               const QString &unit);
 
     // Creates the result series, taking over the values of x and y (which must be as long as
     // each other); null when the source key names no series.

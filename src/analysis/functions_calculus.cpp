@@ -27,7 +27,8 @@ QString sourceUnit(const CDataBranch *g1, bool time)
 
 } // namespace
 
-CDataBranch *CFunctions::FunctionIntegral(CDataBranch *g1, bool time, long start, long end, double a, double b)
+CDataBranch *CFunctions::FunctionIntegral(CDataBranch *g1, bool time, long start, long end, double a, double b,
+                                          QString unit)
 {
     QVector<double> xs, ys;
     if (!readRange(g1, start, end, xs, ys))
@@ -49,14 +50,16 @@ CDataBranch *CFunctions::FunctionIntegral(CDataBranch *g1, bool time, long start
         outY.append(sum);
     }
     const QString name = QStringLiteral("%1(%2)").arg(tr("Integral"), sourceName(g1, time));
-    const QString unit = sourceUnit(g1, time) + QLatin1Char('*') + secondsText();
+    const QString own = sourceUnit(g1, time) + QLatin1Char('*') + secondsText();
     const short prefix = time ? short(0) : g1->m_UnitPrefix;
-    return addResultBranch(g1->m_Key, outX, outY, name, name, interval, unit, prefix, DerivedSeries);
+    return addResultBranch(g1->m_Key, outX, outY, name, name, interval, resultUnit(unit, own), prefix,
+                           DerivedSeries);
 }
 
 CDataBranch *CFunctions::FunctionIntegral(CDataBranch *g1, bool time, CDataBranch *x,
                                           CSafeArray<double> *sampleNumbers, CSafeArray<double> *xValues,
-                                          CSafeArray<double> *g1Values, long start, long end, double a, double b)
+                                          CSafeArray<double> *g1Values, long start, long end, double a, double b,
+                                          QString unit)
 {
     Q_UNUSED(time)
     if (!g1 || !x || !sampleNumbers || !xValues || !g1Values)
@@ -86,12 +89,13 @@ CDataBranch *CFunctions::FunctionIntegral(CDataBranch *g1, bool time, CDataBranc
         outY.append(sum);
     }
     const QString name = QStringLiteral("%1(%2)").arg(tr("Integral"), g1->m_Name);
-    const QString unit = g1->m_Unit + QLatin1Char('*') + x->m_Unit;
-    return addResultBranch(g1->m_Key, outX, outY, name, name, g1->m_Interval, unit, g1->m_UnitPrefix, DerivedSeries);
+    const QString own = g1->m_Unit + QLatin1Char('*') + x->m_Unit;
+    return addResultBranch(g1->m_Key, outX, outY, name, name, g1->m_Interval, resultUnit(unit, own),
+                           g1->m_UnitPrefix, DerivedSeries);
 }
 
 CDataBranch *CFunctions::FunctionDerivative(CDataBranch *g1, bool time, long start, long end, QString name,
-                                            CDataBranch *x)
+                                            CDataBranch *x, QString unit)
 {
     if (!g1)
         return nullptr;
@@ -112,10 +116,11 @@ CDataBranch *CFunctions::FunctionDerivative(CDataBranch *g1, bool time, long sta
         ordinate = copyRangeOf(g1->m_Y, int(start), count);
     }
 
-    // A name given (the Functions dialog's) replaces only the name: the rate keeps its unit.
+    // A name given (the Functions dialog's) replaces only the name: without a unit given the
+    // rate keeps its own.
     if (name.isEmpty())
         name = QStringLiteral("%1(%2) / %3").arg(tr("d"), sourceName(g1, time), x ? tr("dx") : tr("dt"));
-    const QString unit = QStringLiteral("%1/%2").arg(sourceUnit(g1, time), x ? x->m_Unit : secondsText());
+    unit = resultUnit(unit, QStringLiteral("%1/%2").arg(sourceUnit(g1, time), x ? x->m_Unit : secondsText()));
 
     QList<double> outX, outY;
     outX.reserve(std::max(count, 0));
@@ -162,7 +167,7 @@ CDataBranch *CFunctions::FunctionDerivative(CDataBranch *g1, bool time, long sta
     return result;
 }
 
-CDataBranch *CFunctions::FunctionDeltaY(CDataBranch *g1, long start, long end, QString name)
+CDataBranch *CFunctions::FunctionDeltaY(CDataBranch *g1, long start, long end, QString name, QString unit)
 {
     QVector<double> xs, ys;
     if (!readRange(g1, start, end, xs, ys))
@@ -176,6 +181,6 @@ CDataBranch *CFunctions::FunctionDeltaY(CDataBranch *g1, long start, long end, Q
         outX.append(xs.at(i));
         outY.append(ys.at(i) - reference);
     }
-    return addResultBranch(g1->m_Key, outX, outY, name, name, g1->m_Interval, g1->m_Unit, g1->m_UnitPrefix,
-                           DerivedSeries);
+    return addResultBranch(g1->m_Key, outX, outY, name, name, g1->m_Interval, resultUnit(unit, g1->m_Unit),
+                           g1->m_UnitPrefix, DerivedSeries);
 }

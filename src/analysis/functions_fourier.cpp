@@ -13,7 +13,6 @@
 CDataBranch *CFunctions::FunctionFourier(CDataBranch *g1, long start, long end, QString name, QString unit,
                                          CDataBranch **frequencySeries)
 {
-    Q_UNUSED(unit)
     if (frequencySeries)
         *frequencySeries = nullptr;
     if (!g1)
@@ -99,5 +98,6 @@ CDataBranch *CFunctions::FunctionFourier(CDataBranch *g1, long start, long end, 
         = addResultBranch(g1->m_Key, freqX, freqY, title, title, interval, tr("Hz"), 0, DerivedSeries);
     if (frequencySeries)
         *frequencySeries = frequencies;
-    return addResultBranch(g1->m_Key, magX, magY, name, name, interval, g1->m_Unit, 0, SpectrumSeries);
+    return addResultBranch(g1->m_Key, magX, magY, name, name, interval, resultUnit(unit, g1->m_Unit), 0,
+                           SpectrumSeries);
 }

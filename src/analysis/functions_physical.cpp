@@ -94,7 +94,7 @@ CDataBranch *CFunctions::FunctionFrequency(CDataBranch *source, double minDistan
 }
 
 CDataBranch *CFunctions::FunctionEnvelope(CDataBranch *source, double minDistance, long start, long end, bool upper,
-                                          QString name)
+                                          QString name, QString unit)
 {
     if (!source)
         return nullptr;
@@ -134,11 +134,12 @@ CDataBranch *CFunctions::FunctionEnvelope(CDataBranch *source, double minDistanc
         showFailure(kTooFew);
         return nullptr;
     }
-    return addResultBranch(source->m_Key, outX, outY, name, name, source->m_Interval, source->m_Unit,
-                           source->m_UnitPrefix, DerivedSeries);
+    return addResultBranch(source->m_Key, outX, outY, name, name, source->m_Interval,
+                           resultUnit(unit, source->m_Unit), source->m_UnitPrefix, DerivedSeries);
 }
 
-CDataBranch *CFunctions::FunctionKineticEnergy(CDataBranch *velocity, double mass, long start, long end, QString name)
+CDataBranch *CFunctions::FunctionKineticEnergy(CDataBranch *velocity, double mass, long start, long end, QString name,
+                                               QString unit)
 {
     QVector<double> xs, ys;
     if (!readRange(velocity, start, end, xs, ys))
@@ -149,8 +150,8 @@ CDataBranch *CFunctions::FunctionKineticEnergy(CDataBranch *velocity, double mas
         outX.append(xs.at(i));
         outY.append(mass * 0.5 * v * v);
     }
-    return addResultBranch(velocity->m_Key, outX, outY, name, name, velocity->m_Interval, velocity->m_Unit,
-                           velocity->m_UnitPrefix, DerivedSeries);
+    return addResultBranch(velocity->m_Key, outX, outY, name, name, velocity->m_Interval,
+                           resultUnit(unit, velocity->m_Unit), velocity->m_UnitPrefix, DerivedSeries);
 }
 
 namespace {
@@ -186,7 +187,8 @@ CDataBranch *weatherSeries(CFunctions &functions, WeatherFormula formula, CDataB
     outX.Append(xv);
     outY.Append(yv);
     return functions.AddFunctionBranch(temperature->m_Key, &outX, &outY, name, name, temperature->m_Interval,
-                                       temperature->m_Unit, temperature->m_UnitPrefix, CFunctions::DerivedSeries);
+                                       CFunctions::resultUnit(unit, temperature->m_Unit), temperature->m_UnitPrefix,
+                                       CFunctions::DerivedSeries);
 }
 
 } // namespace

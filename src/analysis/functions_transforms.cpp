@@ -121,7 +121,8 @@ const char *const InvalidValues = QT_TRANSLATE_NOOP("CFunctions", "Invalid value
 } // namespace
 
 CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, long end, const QString &name,
-                                      const TransformRule &rule, SampleFormula formula, double a, double b, double c)
+                                      const QString &unit, const TransformRule &rule, SampleFormula formula,
+                                      double a, double b, double c)
 {
     if (!g1)
         return nullptr;
@@ -176,115 +177,119 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
         return nullptr;
     }
     const short prefix = fromTime ? short(0) : g1->m_UnitPrefix;
-    return addResultBranch(g1->m_Key, outX, outY, name, name, interval, g1->m_Unit, prefix, DerivedSeries);
+    return addResultBranch(g1->m_Key, outX, outY, name, name, interval, resultUnit(unit, g1->m_Unit), prefix,
+                           DerivedSeries);
 }
 
 CDataBranch *CFunctions::FunctionAbsoluteValue(CDataBranch *g1, double a, double b, long start, long end,
-                                               QString name)
+                                               QString name, QString unit)
 {
     static const TransformRule rule{false, InvalidRule::None, nullptr, TooFew};
-    return runTransform(g1, false, start, end, name, rule, absoluteValue, a, b, 0.0);
+    return runTransform(g1, false, start, end, name, unit, rule, absoluteValue, a, b, 0.0);
 }
 
-CDataBranch *CFunctions::FunctionArcCos(CDataBranch *g1, double a, double b, long start, long end, QString name)
+CDataBranch *CFunctions::FunctionArcCos(CDataBranch *g1, double a, double b, long start, long end, QString name,
+                                        QString unit)
 {
     static const TransformRule rule{false, InvalidRule::Stop,
                                     QT_TRANSLATE_NOOP("CFunctions", "ArcCos defined between [-1 , 1]"), nullptr};
-    return runTransform(g1, false, start, end, name, rule, arcCos, a, b, 0.0);
+    return runTransform(g1, false, start, end, name, unit, rule, arcCos, a, b, 0.0);
 }
 
-CDataBranch *CFunctions::FunctionArcSin(CDataBranch *g1, double a, double b, long start, long end, QString name)
+CDataBranch *CFunctions::FunctionArcSin(CDataBranch *g1, double a, double b, long start, long end, QString name,
+                                        QString unit)
 {
     static const TransformRule rule{false, InvalidRule::Stop,
                                     QT_TRANSLATE_NOOP("CFunctions", "ArcSin defined between [-1 , 1]"), nullptr};
-    return runTransform(g1, false, start, end, name, rule, arcSin, a, b, 0.0);
+    return runTransform(g1, false, start, end, name, unit, rule, arcSin, a, b, 0.0);
 }
 
 CDataBranch *CFunctions::FunctionCos(CDataBranch *g1, bool time, double a, double b, double c, long start, long end,
-                                     QString name)
+                                     QString name, QString unit)
 {
     static const TransformRule rule{true, InvalidRule::None, nullptr, TooFew};
-    return runTransform(g1, time, start, end, name, rule, cosine, a, b, c);
+    return runTransform(g1, time, start, end, name, unit, rule, cosine, a, b, c);
 }
 
 CDataBranch *CFunctions::FunctionExp(CDataBranch *g1, bool time, double a, double b, double c, long start, long end,
-                                     QString name)
+                                     QString name, QString unit)
 {
     static const TransformRule rule{true, InvalidRule::None, nullptr, TooFew};
-    return runTransform(g1, time, start, end, name, rule, exponent, a, b, c);
+    return runTransform(g1, time, start, end, name, unit, rule, exponent, a, b, c);
 }
 
 CDataBranch *CFunctions::FunctionLinear(CDataBranch *g1, bool time, double a, double b, long start, long end,
-                                        QString name)
+                                        QString name, QString unit)
 {
     static const TransformRule rule{true, InvalidRule::None, nullptr, TooFew};
-    return runTransform(g1, time, start, end, name, rule, linear, a, b, 0.0);
+    return runTransform(g1, time, start, end, name, unit, rule, linear, a, b, 0.0);
 }
 
 CDataBranch *CFunctions::FunctionLn(CDataBranch *g1, bool time, double a, double b, long start, long end,
-                                    QString name)
+                                    QString name, QString unit)
 {
     static const TransformRule rule{true, InvalidRule::Lenient, InvalidValues, TooFew};
-    return runTransform(g1, time, start, end, name, rule, lnOf, a, b, 0.0);
+    return runTransform(g1, time, start, end, name, unit, rule, lnOf, a, b, 0.0);
 }
 
 CDataBranch *CFunctions::FunctionLog10(CDataBranch *g1, bool time, double a, double b, long start, long end,
-                                       QString name)
+                                       QString name, QString unit)
 {
     // Below two samples the common logarithm says "Invalid values." too.
     static const TransformRule rule{true, InvalidRule::Strict, InvalidValues, InvalidValues};
-    return runTransform(g1, time, start, end, name, rule, log10Of, a, b, 0.0);
+    return runTransform(g1, time, start, end, name, unit, rule, log10Of, a, b, 0.0);
 }
 
 CDataBranch *CFunctions::FunctionQuadratic(CDataBranch *g1, bool time, double a, double b, double c, long start,
-                                           long end, QString name)
+                                           long end, QString name, QString unit)
 {
     static const TransformRule rule{true, InvalidRule::None, nullptr, TooFew};
-    return runTransform(g1, time, start, end, name, rule, quadratic, a, b, c);
+    return runTransform(g1, time, start, end, name, unit, rule, quadratic, a, b, c);
 }
 
 CDataBranch *CFunctions::Function1DevideByX(CDataBranch *g1, bool time, double a, double b, double c, long start,
-                                            long end, QString name)
+                                            long end, QString name, QString unit)
 {
     static const TransformRule rule{true, InvalidRule::Strict, InvalidValues, TooFew};
-    return runTransform(g1, time, start, end, name, rule, reciprocal, a, b, c);
+    return runTransform(g1, time, start, end, name, unit, rule, reciprocal, a, b, c);
 }
 
 CDataBranch *CFunctions::FunctionSin(CDataBranch *g1, bool time, double a, double b, double c, long start, long end,
-                                     QString name)
+                                     QString name, QString unit)
 {
     static const TransformRule rule{true, InvalidRule::None, nullptr, TooFew};
-    return runTransform(g1, time, start, end, name, rule, sine, a, b, c);
+    return runTransform(g1, time, start, end, name, unit, rule, sine, a, b, c);
 }
 
 CDataBranch *CFunctions::FunctionSquareX(CDataBranch *g1, bool time, double a, double b, long start, long end,
-                                         QString name)
+                                         QString name, QString unit)
 {
     static const TransformRule rule{true, InvalidRule::None, nullptr, TooFew};
-    return runTransform(g1, time, start, end, name, rule, square, a, b, 0.0);
+    return runTransform(g1, time, start, end, name, unit, rule, square, a, b, 0.0);
 }
 
 CDataBranch *CFunctions::FunctionSquareRoot(CDataBranch *g1, bool time, double a, double b, double c, long start,
-                                            long end, QString name)
+                                            long end, QString name, QString unit)
 {
     static const TransformRule rule{true, InvalidRule::Strict, QT_TRANSLATE_NOOP("CFunctions", "Out of range."),
                                     TooFew};
-    return runTransform(g1, time, start, end, name, rule, squareRoot, a, b, c);
+    return runTransform(g1, time, start, end, name, unit, rule, squareRoot, a, b, c);
 }
 
 CDataBranch *CFunctions::FunctionTan(CDataBranch *g1, bool time, double a, double b, double c, long start, long end,
-                                     QString name)
+                                     QString name, QString unit)
 {
     // The tangent's text has no full stop.
     static const TransformRule rule{true, InvalidRule::Strict, QT_TRANSLATE_NOOP("CFunctions", "Invalid values"),
                                     TooFew};
-    return runTransform(g1, time, start, end, name, rule, tangent, a, b, c);
+    return runTransform(g1, time, start, end, name, unit, rule, tangent, a, b, c);
 }
 
 // ---- Two series --------------------------------------------------------------------------
 
 CDataBranch *CFunctions::runArithmetic(Arithmetic op, CDataBranch *g1, bool g1IsTime, CDataBranch *g2,
-                                       bool g2IsTime, double a, double b, long start, long end, const QString &name)
+                                       bool g2IsTime, double a, double b, long start, long end, const QString &name,
+                                       const QString &unit)
 {
     if (!g1 || !g2)
         return nullptr;
@@ -358,34 +363,30 @@ CDataBranch *CFunctions::runArithmetic(Arithmetic op, CDataBranch *g1, bool g1Is
         showFailure(TooFew);
         return nullptr;
     }
-    return addResultBranch(g1->m_Key, outX, outY, name, name, g1->m_Interval, g1->m_Unit, g1->m_UnitPrefix,
-                           DerivedSeries);
+    return addResultBranch(g1->m_Key, outX, outY, name, name, g1->m_Interval, resultUnit(unit, g1->m_Unit),
+                           g1->m_UnitPrefix, DerivedSeries);
 }
 
 CDataBranch *CFunctions::FunctionAdd2Functions(CDataBranch *g1, bool g1IsTime, CDataBranch *g2, bool g2IsTime,
                                                double a, double b, long start, long end, QString name, QString unit)
 {
-    Q_UNUSED(unit)
-    return runArithmetic(Arithmetic::Add, g1, g1IsTime, g2, g2IsTime, a, b, start, end, name);
+    return runArithmetic(Arithmetic::Add, g1, g1IsTime, g2, g2IsTime, a, b, start, end, name, unit);
 }
 
 CDataBranch *CFunctions::FunctionSub2Functions(CDataBranch *g1, bool g1IsTime, CDataBranch *g2, bool g2IsTime,
                                                double a, double b, long start, long end, QString name, QString unit)
 {
-    Q_UNUSED(unit)
-    return runArithmetic(Arithmetic::Subtract, g1, g1IsTime, g2, g2IsTime, a, b, start, end, name);
+    return runArithmetic(Arithmetic::Subtract, g1, g1IsTime, g2, g2IsTime, a, b, start, end, name, unit);
 }
 
 CDataBranch *CFunctions::FunctionMul2Functions(CDataBranch *g1, bool g1IsTime, CDataBranch *g2, bool g2IsTime,
                                                double a, double b, long start, long end, QString name, QString unit)
 {
-    Q_UNUSED(unit)
-    return runArithmetic(Arithmetic::Multiply, g1, g1IsTime, g2, g2IsTime, a, b, start, end, name);
+    return runArithmetic(Arithmetic::Multiply, g1, g1IsTime, g2, g2IsTime, a, b, start, end, name, unit);
 }
 
 CDataBranch *CFunctions::FunctionDiv2Functions(CDataBranch *g1, bool g1IsTime, CDataBranch *g2, bool g2IsTime,
                                                double a, double b, long start, long end, QString name, QString unit)
 {
-    Q_UNUSED(unit)
-    return runArithmetic(Arithmetic::Divide, g1, g1IsTime, g2, g2IsTime, a, b, start, end, name);
+    return runArithmetic(Arithmetic::Divide, g1, g1IsTime, g2, g2IsTime, a, b, start, end, name, unit);
 }

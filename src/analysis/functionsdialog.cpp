@@ -144,6 +144,14 @@ CGraphWindow *graphOf(CWindowsManager *manager)
     return manager ? manager->currentGraph() : nullptr;
 }
 
+// The functions keep their own unit when given none; an empty unit field means the result has
+// none, as an on-line function made from the same field has.
+void keepEmptyUnit(CDataBranch *result, const QString &unit)
+{
+    if (unit.isEmpty())
+        result->m_Unit.clear();
+}
+
 } // namespace
 
 FunctionsDialog::FunctionsDialog(QWidget *parent)
@@ -714,6 +722,7 @@ void FunctionsDialog::CalculateBranchFunction(bool g1IsTime, bool g2IsTime, doub
             functions->FunctionFourier(data->GetDataBranch(m_G1Key), start, m_rangeEnd, name, unit, &frequencies);
         if (!spectrum)
             return;
+        keepEmptyUnit(spectrum, unit);
         if (history)
             history->insertChild(m_G1Key, spectrum->m_Key);
         const int frequencyKey = frequencies ? frequencies->m_Key : -1;
@@ -726,6 +735,7 @@ void FunctionsDialog::CalculateBranchFunction(bool g1IsTime, bool g2IsTime, doub
                                                     g2IsTime, xKey, a, b, c, name, unit, 2);
     if (!result)
         return;
+    keepEmptyUnit(result, unit);
     if (history)
         history->insertChild(m_G1Key, result->m_Key);
     if (hub)

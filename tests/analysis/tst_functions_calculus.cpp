@@ -44,9 +44,9 @@ private slots:
         QFETCH(V, expected);
         FunctionsFixture f;
         const int g1 = f.series(y, {}, interval, 5, QStringLiteral("N"), 2);
-        // The caller's name and unit are not used.
+        // The caller's name is not used; without a unit given the integral names its own.
         CDataBranch *result = f.functions.QuickFunctions(CFunctions::KindIntegral, g1, time, 0, -1, -1, false, -1, a,
-                                                         b, 0, QStringLiteral("mine"), QStringLiteral("x"), 2);
+                                                         b, 0, QStringLiteral("mine"), QString(), 2);
         QVERIFY(result);
         QVERIFY(sameValues(FunctionsFixture::ys(result), expected));
         // The time's own integral is named and united as time.

@@ -159,7 +159,7 @@ private slots:
         const int before = f.seriesCount();
         QSignalSpy history(f.hub(), &CSorvantaSignals::UpdateHistory);
         CDataBranch *result = f.functions.QuickFunctions(short(kind), g1, g1IsTime, 0, -1, g2, g2IsTime, -1, A, B, C,
-                                                         QStringLiteral("Result"), QStringLiteral("unused"), 3);
+                                                         QStringLiteral("Result"), QStringLiteral("W"), 3);
         QVERIFY2(f.prompt.texts().isEmpty(), qPrintable(f.prompt.texts().join('|')));
         if (expected.isEmpty()) {
             QVERIFY(!result);
@@ -176,12 +176,92 @@ private slots:
         QCOMPARE(result->m_SensorIndex, int(CFunctions::DerivedSeries));
         QCOMPARE(result->m_SourceSensorIndex, 5);
         QCOMPARE(result->m_Interval, G1Interval);
-        QCOMPARE(result->m_Unit, QStringLiteral("V"));
+        QCOMPARE(result->m_Unit, QStringLiteral("W"));
         QCOMPARE(int(result->m_UnitPrefix), prefix);
         QCOMPARE(result->m_Name, QStringLiteral("Result"));
         QCOMPARE(result->m_Description, QStringLiteral("Result"));
         QCOMPARE(f.seriesCount(), before + 1);
         QCOMPARE(history.count(), 1);
+    }
+
+    // The unit a result carries: the one given (the Functions dialog's, which may name a rate,
+    // a quotient or an angle), else the function's own. A fit keeps its source's.
+    void resultUnit_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("time");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("expected");
+        auto row = [](const char *name, int kind, bool time, const QString &unit, const QString &expected) {
+            QTest::newRow(name) << kind << time << unit << expected;
+        };
+        row("absolute, given", CFunctions::KindAbsolute, false, "kV", "kV");
+        row("absolute, none", CFunctions::KindAbsolute, false, "", "V");
+        row("arcsine, given", CFunctions::KindArcSin, false, "rad", "rad");
+        row("arcsine, none", CFunctions::KindArcSin, false, "", "V");
+        row("arccosine, given", CFunctions::KindArcCos, false, "rad", "rad");
+        row("cosine, given", CFunctions::KindCos, false, "1", "1");
+        row("cosine, none", CFunctions::KindCos, false, "", "V");
+        row("exponent, given", CFunctions::KindExp, false, "1", "1");
+        row("linear of time, given", CFunctions::KindLinear, true, "m", "m");
+        row("linear of time, none", CFunctions::KindLinear, true, "", "V");
+        row("ln, given", CFunctions::KindLn, false, "1", "1");
+        row("log10, given", CFunctions::KindLog10, false, "dB", "dB");
+        row("quadratic, given", CFunctions::KindQuadratic, false, "J", "J");
+        row("reciprocal, given", CFunctions::KindReciprocal, false, "1/V", "1/V");
+        row("reciprocal, none", CFunctions::KindReciprocal, false, "", "V");
+        row("sine, given", CFunctions::KindSin, false, "1", "1");
+        row("square, given", CFunctions::KindSquare, false, "(V)²", "(V)²");
+        row("square of time, given", CFunctions::KindSquare, true, "(s)²", "(s)²");
+        row("square, none", CFunctions::KindSquare, false, "", "V");
+        row("square root, given", CFunctions::KindSquareRoot, false, "V^0.5", "V^0.5");
+        row("tangent, given", CFunctions::KindTan, false, "1", "1");
+        row("add, given", CFunctions::KindAdd, false, "mV", "mV");
+        row("add, none", CFunctions::KindAdd, false, "", "V");
+        row("subtract, given", CFunctions::KindSubtract, false, "mV", "mV");
+        row("multiply, given", CFunctions::KindMultiply, false, "V*A", "V*A");
+        row("multiply, none", CFunctions::KindMultiply, false, "", "V");
+        row("divide, given", CFunctions::KindDivide, false, "V/A", "V/A");
+        row("divide of time, given", CFunctions::KindDivide, true, "s/A", "s/A");
+        row("divide, none", CFunctions::KindDivide, false, "", "V");
+        row("delta Y, given", CFunctions::KindDeltaY, false, "mV", "mV");
+        row("delta Y, none", CFunctions::KindDeltaY, false, "", "V");
+        row("derivative, given", CFunctions::KindDerivative, false, "V/min", "V/min");
+        row("derivative, none", CFunctions::KindDerivative, false, "", "V/s");
+        row("integral, given", CFunctions::KindIntegral, false, "Wb", "Wb");
+        row("integral, none", CFunctions::KindIntegral, false, "", "V*s");
+        row("lower envelope, given", CFunctions::KindLowerEnvelope, false, "mV", "mV");
+        row("upper envelope, none", CFunctions::KindUpperEnvelope, false, "", "V");
+        row("kinetic energy, given", CFunctions::KindKineticEnergy, false, "J", "J");
+        row("kinetic energy, none", CFunctions::KindKineticEnergy, false, "", "V");
+        row("frequency, given", CFunctions::KindFrequency, false, "Hz", "Hz");
+        row("dew point, given", CFunctions::KindDewPoint, false, "°F", "°F");
+        row("dew point, none", CFunctions::KindDewPoint, false, "", "V");
+        row("heat index, given", CFunctions::KindHeatIndex, false, "K", "K");
+        row("linear regression keeps its source's", CFunctions::KindLinearRegression, false, "W", "V");
+    }
+    void resultUnit()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, time);
+        QFETCH(QString, unit);
+        QFETCH(QString, expected);
+        // A wave in 1..3 with its peaks apart, and a second series without zeros.
+        QVector<double> wave, other;
+        for (int i = 0; i < 40; ++i) {
+            wave << 2.0 + std::sin(0.5 * i);
+            other << 50.0 + i;
+        }
+        FunctionsFixture f;
+        const int g1 = f.series(wave, {}, 0.5, 5, QStringLiteral("V"), G1Prefix);
+        const int g2 = f.series(other, {}, 0.5, 7, QStringLiteral("A"), 1);
+        // B = 0.25 keeps the arcsine and arccosine inside their domain.
+        CDataBranch *result =
+            f.functions.QuickFunctions(short(kind), g1, time, 0, -1, g2, false, -1, 1.0, 0.25, 0.0,
+                                       QStringLiteral("Result"), unit, 2);
+        QVERIFY2(f.prompt.texts().isEmpty(), qPrintable(f.prompt.texts().join('|')));
+        QVERIFY(result);
+        QCOMPARE(result->m_Unit, expected);
     }
 
     void ranges_data()

@@ -88,7 +88,7 @@ private slots:
         fx.branch(key)->m_Name = QStringLiteral("Sig");
         CDataBranch *frequencies = nullptr;
         CDataBranch *magnitudes = fx.functions.FunctionFourier(fx.branch(key), start, end, QStringLiteral("Sig"),
-                                                               QStringLiteral("ignored"), &frequencies);
+                                                               QString(), &frequencies);
         QVERIFY(magnitudes && frequencies);
         const QVector<double> f = fx.ys(frequencies);
         QCOMPARE(f.size(), points);
@@ -103,6 +103,7 @@ private slots:
         QCOMPARE(frequencies->m_Unit, QStringLiteral("Hz"));
         QCOMPARE(frequencies->m_SensorIndex, int(CFunctions::DerivedSeries));
         QCOMPARE(magnitudes->m_SensorIndex, int(CFunctions::SpectrumSeries));
+        // Without a unit given, the magnitudes are in G1's.
         QCOMPARE(magnitudes->m_Unit, QStringLiteral("Pa"));
         QCOMPARE(magnitudes->m_Name, QStringLiteral("Sig"));
         for (CDataBranch *s : {frequencies, magnitudes}) {
@@ -112,6 +113,20 @@ private slots:
         }
         QCOMPARE(fx.ys(magnitudes).first(), 0.0);
         QVERIFY(fx.prompt.m_requests.isEmpty());
+    }
+
+    // A unit given (the one the Functions dialog shows, perhaps typed over) labels the
+    // magnitudes; the frequencies stay in Hz.
+    void magnitudesCarryTheUnitGiven()
+    {
+        FunctionsFixture fx;
+        const int key = fx.series(QVector<double>(64, 1.0), {}, 1.0, 5, QStringLiteral("Pa"), 2);
+        CDataBranch *frequencies = nullptr;
+        CDataBranch *magnitudes = fx.functions.FunctionFourier(fx.branch(key), 0, 63, QStringLiteral("Sig"),
+                                                               QStringLiteral("mbar"), &frequencies);
+        QVERIFY(magnitudes && frequencies);
+        QCOMPARE(magnitudes->m_Unit, QStringLiteral("mbar"));
+        QCOMPARE(frequencies->m_Unit, QStringLiteral("Hz"));
     }
 
     // A constant filling the block has no component but the one the leading 0 replaces.

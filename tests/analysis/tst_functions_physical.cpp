@@ -83,7 +83,8 @@ private slots:
             QString why;
             QVERIFY2(sameValues(fx.ys(out), it.value().at(2), &why), qPrintable(it.key() + QLatin1Char(' ') + why));
             QCOMPARE(out->m_SensorIndex, int(CFunctions::DerivedSeries));
-            QCOMPARE(out->m_Unit, QStringLiteral("°C"));
+            // The values are in the unit the formula was asked for, and so is the label.
+            QCOMPARE(out->m_Unit, unit);
             QCOMPARE(out->m_ParentKey, temperature);
             QVERIFY(fx.prompt.m_requests.isEmpty());
         }

@@ -281,8 +281,9 @@ private slots:
         const int g1 = f.series(y1, x1, interval1, 3, QStringLiteral("V"), 2);
         const int g2 = f.series(y2, x2, interval2, 4, QStringLiteral("A"), 3);
         const int before = f.seriesCount();
+        // Without a unit given the result carries G1's.
         CDataBranch *result = f.functions.QuickFunctions(short(kind), g1, time1, 0, -1, g2, time2, -1, a, b, 0,
-                                                         QStringLiteral("R"), QStringLiteral("ignored"), 2);
+                                                         QStringLiteral("R"), QString(), 2);
         QCOMPARE(f.prompt.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         if (!message.isEmpty()) {
             QVERIFY(!result);

@@ -21,6 +21,7 @@
 #include "ui_functionsdialog.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QSignalSpy>
 #include <QStyleOptionComboBox>
 
@@ -627,33 +628,60 @@ private slots:
         QCOMPARE(row.parent(), model->indexOfKey(force));
     }
 
-    // The series made carries the unit the dialog showed, so the graph and its CSV name it: a
-    // rate or a sum over time on a time graph, over the X-axis series' unit on an XY graph, and a
-    // derivative of a derivative as well.
+    // The series made carries the unit the dialog showed, or the one typed over it, so the
+    // graph and its CSV name it: a rate or a sum over time on a time graph, over the X-axis
+    // series' unit on an XY graph, a derivative of a derivative, a quotient, a product, a
+    // reciprocal, a square, an angle, and no unit where the dialog shows none. A saved series
+    // keeps it.
     void resultCarriesTheUnitShown_data()
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("xyGraph");
         QTest::addColumn<bool>("twice");
+        QTest::addColumn<bool>("byVolume");
+        QTest::addColumn<QString>("typed"); // typed over the unit shown; null: left as shown
         QTest::addColumn<QString>("column");
-        QTest::newRow("derivative, time graph") << "Derivative" << false << false << "d(Pressure) / dt(kPa/s)";
-        QTest::newRow("derivative, XY graph") << "Derivative" << true << false << "d(Pressure) / dx(kPa/cm)";
-        QTest::newRow("derivative of the derivative")
-            << "Derivative" << false << true << "d(d(Pressure) / dt) / dt(kPa/s/s)";
-        QTest::newRow("integral, time graph") << "Integral" << false << false << "Integral(Pressure)(kPa*s)";
-        QTest::newRow("integral, XY graph") << "Integral" << true << false << "Integral(Pressure)(kPa*cm)";
+        auto row = [](const char *name, const char *caption, bool xyGraph, bool twice, bool byVolume,
+                      const QString &typed, const QString &column) {
+            QTest::newRow(name) << QString::fromUtf8(caption) << xyGraph << twice << byVolume << typed << column;
+        };
+        row("derivative, time graph", "Derivative", false, false, false, QString(), "d(Pressure) / dt(kPa/s)");
+        row("derivative, XY graph", "Derivative", true, false, false, QString(), "d(Pressure) / dx(kPa/cm)");
+        row("derivative of the derivative", "Derivative", false, true, false, QString(),
+            "d(d(Pressure) / dt) / dt(kPa/s/s)");
+        row("integral, time graph", "Integral", false, false, false, QString(), "Integral(Pressure)(kPa*s)");
+        row("integral, XY graph", "Integral", true, false, false, QString(), "Integral(Pressure)(kPa*cm)");
+        row("divide", "Divide", false, false, true, QString(), "Div(Pressure / Volume)(kPa/L)");
+        row("multiply", "Multiply", false, false, true, QString(), "Mul(Pressure * Volume)(kPa*L)");
+        row("reciprocal", "Reciprocal (1/X)", false, false, false, QString(), "1 / (Pressure + 1)(1/kPa)");
+        row("square", "Square (X²)", false, false, false, QString(), QStringLiteral("(Pressure)²((kPa)²)"));
+        row("arcsine", "Arcsine", false, false, false, QString(), "ArcSin(Pressure)(rad)");
+        row("unit typed over", "Multiply", false, false, true, "J", "Mul(Pressure * Volume)(J)");
+        row("no unit shown", "Cosine", false, false, false, QString(), "Cos(Pressure)");
+        row("unit field emptied", "Absolute", false, false, false, "", "abs(Pressure)");
     }
     void resultCarriesTheUnitShown()
     {
         QFETCH(QString, caption);
         QFETCH(bool, xyGraph);
         QFETCH(bool, twice);
+        QFETCH(bool, byVolume);
+        QFETCH(QString, typed);
         QFETCH(QString, column);
+        // Inside [-1, 1], for the arcsine.
         QVector<double> squares;
         for (int i = 0; i < 20; ++i)
-            squares << 100.0 + i * i;
+            squares << (100.0 + i * i) / 1000.0;
         const int pressure = series(QStringLiteral("Pressure"), QStringLiteral("kPa"), 5, squares);
         plot(pressure);
+        int volume = -1;
+        if (byVolume) {
+            QVector<double> litres;
+            for (int i = 0; i < 20; ++i)
+                litres << 1.0 + 0.1 * i;
+            volume = series(QStringLiteral("Volume"), QStringLiteral("L"), 9, litres);
+            plot(volume);
+        }
         if (xyGraph) {
             QVector<double> distance;
             for (int i = 0; i < 20; ++i)
@@ -666,24 +694,43 @@ private slots:
         graph()->SelectCursorPlot(0, true, nullptr);
         QSignalSpy plotted(m_manager->m_pSignals, &CSorvantaSignals::newFunctionData);
         QString shown;
+        CDataBranch *result = nullptr;
         for (int pass = 0; pass < (twice ? 2 : 1); ++pass) {
             // Each pass works on the plot selected last: the source, then the result.
             open();
             choose(kCaptions.indexOf(caption));
+            if (byVolume)
+                m_dialog->ui->G2_Combo->setCurrentIndex(sourceIndex(Branch, volume));
+            if (!typed.isNull())
+                m_dialog->ui->UnitEdit->setText(typed);
             shown = m_dialog->ui->UnitEdit->text();
             QTest::mouseClick(m_dialog->ui->OkButton, Qt::LeftButton);
+            QVERIFY(m_prompt.m_requests.isEmpty());
             QCOMPARE(plotted.size(), pass + 1);
-            const CDataBranch *result = dm().GetDataBranch(plotted.last().at(0).toInt());
+            result = dm().GetDataBranch(plotted.last().at(0).toInt());
             QVERIFY(result);
             QCOMPARE(result->m_Unit, shown);
         }
-        QVERIFY2(column.endsWith(QLatin1Char('(') + shown + QLatin1Char(')')), qPrintable(shown));
+        // Without a unit the column is headed by the name alone.
+        if (shown.isEmpty())
+            QCOMPARE(column, result->m_Name);
+        else
+            QVERIFY2(column.endsWith(QLatin1Char('(') + shown + QLatin1Char(')')), qPrintable(shown));
 
         QBuffer csv;
         QVERIFY(csv.open(QIODevice::WriteOnly));
         QVERIFY(graphexport::writeCsv(&csv, *graph(), QLocale::c()));
         const QList<QByteArray> header = csv.data().left(csv.data().indexOf('\r')).split(',');
         QVERIFY2(header.contains(column.toUtf8()), csv.data().left(200).constData());
+
+        // The workspace stores the series' unit as it is; nothing works it out again on load.
+        QByteArray record;
+        QDataStream out(&record, QIODevice::WriteOnly);
+        result->SaveToFile(&out);
+        QDataStream in(record);
+        CDataBranch reopened;
+        reopened.LoadFromFile(&in, 0);
+        QCOMPARE(reopened.m_Unit, shown);
     }
 
     void okComputesASpectrum()
