@@ -42,7 +42,7 @@ bool stageVideoCopy(const QString &videoPath, const QString &target, QString *fa
 {
     // A file already at the target may be the video of the workspace saved there before: it
     // stays until the new workspace file is in place.
-    return copyFileChecked(videoPath, stagedVideoCopy(target), failure);
+    return copyFileChecked(videoPath, stagedVideoCopy(target), CopyTarget::Replace, failure);
 }
 
 bool placeVideoCopy(const QString &target, QString *failure)
