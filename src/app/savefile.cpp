@@ -247,21 +247,6 @@ bool copyFileChecked(const QString &source, const QString &destination, CopyTarg
     return fail(why);
 }
 
-bool confirmFileOnDisk(const QString &path, QString *failure)
-{
-    QFile file(path);
-    // Linux syncs a file through any descriptor of it, one opened for reading too.
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (failure)
-            *failure = file.errorString();
-        return false;
-    }
-    const int error = syncToDisk(file.handle());
-    if (error && failure)
-        *failure = qt_error_string(error);
-    return error == 0;
-}
-
 void removeIniScratchFolders(const QString &path)
 {
     const QFileInfo target(path);

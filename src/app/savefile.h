@@ -61,11 +61,6 @@ enum class CopyTarget {
 bool copyFileChecked(
     const QString &source, const QString &destination, CopyTarget target, QString *failure = nullptr);
 
-// Asks the disk to confirm a file already written (and perhaps closed) elsewhere: an fsync(2) and
-// a close(2) of it, both checked, as CSaveFile::commit() does before it renames. False, with the
-// reason in *failure, when the disk did not confirm it; the file itself is left as it is.
-bool confirmFileOnDisk(const QString &path, QString *failure = nullptr);
-
 // Removes what saveIniFile(path) leaves beside the file when the program is ended during a save:
 // its scratch folders, known by their exact name, which hold a full copy of the file. Links with
 // such a name are left alone, and links inside are removed without being followed.

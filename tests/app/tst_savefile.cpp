@@ -76,6 +76,8 @@ private slots:
         QTest::newRow("disk full, sync")
             << ENOSPC << int(FailingSync::Sync) << false << "No space left on device";
         QTest::newRow("quota, close") << EDQUOT << int(FailingSync::Close) << false << "Disk quota exceeded";
+        QTest::newRow("quota, told once to the writer's first close")
+            << EDQUOT << int(FailingSync::FirstWritingClose) << false << "Disk quota exceeded";
         QTest::newRow("INI, stick pulled, sync")
             << EIO << int(FailingSync::Sync) << true << "Input/output error";
         QTest::newRow("INI, disk full, sync")
@@ -139,6 +141,8 @@ private slots:
                     << replace << existing << "sync" << "Input/output error";
                 QTest::addRow("%s, %s, close fails", mode, before)
                     << replace << existing << "close" << "Disk quota exceeded";
+                QTest::addRow("%s, %s, the writer's first close fails", mode, before)
+                    << replace << existing << "first close" << "Disk quota exceeded";
                 QTest::addRow("%s, %s, disk full", mode, before)
                     << replace << existing << "size" << "File too large";
             }
@@ -169,7 +173,9 @@ private slots:
                 full = std::make_unique<FileSizeLimit>(rlim_t(bytes.size() - 1));
             else if (!fault.isEmpty())
                 unconfirmed = std::make_unique<FailingSync>(to.path(), fault == QLatin1String("sync") ? EIO : EDQUOT,
-                    fault == QLatin1String("sync") ? FailingSync::Sync : FailingSync::Close);
+                    fault == QLatin1String("sync")      ? FailingSync::Sync
+                        : fault == QLatin1String("close") ? FailingSync::Close
+                                                          : FailingSync::FirstWritingClose);
             copied = copyFileChecked(
                 source, destination, replace ? CopyTarget::Replace : CopyTarget::NewOnly, &failure);
             if (unconfirmed)
