@@ -1,4 +1,5 @@
 #include "datarecordspeer.h"
+#include "filesizelimit.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
 #include "videoworkspace.h"
@@ -28,6 +29,7 @@
 
 #include <memory>
 
+using quvarin::test::FileSizeLimit;
 using quvarin::test::runPeerScript;
 using quvarin::test::windowsOf;
 using quvarin::test::writeTestVideo;
@@ -254,6 +256,85 @@ private slots:
         const int at = baseBlock(w).size();
         QCOMPARE(failed.mid(at, 6).toHex(), QByteArray("06a5ffffffff"));
         QCOMPARE(w->m_videoPath, gone);
+    }
+
+    // The new copy of the video takes its name before the workspace file does, the copy it
+    // replaces waiting under a hidden name until the workspace file is in place. A step that
+    // fails (the copy cannot take its name, or the workspace file itself cannot be committed)
+    // leaves lab.swk and the copy beside it byte for byte, nothing else in the folder, and the
+    // window and its run on the video the user opened.
+    void failedStepLeavesBothFiles_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the copy cannot take its name") << "copy";
+        QTest::newRow("the workspace file cannot be committed") << "workspace";
+    }
+    void failedStepLeavesBothFiles()
+    {
+        QFETCH(QString, fault);
+        const bool copyFails = fault == QLatin1String("copy");
+        // Videos smaller than the workspace, whose file is one write block: Qt writes it only as
+        // it commits, after the copy took its name.
+        const QString first = m_videoDir.filePath(QStringLiteral("first.avi"));
+        const QString second = m_videoDir.filePath(QStringLiteral("second.avi"));
+        QVERIFY(writeTestVideo(first, 1, 16, 16));
+        QVERIFY(writeTestVideo(second, 2, 16, 16));
+        const QString lab = m_dir->filePath(QStringLiteral("lab.swk"));
+        const QString target = m_dir->filePath(QStringLiteral("lab.avi"));
+        CVideoAnlysisWindow *w = openWindow();
+        CDataFolder *run = m_data->CreateDataFolder();
+        const int series = m_data->CreateDataBranch(-1, 1.0, 0, 0, run->m_Key);
+        run->AddBranchKey(series);
+        for (int i = 0; i < 700; ++i)
+            m_data->GetDataBranch(series)->AddSample(i, i * 0.5);
+        w->m_dataKey = run->m_Key;
+        // Saved before: with the first video, or (a folder holding the copy's name) without one.
+        if (!copyFails) {
+            w->m_videoPath = first;
+            w->m_userVideoPath = first;
+        }
+        QCOMPARE(saveLab(), 0);
+        const QByteArray before = fileBytes(lab);
+        QStringList files { QStringLiteral("lab.swk") };
+        if (copyFails) {
+            QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("lab.avi")));
+            QVERIFY(QFile::copy(first, target + QStringLiteral("/kept.avi")));
+        } else {
+            files.prepend(QStringLiteral("lab.avi"));
+            QCOMPARE(fileBytes(target), fileBytes(first));
+        }
+        w->m_videoPath = second;
+        w->m_userVideoPath = second;
+        run->m_VideoPath = second;
+
+        CWorkspaceSaver *saver = CWorkspaceSaver::getInstance();
+        int result = 0;
+        if (copyFails) {
+            result = saveLab();
+        } else {
+            // The size the new workspace file has: the disk takes one byte less.
+            QBuffer probe;
+            QVERIFY(probe.open(QIODevice::WriteOnly));
+            saver->m_CurrentFilePath = lab;
+            QCOMPARE(saver->writeWorkspace(m_manager.get(), &probe), 0);
+            const qint64 size = probe.size();
+            QVERIFY2(size < 16 * 1024 && QFileInfo(second).size() < size - 1,
+                qPrintable(QStringLiteral("%1 %2").arg(size).arg(QFileInfo(second).size())));
+            FileSizeLimit disk(rlim_t(size - 1));
+            QVERIFY(disk.isActive());
+            result = saveLab();
+        }
+        QCOMPARE(result, -2);
+        QCOMPARE(saver->m_lastTarget, copyFails ? target : lab);
+        QCOMPARE(saver->m_lastError, copyFails ? QStringLiteral("Is a directory") : QStringLiteral("File too large"));
+        QCOMPARE(fileBytes(lab), before);
+        if (copyFails)
+            QCOMPARE(QDir(target).entryList(QDir::Files), QStringList { QStringLiteral("kept.avi") });
+        else
+            QCOMPARE(fileBytes(target), fileBytes(first));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), files);
+        QCOMPARE(w->m_videoPath, second);
+        QCOMPARE(run->m_VideoPath, second);
     }
 
     // A run read from a file names its video by any path. Dragged onto a graph it opens in a video
