@@ -71,6 +71,7 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
     m_CurrentFilePath = name;
     m_lastTarget = name;
     m_lastError.clear();
+    m_lastNotes.clear();
     settleBesideFiles(0, false);
 
     // No direct-write fallback: the old file is replaced only by a complete new one.
@@ -96,8 +97,10 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
         }
     }
     settleBesideFiles(placed, result == Done);
-    if (result != Done)
+    if (result != Done) {
         m_CurrentFilePath = previousPath;
+        m_lastNotes.clear();
+    }
     return result;
 }
 

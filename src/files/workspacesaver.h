@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -49,6 +50,10 @@ public:
         std::function<void()> drop;
     };
     void addBesideFile(BesideFile work) { m_besideFiles.push_back(std::move(work)); }
+
+    // What a save that was written left undone, told with its message (a video not copied
+    // beside the file, and why): one line each, cleared as a save starts.
+    QStringList m_lastNotes;
 
     // The exchange writers (mobile file "qvd", share file "qvs"): 0 written, -1 no name or
     // (share files) no run with series to write, -2 the file cannot be written. A file is

@@ -102,6 +102,17 @@ void unplaceVideoCopy(const QString &target, const QString &setAside)
         log_file(QStringLiteral("Video copy not put back: ") + setAside);
 }
 
+// How a video that is not copied is named in the block: by its file name when it lies beside the
+// workspace file (as a copy would be), else by its own path, so that the workspace still finds
+// it once it is back.
+QString uncopiedVideoName(const QString &videoPath, const QString &workspaceFolder)
+{
+    const QFileInfo video(videoPath);
+    if (QDir(video.absolutePath()) == QDir(workspaceFolder))
+        return video.fileName();
+    return video.absoluteFilePath();
+}
+
 } // namespace
 
 QString videoCopyName(const QString &workspacePath, int windowNumber, const QString &videoPath)
@@ -138,6 +149,9 @@ QString storedVideoPath(const QString &workspaceFolder, const QString &storedNam
 {
     QString name = storedName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // A video a save could not copy is named by its own path, and looked for there.
+    if (QDir::isAbsolutePath(name))
+        return QDir::cleanPath(name);
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     if (name == QLatin1String("..") || name == QLatin1String("."))
         name.clear();
@@ -166,8 +180,18 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
         if (sameFile(m_videoPath, target)) {
             m_videoPath = target;
             stored = name;
-        } else if (videoMayBeCopied(m_videoPath, m_userVideoPath, folders)
-            && QFileInfo(m_videoPath).isReadable()) {
+        } else if (!QFileInfo(m_videoPath).isReadable() || !videoMayBeCopied(m_videoPath, m_userVideoPath, folders)) {
+            // Not copied (a stick pulled, a file moved, or a video the user did not choose): the
+            // workspace keeps naming it where it is, and the save says so.
+            stored = uncopiedVideoName(m_videoPath, folder);
+            QFile video(m_videoPath);
+            const QString why = !video.open(QIODevice::ReadOnly)
+                ? video.errorString()
+                : tr("Only a video opened or recorded in this window, or one beside the workspace, is copied.");
+            saver->m_lastNotes << tr("The video was not copied beside the workspace file: %1")
+                                      .arg(QDir::toNativeSeparators(m_videoPath))
+                               << why;
+        } else {
             // The disk refusing the copy fails the save: a workspace told saved must hold its video.
             QString failure;
             if (!stageVideoCopy(m_videoPath, target, &failure)) {

@@ -129,18 +129,21 @@ private slots:
         QCOMPARE(videoCopyName(workspace, number, video), expected);
     }
 
-    void storedNamesStayInFolder_data()
+    // A relative name never leads out of the workspace's folder; a video a save could not copy is
+    // named by its own path and looked for there.
+    void whereStoredNamesPoint_data()
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
         QTest::newRow("bare") << "lab.avi" << "/w/lab.avi";
         QTest::newRow("backslashes") << "..\\..\\x.avi" << "/w/x.avi";
         QTest::newRow("slashes") << "../../etc/x.avi" << "/w/x.avi";
-        QTest::newRow("absolute") << "/tmp/y.avi" << "/w/y.avi";
+        QTest::newRow("own path of a video not copied") << "/media/stick/y.avi" << "/media/stick/y.avi";
+        QTest::newRow("own path, spelt loosely") << "/media/stick/../stick//y.avi" << "/media/stick/y.avi";
         QTest::newRow("dots only") << ".." << "/w/";
         QTest::newRow("empty") << "" << "/w/";
     }
-    void storedNamesStayInFolder()
+    void whereStoredNamesPoint()
     {
         QFETCH(QString, stored);
         QFETCH(QString, expected);
@@ -248,14 +251,74 @@ private slots:
         QCOMPARE(w->m_videoPath, target);
         QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
 
-        // A video that is gone stores a null name and the window keeps its path.
+        // A video that is gone keeps its own path in the block, the save notes that it was not
+        // copied, and the window keeps its path.
         const QString gone = m_videoDir.filePath(QStringLiteral("gone.avi"));
         w->m_videoPath = gone;
         w->m_windowNumber = 3;
         const QByteArray failed = saveBlock(w);
-        const int at = baseBlock(w).size();
-        QCOMPARE(failed.mid(at, 6).toHex(), QByteArray("06a5ffffffff"));
+        QByteArray named;
+        QDataStream expected(&named, QIODevice::WriteOnly);
+        expected.setVersion(QDataStream::Qt_5_15);
+        expected << qint16(1701) << gone;
+        QCOMPARE(failed.mid(baseBlock(w).size(), named.size()).toHex(), named.toHex());
         QCOMPARE(w->m_videoPath, gone);
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("lab_3.avi"))));
+        QCOMPARE(CWorkspaceSaver::getInstance()->m_lastNotes,
+            (QStringList { QStringLiteral("The video was not copied beside the workspace file: ") + gone,
+                QStringLiteral("No such file or directory") }));
+    }
+
+    // The window's video cannot be read as the workspace is saved (the stick it is on was pulled,
+    // or the copy beside the workspace was moved away). The workspace is saved, naming the video
+    // where it is, and the save says it was not copied; opened again once the video is back,
+    // the window and its run show it.
+    void videoThatCannotBeReadKeepsItsName_data()
+    {
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("on a stick that was pulled") << false;
+        QTest::newRow("beside the workspace, moved away") << true;
+    }
+    void videoThatCannotBeReadKeepsItsName()
+    {
+        QFETCH(bool, beside);
+        QTemporaryDir stick;
+        QVERIFY(stick.isValid());
+        const QString video
+            = beside ? m_dir->filePath(QStringLiteral("pendulum.avi")) : stick.filePath(QStringLiteral("fall.avi"));
+        const QString away = stick.filePath(QStringLiteral("away.avi"));
+        QVERIFY(QFile::copy(m_video, video));
+        CVideoAnlysisWindow *w = openWindow();
+        CDataFolder *run = m_data->CreateDataFolder();
+        const int series = m_data->CreateDataBranch(-1, 1.0, 0, 0, run->m_Key);
+        run->AddBranchKey(series);
+        m_data->GetDataBranch(series)->AddSample(0, 1);
+        run->m_VideoPath = video;
+        w->m_dataKey = run->m_Key;
+        w->m_videoPath = video;
+        w->m_userVideoPath = video;
+        QVERIFY(QFile::rename(video, away));
+
+        const QString path = m_dir->filePath(QStringLiteral("lab.swk"));
+        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), path), 0);
+        QCOMPARE(CWorkspaceSaver::getInstance()->m_lastNotes,
+            (QStringList { QStringLiteral("The video was not copied beside the workspace file: ") + video,
+                QStringLiteral("No such file or directory") }));
+        QCOMPARE(w->m_videoPath, video);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("lab.swk") });
+
+        QVERIFY(QFile::rename(away, video));
+        m_manager->CleanWorkspace();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_manager.get(), path), 0);
+        const auto read = windowsOf<CVideoAnlysisWindow>(*m_manager);
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first()->m_videoPath, video);
+        CDataFolder *readRun = m_data->GetDataFolder(read.first()->m_dataKey);
+        QVERIFY(readRun);
+        QCOMPARE(readRun->m_VideoPath, video);
+        QTRY_VERIFY_WITH_TIMEOUT(!read.first()->m_currentFrame.isNull(), 20000);
+        QVERIFY(m_prompt->m_requests.isEmpty());
     }
 
     // The new copy of the video takes its name before the workspace file does, the copy it
