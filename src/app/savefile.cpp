@@ -34,7 +34,8 @@ QString scratchPrefix(const QFileInfo &target)
 QString failureWords(const QFileDevice &file, int systemError)
 {
     // A write cut short leaves the file's error without words (Qt's own "Unknown error").
-    const bool fileHasWords = file.error() != QFileDevice::NoError && file.errorString() != QFile().errorString();
+    const bool fileHasWords
+        = file.error() != QFileDevice::NoError && file.errorString() != QFile().errorString();
     if (fileHasWords)
         return file.errorString();
     if (systemError != 0)

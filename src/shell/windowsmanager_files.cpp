@@ -60,7 +60,8 @@ bool tellWhatTheSaveLeft(MainWindow *main)
     if (notes.isEmpty())
         return false;
     CPrompt::information(main, main ? main->m_appTitle : CWindowsManager::tr("Quvarin"),
-        CWindowsManager::tr("Experiment was saved successfully") + QLatin1Char('\n') + notes.join(QLatin1Char('\n')));
+        CWindowsManager::tr("Experiment was saved successfully") + QLatin1Char('\n')
+            + notes.join(QLatin1Char('\n')));
     return true;
 }
 } // namespace

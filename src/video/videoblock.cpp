@@ -180,14 +180,16 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
         if (sameFile(m_videoPath, target)) {
             m_videoPath = target;
             stored = name;
-        } else if (!QFileInfo(m_videoPath).isReadable() || !videoMayBeCopied(m_videoPath, m_userVideoPath, folders)) {
+        } else if (!QFileInfo(m_videoPath).isReadable()
+            || !videoMayBeCopied(m_videoPath, m_userVideoPath, folders)) {
             // Not copied (a stick pulled, a file moved, or a video the user did not choose): the
             // workspace keeps naming it where it is, and the save says so.
             stored = uncopiedVideoName(m_videoPath, folder);
             QFile video(m_videoPath);
             const QString why = !video.open(QIODevice::ReadOnly)
                 ? video.errorString()
-                : tr("Only a video opened or recorded in this window, or one beside the workspace, is copied.");
+                : tr("Only a video opened or recorded in this window, or one beside the workspace, is "
+                     "copied.");
             saver->m_lastNotes << tr("The video was not copied beside the workspace file: %1")
                                       .arg(QDir::toNativeSeparators(m_videoPath))
                                << why;

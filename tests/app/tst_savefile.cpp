@@ -172,10 +172,11 @@ private slots:
             if (fault == QLatin1String("size"))
                 full = std::make_unique<FileSizeLimit>(rlim_t(bytes.size() - 1));
             else if (!fault.isEmpty())
-                unconfirmed = std::make_unique<FailingSync>(to.path(), fault == QLatin1String("sync") ? EIO : EDQUOT,
-                    fault == QLatin1String("sync")      ? FailingSync::Sync
-                        : fault == QLatin1String("close") ? FailingSync::Close
-                                                          : FailingSync::FirstWritingClose);
+                unconfirmed
+                    = std::make_unique<FailingSync>(to.path(), fault == QLatin1String("sync") ? EIO : EDQUOT,
+                        fault == QLatin1String("sync")        ? FailingSync::Sync
+                            : fault == QLatin1String("close") ? FailingSync::Close
+                                                              : FailingSync::FirstWritingClose);
             copied = copyFileChecked(
                 source, destination, replace ? CopyTarget::Replace : CopyTarget::NewOnly, &failure);
             if (unconfirmed)

@@ -1032,8 +1032,9 @@ private slots:
             fileMenuAction(MA_SAVE_AS)->trigger();
         }
         QCOMPARE(m_prompt.texts(),
-            QStringList { QStringLiteral("Experiment was saved successfully\nThe video was not copied beside the "
-                                         "workspace file: ")
+            QStringList {
+                QStringLiteral("Experiment was saved successfully\nThe video was not copied beside the "
+                               "workspace file: ")
                 + video + QStringLiteral("\nNo such file or directory") });
         QVERIFY(toasts.isEmpty());
         QCOMPARE(filesAt(m_home->path()), QStringList { QStringLiteral("lab.swk") });

@@ -461,11 +461,14 @@ private slots:
         QMediaPlayer *player = w->m_pPlayer;
         const auto atTheEnd = [&] {
             const qint64 duration = player->duration();
-            if (player->mediaStatus() == QMediaPlayer::EndOfMedia || (duration > 0 && player->position() >= duration))
+            if (player->mediaStatus() == QMediaPlayer::EndOfMedia
+                || (duration > 0 && player->position() >= duration))
                 reachedTheEnd = true;
         };
-        const QMetaObject::Connection status = connect(player, &QMediaPlayer::mediaStatusChanged, this, atTheEnd);
-        const QMetaObject::Connection stopped = connect(m_hub.get(), &CSorvantaSignals::VideoPlaybackStop, this, atTheEnd);
+        const QMetaObject::Connection status
+            = connect(player, &QMediaPlayer::mediaStatusChanged, this, atTheEnd);
+        const QMetaObject::Connection stopped
+            = connect(m_hub.get(), &CSorvantaSignals::VideoPlaybackStop, this, atTheEnd);
         w->OnPlayVideo();
         QCOMPARE(w->m_playState, 0);
         QCOMPARE(start.size(), 1);

@@ -139,7 +139,7 @@ private slots:
         QTest::newRow("backslashes") << "..\\..\\x.avi" << "/w/x.avi";
         QTest::newRow("slashes") << "../../etc/x.avi" << "/w/x.avi";
         QTest::newRow("own path of a video not copied") << "/media/stick/y.avi" << "/media/stick/y.avi";
-        QTest::newRow("own path, spelt loosely") << "/media/stick/../stick//y.avi" << "/media/stick/y.avi";
+        QTest::newRow("own path, loosely spelt") << "/media/stick/../stick//y.avi" << "/media/stick/y.avi";
         QTest::newRow("dots only") << ".." << "/w/";
         QTest::newRow("empty") << "" << "/w/";
     }
@@ -284,8 +284,8 @@ private slots:
         QFETCH(bool, beside);
         QTemporaryDir stick;
         QVERIFY(stick.isValid());
-        const QString video
-            = beside ? m_dir->filePath(QStringLiteral("pendulum.avi")) : stick.filePath(QStringLiteral("fall.avi"));
+        const QString video = beside ? m_dir->filePath(QStringLiteral("pendulum.avi"))
+                                     : stick.filePath(QStringLiteral("fall.avi"));
         const QString away = stick.filePath(QStringLiteral("away.avi"));
         QVERIFY(QFile::copy(m_video, video));
         CVideoAnlysisWindow *w = openWindow();
@@ -305,7 +305,8 @@ private slots:
             (QStringList { QStringLiteral("The video was not copied beside the workspace file: ") + video,
                 QStringLiteral("No such file or directory") }));
         QCOMPARE(w->m_videoPath, video);
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("lab.swk") });
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList { QStringLiteral("lab.swk") });
 
         QVERIFY(QFile::rename(away, video));
         m_manager->CleanWorkspace();
@@ -389,7 +390,8 @@ private slots:
         }
         QCOMPARE(result, -2);
         QCOMPARE(saver->m_lastTarget, copyFails ? target : lab);
-        QCOMPARE(saver->m_lastError, copyFails ? QStringLiteral("Is a directory") : QStringLiteral("File too large"));
+        QCOMPARE(saver->m_lastError,
+            copyFails ? QStringLiteral("Is a directory") : QStringLiteral("File too large"));
         QCOMPARE(fileBytes(lab), before);
         if (copyFails)
             QCOMPARE(QDir(target).entryList(QDir::Files), QStringList { QStringLiteral("kept.avi") });
