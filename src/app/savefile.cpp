@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <memory>
 #include <unistd.h>
 
 namespace
@@ -29,6 +30,57 @@ QString scratchPrefix(const QFileInfo &target)
     return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('-');
 }
 
+// Why a write or a flush failed: the file's own words, else the system's for the error.
+QString failureWords(const QFileDevice &file, int systemError)
+{
+    // A write cut short leaves the file's error without words (Qt's own "Unknown error").
+    const bool fileHasWords
+        = file.error() != QFileDevice::NoError && file.errorString() != QFile().errorString();
+    if (fileHasWords)
+        return file.errorString();
+    if (systemError != 0)
+        return qt_error_string(systemError);
+    return file.errorString();
+}
+
+// fsync(2), then a close(2) of a duplicate of the descriptor: every close runs the file system's
+// flush, which is where a network file system reports what it could not store, and it does so to
+// the first close only. 0 once confirmed, else the system error. The descriptor stays open.
+int syncToDisk(int fd)
+{
+    if (::fsync(fd) != 0)
+        return errno;
+    const int duplicate = ::dup(fd);
+    if (duplicate < 0 || ::close(duplicate) != 0)
+        return errno;
+    return 0;
+}
+
+// Hands what Qt still holds of a written file to the system and has the disk confirm all of it,
+// through the file's own descriptor, which stays open. False with *failure saying why.
+bool confirmWritten(QFileDevice &file, QString *failure)
+{
+    errno = 0;
+    if (!file.flush()) {
+        *failure = failureWords(file, errno);
+        return false;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        *failure = failureWords(file, 0);
+        return false;
+    }
+    const int fd = file.handle();
+    if (fd < 0) {
+        *failure = file.errorString();
+        return false;
+    }
+    if (const int error = syncToDisk(fd)) {
+        *failure = qt_error_string(error);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 qint64 CSaveFile::writeData(const char *data, qint64 len)
@@ -43,15 +95,11 @@ qint64 CSaveFile::writeData(const char *data, qint64 len)
 
 bool CSaveFile::commit()
 {
-    if (isOpen() && !m_failed) {
-        errno = 0;
-        if (!flush())
-            noteFailure(errno);
-        else if (error() != QFileDevice::NoError)
-            noteFailure(0);
-        else
-            confirmOnDisk();
-    }
+    // QSaveFile::commit() syncs too but ignores the result: a pulled stick (EIO) or a network home
+    // folder that reports a full disk or quota only now (ENOSPC, EDQUOT) would still replace the
+    // old file.
+    if (isOpen() && !m_failed && !confirmWritten(*this, &m_failureText))
+        m_failed = true;
     if (m_failed) {
         // Dropped now rather than at destruction: the old file must not be replaced.
         cancelWriting();
@@ -66,32 +114,12 @@ bool CSaveFile::commit()
     return true;
 }
 
-void CSaveFile::confirmOnDisk()
-{
-    // QSaveFile::commit() syncs too but ignores the result, and closes the temporary file only
-    // after the rename: a pulled stick (EIO) or a network home folder that reports a full disk or
-    // quota only now (ENOSPC, EDQUOT) would still replace the old file.
-    const int fd = handle();
-    if (fd < 0)
-        return;
-    // Closing a duplicate leaves the file to QSaveFile.
-    if (const int error = syncToDisk(fd))
-        noteFailure(error);
-}
-
 void CSaveFile::noteFailure(int systemError)
 {
     if (m_failed)
         return;
     m_failed = true;
-    // A write cut short leaves the file's error without words (Qt's own "Unknown error").
-    const bool fileHasWords = error() != QFileDevice::NoError && errorString() != QFile().errorString();
-    if (fileHasWords)
-        m_failureText = errorString();
-    else if (systemError != 0)
-        m_failureText = qt_error_string(systemError);
-    else if (error() != QFileDevice::NoError)
-        m_failureText = errorString();
+    m_failureText = failureWords(*this, systemError);
 }
 
 bool saveIniFile(const QString &path, const std::function<void(QSettings &)> &write, QString *failure)
@@ -155,7 +183,22 @@ bool saveIniFile(const QString &path, const std::function<void(QSettings &)> &wr
     return true;
 }
 
-bool copyFileChecked(const QString &source, const QString &destination, QString *failure)
+bool closeConfirmed(QFileDevice &file, QString *failure)
+{
+    QString why;
+    const bool confirmed = confirmWritten(file, &why);
+    file.close();
+    // The close's own result, which a network file system may still refuse.
+    if (confirmed && file.error() == QFileDevice::NoError)
+        return true;
+    if (confirmed)
+        why = file.errorString();
+    if (failure)
+        *failure = why;
+    return false;
+}
+
+bool copyFileChecked(const QString &source, const QString &destination, CopyTarget target, QString *failure)
 {
     const auto fail = [failure](const QString &reason) {
         if (failure)
@@ -165,48 +208,44 @@ bool copyFileChecked(const QString &source, const QString &destination, QString 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return fail(in.errorString());
-    // Dropped by its destructor unless committed.
-    CSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
+    // A replacing copy is dropped by its destructor unless committed; a new file is removed below.
+    std::unique_ptr<QFileDevice> out;
+    if (target == CopyTarget::Replace)
+        out = std::make_unique<CSaveFile>(destination);
+    else
+        out = std::make_unique<QFile>(destination);
+    const QIODevice::OpenMode mode
+        = target == CopyTarget::Replace ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::NewOnly;
+    if (!out->open(mode))
+        return fail(out->errorString());
+    QString why;
     for (;;) {
         const QByteArray block = in.read(1 << 16);
         if (block.isEmpty()) {
             if (in.error() != QFileDevice::NoError)
-                return fail(in.errorString());
+                why = in.errorString();
             break;
         }
-        if (out.write(block) != block.size())
-            break; // the reason comes with the commit
+        errno = 0;
+        if (out->write(block) != block.size()) {
+            why = failureWords(*out, errno);
+            break;
+        }
     }
-    if (!out.commit())
-        return fail(out.failureText());
-    return true;
-}
-
-int syncToDisk(int fd)
-{
-    if (::fsync(fd) != 0)
-        return errno;
-    const int duplicate = ::dup(fd);
-    if (duplicate < 0 || ::close(duplicate) != 0)
-        return errno;
-    return 0;
-}
-
-bool confirmFileOnDisk(const QString &path, QString *failure)
-{
-    QFile file(path);
-    // Linux syncs a file through any descriptor of it, one opened for reading too.
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (failure)
-            *failure = file.errorString();
-        return false;
+    if (target == CopyTarget::Replace) {
+        auto &replacing = static_cast<CSaveFile &>(*out);
+        if (why.isEmpty() && replacing.commit())
+            return true;
+        if (why.isEmpty())
+            why = replacing.failureText();
+        return fail(why);
     }
-    const int error = syncToDisk(file.handle());
-    if (error && failure)
-        *failure = qt_error_string(error);
-    return error == 0;
+    auto &created = static_cast<QFile &>(*out);
+    if (why.isEmpty() && closeConfirmed(created, &why))
+        return true;
+    created.close();
+    created.remove();
+    return fail(why);
 }
 
 void removeIniScratchFolders(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSaveFile>
+#include <QString>
 
 #include <functional>
 
@@ -27,8 +28,6 @@ protected:
     qint64 writeData(const char *data, qint64 len) override;
 
 private:
-    // fsync(2) and a close(2) of the new file, checked; a failure is noted.
-    void confirmOnDisk();
     // Keeps the first failure's reason: the file's own words, else the system error of the call.
     void noteFailure(int systemError);
 
@@ -43,21 +42,24 @@ private:
 bool saveIniFile(
     const QString &path, const std::function<void(QSettings &)> &write, QString *failure = nullptr);
 
-// Copies a file as CSaveFile writes: the copy is in place only once the disk has confirmed all of
-// it, which QFile::copy() does not wait for. An existing file of that name is replaced. False
-// leaves no copy, with the reason in *failure.
-bool copyFileChecked(const QString &source, const QString &destination, QString *failure = nullptr);
+// Closes a written file once the disk has confirmed its data: flushed, fsync(2)ed and closed,
+// each checked, through the descriptor that wrote it. A pulled stick, or a network home folder
+// that reports a full disk or quota only at the sync or the close, tells it once, to that
+// descriptor: one opened later hears nothing. So a rename or a hand-over must come after this,
+// and only when it returned true. False with *failure saying why; the file is closed either way.
+bool closeConfirmed(QFileDevice &file, QString *failure = nullptr);
 
-// Asks the disk to confirm an open file's data: fsync(2), then a close(2) of a duplicate of the
-// descriptor, as every close runs the file system's flush, which is where a network file system
-// reports what it could not store. 0 once confirmed, else the system error. The descriptor stays
-// open.
-int syncToDisk(int fd);
+// What a copy does with a file already at its destination.
+enum class CopyTarget {
+    Replace, // replaced in one step once the copy is whole
+    NewOnly, // the copy fails and the file stays
+};
 
-// Asks the disk to confirm a file already written (and perhaps closed) elsewhere: an fsync(2) and
-// a close(2) of it, both checked, as CSaveFile::commit() does before it renames. False, with the
-// reason in *failure, when the disk did not confirm it; the file itself is left as it is.
-bool confirmFileOnDisk(const QString &path, QString *failure = nullptr);
+// Copies a file, every byte checked and the copy confirmed by the disk before it is in place,
+// which QFile::copy() does not wait for. False leaves no copy (and a replaced file as it was),
+// with the reason in *failure.
+bool copyFileChecked(
+    const QString &source, const QString &destination, CopyTarget target, QString *failure = nullptr);
 
 // Removes what saveIniFile(path) leaves beside the file when the program is ended during a save:
 // its scratch folders, known by their exact name, which hold a full copy of the file. Links with

@@ -71,15 +71,22 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
     m_CurrentFilePath = name;
     m_lastTarget = name;
     m_lastError.clear();
-    dropAfterCommit();
+    m_lastNotes.clear();
+    settleBesideFiles(0, false);
 
     // No direct-write fallback: the old file is replaced only by a complete new one.
     CSaveFile file(name);
     int result = CannotOpen;
+    size_t placed = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         m_lastError = file.errorString();
     } else {
         result = writeWorkspace(workspace, &file);
+        // The files the new workspace file names take their names first: until it is committed,
+        // the files the old one names wait under hidden names, so no step leaves a workspace
+        // file naming a file that is not there.
+        if (result == Done)
+            result = placeBesideFiles(&placed);
         if (result == Done && !file.commit())
             result = CannotOpen;
         if (result != Done) {
@@ -87,40 +94,44 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
             if (m_lastError.isEmpty())
                 m_lastError = file.failureText();
             file.cancelWriting();
-        } else {
-            result = finishAfterCommit();
         }
     }
-    dropAfterCommit();
-    if (result != Done)
+    settleBesideFiles(placed, result == Done);
+    if (result != Done) {
         m_CurrentFilePath = previousPath;
+        m_lastNotes.clear();
+    }
     return result;
 }
 
-int CWorkspaceSaver::finishAfterCommit()
+int CWorkspaceSaver::placeBesideFiles(size_t *placed)
 {
-    std::vector<AfterCommit> work;
-    work.swap(m_afterCommit);
-    for (size_t i = 0; i < work.size(); ++i) {
+    *placed = 0;
+    for (const BesideFile &each : m_besideFiles) {
         QString file;
         QString reason;
-        if (work[i].finish(&file, &reason))
-            continue;
-        m_lastTarget = file;
-        m_lastError = reason;
-        for (size_t rest = i; rest < work.size(); ++rest)
-            work[rest].drop();
-        return CannotOpen;
+        if (!each.place(&file, &reason)) {
+            m_lastTarget = file;
+            m_lastError = reason;
+            return CannotOpen;
+        }
+        ++*placed;
     }
     return Done;
 }
 
-void CWorkspaceSaver::dropAfterCommit()
+void CWorkspaceSaver::settleBesideFiles(size_t placed, bool committed)
 {
-    std::vector<AfterCommit> work;
-    work.swap(m_afterCommit);
-    for (const AfterCommit &each : work)
-        each.drop();
+    std::vector<BesideFile> work;
+    work.swap(m_besideFiles);
+    for (size_t i = placed; i < work.size(); ++i)
+        work[i].drop();
+    for (size_t i = placed; i-- > 0;) {
+        if (committed)
+            work[i].keep();
+        else
+            work[i].undo();
+    }
 }
 
 QString CWorkspaceSaver::askForName(CWindowsManager *workspace, const QString &invokedName)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -33,16 +34,26 @@ public:
     // The header and the records and blocks after it, on any device.
     int writeWorkspace(CWindowsManager *workspace, QIODevice *device);
 
-    // What a window's writer leaves until the workspace file is in place, so that a save that
-    // fails changes nothing beside the file: `finish` runs once the file has been committed (a
-    // video copy takes its name, the window shows it) and fails the save by returning false with
-    // the file it could not put in place and why; `drop` runs instead when the save fails first.
-    // Only saveWorkspaceToFile() commits: work left by another writeWorkspace() is dropped.
-    struct AfterCommit {
-        std::function<bool(QString *file, QString *reason)> finish;
+    // A file a window's writer puts beside the workspace file (a video copy), staged while the
+    // workspace is written. A save that fails at any step leaves the workspace file and the
+    // files beside it as they were: `place` runs once the whole workspace is written, before it
+    // is committed, and gives the staged file its name, keeping a file it replaces under a hidden
+    // name; it fails the save by returning false with the file it could not place and why.
+    // `undo` runs for a placed file when a later step fails (the next file, the commit) and
+    // brings the replaced file back; `keep` runs once the workspace file is committed (the
+    // replaced file goes, the window shows the new one). `drop` runs instead for a file never
+    // placed. Only saveWorkspaceToFile() commits: work left by another writeWorkspace() is dropped.
+    struct BesideFile {
+        std::function<bool(QString *file, QString *reason)> place;
+        std::function<void()> undo;
+        std::function<void()> keep;
         std::function<void()> drop;
     };
-    void whenCommitted(AfterCommit work) { m_afterCommit.push_back(std::move(work)); }
+    void addBesideFile(BesideFile work) { m_besideFiles.push_back(std::move(work)); }
+
+    // What a save that was written left undone, told with its message (a video not copied
+    // beside the file, and why): one line each, cleared as a save starts.
+    QStringList m_lastNotes;
 
     // The exchange writers (mobile file "qvd", share file "qvs"): 0 written, -1 no name or
     // (share files) no run with series to write, -2 the file cannot be written. A file is
@@ -81,11 +92,13 @@ public:
 
 private:
     CWorkspaceSaver() = default;
-    ~CWorkspaceSaver() { dropAfterCommit(); }
-    // Runs the finishing work in order; at the first that fails, the rest is dropped and the
-    // failure is noted as the save's.
-    int finishAfterCommit();
-    void dropAfterCommit();
+    ~CWorkspaceSaver() { settleBesideFiles(0, false); }
+    // Places the files beside the workspace file in order; at the first that fails, its failure
+    // is noted as the save's. How many were placed goes to *placed.
+    int placeBesideFiles(size_t *placed);
+    // The first `placed` files are kept (the workspace file is committed) or undone, last first;
+    // the others are dropped.
+    void settleBesideFiles(size_t placed, bool committed);
     // The name from the save dialog, ".swk" appended when it does not end so; empty on cancel.
     // The dialog suggests the invoked save's name, or (none) one of the date and time.
     QString askForName(CWindowsManager *workspace, const QString &invokedName);
@@ -101,7 +114,7 @@ private:
     // One series group, without the groups of its derived series.
     void writeSeriesGroup(QDataStream &stream, CDataBranch *series, const QString &shareText);
 
-    std::vector<AfterCommit> m_afterCommit;
+    std::vector<BesideFile> m_besideFiles;
 
     static CWorkspaceSaver *s_instance;
 };

@@ -169,7 +169,7 @@ void CResearchWindow::importExperimentFiles(QStringList sourcePaths)
         }
         const QString destination = uniqueResourceFilePath(folder, info.fileName());
         QString reason;
-        if (!copyFileChecked(source, destination, &reason)) {
+        if (!copyFileChecked(source, destination, CopyTarget::NewOnly, &reason)) {
             qWarning() << "Failed to copy" << source << "to" << destination << reason;
             failures << info.fileName() + QStringLiteral(": ") + reason;
             continue;

@@ -172,7 +172,7 @@ bool CSaveResearchLabDialog::attachLabToResearch(
     }
     // Filed only once the disk has confirmed the whole copy.
     QString reason;
-    if (!copyFileChecked(path, destination, &reason)) {
+    if (!copyFileChecked(path, destination, CopyTarget::NewOnly, &reason)) {
         if (message)
             *message = withCause(researchText("Failed to copy lab file to research folder."), reason);
         return false;

@@ -51,6 +51,19 @@ void forgetFileName(QString &currentFilePath, MainWindow *main)
     CWorkspaceSaver::getInstance()->m_CurrentFilePath.clear();
     showFileInTitle(main, QString());
 }
+
+// A save that was written but left something undone (a video not copied beside the file) says so
+// in a box, where a passing toast would go unread. False when there is nothing to tell.
+bool tellWhatTheSaveLeft(MainWindow *main)
+{
+    const QStringList notes = CWorkspaceSaver::getInstance()->m_lastNotes;
+    if (notes.isEmpty())
+        return false;
+    CPrompt::information(main, main ? main->m_appTitle : CWindowsManager::tr("Quvarin"),
+        CWindowsManager::tr("Experiment was saved successfully") + QLatin1Char('\n')
+            + notes.join(QLatin1Char('\n')));
+    return true;
+}
 } // namespace
 
 int CWindowsManager::askToSaveChanges(const QString &text)
@@ -125,7 +138,8 @@ int CWindowsManager::OnSave()
     const int result = saver->saveWorkspaceToFile(this, saver->m_CurrentFilePath);
     if (result == workspacefile::Done) {
         afterSuccessfulSave();
-        m_pSignals->SignalShowToast(tr("Experiment was saved successfully"), kSavedToastMs);
+        if (!tellWhatTheSaveLeft(m_pMainWindow))
+            m_pSignals->SignalShowToast(tr("Experiment was saved successfully"), kSavedToastMs);
     }
     return result;
 }
@@ -133,8 +147,10 @@ int CWindowsManager::OnSave()
 int CWindowsManager::OnSaveAs()
 {
     const int result = CWorkspaceSaver::getInstance()->saveWorkspaceToFile(this, QString());
-    if (result == workspacefile::Done)
+    if (result == workspacefile::Done) {
         afterSuccessfulSave();
+        tellWhatTheSaveLeft(m_pMainWindow);
+    }
     return result;
 }
 
@@ -145,8 +161,10 @@ void CWindowsManager::OnInvokedSave(QString name)
     if (CSettings::weatherMode() && m_pWeatherWindow)
         name = m_pWeatherWindow->m_startTimeText;
     name.replace(QLatin1Char(':'), QLatin1Char('.'));
-    if (reportFailedSave(saver->saveWorkspaceToFile(this, name)) == workspacefile::Done)
+    if (reportFailedSave(saver->saveWorkspaceToFile(this, name)) == workspacefile::Done) {
         afterSuccessfulSave();
+        tellWhatTheSaveLeft(m_pMainWindow);
+    }
 }
 
 int CWindowsManager::OnExportToMobile()

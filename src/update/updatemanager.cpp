@@ -429,15 +429,9 @@ QString CHTTPFileDownload::diskFailureText()
 bool CHTTPFileDownload::commit()
 {
     const QString part = partPath();
+    // Only a file the disk confirmed as it was closed ends a download, so every part here is whole.
     if (m_filePath.isEmpty() || !QFileInfo(part).isFile())
         return false;
-    // The bytes were handed to the system, not yet stored: a disk that cannot confirm them (a
-    // pulled stick, a full network home folder) must not get the earlier file replaced.
-    QString failure;
-    if (!confirmFileOnDisk(part, &failure)) {
-        log_file(QStringLiteral("Download not stored: ") + part + QLatin1Char(' ') + failure);
-        return false;
-    }
     // rename(2) replaces whatever holds the name in one step, a link itself (never what it
     // points to) included: until then the earlier file stays whole, and no moment is without one.
     return std::rename(QFile::encodeName(part).constData(), QFile::encodeName(m_filePath).constData()) == 0;
@@ -489,11 +483,16 @@ void CHTTPFileDownload::httpFinished()
     const CTransferWatch *watch = CTransferWatch::of(reply);
     const bool withinLimits = !watch || watch->stop() == TransferStop::None;
     const bool complete = !watch || !watch->cutShort();
-    const bool written = !m_writeFailed && m_pFile->flush();
+    bool written = !m_writeFailed && m_pFile->flush();
     bool committed = true;
     if (reply->error() == QNetworkReply::NoError && statusOk && written && withinLimits && complete) {
-        m_pFile->close();
-        committed = !m_commitWhenDone || commit();
+        // The bytes were handed to the system, not yet stored: a disk that cannot confirm them (a
+        // pulled stick, a full network home folder) says so once, to the descriptor that wrote them.
+        QString failure;
+        written = closeConfirmed(*m_pFile, &failure);
+        if (!written)
+            log_file(QStringLiteral("Download not stored: ") + m_partPath + QLatin1Char(' ') + failure);
+        committed = written && (!m_commitWhenDone || commit());
         if (committed) {
             delete m_pFile;
             m_pFile = nullptr;

@@ -102,7 +102,8 @@ QImage Mat2QImage(const cv::Mat &mat);
 // The name a video copy gets beside the workspace file: the workspace's base name without its
 // suffix text, "_" and the window number after the first window, and the video's suffix.
 QString videoCopyName(const QString &workspacePath, int windowNumber, const QString &videoPath);
-// A stored video name opened in the workspace folder: only its file-name part counts.
+// Where a stored video name is opened: a relative name in the workspace folder, only its
+// file-name part counting; the own path of a video a save could not copy as it stands.
 QString storedVideoPath(const QString &workspaceFolder, const QString &storedName);
 // Whether a save may copy a video beside the workspace: the video the user opened or recorded
 // (userVideo), or one directly inside one of the folders. A run read from a file may name any

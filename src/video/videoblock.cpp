@@ -1,6 +1,7 @@
 // The video window's block of the workspace file, and the copy of its video beside the file.
 #include "video/videoanlysiswindow.h"
 
+#include "app/logfile.h"
 #include "app/savefile.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
@@ -15,11 +16,13 @@
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -32,7 +35,7 @@ bool sameFile(const QString &a, const QString &b)
 }
 
 // The copy of a video for a workspace being saved goes first beside the target and is confirmed
-// on the disk; once the workspace file is in place, it takes the target's name in one step.
+// on the disk; once the whole workspace is written, it takes the target's name in one step.
 QString stagedVideoCopy(const QString &target)
 {
     return target + QStringLiteral(".part");
@@ -41,21 +44,73 @@ QString stagedVideoCopy(const QString &target)
 bool stageVideoCopy(const QString &videoPath, const QString &target, QString *failure)
 {
     // A file already at the target may be the video of the workspace saved there before: it
-    // stays until the new workspace file is in place.
-    return copyFileChecked(videoPath, stagedVideoCopy(target), failure);
+    // stays until the new copy takes its place.
+    return copyFileChecked(videoPath, stagedVideoCopy(target), CopyTarget::Replace, failure);
 }
 
-bool placeVideoCopy(const QString &target, QString *failure)
+bool renamed(const QString &from, const QString &to)
 {
     // rename(2) replaces a file at the target in one step; QFile::rename() would not replace it.
-    if (std::rename(
-            QFile::encodeName(stagedVideoCopy(target)).constData(), QFile::encodeName(target).constData())
-        == 0)
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A free hidden name beside the target for the file it replaces, until the workspace file that
+// names the new copy is committed.
+QString setAsideName(const QString &target)
+{
+    const QFileInfo info(target);
+    QString name;
+    do {
+        name = QStringLiteral("%1/.%2.%3")
+                   .arg(info.absolutePath(), info.fileName())
+                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    } while (QFileInfo(name).exists() || QFileInfo(name).isSymLink());
+    return name;
+}
+
+// The staged copy takes the target's name; a file there (or a link) goes under *setAside. On a
+// failure both are as they were and *failure says why.
+bool placeVideoCopy(const QString &target, QString *setAside, QString *failure)
+{
+    const QFileInfo existing(target);
+    setAside->clear();
+    if (existing.isSymLink() || existing.isFile()) {
+        *setAside = setAsideName(target);
+        if (!renamed(target, *setAside)) {
+            *failure = qt_error_string(errno);
+            setAside->clear();
+            return false;
+        }
+    }
+    if (renamed(stagedVideoCopy(target), target))
         return true;
-    if (failure)
-        *failure = qt_error_string(errno);
-    QFile::remove(stagedVideoCopy(target));
+    *failure = qt_error_string(errno);
+    if (!setAside->isEmpty() && !renamed(*setAside, target))
+        log_file(QStringLiteral("Video copy not put back: ") + *setAside);
+    setAside->clear();
     return false;
+}
+
+// The workspace file was not committed: the file the copy replaced comes back, or the copy goes.
+void unplaceVideoCopy(const QString &target, const QString &setAside)
+{
+    if (setAside.isEmpty()) {
+        QFile::remove(target);
+        return;
+    }
+    if (!renamed(setAside, target))
+        log_file(QStringLiteral("Video copy not put back: ") + setAside);
+}
+
+// How a video that is not copied is named in the block: by its file name when it lies beside the
+// workspace file (as a copy would be), else by its own path, so that the workspace still finds
+// it once it is back.
+QString uncopiedVideoName(const QString &videoPath, const QString &workspaceFolder)
+{
+    const QFileInfo video(videoPath);
+    if (QDir(video.absolutePath()) == QDir(workspaceFolder))
+        return video.fileName();
+    return video.absoluteFilePath();
 }
 
 } // namespace
@@ -94,6 +149,9 @@ QString storedVideoPath(const QString &workspaceFolder, const QString &storedNam
 {
     QString name = storedName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // A video a save could not copy is named by its own path, and looked for there.
+    if (QDir::isAbsolutePath(name))
+        return QDir::cleanPath(name);
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     if (name == QLatin1String("..") || name == QLatin1String("."))
         name.clear();
@@ -122,8 +180,20 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
         if (sameFile(m_videoPath, target)) {
             m_videoPath = target;
             stored = name;
-        } else if (videoMayBeCopied(m_videoPath, m_userVideoPath, folders)
-            && QFileInfo(m_videoPath).isReadable()) {
+        } else if (!QFileInfo(m_videoPath).isReadable()
+            || !videoMayBeCopied(m_videoPath, m_userVideoPath, folders)) {
+            // Not copied (a stick pulled, a file moved, or a video the user did not choose): the
+            // workspace keeps naming it where it is, and the save says so.
+            stored = uncopiedVideoName(m_videoPath, folder);
+            QFile video(m_videoPath);
+            const QString why = !video.open(QIODevice::ReadOnly)
+                ? video.errorString()
+                : tr("Only a video opened or recorded in this window, or one beside the workspace, is "
+                     "copied.");
+            saver->m_lastNotes << tr("The video was not copied beside the workspace file: %1")
+                                      .arg(QDir::toNativeSeparators(m_videoPath))
+                               << why;
+        } else {
             // The disk refusing the copy fails the save: a workspace told saved must hold its video.
             QString failure;
             if (!stageVideoCopy(m_videoPath, target, &failure)) {
@@ -135,14 +205,18 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
             // The window and the run point at the copy only once the whole save succeeded: a
             // failed save leaves them, and the file already at the target, as they were.
             const QPointer<CVideoAnlysisWindow> window(this);
-            saver->whenCommitted({ [window, target, name](QString *file, QString *reason) {
+            const auto setAside = std::make_shared<QString>();
+            saver->addBesideFile({ [target, setAside](QString *file, QString *reason) {
                                       *file = target;
-                                      if (!placeVideoCopy(target, reason))
-                                          return false;
-                                      if (window)
-                                          window->showVideoCopy(target, name);
-                                      return true;
+                                      return placeVideoCopy(target, setAside.get(), reason);
                                   },
+                [target, setAside] { unplaceVideoCopy(target, *setAside); },
+                [window, target, name, setAside] {
+                    if (!setAside->isEmpty() && !QFile::remove(*setAside))
+                        log_file(QStringLiteral("Replaced video copy not removed: ") + *setAside);
+                    if (window)
+                        window->showVideoCopy(target, name);
+                },
                 [target] { QFile::remove(stagedVideoCopy(target)); } });
         }
         out << qint16(TagVideoName) << stored;

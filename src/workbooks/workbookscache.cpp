@@ -180,7 +180,7 @@ QString stageFile(const QString &folder, const QString &file, QString *failure)
     const QString destination = join(folder, fileNameOf(file));
     if (QFileInfo::exists(destination))
         return destination;
-    return copyWhole(file, destination, failure) ? destination : QString();
+    return copyFileChecked(file, destination, CopyTarget::NewOnly, failure) ? destination : QString();
 }
 
 // Notes the first reason a step gave.
@@ -855,7 +855,7 @@ QString CWorkbooksCache::copyFileToLocal(const QString &folder, const QString &f
     const QString destination = join(QDir::cleanPath(folder), fileNameOf(file));
     if (QFileInfo::exists(destination))
         return destination;
-    return copyWhole(file, destination, failure) ? destination : QString();
+    return copyFileChecked(file, destination, CopyTarget::NewOnly, failure) ? destination : QString();
 }
 
 bool CWorkbooksCache::copyPath(const QString &source, const QString &destination, QString *writeFailure)
@@ -883,7 +883,7 @@ bool CWorkbooksCache::copyPath(const QString &source, const QString &destination
         QString why;
         if (QFileInfo::exists(join(destination, name)))
             result = false;
-        else if (!copyWhole(join(source, name), join(destination, name), &why))
+        else if (!copyFileChecked(join(source, name), join(destination, name), CopyTarget::NewOnly, &why))
             refused(why);
     }
     return result;

@@ -392,7 +392,7 @@ bool Extraction::moveIn(const QString &root, const QString &replaced, QStringLis
             move.replaced = replaced + QLatin1Char('/') + QString::number(m_moves.size());
             QString why;
             if (::link(encoded(move.destination).constData(), encoded(move.replaced).constData()) != 0
-                && !copyWhole(move.destination, move.replaced, &why))
+                && !copyFileChecked(move.destination, move.replaced, CopyTarget::NewOnly, &why))
                 return unwritten(QStringLiteral("cannot keep the file replaced by ") + entry.relative, why);
         } else if (kind != Kind::Missing) {
             return fail(QStringLiteral("cannot replace ") + entry.relative);

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <memory>
 
 using namespace quvarin::test;
 
@@ -75,6 +76,8 @@ private slots:
         QTest::newRow("disk full, sync")
             << ENOSPC << int(FailingSync::Sync) << false << "No space left on device";
         QTest::newRow("quota, close") << EDQUOT << int(FailingSync::Close) << false << "Disk quota exceeded";
+        QTest::newRow("quota, told once to the writer's first close")
+            << EDQUOT << int(FailingSync::FirstWritingClose) << false << "Disk quota exceeded";
         QTest::newRow("INI, stick pulled, sync")
             << EIO << int(FailingSync::Sync) << true << "Input/output error";
         QTest::newRow("INI, disk full, sync")
@@ -114,6 +117,86 @@ private slots:
         QCOMPARE(readAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList { QStringLiteral("lesson.ini") });
+    }
+
+    // The one checked copy: the copy is in place only once the disk confirmed every byte; else
+    // the destination is as it was (the earlier file, or none), no other file is left beside it,
+    // and the reason is the system's. A copy for a new file never replaces one.
+    void checkedCopy_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason"); // empty: copied
+        for (const bool replace : { true, false }) {
+            const char *mode = replace ? "replace" : "new only";
+            for (const bool existing : { false, true }) {
+                const char *before = existing ? "a file there" : "nothing there";
+                const bool refused = existing && !replace;
+                QTest::addRow("%s, %s, room", mode, before)
+                    << replace << existing << "" << (refused ? "exists" : "");
+                if (refused)
+                    continue;
+                QTest::addRow("%s, %s, sync fails", mode, before)
+                    << replace << existing << "sync" << "Input/output error";
+                QTest::addRow("%s, %s, close fails", mode, before)
+                    << replace << existing << "close" << "Disk quota exceeded";
+                QTest::addRow("%s, %s, the writer's first close fails", mode, before)
+                    << replace << existing << "first close" << "Disk quota exceeded";
+                QTest::addRow("%s, %s, disk full", mode, before)
+                    << replace << existing << "size" << "File too large";
+            }
+        }
+    }
+    void checkedCopy()
+    {
+        QFETCH(bool, replace);
+        QFETCH(bool, existing);
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QTemporaryDir from;
+        QTemporaryDir to;
+        const QByteArray bytes = QByteArray(100000, 'v') + QByteArray(7, 'e');
+        const QString source = from.filePath(QStringLiteral("fall.avi"));
+        QVERIFY(writeAll(source, bytes));
+        const QString destination = to.filePath(QStringLiteral("lab.avi"));
+        const QByteArray old("an earlier copy");
+        if (existing)
+            QVERIFY(writeAll(destination, old));
+
+        bool copied = false;
+        QString failure;
+        {
+            std::unique_ptr<FailingSync> unconfirmed;
+            std::unique_ptr<FileSizeLimit> full;
+            if (fault == QLatin1String("size"))
+                full = std::make_unique<FileSizeLimit>(rlim_t(bytes.size() - 1));
+            else if (!fault.isEmpty())
+                unconfirmed
+                    = std::make_unique<FailingSync>(to.path(), fault == QLatin1String("sync") ? EIO : EDQUOT,
+                        fault == QLatin1String("sync")        ? FailingSync::Sync
+                            : fault == QLatin1String("close") ? FailingSync::Close
+                                                              : FailingSync::FirstWritingClose);
+            copied = copyFileChecked(
+                source, destination, replace ? CopyTarget::Replace : CopyTarget::NewOnly, &failure);
+            if (unconfirmed)
+                QVERIFY(unconfirmed->failures() > 0);
+        }
+        QCOMPARE(readAll(source), bytes);
+        QCOMPARE(QDir(to.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (existing || reason.isEmpty()) ? QStringList { QStringLiteral("lab.avi") } : QStringList());
+        if (reason.isEmpty()) {
+            QVERIFY2(copied, qPrintable(failure));
+            QCOMPARE(readAll(destination), bytes);
+            return;
+        }
+        QVERIFY(!copied);
+        if (existing)
+            QCOMPARE(readAll(destination), old);
+        if (reason == QLatin1String("exists"))
+            QVERIFY2(failure.contains(QStringLiteral("exists"), Qt::CaseInsensitive), qPrintable(failure));
+        else
+            QCOMPARE(failure, reason);
     }
 
     void roomForEveryByteReplacesTheFile()

@@ -1184,6 +1184,48 @@ private slots:
         QCOMPARE(videoWindow()->m_videoPath, copy);
     }
 
+    // The window's video cannot be read as the workspace is saved (the stick it is on was
+    // pulled): the workspace is saved naming the video where it is, and instead of the passing
+    // toast a box says the video was not copied, with the path and why.
+    void unreadableVideoIsNamedAndTold_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Save") << "save";
+        QTest::newRow("Save As") << "save as";
+    }
+    void unreadableVideoIsNamedAndTold()
+    {
+        QFETCH(QString, command);
+        QTemporaryDir stick;
+        QVERIFY(stick.isValid());
+        const QString video = stick.filePath(QStringLiteral("fall.avi"));
+        QVERIFY(QFile::copy(m_small, video));
+        addRun(QStringLiteral("Run 1"));
+        manager().setHasDataToSave(true);
+        openVideo(video);
+        QVERIFY(videoWindow());
+        QVERIFY(QFile::remove(video));
+        const QString lab = pathOf(QStringLiteral("lab.swk"));
+        QSignalSpy toasts(hub(), &CSorvantaSignals::ShowToast);
+        if (command == QLatin1String("save")) {
+            saver()->m_CurrentFilePath = lab;
+            fileMenuAction(MA_SAVE)->trigger();
+        } else {
+            m_dialogs->answer(lab);
+            fileMenuAction(MA_SAVE_AS)->trigger();
+        }
+        QCOMPARE(m_prompt.texts(),
+            QStringList {
+                QStringLiteral("Experiment was saved successfully\nThe video was not copied beside the "
+                               "workspace file: ")
+                + video + QStringLiteral("\nNo such file or directory") });
+        QVERIFY(toasts.isEmpty());
+        QCOMPARE(filesAt(m_home->path()), QStringList { QStringLiteral("lab.swk") });
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Quvarin-lab"));
+        QVERIFY(!manager().hasDataToSave());
+        QCOMPARE(videoWindow()->m_videoPath, video);
+    }
+
     // The disk fills while the last block of the file is written out, the block Qt's save file
     // writes only as it is committed: a file smaller than one block always ends so. The lesson
     // saved before keeps every byte, the box names the real reason, nothing says "saved" and

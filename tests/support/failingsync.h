@@ -2,7 +2,9 @@
 // A disk that takes every write but does not confirm it: for as long as the object lives,
 // fsync(2) and fdatasync(2), or close(2), of any file in one folder fail with the given error, as
 // on a pulled USB stick (EIO) or a network home folder that reports a full disk or quota only
-// then (ENOSPC, EDQUOT). The test that includes this header gets the C library's calls replaced in
+// then (ENOSPC, EDQUOT). Such a folder reports the loss once, to the first close of a descriptor
+// that may write the file; FirstWritingClose fails that close alone, and a later descriptor of the
+// file hears nothing. The test that includes this header gets the C library's calls replaced in
 // its whole program (the definitions below come before the library's), so the calls Qt makes are
 // caught as well as the program's own. A replaced close still closes the descriptor. Kept out of
 // the support library so that no other test is linked with the replacements; include it in one
@@ -16,9 +18,13 @@
 #include <cerrno>
 #include <climits>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quvarin::test
@@ -27,7 +33,7 @@ namespace quvarin::test
 class FailingSync
 {
 public:
-    enum Call { Sync, Close };
+    enum Call { Sync, Close, FirstWritingClose };
 
     FailingSync(const QString &folder, int error, Call call = Sync)
     {
@@ -41,6 +47,7 @@ public:
         state.error = error;
         state.call = call;
         state.count = 0;
+        state.reported.clear();
     }
     ~FailingSync()
     {
@@ -54,12 +61,13 @@ public:
     // How many calls failed so far.
     int failures() const { return failing().count; }
 
-    // The error this call on this descriptor fails with, 0 when it goes through.
+    // The error this call (Sync or Close) on this descriptor fails with, 0 when it goes through.
     static int injectedError(int fd, Call call)
     {
         State &state = failing();
         std::lock_guard<std::mutex> lock(state.mutex);
-        if (state.folder.empty() || state.call != call)
+        const bool once = state.call == FirstWritingClose && call == Close;
+        if (state.folder.empty() || (state.call != call && !once))
             return 0;
         // A file made without a name (O_TMPFILE) reads "<folder>/#<inode> (deleted)": still inside.
         char link[PATH_MAX];
@@ -67,6 +75,14 @@ public:
         const ssize_t size = ::readlink(fdPath.c_str(), link, sizeof link - 1);
         if (size <= 0 || std::string(link, size_t(size)).compare(0, state.folder.size(), state.folder) != 0)
             return 0;
+        if (once) {
+            const int mode = ::fcntl(fd, F_GETFL);
+            struct stat file;
+            if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY || ::fstat(fd, &file) != 0)
+                return 0;
+            if (!state.reported.insert({ file.st_dev, file.st_ino }).second)
+                return 0;
+        }
         ++state.count;
         return state.error;
     }
@@ -78,6 +94,8 @@ private:
         int error = 0;
         Call call = Sync;
         std::atomic<int> count { 0 };
+        // FirstWritingClose: the files whose loss was reported.
+        std::set<std::pair<dev_t, ino_t>> reported;
     };
     static State &failing()
     {

@@ -437,15 +437,19 @@ private slots:
         QVERIFY(QDir(installer).removeRecursively());
     }
 
-    // The disk takes the checked installer's bytes but does not confirm them (a pulled stick, a
-    // network home folder over its quota): it is not handed over, the box says the disk failed,
-    // and the installer an earlier update left stays byte for byte.
+    // The disk takes the installer's bytes but does not confirm them (a pulled stick, a network
+    // home folder over its quota): the download fails saying the disk failed, nothing is handed
+    // over, and the installer an earlier update left stays byte for byte. A network folder tells
+    // it once, to the first close of the descriptor that wrote the file: a later look at the
+    // file hears nothing.
     void installerTheDiskDoesNotConfirm_data()
     {
         QTest::addColumn<int>("call");
         QTest::addColumn<int>("error");
         QTest::newRow("sync fails") << int(quvarin::test::FailingSync::Sync) << EIO;
         QTest::newRow("close fails") << int(quvarin::test::FailingSync::Close) << EDQUOT;
+        QTest::newRow("first close of the writer fails")
+            << int(quvarin::test::FailingSync::FirstWritingClose) << EDQUOT;
     }
     void installerTheDiskDoesNotConfirm()
     {
@@ -463,8 +467,8 @@ private slots:
         QVERIFY(m_manager->m_pInstallerDownload);
         QTRY_COMPARE_WITH_TIMEOUT(m_prompt->m_requests.size(), 2, 60000);
         QCOMPARE(m_prompt->m_requests.last().text,
-            QStringLiteral("Update failed.\nThe file could not be written to the disk."));
-        QCOMPARE(m_prompt->m_requests.last().kind, CPrompt::Critical);
+            QStringLiteral("Download failed!\nThe file could not be written to the disk."));
+        QCOMPARE(m_prompt->m_requests.last().kind, CPrompt::Information);
         QVERIFY(disk.failures() > 0);
         QCOMPARE(m_launcher.m_launched.size(), 0);
         QCOMPARE(RecordingLauncher::readFile(installer), oldInstaller());

@@ -16,6 +16,7 @@
 #include "video/videoanlysiswindow.h"
 #include "video/videosurface.h"
 
+#include <QMediaPlayer>
 #include <QMimeData>
 #include <QVideoSurfaceFormat>
 #include <QSlider>
@@ -454,6 +455,20 @@ private slots:
         QSignalSpy start(m_hub.get(), &CSorvantaSignals::VideoPlaybackStart);
         QSignalSpy sample(m_hub.get(), &CSorvantaSignals::VideoPlaybackSample);
         QSignalSpy stop(m_hub.get(), &CSorvantaSignals::VideoPlaybackStop);
+        // Whether the player got to the end of the file: it says so, or it stands at the end as
+        // the playback stops. A playback cut short does neither.
+        bool reachedTheEnd = false;
+        QMediaPlayer *player = w->m_pPlayer;
+        const auto atTheEnd = [&] {
+            const qint64 duration = player->duration();
+            if (player->mediaStatus() == QMediaPlayer::EndOfMedia
+                || (duration > 0 && player->position() >= duration))
+                reachedTheEnd = true;
+        };
+        const QMetaObject::Connection status
+            = connect(player, &QMediaPlayer::mediaStatusChanged, this, atTheEnd);
+        const QMetaObject::Connection stopped
+            = connect(m_hub.get(), &CSorvantaSignals::VideoPlaybackStop, this, atTheEnd);
         w->OnPlayVideo();
         QCOMPARE(w->m_playState, 0);
         QCOMPARE(start.size(), 1);
@@ -461,7 +476,10 @@ private slots:
         QCOMPARE(w->action(VaPlay)->toolTip(), QStringLiteral("Stop"));
         // The end of the file stops playing.
         QTRY_VERIFY_WITH_TIMEOUT(stop.size() >= 1, 30000);
+        disconnect(status);
+        disconnect(stopped);
         QCOMPARE(w->m_playState, 1);
+        QVERIFY(reachedTheEnd);
         QVERIFY(sample.size() >= 10);
         // Samples never go back and follow the pairs: three frames per sample.
         int previous = 0;

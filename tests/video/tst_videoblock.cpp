@@ -1,4 +1,5 @@
 #include "datarecordspeer.h"
+#include "filesizelimit.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
 #include "videoworkspace.h"
@@ -28,6 +29,7 @@
 
 #include <memory>
 
+using quvarin::test::FileSizeLimit;
 using quvarin::test::runPeerScript;
 using quvarin::test::windowsOf;
 using quvarin::test::writeTestVideo;
@@ -127,18 +129,21 @@ private slots:
         QCOMPARE(videoCopyName(workspace, number, video), expected);
     }
 
-    void storedNamesStayInFolder_data()
+    // A relative name never leads out of the workspace's folder; a video a save could not copy is
+    // named by its own path and looked for there.
+    void whereStoredNamesPoint_data()
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
         QTest::newRow("bare") << "lab.avi" << "/w/lab.avi";
         QTest::newRow("backslashes") << "..\\..\\x.avi" << "/w/x.avi";
         QTest::newRow("slashes") << "../../etc/x.avi" << "/w/x.avi";
-        QTest::newRow("absolute") << "/tmp/y.avi" << "/w/y.avi";
+        QTest::newRow("own path of a video not copied") << "/media/stick/y.avi" << "/media/stick/y.avi";
+        QTest::newRow("own path, loosely spelt") << "/media/stick/../stick//y.avi" << "/media/stick/y.avi";
         QTest::newRow("dots only") << ".." << "/w/";
         QTest::newRow("empty") << "" << "/w/";
     }
-    void storedNamesStayInFolder()
+    void whereStoredNamesPoint()
     {
         QFETCH(QString, stored);
         QFETCH(QString, expected);
@@ -246,14 +251,155 @@ private slots:
         QCOMPARE(w->m_videoPath, target);
         QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
 
-        // A video that is gone stores a null name and the window keeps its path.
+        // A video that is gone keeps its own path in the block, the save notes that it was not
+        // copied, and the window keeps its path.
         const QString gone = m_videoDir.filePath(QStringLiteral("gone.avi"));
         w->m_videoPath = gone;
         w->m_windowNumber = 3;
         const QByteArray failed = saveBlock(w);
-        const int at = baseBlock(w).size();
-        QCOMPARE(failed.mid(at, 6).toHex(), QByteArray("06a5ffffffff"));
+        QByteArray named;
+        QDataStream expected(&named, QIODevice::WriteOnly);
+        expected.setVersion(QDataStream::Qt_5_15);
+        expected << qint16(1701) << gone;
+        QCOMPARE(failed.mid(baseBlock(w).size(), named.size()).toHex(), named.toHex());
         QCOMPARE(w->m_videoPath, gone);
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("lab_3.avi"))));
+        QCOMPARE(CWorkspaceSaver::getInstance()->m_lastNotes,
+            (QStringList { QStringLiteral("The video was not copied beside the workspace file: ") + gone,
+                QStringLiteral("No such file or directory") }));
+    }
+
+    // The window's video cannot be read as the workspace is saved (the stick it is on was pulled,
+    // or the copy beside the workspace was moved away). The workspace is saved, naming the video
+    // where it is, and the save says it was not copied; opened again once the video is back,
+    // the window and its run show it.
+    void videoThatCannotBeReadKeepsItsName_data()
+    {
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("on a stick that was pulled") << false;
+        QTest::newRow("beside the workspace, moved away") << true;
+    }
+    void videoThatCannotBeReadKeepsItsName()
+    {
+        QFETCH(bool, beside);
+        QTemporaryDir stick;
+        QVERIFY(stick.isValid());
+        const QString video = beside ? m_dir->filePath(QStringLiteral("pendulum.avi"))
+                                     : stick.filePath(QStringLiteral("fall.avi"));
+        const QString away = stick.filePath(QStringLiteral("away.avi"));
+        QVERIFY(QFile::copy(m_video, video));
+        CVideoAnlysisWindow *w = openWindow();
+        CDataFolder *run = m_data->CreateDataFolder();
+        const int series = m_data->CreateDataBranch(-1, 1.0, 0, 0, run->m_Key);
+        run->AddBranchKey(series);
+        m_data->GetDataBranch(series)->AddSample(0, 1);
+        run->m_VideoPath = video;
+        w->m_dataKey = run->m_Key;
+        w->m_videoPath = video;
+        w->m_userVideoPath = video;
+        QVERIFY(QFile::rename(video, away));
+
+        const QString path = m_dir->filePath(QStringLiteral("lab.swk"));
+        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), path), 0);
+        QCOMPARE(CWorkspaceSaver::getInstance()->m_lastNotes,
+            (QStringList { QStringLiteral("The video was not copied beside the workspace file: ") + video,
+                QStringLiteral("No such file or directory") }));
+        QCOMPARE(w->m_videoPath, video);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList { QStringLiteral("lab.swk") });
+
+        QVERIFY(QFile::rename(away, video));
+        m_manager->CleanWorkspace();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_manager.get(), path), 0);
+        const auto read = windowsOf<CVideoAnlysisWindow>(*m_manager);
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first()->m_videoPath, video);
+        CDataFolder *readRun = m_data->GetDataFolder(read.first()->m_dataKey);
+        QVERIFY(readRun);
+        QCOMPARE(readRun->m_VideoPath, video);
+        QTRY_VERIFY_WITH_TIMEOUT(!read.first()->m_currentFrame.isNull(), 20000);
+        QVERIFY(m_prompt->m_requests.isEmpty());
+    }
+
+    // The new copy of the video takes its name before the workspace file does, the copy it
+    // replaces waiting under a hidden name until the workspace file is in place. A step that
+    // fails (the copy cannot take its name, or the workspace file itself cannot be committed)
+    // leaves lab.swk and the copy beside it byte for byte, nothing else in the folder, and the
+    // window and its run on the video the user opened.
+    void failedStepLeavesBothFiles_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the copy cannot take its name") << "copy";
+        QTest::newRow("the workspace file cannot be committed") << "workspace";
+    }
+    void failedStepLeavesBothFiles()
+    {
+        QFETCH(QString, fault);
+        const bool copyFails = fault == QLatin1String("copy");
+        // Videos smaller than the workspace, whose file is one write block: Qt writes it only as
+        // it commits, after the copy took its name.
+        const QString first = m_videoDir.filePath(QStringLiteral("first.avi"));
+        const QString second = m_videoDir.filePath(QStringLiteral("second.avi"));
+        QVERIFY(writeTestVideo(first, 1, 16, 16));
+        QVERIFY(writeTestVideo(second, 2, 16, 16));
+        const QString lab = m_dir->filePath(QStringLiteral("lab.swk"));
+        const QString target = m_dir->filePath(QStringLiteral("lab.avi"));
+        CVideoAnlysisWindow *w = openWindow();
+        CDataFolder *run = m_data->CreateDataFolder();
+        const int series = m_data->CreateDataBranch(-1, 1.0, 0, 0, run->m_Key);
+        run->AddBranchKey(series);
+        for (int i = 0; i < 700; ++i)
+            m_data->GetDataBranch(series)->AddSample(i, i * 0.5);
+        w->m_dataKey = run->m_Key;
+        // Saved before: with the first video, or (a folder holding the copy's name) without one.
+        if (!copyFails) {
+            w->m_videoPath = first;
+            w->m_userVideoPath = first;
+        }
+        QCOMPARE(saveLab(), 0);
+        const QByteArray before = fileBytes(lab);
+        QStringList files { QStringLiteral("lab.swk") };
+        if (copyFails) {
+            QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("lab.avi")));
+            QVERIFY(QFile::copy(first, target + QStringLiteral("/kept.avi")));
+        } else {
+            files.prepend(QStringLiteral("lab.avi"));
+            QCOMPARE(fileBytes(target), fileBytes(first));
+        }
+        w->m_videoPath = second;
+        w->m_userVideoPath = second;
+        run->m_VideoPath = second;
+
+        CWorkspaceSaver *saver = CWorkspaceSaver::getInstance();
+        int result = 0;
+        if (copyFails) {
+            result = saveLab();
+        } else {
+            // The size the new workspace file has: the disk takes one byte less.
+            QBuffer probe;
+            QVERIFY(probe.open(QIODevice::WriteOnly));
+            saver->m_CurrentFilePath = lab;
+            QCOMPARE(saver->writeWorkspace(m_manager.get(), &probe), 0);
+            const qint64 size = probe.size();
+            QVERIFY2(size < 16 * 1024 && QFileInfo(second).size() < size - 1,
+                qPrintable(QStringLiteral("%1 %2").arg(size).arg(QFileInfo(second).size())));
+            FileSizeLimit disk(rlim_t(size - 1));
+            QVERIFY(disk.isActive());
+            result = saveLab();
+        }
+        QCOMPARE(result, -2);
+        QCOMPARE(saver->m_lastTarget, copyFails ? target : lab);
+        QCOMPARE(saver->m_lastError,
+            copyFails ? QStringLiteral("Is a directory") : QStringLiteral("File too large"));
+        QCOMPARE(fileBytes(lab), before);
+        if (copyFails)
+            QCOMPARE(QDir(target).entryList(QDir::Files), QStringList { QStringLiteral("kept.avi") });
+        else
+            QCOMPARE(fileBytes(target), fileBytes(first));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), files);
+        QCOMPARE(w->m_videoPath, second);
+        QCOMPARE(run->m_VideoPath, second);
     }
 
     // A run read from a file names its video by any path. Dragged onto a graph it opens in a video
