@@ -202,6 +202,20 @@ class TestWorkbooksBrowser : public QObject
 
     QTabWidget *tabs() const { return b->ui->workbooksTabWidget; }
 
+    // A store workbook whose data file the fake server serves: a setup file and a document.
+    CWorkbook *servedStoreWorkbook(const QString &id)
+    {
+        const QString zipPath = QDir(configFolder()).filePath(id + ".zip");
+        if (!makeZip(zipPath,
+                { zipFile("workbook.json", "[{\"view_types\": 1}]"), zipFile("doc.pdf", "%PDF-1.4") }))
+            return nullptr;
+        m_server.serveFile(id + ".zip", readFile(zipPath));
+        CWorkbook *w = record(id);
+        w->m_dataFile = m_server.plainPrefix() + "/files/" + id + ".zip";
+        m->addStoreWorkbook(w);
+        return w;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -464,6 +478,60 @@ private slots:
         QCOMPARE(seenMode, mode);
         const QString newLog = logText().mid(logBefore.size());
         QCOMPARE(newLog.contains("CWorkbooksDialog Unzip failed:d1"), logged);
+    }
+
+    // A store workbook with a data file but no icon and no preview picture, downloaded as a
+    // user does it: once its data file is in, nothing more holds its tile (no progress left),
+    // and a double-click on it opens it.
+    void workbookWithoutPicturesOpensOnceItsDataIsIn()
+    {
+        QVERIFY(servedStoreWorkbook("p1"));
+        b->resize(1000, 700);
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+
+        m->downloadStoreWorkbook("p1");
+        QCOMPARE(tabs()->currentWidget(), b->m_pMyWorkbooksTab);
+        QCOMPARE(m->m_pDownloadsList->count(), 1);
+        CWorkbook *copy = m->m_pDownloadsList->getWorkbook(0);
+        const CWorkbooksDownloader *d = m->m_pDownloader;
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty(), 30000);
+        QVERIFY(QFileInfo::exists(m->m_pCache->workbookIndexFilePath("p1")));
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeIcons.isEmpty() && d->m_activeThumbs.isEmpty(), 30000);
+        QCOMPARE(copy->m_downloadItems, QList<int>());
+        QVERIFY(d->m_thumbsQueue.isEmpty());
+
+        QTRY_VERIFY(copy->m_tileRect.isValid());
+        ModalWatcher watcher([](QDialog *) {});
+        QTest::mouseDClick(b->m_pMyWorkbooksView, Qt::LeftButton, Qt::NoModifier, copy->m_tileRect.center());
+        QTRY_COMPARE(watcher.m_classes, QStringList { "CWorkbookOpenDialog" });
+        QVERIFY(m_prompt->texts().isEmpty());
+    }
+
+    // A tile whose icon or preview is still on its way opens; one whose data file is still on
+    // its way says so.
+    void tileWaitsForItsDataFileOnly_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("icon") << int(CWorkbook::IconItem) << "CWorkbookOpenDialog" << QStringList();
+        QTest::newRow("previews") << int(CWorkbook::ThumbsItem) << "CWorkbookOpenDialog" << QStringList();
+        QTest::newRow("data file") << int(CWorkbook::DataFileItem) << ""
+                                   << QStringList { "The workbook is still being downloaded." };
+    }
+    void tileWaitsForItsDataFileOnly()
+    {
+        QFETCH(int, item);
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, told);
+        CWorkbook *w = record("d1");
+        w->addDownloadItem(item);
+        QVERIFY(writeFile(m->m_pCache->workbookIndexFilePath(w->m_id), "{}"));
+        ModalWatcher watcher([](QDialog *) {});
+        m->coreSignals()->SignalWorkbookClicked(w, CWorkbooksDialog::DownloadedKind);
+        QCOMPARE(watcher.m_classes, dialog.isEmpty() ? QStringList() : QStringList { dialog });
+        QCOMPARE(m_prompt->texts(), told);
     }
 
     // --- create -------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "app/multilanguage.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
+#include "shell/prompt.h"
 #include "workbooks/ui/workbookdialogs.h"
 #include "workbooks/ui/workbookeditdialog.h"
 #include "workbooks/ui/workbookslanguagedialog.h"
@@ -594,7 +595,13 @@ void CWorkbooksDialog::onWorkbookClicked(CWorkbook *workbook, int kind)
         return;
     switch (kind) {
     case DownloadedKind: {
-        if (!workbook->m_downloadItems.isEmpty() || !m->m_pCache->unzipDataFile(workbook)) {
+        // Only the data file is needed to open it; an icon or a preview may still be on its way.
+        if (workbook->m_downloadItems.contains(CWorkbook::DataFileItem)) {
+            log_file(QStringLiteral("CWorkbooksDialog Unzip failed:") + workbook->m_id);
+            CPrompt::information(this, tr("Quvarin"), tr("The workbook is still being downloaded."));
+            return;
+        }
+        if (!m->m_pCache->unzipDataFile(workbook)) {
             log_file(QStringLiteral("CWorkbooksDialog Unzip failed:") + workbook->m_id);
             return;
         }
@@ -625,7 +632,8 @@ void CWorkbooksDialog::onWorkbookClicked(CWorkbook *workbook, int kind)
         return;
     }
     case ReviewKind: {
-        if (!workbook->m_downloadItems.isEmpty() || !m->m_pCache->unzipDataFile(workbook))
+        if (workbook->m_downloadItems.contains(CWorkbook::DataFileItem)
+            || !m->m_pCache->unzipDataFile(workbook))
             return;
         m->openWorkbookData(workbook);
         auto *dialog = new CWorkbookReviewDialog(this);
