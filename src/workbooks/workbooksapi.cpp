@@ -970,7 +970,7 @@ void CWorkbooksAPI::handleGetWorkgroupResponse(const QString &body, bool success
 }
 
 void CWorkbooksAPI::handleShortReply(
-    const QString &body, void (CWorkbooksManager::*onSuccess)(const QString &), bool reportRefusal)
+    const QString &body, const std::function<void(const QString &)> &onSuccess, bool reportRefusal)
 {
     const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
     const QString data = text(reply, "data");
@@ -980,21 +980,30 @@ void CWorkbooksAPI::handleShortReply(
             hub->SignalGuiModallessMsg(tr("Quvarin"), tr("The operation failed."), false, false);
     } else if (workbookIdUsable(data)) {
         // An empty or unusable id would name the whole folder.
-        (m_pManager->*onSuccess)(data);
+        onSuccess(data);
     }
 }
 
 void CWorkbooksAPI::handleSetWorkbookDownload(const QString &body)
 {
-    handleShortReply(body, &CWorkbooksManager::downloadStoreWorkbook, false);
+    handleShortReply(
+        body, [this](const QString &id) { m_pManager->downloadStoreWorkbook(id); }, false);
 }
 
 void CWorkbooksAPI::handleUpdateWorkbookStatus(const QString &body)
 {
-    handleShortReply(body, &CWorkbooksManager::removeReviewWorkbook, true);
+    handleShortReply(
+        body, [this](const QString &id) { m_pManager->removeReviewWorkbook(id); }, true);
 }
 
 void CWorkbooksAPI::handleDeleteWorkbook(const QString &body)
 {
-    handleShortReply(body, &CWorkbooksManager::removeDownloadWorkbook, true);
+    handleShortReply(
+        body,
+        [this](const QString &id) {
+            QString failure;
+            if (!m_pManager->removeDownloadWorkbook(id, &failure))
+                showWorkbooksFailure(this, m_pManager, CWorkbooksManager::removalFailure(failure));
+        },
+        true);
 }

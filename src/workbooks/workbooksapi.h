@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CWorkbook;
 class CWorkbooksManager;
 class QNetworkAccessManager;
@@ -186,5 +188,5 @@ private:
     void operationFailedBox(bool overMainWindow, const QString &text);
     // A reply whose "data" is one workbook id and whose "error_code" tells a refusal.
     void handleShortReply(
-        const QString &body, void (CWorkbooksManager::*onSuccess)(const QString &), bool reportRefusal);
+        const QString &body, const std::function<void(const QString &)> &onSuccess, bool reportRefusal);
 };

@@ -607,7 +607,14 @@ void CWorkbooksDownloader::dataFileFailed(CWorkbook *workbook, const QString &ca
             if (!dataFile.isEmpty())
                 QFile::remove(dataFile);
         }
-        manager->removeDownloadWorkbook(id);
+        // A folder that stays keeps the tile, and the box says why it stays.
+        QString failure;
+        if (!manager->removeDownloadWorkbook(id, &failure)) {
+            showWorkbooksFailure(this, manager,
+                withCause(withCause(tr("The workbook could not be downloaded"), cause),
+                    CWorkbooksManager::removalFailure(failure)));
+            return;
+        }
     }
     showWorkbooksFailure(this, manager, withCause(tr("The workbook could not be downloaded"), cause));
 }

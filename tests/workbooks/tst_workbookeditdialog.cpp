@@ -11,6 +11,7 @@
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
 #include "setup/checkablecombobox.h"
+#include "workbookreadonlyfolder.h"
 #include "workbooks/ui/sensorstreemodel.h"
 #include "workbooks/ui/videowidgetitem.h"
 #include "workbooks/ui/workbookagreementdialog.h"
@@ -767,13 +768,44 @@ private slots:
         QVERIFY(QFileInfo(folder).isDir());
         m_prompt->m_answers = { QMessageBox::Yes };
         QSignalSpy rejected(editor, &QDialog::rejected);
+        const QString id = editor->m_workbookId;
+        QVERIFY(m_manager->m_pSavedList->containsId(id));
         QTest::mouseClick(editor->ui->deleteButton, Qt::LeftButton);
         QCOMPARE(rejected.size(), 1);
         QVERIFY(!QFileInfo::exists(folder));
+        // Its tile goes with it.
+        QVERIFY(!m_manager->m_pSavedList->containsId(id));
         QCOMPARE(m_prompt->texts(),
             (QStringList { "Are you sure you want to delete this workbook?",
                 "Are you sure you want to delete this workbook?" }));
         QTRY_VERIFY(!m_editor);
+    }
+
+    // A workbook whose folder the system does not let go (the saved folder is read-only): the
+    // box says so and why, the editor stays with it, and it stays listed with all its files.
+    void refusedDeleteKeepsTheWorkbook()
+    {
+        CWorkbookEditDialog *editor = savedEditor();
+        const QString id = editor->m_workbookId;
+        const QString folder = m_manager->m_pCache->workbookSaveDir(id);
+        const QStringList files = treeOf(folder);
+        QVERIFY(!files.isEmpty());
+        editor->show();
+        m_prompt->reset();
+        QSignalSpy rejected(editor, &QDialog::rejected);
+        {
+            WorkbookReadOnlyFolder readOnly(m_manager->m_pCache->m_savedFolder);
+            m_prompt->m_answers = { QMessageBox::Yes };
+            QTest::mouseClick(editor->ui->deleteButton, Qt::LeftButton);
+        }
+        QCOMPARE(m_prompt->texts(),
+            (QStringList { "Are you sure you want to delete this workbook?",
+                "The workbook could not be removed.\nPermission denied" }));
+        QCOMPARE(m_prompt->m_requests.last().kind, CPrompt::Critical);
+        QCOMPARE(rejected.size(), 0);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(treeOf(folder), files);
+        QVERIFY(m_manager->m_pSavedList->containsId(id));
     }
 
     void closeQuestion_data()

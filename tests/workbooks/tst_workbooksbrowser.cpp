@@ -24,6 +24,7 @@
 
 #include "ui_workbookopendialog.h"
 #include "ui_workbooksdialog.h"
+#include "ui_workbookviewdialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -214,6 +215,39 @@ class TestWorkbooksBrowser : public QObject
         w->m_dataFile = m_server.plainPrefix() + "/files/" + id + ".zip";
         m->addStoreWorkbook(w);
         return w;
+    }
+
+    // Downloads a store workbook as its Download button does; its copy once no transfer runs.
+    CWorkbook *download(const QString &id)
+    {
+        m->downloadStoreWorkbook(id);
+        const CWorkbooksDownloader *d = m->m_pDownloader;
+        const bool idle = QTest::qWaitFor(
+            [d] {
+                return d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty()
+                    && d->m_activeIcons.isEmpty() && d->m_activeThumbs.isEmpty();
+            },
+            30000);
+        return idle ? listedCopy(id) : nullptr;
+    }
+
+    // The downloaded copy the downloads list holds for the id.
+    CWorkbook *listedCopy(const QString &id) const
+    {
+        for (CWorkbook *w : m->m_pDownloadsList->m_list) {
+            if (w->m_id == id)
+                return w;
+        }
+        return nullptr;
+    }
+
+    // The text of the store dialog's button for the workbook.
+    QString storeButtonText(CWorkbook *w)
+    {
+        CWorkbookViewDialog details;
+        details.m_pManager = m;
+        details.setWorkbook(w);
+        return details.ui->downloadPushButton->text();
     }
 
 private slots:
@@ -508,6 +542,99 @@ private slots:
         QVERIFY(m_prompt->texts().isEmpty());
     }
 
+    // Downloaded Workbooks > double-click > Remove > Yes: the tile leaves the list at once, the
+    // store offers the download again, and the workbook comes back whole when downloaded again.
+    void removedWorkbookLeavesAndComesBack()
+    {
+        CWorkbook *w = servedStoreWorkbook("p1");
+        QVERIFY(w);
+        b->resize(1000, 700);
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+        CWorkbook *copy = download("p1");
+        QVERIFY(copy);
+        QCOMPARE(storeButtonText(w), QString("Open"));
+        QTRY_VERIFY(copy->m_tileRect.isValid());
+
+        m_prompt->m_answers = { QMessageBox::Yes };
+        ModalWatcher watcher([](QDialog *shown) {
+            if (auto *open = qobject_cast<CWorkbookOpenDialog *>(shown))
+                QTest::mouseClick(open->ui->removePushButton, Qt::LeftButton);
+        });
+        QTest::mouseDClick(b->m_pMyWorkbooksView, Qt::LeftButton, Qt::NoModifier, copy->m_tileRect.center());
+        QTRY_COMPARE(watcher.m_classes, QStringList { "CWorkbookOpenDialog" });
+        QCOMPARE(m_prompt->texts(), QStringList { "Are you sure you want to remove this workbook?" });
+        QCOMPARE(m->m_pDownloadsList->count(), 0);
+        QVERIFY(!QFileInfo::exists(m->m_pCache->m_downloadFolder + "/p1"));
+        QCOMPARE(storeButtonText(w), QString("Download"));
+
+        // Downloaded again: listed once, whole, and it opens.
+        CWorkbook *again = download("p1");
+        QVERIFY(again);
+        QCOMPARE(m->m_pDownloadsList->count(), 1);
+        QCOMPARE(again->m_downloadItems, QList<int>());
+        QVERIFY(QFileInfo::exists(m->m_pCache->workbookIndexFilePath("p1")));
+        QCOMPARE(storeButtonText(w), QString("Open"));
+        m_prompt->reset();
+        CWorkbookViewDialog details;
+        details.m_pManager = m;
+        details.setWorkbook(w);
+        QTest::mouseClick(details.ui->downloadPushButton, Qt::LeftButton);
+        QCOMPARE(m->m_pOpenedWorkbook, w);
+        QVERIFY(w->m_docFile.endsWith("/doc.pdf"));
+        QVERIFY(m_prompt->texts().isEmpty());
+    }
+
+    // A downloaded workbook whose files went while it was listed, opened from the store's "Open"
+    // or from its tile: no empty lab; the user is told and offered the download, which brings
+    // it back. No keeps it as it is.
+    void missingFilesOfferTheDownload_data()
+    {
+        QTest::addColumn<bool>("fromTile");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("store, yes") << false << true;
+        QTest::newRow("store, no") << false << false;
+        QTest::newRow("tile, yes") << true << true;
+        QTest::newRow("tile, no") << true << false;
+    }
+    void missingFilesOfferTheDownload()
+    {
+        QFETCH(bool, fromTile);
+        QFETCH(bool, yes);
+        CWorkbook *w = servedStoreWorkbook("p1");
+        QVERIFY(w);
+        CWorkbook *copy = download("p1");
+        QVERIFY(copy);
+        QVERIFY(QDir(m->m_pCache->m_downloadFolder + "/p1").removeRecursively());
+
+        m_prompt->m_answers = { yes ? QMessageBox::Yes : QMessageBox::No };
+        ModalWatcher watcher([](QDialog *) {});
+        if (fromTile) {
+            m->coreSignals()->SignalWorkbookClicked(copy, CWorkbooksDialog::DownloadedKind);
+        } else {
+            CWorkbookViewDialog details;
+            details.m_pManager = m;
+            details.setWorkbook(w);
+            QCOMPARE(details.ui->downloadPushButton->text(), QString("Open"));
+            QTest::mouseClick(details.ui->downloadPushButton, Qt::LeftButton);
+        }
+        QCOMPARE(m_prompt->texts(),
+            QStringList { "The files of this workbook are missing.\nDo you want to download it again?" });
+        QCOMPARE(m_prompt->m_requests.first().kind, CPrompt::Question);
+        QVERIFY(watcher.m_classes.isEmpty());
+        QCOMPARE(m->m_pOpenedWorkbook, nullptr);
+        if (!yes) {
+            QCOMPARE(m->m_pDownloadsList->m_list, QList<CWorkbook *> { copy });
+            return;
+        }
+        const CWorkbooksDownloader *d = m->m_pDownloader;
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty(), 30000);
+        QCOMPARE(m->m_pDownloadsList->count(), 1);
+        QVERIFY(listedCopy("p1") != copy);
+        QVERIFY(QFileInfo::exists(m->m_pCache->workbookIndexFilePath("p1")));
+        QVERIFY(QFileInfo::exists(m->m_pCache->m_downloadFolder + "/p1/doc.pdf"));
+    }
+
     // A tile whose icon or preview is still on its way opens; one whose data file is still on
     // its way says so.
     void tileWaitsForItsDataFileOnly_data()
@@ -532,6 +659,41 @@ private slots:
         m->coreSignals()->SignalWorkbookClicked(w, CWorkbooksDialog::DownloadedKind);
         QCOMPARE(watcher.m_classes, dialog.isEmpty() ? QStringList() : QStringList { dialog });
         QCOMPARE(m_prompt->texts(), told);
+    }
+
+    // A tile that cannot open says why: a workbook for review still on its way, or a package
+    // of a downloaded, review or workgroup workbook that is no workbook.
+    void tileThatCannotOpenSaysWhy_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<QString>("told");
+        const QString notWorkbook
+            = "The workbook could not be opened.\nThe downloaded file is not a workbook.";
+        QTest::newRow("review, still coming")
+            << int(CWorkbooksDialog::ReviewKind) << true << "The workbook is still being downloaded.";
+        QTest::newRow("downloaded, no workbook")
+            << int(CWorkbooksDialog::DownloadedKind) << false << notWorkbook;
+        QTest::newRow("review, no workbook") << int(CWorkbooksDialog::ReviewKind) << false << notWorkbook;
+        QTest::newRow("workgroup, no workbook")
+            << int(CWorkbooksDialog::WorkgroupKind) << false << notWorkbook;
+    }
+    void tileThatCannotOpenSaysWhy()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, pending);
+        QFETCH(QString, told);
+        m->m_pCache->m_unzipRetryWaitMs = 0;
+        CWorkbook *w = record("d1");
+        if (pending)
+            w->addDownloadItem(CWorkbook::DataFileItem);
+        m->m_pCache->createDownloadWorkbookFolder("d1");
+        QVERIFY(writeFile(m->m_pCache->workbookDataFilePath(w), "this is no zip archive"));
+        ModalWatcher watcher([](QDialog *) {});
+        m->coreSignals()->SignalWorkbookClicked(w, kind);
+        QVERIFY(watcher.m_classes.isEmpty());
+        QCOMPARE(m_prompt->texts(), QStringList { told });
+        QCOMPARE(m->m_pOpenedWorkbook, nullptr);
     }
 
     // --- create -------------------------------------------------------------------------

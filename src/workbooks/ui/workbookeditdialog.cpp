@@ -486,10 +486,13 @@ void CWorkbookEditDialog::on_deleteButton_clicked()
         != QMessageBox::Yes)
         return;
     const QString id = m_pWorkbook ? m_pWorkbook->m_id : m_workbookId;
-    CWorkbooksManager *manager = m_pManager;
+    // A workbook whose folder stays is still there: the editor stays with it and says why.
+    QString failure;
+    if (m_pManager && !id.isEmpty() && !m_pManager->deleteSavedWorkbook(id, &failure)) {
+        critical(CWorkbooksManager::removalFailure(failure));
+        return;
+    }
     reject();
-    if (manager && !id.isEmpty())
-        manager->deleteSavedWorkbook(id);
 }
 
 void CWorkbookEditDialog::closeEvent(QCloseEvent *event)

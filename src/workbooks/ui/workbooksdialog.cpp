@@ -601,11 +601,11 @@ void CWorkbooksDialog::onWorkbookClicked(CWorkbook *workbook, int kind)
             CPrompt::information(this, tr("Quvarin"), tr("The workbook is still being downloaded."));
             return;
         }
-        if (!m->m_pCache->unzipDataFile(workbook)) {
+        // Says why when it cannot be opened, and offers the download again when its files went.
+        if (!m->prepareDownloadedWorkbook(workbook, this)) {
             log_file(QStringLiteral("CWorkbooksDialog Unzip failed:") + workbook->m_id);
             return;
         }
-        m->openWorkbookData(workbook);
         bool idOk = false;
         const int userId = m->m_userId.toInt(&idOk, 10);
         const bool own = idOk && userId == workbook->m_authorId && !workbook->m_workgroupId.isEmpty();
@@ -632,8 +632,11 @@ void CWorkbooksDialog::onWorkbookClicked(CWorkbook *workbook, int kind)
         return;
     }
     case ReviewKind: {
-        if (workbook->m_downloadItems.contains(CWorkbook::DataFileItem)
-            || !m->m_pCache->unzipDataFile(workbook))
+        if (workbook->m_downloadItems.contains(CWorkbook::DataFileItem)) {
+            CPrompt::information(this, tr("Quvarin"), tr("The workbook is still being downloaded."));
+            return;
+        }
+        if (!unzipForOpening(workbook))
             return;
         m->openWorkbookData(workbook);
         auto *dialog = new CWorkbookReviewDialog(this);
@@ -643,7 +646,7 @@ void CWorkbooksDialog::onWorkbookClicked(CWorkbook *workbook, int kind)
         return;
     }
     case WorkgroupKind: {
-        if (!m->m_pCache->unzipDataFile(workbook))
+        if (!unzipForOpening(workbook))
             return;
         m->openWorkbookData(workbook);
         auto *dialog = new CWorkbookOpenDialog(this);
@@ -655,6 +658,15 @@ void CWorkbooksDialog::onWorkbookClicked(CWorkbook *workbook, int kind)
     default:
         return;
     }
+}
+
+bool CWorkbooksDialog::unzipForOpening(CWorkbook *workbook)
+{
+    QString writeFailure;
+    if (m_pWorkbooksManager->m_pCache->unzipDataFile(workbook, &writeFailure))
+        return true;
+    CPrompt::critical(this, tr("Quvarin"), CWorkbooksManager::openFailure(writeFailure));
+    return false;
 }
 
 // --- create, login, language ------------------------------------------------------------
