@@ -508,6 +508,7 @@ bool CWorkbooksAPI::filePart(
 {
     slot = new QFile(path);
     if (!slot->open(QIODevice::ReadOnly)) {
+        m_uploadFailure = tr("The file \"%1\" could not be read: %2").arg(path, slot->errorString());
         delete slot;
         slot = nullptr;
         return false;
@@ -534,6 +535,7 @@ bool CWorkbooksAPI::uploadWorkbook(CWorkbook *workbook, const QString &zipPath)
     log_file(QStringLiteral("CWorkbooksAPI::uploadWorkbook: ") + idOf(workbook) + QStringLiteral(" Path: ")
         + zipPath);
     resetUploadFiles();
+    m_uploadFailure.clear();
     if (!workbook)
         return false;
     m_currentRequest = UploadRequest;
