@@ -230,10 +230,37 @@ private slots:
         QTest::newRow("published before keeps its id")
             << "s1" << QByteArray("{\"data\":{\"workbook_id\":\"s2\"},\"error_code\":\"\"}") << true << ""
             << "s1";
+        const QString failed = "The upload operation failed.\n";
+        const QString unreadable = failed + "The workbooks server's answer could not be read.";
+        const QString unnamed = failed + "The workbooks server's answer did not name the published workbook.";
         QTest::newRow("unusable new id is not applied")
-            << "ab_tmp" << QByteArray("{\"data\":{\"workbook_id\":\"../x\"},\"error_code\":\"\"}") << true
-            << ""
+            << "ab_tmp" << QByteArray("{\"data\":{\"workbook_id\":\"../x\"},\"error_code\":\"\"}") << false
+            << unnamed << "ab_tmp";
+        QTest::newRow("first publish without the new id")
+            << "ab_tmp" << QByteArray("{\"data\":{},\"error_code\":\"\",\"error\":\"\"}") << false << unnamed
             << "ab_tmp";
+        QTest::newRow("published before needs no new id")
+            << "s1" << QByteArray("{\"data\":{},\"error_code\":\"\"}") << true << ""
+            << "s1";
+        QTest::newRow("empty object") << "s1" << QByteArray("{}") << false << unreadable << "s1";
+        QTest::newRow("empty body") << "s1" << QByteArray() << false << unreadable << "s1";
+        QTest::newRow("a page, not JSON")
+            << "s1" << QByteArray("<html>Welcome</html>") << false << unreadable << "s1";
+        QTest::newRow("data not an object")
+            << "s1" << QByteArray("{\"data\":\"s2\",\"error_code\":\"\"}") << false << unreadable << "s1";
+        QTest::newRow("error code as a number")
+            << "ab_tmp" << QByteArray("{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":7}") << false
+            << unreadable << "ab_tmp";
+        QTest::newRow("error without a code")
+            << "ab_tmp"
+            << QByteArray(
+                   "{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":\"\",\"error\":\"ERROR_TITLE_TAKEN\"}")
+            << false << failed + "The workbooks server refused the workbook: ERROR_TITLE_TAKEN"
+            << "ab_tmp";
+        QTest::newRow("error in markup")
+            << "s1" << QByteArray("{\"data\":{},\"error_code\":\"\",\"error\":\"<img src='x'>\"}") << false
+            << failed + "The workbooks server refused the workbook."
+            << "s1";
         QTest::newRow("workgroup in use")
             << "s1" << QByteArray("{\"data\":{},\"error_code\":\"\",\"error\":\"ERROR_WORKGROUP_INUSE\"}")
             << false << "The requested workgroup is already in use by another user."
@@ -273,7 +300,7 @@ private slots:
         QVERIFY(QFileInfo(m_manager->m_pCache->workbookSaveDir(finalId)).isDir());
         if (finalId != id)
             QVERIFY(!QFileInfo::exists(m_manager->m_pCache->workbookSaveDir(id)));
-        if (finalId == "ab_tmp" && success)
+        if (body.contains("../x"))
             QVERIFY(logText().contains("handleUploadResponse refused workbook id ../x"));
         QVERIFY(slotsEmpty());
     }
