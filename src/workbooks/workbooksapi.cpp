@@ -1017,7 +1017,9 @@ void CWorkbooksAPI::handleShortReply(
 {
     const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
     const QString data = text(reply, "data");
-    if (!text(reply, "error_code").isEmpty()) {
+    // An error code that is no text (a number, say) is read as the refusal it stands for, never
+    // as the empty text of a success.
+    if (!text(reply, "error_code").isEmpty() || !textOrAbsent(reply.value(QStringLiteral("error_code")))) {
         CSorvantaSignals *hub = m_pManager->coreSignals();
         if (reportRefusal && hub)
             hub->SignalGuiModallessMsg(tr("Quvarin"), tr("The operation failed."), false, false);
