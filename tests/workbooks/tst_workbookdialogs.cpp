@@ -323,6 +323,29 @@ private slots:
         QVERIFY(!fetchingDataFiles());
     }
 
+    // "Open" on a workbook whose data file is still on its way opens no empty lab: it says so.
+    void detailsOpenWhileItsDataIsComing()
+    {
+        CWorkbook *w = record("s1");
+        const QString zipPath = QDir(configFolder()).filePath("served.zip");
+        QVERIFY(makeZip(zipPath, { zipFile("workbook.json", "[{}]") }));
+        m_server.serveFile("data.zip", readFile(zipPath));
+        w->m_dataFile = fileAddress("data.zip?delay=5");
+        m_manager->addStoreWorkbook(w);
+        m_manager->downloadStoreWorkbook("s1");
+        QVERIFY(fetchingDataFiles());
+        CWorkbookViewDialog details;
+        details.m_pManager = m_manager.get();
+        details.setWorkbook(w);
+        QCOMPARE(details.ui->downloadPushButton->text(), QString("Open"));
+        details.show();
+        QTest::mouseClick(details.ui->downloadPushButton, Qt::LeftButton);
+        QCOMPARE(m_prompt->texts(), QStringList { "The workbook is still being downloaded." });
+        QCOMPARE(m_prompt->m_requests.first().kind, CPrompt::Information);
+        QCOMPARE(m_manager->m_pOpenedWorkbook, nullptr);
+        m_manager->m_pDownloader->stopAllDownloads();
+    }
+
     void detailsHubConnectionEndsWithTheDialog()
     {
         CWorkbook *w = record("s1");
