@@ -1,8 +1,9 @@
 #pragma once
 // A folder of the workbook store made read-only for as long as the object lives: its mode is
-// 0555, and rename(2) of an entry out of it or into it fails with EACCES, as the kernel answers a user
-// without write permission on the folder. The second part stands in for the kernel where the
-// tests run as root, which the mode does not stop. The test that includes this header gets the C
+// 0555, and rename(2) fails with EACCES as the kernel answers a user without write permission on
+// the folder: for an entry moved out of it or into it, or (Itself) for the folder moved to
+// another parent, whose ".." entry it cannot update. The second part stands in for the kernel
+// where the tests run as root, which the mode does not stop. The test that includes this header gets the C
 // library's rename replaced in its whole program (the definition below comes before the
 // library's); include it in one file of a test only.
 
@@ -24,12 +25,15 @@ namespace quvarin::test
 class WorkbookReadOnlyFolder
 {
 public:
-    explicit WorkbookReadOnlyFolder(const QString &folder)
+    enum Scope { Entries, Itself };
+
+    explicit WorkbookReadOnlyFolder(const QString &folder, Scope scope = Entries)
         : m_path(QFile::encodeName(QDir(folder).canonicalPath()).toStdString())
     {
         State &state = refusing();
         std::lock_guard<std::mutex> lock(state.mutex);
         state.folder = m_path + '/';
+        state.scope = scope;
         ::chmod(m_path.c_str(), 0555);
     }
     ~WorkbookReadOnlyFolder()
@@ -42,12 +46,17 @@ public:
     WorkbookReadOnlyFolder(const WorkbookReadOnlyFolder &) = delete;
     WorkbookReadOnlyFolder &operator=(const WorkbookReadOnlyFolder &) = delete;
 
-    // Whether a rename from or to this path is refused: it names an entry of the folder.
+    // Whether a rename from or to this path is refused: it names an entry of the folder, or
+    // the folder itself.
     static bool refused(const char *path)
     {
         State &state = refusing();
         std::lock_guard<std::mutex> lock(state.mutex);
-        if (state.folder.empty() || std::strncmp(path, state.folder.c_str(), state.folder.size()) != 0)
+        if (state.folder.empty())
+            return false;
+        if (state.scope == Itself)
+            return state.folder.compare(0, state.folder.size() - 1, path) == 0;
+        if (std::strncmp(path, state.folder.c_str(), state.folder.size()) != 0)
             return false;
         return std::strchr(path + state.folder.size(), '/') == nullptr;
     }
@@ -56,6 +65,7 @@ private:
     struct State {
         std::mutex mutex;
         std::string folder; // with a trailing slash; empty while nothing is refused
+        Scope scope = Entries;
     };
     static State &refusing()
     {

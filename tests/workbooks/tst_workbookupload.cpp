@@ -5,6 +5,7 @@
 #include "app/sorvantasignals.h"
 #include "fakeworkbooksserver.h"
 #include "scriptedprompt.h"
+#include "workbookreadonlyfolder.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbooksmanager.h"
@@ -303,6 +304,30 @@ private slots:
         if (body.contains("../x"))
             QVERIFY(logText().contains("handleUploadResponse refused workbook id ../x"));
         QVERIFY(slotsEmpty());
+    }
+
+    // A first publish whose earlier copy, under the workbook's first id, the system does not let
+    // go (the folder is read-only): the upload is done, the workbook has the server's id, and the
+    // box says the earlier copy stays, which would otherwise come back beside it unexplained.
+    void earlierCopyThatStaysIsTold()
+    {
+        CWorkbook *w = workbook("ab_tmp");
+        w->m_saved = true;
+        QVERIFY(m_manager->m_pCache->saveWorkbook(w));
+        const QString earlier = m_manager->m_pCache->workbookSaveDir("ab_tmp");
+        m_server.script(m_path,
+            { FakeWorkbooksServer::reply("{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":\"\"}") });
+        QSignalSpy uploaded(m_hub.get(), &CSorvantaSignals::WorkbookUploaded);
+        WorkbookReadOnlyFolder readOnly(earlier, WorkbookReadOnlyFolder::Itself);
+        QVERIFY(api->uploadWorkbook(w, file("pack.zip", "PK")));
+        QTRY_COMPARE_WITH_TIMEOUT(uploaded.size(), 1, 30000);
+        QCOMPARE(uploaded.first().first().toBool(), true);
+        QCOMPARE(w->m_id, QString("s77"));
+        QTRY_COMPARE(m_prompt->texts(),
+            QStringList { "The workbook was published, but its earlier copy could not be "
+                          "removed.\nPermission denied" });
+        QVERIFY(QFileInfo(earlier).isDir());
+        QVERIFY(QFileInfo(m_manager->m_pCache->workbookSaveDir("s77")).isDir());
     }
 
     // A server that fails, never answers or answers a byte at a time: the upload ends well
