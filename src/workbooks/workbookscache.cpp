@@ -749,11 +749,19 @@ bool CWorkbooksCache::removeInsideRoot(const QString &path, QString *failure) co
         noteFailure(failure, CWorkbooksCache::tr("Not everything in the folder could be removed."));
         return false;
     }
-    const QString aside = join(removing, QUuid::createUuid().toString(QUuid::Id128));
-    const bool moved
-        = std::rename(QFile::encodeName(canonical).constData(), QFile::encodeName(aside).constData()) == 0;
+    // The system's error of the move; 0 when the folder went.
+    const auto moveAside = [&canonical, &removing] {
+        const QString aside = join(removing, QUuid::createUuid().toString(QUuid::Id128));
+        const QByteArray from = QFile::encodeName(canonical);
+        return std::rename(from.constData(), QFile::encodeName(aside).constData()) == 0 ? 0 : errno;
+    };
+    int error = moveAside();
+    // Another program sharing the store may have emptied the folder away in between.
+    if (error == ENOENT && QFileInfo::exists(canonical) && QDir().mkpath(removing))
+        error = moveAside();
+    const bool moved = error == 0;
     if (!moved)
-        noteFailure(failure, qt_error_string(errno));
+        noteFailure(failure, qt_error_string(error));
     // What an earlier removal could not empty goes too.
     if (!QDir(removing).removeRecursively())
         log_file(QStringLiteral("A removed workbook folder could not be emptied: ") + removing);
