@@ -410,6 +410,11 @@ void CWorkbooksManager::removeCachedFolder(const QString &id)
             + failure);
 }
 
+QString CWorkbooksManager::filesMissing()
+{
+    return tr("The files of this workbook are missing.");
+}
+
 QString CWorkbooksManager::openFailure(const QString &writeFailure)
 {
     return withCause(tr("The workbook could not be opened."),
@@ -629,7 +634,7 @@ bool CWorkbooksManager::prepareDownloadedWorkbook(CWorkbook *record, QWidget *pa
 
 void CWorkbooksManager::offerDownloadAgain(const QString &id, QWidget *parent)
 {
-    const QString missing = tr("The files of this workbook are missing.");
+    const QString missing = filesMissing();
     if (!m_pStoreList->containsId(id)) {
         CPrompt::critical(parent, tr("Quvarin"), missing);
         return;

@@ -104,6 +104,8 @@ public:
     // The message for a workbook whose package was not extracted: what the disk refused (the
     // system's words), or, with none, a file that is no workbook.
     static QString openFailure(const QString &writeFailure);
+    // The message for a workbook whose files went while it was listed.
+    static QString filesMissing();
     // The downloaded copy of a workbook; none when it is not among the downloads.
     CWorkbook *downloadedWorkbook(const QString &id) const;
     void loadSavedWorkbooks();

@@ -661,34 +661,45 @@ private slots:
         QCOMPARE(m_prompt->texts(), told);
     }
 
-    // A tile that cannot open says why: a workbook for review still on its way, or a package
-    // of a downloaded, review or workgroup workbook that is no workbook.
+    // A tile that cannot open says why: a workbook whose data file is still on its way (for a
+    // workgroup workbook, one not yet in), one whose files are gone, or a package that is no
+    // workbook.
     void tileThatCannotOpenSaysWhy_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("pending");
+        QTest::addColumn<bool>("dataFile");
         QTest::addColumn<QString>("told");
         const QString notWorkbook
             = "The workbook could not be opened.\nThe downloaded file is not a workbook.";
-        QTest::newRow("review, still coming")
-            << int(CWorkbooksDialog::ReviewKind) << true << "The workbook is still being downloaded.";
+        const QString coming = "The workbook is still being downloaded.";
+        const QString gone = "The files of this workbook are missing.";
+        QTest::newRow("review, still coming") << int(CWorkbooksDialog::ReviewKind) << true << true << coming;
+        QTest::newRow("workgroup, still coming")
+            << int(CWorkbooksDialog::WorkgroupKind) << true << false << coming;
+        QTest::newRow("review, files gone") << int(CWorkbooksDialog::ReviewKind) << false << false << gone;
+        QTest::newRow("workgroup, files gone")
+            << int(CWorkbooksDialog::WorkgroupKind) << false << false << gone;
         QTest::newRow("downloaded, no workbook")
-            << int(CWorkbooksDialog::DownloadedKind) << false << notWorkbook;
-        QTest::newRow("review, no workbook") << int(CWorkbooksDialog::ReviewKind) << false << notWorkbook;
+            << int(CWorkbooksDialog::DownloadedKind) << false << true << notWorkbook;
+        QTest::newRow("review, no workbook")
+            << int(CWorkbooksDialog::ReviewKind) << false << true << notWorkbook;
         QTest::newRow("workgroup, no workbook")
-            << int(CWorkbooksDialog::WorkgroupKind) << false << notWorkbook;
+            << int(CWorkbooksDialog::WorkgroupKind) << false << true << notWorkbook;
     }
     void tileThatCannotOpenSaysWhy()
     {
         QFETCH(int, kind);
         QFETCH(bool, pending);
+        QFETCH(bool, dataFile);
         QFETCH(QString, told);
         m->m_pCache->m_unzipRetryWaitMs = 0;
         CWorkbook *w = record("d1");
         if (pending)
             w->addDownloadItem(CWorkbook::DataFileItem);
         m->m_pCache->createDownloadWorkbookFolder("d1");
-        QVERIFY(writeFile(m->m_pCache->workbookDataFilePath(w), "this is no zip archive"));
+        if (dataFile)
+            QVERIFY(writeFile(m->m_pCache->workbookDataFilePath(w), "this is no zip archive"));
         ModalWatcher watcher([](QDialog *) {});
         m->coreSignals()->SignalWorkbookClicked(w, kind);
         QVERIFY(watcher.m_classes.isEmpty());

@@ -19,6 +19,7 @@
 #include "ui_workbooksdialog.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -662,8 +663,18 @@ void CWorkbooksDialog::onWorkbookClicked(CWorkbook *workbook, int kind)
 
 bool CWorkbooksDialog::unzipForOpening(CWorkbook *workbook)
 {
+    CWorkbooksCache *cache = m_pWorkbooksManager->m_pCache;
+    // Nothing extracted and nothing to extract: the data file is still coming, or went.
+    if (!QFileInfo::exists(cache->workbookIndexFilePath(workbook->m_id))
+        && !cache->workbookDataFileExists(workbook)) {
+        if (workbook->m_downloadItems.contains(CWorkbook::DataFileItem))
+            CPrompt::information(this, tr("Quvarin"), tr("The workbook is still being downloaded."));
+        else
+            CPrompt::critical(this, tr("Quvarin"), CWorkbooksManager::filesMissing());
+        return false;
+    }
     QString writeFailure;
-    if (m_pWorkbooksManager->m_pCache->unzipDataFile(workbook, &writeFailure))
+    if (cache->unzipDataFile(workbook, &writeFailure))
         return true;
     CPrompt::critical(this, tr("Quvarin"), CWorkbooksManager::openFailure(writeFailure));
     return false;
