@@ -23,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -508,6 +509,7 @@ bool CWorkbooksAPI::filePart(
 {
     slot = new QFile(path);
     if (!slot->open(QIODevice::ReadOnly)) {
+        m_uploadFailure = tr("The file \"%1\" could not be read: %2").arg(path, slot->errorString());
         delete slot;
         slot = nullptr;
         return false;
@@ -534,6 +536,7 @@ bool CWorkbooksAPI::uploadWorkbook(CWorkbook *workbook, const QString &zipPath)
     log_file(QStringLiteral("CWorkbooksAPI::uploadWorkbook: ") + idOf(workbook) + QStringLiteral(" Path: ")
         + zipPath);
     resetUploadFiles();
+    m_uploadFailure.clear();
     if (!workbook)
         return false;
     m_currentRequest = UploadRequest;
@@ -645,10 +648,30 @@ void CWorkbooksAPI::onUploadProgress(qint64 sent, qint64 total)
         hub->SignalWorkbookUploadProgress(sent, total);
 }
 
+namespace
+{
+
+// A member the reply may leave out or give as null, else a text.
+bool textOrAbsent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull() || value.isString();
+}
+
+// The server's own word for a refusal, when it is one a box can show as it stands.
+QString refusalWord(const QString &error)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_ .,:'-]{1,120}$"));
+    return plain.match(error).hasMatch() ? error : QString();
+}
+
+} // namespace
+
 void CWorkbooksAPI::handleUploadResponse(const QString &body)
 {
     resetUploadFiles();
-    const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
+    QJsonParseError parsed {};
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8(), &parsed);
+    const QJsonObject reply = document.object();
     const QString newId = text(reply.value(QStringLiteral("data")).toObject(), "workbook_id");
     const QString errorCode = text(reply, "error_code");
     const QString error = text(reply, "error");
@@ -667,14 +690,34 @@ void CWorkbooksAPI::handleUploadResponse(const QString &body)
             hub->SignalWorkbookUploaded(false);
         return;
     }
+    // Anything else is a success only when it reads as one: the object the service answers
+    // with, no error of another kind, and for a workbook published the first time the id the
+    // server gave it, which then names its saved folder.
     CWorkbook *published = m_pManager ? m_pManager->m_pUploadingWorkbook : nullptr;
-    if (published && published->m_id.contains(QLatin1String("tmp"))) {
-        // The new id names the workbook's saved folder.
-        if (workbookIdUsable(newId))
-            m_pManager->handleUploadedWorkbook(newId);
-        else
-            log_file(QStringLiteral("handleUploadResponse refused workbook id ") + newId);
+    const bool needsId = published && published->m_id.contains(QLatin1String("tmp"));
+    QString cause;
+    if (parsed.error != QJsonParseError::NoError || !document.isObject()
+        || !reply.value(QStringLiteral("data")).isObject()
+        || !textOrAbsent(reply.value(QStringLiteral("error_code")))
+        || !textOrAbsent(reply.value(QStringLiteral("error")))) {
+        cause = tr("The workbooks server's answer could not be read.");
+    } else if (!error.isEmpty()) {
+        const QString word = refusalWord(error);
+        cause = word.isEmpty() ? tr("The workbooks server refused the workbook.")
+                               : tr("The workbooks server refused the workbook: %1").arg(word);
+    } else if (needsId && !workbookIdUsable(newId)) {
+        log_file(QStringLiteral("handleUploadResponse refused workbook id ") + newId);
+        cause = tr("The workbooks server's answer did not name the published workbook.");
     }
+    if (!cause.isEmpty()) {
+        log_file(QStringLiteral("The upload operation failed: ") + cause);
+        if (hub)
+            hub->SignalWorkbookUploaded(false);
+        showWorkbooksFailure(this, nullptr, withCause(tr("The upload operation failed."), cause));
+        return;
+    }
+    if (needsId)
+        m_pManager->handleUploadedWorkbook(newId);
     if (hub)
         hub->SignalWorkbookUploaded(true);
 }
@@ -970,31 +1013,42 @@ void CWorkbooksAPI::handleGetWorkgroupResponse(const QString &body, bool success
 }
 
 void CWorkbooksAPI::handleShortReply(
-    const QString &body, void (CWorkbooksManager::*onSuccess)(const QString &), bool reportRefusal)
+    const QString &body, const std::function<void(const QString &)> &onSuccess, bool reportRefusal)
 {
     const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
     const QString data = text(reply, "data");
-    if (!text(reply, "error_code").isEmpty()) {
+    // An error code that is no text (a number, say) is read as the refusal it stands for, never
+    // as the empty text of a success.
+    if (!text(reply, "error_code").isEmpty() || !textOrAbsent(reply.value(QStringLiteral("error_code")))) {
         CSorvantaSignals *hub = m_pManager->coreSignals();
         if (reportRefusal && hub)
             hub->SignalGuiModallessMsg(tr("Quvarin"), tr("The operation failed."), false, false);
     } else if (workbookIdUsable(data)) {
         // An empty or unusable id would name the whole folder.
-        (m_pManager->*onSuccess)(data);
+        onSuccess(data);
     }
 }
 
 void CWorkbooksAPI::handleSetWorkbookDownload(const QString &body)
 {
-    handleShortReply(body, &CWorkbooksManager::downloadStoreWorkbook, false);
+    handleShortReply(
+        body, [this](const QString &id) { m_pManager->downloadStoreWorkbook(id); }, false);
 }
 
 void CWorkbooksAPI::handleUpdateWorkbookStatus(const QString &body)
 {
-    handleShortReply(body, &CWorkbooksManager::removeReviewWorkbook, true);
+    handleShortReply(
+        body, [this](const QString &id) { m_pManager->removeReviewWorkbook(id); }, true);
 }
 
 void CWorkbooksAPI::handleDeleteWorkbook(const QString &body)
 {
-    handleShortReply(body, &CWorkbooksManager::removeDownloadWorkbook, true);
+    handleShortReply(
+        body,
+        [this](const QString &id) {
+            QString failure;
+            if (!m_pManager->removeDownloadWorkbook(id, &failure))
+                showWorkbooksFailure(this, m_pManager, CWorkbooksManager::removalFailure(failure));
+        },
+        true);
 }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CWorkbook;
 class CWorkbooksManager;
 class QNetworkAccessManager;
@@ -117,6 +119,8 @@ public:
     bool updateWorkbookStatus(CWorkbook *workbook, bool approve, const QString &comment);
     bool deleteWorkbook(const QString &userId, const QString &workbookId, bool storeDelete);
     bool uploadWorkbook(CWorkbook *workbook, const QString &zipPath);
+    // Why the last uploadWorkbook sent nothing: the file it could not read and the system's words.
+    QString uploadFailure() const { return m_uploadFailure; }
     // The cause of the last failed login for its message's second line; empty when unknown.
     QString loginFailureCause() const { return m_loginFailureCause; }
     // The network thread reads no further ahead of a reply than this.
@@ -178,6 +182,7 @@ private:
         QFile *&slot, const QString &path, const char *name, const char *contentType, QHttpPart *part);
     // Drops a form that was never sent, with the files it holds.
     void dropUnsentForm();
+    QString m_uploadFailure;
     bool sendJson(int kind, const char *path, const QJsonObject &body);
     // The failure path of a kind, for a request that never reached the network.
     void failUnsent(int kind);
@@ -186,5 +191,5 @@ private:
     void operationFailedBox(bool overMainWindow, const QString &text);
     // A reply whose "data" is one workbook id and whose "error_code" tells a refusal.
     void handleShortReply(
-        const QString &body, void (CWorkbooksManager::*onSuccess)(const QString &), bool reportRefusal);
+        const QString &body, const std::function<void(const QString &)> &onSuccess, bool reportRefusal);
 };

@@ -162,6 +162,9 @@ const QString OldBackupName = QStringLiteral("saveWorkbook.j_backup");
 // The locks of the saved workbooks lie in a folder of their own beside the saved folder (its
 // name with this appended), one file named by the id each, where no workbook id can name them.
 const QString LocksSuffix = QStringLiteral(".locks");
+// Removed folders pass through this folder of the store's root; no user's folder can have the
+// name, as a folder name made of a user name has a "%" only before two hexadecimal digits.
+const QString RemovingName = QStringLiteral("%removing");
 // Earlier versions locked a saved workbook with a file beside its folder (its id with this
 // appended), a name a workbook id can take too.
 const QString OldLockSuffix = QStringLiteral(".lock");
@@ -715,34 +718,69 @@ bool CWorkbooksCache::createSavedWorkbookfolder(const QString &id)
     return QDir().mkpath(folder);
 }
 
-bool CWorkbooksCache::removeInsideRoot(const QString &path) const
+bool CWorkbooksCache::removeInsideRoot(const QString &path, QString *failure) const
 {
     if (path.isEmpty() || m_root.isEmpty())
         return false;
-    const QString root = QFileInfo(m_root).canonicalFilePath();
     const QFileInfo info(path);
+    // Nothing there is nothing to remove.
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    const QString root = QFileInfo(m_root).canonicalFilePath();
     // A link is removed as itself, never followed.
     const QString canonical = info.isSymLink() ? QDir::cleanPath(info.absoluteFilePath()) : info.canonicalFilePath();
-    if (root.isEmpty() || canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+    if (root.isEmpty() || canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/'))) {
+        noteFailure(failure, CWorkbooksCache::tr("The folder is not in the workbooks folder."));
         return false;
-    if (info.isSymLink())
-        return QFile::remove(path);
-    return QDir(canonical).removeRecursively();
+    }
+    if (info.isSymLink()) {
+        QFile link(path);
+        if (link.remove())
+            return true;
+        noteFailure(failure, link.errorString());
+        return false;
+    }
+    // Moved out of its place in one step before anything in it goes: a folder the system does
+    // not let go keeps all it holds, and one that goes is at once out of every listing.
+    const QString removing = join(root, RemovingName);
+    if (!QDir().mkpath(removing)) {
+        if (QDir(canonical).removeRecursively())
+            return true;
+        noteFailure(failure, CWorkbooksCache::tr("Not everything in the folder could be removed."));
+        return false;
+    }
+    // The system's error of the move; 0 when the folder went.
+    const auto moveAside = [&canonical, &removing] {
+        const QString aside = join(removing, QUuid::createUuid().toString(QUuid::Id128));
+        const QByteArray from = QFile::encodeName(canonical);
+        return std::rename(from.constData(), QFile::encodeName(aside).constData()) == 0 ? 0 : errno;
+    };
+    int error = moveAside();
+    // Another program sharing the store may have emptied the folder away in between.
+    if (error == ENOENT && QFileInfo::exists(canonical) && QDir().mkpath(removing))
+        error = moveAside();
+    const bool moved = error == 0;
+    if (!moved)
+        noteFailure(failure, qt_error_string(error));
+    // What an earlier removal could not empty goes too.
+    if (!QDir(removing).removeRecursively())
+        log_file(QStringLiteral("A removed workbook folder could not be emptied: ") + removing);
+    return moved;
 }
 
-bool CWorkbooksCache::deleteSavedWorkbookFolder(const QString &id)
+bool CWorkbooksCache::deleteSavedWorkbookFolder(const QString &id, QString *failure)
 {
-    return removeInsideRoot(workbookSaveDir(id));
+    return removeInsideRoot(workbookSaveDir(id), failure);
 }
 
-bool CWorkbooksCache::deleteDownloadWorkbookFolder(const QString &id)
+bool CWorkbooksCache::deleteDownloadWorkbookFolder(const QString &id, QString *failure)
 {
-    return removeInsideRoot(under(m_downloadFolder, id));
+    return removeInsideRoot(under(m_downloadFolder, id), failure);
 }
 
-bool CWorkbooksCache::deleteWorkbookFolder(const QString &id)
+bool CWorkbooksCache::deleteWorkbookFolder(const QString &id, QString *failure)
 {
-    return removeInsideRoot(under(m_workbooksFolder, id));
+    return removeInsideRoot(under(m_workbooksFolder, id), failure);
 }
 
 bool CWorkbooksCache::clearStoreCache()

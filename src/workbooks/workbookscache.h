@@ -47,9 +47,11 @@ public:
     void createWorkbookFolder(const QString &id);
     void createDownloadWorkbookFolder(const QString &id);
     bool createSavedWorkbookfolder(const QString &id);
-    bool deleteWorkbookFolder(const QString &id);
-    bool deleteDownloadWorkbookFolder(const QString &id);
-    bool deleteSavedWorkbookFolder(const QString &id);
+    // A folder goes whole or stays whole; true when none is there. False when it stays, *failure
+    // then saying why, and false without a reason when the id or the store names no folder.
+    bool deleteWorkbookFolder(const QString &id, QString *failure = nullptr);
+    bool deleteDownloadWorkbookFolder(const QString &id, QString *failure = nullptr);
+    bool deleteSavedWorkbookFolder(const QString &id, QString *failure = nullptr);
     bool clearStoreCache();
     QStringList getSavedWorkbooks();
     // Finishes or discards the saves and extractions a kill interrupted in the saved folder;
@@ -130,7 +132,7 @@ private:
     QString currentWorkgroup() const;
     QString storeFolder(const QString &id) const;
     // Removes a folder recursively, only when it lies strictly inside the store's root.
-    bool removeInsideRoot(const QString &path) const;
+    bool removeInsideRoot(const QString &path, QString *failure = nullptr) const;
     CWorkbook *newRecord() const;
     void readInfoFile(CWorkbook *workbook, const QJsonObject &info, bool storeReader) const;
     void readSavedFile(CWorkbook *workbook, const QJsonObject &saved, bool sensors) const;

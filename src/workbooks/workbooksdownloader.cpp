@@ -385,16 +385,32 @@ QList<CWorkbooksDownloader::Transfer> CWorkbooksDownloader::dataFiles(CWorkbook 
 }
 
 void CWorkbooksDownloader::startOne(QList<CWorkbook *> &queue, QList<CWorkbookFileDownloader *> &active,
-    int cap, const TransferLimits &limits, QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
+    int cap, int item, const TransferLimits &limits,
+    QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
     void (CWorkbooksDownloader::*done)(QString, QNetworkReply::NetworkError))
 {
-    if (active.size() >= cap || queue.isEmpty())
+    if (active.size() >= cap)
         return;
-    CWorkbook *workbook = queue.takeFirst();
-    if (!workbook)
-        return;
-    const QList<Transfer> transfers = (this->*files)(workbook);
-    for (const Transfer &transfer : transfers) {
+    CWorkbook *workbook = nullptr;
+    QList<Transfer> transfers;
+    bool settled = false;
+    // A workbook with nothing of this kind to fetch is done at once: no transfer would ever end
+    // its item, and its tile would wait for it. The start goes on to the next one.
+    while (!queue.isEmpty() && transfers.isEmpty()) {
+        workbook = queue.takeFirst();
+        if (!workbook)
+            continue;
+        transfers = (this->*files)(workbook);
+        if (transfers.isEmpty()) {
+            workbook->removeDownloadItem(item);
+            settled = true;
+        }
+    }
+    if (settled) {
+        if (CSorvantaSignals *signals_ = hub())
+            signals_->SignalWorkbooksRefresh();
+    }
+    for (const Transfer &transfer : qAsConst(transfers)) {
         auto *downloader = new CWorkbookFileDownloader(this);
         downloader->m_pWorkbook = workbook;
         downloader->m_pAccessManager = &m_accessManager;
@@ -426,13 +442,14 @@ void CWorkbooksDownloader::startDataFileDownloads()
 
 void CWorkbooksDownloader::nextIcon()
 {
-    startOne(m_iconQueue, m_activeIcons, IconCap, { m_limits.pictureBytes, m_limits.pictureDeadlineMs, 0, 0 },
-        &CWorkbooksDownloader::iconFiles, &CWorkbooksDownloader::downloadIconFileDone);
+    startOne(m_iconQueue, m_activeIcons, IconCap, CWorkbook::IconItem,
+        { m_limits.pictureBytes, m_limits.pictureDeadlineMs, 0, 0 }, &CWorkbooksDownloader::iconFiles,
+        &CWorkbooksDownloader::downloadIconFileDone);
 }
 
 void CWorkbooksDownloader::nextThumbs()
 {
-    startOne(m_thumbsQueue, m_activeThumbs, ThumbsCap,
+    startOne(m_thumbsQueue, m_activeThumbs, ThumbsCap, CWorkbook::ThumbsItem,
         { m_limits.pictureBytes, m_limits.pictureDeadlineMs, 0, 0 }, &CWorkbooksDownloader::thumbFiles,
         &CWorkbooksDownloader::downloadThumbsDone);
 }
@@ -440,7 +457,7 @@ void CWorkbooksDownloader::nextThumbs()
 void CWorkbooksDownloader::nextDataFile()
 {
     // A data file may be large: no deadline, but a least rate.
-    startOne(m_dataFileQueue, m_activeDataFiles, DataFileCap,
+    startOne(m_dataFileQueue, m_activeDataFiles, DataFileCap, CWorkbook::DataFileItem,
         { m_limits.dataFileBytes, 0, m_limits.dataFileMinBytesPerSecond, m_limits.dataFileRateWindowMs },
         &CWorkbooksDownloader::dataFiles, &CWorkbooksDownloader::downloadDataFileDone);
 }
@@ -498,8 +515,11 @@ void CWorkbooksDownloader::downloadThumbsDone(QString id, QNetworkReply::Network
     }
     nextThumbs();
     if (lastOfWorkbook) {
-        if (CSorvantaSignals *signals_ = hub())
+        if (CSorvantaSignals *signals_ = hub()) {
             signals_->SignalWorkbooksThumbsRefresh();
+            // The tile's progress lost a step.
+            signals_->SignalWorkbooksRefresh();
+        }
     }
 }
 
@@ -587,7 +607,14 @@ void CWorkbooksDownloader::dataFileFailed(CWorkbook *workbook, const QString &ca
             if (!dataFile.isEmpty())
                 QFile::remove(dataFile);
         }
-        manager->removeDownloadWorkbook(id);
+        // A folder that stays keeps the tile, and the box says why it stays.
+        QString failure;
+        if (!manager->removeDownloadWorkbook(id, &failure)) {
+            showWorkbooksFailure(this, manager,
+                withCause(withCause(tr("The workbook could not be downloaded"), cause),
+                    CWorkbooksManager::removalFailure(failure)));
+            return;
+        }
     }
     showWorkbooksFailure(this, manager, withCause(tr("The workbook could not be downloaded"), cause));
 }
@@ -635,6 +662,22 @@ void CWorkbooksDownloader::stopAllDownloads()
         QTimer::singleShot(StopSliceMs, &slice, &QEventLoop::quit);
         slice.exec();
     }
+    // No transfer is left to end the items of the workbooks dropped here: they go now, so that
+    // no tile waits for them. A workbook left without its data file is found so when opened.
+    const auto settle
+        = [](const QList<CWorkbookFileDownloader *> &active, const QList<CWorkbook *> &queue, int item) {
+              for (const CWorkbookFileDownloader *transfer : active) {
+                  if (transfer->m_pWorkbook)
+                      transfer->m_pWorkbook->removeDownloadItem(item);
+              }
+              for (CWorkbook *workbook : queue) {
+                  if (workbook)
+                      workbook->removeDownloadItem(item);
+              }
+          };
+    settle(m_activeDataFiles, m_dataFileQueue, CWorkbook::DataFileItem);
+    settle(m_activeIcons, m_iconQueue, CWorkbook::IconItem);
+    settle(m_activeThumbs, m_thumbsQueue, CWorkbook::ThumbsItem);
     // Released at once: the owner may go right after this.
     qDeleteAll(all);
     m_activeDataFiles.clear();

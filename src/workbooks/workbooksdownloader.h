@@ -142,7 +142,9 @@ private:
         qint64 minBytesPerSecond = 0;
         int rateWindowMs = 0;
     };
-    void startOne(QList<CWorkbook *> &queue, QList<CWorkbookFileDownloader *> &active, int cap,
+    // Starts the first queued workbook that has a file to fetch; the ones before it, with none,
+    // lose their download item on the way.
+    void startOne(QList<CWorkbook *> &queue, QList<CWorkbookFileDownloader *> &active, int cap, int item,
         const TransferLimits &limits, QList<Transfer> (CWorkbooksDownloader::*files)(CWorkbook *) const,
         void (CWorkbooksDownloader::*done)(QString, QNetworkReply::NetworkError));
     // A workbook the user asked for that did not arrive is not left looking downloaded. Its data

@@ -1,11 +1,14 @@
 #include "workbooks/workbooksmanager.h"
 
+#include "app/failurecause.h"
+#include "app/logfile.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "logger/globaltable.h"
 #include "setup/runduration.h"
 #include "shell/mainwindow.h"
+#include "shell/prompt.h"
 #include "shell/windowsmanager.h"
 #include "workbooks/ui/workbookwindow.h"
 #include "workbooks/workbooksapi.h"
@@ -389,13 +392,39 @@ void CWorkbooksManager::clearWorkgroupLists()
 void CWorkbooksManager::removeStoreWorkbook(CWorkbook *record)
 {
     if (record)
-        m_pCache->deleteWorkbookFolder(record->m_id);
+        removeCachedFolder(record->m_id);
 }
 
 void CWorkbooksManager::removeWorkgroupWorkbook(CWorkbook *record)
 {
     if (record)
-        m_pCache->deleteWorkbookFolder(record->m_id);
+        removeCachedFolder(record->m_id);
+}
+
+void CWorkbooksManager::removeCachedFolder(const QString &id)
+{
+    // Only a copy of what the server has: the next reply lists it as the server does.
+    QString failure;
+    if (!m_pCache->deleteWorkbookFolder(id, &failure) && !failure.isEmpty())
+        log_file(QStringLiteral("A cached workbook folder could not be removed: ") + id + QLatin1Char(' ')
+            + failure);
+}
+
+QString CWorkbooksManager::filesMissing()
+{
+    return tr("The files of this workbook are missing.");
+}
+
+QString CWorkbooksManager::openFailure(const QString &writeFailure)
+{
+    return withCause(tr("The workbook could not be opened."),
+        writeFailure.isEmpty() ? tr("The downloaded file is not a workbook.")
+                               : withCause(tr("The file could not be written."), writeFailure));
+}
+
+QString CWorkbooksManager::removalFailure(const QString &cause)
+{
+    return withCause(tr("The workbook could not be removed."), cause);
 }
 
 void CWorkbooksManager::removeReviewWorkbook(const QString &id)
@@ -404,19 +433,41 @@ void CWorkbooksManager::removeReviewWorkbook(const QString &id)
     refreshBrowser();
 }
 
-void CWorkbooksManager::removeDownloadWorkbook(const QString &id)
+bool CWorkbooksManager::removeDownloadWorkbook(const QString &id, QString *failure)
 {
-    m_pDownloadsList->removeWorkbook(id);
-    m_pWorkgroupLoginList->removeWorkbook(id);
-    m_pCache->deleteDownloadWorkbookFolder(id);
+    // A folder that stays keeps its tile: the workbook is still there. An id the store names no
+    // folder by has none to keep.
+    QString why;
+    if (!m_pCache->deleteDownloadWorkbookFolder(id, &why) && !why.isEmpty()) {
+        log_file(
+            QStringLiteral("A downloaded workbook could not be removed: ") + id + QLatin1Char(' ') + why);
+        if (failure)
+            *failure = why;
+        return false;
+    }
+    for (CWorkbooksList *list : { m_pDownloadsList, m_pWorkgroupLoginList }) {
+        while (list->containsId(id))
+            list->removeWorkbook(id);
+    }
     refreshBrowser();
+    return true;
 }
 
-void CWorkbooksManager::deleteSavedWorkbook(QString id)
+bool CWorkbooksManager::deleteSavedWorkbook(QString id, QString *failure)
 {
-    m_pCache->deleteSavedWorkbookFolder(id);
+    QString why;
+    if (!m_pCache->deleteSavedWorkbookFolder(id, &why) && !why.isEmpty()) {
+        log_file(QStringLiteral("A saved workbook could not be deleted: ") + id + QLatin1Char(' ') + why);
+        if (failure)
+            *failure = why;
+        return false;
+    }
+    // Reading the folders again adds and replaces, it never drops one that went.
+    while (m_pSavedList->containsId(id))
+        m_pSavedList->removeWorkbook(id);
     loadSavedWorkbooks();
     refreshBrowser();
+    return true;
 }
 
 void CWorkbooksManager::loadSavedWorkbooks()
@@ -451,8 +502,15 @@ void CWorkbooksManager::handleUploadedWorkbook(const QString &newId)
         return;
     const QString oldId = record->m_id;
     record->m_id = newId;
-    if (m_pCache->saveWorkbook(record))
-        m_pCache->deleteSavedWorkbookFolder(oldId);
+    if (!m_pCache->saveWorkbook(record))
+        return;
+    // Kept, the earlier copy would come back beside the published one at the next start.
+    QString failure;
+    if (!m_pCache->deleteSavedWorkbookFolder(oldId, &failure) && !failure.isEmpty()) {
+        log_file(QStringLiteral("The earlier copy of a published workbook could not be removed: ") + oldId);
+        showWorkbooksFailure(this, this,
+            withCause(tr("The workbook was published, but its earlier copy could not be removed."), failure));
+    }
 }
 
 // --- opening ----------------------------------------------------------------------------------
@@ -485,30 +543,32 @@ QString CWorkbooksManager::storePath(const QString &path) const
     return path;
 }
 
-void CWorkbooksManager::openWorkbookData(CWorkbook *record)
+bool CWorkbooksManager::openWorkbookData(CWorkbook *record)
 {
     if (!record || !m_pCache)
-        return;
-    openWorkbookDataJson(record, m_pCache->workbookIndexFilePath(record->m_id));
+        return false;
+    return openWorkbookDataJson(record, m_pCache->workbookIndexFilePath(record->m_id));
 }
 
-void CWorkbooksManager::openWorkbookDataJson(CWorkbook *record, const QString &indexPath)
+bool CWorkbooksManager::openWorkbookDataJson(CWorkbook *record, const QString &indexPath)
 {
     if (!record || indexPath.isEmpty())
-        return;
+        return false;
     QFile index(indexPath);
     if (!index.open(QIODevice::ReadOnly))
-        return;
+        return false;
     const QJsonObject paths = QJsonDocument::fromJson(index.readAll()).object();
     index.close();
     record->m_assetsFolder = storePath(paths.value(QStringLiteral("assets")).toString());
     record->m_docFile = storePath(paths.value(QStringLiteral("doc_file")).toString());
     record->m_jsonFile = storePath(paths.value(QStringLiteral("json_file")).toString());
+    // A document the index names but that is gone would leave the workbook without its pages.
+    const bool documentThere = record->m_docFile.isEmpty() || QFileInfo(record->m_docFile).isFile();
     if (record->m_jsonFile.isEmpty())
-        return;
+        return documentThere;
     QFile setupFile(record->m_jsonFile);
     if (!setupFile.open(QIODevice::ReadOnly))
-        return;
+        return false;
     const QJsonObject setup = QJsonDocument::fromJson(setupFile.readAll()).array().at(0).toObject();
     auto number = [](const QJsonObject &object, const char *key) {
         return object.value(QLatin1String(key)).toInt(0);
@@ -538,6 +598,58 @@ void CWorkbooksManager::openWorkbookDataJson(CWorkbook *record, const QString &i
         const QJsonObject item = value.toObject();
         record->m_videos.append(WorkbookVideo { text(item, "file"), text(item, "title") });
     }
+    return documentThere;
+}
+
+CWorkbook *CWorkbooksManager::downloadedWorkbook(const QString &id) const
+{
+    for (CWorkbook *record : qAsConst(m_pDownloadsList->m_list)) {
+        if (record->m_id == id)
+            return record;
+    }
+    return nullptr;
+}
+
+bool CWorkbooksManager::prepareDownloadedWorkbook(CWorkbook *record, QWidget *parent)
+{
+    if (!record || !m_pCache)
+        return false;
+    // Nothing to open and nothing to open it from: the files went while the workbook was listed.
+    const QFileInfo index(m_pCache->workbookIndexFilePath(record->m_id));
+    if (!index.exists() && (!index.dir().exists() || !m_pCache->workbookDataFileExists(record))) {
+        offerDownloadAgain(record->m_id, parent);
+        return false;
+    }
+    QString writeFailure;
+    if (!m_pCache->unzipDataFile(record, &writeFailure)) {
+        CPrompt::critical(parent, tr("Quvarin"), openFailure(writeFailure));
+        return false;
+    }
+    if (!openWorkbookData(record)) {
+        offerDownloadAgain(record->m_id, parent);
+        return false;
+    }
+    return true;
+}
+
+void CWorkbooksManager::offerDownloadAgain(const QString &id, QWidget *parent)
+{
+    const QString missing = filesMissing();
+    if (!m_pStoreList->containsId(id)) {
+        CPrompt::critical(parent, tr("Quvarin"), missing);
+        return;
+    }
+    if (CPrompt::question(
+            parent, tr("Quvarin"), missing + QLatin1Char('\n') + tr("Do you want to download it again?"))
+        != QMessageBox::Yes)
+        return;
+    // What is left of it goes first, so that the new download starts from nothing.
+    QString failure;
+    if (!removeDownloadWorkbook(id, &failure)) {
+        CPrompt::critical(parent, tr("Quvarin"), removalFailure(failure));
+        return;
+    }
+    downloadStoreWorkbook(id);
 }
 
 void CWorkbooksManager::openWorkbook(CWorkbook *record)

@@ -96,7 +96,18 @@ public:
     void removeStoreWorkbook(CWorkbook *record);
     void removeWorkgroupWorkbook(CWorkbook *record);
     void removeReviewWorkbook(const QString &id);
-    void removeDownloadWorkbook(const QString &id);
+    // Takes the workbook out of the downloads with its folder. A folder that cannot be removed
+    // keeps it listed: false, *failure saying why.
+    bool removeDownloadWorkbook(const QString &id, QString *failure = nullptr);
+    // The message for a workbook that could not be removed, with its cause.
+    static QString removalFailure(const QString &cause);
+    // The message for a workbook whose package was not extracted: what the disk refused (the
+    // system's words), or, with none, a file that is no workbook.
+    static QString openFailure(const QString &writeFailure);
+    // The message for a workbook whose files went while it was listed.
+    static QString filesMissing();
+    // The downloaded copy of a workbook; none when it is not among the downloads.
+    CWorkbook *downloadedWorkbook(const QString &id) const;
     void loadSavedWorkbooks();
     void loadDownloadedWorkbooks();
     bool workbookIsInDownloads(const QString &id) const;
@@ -119,9 +130,17 @@ public:
     void downloadStoreWorkbook(const QString &id);
 
     // Opening: the index file of the record's download folder (or the one given) and, through
-    // it, the setup file are read into the record; openWorkbook then announces it.
-    void openWorkbookData(CWorkbook *record);
-    void openWorkbookDataJson(CWorkbook *record, const QString &indexPath);
+    // it, the setup file are read into the record; openWorkbook then announces it. False when
+    // the index, or the setup file or the document it names, is not there to read.
+    bool openWorkbookData(CWorkbook *record);
+    bool openWorkbookDataJson(CWorkbook *record, const QString &indexPath);
+    // A downloaded workbook made ready to open: its package extracted and its files read. False
+    // when it cannot be opened; the user was then told why over the parent, and offered the
+    // download again when its files are gone.
+    bool prepareDownloadedWorkbook(CWorkbook *record, QWidget *parent);
+    // Says that the workbook's files are missing and, when the store has it, offers to download
+    // it again.
+    void offerDownloadAgain(const QString &id, QWidget *parent);
     void openWorkbook(CWorkbook *record);
     void clearOpenedWorkbook() { m_pOpenedWorkbook = nullptr; }
 
@@ -180,7 +199,8 @@ public:
     QString m_workgroup;
 
 public slots:
-    void deleteSavedWorkbook(QString id);
+    // False when the folder stays, *failure saying why; the workbook then stays listed.
+    bool deleteSavedWorkbook(QString id, QString *failure = nullptr);
 
 private:
     static void initTables();
@@ -191,6 +211,7 @@ private:
     void queueIcon(CWorkbook *record);
     void queueDataFile(CWorkbook *record);
     void queueThumbs(CWorkbook *record);
+    void removeCachedFolder(const QString &id);
 
     std::vector<std::unique_ptr<CWorkbook>> m_records;
 };

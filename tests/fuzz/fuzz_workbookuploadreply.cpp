@@ -1,6 +1,7 @@
 // Fuzz target of the publish reply reader: any bytes as the reply body raise exactly one
-// WorkbookUploaded on the hub, and the published record's id is never set to one that cannot
-// name a folder.
+// WorkbookUploaded on the hub. A first publish counts as done only when the body is a JSON object
+// whose data names a workbook id that can name a folder, and the record then has that id; any
+// other body is a failure and leaves the record's id as it was.
 #include "app/sorvantasignals.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
@@ -11,6 +12,8 @@
 #include "workbooks/workbooksmanager.h"
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +28,7 @@ CSorvantaSignals *s_hub = nullptr;
 CWorkbooksManager *s_manager = nullptr;
 ScriptedPrompt *s_prompt = nullptr;
 int s_uploaded = 0;
+bool s_success = false;
 
 } // namespace
 
@@ -41,7 +45,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     s_manager->m_pAPI->m_uploadResetWaitMs = 0;
     s_prompt = new ScriptedPrompt;
     CPrompt::setBackend(s_prompt);
-    QObject::connect(s_hub, &CSorvantaSignals::WorkbookUploaded, [](bool) { ++s_uploaded; });
+    QObject::connect(s_hub, &CSorvantaSignals::WorkbookUploaded, [](bool success) {
+        ++s_uploaded;
+        s_success = success;
+    });
     return 0;
 }
 
@@ -53,11 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     record.m_id = QStringLiteral("a_tmp");
     s_manager->m_pUploadingWorkbook = &record;
     s_uploaded = 0;
-    s_manager->m_pAPI->handleUploadResponse(
-        QString::fromUtf8(QByteArray(reinterpret_cast<const char *>(data), int(size))));
+    s_success = false;
+    const QString body = QString::fromUtf8(QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    s_manager->m_pAPI->handleUploadResponse(body);
     s_manager->m_pUploadingWorkbook = nullptr;
     s_prompt->reset();
     if (s_uploaded != 1 || !workbookIdUsable(record.m_id))
+        std::abort();
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
+    const QString named = document.object()
+                              .value(QStringLiteral("data"))
+                              .toObject()
+                              .value(QStringLiteral("workbook_id"))
+                              .toString();
+    if (s_success && (!document.isObject() || record.m_id != named))
+        std::abort();
+    if (!s_success && record.m_id != QLatin1String("a_tmp"))
         std::abort();
     return 0;
 }

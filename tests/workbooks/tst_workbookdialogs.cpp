@@ -7,6 +7,7 @@
 #include "fakeworkbooksserver.h"
 #include "scriptedprompt.h"
 #include "sensors/sensorinfo.h"
+#include "workbookreadonlyfolder.h"
 #include "workbooks/ui/workbookdialogs.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
@@ -322,6 +323,29 @@ private slots:
         QVERIFY(!fetchingDataFiles());
     }
 
+    // "Open" on a workbook whose data file is still on its way opens no empty lab: it says so.
+    void detailsOpenWhileItsDataIsComing()
+    {
+        CWorkbook *w = record("s1");
+        const QString zipPath = QDir(configFolder()).filePath("served.zip");
+        QVERIFY(makeZip(zipPath, { zipFile("workbook.json", "[{}]") }));
+        m_server.serveFile("data.zip", readFile(zipPath));
+        w->m_dataFile = fileAddress("data.zip?delay=5");
+        m_manager->addStoreWorkbook(w);
+        m_manager->downloadStoreWorkbook("s1");
+        QVERIFY(fetchingDataFiles());
+        CWorkbookViewDialog details;
+        details.m_pManager = m_manager.get();
+        details.setWorkbook(w);
+        QCOMPARE(details.ui->downloadPushButton->text(), QString("Open"));
+        details.show();
+        QTest::mouseClick(details.ui->downloadPushButton, Qt::LeftButton);
+        QCOMPARE(m_prompt->texts(), QStringList { "The workbook is still being downloaded." });
+        QCOMPARE(m_prompt->m_requests.first().kind, CPrompt::Information);
+        QCOMPARE(m_manager->m_pOpenedWorkbook, nullptr);
+        m_manager->m_pDownloader->stopAllDownloads();
+    }
+
     void detailsHubConnectionEndsWithTheDialog()
     {
         CWorkbook *w = record("s1");
@@ -432,6 +456,8 @@ private slots:
 
         m_prompt->m_answers = { QMessageBox::Yes };
         QTest::mouseClick(dialog->ui->removePushButton, Qt::LeftButton);
+        // Gone from the downloads at once, whatever the server answers (here nothing it names).
+        QVERIFY(!m_manager->workbookIsInDownloads("d1"));
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 30000);
         QVERIFY(!QFileInfo::exists(folder));
         const QJsonArray log = waitForPosts(1);
@@ -487,6 +513,57 @@ private slots:
         QCOMPARE(log.size(), 1);
         QCOMPARE(body(log.first()),
             (QJsonObject { { "user_id", "42" }, { "workbook_id", "d1" }, { "store_delete", "true" } }));
+    }
+
+    // A downloaded workbook whose folder the system does not let go (its parent is read-only):
+    // the box says so and why, the workbook stays listed with every file, the dialog stays
+    // open, and the server is not told. Once the folder may go, the same button removes it.
+    void refusedRemovalKeepsTheWorkbook_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::newRow("Remove") << false;
+        QTest::newRow("Remove From Store") << true;
+    }
+    void refusedRemovalKeepsTheWorkbook()
+    {
+        QFETCH(bool, own);
+        CWorkbook *w = record("d1");
+        w->m_authorId = own ? 42 : 7;
+        m_manager->m_pDownloadsList->addWorkbook(w);
+        const QString folder = c->m_downloadFolder + "/d1";
+        QVERIFY(writeFile(folder + "/index.json", "{}"));
+        QVERIFY(writeFile(folder + "/assets/clip.mp4", "clip"));
+        const QStringList files = treeOf(folder);
+        QPointer<CWorkbookOpenDialog> dialog = new CWorkbookOpenDialog;
+        dialog->m_pManager = m_manager.get();
+        dialog->setWorkbook(w, 0);
+        dialog->show();
+        QPushButton *button = own ? dialog->ui->removeStorePushButton : dialog->ui->removePushButton;
+        QVERIFY(!button->isHidden());
+        {
+            WorkbookReadOnlyFolder readOnly(c->m_downloadFolder);
+            m_prompt->m_answers = { QMessageBox::Yes };
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCOMPARE(m_prompt->m_requests.size(), 2);
+        QCOMPARE(m_prompt->m_requests.at(1).kind, CPrompt::Critical);
+        QCOMPARE(m_prompt->m_requests.at(1).text,
+            QString("The workbook could not be removed.\nPermission denied"));
+        QVERIFY(m_manager->workbookIsInDownloads("d1"));
+        QCOMPARE(treeOf(folder), files);
+        QCoreApplication::processEvents();
+        QVERIFY(!dialog.isNull() && dialog->isVisible());
+        QTest::qWait(200);
+        QVERIFY(posts().isEmpty());
+
+        m_prompt->reset();
+        m_prompt->m_answers = { QMessageBox::Yes };
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(m_prompt->m_requests.size(), 1);
+        QVERIFY(!m_manager->workbookIsInDownloads("d1"));
+        QVERIFY(!QFileInfo::exists(folder));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 30000);
+        QCOMPARE(waitForPosts(1).size(), 1);
     }
 
     // --- review dialog ---------------------------------------------------------------------

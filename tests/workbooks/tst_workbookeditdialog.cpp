@@ -11,6 +11,7 @@
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
 #include "setup/checkablecombobox.h"
+#include "workbookreadonlyfolder.h"
 #include "workbooks/ui/sensorstreemodel.h"
 #include "workbooks/ui/videowidgetitem.h"
 #include "workbooks/ui/workbookagreementdialog.h"
@@ -144,15 +145,17 @@ class TestWorkbookEditDialog : public QObject
         return editor;
     }
 
-    // An editor with every field a publish needs, saved.
-    CWorkbookEditDialog *savedEditor(const QString &title = QStringLiteral("Free fall"))
+    // An editor with every field a publish needs (or all but the preview picture), saved.
+    CWorkbookEditDialog *savedEditor(const QString &title = QStringLiteral("Free fall"), bool preview = true)
     {
         CWorkbookEditDialog *editor = newEditor();
         m_files->answer(image(QStringLiteral("pick/icon.png")));
-        m_files->answer(image(QStringLiteral("pick/preview1.png"), Qt::darkGreen));
+        if (preview)
+            m_files->answer(image(QStringLiteral("pick/preview1.png"), Qt::darkGreen));
         m_files->answer(pdf(QStringLiteral("pick/falling.pdf")));
         editor->ui->iconImage->clicked();
-        editor->ui->thumb1->clicked();
+        if (preview)
+            editor->ui->thumb1->clicked();
         QTest::mouseClick(editor->ui->documentButton, Qt::LeftButton);
         editor->ui->titleEdit->setText(title);
         editor->ui->descEdit->setPlainText(QStringLiteral("Measure g with a falling ball."));
@@ -767,13 +770,44 @@ private slots:
         QVERIFY(QFileInfo(folder).isDir());
         m_prompt->m_answers = { QMessageBox::Yes };
         QSignalSpy rejected(editor, &QDialog::rejected);
+        const QString id = editor->m_workbookId;
+        QVERIFY(m_manager->m_pSavedList->containsId(id));
         QTest::mouseClick(editor->ui->deleteButton, Qt::LeftButton);
         QCOMPARE(rejected.size(), 1);
         QVERIFY(!QFileInfo::exists(folder));
+        // Its tile goes with it.
+        QVERIFY(!m_manager->m_pSavedList->containsId(id));
         QCOMPARE(m_prompt->texts(),
             (QStringList { "Are you sure you want to delete this workbook?",
                 "Are you sure you want to delete this workbook?" }));
         QTRY_VERIFY(!m_editor);
+    }
+
+    // A workbook whose folder the system does not let go (the saved folder is read-only): the
+    // box says so and why, the editor stays with it, and it stays listed with all its files.
+    void refusedDeleteKeepsTheWorkbook()
+    {
+        CWorkbookEditDialog *editor = savedEditor();
+        const QString id = editor->m_workbookId;
+        const QString folder = m_manager->m_pCache->workbookSaveDir(id);
+        const QStringList files = treeOf(folder);
+        QVERIFY(!files.isEmpty());
+        editor->show();
+        m_prompt->reset();
+        QSignalSpy rejected(editor, &QDialog::rejected);
+        {
+            WorkbookReadOnlyFolder readOnly(m_manager->m_pCache->m_savedFolder);
+            m_prompt->m_answers = { QMessageBox::Yes };
+            QTest::mouseClick(editor->ui->deleteButton, Qt::LeftButton);
+        }
+        QCOMPARE(m_prompt->texts(),
+            (QStringList { "Are you sure you want to delete this workbook?",
+                "The workbook could not be removed.\nPermission denied" }));
+        QCOMPARE(m_prompt->m_requests.last().kind, CPrompt::Critical);
+        QCOMPARE(rejected.size(), 0);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(treeOf(folder), files);
+        QVERIFY(m_manager->m_pSavedList->containsId(id));
     }
 
     void closeQuestion_data()
@@ -920,8 +954,8 @@ private slots:
             "A title must be given before uploading.",
             "Please select the correct language for this workbook.",
             "A description must be given before uploading." };
-        const QList<std::function<void()>> fixes { [&] { editor->m_iconPath = "i.png"; },
-            [&] { editor->m_documentPath = "d.pdf"; }, [&] { editor->m_thumb1Path = "t.png"; },
+        const QList<std::function<void()>> fixes { [&] { editor->m_iconPath = image("i.png"); },
+            [&] { editor->m_documentPath = "d.pdf"; }, [&] { editor->m_thumb1Path = image("t.png"); },
             [&] { record->m_title = QString::fromUtf8("Kräfte"); }, [&] { record->m_languageCode = "de"; },
             [&] { record->m_description = "d"; } };
         record->m_languageCode = "en";
@@ -966,7 +1000,7 @@ private slots:
         CWorkbookEditDialog *editor = newEditor();
         CWorkbook *record = m_manager->newWorkbook();
         editor->m_pWorkbook = record;
-        editor->m_iconPath = editor->m_documentPath = editor->m_thumb1Path = "x";
+        editor->m_iconPath = editor->m_documentPath = editor->m_thumb1Path = image("x.png");
         record->m_title = title;
         record->m_description = "d";
         record->m_languageCode = "en";
@@ -999,7 +1033,7 @@ private slots:
         // Only a workgroup destination asks for the name.
         CWorkbook *record = m_manager->newWorkbook();
         editor->m_pWorkbook = record;
-        editor->m_iconPath = editor->m_documentPath = editor->m_thumb1Path = "x";
+        editor->m_iconPath = editor->m_documentPath = editor->m_thumb1Path = image("x.png");
         record->m_title = record->m_description = "t";
         QVERIFY(editor->verifyWorkbook());
         editor->ui->uploadTocomboBox->setCurrentIndex(1);
@@ -1071,6 +1105,70 @@ private slots:
         QCOMPARE(box->windowTitle(), QStringLiteral("Quvarin"));
         QVERIFY(box->testAttribute(Qt::WA_DeleteOnClose));
         QVERIFY(!editor->ui->publishButton->isEnabled());
+    }
+
+    // A picture the upload sends that is not there is named before anything is sent, as an
+    // icon never chosen is: a preview never chosen in a workbook opened again from the browser
+    // (whose preview then names a file beside its document), or a chosen picture moved away.
+    void missingPictureIsNamedBeforeSending_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("message");
+        const QString preview
+            = "At least one preview image must be selected for the workbook before uploading.";
+        QTest::newRow("preview never chosen, opened again") << "never" << preview;
+        QTest::newRow("preview moved away") << "pick/preview1.png" << preview;
+        QTest::newRow("icon moved away") << "pick/icon.png"
+                                         << "An icon must be selected for the workbook before uploading.";
+    }
+    void missingPictureIsNamedBeforeSending()
+    {
+        QFETCH(QString, missing);
+        QFETCH(QString, message);
+        CWorkbookEditDialog *editor = savedEditor(QStringLiteral("Free fall"), missing != "never");
+        if (missing == "never") {
+            CWorkbook *record = editor->m_pWorkbook;
+            QVERIFY(record && record->m_thumb1.isEmpty());
+            delete m_editor.data();
+            editor = newEditor();
+            editor->loadWorkbook(record);
+            QVERIFY(!editor->m_thumb1Path.isEmpty());
+        } else {
+            QVERIFY(QFile::remove(path(missing)));
+        }
+        editor->show();
+        m_server.script(m_uploadPath,
+            { FakeWorkbooksServer::reply("{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":\"\"}") });
+        QSignalSpy uploaded(m_hub.get(), &CSorvantaSignals::WorkbookUploaded);
+        m_prompt->reset();
+        m_prompt->m_answers = { QMessageBox::Yes };
+        QTest::mouseClick(editor->ui->publishButton, Qt::LeftButton);
+        QCOMPARE(m_prompt->m_requests.last().text, message);
+        QCOMPARE(m_prompt->m_requests.last().kind, CPrompt::Critical);
+        QVERIFY(!progress());
+        QVERIFY(!QFileInfo::exists(editor->packagePath()));
+        QTest::qWait(200);
+        QVERIFY(uploads().isEmpty());
+        QCOMPARE(uploaded.size(), 0);
+    }
+
+    // A preview picture beyond the first that is gone by the time of the upload: nothing is
+    // sent, and the box names the file and why it could not be read.
+    void unreadablePictureIsNamed()
+    {
+        CWorkbookEditDialog *editor = savedEditor();
+        m_files->answer(image(QStringLiteral("pick/preview2.png")));
+        editor->ui->thumb2->clicked();
+        QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
+        QVERIFY(QFile::remove(path("pick/preview2.png")));
+        m_prompt->reset();
+        QTest::mouseClick(editor->ui->publishButton, Qt::LeftButton);
+        QCOMPARE(m_prompt->texts(),
+            QStringList { "Error while uploading workbook.\nThe file \"" + path("pick/preview2.png")
+                + "\" could not be read: No such file or directory" });
+        QVERIFY(!progress());
+        QTest::qWait(200);
+        QVERIFY(uploads().isEmpty());
     }
 
     void unchangedWorkbookAsksFirst()

@@ -644,6 +644,10 @@ private slots:
         QTest::newRow("review refused") << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":\"E1\"}")
                                         << "modeless Quvarin: The operation failed.|r1|d1";
         QTest::newRow("review done") << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":\"\"}") << "|d1";
+        QTest::newRow("review, error code a number") << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":5}")
+                                                     << "modeless Quvarin: The operation failed.|r1|d1";
+        QTest::newRow("delete, error code a number") << 2 << QByteArray("{\"data\":\"d1\",\"error_code\":5}")
+                                                     << "modeless Quvarin: The operation failed.|r1|d1";
         QTest::newRow("delete refused") << 2 << QByteArray("{\"data\":\"d1\",\"error_code\":\"E\"}")
                                         << "modeless Quvarin: The operation failed.|r1|d1";
         QTest::newRow("delete done") << 2 << QByteArray("{\"data\":\"d1\"}") << "|r1";

@@ -24,6 +24,7 @@
 
 #include "ui_workbookopendialog.h"
 #include "ui_workbooksdialog.h"
+#include "ui_workbookviewdialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -201,6 +202,53 @@ class TestWorkbooksBrowser : public QObject
     }
 
     QTabWidget *tabs() const { return b->ui->workbooksTabWidget; }
+
+    // A store workbook whose data file the fake server serves: a setup file and a document.
+    CWorkbook *servedStoreWorkbook(const QString &id)
+    {
+        const QString zipPath = QDir(configFolder()).filePath(id + ".zip");
+        if (!makeZip(zipPath,
+                { zipFile("workbook.json", "[{\"view_types\": 1}]"), zipFile("doc.pdf", "%PDF-1.4") }))
+            return nullptr;
+        m_server.serveFile(id + ".zip", readFile(zipPath));
+        CWorkbook *w = record(id);
+        w->m_dataFile = m_server.plainPrefix() + "/files/" + id + ".zip";
+        m->addStoreWorkbook(w);
+        return w;
+    }
+
+    // Downloads a store workbook as its Download button does; its copy once no transfer runs.
+    CWorkbook *download(const QString &id)
+    {
+        m->downloadStoreWorkbook(id);
+        const CWorkbooksDownloader *d = m->m_pDownloader;
+        const bool idle = QTest::qWaitFor(
+            [d] {
+                return d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty()
+                    && d->m_activeIcons.isEmpty() && d->m_activeThumbs.isEmpty();
+            },
+            30000);
+        return idle ? listedCopy(id) : nullptr;
+    }
+
+    // The downloaded copy the downloads list holds for the id.
+    CWorkbook *listedCopy(const QString &id) const
+    {
+        for (CWorkbook *w : m->m_pDownloadsList->m_list) {
+            if (w->m_id == id)
+                return w;
+        }
+        return nullptr;
+    }
+
+    // The text of the store dialog's button for the workbook.
+    QString storeButtonText(CWorkbook *w)
+    {
+        CWorkbookViewDialog details;
+        details.m_pManager = m;
+        details.setWorkbook(w);
+        return details.ui->downloadPushButton->text();
+    }
 
 private slots:
     void initTestCase()
@@ -464,6 +512,199 @@ private slots:
         QCOMPARE(seenMode, mode);
         const QString newLog = logText().mid(logBefore.size());
         QCOMPARE(newLog.contains("CWorkbooksDialog Unzip failed:d1"), logged);
+    }
+
+    // A store workbook with a data file but no icon and no preview picture, downloaded as a
+    // user does it: once its data file is in, nothing more holds its tile (no progress left),
+    // and a double-click on it opens it.
+    void workbookWithoutPicturesOpensOnceItsDataIsIn()
+    {
+        QVERIFY(servedStoreWorkbook("p1"));
+        b->resize(1000, 700);
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+
+        m->downloadStoreWorkbook("p1");
+        QCOMPARE(tabs()->currentWidget(), b->m_pMyWorkbooksTab);
+        QCOMPARE(m->m_pDownloadsList->count(), 1);
+        CWorkbook *copy = m->m_pDownloadsList->getWorkbook(0);
+        const CWorkbooksDownloader *d = m->m_pDownloader;
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty(), 30000);
+        QVERIFY(QFileInfo::exists(m->m_pCache->workbookIndexFilePath("p1")));
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeIcons.isEmpty() && d->m_activeThumbs.isEmpty(), 30000);
+        QCOMPARE(copy->m_downloadItems, QList<int>());
+        QVERIFY(d->m_thumbsQueue.isEmpty());
+
+        QTRY_VERIFY(copy->m_tileRect.isValid());
+        ModalWatcher watcher([](QDialog *) {});
+        QTest::mouseDClick(b->m_pMyWorkbooksView, Qt::LeftButton, Qt::NoModifier, copy->m_tileRect.center());
+        QTRY_COMPARE(watcher.m_classes, QStringList { "CWorkbookOpenDialog" });
+        QVERIFY(m_prompt->texts().isEmpty());
+    }
+
+    // Downloaded Workbooks > double-click > Remove > Yes: the tile leaves the list at once, the
+    // store offers the download again, and the workbook comes back whole when downloaded again.
+    void removedWorkbookLeavesAndComesBack()
+    {
+        CWorkbook *w = servedStoreWorkbook("p1");
+        QVERIFY(w);
+        b->resize(1000, 700);
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+        CWorkbook *copy = download("p1");
+        QVERIFY(copy);
+        QCOMPARE(storeButtonText(w), QString("Open"));
+        QTRY_VERIFY(copy->m_tileRect.isValid());
+
+        m_prompt->m_answers = { QMessageBox::Yes };
+        ModalWatcher watcher([](QDialog *shown) {
+            if (auto *open = qobject_cast<CWorkbookOpenDialog *>(shown))
+                QTest::mouseClick(open->ui->removePushButton, Qt::LeftButton);
+        });
+        QTest::mouseDClick(b->m_pMyWorkbooksView, Qt::LeftButton, Qt::NoModifier, copy->m_tileRect.center());
+        QTRY_COMPARE(watcher.m_classes, QStringList { "CWorkbookOpenDialog" });
+        QCOMPARE(m_prompt->texts(), QStringList { "Are you sure you want to remove this workbook?" });
+        QCOMPARE(m->m_pDownloadsList->count(), 0);
+        QVERIFY(!QFileInfo::exists(m->m_pCache->m_downloadFolder + "/p1"));
+        QCOMPARE(storeButtonText(w), QString("Download"));
+
+        // Downloaded again: listed once, whole, and it opens.
+        CWorkbook *again = download("p1");
+        QVERIFY(again);
+        QCOMPARE(m->m_pDownloadsList->count(), 1);
+        QCOMPARE(again->m_downloadItems, QList<int>());
+        QVERIFY(QFileInfo::exists(m->m_pCache->workbookIndexFilePath("p1")));
+        QCOMPARE(storeButtonText(w), QString("Open"));
+        m_prompt->reset();
+        CWorkbookViewDialog details;
+        details.m_pManager = m;
+        details.setWorkbook(w);
+        QTest::mouseClick(details.ui->downloadPushButton, Qt::LeftButton);
+        QCOMPARE(m->m_pOpenedWorkbook, w);
+        QVERIFY(w->m_docFile.endsWith("/doc.pdf"));
+        QVERIFY(m_prompt->texts().isEmpty());
+    }
+
+    // A downloaded workbook whose files went while it was listed, opened from the store's "Open"
+    // or from its tile: no empty lab; the user is told and offered the download, which brings
+    // it back. No keeps it as it is.
+    void missingFilesOfferTheDownload_data()
+    {
+        QTest::addColumn<bool>("fromTile");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("store, yes") << false << true;
+        QTest::newRow("store, no") << false << false;
+        QTest::newRow("tile, yes") << true << true;
+        QTest::newRow("tile, no") << true << false;
+    }
+    void missingFilesOfferTheDownload()
+    {
+        QFETCH(bool, fromTile);
+        QFETCH(bool, yes);
+        CWorkbook *w = servedStoreWorkbook("p1");
+        QVERIFY(w);
+        CWorkbook *copy = download("p1");
+        QVERIFY(copy);
+        QVERIFY(QDir(m->m_pCache->m_downloadFolder + "/p1").removeRecursively());
+
+        m_prompt->m_answers = { yes ? QMessageBox::Yes : QMessageBox::No };
+        ModalWatcher watcher([](QDialog *) {});
+        if (fromTile) {
+            m->coreSignals()->SignalWorkbookClicked(copy, CWorkbooksDialog::DownloadedKind);
+        } else {
+            CWorkbookViewDialog details;
+            details.m_pManager = m;
+            details.setWorkbook(w);
+            QCOMPARE(details.ui->downloadPushButton->text(), QString("Open"));
+            QTest::mouseClick(details.ui->downloadPushButton, Qt::LeftButton);
+        }
+        QCOMPARE(m_prompt->texts(),
+            QStringList { "The files of this workbook are missing.\nDo you want to download it again?" });
+        QCOMPARE(m_prompt->m_requests.first().kind, CPrompt::Question);
+        QVERIFY(watcher.m_classes.isEmpty());
+        QCOMPARE(m->m_pOpenedWorkbook, nullptr);
+        if (!yes) {
+            QCOMPARE(m->m_pDownloadsList->m_list, QList<CWorkbook *> { copy });
+            return;
+        }
+        const CWorkbooksDownloader *d = m->m_pDownloader;
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty(), 30000);
+        QCOMPARE(m->m_pDownloadsList->count(), 1);
+        QVERIFY(listedCopy("p1") != copy);
+        QVERIFY(QFileInfo::exists(m->m_pCache->workbookIndexFilePath("p1")));
+        QVERIFY(QFileInfo::exists(m->m_pCache->m_downloadFolder + "/p1/doc.pdf"));
+    }
+
+    // A tile whose icon or preview is still on its way opens; one whose data file is still on
+    // its way says so.
+    void tileWaitsForItsDataFileOnly_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("icon") << int(CWorkbook::IconItem) << "CWorkbookOpenDialog" << QStringList();
+        QTest::newRow("previews") << int(CWorkbook::ThumbsItem) << "CWorkbookOpenDialog" << QStringList();
+        QTest::newRow("data file") << int(CWorkbook::DataFileItem) << ""
+                                   << QStringList { "The workbook is still being downloaded." };
+    }
+    void tileWaitsForItsDataFileOnly()
+    {
+        QFETCH(int, item);
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, told);
+        CWorkbook *w = record("d1");
+        w->addDownloadItem(item);
+        QVERIFY(writeFile(m->m_pCache->workbookIndexFilePath(w->m_id), "{}"));
+        ModalWatcher watcher([](QDialog *) {});
+        m->coreSignals()->SignalWorkbookClicked(w, CWorkbooksDialog::DownloadedKind);
+        QCOMPARE(watcher.m_classes, dialog.isEmpty() ? QStringList() : QStringList { dialog });
+        QCOMPARE(m_prompt->texts(), told);
+    }
+
+    // A tile that cannot open says why: a workbook whose data file is still on its way (for a
+    // workgroup workbook, one not yet in), one whose files are gone, or a package that is no
+    // workbook.
+    void tileThatCannotOpenSaysWhy_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<bool>("dataFile");
+        QTest::addColumn<QString>("told");
+        const QString notWorkbook
+            = "The workbook could not be opened.\nThe downloaded file is not a workbook.";
+        const QString coming = "The workbook is still being downloaded.";
+        const QString gone = "The files of this workbook are missing.";
+        QTest::newRow("review, still coming") << int(CWorkbooksDialog::ReviewKind) << true << true << coming;
+        QTest::newRow("workgroup, still coming")
+            << int(CWorkbooksDialog::WorkgroupKind) << true << false << coming;
+        QTest::newRow("review, files gone") << int(CWorkbooksDialog::ReviewKind) << false << false << gone;
+        QTest::newRow("workgroup, files gone")
+            << int(CWorkbooksDialog::WorkgroupKind) << false << false << gone;
+        QTest::newRow("downloaded, no workbook")
+            << int(CWorkbooksDialog::DownloadedKind) << false << true << notWorkbook;
+        QTest::newRow("review, no workbook")
+            << int(CWorkbooksDialog::ReviewKind) << false << true << notWorkbook;
+        QTest::newRow("workgroup, no workbook")
+            << int(CWorkbooksDialog::WorkgroupKind) << false << true << notWorkbook;
+    }
+    void tileThatCannotOpenSaysWhy()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, pending);
+        QFETCH(bool, dataFile);
+        QFETCH(QString, told);
+        m->m_pCache->m_unzipRetryWaitMs = 0;
+        CWorkbook *w = record("d1");
+        if (pending)
+            w->addDownloadItem(CWorkbook::DataFileItem);
+        m->m_pCache->createDownloadWorkbookFolder("d1");
+        if (dataFile)
+            QVERIFY(writeFile(m->m_pCache->workbookDataFilePath(w), "this is no zip archive"));
+        ModalWatcher watcher([](QDialog *) {});
+        m->coreSignals()->SignalWorkbookClicked(w, kind);
+        QVERIFY(watcher.m_classes.isEmpty());
+        QCOMPARE(m_prompt->texts(), QStringList { told });
+        QCOMPARE(m->m_pOpenedWorkbook, nullptr);
     }
 
     // --- create -------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "filesizelimit.h"
 #include "testmain.h"
+#include "workbookreadonlyfolder.h"
 #include "workbookstorefixture.h"
 
 #include "app/paths.h"
@@ -228,6 +229,52 @@ private slots:
         QVERIFY(c->deleteSavedWorkbookFolder("lnk"));
         QVERIFY(QFileInfo::exists(outside.filePath("precious.txt")));
         QVERIFY(!QFileInfo(m_root + "/anna/saved/lnk").isSymLink());
+    }
+
+    // A workbook folder goes whole or stays whole: one whose parent is read-only keeps every
+    // file and says why; removed, it leaves nothing behind in the store, not even on its way out.
+    void removalIsWholeOrNothing_data()
+    {
+        QTest::addColumn<QString>("area");
+        QTest::newRow("downloaded") << "download";
+        QTest::newRow("saved") << "saved";
+        QTest::newRow("store cache") << "store";
+    }
+    void removalIsWholeOrNothing()
+    {
+        QFETCH(QString, area);
+        const QString parent = area == "download" ? c->m_downloadFolder
+            : area == "saved"                     ? c->m_savedFolder
+                                                  : c->m_workbooksFolder;
+        const auto remove = [&](QString *why) {
+            return area == "download" ? c->deleteDownloadWorkbookFolder("w1", why)
+                : area == "saved"     ? c->deleteSavedWorkbookFolder("w1", why)
+                                      : c->deleteWorkbookFolder("w1", why);
+        };
+        QVERIFY(writeFile(parent + "/w1/index.json", "{}"));
+        QVERIFY(writeFile(parent + "/w1/assets/clip.mp4", "clip"));
+        QVERIFY(writeFile(parent + "/w2/index.json", "{}"));
+        const QStringList before = treeOf(m_root);
+        QString why;
+        {
+            WorkbookReadOnlyFolder readOnly(parent);
+            QVERIFY(!remove(&why));
+        }
+        QCOMPARE(why, QString("Permission denied"));
+        QCOMPARE(treeOf(m_root), before);
+
+        why.clear();
+        QVERIFY(remove(&why));
+        QVERIFY(why.isEmpty());
+        QStringList after = before;
+        after.erase(
+            std::remove_if(after.begin(), after.end(),
+                [&](const QString &path) { return (m_root + "/" + path).startsWith(parent + "/w1"); }),
+            after.end());
+        QCOMPARE(treeOf(m_root), after);
+        // Nothing there is nothing to remove.
+        QVERIFY(remove(&why));
+        QVERIFY(why.isEmpty());
     }
 
     void clearStoreCache()

@@ -269,11 +269,12 @@ private slots:
             w->addDownloadItem(CWorkbook::ThumbsItem);
             d->addThumbsDownload(w);
         }
-        // A workbook without preview addresses leaves the queue and takes no transfer.
+        // A workbook without preview addresses takes no transfer: it is done at once, so that
+        // nothing holds its tile, and the start goes on to the next workbook.
         d->startThumbsDownloads();
-        QVERIFY(d->m_activeThumbs.isEmpty());
-        d->startThumbsDownloads();
+        QVERIFY(none->m_downloadItems.isEmpty());
         QCOMPARE(d->m_activeThumbs.size(), 3);
+        QCOMPARE(activeOf(none), 0);
         // The cap is tested once per start: three running still let the next workbook in.
         d->startThumbsDownloads();
         QCOMPARE(d->m_activeThumbs.size(), 5);
@@ -938,6 +939,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             CWorkbook *w = storeRecord(QString("s%1").arg(i));
             w->m_dataFile = plain(QString("big%1?size=50000000&pause=0.2").arg(i));
+            w->addDownloadItem(CWorkbook::DataFileItem);
             d->addDataFileDownload(w);
             d->startDataFileDownloads();
             records << w;
@@ -946,8 +948,14 @@ private slots:
         // One that never makes a request is counted as ended.
         CWorkbook *refused = storeRecord("r");
         refused->m_icon = "file:///etc/hostname";
+        refused->addDownloadItem(CWorkbook::IconItem);
         d->addIconDownload(refused);
         d->startIconDownloads();
+        // One still waiting in its queue.
+        CWorkbook *waiting = storeRecord("q");
+        waiting->m_thumb1 = plain("t1");
+        waiting->addDownloadItem(CWorkbook::ThumbsItem);
+        d->addThumbsDownload(waiting);
         int finished = 0;
         for (CWorkbookFileDownloader *t : d->m_activeDataFiles + d->m_activeIcons)
             connect(t, &CWorkbookFileDownloader::downloadFinished, this, [&finished] { ++finished; });
@@ -957,6 +965,10 @@ private slots:
             QVERIFY(!QFileInfo::exists(c->workbookDataFilePath(w)));
             QVERIFY(!QFileInfo::exists(c->workbookDataFilePath(w) + ".part"));
         }
+        // No transfer is left to end their items: no tile waits for one.
+        for (CWorkbook *w : records + QList<CWorkbook *> { refused, waiting })
+            QVERIFY2(w->m_downloadItems.isEmpty(), qPrintable(w->m_id));
+        QVERIFY(d->m_thumbsQueue.isEmpty());
         QTest::qWait(200);
         QCOMPARE(finished, 0);
         QCOMPARE(m_refreshes, 0);

@@ -5,6 +5,7 @@
 #include "app/sorvantasignals.h"
 #include "fakeworkbooksserver.h"
 #include "scriptedprompt.h"
+#include "workbookreadonlyfolder.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbooksmanager.h"
@@ -230,10 +231,37 @@ private slots:
         QTest::newRow("published before keeps its id")
             << "s1" << QByteArray("{\"data\":{\"workbook_id\":\"s2\"},\"error_code\":\"\"}") << true << ""
             << "s1";
+        const QString failed = "The upload operation failed.\n";
+        const QString unreadable = failed + "The workbooks server's answer could not be read.";
+        const QString unnamed = failed + "The workbooks server's answer did not name the published workbook.";
         QTest::newRow("unusable new id is not applied")
-            << "ab_tmp" << QByteArray("{\"data\":{\"workbook_id\":\"../x\"},\"error_code\":\"\"}") << true
-            << ""
+            << "ab_tmp" << QByteArray("{\"data\":{\"workbook_id\":\"../x\"},\"error_code\":\"\"}") << false
+            << unnamed << "ab_tmp";
+        QTest::newRow("first publish without the new id")
+            << "ab_tmp" << QByteArray("{\"data\":{},\"error_code\":\"\",\"error\":\"\"}") << false << unnamed
             << "ab_tmp";
+        QTest::newRow("published before needs no new id")
+            << "s1" << QByteArray("{\"data\":{},\"error_code\":\"\"}") << true << ""
+            << "s1";
+        QTest::newRow("empty object") << "s1" << QByteArray("{}") << false << unreadable << "s1";
+        QTest::newRow("empty body") << "s1" << QByteArray() << false << unreadable << "s1";
+        QTest::newRow("a page, not JSON")
+            << "s1" << QByteArray("<html>Welcome</html>") << false << unreadable << "s1";
+        QTest::newRow("data not an object")
+            << "s1" << QByteArray("{\"data\":\"s2\",\"error_code\":\"\"}") << false << unreadable << "s1";
+        QTest::newRow("error code as a number")
+            << "ab_tmp" << QByteArray("{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":7}") << false
+            << unreadable << "ab_tmp";
+        QTest::newRow("error without a code")
+            << "ab_tmp"
+            << QByteArray(
+                   "{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":\"\",\"error\":\"ERROR_TITLE_TAKEN\"}")
+            << false << failed + "The workbooks server refused the workbook: ERROR_TITLE_TAKEN"
+            << "ab_tmp";
+        QTest::newRow("error in markup")
+            << "s1" << QByteArray("{\"data\":{},\"error_code\":\"\",\"error\":\"<img src='x'>\"}") << false
+            << failed + "The workbooks server refused the workbook."
+            << "s1";
         QTest::newRow("workgroup in use")
             << "s1" << QByteArray("{\"data\":{},\"error_code\":\"\",\"error\":\"ERROR_WORKGROUP_INUSE\"}")
             << false << "The requested workgroup is already in use by another user."
@@ -273,9 +301,33 @@ private slots:
         QVERIFY(QFileInfo(m_manager->m_pCache->workbookSaveDir(finalId)).isDir());
         if (finalId != id)
             QVERIFY(!QFileInfo::exists(m_manager->m_pCache->workbookSaveDir(id)));
-        if (finalId == "ab_tmp" && success)
+        if (body.contains("../x"))
             QVERIFY(logText().contains("handleUploadResponse refused workbook id ../x"));
         QVERIFY(slotsEmpty());
+    }
+
+    // A first publish whose earlier copy, under the workbook's first id, the system does not let
+    // go (the folder is read-only): the upload is done, the workbook has the server's id, and the
+    // box says the earlier copy stays, which would otherwise come back beside it unexplained.
+    void earlierCopyThatStaysIsTold()
+    {
+        CWorkbook *w = workbook("ab_tmp");
+        w->m_saved = true;
+        QVERIFY(m_manager->m_pCache->saveWorkbook(w));
+        const QString earlier = m_manager->m_pCache->workbookSaveDir("ab_tmp");
+        m_server.script(m_path,
+            { FakeWorkbooksServer::reply("{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":\"\"}") });
+        QSignalSpy uploaded(m_hub.get(), &CSorvantaSignals::WorkbookUploaded);
+        WorkbookReadOnlyFolder readOnly(earlier, WorkbookReadOnlyFolder::Itself);
+        QVERIFY(api->uploadWorkbook(w, file("pack.zip", "PK")));
+        QTRY_COMPARE_WITH_TIMEOUT(uploaded.size(), 1, 30000);
+        QCOMPARE(uploaded.first().first().toBool(), true);
+        QCOMPARE(w->m_id, QString("s77"));
+        QTRY_COMPARE(m_prompt->texts(),
+            QStringList { "The workbook was published, but its earlier copy could not be "
+                          "removed.\nPermission denied" });
+        QVERIFY(QFileInfo(earlier).isDir());
+        QVERIFY(QFileInfo(m_manager->m_pCache->workbookSaveDir("s77")).isDir());
     }
 
     // A server that fails, never answers or answers a byte at a time: the upload ends well

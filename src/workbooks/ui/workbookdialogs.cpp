@@ -1,5 +1,6 @@
 #include "workbooks/ui/workbookdialogs.h"
 
+#include "app/logfile.h"
 #include "app/multilanguage.h"
 #include "app/sorvantasignals.h"
 #include "app/sorvantawindow.h"
@@ -210,12 +211,19 @@ void CWorkbookViewDialog::on_downloadPushButton_clicked()
     close();
     if (!m_pWorkbook || !m_pManager)
         return;
-    if (m_pManager->workbookIsInDownloads(m_pWorkbook->m_id)) {
-        m_pManager->openWorkbookData(m_pWorkbook);
-        m_pManager->openWorkbook(m_pWorkbook);
-    } else {
+    if (!m_pManager->workbookIsInDownloads(m_pWorkbook->m_id)) {
         m_pManager->downloadStoreWorkbook(m_pWorkbook->m_id);
+        return;
     }
+    // Opened only with its files read: a workbook without them would leave an empty lab.
+    QWidget *over = m_pManager->boxParent();
+    const CWorkbook *copy = m_pManager->downloadedWorkbook(m_pWorkbook->m_id);
+    if (copy && copy->m_downloadItems.contains(CWorkbook::DataFileItem)) {
+        CPrompt::information(over, tr("Quvarin"), tr("The workbook is still being downloaded."));
+        return;
+    }
+    if (m_pManager->prepareDownloadedWorkbook(m_pWorkbook, over))
+        m_pManager->openWorkbook(m_pWorkbook);
 }
 
 // --- downloaded and workgroup workbooks --------------------------------------------------------
@@ -299,11 +307,7 @@ void CWorkbookOpenDialog::on_removePushButton_clicked()
     if (CPrompt::question(this, tr("Quvarin"), tr("Are you sure you want to remove this workbook?"))
         != QMessageBox::Yes)
         return;
-    // The request names the user who removes it.
-    if (m_pManager->m_pAPI->deleteWorkbook(m_pManager->m_userId, m_pWorkbook->m_id, false)) {
-        m_pManager->m_pCache->deleteDownloadWorkbookFolder(m_pWorkbook->m_id);
-        close();
-    }
+    removeAndTellServer(false);
 }
 
 void CWorkbookOpenDialog::on_removeStorePushButton_clicked()
@@ -315,11 +319,23 @@ void CWorkbookOpenDialog::on_removeStorePushButton_clicked()
         : tr("Are you sure you want to remove this workbook from your workgroup?");
     if (CPrompt::question(this, tr("Quvarin"), question) != QMessageBox::Yes)
         return;
-    // Taken first: the local removal may release what the record names.
-    const QString id = m_pWorkbook->m_id;
-    m_pManager->removeDownloadWorkbook(id);
     // The question promised removal from the store or workgroup too.
-    m_pManager->m_pAPI->deleteWorkbook(m_pManager->m_userId, id, true);
+    removeAndTellServer(true);
+}
+
+void CWorkbookOpenDialog::removeAndTellServer(bool fromStore)
+{
+    // Gone from here first, whatever the server answers; a folder that stays keeps the workbook
+    // and the dialog, and the server is not told. The id is taken first: the removal may
+    // release what the record names.
+    const QString id = m_pWorkbook->m_id;
+    QString failure;
+    if (!m_pManager->removeDownloadWorkbook(id, &failure)) {
+        CPrompt::critical(this, tr("Quvarin"), CWorkbooksManager::removalFailure(failure));
+        return;
+    }
+    // The request names the user who removes it.
+    m_pManager->m_pAPI->deleteWorkbook(m_pManager->m_userId, id, fromStore);
     close();
 }
 
@@ -402,7 +418,10 @@ void CWorkbookReviewDialog::decide(bool approve)
     if (CPrompt::question(this, tr("Quvarin"), question) != QMessageBox::Yes)
         return;
     if (m_pManager->m_pAPI->updateWorkbookStatus(m_pWorkbook, approve, comment)) {
-        m_pManager->m_pCache->deleteWorkbookFolder(m_pWorkbook->m_id);
+        // Only the fetched copy of the workbook under review; a folder that stays is fetched over.
+        QString failure;
+        if (!m_pManager->m_pCache->deleteWorkbookFolder(m_pWorkbook->m_id, &failure) && !failure.isEmpty())
+            log_file(QStringLiteral("A reviewed workbook's folder could not be removed: ") + failure);
         close();
     }
 }

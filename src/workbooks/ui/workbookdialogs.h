@@ -74,6 +74,11 @@ public:
     std::unique_ptr<Ui::CWorkbookOpenDialog> ui;
     CWorkbook *m_pWorkbook = nullptr;
     QString m_iconPath;
+
+private:
+    // Removes the downloaded copy, then asks the server to forget it (from the store too, when
+    // asked); a copy that stays is told and keeps the dialog open.
+    void removeAndTellServer(bool fromStore);
 };
 
 // A workbook waiting for review: try it, or approve or reject it with a comment for its

@@ -486,10 +486,13 @@ void CWorkbookEditDialog::on_deleteButton_clicked()
         != QMessageBox::Yes)
         return;
     const QString id = m_pWorkbook ? m_pWorkbook->m_id : m_workbookId;
-    CWorkbooksManager *manager = m_pManager;
+    // A workbook whose folder stays is still there: the editor stays with it and says why.
+    QString failure;
+    if (m_pManager && !id.isEmpty() && !m_pManager->deleteSavedWorkbook(id, &failure)) {
+        critical(CWorkbooksManager::removalFailure(failure));
+        return;
+    }
     reject();
-    if (manager && !id.isEmpty())
-        manager->deleteSavedWorkbook(id);
 }
 
 void CWorkbookEditDialog::closeEvent(QCloseEvent *event)
@@ -878,10 +881,14 @@ bool CWorkbookEditDialog::containsOnlyEnglishOrSpecialAscii(const QString &text)
 bool CWorkbookEditDialog::verifyWorkbook()
 {
     const QString title = m_pWorkbook ? m_pWorkbook->m_title : QString();
-    const QString failure = m_iconPath.isEmpty()
+    // The icon and the first preview are sent from where they lie, so a path is not enough: a
+    // workbook reopened from the store names a preview beside its document whether or not one
+    // was ever chosen, and a chosen picture may have gone since.
+    const auto missing = [](const QString &path) { return path.isEmpty() || !QFileInfo(path).isFile(); };
+    const QString failure = missing(m_iconPath)
         ? tr("An icon must be selected for the workbook before uploading.")
         : m_documentPath.isEmpty() ? tr("A document must be selected for the workbook before uploading.")
-        : m_thumb1Path.isEmpty()
+        : missing(m_thumb1Path)
         ? tr("At least one preview image must be selected for the workbook before uploading.")
         : title.isEmpty() ? tr("A title must be given before uploading.")
         : !containsOnlyEnglishOrSpecialAscii(title) && m_pWorkbook->m_languageCode == QLatin1String("en")
@@ -1027,7 +1034,8 @@ void CWorkbookEditDialog::on_publishButton_clicked()
     }
     if (!m_pManager->m_pAPI || !m_pManager->m_pAPI->uploadWorkbook(m_pWorkbook, package)) {
         // Nothing was sent, so no result will come to close the progress window.
-        critical(QStringLiteral("Error while uploading workbook."));
+        critical(withCause(QStringLiteral("Error while uploading workbook."),
+            m_pManager->m_pAPI ? m_pManager->m_pAPI->uploadFailure() : QString()));
         dropProgress();
         return;
     }

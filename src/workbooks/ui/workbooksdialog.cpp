@@ -5,6 +5,7 @@
 #include "app/multilanguage.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
+#include "shell/prompt.h"
 #include "workbooks/ui/workbookdialogs.h"
 #include "workbooks/ui/workbookeditdialog.h"
 #include "workbooks/ui/workbookslanguagedialog.h"
@@ -18,6 +19,7 @@
 #include "ui_workbooksdialog.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -594,11 +596,17 @@ void CWorkbooksDialog::onWorkbookClicked(CWorkbook *workbook, int kind)
         return;
     switch (kind) {
     case DownloadedKind: {
-        if (!workbook->m_downloadItems.isEmpty() || !m->m_pCache->unzipDataFile(workbook)) {
+        // Only the data file is needed to open it; an icon or a preview may still be on its way.
+        if (workbook->m_downloadItems.contains(CWorkbook::DataFileItem)) {
+            log_file(QStringLiteral("CWorkbooksDialog Unzip failed:") + workbook->m_id);
+            CPrompt::information(this, tr("Quvarin"), tr("The workbook is still being downloaded."));
+            return;
+        }
+        // Says why when it cannot be opened, and offers the download again when its files went.
+        if (!m->prepareDownloadedWorkbook(workbook, this)) {
             log_file(QStringLiteral("CWorkbooksDialog Unzip failed:") + workbook->m_id);
             return;
         }
-        m->openWorkbookData(workbook);
         bool idOk = false;
         const int userId = m->m_userId.toInt(&idOk, 10);
         const bool own = idOk && userId == workbook->m_authorId && !workbook->m_workgroupId.isEmpty();
@@ -625,7 +633,11 @@ void CWorkbooksDialog::onWorkbookClicked(CWorkbook *workbook, int kind)
         return;
     }
     case ReviewKind: {
-        if (!workbook->m_downloadItems.isEmpty() || !m->m_pCache->unzipDataFile(workbook))
+        if (workbook->m_downloadItems.contains(CWorkbook::DataFileItem)) {
+            CPrompt::information(this, tr("Quvarin"), tr("The workbook is still being downloaded."));
+            return;
+        }
+        if (!unzipForOpening(workbook))
             return;
         m->openWorkbookData(workbook);
         auto *dialog = new CWorkbookReviewDialog(this);
@@ -635,7 +647,7 @@ void CWorkbooksDialog::onWorkbookClicked(CWorkbook *workbook, int kind)
         return;
     }
     case WorkgroupKind: {
-        if (!m->m_pCache->unzipDataFile(workbook))
+        if (!unzipForOpening(workbook))
             return;
         m->openWorkbookData(workbook);
         auto *dialog = new CWorkbookOpenDialog(this);
@@ -647,6 +659,25 @@ void CWorkbooksDialog::onWorkbookClicked(CWorkbook *workbook, int kind)
     default:
         return;
     }
+}
+
+bool CWorkbooksDialog::unzipForOpening(CWorkbook *workbook)
+{
+    CWorkbooksCache *cache = m_pWorkbooksManager->m_pCache;
+    // Nothing extracted and nothing to extract: the data file is still coming, or went.
+    if (!QFileInfo::exists(cache->workbookIndexFilePath(workbook->m_id))
+        && !cache->workbookDataFileExists(workbook)) {
+        if (workbook->m_downloadItems.contains(CWorkbook::DataFileItem))
+            CPrompt::information(this, tr("Quvarin"), tr("The workbook is still being downloaded."));
+        else
+            CPrompt::critical(this, tr("Quvarin"), CWorkbooksManager::filesMissing());
+        return false;
+    }
+    QString writeFailure;
+    if (cache->unzipDataFile(workbook, &writeFailure))
+        return true;
+    CPrompt::critical(this, tr("Quvarin"), CWorkbooksManager::openFailure(writeFailure));
+    return false;
 }
 
 // --- create, login, language ------------------------------------------------------------

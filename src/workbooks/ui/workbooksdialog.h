@@ -154,6 +154,8 @@ protected:
 
 private:
     CWorkbooksScrollArea *addView(QWidget *page, CWorkbooksView *view, int type);
+    // Extracts a clicked workbook's package; false, having said why, when it could not.
+    bool unzipForOpening(CWorkbook *workbook);
     void setDisplayType(int type);
     // "All" checked greys and checks every other row; unchecked enables and unchecks them.
     void filterRowChanged(QListWidget *list, void (CWorkbooksDialog::*slot)(QListWidgetItem *),
