@@ -222,6 +222,19 @@ class Services(ProgramSession):
     def wait_box(self, timeout, what):
         return wait_for(lambda: next(iter(self.alerts()), None), timeout, what)
 
+    def clear_boxes(self, buttons=("OK", "Close", "No", "Cancel")):
+        """Answers every box with the first of `buttons` it has; a note without buttons is
+        closed through the window manager."""
+        for alert in self.alerts():
+            try:
+                self.answer(alert, buttons)
+            except CannotGoOn:
+                mine = [w for w, t in self.desktop.stacking(self.process.pid) if t == ui.name(alert)]
+                if mine:
+                    self.desktop.xdotool("windowactivate", "--sync", mine[-1])
+                    self.app.keys("alt+F4")
+                in_time(wait_for, lambda: not ui.showing(alert), SHORT, "the note closed")
+
     def type_keys(self, text):
         self.desktop.xdotool("type", "--delay", "40", text)
 
@@ -229,8 +242,7 @@ class Services(ProgramSession):
         """File > Exit, answering No to saving: the landing page."""
         self.app.menu("File", "Exit")
         if in_time(wait_for, self.alerts, 3, "a box after Exit"):
-            for alert in self.alerts():
-                self.answer(alert, ("No", "OK"))
+            self.clear_boxes(("No", "OK", "Close"))
         page = self.landing_page()
         wait_for(lambda: ui.showing(page), LONG, "the landing page after File > Exit")
         return page
@@ -407,8 +419,7 @@ class Services(ProgramSession):
                 lambda r, g, b: max(r, g, b) < 80)
             self.check(ink > 200, "the workbook window of '%s' shows no document (%d dark pixels)"
                        % (workbook.title, ink))
-        for alert in self.alerts():
-            self.answer(alert, ("OK", "No"))
+        self.clear_boxes()
         self.to_landing_page()
         self.open_browser()
 
@@ -452,8 +463,7 @@ class Services(ProgramSession):
         self.check(said or self.work_windows("Workbook"), "Open in the Store for the removed '%s' leaves the browser "
                    "for a Lab with no workbook window and no message (windows: %s)"
                    % (workbook.title, [ui.name(w) for w in self.work_windows("")]))
-        for alert in self.alerts():
-            self.answer(alert, ("OK", "No", "Cancel"))
+        self.clear_boxes()
 
     # ---- a run and the platform -------------------------------------------------------------------
 
@@ -494,8 +504,7 @@ class Services(ProgramSession):
         said = self.texts_since(before, ANSWER)
         calls = self.platform.calls()[count:]
         self.picture("upload-" + what)
-        for alert in self.alerts():
-            self.answer(alert, ("OK", "Close"))
+        self.clear_boxes()
         return said, calls
 
     def terranode(self):
@@ -550,6 +559,7 @@ class Services(ProgramSession):
 
     def share(self, group):
         """Share to Compare on the graph, by e-mail to RECIPIENT; the box at the end."""
+        self.clear_boxes()
         self.app.click(self.app.wait("Share to Compare", "push button", "Share to Compare",
                                      within=self.work_window("Graph")))
         dialog = self.app.window("Share to Compare", "dialog")
@@ -608,7 +618,8 @@ class Services(ProgramSession):
     # ---- updates ---------------------------------------------------------------------------------------
 
     def check_for_updates(self, what):
-        """Help > Check For Updates; the first box's text (answered Yes when it offers an update)."""
+        """Help > Check For Updates; the box that answers and its text."""
+        self.clear_boxes()
         self.app.menu("Help", "Check For Updates")
         box = self.wait_box(LONG, "a box after Check For Updates")
         said = self.box_words(box)
@@ -645,8 +656,7 @@ class Services(ProgramSession):
         self.app.menu("File", "Save As")
         self.fill_file_dialog("Save File", self.saved_workspace, "Save")
         wait_for(lambda: os.path.exists(self.saved_workspace), LONG, "the workspace saved")
-        for alert in self.alerts():
-            self.answer(alert, ("OK",))
+        self.clear_boxes()
 
         portal = b"<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body><p>Please sign in<br></body></html>"
         self.updates.put("quvar_dekstop.xml", portal)
@@ -788,8 +798,7 @@ class Services(ProgramSession):
         said = " ".join(self.box_words(a) for a in self.alerts())
         opened = self.opener.opened()[opened_before:]
         self.picture("research-pdf")
-        for alert in self.alerts():
-            self.answer(alert, ("OK",))
+        self.clear_boxes()
         if not self.check(made, "Create PDF wrote no file (box: '%s')" % said):
             return
         self.check(shown and (path in said or any(path in o.replace("%20", " ") for o in opened)),
