@@ -215,8 +215,11 @@ class TrustStore:
         user and mount namespace of its own; None when this machine does not allow one."""
         command = ["unshare", "--user", "--map-current-user", "--mount", "/bin/sh", "-c",
                    'mount --bind "$0" /etc/ssl/certs && exec "$@"', self.folder]
-        probe = subprocess.run(command + ["/bin/sh", "-c", "test -e /etc/ssl/certs/%s.0" % self.first_hash],
-                               capture_output=True, timeout=30)
+        try:
+            probe = subprocess.run(command + ["/bin/sh", "-c", "test -e /etc/ssl/certs/%s.0" % self.first_hash],
+                                   capture_output=True, timeout=30)
+        except (OSError, subprocess.TimeoutExpired):
+            return None
         return command if probe.returncode == 0 else None
 
     def close(self):
