@@ -73,8 +73,16 @@ void AIBotWindow::setWebViewEnabled(bool enabled)
 
 void AIBotWindow::ShowWindow()
 {
-    if (m_pWebView || !g_webViewEnabled)
+    if (!g_webViewEnabled)
         return;
+    if (m_pWebView) {
+        // A page that loaded stays with its conversation; our page for one that could not be
+        // loaded asks the user to open the assistant again, and that tries the page again.
+        const QUrl page = assistantPageUrl();
+        if (m_pWebView->showsOfflinePage() && page.isValid())
+            m_pWebView->navigate(page);
+        return;
+    }
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_pWebView = new QWebView2Widget(this);

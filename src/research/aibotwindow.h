@@ -26,8 +26,9 @@ public:
     explicit AIBotWindow(QWidget *parent = nullptr);
     ~AIBotWindow() override;
 
-    // The first call creates the web view and opens the assistant's page; later calls do
-    // nothing. Showing the window is the caller's.
+    // The first call creates the web view and opens the assistant's page; later calls keep the
+    // page, unless it could not be loaded: then they open it again. Showing the window is the
+    // caller's.
     void ShowWindow();
     // Tests on the offscreen platform turn the web view off: Qt WebEngine cannot start there.
     static void setWebViewEnabled(bool enabled);

@@ -157,6 +157,7 @@ void QWebView2Widget::setAllowedHosts(const QStringList &hosts)
 
 void QWebView2Widget::navigate(const QUrl &url)
 {
+    m_offlineShown = false;
     if (m_pView) {
         m_pView->load(url);
         return;
@@ -267,11 +268,18 @@ QString QWebView2Widget::offlinePageHtml(const QUrl &address)
 void QWebView2Widget::onLoadFinished(bool ok)
 {
     auto *page = m_pView ? qobject_cast<AssistantPage *>(m_pView->page()) : nullptr;
-    // Nothing to add when our own page (a data address) is what failed.
-    if (ok || !page || page->lastNavigation().scheme() == QLatin1String("data"))
+    if (!page)
         return;
+    // Nothing to add when our own page (a data address) is what failed.
+    const bool ours = page->lastNavigation().scheme() == QLatin1String("data");
+    if (ok || ours) {
+        if (ok && !ours)
+            m_offlineShown = false;
+        return;
+    }
     // A load cut short by a newer one ends in that one's result: a failure is the last address's.
     page->setHtml(offlinePageHtml(page->lastNavigation()));
+    m_offlineShown = true;
 }
 
 bool QWebView2Widget::pageMayPost() const

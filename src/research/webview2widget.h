@@ -76,6 +76,8 @@ public:
     // Our page in place of one that cannot be loaded: the assistant needs a connection, and
     // the address that was tried.
     static QString offlinePageHtml(const QUrl &address);
+    // Whether the view shows that page now, in place of the last address asked for.
+    bool showsOfflinePage() const { return m_offlineShown; }
 
 signals:
     void botAnswered(QString text);
@@ -100,4 +102,5 @@ private:
     qint64 m_lastActivityMs = 0;
     QStringList m_allowedHosts;
     QUrl m_lastRefusedPage;
+    bool m_offlineShown = false;
 };

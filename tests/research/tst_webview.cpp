@@ -576,6 +576,67 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(hubAnswers.count(), 1, 20000);
         CSettings::m_pSettings->m_updateServerRoot = QString::fromLatin1(CSettings::kDefaultUpdateServerRoot);
     }
+
+    // Our page for an assistant page that could not be loaded tells the user to close the
+    // assistant and open it again: opening it again tries the page again, in the same view.
+    void reopeningTriesAFailedPageAgain()
+    {
+        MainWindow main;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const quint16 port = server.serverPort();
+        server.close();
+        CSettings::m_pSettings->m_updateServerRoot = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        const auto bodyText = [](QWebEngineView *view) {
+            return evaluate(view, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+        };
+        const QString needs = QStringLiteral("The assistant needs a connection to the internet.");
+
+        AIBotWindow window(main.windowsManager());
+        window.ShowWindow();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.webView()->view(), 10000);
+        QWebEngineView *view = window.webView()->view();
+        QTRY_VERIFY_WITH_TIMEOUT(bodyText(view).contains(needs), 30000);
+        QCloseEvent close;
+        QApplication::sendEvent(&window, &close);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isHidden(), 10000);
+
+        // The connection is back: the update server answers on its address.
+        QVERIFY(server.listen(QHostAddress::LocalHost, port));
+        int served = 0;
+        connect(&server, &QTcpServer::newConnection, &server, [&]() {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [&served, socket]() {
+                    if (!socket->readAll().contains("GET /bot_redirect.html"))
+                        return;
+                    ++served;
+                    const QByteArray body("<html><body><p id=\"greeting\">Mentarix is here.</p></body></html>");
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+                        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        window.ShowWindow();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.webView()->view(), view);
+        QTRY_VERIFY_WITH_TIMEOUT(bodyText(view).contains(QStringLiteral("Mentarix is here.")), 30000);
+        QCOMPARE(served, 1);
+
+        // Once shown, the page stays across a close: opening again asks for nothing.
+        QCloseEvent again;
+        QApplication::sendEvent(&window, &again);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isHidden(), 10000);
+        window.ShowWindow();
+        window.show();
+        QTest::qWait(1000);
+        QCOMPARE(served, 1);
+        QVERIFY(bodyText(view).contains(QStringLiteral("Mentarix is here.")));
+        CSettings::m_pSettings->m_updateServerRoot = QString::fromLatin1(CSettings::kDefaultUpdateServerRoot);
+    }
 };
 
 int main(int argc, char **argv)

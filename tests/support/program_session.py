@@ -73,6 +73,9 @@ class ProgramSession:
         self.step_number = 0
         self.starts = 0
         self.step_name = ""
+        # A command the program is started through (a namespace of its own) and more environment.
+        self.wrapper = []
+        self.program_env = {}
 
     # ---- bookkeeping ----------------------------------------------------------------------
 
@@ -104,8 +107,9 @@ class ProgramSession:
         log = os.path.join(self.log_dir, "%s-quvarin-%d.log" % (self.prefix, self.starts))
         if os.path.exists(log):
             os.remove(log)
-        self.process = Program(self.desktop, [self.program_path], log,
-                               {"QUVARIN_DEV_ROOT": self.sim.dev_root, "QUVARIN_SYSFS_ROOT": self.sim.sys_root})
+        env = {"QUVARIN_DEV_ROOT": self.sim.dev_root, "QUVARIN_SYSFS_ROOT": self.sim.sys_root}
+        env.update(self.program_env)
+        self.process = Program(self.desktop, self.wrapper + [self.program_path], log, env)
         self.started_at = time.monotonic()
         self.app = ui.App(self.desktop, self.process.pid, timeout=LONG)
 

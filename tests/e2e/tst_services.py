@@ -1,0 +1,837 @@
+#!/usr/bin/python3
+"""A teacher's round of the program's services, end to end, against stand-ins on 127.0.0.1.
+
+The desktop of the lesson (Xvfb, openbox, the buses, a temporary HOME, the simulated Dravion
+logger) with the servers the program talks to as the test's stand-ins: the workbooks service
+(fake_workbooks_server.py, over TLS with its CA in the settings), the update server
+(update_server.py), the Terranode platform (terranode_platform.py) and mail relays
+(smtp_relay.py). Every address is a setting the test writes before the start. The relays'
+certificates are trusted by the system, as the program expects: the program runs in a mount
+namespace of its own where /etc/ssl/certs holds the relays' test CA. A stand-in xdg-open first on
+the program's PATH plays the desktop's file manager.
+
+The test works the program from outside only and compares what the screen says with what the
+stand-ins saw (their logs, the calls, the mail, the files on disk):
+
+  log in to the workbooks service; download a workbook with previews and one without, open each;
+  Remove one: it leaves the Downloaded Workbooks and the Store offers Download again; a run
+  uploaded to Terranode, accepted, then refused at StartExperiment, then accepted again; the run
+  shared by e-mail through a relay that takes it and one whose certificate is not trusted;
+  Check For Updates with a page that is no feed, a wrong digest and the right digest (the file
+  manager failing, then working); a research PDF, read back with pdftotext.
+
+Review pictures go to <review>/services-NN-*.png. Checks that fail do not end the round where it
+can go on; the test fails at the end with every failed check listed.
+
+Run:  /usr/bin/python3 tst_services.py --program build/test/quvarin --review build/test/review
+"""
+
+import glob
+import hashlib
+import io
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+from desktop_session import Image, Timeout, wait_for  # noqa: E402
+from program_session import (LONG, RATE, SETTINGS_FILE, SETTINGS_FOLDER, SHORT, CannotGoOn,  # noqa: E402
+                             ProgramSession, in_time, run_main, samples_for, says)
+from service_standins import (FileManager, MailRelays, TerranodePlatform, TrustStore,  # noqa: E402
+                              UpdateServer, WorkbooksServer)
+import atspi_driver as ui  # noqa: E402
+
+TEACHER = "dana"
+TEACHER_ID = 501
+PLATFORM_PASSWORD = "rpc-secret"
+RECIPIENT = "partner.class@school.test"
+GROUP = "Otters"
+RUN_SECONDS = 2
+DATA_FOLDER = os.path.join(".local", "share", "Ostrevan Learning", "Quvarin")
+CONFIG_FOLDER = SETTINGS_FOLDER
+VERSION = "99.0.0"
+# How long a reaction may take once the stand-in answered (a box, a toast, a tile that changes).
+ANSWER = 15
+
+# The workbooks browser's tiles are painted, not widgets: they have no place on the accessibility
+# bus. They are found where the browser lays them out (fixed pitches, in pixels, from the view's
+# top left corner) and told apart by what they show.
+TILE_PITCH = 170
+STORE_FIRST_ROW = 35      # under the first topic's header
+DOWNLOADS_FIRST_ROW = 10
+TILE_SIZE = (160, 120)
+PROGRESS_BLUE = (0, 153, 230)
+TILE_FRAME = (220, 220, 220)
+# The icon of the workbook with previews: a colour nothing else in the browser has.
+ICON_RED = (200, 60, 40)
+
+
+def png(width, height, colour):
+    """A PNG picture of one colour."""
+    path = os.path.join(os.environ.get("TMPDIR", "/tmp"), "quvarin-services-%d.png" % os.getpid())
+    Image(width, height, bytes(colour) * (width * height)).save_png(path)
+    with open(path, "rb") as f:
+        data = f.read()
+    os.remove(path)
+    return data
+
+
+def pdf(lines):
+    """A one-page PDF document that shows `lines` in Helvetica."""
+    stream = "BT /F1 18 Tf 72 720 Td 22 TL " + " ".join("(%s) '" % line for line in lines) + " ET"
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+               "/Resources << /Font << /F1 5 0 R >> >> >>",
+               "<< /Length %d >>\nstream\n%s\nendstream" % (len(stream), stream),
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += ("%d 0 obj\n%s\nendobj\n" % (number, body)).encode()
+    table = len(out)
+    out += ("xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)).encode()
+    out += b"".join(("%010d 00000 n \n" % offset).encode() for offset in offsets)
+    out += ("trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, table)).encode()
+    return out
+
+
+def workbook_package(title):
+    """A workbook's data file as the service serves it: a zip with its setup file (the graph
+    view, the logger's pressure sensor, 3 s) and its document."""
+    setup = [{"view_types": 1, "sampling_rate": 7, "duration": 3, "xaxis_sensor_index": -1, "sampling_type": 0,
+              "sensors": [{"display_name": "Pressure", "sensor_id": 1, "measurement_id": 0, "num_sensors": 1}]}]
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as package:
+        package.writestr("workbook.json", json.dumps(setup))
+        package.writestr(title.replace(" ", "_") + ".pdf",
+                         pdf([title, "Measure the air pressure for three seconds."]))
+    return data.getvalue()
+
+
+def _runs(pixel, colour, first, past):
+    found, start = [], None
+    for at in range(first, past):
+        on = pixel(at) == colour
+        if on and start is None:
+            start = at
+        elif not on and start is not None:
+            found.append((start, at))
+            start = None
+    if start is not None:
+        found.append((start, past))
+    return found
+
+
+def runs(row, colour, x0, x1, image):
+    """The runs of pixels of `colour` along a row, as (first, past the last)."""
+    return _runs(lambda x: image.pixel(x, row), colour, x0, x1)
+
+
+def column_runs(column, colour, y0, y1, image):
+    return _runs(lambda y: image.pixel(column, y), colour, y0, y1)
+
+
+class Workbook:
+    def __init__(self, key, title, previews):
+        self.id = key
+        self.title = title
+        self.previews = previews
+        self.slot = None  # its place in the Downloaded Workbooks
+
+
+class Services(ProgramSession):
+    def __init__(self, program, review, log_dir):
+        super().__init__(program, review, log_dir, "services")
+        self.server = WorkbooksServer()
+        self.updates = UpdateServer()
+        self.platform = TerranodePlatform()
+        self.relays = MailRelays()
+        self.trust = TrustStore(self.relays.ca_file)
+        self.opener = FileManager()
+        self.wrapper = self.trust.wrapper() or []
+        self.program_env = {"PATH": self.opener.path(self.desktop.env.get("PATH", "/usr/bin:/bin"))}
+        general = ("[General]\nAutoCheckForUpdates=false\nUpdateServerRoot=%(u)s\nAccountSiteRoot=%(u)s/account/\n"
+                   "PromoImageRoot=%(u)s\nDownloadsPage=%(u)s/downloads\nBOT_URL=%(u)s/bot\nWorkbooksLanguage=en\n"
+                   % {"u": self.updates.root})
+        self.write_settings(general + self.server.settings() + self.platform.settings() + self.relays.settings("accept"))
+        self.with_previews = Workbook("7101", "Pressure with previews", True)
+        self.without_previews = Workbook("7102", "Pressure without previews", False)
+        self.store = [self.with_previews, self.without_previews]
+        self.saved_workspace = os.path.join(self.home, "services.swk")
+
+    def close(self):
+        try:
+            super().close()
+        finally:
+            for helper in (self.server, self.updates, self.platform, self.relays, self.trust, self.opener):
+                helper.close()
+
+    # ---- the program's places ----------------------------------------------------------------
+
+    def settings_path(self):
+        return os.path.join(self.home, SETTINGS_FOLDER, SETTINGS_FILE)
+
+    def set_relay(self, relay):
+        """Points the settings' mail relay at another stand-in; the program reads it per mail."""
+        with open(self.settings_path()) as f:
+            text = f.read()
+        head, group, rest = text.partition("[MailRelay]\n")
+        body, next_group, tail = rest.partition("\n[")
+        body = re.sub(r"(?m)^Port=\d+$", "Port=%d" % self.relays.ports[relay], body)
+        with open(self.settings_path(), "w") as f:
+            f.write(head + group + body + next_group + tail)
+
+    def download_folder(self, workbook):
+        """The workbook's folder among the downloads, wherever the service keeps them."""
+        found = glob.glob(os.path.join(self.home, CONFIG_FOLDER, "WB*", "*", "download", workbook.id))
+        return found[0] if found else None
+
+    def data_folder(self):
+        return os.path.join(self.home, DATA_FOLDER)
+
+    def box_words(self, alert):
+        """A box's text with its details, shown first when it has them."""
+        said = self.alert_text(alert)
+        details = self.app.find("push button", match=lambda o: ui.name(o).startswith("Show Details"), within=alert)
+        if details is not None:
+            self.app.click(details)
+            in_time(wait_for, lambda: self.app.find("text", within=alert), 5, "the details")
+        for field in self.app.find_all("text", within=alert):
+            said += " " + ui.text(field)
+        return said
+
+    def texts_since(self, before, seconds):
+        """The texts (boxes, toasts) shown since `before` was taken, watched for up to `seconds`
+        and one second more once the first came."""
+        seen = []
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            for text in self.texts() - before:
+                if text not in seen:
+                    seen.append(text)
+                    deadline = min(deadline, time.monotonic() + 1)
+            time.sleep(0.2)
+        return seen + [t for t in (self.alert_text(a) for a in self.alerts()) if t not in seen]
+
+    def wait_box(self, timeout, what):
+        return wait_for(lambda: next(iter(self.alerts()), None), timeout, what)
+
+    def clear_boxes(self, buttons=("OK", "Close", "No", "Cancel")):
+        """Answers every box with the first of `buttons` it has; a note without buttons is
+        closed through the window manager."""
+        for alert in self.alerts():
+            try:
+                self.answer(alert, buttons)
+            except CannotGoOn:
+                mine = [w for w, t in self.desktop.stacking(self.process.pid) if t == ui.name(alert)]
+                if mine:
+                    self.desktop.xdotool("windowactivate", "--sync", mine[-1])
+                    self.app.keys("alt+F4")
+                in_time(wait_for, lambda: not ui.showing(alert), SHORT, "the note closed")
+
+    def type_keys(self, text):
+        self.desktop.xdotool("type", "--delay", "40", text)
+
+    def to_landing_page(self):
+        """File > Exit, answering No to saving: the landing page."""
+        self.app.menu("File", "Exit")
+        if in_time(wait_for, self.alerts, 3, "a box after Exit"):
+            self.clear_boxes(("No", "OK", "Close"))
+        page = self.landing_page()
+        wait_for(lambda: ui.showing(page), LONG, "the landing page after File > Exit")
+        return page
+
+    # ---- the workbooks browser -------------------------------------------------------------------
+
+    def browser(self, timeout=LONG):
+        return self.app.window("Workbooks", "dialog", timeout=timeout)
+
+    def open_browser(self):
+        page = self.landing_page()
+        self.choose_tile("Workbooks")
+        in_time(wait_for, lambda: not ui.showing(page), SHORT, "the landing page hidden")
+        return self.browser()
+
+    def tab(self, name):
+        browser = self.browser()
+        self.app.click(self.app.wait("the tab '%s'" % name, "page tab", name, within=browser))
+        time.sleep(1)
+        return browser
+
+    def tile_view(self, browser):
+        """The extents of the tile view of the tab shown: the last wide pane right of the
+        store's filters (the view itself, inside its scroll area)."""
+        panes = [f for f in self.app.find_all("filler", within=browser)
+                 if ui.extents(f)[2] > 600 and ui.extents(f)[1] > ui.extents(browser)[1] + 80]
+        if not panes:
+            raise CannotGoOn("the workbooks browser shows no tile view")
+        return ui.extents(panes[-1])
+
+    def tile_rect(self, view, slot, first_row):
+        x, y, _, _ = view
+        return x + 10 + TILE_PITCH * slot, y + first_row, TILE_SIZE[0], TILE_SIZE[1]
+
+    def pixels_in(self, rect, colour, image=None):
+        image = image or self.desktop.screenshot()
+        x, y, w, h = rect
+        return image.crop(x, y, w, h).count(lambda r, g, b: (r, g, b) == colour)
+
+    def downloads_shown(self):
+        """The tiles the Downloaded Workbooks tab draws, as slots: a tile is its grey frame."""
+        view = self.tile_view(self.browser())
+        image = self.desktop.screenshot()
+        return [slot for slot in range(6)
+                if self.pixels_in(self.tile_rect(view, slot, DOWNLOADS_FIRST_ROW), TILE_FRAME, image) > 100]
+
+    def store_dialog(self, workbook):
+        """Double-clicks the store tiles until one shows the workbook; its dialog."""
+        browser = self.tab("Store")
+        view = self.tile_view(browser)
+        for slot in range(len(self.store)):
+            x, y, w, h = self.tile_rect(view, slot, STORE_FIRST_ROW)
+            self.app.click_at(x + w // 2, y + h // 2, double=True)
+            dialog = self.app.window("Download", "dialog", timeout=SHORT)
+            if self.app.find("label", workbook.title, within=dialog) is not None:
+                return dialog
+            self.close_dialog(dialog)
+        raise CannotGoOn("no store tile opens '%s'" % workbook.title)
+
+    def close_dialog(self, dialog):
+        self.app.keys("Escape")
+        wait_for(lambda: not ui.showing(dialog), SHORT, "the dialog '%s' closed" % ui.name(dialog))
+
+    def downloaded_dialog(self, workbook, timeout=SHORT):
+        """Double-clicks the workbook's tile in the Downloaded Workbooks; its dialog or None."""
+        browser = self.tab("Downloaded Workbooks")
+        x, y, w, h = self.tile_rect(self.tile_view(browser), workbook.slot, DOWNLOADS_FIRST_ROW)
+        self.app.click_at(x + w // 2, y + h // 2, double=True)
+        try:
+            return self.app.window("Open", "dialog", timeout=timeout)
+        except Timeout:
+            return None
+
+    # ---- the round -----------------------------------------------------------------------------------
+
+    def login(self):
+        self.step(1, "log in to the workbooks service")
+        store = {}
+        for workbook in self.store:
+            item = {"id": workbook.id, "name": workbook.title, "description": "Air pressure, measured by the class.",
+                    "author": "Ada Author", "author_id": 900, "language": ["English"], "language_code": "en",
+                    "category": "1", "resources": self.server.serve("wb-%s.zip" % workbook.id,
+                                                                    workbook_package(workbook.title))}
+            if workbook.previews:
+                item["icon"] = self.server.serve("icon-%s.png" % workbook.id, png(160, 90, ICON_RED))
+                item["thumb1"] = self.server.serve("thumb1-%s.png" % workbook.id, png(320, 180, (40, 160, 60)))
+            store[workbook.id] = item
+        # The store is asked for on entering the browser and again after the login.
+        self.server.script("/api/v1/getStoreWorkbooks.json", {"data": store}, {"data": store})
+        self.server.script("/api/v1/logins.json", {"data": {"user": {"name": "Dana Teacher", "user_id": TEACHER_ID,
+                                                                      "reviewer": "0"}, "topics": []}})
+        self.start_program()
+        browser = self.open_browser()
+        # The account button is the tool bar's last button, an icon without a name; its menu is
+        # not on the bus: its one entry is taken with the keyboard.
+        account = [b for b in self.app.find_all("push button", within=browser) if not ui.name(b)]
+        if not account:
+            raise CannotGoOn("the workbooks browser has no account button")
+        self.app.click(max(account, key=lambda b: ui.extents(b)[0]))
+        time.sleep(1)
+        self.app.keys("Down", "Return")
+        dialog = self.app.window("Workbooks Login", "dialog")
+        self.app.type_text(self.app.wait("the user name field", "text", within=dialog), TEACHER)
+        self.app.click(self.app.find("password text", within=dialog))
+        self.type_keys("chalk-and-board")
+        self.picture("login")
+        self.app.click(self.app.find("push button", "Log In", within=dialog))
+        closed = in_time(wait_for, lambda: not ui.showing(dialog), LONG, "the login dialog closed")
+        said = [self.alert_text(a) for a in self.alerts()]
+        self.picture("logged-in")
+        sent = self.server.requests("/api/v1/logins.json")
+        if not self.check(closed and not said, "logging in did not end in the browser (boxes: %s)" % said):
+            raise CannotGoOn("not logged in")
+        self.check(len(sent) == 1 and sent[0]["json"]["username"] == TEACHER
+                   and sent[0]["json"]["password"] == hashlib.md5(b"chalk-and-board").hexdigest()
+                   and sent[0]["wsse"] == "",
+                   "the service did not receive one login of %s with the password's digest and a valid "
+                   "signature: %s" % (TEACHER, [(s["json"], s["wsse"]) for s in sent]))
+        tabs = [ui.name(t) for t in self.app.find_all("page tab", within=self.browser())]
+        self.check("Store" in tabs and "Downloaded Workbooks" in tabs,
+                   "after the login the browser shows the tabs %s" % tabs)
+
+    def download(self):
+        self.step(2, "download a workbook with previews and one without; open each")
+        for slot, workbook in enumerate(self.store):
+            dialog = self.store_dialog(workbook)
+            button = self.app.find("push button", within=dialog)
+            self.check(ui.name(button) == "Download", "the store offers '%s' for '%s', not Download"
+                       % (ui.name(button), workbook.title))
+            self.app.click(button)
+            workbook.slot = slot
+            wait_for(lambda: self.download_folder(workbook) and os.path.exists(
+                os.path.join(self.download_folder(workbook), "index.json")), LONG,
+                "the files of '%s' on disk" % workbook.title)
+
+            def finished():
+                rect = self.tile_rect(self.tile_view(self.browser()), slot, DOWNLOADS_FIRST_ROW)
+                return self.pixels_in(rect, PROGRESS_BLUE) < 20
+            # Its files are on disk already: the bar has nothing left to wait for.
+            done = in_time(wait_for, finished, SHORT, "the progress bar of '%s' gone" % workbook.title)
+            self.picture("downloaded-" + ("previews" if workbook.previews else "no-previews"))
+            folder = self.download_folder(workbook)
+            self.check(done, "'%s' is on disk (%s) but its tile's progress bar never finishes"
+                       % (workbook.title, ", ".join(sorted(os.listdir(folder)))))
+            fetched = [e["path"] for e in self.server.log() if e.get("method") == "GET"
+                       and (e["path"].endswith("-%s.zip" % workbook.id) or e["path"].endswith("-%s.png" % workbook.id))]
+            expected = ["/files/wb-%s.zip" % workbook.id]
+            if workbook.previews:
+                expected += ["/files/icon-%s.png" % workbook.id, "/files/thumb1-%s.png" % workbook.id]
+            self.check(sorted(set(fetched)) == sorted(expected), "for '%s' the service served %s, not %s"
+                       % (workbook.title, sorted(fetched), sorted(expected)))
+        for workbook in self.store:
+            self.open_downloaded(workbook)
+
+    def open_downloaded(self, workbook):
+        dialog = self.downloaded_dialog(workbook)
+        if not self.check(dialog is not None, "double-clicking the downloaded '%s' opens nothing and says nothing "
+                          "(boxes: %s)" % (workbook.title, [self.alert_text(a) for a in self.alerts()])):
+            self.picture("not-opened-" + workbook.id)
+            return
+        self.check(self.app.find("label", workbook.title, within=dialog) is not None,
+                   "the tile of '%s' opened the dialog of %s" % (workbook.title,
+                                                                 [ui.name(l) for l in self.app.find_all("label", within=dialog)][:2]))
+        self.app.click(self.app.find("push button", "Open", within=dialog))
+        opened = in_time(wait_for, lambda: self.work_windows("Workbook"), LONG, "the workbook window")
+        said = [self.alert_text(a) for a in self.alerts()]
+        time.sleep(2)
+        self.picture("opened-" + ("previews" if workbook.previews else "no-previews"))
+        if self.check(opened, "Open on '%s' shows no workbook window in the Lab (windows: %s; boxes: %s)"
+                      % (workbook.title, [ui.name(w) for w in self.work_windows("")], said)):
+            # The document's text is dark ink on its white page.
+            x, y, w, h = ui.extents(self.work_windows("Workbook")[0])
+            ink = self.desktop.screenshot().crop(x + 10, y + 40, w - 40, h - 80).count(
+                lambda r, g, b: max(r, g, b) < 80)
+            self.check(ink > 200, "the workbook window of '%s' shows no document (%d dark pixels)"
+                       % (workbook.title, ink))
+        self.clear_boxes()
+        self.to_landing_page()
+        self.open_browser()
+
+    def remove(self):
+        self.step(3, "Remove a downloaded workbook")
+        workbook = self.with_previews
+        dialog = self.downloaded_dialog(workbook)
+        if dialog is None:
+            raise CannotGoOn("the downloaded '%s' does not open its dialog" % workbook.title)
+        self.app.click(self.app.find("push button", "Remove", within=dialog))
+        box = self.wait_box(SHORT, "the question before removing")
+        said = self.answer(box, ("Yes",))
+        self.check(says([said], r"remove", r"\?"), "Remove asked '%s'" % said)
+        in_time(wait_for, lambda: self.server.requests("/api/v1/deleteWorkbook.json"), SHORT, "the removal sent")
+        wait_for(lambda: not self.download_folder(workbook), SHORT, "the download folder of '%s' removed" % workbook.title)
+        # The service's answer names no workbook: the tile goes whatever the server answers.
+        left = in_time(wait_for, lambda: len(self.downloads_shown()) == len(self.store) - 1, SHORT,
+                       "one tile fewer")
+        shown = self.downloads_shown()
+        red = self.pixels_in(self.tile_view(self.browser()), ICON_RED)
+        self.picture("removed")
+        sent = self.server.requests("/api/v1/deleteWorkbook.json")
+        self.check([s["json"] for s in sent] == [{"user_id": str(TEACHER_ID), "workbook_id": workbook.id,
+                                                  "store_delete": "false"}],
+                   "the service received the removals %s" % [s["json"] for s in sent])
+        self.check(left and red == 0, "after Remove the download folder of '%s' is gone but the Downloaded Workbooks "
+                   "still show %d tiles, %s its picture" % (workbook.title, len(shown), "with" if red else "without"))
+        dialog = self.store_dialog(workbook)
+        button = self.app.find("push button", within=dialog)
+        offered = ui.name(button)
+        self.picture("store-after-remove")
+        if self.check(offered == "Download", "after Remove the Store offers '%s' for '%s', not Download"
+                      % (offered, workbook.title)) or offered != "Open":
+            self.close_dialog(dialog)
+            return
+        # As the teacher would: the Store says Open.
+        self.app.click(button)
+        in_time(wait_for, lambda: self.work_windows("Workbook") or self.alerts(), SHORT, "a workbook window or a box")
+        said = [self.alert_text(a) for a in self.alerts()]
+        self.picture("store-open-removed")
+        self.check(said or self.work_windows("Workbook"), "Open in the Store for the removed '%s' leaves the browser "
+                   "for a Lab with no workbook window and no message (windows: %s)"
+                   % (workbook.title, [ui.name(w) for w in self.work_windows("")]))
+        self.clear_boxes()
+
+    # ---- a run and the platform -------------------------------------------------------------------
+
+    def to_lab(self):
+        if not any(ui.role(w) == "dialog" and ui.name(w) == "Quvarin" for w in self.app.windows()):
+            self.to_landing_page()
+        self.choose_lab()
+
+    def run_once(self):
+        self.to_lab()
+        button = self.run_button()
+        if not in_time(wait_for, lambda: ui.enabled(button), 5, "the run button enabled"):
+            self.tick_sensor()
+        self.close_lab_setup(self.lab_setup(RATE, RUN_SECONDS))
+        runs_before = len(self.history_runs())
+        self.configure_logger(samples_for(RUN_SECONDS))
+        self.press_run()
+        self.wait_run_state("Stop", LONG)
+        self.wait_run_state("Run", RUN_SECONDS + LONG)
+        wait_for(lambda: len(self.history_runs()) == runs_before + 1, LONG, "the run in the history")
+
+    def platform_calls_after(self, count, method, timeout):
+        """The platform's calls from index `count` on, once `method` is among them (or the time
+        is up)."""
+        in_time(wait_for, lambda: any(c["method"] == method for c in self.platform.calls()[count:]), timeout,
+                "the platform receiving %s" % method)
+        return self.platform.calls()[count:]
+
+    def upload(self, what):
+        """Logger > Terranode > Upload to Terranode; (texts shown until the end is told or the
+        platform went quiet, the platform's calls)."""
+        count = len(self.platform.calls())
+        before = self.texts()
+        self.app.menu("Logger", "Terranode", "Upload to Terranode")
+        self.platform_calls_after(count, "StartExperiment", LONG)
+        self.platform_calls_after(count, "StopExperiment", ANSWER)
+        # The end comes after the stop, or after a refused start: a box or a toast says it.
+        said = self.texts_since(before, ANSWER)
+        calls = self.platform.calls()[count:]
+        self.picture("upload-" + what)
+        self.clear_boxes()
+        return said, calls
+
+    def terranode(self):
+        self.step(4, "upload a run to Terranode, accepted and refused")
+        self.run_once()
+        self.app.menu("Logger", "Terranode", "Login to Terranode")
+        dialog = self.app.window("Terranode", "dialog")
+        self.app.type_text(self.app.wait("the login name field", "text", within=dialog), TEACHER)
+        self.app.click(self.app.find("password text", within=dialog))
+        self.type_keys(PLATFORM_PASSWORD)
+        self.app.click(self.app.find("push button", "Login", within=dialog))
+        if not self.check(in_time(wait_for, lambda: not ui.showing(dialog), LONG, "the Terranode login closed"),
+                          "the Terranode login did not close (it says %s)"
+                          % [ui.name(l) for l in self.app.find_all("label", within=dialog)]):
+            raise CannotGoOn("not logged in to Terranode")
+        logins = [c for c in self.platform.calls() if c["method"] == "ValidateUser"]
+        self.check([c["args"] for c in logins] == [[TEACHER, PLATFORM_PASSWORD]],
+                   "the platform received the logins %s" % logins)
+        samples = samples_for(RUN_SECONDS)
+
+        said, calls = self.upload("accepted")
+        methods = [c["method"] for c in calls]
+        self.check(methods[:1] == ["StartExperiment"] and methods[-1:] == ["StopExperiment"]
+                   and set(methods[1:-1]) == {"SendReading"},
+                   "the accepted upload reached the platform as %s" % methods)
+        sent = sum(c["args"][1] for c in calls if c["method"] == "SendReading")
+        self.check(sent == samples, "the platform received %d samples of the %d-sample run" % (sent, samples))
+        self.check(says(said, r"upload|terranode", r"done|complete|success|finish|uploaded|sent"),
+                   "the platform took the upload (%s) but the screen said nothing of it (texts shown: %s)"
+                   % (methods, said))
+
+        self.platform.script("StartExperiment", "fault", 7)
+        said, calls = self.upload("refused")
+        methods = [c["method"] for c in calls]
+        self.check(methods == ["StartExperiment"], "the refused upload went on after its start: %s" % methods)
+        self.check(says(said, r"upload|terranode", r"fail|refus|not|could"),
+                   "the platform refused the upload's start but the screen did not say it failed (texts shown: %s)"
+                   % said)
+        self.check(says(said, r"scripted fault"), "the refused upload's message does not give the platform's "
+                   "fault 'scripted fault' (texts shown: %s)" % said)
+
+        said, calls = self.upload("after-refused")
+        methods = [c["method"] for c in calls]
+        sent = sum(c["args"][1] for c in calls if c["method"] == "SendReading")
+        self.check(methods[:1] == ["StartExperiment"] and methods[-1:] == ["StopExperiment"] and sent == samples,
+                   "the upload after the refused one reached the platform as %s with %d samples, not one run's %d"
+                   % (methods, sent, samples))
+        self.check(says(said, r"upload|terranode", r"done|complete|success|finish|uploaded|sent"),
+                   "the upload after the refused one was taken but the screen said nothing (texts shown: %s)" % said)
+
+    # ---- mail ------------------------------------------------------------------------------------------
+
+    def share(self, group):
+        """Share to Compare on the graph, by e-mail to RECIPIENT; the box at the end."""
+        self.clear_boxes()
+        self.app.click(self.app.wait("Share to Compare", "push button", "Share to Compare",
+                                     within=self.work_window("Graph")))
+        dialog = self.app.window("Share to Compare", "dialog")
+        self.app.type_text(self.app.wait("the group name field", "text", within=dialog), group)
+        self.app.click(self.app.find("push button", "Continue", within=dialog))
+        wait_for(lambda: not ui.showing(dialog), SHORT, "the group dialog closed")
+        label = self.app.wait("the e-mail choice", "label", "e-mail")
+        dialog = self.app.window("Share to Compare", "dialog")
+        # The two choices are pictures without names: the e-mail one stands above its caption.
+        middle = ui.extents(label)[0] + ui.extents(label)[2] // 2
+        choice = min(self.app.find_all("push button", within=dialog),
+                     key=lambda b: abs(ui.extents(b)[0] + ui.extents(b)[2] // 2 - middle))
+        self.app.click(choice)
+        wait_for(lambda: not ui.showing(dialog), SHORT, "the share dialog closed")
+        send = self.app.wait("Send", "push button", "Send")
+        dialog = self.app.window("Share to Compare", "dialog")
+        self.app.type_text(self.app.find("text", within=dialog), RECIPIENT)
+        self.app.click(send)
+        return self.wait_box(LONG, "a box after Send")
+
+    def mail(self):
+        self.step(5, "share the run by e-mail: a relay that takes it, one whose certificate is not trusted")
+        if self.wrapper:
+            box = self.share(GROUP)
+            said = self.box_words(box)
+            self.picture("mail-sent")
+            self.answer(box, ("OK",))
+            stored = self.relays.messages()
+            self.check(says([said], r"sent|success"), "the relay took the mail but the box says '%s'" % said)
+            if self.check(len(stored) == 1, "the relay stored %d messages, not 1" % len(stored)):
+                envelope, message = stored[0]
+                attached = [p.get_filename() or "" for p in message.iter_attachments()]
+                self.check(envelope["rcpt_tos"] == [RECIPIENT] and GROUP in str(message["Subject"]),
+                           "the mail went to %s with the subject '%s'" % (envelope["rcpt_tos"], message["Subject"]))
+                self.check(len(attached) == 1 and attached[0].startswith(GROUP) and attached[0].endswith(".qvs"),
+                           "the mail carries the attachments %s, not the group's share file" % attached)
+        else:
+            print("  NOTE: this machine allows no mount namespace: the relays' test CA cannot be made a "
+                  "system CA for the program, so only the untrusted relay is tried", flush=True)
+        self.set_relay("otherca")
+        box = self.share("Beavers")
+        said = self.box_words(box)
+        buttons = [ui.name(b) for b in self.app.find_all("push button", within=box)]
+        self.picture("mail-untrusted")
+        self.check(says([said], r"error|fail|not sent|could not"),
+                   "the relay with an untrusted certificate got nothing, but the box says '%s'" % said)
+        self.check(says([said], r"certificate|trust|verif"), "the mail failed on the relay's untrusted certificate but "
+                   "the box does not name the cause: '%s'" % said)
+        self.check("Retry" in buttons and "Close" in buttons, "the failure box offers %s, not Retry and Close" % buttons)
+        self.answer(box, ("Close",))
+        events = self.relays.events("otherca")
+        self.check("connect" in events and "open" not in events,
+                   "the untrusted relay saw %s: the program went past its certificate" % events)
+        self.check(len(self.relays.messages()) <= 1, "a mail reached the accepting relay through the untrusted one")
+
+    # ---- updates ---------------------------------------------------------------------------------------
+
+    def check_for_updates(self, what):
+        """Help > Check For Updates; the box that answers and its text."""
+        self.clear_boxes()
+        self.app.menu("Help", "Check For Updates")
+        box = self.wait_box(LONG, "a box after Check For Updates")
+        said = self.box_words(box)
+        self.picture("update-" + what)
+        return box, said
+
+    def feed(self, installer_url, digest):
+        return ('<?xml version="1.0"?>\n<UPDATES><QUVAR_WINDOWS><VERSION>%s</VERSION><URL>%s</URL><SHA256>%s</SHA256>'
+                "</QUVAR_WINDOWS></UPDATES>" % (VERSION, installer_url, digest)).encode()
+
+    def upgrade(self, what):
+        """Answers the offer Yes; the box that follows (None when the program ended)."""
+        box, said = self.check_for_updates(what)
+        if not self.check(says([said], r"new version", r"upgrade"), "the feed names %s but the box says '%s'"
+                          % (VERSION, said)):
+            self.answer(box, ("No", "OK"))
+            return None, said
+        self.answer(box, ("Yes",))
+        box = in_time(wait_for, lambda: not self.alive() or self.alerts(), LONG, "a box after the download")
+        if not self.alive() or not self.alerts():
+            return None, ""
+        box = self.alerts()[0]
+        said = self.box_words(box)
+        self.picture("update-" + what + "-end")
+        return box, said
+
+    def installers(self):
+        folder = self.data_folder()
+        return sorted(n for n in os.listdir(folder) if n.startswith("quvarin-setup")) if os.path.isdir(folder) else []
+
+    def update(self):
+        self.step(6, "Check For Updates: a page that is no feed, a wrong digest, the right digest")
+        # A teacher saves first: a check is refused while a run is unsaved.
+        self.app.menu("File", "Save As")
+        self.fill_file_dialog("Save File", self.saved_workspace, "Save")
+        wait_for(lambda: os.path.exists(self.saved_workspace), LONG, "the workspace saved")
+        self.clear_boxes()
+
+        portal = b"<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body><p>Please sign in<br></body></html>"
+        self.updates.put("quvar_dekstop.xml", portal)
+        box, said = self.check_for_updates("no-feed")
+        self.answer(box, ("OK",))
+        self.check(says([said], r"fail"), "a page that is no feed gave the box '%s', not a failed check" % said)
+        self.check(says([said], r"feed|version"), "the failed check does not say that the answer is no update feed: "
+                   "'%s'" % said)
+        kept = os.path.join(self.data_folder(), "quvar_dekstop.xml")
+        self.check(os.path.exists(kept) and open(kept, "rb").read() == portal,
+                   "the page the update server sent is not the one the program read")
+
+        installer = b"#!/bin/sh\necho Quvarin %s\n" % VERSION.encode() + bytes(range(256)) * 64
+        name = "quvarin-setup-%s.run" % VERSION
+        url = self.updates.put(name, installer)
+        self.updates.put("quvar_dekstop.xml", self.feed(url, hashlib.sha256(b"another installer").hexdigest()))
+        box, said = self.upgrade("wrong-digest")
+        if box is not None:
+            self.answer(box, ("OK",))
+        self.check(says([said], r"fail"), "an installer whose digest does not match gave '%s'" % said)
+        self.check(not self.installers() and not glob.glob(os.path.join(self.data_folder(), "*.part")),
+                   "the installer with the wrong digest was left in the data folder: %s" % os.listdir(self.data_folder()))
+        self.check(self.alive() and not self.opener.opened(), "the installer with the wrong digest was handed on: %s"
+                   % self.opener.opened())
+
+        self.updates.put("quvar_dekstop.xml", self.feed(url, hashlib.sha256(installer).hexdigest()))
+        folder = self.data_folder()
+        placed = os.path.join(folder, name)
+        # No program that can open the data folder: the teacher must be told where the checked
+        # installer is, and the program goes on.
+        self.opener.set_working(False)
+        box, said = self.upgrade("no-file-manager")
+        alive = self.alive()
+        if box is not None:
+            self.answer(box, ("OK",))
+        self.check(os.path.exists(placed) and hashlib.sha256(open(placed, "rb").read()).digest()
+                   == hashlib.sha256(installer).digest(), "the checked installer is not in %s" % folder)
+        self.check(alive, "with no file manager that can open %s the program ended without a word (%s)"
+                   % (folder, self.opener.opened()))
+        self.check(alive and says([said], r"download|check|verif") and folder in said,
+                   "with no file manager the checked installer's box says '%s', not where the installer is (%s)"
+                   % (said, folder))
+        if not self.alive():
+            self.restart()
+        # A file manager that opens the folder: the program hands it the folder and quits.
+        self.opener.set_working(True)
+        opened_before = len(self.opener.opened())
+        box, said = self.upgrade("file-manager")
+        code = self.process.wait_exit(LONG)
+        opened = self.opener.opened()[opened_before:]
+        self.check(code == 0, "after handing over the checked installer the program did not quit (exit code %s; "
+                   "box '%s')" % (code, said))
+        self.check(any(folder in o.replace("%20", " ") for o in opened),
+                   "the file manager was asked to open %s, not the folder %s" % (opened, folder))
+        if code is None:
+            self.process.stop()
+
+    # ---- research ---------------------------------------------------------------------------------------
+
+    def research(self):
+        self.step(7, "create a research PDF")
+        if not self.alive():
+            self.restart()
+        page = self.to_landing_page()
+        self.choose_tile("Research")
+        in_time(wait_for, lambda: not ui.showing(page), SHORT, "the landing page hidden")
+        # The research pages are Qt Quick items: nothing of them is on the bus but their window.
+        # Their places come from the pages' fixed layout and from what the screen shows.
+        window = wait_for(lambda: next((f for f in ui.children(self.main_window())
+                                        if ui.role(f) == "frame" and ui.showing(f) and ui.extents(f)[2] > 800), None),
+                          LONG, "the research window")
+        time.sleep(2)
+        x, y, w, h = ui.extents(window)
+        # "Start a New Research": the first button of the right column (320 wide, 40 from the
+        # edges, under the 120 high header), 52 high.
+        self.app.click_at(x + w - 40 - 160, y + 120 + 40 + 26)
+        time.sleep(3)
+        # The assistant's invitation: a click beside it closes it.
+        self.app.click_at(x + 30, y + h - 200)
+        time.sleep(1)
+        image = self.desktop.screenshot()
+        # The research name field is the long white run in the blue banner (96 high).
+        name_field = max(((r, row) for row in range(y + 10, y + 86, 4) for r in runs(row, (255, 255, 255), x,
+                                                                                      x + w * 2 // 3, image)),
+                         key=lambda t: t[0][1] - t[0][0])
+        (left, right), row = name_field
+        if right - left < 200:
+            self.picture("research-no-form")
+            raise CannotGoOn("the new research's form shows no name field")
+        research = "Air pressure in our classroom"
+        self.app.click_at(left + 20, row)
+        self.type_keys(research)
+        # The introduction's fields are white boxes on the page's grey: the first one down a line
+        # through the left column is the school, then Tab goes to the class and the student.
+        image = self.desktop.screenshot()
+        fields = [r for r in column_runs(x + 100, (255, 255, 255), y + 170, y + h, image) if r[1] - r[0] > 20]
+        if len(fields) < 3:
+            self.picture("research-no-fields")
+            raise CannotGoOn("the introduction shows no fields")
+        self.app.click_at(x + 100, sum(fields[0]) // 2)
+        self.type_keys("Hillside School")
+        self.app.keys("Tab")
+        self.type_keys("7B")
+        self.app.keys("Tab")
+        self.type_keys("Dana Student")
+        self.app.click_at(x + 100, sum(fields[2]) // 2)
+        question = "Does the air pressure change during a lesson?"
+        self.type_keys(question)
+        self.picture("research-intro")
+        # The steps Intro, Plan, Share sit centred in the 72 high row under the banner; the last
+        # grey circle is Share's.
+        row = y + 96 + 36
+        circles = runs(row, (0xE6, 0xED, 0xF3), x, x + w, self.desktop.screenshot())
+        if not circles:
+            raise CannotGoOn("the research form shows no steps")
+        self.app.click_at(sum(circles[-1]) // 2, row)
+        time.sleep(2)
+        # "Create PDF" is the blue button left of the green "Go to Lab" in the page's foot.
+        image = self.desktop.screenshot()
+        target = None
+        for row in range(y + h - 2, y + h - 200, -2):
+            greens = [r for r in runs(row, (0x7B, 0xC1, 0x43), x, x + w, image) if r[1] - r[0] > 100]
+            blues = [r for r in runs(row, (0x00, 0x7C, 0xC2), x, x + w, image) if r[1] - r[0] > 100]
+            left_of = [b for b in blues if greens and b[1] <= greens[0][0]]
+            if left_of:
+                target = (sum(left_of[-1]) // 2, row)
+                break
+        self.picture("research-share")
+        if target is None:
+            raise CannotGoOn("the research's Share page shows no Create PDF")
+        self.app.click_at(*target)
+        path = os.path.join(self.home, "research-report.pdf")
+        opened_before = len(self.opener.opened())
+        self.fill_file_dialog("Save Research PDF", path, "Save")
+        made = in_time(wait_for, lambda: os.path.exists(path), LONG, "the PDF")
+        # The desktop's viewer is handed the PDF; a box names it when none can show it.
+        shown = in_time(wait_for, lambda: self.alerts() or self.opener.opened()[opened_before:], ANSWER,
+                        "the PDF shown or named")
+        said = " ".join(self.box_words(a) for a in self.alerts())
+        opened = self.opener.opened()[opened_before:]
+        self.picture("research-pdf")
+        self.clear_boxes()
+        if not self.check(made, "Create PDF wrote no file (box: '%s')" % said):
+            return
+        self.check(shown and (path in said or any(path in o.replace("%20", " ") for o in opened)),
+                   "after Create PDF neither was %s handed to the desktop's viewer (%s) nor did a box name it ('%s')"
+                   % (path, opened, said))
+        text = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True).stdout
+        flat = " ".join(text.split())
+        for expected in (research, "Hillside School", "7B", "Dana Student", question):
+            self.check(expected in flat, "the research PDF does not show '%s' (it reads: %s)" % (expected, flat[:300]))
+
+    def go(self):
+        for part in (self.login, self.download, self.remove, self.terranode, self.mail, self.update, self.research):
+            started = time.monotonic()
+            try:
+                part()
+            except (CannotGoOn, Timeout) as e:
+                self.check(False, "could not go on: %s" % e)
+                self.picture("stopped")
+                self.recover()
+            print("  (%.0f s)" % (time.monotonic() - started), flush=True)
+
+    def restart(self):
+        """A fresh program in the Lab, once the boxes of its start have gone."""
+        if self.process is not None:
+            self.process.stop()
+        self.start_program()
+        self.choose_lab()
+        in_time(wait_for, lambda: not self.alerts(), SHORT, "the start's boxes gone")
+
+    def recover(self):
+        """A fresh program for the next step, as a teacher who gives up restarts it."""
+        self.restart()
+
+
+if __name__ == "__main__":
+    sys.exit(run_main(Services, __doc__.splitlines()[0]))
