@@ -1,16 +1,16 @@
 #include "shell/mainwindow.h"
 
 #include "app/etoastr.h"
-#include "app/settings.h"
 #include "app/logfile.h"
 #include "app/multiaction.h"
+#include "app/settings.h"
 #include "app/singleapplication.h"
 #include "app/sorvantasignals.h"
 #include "app/sorvantawindow.h"
 #include "core/logicmanager.h"
 #include "core/mainwindowstate.h"
-#include "logger/dravionmanager.h"
 #include "logger/connectionbutton.h"
+#include "logger/dravionmanager.h"
 #include "research/researchwindow.h"
 #include "sensors/sensorinfo.h"
 #include "setup/runbuttons.h"
@@ -18,6 +18,7 @@
 #include "setup/setupwindow.h"
 #include "shell/landingpage.h"
 #include "shell/prompt.h"
+#include "upload/xmlrpc.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -206,6 +207,14 @@ void MainWindow::init()
     initMenus();
     initTabs();
     m_pLogicManager->InitLogicManager();
+    // Queued: the box waits until the reply that ended the upload has been handled.
+    if (XMLRPC *upload = m_pLogicManager->m_pXmlRpc)
+        connect(
+            upload, &XMLRPC::UploadEnded, &m_windowsManager,
+            [this](XMLRPC::UploadOutcome outcome, const QString &cause) {
+                m_windowsManager.tellUploadEnded(outcome, cause);
+            },
+            Qt::QueuedConnection);
 
     setStyleSheet(QStringLiteral("QMainWindow { background: transparent;    }"));
     m_isRecording = false;
@@ -702,12 +711,24 @@ void MainWindow::onExit(QCloseEvent *event)
         refuse();
         return;
     }
+    // Leaving clears the runs an upload reads.
+    XMLRPC *upload = m_pLogicManager ? m_pLogicManager->m_pXmlRpc : nullptr;
+    if (upload && upload->HasUploads()
+        && CPrompt::question(this, m_appTitle,
+               tr("An upload to Terranode is under way. Do you want to stop it?"),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes) {
+        refuse();
+        return;
+    }
     if (!unsavedDataAllowsLeaving()) {
         refuse();
         return;
     }
     if (!m_pLogicManager)
         return;
+    if (upload)
+        upload->StopUploading();
     // The lab's rate and duration as last shown, for its return after another mode.
     if (CSettings::m_pSettings && CSettings::m_pSettings->m_applicationMode == kLabMode
         && m_windowsManager.m_pSetupWindow)

@@ -96,28 +96,35 @@ void CDataQueue::Add2Queue(XMLPacket *packet)
     Push(packet);
 }
 
-void CDataQueue::StopUploading()
+CDataQueue::StopResult CDataQueue::StopUploading()
 {
+    StopResult result;
     {
         QMutexLocker lock(&m_packetsMutex);
-        if (m_uploading) {
-            // Everything of this upload goes; StopExperiment follows as soon as the queue may go on.
-            qDeleteAll(m_packets);
-            m_packets.clear();
+        if (m_exit)
+            return result;
+        // Queued uploads go; a queued login still gets its answer.
+        for (int i = 0; i < m_packets.size();) {
+            const int kind = m_packets.at(i)->m_kind;
+            if (kind == XMLPacket::Validate) {
+                ++i;
+                continue;
+            }
+            if (kind == XMLPacket::Start)
+                ++result.droppedUploads;
+            delete m_packets.takeAt(i);
+        }
+        m_sending = false;
+        if (m_uploading && !m_ending) {
+            // StopExperiment follows as soon as the queue may go on.
             delete m_pCarried;
             m_pCarried = nullptr;
-            m_sending = false;
-            m_packets.append(new XMLPacket(XMLPacket::End));
-        } else if (m_active) {
-            m_sending = false;
-            qDeleteAll(m_packets);
-            m_packets.clear();
-            return;
-        } else {
-            return;
+            m_packets.prepend(new XMLPacket(XMLPacket::End));
+            result.cutCurrent = true;
         }
     }
     wakeOwner();
+    return result;
 }
 
 void CDataQueue::Push(XMLPacket *packet)
@@ -157,6 +164,7 @@ void CDataQueue::DropUpload()
         QMutexLocker lock(&m_packetsMutex);
         removeUploadPacketsLocked();
         m_uploading = false;
+        m_ending = false;
         m_sending = false;
         // What follows the dropped upload (a login, another upload) may go on.
         m_active = true;
@@ -174,6 +182,12 @@ bool CDataQueue::IsUploadInProgress() const
 {
     QMutexLocker lock(&m_packetsMutex);
     return m_uploading;
+}
+
+bool CDataQueue::SeriesLost() const
+{
+    QMutexLocker lock(&m_packetsMutex);
+    return m_seriesLost;
 }
 
 void CDataQueue::SetExit()
@@ -218,6 +232,12 @@ void CDataQueue::ProcessData_XMLRPC()
         } else {
             return;
         }
+        if (packet->m_kind == XMLPacket::Start && m_uploading && !m_ending) {
+            // The upload under way has had no end (a live run's end comes later): it ends
+            // before the next one starts, so that each upload is told its own end.
+            m_packets.prepend(packet);
+            packet = new XMLPacket(XMLPacket::End);
+        }
 
         switch (packet->m_kind) {
         case XMLPacket::Validate:
@@ -231,6 +251,8 @@ void CDataQueue::ProcessData_XMLRPC()
             m_totalSamples = static_cast<XMLStartPacket *>(packet)->m_samples;
             m_active = false;
             m_uploading = true;
+            m_ending = false;
+            m_seriesLost = false;
             lock.unlock();
             handOffRelease(packet);
             emit StartExperiement(static_cast<XMLStartPacket *>(packet));
@@ -252,16 +274,17 @@ void CDataQueue::ProcessData_XMLRPC()
             return;
         }
         case XMLPacket::End:
-            if (!m_uploading)
+            if (!m_uploading || m_ending)
                 break; // the upload was stopped already, or never started
             removeUploadPacketsLocked();
             m_sending = false;
-            m_uploading = false;
+            // The upload ends with StopExperiment's answer: the next one waits for it.
+            m_ending = true;
+            m_active = false;
             lock.unlock();
             handOffRelease(packet);
             emit EndExperiement(packet);
-            // StopExperiment's reply is not awaited: a following upload may start at once.
-            continue;
+            return;
         default:
             break;
         }
@@ -323,6 +346,7 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
         if (seriesGone) {
             QMutexLocker lock(&m_packetsMutex);
             m_sending = false;
+            m_seriesLost = true;
             break;
         }
         for (int s = 0; s < seriesCount; ++s)
