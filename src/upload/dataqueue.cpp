@@ -51,7 +51,7 @@ CDataQueue::CDataQueue(XMLRPC *owner, QObject *parent)
 
 CDataQueue::~CDataQueue()
 {
-    QMutexLocker lock(&m_packetsMutex);
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
     qDeleteAll(m_packets);
     m_packets.clear();
     delete m_pCarried;
@@ -63,7 +63,7 @@ void CDataQueue::Add2Queue(XMLPacket *packet)
     if (!packet)
         return;
     {
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         switch (packet->m_kind) {
         case XMLPacket::Login:
             packet->m_kind = XMLPacket::Validate;
@@ -100,9 +100,7 @@ CDataQueue::StopResult CDataQueue::StopUploading()
 {
     StopResult result;
     {
-        QMutexLocker lock(&m_packetsMutex);
-        if (m_exit)
-            return result;
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         // Queued uploads go; a queued login still gets its answer.
         for (int i = 0; i < m_packets.size();) {
             const int kind = m_packets.at(i)->m_kind;
@@ -130,7 +128,7 @@ CDataQueue::StopResult CDataQueue::StopUploading()
 void CDataQueue::Push(XMLPacket *packet)
 {
     {
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         m_packets.append(packet);
     }
     wakeOwner();
@@ -138,13 +136,13 @@ void CDataQueue::Push(XMLPacket *packet)
 
 XMLPacket *CDataQueue::Pop()
 {
-    QMutexLocker lock(&m_packetsMutex);
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
     return m_packets.isEmpty() ? nullptr : m_packets.takeFirst();
 }
 
 void CDataQueue::Flush()
 {
-    QMutexLocker lock(&m_packetsMutex);
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
     qDeleteAll(m_packets);
     m_packets.clear();
 }
@@ -152,7 +150,7 @@ void CDataQueue::Flush()
 void CDataQueue::Resume()
 {
     {
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         m_active = true;
     }
     wakeOwner();
@@ -161,7 +159,7 @@ void CDataQueue::Resume()
 void CDataQueue::DropUpload()
 {
     {
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         removeUploadPacketsLocked();
         m_uploading = false;
         m_ending = false;
@@ -174,25 +172,25 @@ void CDataQueue::DropUpload()
 
 bool CDataQueue::IsSending() const
 {
-    QMutexLocker lock(&m_packetsMutex);
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
     return m_sending;
 }
 
 bool CDataQueue::IsUploadInProgress() const
 {
-    QMutexLocker lock(&m_packetsMutex);
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
     return m_uploading;
 }
 
 bool CDataQueue::SeriesLost() const
 {
-    QMutexLocker lock(&m_packetsMutex);
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
     return m_seriesLost;
 }
 
 void CDataQueue::SetExit()
 {
-    QMutexLocker lock(&m_packetsMutex);
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
     m_exit = true;
     m_active = false;
 }
@@ -221,7 +219,7 @@ void CDataQueue::ProcessData_XMLRPC()
 {
     for (;;) {
         XMLPacket *packet = nullptr;
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         if (!m_active || m_exit)
             return;
         if (m_sending && m_pCarried) {
@@ -309,7 +307,7 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
             break;
         int index = 0;
         {
-            QMutexLocker lock(&m_packetsMutex);
+            std::unique_lock<std::mutex> lock(m_packetsMutex);
             if (m_exit) {
                 *exiting = true;
                 break;
@@ -329,7 +327,7 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
             seriesGone = true;
         if (!seriesGone && index >= first->m_Y.GetSize()) {
             if (ended) {
-                QMutexLocker lock(&m_packetsMutex);
+                std::unique_lock<std::mutex> lock(m_packetsMutex);
                 m_sending = false;
                 break;
             }
@@ -344,7 +342,7 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
                 row[s] = series->GetYSample(index); // 0 past the end of a shorter series
         }
         if (seriesGone) {
-            QMutexLocker lock(&m_packetsMutex);
+            std::unique_lock<std::mutex> lock(m_packetsMutex);
             m_sending = false;
             m_seriesLost = true;
             break;
@@ -352,7 +350,7 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
         for (int s = 0; s < seriesCount; ++s)
             rows[s].append(QStringLiteral("%1").arg(row[s]));
         ++count;
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         ++m_nextIndex;
     }
     return count;
@@ -363,7 +361,7 @@ void CDataQueue::gatherReadings(XMLDataPacket *packet, bool ended)
     bool exiting = false;
     packet->m_samples = collectRows(packet, ended, &exiting);
     {
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         if (exiting || m_exit) {
             lock.unlock();
             delete packet;

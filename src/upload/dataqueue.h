@@ -2,10 +2,11 @@
 
 #include <QList>
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QStringList>
 #include <QVector>
+
+#include <mutex>
 
 class XMLRPC;
 
@@ -101,8 +102,8 @@ public:
     // When the upload has ended, the data ends with the last stored sample.
     int collectRows(XMLDataPacket *packet, bool ended, bool *exiting);
 
-    // Guarded by m_packetsMutex.
-    mutable QMutex m_packetsMutex;
+    // Guarded by m_packetsMutex (a standard mutex: the thread checker sees it, not Qt's own).
+    mutable std::mutex m_packetsMutex;
     QList<XMLPacket *> m_packets;
     bool m_active = false;
     bool m_sending = false;

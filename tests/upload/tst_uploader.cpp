@@ -411,7 +411,7 @@ private slots:
         f.upload->StartUploadOnLineExp(keys);
         f.upload->FinishUploadOnLineExp();
         {
-            QMutexLocker lock(&f.upload->m_queue.m_packetsMutex);
+            std::lock_guard<std::mutex> lock(f.upload->m_queue.m_packetsMutex);
             QVERIFY(f.upload->m_queue.m_packets.isEmpty());
             QVERIFY(!f.upload->m_queue.m_uploading);
         }
