@@ -608,6 +608,28 @@ private slots:
             QVERIFY(f.upload->m_avatarUrl.isEmpty());
     }
 
+    // Quitting while the platform holds a call: the worker ends, nothing is told to a program
+    // that is going, and the late answer finds nothing to call.
+    void exitWhileACallIsAwaited()
+    {
+        UploadFixture f;
+        QVERIFY(f.login());
+        f.script(QStringLiteral("StartExperiment"), QStringLiteral("hold"), QStringLiteral("q"));
+        QList<int> keys { f.series(3, 50) };
+        f.upload->StartUploadOffLineExp(&keys);
+        QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("StartExperiment")), 1, Patience);
+        QSignalSpy ended(f.upload.get(), &XMLRPC::UploadEnded);
+        f.upload->Exit();
+        QVERIFY(f.upload->m_XmlRpcThread.isFinished());
+        f.upload->StopUploading();
+        QVERIFY(ended.isEmpty());
+        f.upload.reset();
+        f.release(QStringLiteral("q"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("StartExperiment")), 1, Patience);
+        QTest::qWait(200);
+        QCOMPARE(f.count(QStringLiteral("SendReading")), 0);
+    }
+
     void exitEndsTheWorkerMidGathering()
     {
         UploadFixture f;
