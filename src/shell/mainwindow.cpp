@@ -19,6 +19,7 @@
 #include "shell/landingpage.h"
 #include "shell/prompt.h"
 #include "shell/settingsboxes.h"
+#include "upload/xmlrpc.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -210,6 +211,14 @@ void MainWindow::init()
     initMenus();
     initTabs();
     m_pLogicManager->InitLogicManager();
+    // Queued: the box waits until the reply that ended the upload has been handled.
+    if (XMLRPC *upload = m_pLogicManager->m_pXmlRpc)
+        connect(
+            upload, &XMLRPC::UploadEnded, &m_windowsManager,
+            [this](XMLRPC::UploadOutcome outcome, const QString &cause) {
+                m_windowsManager.tellUploadEnded(outcome, cause);
+            },
+            Qt::QueuedConnection);
 
     setStyleSheet(QStringLiteral("QMainWindow { background: transparent;    }"));
     m_isRecording = false;
@@ -706,12 +715,24 @@ void MainWindow::onExit(QCloseEvent *event)
         refuse();
         return;
     }
+    // Leaving clears the runs an upload reads.
+    XMLRPC *upload = m_pLogicManager ? m_pLogicManager->m_pXmlRpc : nullptr;
+    if (upload && upload->HasUploads()
+        && CPrompt::question(this, m_appTitle,
+               tr("An upload to Terranode is under way. Do you want to stop it?"),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes) {
+        refuse();
+        return;
+    }
     if (!unsavedDataAllowsLeaving()) {
         refuse();
         return;
     }
     if (!m_pLogicManager)
         return;
+    if (upload)
+        upload->StopUploading();
     // The lab's rate and duration as last shown, for its return after another mode.
     if (CSettings::m_pSettings && CSettings::m_pSettings->m_applicationMode == kLabMode
         && m_windowsManager.m_pSetupWindow)

@@ -404,7 +404,8 @@ void MainWindow::updateActions()
 
     // Outside platform.
     if (const XMLRPC *upload = m_pLogicManager ? m_pLogicManager->m_pXmlRpc : nullptr) {
-        const bool uploading = upload->IsUploading();
+        // From the click until the end is told, not only while readings go out.
+        const bool uploading = upload->IsUploading() || upload->HasUploads();
         setEnabledByKey(m_terranodeMenuActions, MA_TERRANODE_LOGIN, !busy && !compare);
         setEnabledByKey(
             m_terranodeMenuActions, MA_TERRANODE_UPLOAD, upload->m_loggedIn && !uploading && !busy && !compare);

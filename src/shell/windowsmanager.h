@@ -318,6 +318,8 @@ public slots:
     void onUpload2Terranode();
     void onStopUpload2Terranode();
     void onOnlineUpload2Terranode();
+    // How an upload to Terranode ended (an XMLRPC::UploadOutcome), and why when it failed.
+    void tellUploadEnded(int outcome, const QString &cause);
     void OnManual();
     void OnNew();
     void OnOpen();

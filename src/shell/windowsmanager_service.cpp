@@ -36,6 +36,7 @@ namespace
 const QString kTitle = QStringLiteral("Quvarin");
 constexpr int kTimingRunMode = 1;
 constexpr int kConnectionCenterGap = 5;
+constexpr int kUploadToastMs = 5000;
 const QString kFeedDownload = QStringLiteral("versionDownload");
 const QString kWaitingCheck = QStringLiteral("waitingUpdateCheck");
 
@@ -323,8 +324,17 @@ void CWindowsManager::OnConnectionCenterButton()
 
 void CWindowsManager::onUpload2Terranode()
 {
-    if (currentRunMode() == kTimingRunMode)
+    XMLRPC *upload = p_LogicManager ? p_LogicManager->m_pXmlRpc : nullptr;
+    if (!upload)
         return;
+    if (currentRunMode() == kTimingRunMode) {
+        CPrompt::warning(this, kTitle, tr("Photogate timing runs cannot be uploaded to Terranode."));
+        return;
+    }
+    if (!upload->m_loggedIn) {
+        CPrompt::warning(this, kTitle, tr("Please log in to Terranode first."));
+        return;
+    }
     QList<int> keys;
     if (m_pCurrentGraph)
         m_pCurrentGraph->GetPlotKeys(&keys);
@@ -332,8 +342,17 @@ void CWindowsManager::onUpload2Terranode()
         CPrompt::about(this, tr("Error"), tr("No plots"));
         return;
     }
-    if (p_LogicManager && p_LogicManager->m_pXmlRpc)
-        p_LogicManager->m_pXmlRpc->StartUploadOffLineExp(&keys);
+    upload->StartUploadOffLineExp(&keys);
+}
+
+void CWindowsManager::tellUploadEnded(int outcome, const QString &cause)
+{
+    const auto ended = XMLRPC::UploadOutcome(outcome);
+    const QString text = XMLRPC::outcomeText(ended, cause);
+    if (ended == XMLRPC::UploadFailed)
+        CPrompt::warning(this, kTitle, text);
+    else if (m_pSignals)
+        m_pSignals->SignalShowToast(text, kUploadToastMs);
 }
 
 void CWindowsManager::onStopUpload2Terranode()

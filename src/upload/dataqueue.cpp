@@ -51,7 +51,7 @@ CDataQueue::CDataQueue(XMLRPC *owner, QObject *parent)
 
 CDataQueue::~CDataQueue()
 {
-    QMutexLocker lock(&m_packetsMutex);
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
     qDeleteAll(m_packets);
     m_packets.clear();
     delete m_pCarried;
@@ -63,7 +63,7 @@ void CDataQueue::Add2Queue(XMLPacket *packet)
     if (!packet)
         return;
     {
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         switch (packet->m_kind) {
         case XMLPacket::Login:
             packet->m_kind = XMLPacket::Validate;
@@ -96,34 +96,39 @@ void CDataQueue::Add2Queue(XMLPacket *packet)
     Push(packet);
 }
 
-void CDataQueue::StopUploading()
+CDataQueue::StopResult CDataQueue::StopUploading()
 {
+    StopResult result;
     {
-        QMutexLocker lock(&m_packetsMutex);
-        if (m_uploading) {
-            // Everything of this upload goes; StopExperiment follows as soon as the queue may go on.
-            qDeleteAll(m_packets);
-            m_packets.clear();
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
+        // Queued uploads go; a queued login still gets its answer.
+        for (int i = 0; i < m_packets.size();) {
+            const int kind = m_packets.at(i)->m_kind;
+            if (kind == XMLPacket::Validate) {
+                ++i;
+                continue;
+            }
+            if (kind == XMLPacket::Start)
+                ++result.droppedUploads;
+            delete m_packets.takeAt(i);
+        }
+        m_sending = false;
+        if (m_uploading && !m_ending) {
+            // StopExperiment follows as soon as the queue may go on.
             delete m_pCarried;
             m_pCarried = nullptr;
-            m_sending = false;
-            m_packets.append(new XMLPacket(XMLPacket::End));
-        } else if (m_active) {
-            m_sending = false;
-            qDeleteAll(m_packets);
-            m_packets.clear();
-            return;
-        } else {
-            return;
+            m_packets.prepend(new XMLPacket(XMLPacket::End));
+            result.cutCurrent = true;
         }
     }
     wakeOwner();
+    return result;
 }
 
 void CDataQueue::Push(XMLPacket *packet)
 {
     {
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         m_packets.append(packet);
     }
     wakeOwner();
@@ -131,13 +136,13 @@ void CDataQueue::Push(XMLPacket *packet)
 
 XMLPacket *CDataQueue::Pop()
 {
-    QMutexLocker lock(&m_packetsMutex);
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
     return m_packets.isEmpty() ? nullptr : m_packets.takeFirst();
 }
 
 void CDataQueue::Flush()
 {
-    QMutexLocker lock(&m_packetsMutex);
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
     qDeleteAll(m_packets);
     m_packets.clear();
 }
@@ -145,7 +150,7 @@ void CDataQueue::Flush()
 void CDataQueue::Resume()
 {
     {
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         m_active = true;
     }
     wakeOwner();
@@ -154,9 +159,10 @@ void CDataQueue::Resume()
 void CDataQueue::DropUpload()
 {
     {
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         removeUploadPacketsLocked();
         m_uploading = false;
+        m_ending = false;
         m_sending = false;
         // What follows the dropped upload (a login, another upload) may go on.
         m_active = true;
@@ -166,19 +172,25 @@ void CDataQueue::DropUpload()
 
 bool CDataQueue::IsSending() const
 {
-    QMutexLocker lock(&m_packetsMutex);
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
     return m_sending;
 }
 
 bool CDataQueue::IsUploadInProgress() const
 {
-    QMutexLocker lock(&m_packetsMutex);
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
     return m_uploading;
+}
+
+bool CDataQueue::SeriesLost() const
+{
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
+    return m_seriesLost;
 }
 
 void CDataQueue::SetExit()
 {
-    QMutexLocker lock(&m_packetsMutex);
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
     m_exit = true;
     m_active = false;
 }
@@ -207,7 +219,7 @@ void CDataQueue::ProcessData_XMLRPC()
 {
     for (;;) {
         XMLPacket *packet = nullptr;
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         if (!m_active || m_exit)
             return;
         if (m_sending && m_pCarried) {
@@ -217,6 +229,12 @@ void CDataQueue::ProcessData_XMLRPC()
             packet = m_packets.takeFirst();
         } else {
             return;
+        }
+        if (packet->m_kind == XMLPacket::Start && m_uploading && !m_ending) {
+            // The upload under way has had no end (a live run's end comes later): it ends
+            // before the next one starts, so that each upload is told its own end.
+            m_packets.prepend(packet);
+            packet = new XMLPacket(XMLPacket::End);
         }
 
         switch (packet->m_kind) {
@@ -231,6 +249,8 @@ void CDataQueue::ProcessData_XMLRPC()
             m_totalSamples = static_cast<XMLStartPacket *>(packet)->m_samples;
             m_active = false;
             m_uploading = true;
+            m_ending = false;
+            m_seriesLost = false;
             lock.unlock();
             handOffRelease(packet);
             emit StartExperiement(static_cast<XMLStartPacket *>(packet));
@@ -252,16 +272,17 @@ void CDataQueue::ProcessData_XMLRPC()
             return;
         }
         case XMLPacket::End:
-            if (!m_uploading)
+            if (!m_uploading || m_ending)
                 break; // the upload was stopped already, or never started
             removeUploadPacketsLocked();
             m_sending = false;
-            m_uploading = false;
+            // The upload ends with StopExperiment's answer: the next one waits for it.
+            m_ending = true;
+            m_active = false;
             lock.unlock();
             handOffRelease(packet);
             emit EndExperiement(packet);
-            // StopExperiment's reply is not awaited: a following upload may start at once.
-            continue;
+            return;
         default:
             break;
         }
@@ -286,7 +307,7 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
             break;
         int index = 0;
         {
-            QMutexLocker lock(&m_packetsMutex);
+            std::unique_lock<std::mutex> lock(m_packetsMutex);
             if (m_exit) {
                 *exiting = true;
                 break;
@@ -306,7 +327,7 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
             seriesGone = true;
         if (!seriesGone && index >= first->m_Y.GetSize()) {
             if (ended) {
-                QMutexLocker lock(&m_packetsMutex);
+                std::unique_lock<std::mutex> lock(m_packetsMutex);
                 m_sending = false;
                 break;
             }
@@ -321,14 +342,15 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
                 row[s] = series->GetYSample(index); // 0 past the end of a shorter series
         }
         if (seriesGone) {
-            QMutexLocker lock(&m_packetsMutex);
+            std::unique_lock<std::mutex> lock(m_packetsMutex);
             m_sending = false;
+            m_seriesLost = true;
             break;
         }
         for (int s = 0; s < seriesCount; ++s)
             rows[s].append(QStringLiteral("%1").arg(row[s]));
         ++count;
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         ++m_nextIndex;
     }
     return count;
@@ -339,7 +361,7 @@ void CDataQueue::gatherReadings(XMLDataPacket *packet, bool ended)
     bool exiting = false;
     packet->m_samples = collectRows(packet, ended, &exiting);
     {
-        QMutexLocker lock(&m_packetsMutex);
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
         if (exiting || m_exit) {
             lock.unlock();
             delete packet;

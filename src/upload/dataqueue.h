@@ -2,10 +2,11 @@
 
 #include <QList>
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QStringList>
 #include <QVector>
+
+#include <mutex>
 
 class XMLRPC;
 
@@ -67,20 +68,32 @@ public:
     CDataQueue(XMLRPC *owner, QObject *parent = nullptr);
     ~CDataQueue() override;
 
+    // What a stop did: whether it cut the upload under way short (its end packet then follows
+    // the awaited reply), and how many queued uploads it dropped before they began.
+    struct StopResult {
+        bool cutCurrent = false;
+        int droppedUploads = 0;
+    };
+
     // GUI thread. Takes ownership of the packet.
     void Add2Queue(XMLPacket *packet);
-    // Ends the upload under way: its packets go and one end packet takes their place.
-    void StopUploading();
+    // Ends the upload under way: its packets go and one end packet takes their place. Queued
+    // uploads go too; a queued login stays.
+    StopResult StopUploading();
     void Push(XMLPacket *packet);
     XMLPacket *Pop();
     void Flush();
 
     // A reply lets the worker go on.
     void Resume();
-    // Drops the upload under way (a paused upload is never resumed under another identifier).
+    // Ends the upload under way, at its StopExperiment's answer or when it failed: what is
+    // left of it goes (a paused upload is never resumed under another identifier), and the
+    // next upload may start.
     void DropUpload();
     bool IsSending() const;
     bool IsUploadInProgress() const;
+    // A series of the upload under way was gone before all its readings were taken.
+    bool SeriesLost() const;
     void SetExit();
 
     // One pass of the worker, on the worker thread.
@@ -89,8 +102,8 @@ public:
     // When the upload has ended, the data ends with the last stored sample.
     int collectRows(XMLDataPacket *packet, bool ended, bool *exiting);
 
-    // Guarded by m_packetsMutex.
-    mutable QMutex m_packetsMutex;
+    // Guarded by m_packetsMutex (a standard mutex: the thread checker sees it, not Qt's own).
+    mutable std::mutex m_packetsMutex;
     QList<XMLPacket *> m_packets;
     bool m_active = false;
     bool m_sending = false;
@@ -98,8 +111,11 @@ public:
     qint32 m_totalSamples = 0;
     qint32 m_nextIndex = 0;
     XMLDataPacket *m_pCarried = nullptr;
-    // From a start packet being taken until its end packet is taken or the upload is dropped.
+    // From a start packet being taken until StopExperiment is answered or the upload is dropped.
     bool m_uploading = false;
+    // The end packet was taken: StopExperiment's answer is awaited.
+    bool m_ending = false;
+    bool m_seriesLost = false;
     bool m_exit = false;
 
 signals:

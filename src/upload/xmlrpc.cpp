@@ -45,6 +45,7 @@ XMLRPC::XMLRPC(QObject *parent)
     qRegisterMetaType<XMLPacket *>();
     qRegisterMetaType<XMLStartPacket *>();
     qRegisterMetaType<XMLDataPacket *>();
+    qRegisterMetaType<XMLRPC::UploadOutcome>();
     setEndpoint(TerranodeEndpoint::fromSettings());
     m_XmlRpcThread.m_OneShot = true;
     m_XmlRpcThread.m_Name = QStringLiteral("m_XmlRpcThread");
@@ -139,6 +140,7 @@ void XMLRPC::StartUploadOnLineExp(QList<int> &keys)
     packet->m_keys = keys.mid(0, n);
     m_queue.Add2Queue(start);
     m_queue.Add2Queue(packet);
+    ++m_openUploads;
 }
 
 void XMLRPC::StartUploadOffLineExp(QList<int> *keys)
@@ -163,6 +165,7 @@ void XMLRPC::StartUploadOffLineExp(QList<int> *keys)
     m_queue.Add2Queue(start);
     m_queue.Add2Queue(packet);
     m_queue.Add2Queue(new XMLPacket(XMLPacket::End));
+    ++m_openUploads;
 }
 
 void XMLRPC::FinishUploadOnLineExp()
@@ -176,7 +179,12 @@ void XMLRPC::StopUploading()
 {
     if (!m_loggedIn)
         return;
-    m_queue.StopUploading();
+    const CDataQueue::StopResult stopped = m_queue.StopUploading();
+    // The upload under way ends with its StopExperiment's answer; those that had not begun end now.
+    if (stopped.cutCurrent)
+        m_stopAsked = true;
+    for (int i = 0; i < stopped.droppedUploads; ++i)
+        tellEnd(UploadStopped, QString());
 }
 
 bool XMLRPC::IsUploading() const
@@ -184,13 +192,78 @@ bool XMLRPC::IsUploading() const
     return m_queue.IsSending();
 }
 
+bool XMLRPC::HasUploads() const
+{
+    return m_openUploads > 0;
+}
+
+QString XMLRPC::outcomeText(UploadOutcome outcome, const QString &cause)
+{
+    switch (outcome) {
+    case UploadDone:
+        return tr("The upload to Terranode is complete.");
+    case UploadStopped:
+        return tr("The upload to Terranode was stopped.");
+    case UploadFailed:
+        break;
+    }
+    return withCause(tr("The upload to Terranode failed."), cause);
+}
+
+void XMLRPC::tellEnd(UploadOutcome outcome, const QString &cause)
+{
+    if (m_openUploads <= 0)
+        return;
+    --m_openUploads;
+    if (!m_bExited)
+        emit UploadEnded(outcome, cause);
+}
+
+void XMLRPC::endUpload(UploadOutcome outcome, const QString &cause)
+{
+    m_queue.DropUpload();
+    if (outcome == UploadDone && m_stopAsked)
+        outcome = UploadStopped;
+    m_stopAsked = false;
+    // The account went while this upload ended.
+    if (!m_loggedIn)
+        m_experimentId.clear();
+    tellEnd(outcome, cause);
+}
+
+QString XMLRPC::faultCause(int code, const QString &message, QNetworkReply *reply) const
+{
+    if (code == -32300 || (reply && reply->error() != QNetworkReply::NoError)) {
+        if (message == MaiaXmlRpcClient::noAnswerText())
+            return tr("Terranode did not answer in time.");
+        return tr("The connection to Terranode failed: %1").arg(message);
+    }
+    if (code == -32700 || code == -32600)
+        return tr("Terranode's answer is not a valid reply.");
+    if (message.isEmpty())
+        return tr("Terranode refused it (fault %1).").arg(code);
+    return tr("Terranode refused it (fault %1): %2").arg(code).arg(message);
+}
+
+QString XMLRPC::resultCause(const QVariant &value)
+{
+    bool ok = false;
+    const int result = value.toInt(&ok);
+    if (!ok)
+        return tr("Terranode's answer is not a valid reply.");
+    return result == 0 ? QString() : tr("Terranode refused it (result %1).").arg(result);
+}
+
 void XMLRPC::DisableTerranode()
 {
+    // An upload under way is stopped, and keeps its experiment until StopExperiment is answered.
+    StopUploading();
     m_loggedIn = false;
     m_avatar = QPixmap();
     m_avatarUrl.clear();
     m_userName.clear();
-    m_experimentId.clear();
+    if (!HasUploads())
+        m_experimentId.clear();
     // Not kept for the next login: the dialog asks for it again.
     m_password.clear();
 }
@@ -240,16 +313,19 @@ void XMLRPC::onStart(XMLStartPacket *packet)
     handOffAcquire(packet);
     const QString rate = FixRateCode(packet->m_rateCode);
     QVariantList sensors;
-    bool supported = !rate.isEmpty();
-    for (int i = 0; supported && i < packet->m_sensorCodes.size(); ++i) {
-        const short code = FixSensorCode(packet->m_sensorCodes.at(i));
-        supported = code != -1;
+    QString refusal = rate.isEmpty() ? tr("Terranode does not take this sampling rate.") : QString();
+    for (int i = 0; refusal.isEmpty() && i < packet->m_sensorCodes.size(); ++i) {
+        const short id = packet->m_sensorCodes.at(i);
+        const short code = FixSensorCode(id);
+        if (code == -1)
+            refusal = id == -1 ? tr("Calculated series cannot be uploaded to Terranode.")
+                               : tr("Terranode does not take the readings of this sensor.");
         sensors.append(int(code));
     }
     delete packet;
-    if (!supported) {
+    if (!refusal.isEmpty()) {
         // Nothing of this upload goes out, now or under a later experiment.
-        m_queue.DropUpload();
+        endUpload(UploadFailed, refusal);
         return;
     }
     call(StartCall, QStringLiteral("StartExperiment"),
@@ -303,18 +379,23 @@ void XMLRPC::StartExpResponse(QVariant &value, QNetworkReply *reply)
 void XMLRPC::EndExpResponse(QVariant &value, QNetworkReply *reply)
 {
     m_pendingCalls.remove(reply);
-    // A refused stop changes nothing here.
-    Q_UNUSED(value.toInt());
+    const QString refusal = resultCause(value);
+    if (!refusal.isEmpty())
+        endUpload(UploadFailed, refusal);
+    else if (m_queue.SeriesLost())
+        endUpload(UploadFailed, tr("A series was removed before all its readings were sent."));
+    else
+        endUpload(UploadDone);
 }
 
 void XMLRPC::ExpDataReponse(QVariant &value, QNetworkReply *reply)
 {
     m_pendingCalls.remove(reply);
-    bool ok = false;
-    if (value.toInt(&ok) == 0 && ok)
+    const QString refusal = resultCause(value);
+    if (refusal.isEmpty())
         m_queue.Resume();
     else
-        m_queue.DropUpload();
+        endUpload(UploadFailed, refusal);
 }
 
 void XMLRPC::FaultReponse(int code, const QString &message, QNetworkReply *reply)
@@ -339,8 +420,8 @@ void XMLRPC::FaultReponse(int code, const QString &message, QNetworkReply *reply
             : tr("The server answered with the fault code %1.").arg(code);
         emit ValidationReplied(false, true, cause);
     }
-    if (kind == StartCall || kind == ReadingCall)
-        m_queue.DropUpload();
+    if (known && kind != ValidateCall)
+        endUpload(UploadFailed, faultCause(code, message, reply));
 }
 
 void XMLRPC::DownloadUserAvatar(QUrl url)

@@ -42,6 +42,10 @@ class XMLRPC : public QObject
     Q_OBJECT
 public:
     enum Call { ValidateCall, StartCall, ReadingCall, StopCall };
+    // How an upload ended: StopExperiment answered with success, after a stop by the user or
+    // not, or the upload failed.
+    enum UploadOutcome { UploadDone, UploadStopped, UploadFailed };
+    Q_ENUM(UploadOutcome)
 
     explicit XMLRPC(QObject *parent = nullptr);
     ~XMLRPC() override;
@@ -58,8 +62,14 @@ public:
     void StopUploading();
     // True while the queue sends readings.
     bool IsUploading() const;
+    // From the moment an upload is queued until its end has been told.
+    bool HasUploads() const;
     // Logout.
     void DisableTerranode();
+
+    // What the user is told at the end of an upload: the outcome, with the cause of a failure
+    // on a second line.
+    static QString outcomeText(UploadOutcome outcome, const QString &cause);
 
     // The platform's one-character rate code; empty (and a message) when unsupported.
     QString FixRateCode(long rateCode);
@@ -94,6 +104,8 @@ public:
 signals:
     // `cause` is a second line for a network error that has a plain reason (a refused certificate).
     void ValidationReplied(bool ok, bool networkError, const QString &cause = QString());
+    // Once per upload that was queued, on the GUI thread: how it ended and, for a failure, why.
+    void UploadEnded(XMLRPC::UploadOutcome outcome, const QString &cause);
 
 public slots:
     void onValidateUser();
@@ -111,9 +123,22 @@ private:
     void call(Call kind, const QString &method, const QList<QVariant> &args, const char *responseSlot);
     CSetupInfo *liveSetup() const;
     void showMessage(const QString &text);
+    // Ends the upload under way: the queue drops what is left of it, or lets the next one go
+    // after its StopExperiment; the user is told once.
+    void endUpload(UploadOutcome outcome, const QString &cause = QString());
+    // Tells the end of one upload that was queued, once.
+    void tellEnd(UploadOutcome outcome, const QString &cause);
+    // Why a SendReading or StopExperiment result is a refusal; empty for the result 0.
+    static QString resultCause(const QVariant &value);
+    // The cause of a failed call: the platform's fault text, or what ended the transfer.
+    QString faultCause(int code, const QString &message, QNetworkReply *reply) const;
 
     bool m_wakePending = false; // under m_wakeMutex
     bool m_bExited = false;
+    // Uploads queued whose end has not been told yet.
+    int m_openUploads = 0;
+    // The user stopped the upload under way.
+    bool m_stopAsked = false;
     // The replies still in flight and which call each answers.
     QHash<QNetworkReply *, Call> m_pendingCalls;
 };

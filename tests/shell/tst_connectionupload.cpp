@@ -3,6 +3,7 @@
 #include "runcontrolfixture.h"
 #include "xmlrpcreceiver.h"
 
+#include "app/multiaction.h"
 #include "app/multilanguage.h"
 #include "app/settings.h"
 #include "core/databranch.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 using quvarin::test::MockBluez;
 using quvarin::test::PythonPeer;
@@ -35,6 +37,13 @@ class TestConnectionUpload : public QObject
 
     CWindowsManager &m() const { return f.manager(); }
     XMLRPC *uploader() const { return f.controller()->m_pXmlRpc; }
+    MultiAction *menuAction(MultiActionKeyType key) const
+    {
+        for (MultiAction *action : qAsConst(f.m_window->m_terranodeMenuActions))
+            if (action->getKey() == key)
+                return action;
+        return nullptr;
+    }
 
     bool login()
     {
@@ -160,21 +169,28 @@ private slots:
     void upload_data()
     {
         QTest::addColumn<int>("runMode");
+        QTest::addColumn<bool>("loggedIn");
         QTest::addColumn<bool>("graph");
         QTest::addColumn<QList<int>>("sensors"); // of the graph's plots, in plot order
-        QTest::addColumn<bool>("noPlots");
-        QTest::newRow("plots") << 0 << true << QList<int> { 11, 10, 12 } << false;
-        QTest::newRow("timing run") << 1 << true << QList<int> { 11 } << false;
-        QTest::newRow("graph without plots") << 0 << true << QList<int>() << true;
-        QTest::newRow("no current graph") << 0 << false << QList<int> { 11 } << true;
+        QTest::addColumn<QString>("refusal"); // the box that refuses the upload
+        QTest::newRow("plots") << 0 << true << true << QList<int> { 11, 10, 12 } << QString();
+        QTest::newRow("timing run") << 1 << true << true << QList<int> { 11 }
+                                    << "Photogate timing runs cannot be uploaded to Terranode.";
+        QTest::newRow("not logged in")
+            << 0 << false << true << QList<int> { 11 } << "Please log in to Terranode first.";
+        QTest::newRow("graph without plots") << 0 << true << true << QList<int>() << "No plots";
+        QTest::newRow("no current graph") << 0 << true << false << QList<int> { 11 } << "No plots";
     }
     void upload()
     {
         QFETCH(int, runMode);
+        QFETCH(bool, loggedIn);
         QFETCH(bool, graph);
         QFETCH(QList<int>, sensors);
-        QFETCH(bool, noPlots);
-        QVERIFY(login());
+        QFETCH(QString, refusal);
+        if (loggedIn)
+            QVERIFY(login());
+        QSignalSpy toasts(f.hub(), &CSorvantaSignals::ShowToast);
         const int startsBefore = calls(QStringLiteral("StartExperiment")).size();
         const int stopsBefore = calls(QStringLiteral("StopExperiment")).size();
         // Made in another order than plotted: the upload follows the plots.
@@ -190,27 +206,81 @@ private slots:
         f.m_window->m_currentRunMode = runMode;
 
         m().onUpload2Terranode();
-        if (noPlots) {
-            QCOMPARE(f.m_prompt.texts(), QStringList { QStringLiteral("No plots") });
-            QCOMPARE(f.m_prompt.m_requests.first().kind, CPrompt::About);
-            QCOMPARE(f.m_prompt.m_requests.first().title, QStringLiteral("Error"));
+        if (!refusal.isEmpty()) {
+            QCOMPARE(f.m_prompt.texts(), QStringList { refusal });
             QCOMPARE(f.m_prompt.m_parents.first(), &m());
-        } else {
-            QVERIFY(f.m_prompt.m_requests.isEmpty());
-        }
-        if (runMode == 1 || noPlots) {
-            QVERIFY(!uploader()->m_queue.IsUploadInProgress());
+            if (refusal == QLatin1String("No plots")) {
+                QCOMPARE(f.m_prompt.m_requests.first().kind, CPrompt::About);
+                QCOMPARE(f.m_prompt.m_requests.first().title, QStringLiteral("Error"));
+            } else {
+                QCOMPARE(f.m_prompt.m_requests.first().kind, CPrompt::Warning);
+            }
+            QVERIFY(!uploader()->HasUploads());
             QCOMPARE(calls(QStringLiteral("StartExperiment")).size(), startsBefore);
             return;
         }
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(calls(QStringLiteral("StopExperiment")).size(), stopsBefore + 1, Patience);
         const QJsonArray start = calls(QStringLiteral("StartExperiment")).last().value("args").toArray();
         QCOMPARE(start.at(3).toArray().toVariantList(), (QVariantList { 11, 10, 12 }));
+        // Once the platform has answered the stop, and only then.
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, Patience);
+        QCOMPARE(toasts.first().at(0).toString(), QStringLiteral("The upload to Terranode is complete."));
+        QTest::qWait(200);
+        QCOMPARE(toasts.size(), 1);
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
     }
 
+    // A refused upload or a platform that is gone ends in a box that names the cause.
+    void failedUploadIsShown_data()
+    {
+        QTest::addColumn<bool>("platformGone");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start refused") << false
+                                       << "The upload to Terranode failed.\n"
+                                          "Terranode refused it (fault 1): scripted fault";
+        QTest::newRow("platform gone") << true
+                                       << "The upload to Terranode failed.\n"
+                                          "The connection to Terranode failed: Connection refused";
+    }
+    void failedUploadIsShown()
+    {
+        QFETCH(bool, platformGone);
+        QFETCH(QString, text);
+        QVERIFY(login());
+        QSignalSpy toasts(f.hub(), &CSorvantaSignals::ShowToast);
+        const int readings = calls(QStringLiteral("SendReading")).size();
+        QList<int> keys { series(10, 30) };
+        m().m_pCurrentGraph->AddPlotsFromKeyArray(keys);
+        if (platformGone) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+            closed.close();
+            uploader()->setEndpoint({ url, Patience });
+        } else {
+            platformCall(
+                QStringLiteral("Script"), { QStringLiteral("StartExperiment"), QStringLiteral("fault"), 1 });
+        }
+        m().onUpload2Terranode();
+        QTRY_COMPARE_WITH_TIMEOUT(f.m_prompt.m_requests.size(), 1, Patience);
+        QCOMPARE(f.m_prompt.m_requests.first().kind, CPrompt::Warning);
+        QCOMPARE(f.m_prompt.m_requests.first().title, QStringLiteral("Quvarin"));
+        QCOMPARE(f.m_prompt.texts(), QStringList { text });
+        QCOMPARE(f.m_prompt.m_parents.first(), &m());
+        QVERIFY(toasts.isEmpty());
+        QVERIFY(!uploader()->HasUploads());
+        QCOMPARE(calls(QStringLiteral("SendReading")).size(), readings);
+        QTest::qWait(200);
+        QCOMPARE(f.m_prompt.m_requests.size(), 1);
+    }
+
+    // While an upload waits for the platform, the menu offers its stop and not a second upload;
+    // the stop is told once the platform has ended the experiment.
     void stopUpload()
     {
         QVERIFY(login());
+        QSignalSpy toasts(f.hub(), &CSorvantaSignals::ShowToast);
         const int starts = calls(QStringLiteral("StartExperiment")).size();
         const int stops = calls(QStringLiteral("StopExperiment")).size();
         const int readings = calls(QStringLiteral("SendReading")).size();
@@ -219,11 +289,57 @@ private slots:
         platformCall(QStringLiteral("Script"), { QStringLiteral("StartExperiment"), QStringLiteral("hold"), "s" });
         m().onUpload2Terranode();
         QTRY_COMPARE_WITH_TIMEOUT(calls(QStringLiteral("StartExperiment")).size(), starts + 1, Patience);
+        f.m_window->updateActions();
+        QVERIFY(!menuAction(MA_TERRANODE_UPLOAD)->isEnabled());
+        QVERIFY(menuAction(MA_TERRANODE_STOP_UPLOAD)->isEnabled());
         m().onStopUpload2Terranode();
         platformCall(QStringLiteral("Release"), { "s" });
         // The experiment is ended without its readings.
         QTRY_COMPARE_WITH_TIMEOUT(calls(QStringLiteral("StopExperiment")).size(), stops + 1, Patience);
         QTRY_VERIFY_WITH_TIMEOUT(!uploader()->m_queue.IsUploadInProgress(), Patience);
+        QCOMPARE(calls(QStringLiteral("SendReading")).size(), readings);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, Patience);
+        QCOMPARE(toasts.first().at(0).toString(), QStringLiteral("The upload to Terranode was stopped."));
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
+        f.m_window->updateActions();
+        QVERIFY(menuAction(MA_TERRANODE_UPLOAD)->isEnabled());
+        QVERIFY(!menuAction(MA_TERRANODE_STOP_UPLOAD)->isEnabled());
+    }
+
+    // Leaving the lab clears the runs an upload reads: it asks first, and stops the upload.
+    void leavingAsksAboutAnUpload()
+    {
+        QVERIFY(login());
+        QSignalSpy toasts(f.hub(), &CSorvantaSignals::ShowToast);
+        const int stops = calls(QStringLiteral("StopExperiment")).size();
+        const int readings = calls(QStringLiteral("SendReading")).size();
+        QList<int> keys { series(10, 50) };
+        m().m_pCurrentGraph->AddPlotsFromKeyArray(keys);
+        platformCall(
+            QStringLiteral("Script"), { QStringLiteral("StartExperiment"), QStringLiteral("hold"), "q" });
+        m().onUpload2Terranode();
+        QTRY_VERIFY_WITH_TIMEOUT(uploader()->m_queue.IsUploadInProgress(), Patience);
+        const QString question
+            = QStringLiteral("An upload to Terranode is under way. Do you want to stop it?");
+        int clears = 0;
+        f.m_window->m_exitCommands.clearWorkspace = [&clears] { ++clears; };
+        m().setHasDataToSave(false);
+
+        f.m_prompt.m_answers = { QMessageBox::No };
+        f.m_window->onExit();
+        QCOMPARE(f.m_prompt.texts(), QStringList { question });
+        QCOMPARE(clears, 0);
+        QVERIFY(uploader()->HasUploads());
+
+        f.m_prompt.reset();
+        f.m_prompt.m_answers = { QMessageBox::Yes };
+        f.m_window->onExit();
+        QCOMPARE(f.m_prompt.texts(), QStringList { question });
+        QCOMPARE(clears, 1);
+        platformCall(QStringLiteral("Release"), { "q" });
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, Patience);
+        QCOMPARE(toasts.first().at(0).toString(), QStringLiteral("The upload to Terranode was stopped."));
+        QCOMPARE(calls(QStringLiteral("StopExperiment")).size(), stops + 1);
         QCOMPARE(calls(QStringLiteral("SendReading")).size(), readings);
     }
 

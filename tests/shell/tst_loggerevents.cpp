@@ -59,7 +59,7 @@ class TestLoggerEvents : public QObject
     }
     static QList<int> queuedKinds(XMLRPC *upload, QList<int> *dataKeys = nullptr)
     {
-        QMutexLocker lock(&upload->m_queue.m_packetsMutex);
+        std::lock_guard<std::mutex> lock(upload->m_queue.m_packetsMutex);
         QList<int> kinds;
         for (XMLPacket *packet : qAsConst(upload->m_queue.m_packets)) {
             kinds << packet->m_kind;

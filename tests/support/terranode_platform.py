@@ -7,7 +7,8 @@ Prints "port N" once it listens, then one JSON line per call it receives:
 Control methods (not recorded):
   Script(method, action, value)  queues one scripted answer for the method's next call:
       "fault" (value: the fault code), "result" (value: the answer as it is),
-      "hold" (value: a tag; the answer waits until Release(tag))
+      "hold" (value: a tag; the answer waits until Release(tag)),
+      "exit" (value unused; the platform records the call and ends at once, unanswered)
   Release(tag)                   lets a held answer go
 Unscripted answers: ValidateUser gives a struct {"name", "avatar"} unless the password is
 "wrong" (fault 2); StartExperiment gives "exp-N"; SendReading and StopExperiment give 0.
@@ -73,6 +74,8 @@ def main():
         if action == "hold":
             event(value).wait(120)
             return default()
+        if action == "exit":
+            os._exit(0)
         return value
 
     def ValidateUser(login, password):

@@ -159,8 +159,9 @@ private slots:
                                      << int(QNetworkReply::ConnectionRefusedError);
         QTest::newRow("no POST") << QStringList { QStringLiteral("plain") }
                                  << "server replied: Unsupported method" << -1;
-        QTest::newRow("silent server") << QStringList { QStringLiteral("raw"), QStringLiteral("silent") }
-                                       << "Operation canceled" << int(QNetworkReply::OperationCanceledError);
+        QTest::newRow("silent server")
+            << QStringList { QStringLiteral("raw"), QStringLiteral("silent") }
+            << "The server did not answer in time." << int(QNetworkReply::OperationCanceledError);
         // A byte every 200 ms never lets the inactivity limit strike: the call's deadline does.
         QTest::newRow("trickling server") << QStringList { QStringLiteral("raw"), QStringLiteral("trickle") }
                                           << "The server did not answer in time."

@@ -20,6 +20,26 @@ QStringList sets(const QJsonObject &reading)
     return texts;
 }
 
+// The ends told so far: "done", "stopped" or "failed: <cause>".
+QStringList ends(const QSignalSpy &told)
+{
+    QStringList out;
+    for (const QList<QVariant> &end : told) {
+        switch (end.at(0).value<XMLRPC::UploadOutcome>()) {
+        case XMLRPC::UploadDone:
+            out << QStringLiteral("done");
+            break;
+        case XMLRPC::UploadStopped:
+            out << QStringLiteral("stopped");
+            break;
+        case XMLRPC::UploadFailed:
+            out << QStringLiteral("failed: ") + end.at(1).toString();
+            break;
+        }
+    }
+    return out;
+}
+
 int sum(const QList<int> &counts)
 {
     int total = 0;
@@ -148,12 +168,22 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unsupported rate") << 13 << 5 << "" << "" << 0 << "Unsupported rate";
-        QTest::newRow("unsupported sensor") << 7 << 60 << "" << "" << 0 << "Unsupported sensor";
-        QTest::newRow("derived series") << 7 << -1 << "" << "" << 0 << "";
-        QTest::newRow("start fault") << 7 << 5 << "StartExperiment" << "fault" << 1 << "";
-        QTest::newRow("reading fault") << 7 << 5 << "SendReading" << "fault" << 8 << "";
-        QTest::newRow("reading result") << 7 << 5 << "SendReading" << "result" << 12 << "";
+        QTest::addColumn<QString>("told");
+        QTest::newRow("unsupported rate") << 13 << 5 << "" << "" << 0 << "Unsupported rate"
+                                          << "failed: Terranode does not take this sampling rate.";
+        QTest::newRow("unsupported sensor") << 7 << 60 << "" << "" << 0 << "Unsupported sensor"
+                                            << "failed: Terranode does not take the readings of this sensor.";
+        QTest::newRow("derived series") << 7 << -1 << "" << "" << 0 << ""
+                                        << "failed: Calculated series cannot be uploaded to Terranode.";
+        QTest::newRow("start fault") << 7 << 5 << "StartExperiment" << "fault" << 1 << ""
+                                     << "failed: Terranode refused it (fault 1): scripted fault";
+        // Refused with the login's code: the login's own answer goes out as well.
+        QTest::newRow("start login refused") << 7 << 5 << "StartExperiment" << "fault" << 2 << ""
+                                             << "failed: Terranode refused it (fault 2): scripted fault";
+        QTest::newRow("reading fault") << 7 << 5 << "SendReading" << "fault" << 8 << ""
+                                       << "failed: Terranode refused it (fault 8): scripted fault";
+        QTest::newRow("reading result") << 7 << 5 << "SendReading" << "result" << 12 << ""
+                                        << "failed: Terranode refused it (result 12).";
     }
     void refusedUploadIsDropped()
     {
@@ -163,9 +193,11 @@ private slots:
         QFETCH(QString, action);
         QFETCH(int, value);
         QFETCH(QString, message);
+        QFETCH(QString, told);
         UploadFixture f;
         QVERIFY(f.login());
         QSignalSpy messages(&f.hub, &CSorvantaSignals::GuiModallessMsg);
+        QSignalSpy ended(f.upload.get(), &XMLRPC::UploadEnded);
         if (!method.isEmpty())
             f.script(method, action, value);
         // Many readings: a refused first message leaves more to send.
@@ -177,6 +209,8 @@ private slots:
         else
             QTRY_COMPARE_WITH_TIMEOUT(f.count(method), 1, Patience);
         QTRY_VERIFY_WITH_TIMEOUT(!f.upload->IsUploading() && !f.upload->m_queue.IsUploadInProgress(), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(ends(ended), QStringList { told }, Patience);
+        QVERIFY(!f.upload->HasUploads());
 
         QVERIFY(f.login(QStringLiteral("bob")));
         QList<int> good { f.series(7, 40, 7, 0.0) };
@@ -193,6 +227,92 @@ private slots:
         QCOMPARE(f.calls(QStringLiteral("StopExperiment")).first().value("args").toArray().at(0).toString(), id);
         QCOMPARE(f.count(QStringLiteral("StopExperiment")), 1);
         QVERIFY(!f.upload->IsUploading());
+        QTRY_COMPARE_WITH_TIMEOUT(ends(ended), (QStringList { told, QStringLiteral("done") }), Patience);
+    }
+
+    // Each upload's end is told once, after the call that ended it: done only once StopExperiment
+    // was answered with success, failed with the platform's words or what ended the transfer.
+    void uploadEndIsTold_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("timeoutMs"); // 0: the fixture's
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("stops"); // StopExperiment calls the platform saw
+        QTest::newRow("accepted") << "" << "" << QVariant() << 0 << "done" << 1;
+        QTest::newRow("stop fault") << "StopExperiment" << "fault" << QVariant(3) << 0
+                                    << "failed: Terranode refused it (fault 3): scripted fault" << 1;
+        QTest::newRow("stop result") << "StopExperiment" << "result" << QVariant(4) << 0
+                                     << "failed: Terranode refused it (result 4)." << 1;
+        QTest::newRow("reading not a result")
+            << "SendReading" << "result" << QVariant(QStringLiteral("yes")) << 0
+            << "failed: Terranode's answer is not a valid reply." << 0;
+        QTest::newRow("platform gone at the start")
+            << "StartExperiment" << "exit" << QVariant(0) << 0
+            << "failed: The connection to Terranode failed: Connection refused" << 0;
+        QTest::newRow("platform gone mid-upload")
+            << "SendReading" << "exit" << QVariant(0) << 0
+            << "failed: The connection to Terranode failed: Connection refused" << 0;
+        QTest::newRow("no answer to the start")
+            << "StartExperiment" << "hold" << QVariant(QStringLiteral("h")) << 3000
+            << "failed: Terranode did not answer in time." << 0;
+        QTest::newRow("no answer to the stop")
+            << "StopExperiment" << "hold" << QVariant(QStringLiteral("h")) << 3000
+            << "failed: Terranode did not answer in time." << 1;
+    }
+    void uploadEndIsTold()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, action);
+        QFETCH(QVariant, value);
+        QFETCH(int, timeoutMs);
+        QFETCH(QString, told);
+        QFETCH(int, stops);
+        UploadFixture f;
+        QVERIFY(f.login());
+        if (!method.isEmpty())
+            f.script(method, action, value);
+        if (timeoutMs > 0)
+            f.upload->setEndpoint({ f.platform.url(), timeoutMs });
+        QSignalSpy ended(f.upload.get(), &XMLRPC::UploadEnded);
+        QList<int> keys { f.series(5, 50) };
+        f.upload->StartUploadOffLineExp(&keys);
+        QVERIFY(f.upload->HasUploads());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, Patience);
+        QCOMPARE(ends(ended), QStringList { told });
+        QCOMPARE(f.count(QStringLiteral("StopExperiment")), stops);
+        QVERIFY(!f.upload->HasUploads());
+        QVERIFY(!f.upload->m_queue.IsUploadInProgress());
+        if (action == QLatin1String("hold"))
+            f.release(value.toString());
+        // Nothing later tells it again, whatever still arrives.
+        QTest::qWait(300);
+        QCOMPARE(ended.size(), 1);
+    }
+
+    // StopExperiment sent is not the end: its answer is.
+    void doneIsToldAfterTheStopIsAnswered()
+    {
+        UploadFixture f;
+        QVERIFY(f.login());
+        f.script(QStringLiteral("StopExperiment"), QStringLiteral("hold"), QStringLiteral("e"));
+        QSignalSpy ended(f.upload.get(), &XMLRPC::UploadEnded);
+        QList<int> keys { f.series(5, 50) };
+        f.upload->StartUploadOffLineExp(&keys);
+        QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("StopExperiment")), 1, Patience);
+        QTest::qWait(200);
+        QVERIFY(ended.isEmpty());
+        QVERIFY(f.upload->HasUploads());
+        // The next upload waits for it too.
+        QList<int> next { f.series(6, 20) };
+        f.upload->StartUploadOffLineExp(&next);
+        QTest::qWait(200);
+        QCOMPARE(f.count(QStringLiteral("StartExperiment")), 1);
+        f.release(QStringLiteral("e"));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, Patience);
+        QCOMPARE(ends(ended), (QStringList { QStringLiteral("done"), QStringLiteral("done") }));
+        QCOMPARE(f.readingCounts(QStringLiteral("exp-2")), QList<int> { 20 });
     }
 
     void liveUpload()
@@ -226,8 +346,11 @@ private slots:
                 && sum(f.readingCounts(QStringLiteral("exp-1"))) == produced,
             Patience);
         QVERIFY(f.upload->IsUploading());
+        QSignalSpy ended(f.upload.get(), &XMLRPC::UploadEnded);
+        QVERIFY(ended.isEmpty());
         f.upload->FinishUploadOnLineExp();
         QVERIFY(f.waitForStops(1));
+        QTRY_COMPARE_WITH_TIMEOUT(ends(ended), QStringList { QStringLiteral("done") }, Patience);
         const QJsonArray start = f.calls(QStringLiteral("StartExperiment")).first().value("args").toArray();
         QCOMPARE(start.at(2).toString(), QStringLiteral("7")); // rate code 10
         QCOMPARE(start.at(3).toArray().toVariantList(), (QVariantList { 3, 4 }));
@@ -288,7 +411,7 @@ private slots:
         f.upload->StartUploadOnLineExp(keys);
         f.upload->FinishUploadOnLineExp();
         {
-            QMutexLocker lock(&f.upload->m_queue.m_packetsMutex);
+            std::lock_guard<std::mutex> lock(f.upload->m_queue.m_packetsMutex);
             QVERIFY(f.upload->m_queue.m_packets.isEmpty());
             QVERIFY(!f.upload->m_queue.m_uploading);
         }
@@ -310,6 +433,7 @@ private slots:
         CSetupInfo setup;
         QVERIFY(f.goLive(setup, 1));
         QList<int> keys { f.series(3, 5) };
+        QSignalSpy ended(f.upload.get(), &XMLRPC::UploadEnded);
         if (duringReply)
             f.script(QStringLiteral("SendReading"), QStringLiteral("hold"), QStringLiteral("r"));
         f.upload->StartUploadOnLineExp(keys);
@@ -331,6 +455,56 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("SendReading")), 2);
         QCOMPARE(f.readingCounts(QStringLiteral("exp-1")), QList<int> { 5 });
         QCOMPARE(f.readingCounts(QStringLiteral("exp-2")), QList<int> { 7 });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ends(ended), (QStringList { QStringLiteral("stopped"), QStringLiteral("done") }), Patience);
+    }
+
+    // A stop ends the uploads that wait their turn at once; the one under way after its
+    // StopExperiment. A login waiting behind them is still answered.
+    void stopEndsWaitingUploads()
+    {
+        UploadFixture f;
+        QVERIFY(f.login());
+        QSignalSpy ended(f.upload.get(), &XMLRPC::UploadEnded);
+        f.script(QStringLiteral("StartExperiment"), QStringLiteral("hold"), QStringLiteral("s"));
+        QList<int> first { f.series(3, 30) };
+        QList<int> second { f.series(4, 30) };
+        f.upload->StartUploadOffLineExp(&first);
+        f.upload->StartUploadOffLineExp(&second);
+        QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("StartExperiment")), 1, Patience);
+        QSignalSpy replied(f.upload.get(), &XMLRPC::ValidationReplied);
+        f.upload->Process(new XMLPacket(XMLPacket::Login));
+        f.upload->StopUploading();
+        QCOMPARE(ends(ended), QStringList { QStringLiteral("stopped") });
+        QVERIFY(f.upload->HasUploads());
+        f.release(QStringLiteral("s"));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, Patience);
+        QCOMPARE(ends(ended), (QStringList { QStringLiteral("stopped"), QStringLiteral("stopped") }));
+        QCOMPARE(f.count(QStringLiteral("StopExperiment")), 1);
+        QCOMPARE(f.count(QStringLiteral("SendReading")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(replied.size(), 1, Patience);
+        QVERIFY(replied.first().at(0).toBool());
+        QVERIFY(!f.upload->HasUploads());
+    }
+
+    // Logging out stops the upload under way, which still ends its experiment on the platform.
+    void logoutStopsTheUpload()
+    {
+        UploadFixture f;
+        QVERIFY(f.login());
+        QSignalSpy ended(f.upload.get(), &XMLRPC::UploadEnded);
+        f.script(QStringLiteral("SendReading"), QStringLiteral("hold"), QStringLiteral("r"));
+        QList<int> keys { f.series(3, 30000) };
+        f.upload->StartUploadOffLineExp(&keys);
+        QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("SendReading")), 1, Patience);
+        f.upload->DisableTerranode();
+        QVERIFY(!f.upload->m_loggedIn);
+        f.release(QStringLiteral("r"));
+        QTRY_COMPARE_WITH_TIMEOUT(ends(ended), QStringList { QStringLiteral("stopped") }, Patience);
+        QCOMPARE(f.count(QStringLiteral("SendReading")), 1);
+        QCOMPARE(f.calls(QStringLiteral("StopExperiment")).value(0).value("args").toArray().at(0).toString(),
+            QStringLiteral("exp-1"));
+        QVERIFY(f.upload->m_experimentId.isEmpty());
     }
 
     void stopWhileIdleOrLoggedOut()
@@ -359,10 +533,15 @@ private slots:
         f.script(QStringLiteral("StartExperiment"), QStringLiteral("hold"), QStringLiteral("s"));
         f.upload->StartUploadOffLineExp(&keys);
         QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("StartExperiment")), 1, Patience);
+        QSignalSpy ended(f.upload.get(), &XMLRPC::UploadEnded);
         f.data.DeleteDataBranch(keys.at(1));
         f.release(QStringLiteral("s"));
         QVERIFY(f.waitForStops(1));
         QCOMPARE(f.readingCounts(QStringLiteral("exp-1")), QList<int> { 0 });
+        // Not all of it arrived: that is no success.
+        QTRY_COMPARE_WITH_TIMEOUT(ends(ended),
+            QStringList { QStringLiteral("failed: A series was removed before all its readings were sent.") },
+            Patience);
     }
 
     void logoutForgetsTheAccount()
@@ -427,6 +606,28 @@ private slots:
         QCOMPARE(replied.size(), 1);
         if (ok)
             QVERIFY(f.upload->m_avatarUrl.isEmpty());
+    }
+
+    // Quitting while the platform holds a call: the worker ends, nothing is told to a program
+    // that is going, and the late answer finds nothing to call.
+    void exitWhileACallIsAwaited()
+    {
+        UploadFixture f;
+        QVERIFY(f.login());
+        f.script(QStringLiteral("StartExperiment"), QStringLiteral("hold"), QStringLiteral("q"));
+        QList<int> keys { f.series(3, 50) };
+        f.upload->StartUploadOffLineExp(&keys);
+        QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("StartExperiment")), 1, Patience);
+        QSignalSpy ended(f.upload.get(), &XMLRPC::UploadEnded);
+        f.upload->Exit();
+        QVERIFY(f.upload->m_XmlRpcThread.isFinished());
+        f.upload->StopUploading();
+        QVERIFY(ended.isEmpty());
+        f.upload.reset();
+        f.release(QStringLiteral("q"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("StartExperiment")), 1, Patience);
+        QTest::qWait(200);
+        QCOMPARE(f.count(QStringLiteral("SendReading")), 0);
     }
 
     void exitEndsTheWorkerMidGathering()

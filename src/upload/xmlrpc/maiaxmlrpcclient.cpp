@@ -82,6 +82,11 @@ QString MaiaXmlRpcClient::tooLargeText()
     return tr("The server's answer is too large.");
 }
 
+QString MaiaXmlRpcClient::noAnswerText()
+{
+    return tr("The server did not answer in time.");
+}
+
 QString MaiaXmlRpcClient::unaskedEncodingText()
 {
     return tr("The server's answer came in an encoding that was not asked for.");
@@ -111,8 +116,7 @@ QNetworkReply *MaiaXmlRpcClient::call(const QString &method, const QList<QVarian
     if (m_callDeadline > 0) {
         auto *deadline = new QTimer(reply);
         deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, this,
-            [this, reply] { abandon(reply, tr("The server did not answer in time.")); });
+        connect(deadline, &QTimer::timeout, this, [this, reply] { abandon(reply, noAnswerText()); });
         deadline->start(m_callDeadline);
     }
     reply->setReadBufferSize(ReadBufferBytes);
@@ -153,6 +157,9 @@ void MaiaXmlRpcClient::replyFinished(QNetworkReply *reply)
     QString fault;
     if (!abandoned.isEmpty()) {
         fault = abandoned;
+    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+        // Nothing here aborted it: the network layer's inactivity limit did.
+        fault = noAnswerText();
     } else if (reply->error() != QNetworkReply::NoError) {
         fault = certificate.isEmpty() ? reply->errorString() : certificate;
     } else {

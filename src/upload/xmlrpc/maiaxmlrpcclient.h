@@ -54,6 +54,8 @@ public:
 
     // The transport fault's text of an answer that came in an encoding that was not asked for.
     static QString unaskedEncodingText();
+    // The transport fault's text of a call that ended at its inactivity limit or its deadline.
+    static QString noAnswerText();
 
 signals:
     void sslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
