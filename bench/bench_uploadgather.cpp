@@ -10,6 +10,7 @@
 #include "upload/xmlrpc.h"
 
 #include <QGuiApplication>
+#include <mutex>
 
 namespace
 {
@@ -39,7 +40,7 @@ void BM_GatherOneMessage(benchmark::State &state)
     int rows = 0;
     for (auto _ : state) {
         {
-            QMutexLocker lock(&queue.m_packetsMutex);
+            std::lock_guard<std::mutex> lock(queue.m_packetsMutex);
             queue.m_nextIndex = 0;
             queue.m_totalSamples = Samples;
             queue.m_sending = true;
