@@ -1,6 +1,7 @@
 // Graph export to a table of separated values, opened afterwards in the desktop's spreadsheet.
 #include "graph/graphexport.h"
 
+#include "app/desktopopener.h"
 #include "app/failurecause.h"
 #include "app/helpers.h"
 #include "app/savefile.h"
@@ -13,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
@@ -248,9 +248,12 @@ void CGraphWindow::OnExportGraph()
     if (m_plots.isEmpty())
         return;
     // The file is written: the message must not read as a failed export.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
-        CPrompt::information(nullptr, title,
-            tr("The file was saved as %1.").arg(QDir::toNativeSeparators(fileName)) + QLatin1Char('\n')
-                + tr("Cannot launch spreadsheet.") + QLatin1Char(' ')
-                + tr("No program to open it was found."));
+    CDesktopOpener::open(
+        QUrl::fromLocalFile(fileName), this, [title, fileName](bool opened, const QString &) {
+            if (!opened)
+                CPrompt::information(nullptr, title,
+                    tr("The file was saved as %1.").arg(QDir::toNativeSeparators(fileName))
+                        + QLatin1Char('\n') + tr("Cannot launch spreadsheet.") + QLatin1Char(' ')
+                        + tr("No program to open it was found."));
+        });
 }

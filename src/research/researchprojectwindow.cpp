@@ -1,5 +1,6 @@
 #include "research/researchprojectwindow.h"
 
+#include "app/desktopopener.h"
 #include "app/logfile.h"
 #include "app/multilanguage.h"
 #include "app/paths.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -521,18 +521,25 @@ void CResearchWindow::showCreatedPdf()
     // The path comes from the database: only an existing regular PDF file goes to the desktop,
     // never a program or a desktop entry behind an edited value or a link.
     const QString stored = m_values.created_pdf.trimmed();
-    bool opened = false;
+    const auto notShown = [this] {
+        CPrompt::information(this, pageTr("Show PDF"), pageTr("A PDF file for this research was not found"));
+    };
     if (!stored.isEmpty()) {
         const QFileInfo file(stored);
         const QFileInfo target(file.canonicalFilePath());
         const auto isPdf = [](const QFileInfo &info) {
             return info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
         };
-        if (file.exists() && target.isFile() && isPdf(file) && isPdf(target))
-            opened = QDesktopServices::openUrl(QUrl::fromLocalFile(target.absoluteFilePath()));
+        if (file.exists() && target.isFile() && isPdf(file) && isPdf(target)) {
+            CDesktopOpener::open(QUrl::fromLocalFile(target.absoluteFilePath()), this,
+                [notShown](bool opened, const QString &) {
+                    if (!opened)
+                        notShown();
+                });
+            return;
+        }
     }
-    if (!opened)
-        CPrompt::information(this, pageTr("Show PDF"), pageTr("A PDF file for this research was not found"));
+    notShown();
 }
 
 void CResearchWindow::buildMeasurementNames()

@@ -1,4 +1,5 @@
 // The research PDF report: the save dialog, the PDF writer and what follows a written file.
+#include "app/desktopopener.h"
 #include "app/failurecause.h"
 #include "app/savefile.h"
 #include "research/researchpdf.h"
@@ -8,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QPageSize>
 #include <QPainter>
@@ -73,10 +73,13 @@ void CResearchWindow::exportToPDFFile(QString chosenPath)
 
     m_values.created_pdf = chosenPath;
     saveResearch();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(chosenPath))) {
-        qWarning() << "exportToPDF: failed to open" << chosenPath;
-        CPrompt::information(this, reportTr("Save Research PDF"),
-            reportTr("The PDF was saved as %1.").arg(QDir::toNativeSeparators(chosenPath)) + QLatin1Char('\n')
-                + reportTr("No program to open it was found."));
-    }
+    CDesktopOpener::open(
+        QUrl::fromLocalFile(chosenPath), this, [this, chosenPath](bool opened, const QString &cause) {
+            if (opened)
+                return;
+            qWarning() << "exportToPDF: failed to open" << chosenPath << cause;
+            CPrompt::information(this, reportTr("Save Research PDF"),
+                reportTr("The PDF was saved as %1.").arg(QDir::toNativeSeparators(chosenPath))
+                    + QLatin1Char('\n') + reportTr("No program to open it was found."));
+        });
 }

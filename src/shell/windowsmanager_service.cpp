@@ -1,6 +1,7 @@
 // The service commands of the workspace: program updates, the firmware offer and wizard, the
 // help file, the connection center and the upload to the Terranode platform.
 
+#include "app/desktopopener.h"
 #include "app/logfile.h"
 #include "app/multilanguage.h"
 #include "app/settings.h"
@@ -22,7 +23,6 @@
 #include "upload/terranodedialog.h"
 #include "upload/xmlrpc.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -277,9 +277,11 @@ void CWindowsManager::ShowHelp()
         return;
     }
     log_file(QStringLiteral("ShowHelp %1: ").arg(language) + path);
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        CPrompt::information(m_pMainWindow, kTitle,
-            tr("No program to open the user guide was found. It is the PDF file %1.").arg(shown));
+    CDesktopOpener::open(QUrl::fromLocalFile(path), this, [this, shown](bool opened, const QString &) {
+        if (!opened)
+            CPrompt::information(m_pMainWindow, kTitle,
+                tr("No program to open the user guide was found. It is the PDF file %1.").arg(shown));
+    });
 }
 
 // --- connection center ------------------------------------------------------------------------

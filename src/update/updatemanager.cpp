@@ -1,5 +1,6 @@
 #include "update/updatemanager.h"
 
+#include "app/desktopopener.h"
 #include "app/failurecause.h"
 #include "app/logfile.h"
 #include "app/partialfiles.h"
@@ -73,9 +74,11 @@ QByteArray fileSha256(const QString &path)
 
 } // namespace
 
-bool CInstallerLauncher::launch(const QString &installerPath)
+void CInstallerLauncher::launch(
+    const QString &installerPath, QObject *context, std::function<void(bool)> done)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(installerPath).absolutePath()));
+    CDesktopOpener::open(QUrl::fromLocalFile(QFileInfo(installerPath).absolutePath()), context,
+        [done = std::move(done)](bool opened, const QString &) { done(opened); });
 }
 
 void CInstallerLauncher::quitApplication()
@@ -261,8 +264,12 @@ void CUpdateManager::downloadInstallerDone(bool, QNetworkReply::NetworkError err
         return;
     }
     const QString path = m_pInstallerDownload->filePath();
-    CInstallerLauncher &launcher = CInstallerLauncher::current();
-    const bool opened = launcher.launch(path);
+    CInstallerLauncher::current().launch(
+        path, this, [this, path](bool opened) { installerHandedOver(path, opened); });
+}
+
+void CUpdateManager::installerHandedOver(const QString &path, bool opened)
+{
     // Closing now would cost unsaved data or a running recording.
     const bool stay = !opened || (m_workspaceBusy && m_workspaceBusy());
     // The installer is there either way: the box names the file and, on its own line, the folder.
@@ -280,7 +287,7 @@ void CUpdateManager::downloadInstallerDone(bool, QNetworkReply::NetworkError err
         text.arg(QFileInfo(path).fileName()) + QLatin1Char('\n')
             + QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
     if (!stay)
-        launcher.quitApplication();
+        CInstallerLauncher::current().quitApplication();
 }
 
 void CUpdateManager::downloadInstallerFailed()

@@ -31,9 +31,10 @@ class CInstallerLauncher
 public:
     virtual ~CInstallerLauncher() = default;
     // The default opens the folder holding the installer, never the file itself: the user
-    // starts it from there, as the box that follows says. False when the desktop could not
-    // open it.
-    virtual bool launch(const QString &installerPath);
+    // starts it from there, as the box that follows says. `done` gets whether the desktop opened
+    // it, from the event loop, and not once `context` is gone.
+    virtual void launch(
+        const QString &installerPath, QObject *context, std::function<void(bool opened)> done);
     virtual void quitApplication();
 
     // Installs a launcher (null restores the default); returns the previous one.
@@ -98,6 +99,9 @@ public:
 
 private:
     QWidget *boxParent() const;
+    // The box once the desktop has had the installer's folder; quits when it is open and that
+    // costs no work.
+    void installerHandedOver(const QString &installerPath, bool opened);
     // True when the address lies on the update server (same scheme, host and port).
     static bool onUpdateServer(const QUrl &url);
 

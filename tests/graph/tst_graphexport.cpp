@@ -4,16 +4,16 @@
 #include "filesizelimit.h"
 #include "graphfixture.h"
 #include "scriptedfiledialog.h"
+#include "standinopener.h"
 #include "testmain.h"
-#include "urlrecorder.h"
 
+#include "app/desktopopener.h"
 #include "app/helpers.h"
 #include "graph/graphexport.h"
 #include "graph/graphwindow.h"
 
 #include <QBuffer>
 #include <QDate>
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -92,13 +92,9 @@ class TestGraphExport : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_launcher, "handle");
-        m_launcher.m_urls.clear();
-    }
-    void cleanup() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    void initTestCase() { QVERIFY(m_desktop.isValid()); }
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { QVERIFY(m_desktop.settle()); }
 
     void exactBytes_data()
     {
@@ -148,7 +144,9 @@ private slots:
         QVERIFY(QFileInfo(documents + QStringLiteral("/Quvarin")).isDir());
 
         QCOMPARE(readFile(path), expected);
-        QCOMPARE(m_launcher.m_urls, QList<QUrl> { QUrl::fromLocalFile(path) });
+        QTRY_VERIFY(answered(graph));
+        QCOMPARE(
+            m_desktop.opened(), QStringList { QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded()) });
         QVERIFY(f.prompt.m_requests.isEmpty());
 
         const QJsonArray rows = pythonRows(path, separator);
@@ -295,7 +293,7 @@ private slots:
         graph->OnExportGraph();
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(readFile(path), QByteArray());
-        QVERIFY(m_launcher.m_urls.isEmpty());
+        QVERIFY(nothingHandedOver(graph));
         // A name typed without the extension gets it.
         dialogs.answer(m_dir->filePath(QStringLiteral("typed")));
         graph->OnExportGraph();
@@ -305,7 +303,7 @@ private slots:
         dialogs.answer(QString());
         graph->OnExportGraph();
         QCOMPARE(dialogs.m_requests.size(), 3);
-        QVERIFY(m_launcher.m_urls.isEmpty());
+        QVERIFY(nothingHandedOver(graph));
         QVERIFY(f.prompt.m_requests.isEmpty());
     }
 
@@ -321,14 +319,15 @@ private slots:
         dialogs.answer(m_dir->filePath(QStringLiteral("missing/out.CSV")));
         graph->OnExportGraph();
         QCOMPARE(f.prompt.texts(), QStringList { "Saving file failed.\nNo such file or directory" });
-        QVERIFY(m_launcher.m_urls.isEmpty());
+        QVERIFY(nothingHandedOver(graph));
 
-        // The desktop cannot open the file (the offscreen platform opens none): it stays written.
+        // The desktop has no program that can open the file: it stays written.
         f.prompt.reset();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        m_desktop.setExitStatus(3);
         const QString name = m_dir->filePath(QStringLiteral("kept.CSV"));
         dialogs.answer(name);
         graph->OnExportGraph();
+        QTRY_VERIFY(answered(graph));
         QCOMPARE(f.prompt.texts(),
             QStringList { "The file was saved as " + name
                 + ".\nCannot launch spreadsheet. No program to open it was found." });
@@ -364,7 +363,8 @@ private slots:
         graph->OnExportGraph();
         const qint64 size = QFileInfo(probe).size();
         QVERIFY(samples < 1000 ? size < 16 * 1024 : size > 16 * 1024);
-        m_launcher.m_urls.clear();
+        QTRY_VERIFY(answered(graph));
+        QVERIFY(m_desktop.settle());
 
         const QString path = m_dir->filePath(QStringLiteral("lesson.CSV"));
         const QByteArray old("Time,A\r\n0,1\r\n");
@@ -380,12 +380,23 @@ private slots:
         QCOMPARE(readFile(path), old);
         QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("lesson*") }, QDir::Files),
             QStringList { QStringLiteral("lesson.CSV") });
-        QVERIFY(m_launcher.m_urls.isEmpty());
+        QVERIFY(nothingHandedOver(graph));
     }
 
 private:
+    // The desktop has answered for every file the window gave it.
+    static bool answered(const CGraphWindow *graph)
+    {
+        return graph->findChildren<CDesktopOpener *>().isEmpty();
+    }
+    // No file went to the desktop, nor is one on its way.
+    bool nothingHandedOver(const CGraphWindow *graph) const
+    {
+        return answered(graph) && m_desktop.opened().isEmpty();
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
-    UrlRecorder m_launcher;
+    StandInOpener m_desktop;
 };
 
 QUVARIN_TEST_MAIN(TestGraphExport)

@@ -1,6 +1,7 @@
 // The research PDF report, read back from real PDF files with poppler's command-line tools.
 #include "testmain.h"
 
+#include "app/desktopopener.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "research/researchpdf.h"
@@ -9,9 +10,8 @@
 #include "filesizelimit.h"
 #include "scriptedfiledialog.h"
 #include "scriptedprompt.h"
-#include "urlrecorder.h"
+#include "standinopener.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -186,7 +186,7 @@ class TestResearchPdf : public QObject
 
     std::unique_ptr<CSettings> m_settings;
     ScriptedPrompt m_prompt { QMessageBox::Ok };
-    UrlRecorder m_opened;
+    quvarin::test::StandInOpener m_desktop;
     QTemporaryDir m_pages;
     QTemporaryDir m_out;
     QUrl m_emptyPage;
@@ -238,7 +238,18 @@ class TestResearchPdf : public QObject
         auto w = window(values);
         const QString path = m_out.filePath(name);
         w->exportToPDFFile(path);
+        // The window stays until the desktop has answered for the report: a box is the window's.
+        if (!QTest::qWaitFor([&w] { return answered(w.get()); }, 30000))
+            return QString();
         return path;
+    }
+
+    // The desktop has answered for every file the window gave it.
+    static bool answered(const CResearchWindow *w) { return w->findChildren<CDesktopOpener *>().isEmpty(); }
+    // No file went to the desktop, nor is one on its way.
+    bool nothingHandedOver(const CResearchWindow *w) const
+    {
+        return answered(w) && m_desktop.opened().isEmpty();
     }
 
 private slots:
@@ -246,7 +257,7 @@ private slots:
     {
         m_settings = std::make_unique<CSettings>();
         CPrompt::setBackend(&m_prompt);
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "handle");
+        QVERIFY(m_desktop.isValid());
         QFile page(m_pages.filePath(QStringLiteral("Empty.qml")));
         QVERIFY(page.open(QIODevice::WriteOnly));
         page.write("import QtQuick 2.12\nItem {}\n");
@@ -260,7 +271,6 @@ private slots:
     }
     void cleanupTestCase()
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         CPrompt::setBackend(nullptr);
         m_settings.reset();
     }
@@ -268,7 +278,7 @@ private slots:
     {
         QDir(configFolder() + QStringLiteral("/Research")).removeRecursively();
         m_prompt.reset();
-        m_opened.m_urls.clear();
+        QVERIFY(m_desktop.settle());
     }
 
     void blocksInTheirOrder()
@@ -720,7 +730,7 @@ private slots:
         // Cancelled: nothing written, saved, asked or opened.
         QVERIFY(!QFileInfo::exists(configFolder() + QStringLiteral("/Research")));
         QVERIFY(m_prompt.m_requests.isEmpty());
-        QVERIFY(m_opened.m_urls.isEmpty());
+        QVERIFY(nothingHandedOver(w.get()));
         QCOMPARE(w->m_values.created_pdf, QString());
     }
 
@@ -754,7 +764,9 @@ private slots:
         QCOMPARE(sqlite(QStringLiteral(
                      "SELECT created_pdf FROM researches WHERE research_name = 'Cress and light'")),
             path);
-        QCOMPARE(m_opened.m_urls, QList<QUrl> { QUrl::fromLocalFile(path) });
+        QTRY_VERIFY(answered(w.get()));
+        QCOMPARE(
+            m_desktop.opened(), QStringList { QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded()) });
         QVERIFY(m_prompt.m_requests.isEmpty());
         QFile::remove(path);
     }
@@ -775,7 +787,7 @@ private slots:
         QCOMPARE(m_prompt.m_requests[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(w->m_values.created_pdf, QStringLiteral("/earlier/report.pdf"));
         QVERIFY(!QFileInfo::exists(configFolder() + QStringLiteral("/Research/research.md")));
-        QVERIFY(m_opened.m_urls.isEmpty());
+        QVERIFY(nothingHandedOver(w.get()));
     }
 
     // The disk fills while the last block of the report is written out, which the printer does
@@ -786,7 +798,7 @@ private slots:
         const qint64 size = QFileInfo(write(full(), QStringLiteral("probe.pdf"))).size();
         QVERIFY(size > 0);
         m_prompt.reset();
-        m_opened.m_urls.clear();
+        QVERIFY(m_desktop.settle());
         const QString path = m_out.filePath(QStringLiteral("kept.pdf"));
         const QByteArray old("%PDF-1.4 an earlier report\n%%EOF\n");
         QVERIFY(quvarin::test::writeAll(path, old));
@@ -802,20 +814,20 @@ private slots:
         QCOMPARE(m_prompt.texts(),
             QStringList { QStringLiteral("Could not create the PDF file.\nFile too large") });
         QCOMPARE(w->m_values.created_pdf, QStringLiteral("/earlier/report.pdf"));
-        QVERIFY(m_opened.m_urls.isEmpty());
+        QVERIFY(nothingHandedOver(w.get()));
         QCOMPARE(QDir(m_out.path()).entryList({ QStringLiteral("kept*") }, QDir::Files),
             QStringList { "kept.pdf" });
     }
 
     void openFailureSaysWhereTheFileIs()
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        // Without a handler the offscreen desktop cannot open files; the file and the saved path stay.
+        // No program can open the file; the file and the saved path stay.
+        m_desktop.setExitStatus(3);
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression(QStringLiteral("^exportToPDF: failed to open")));
         const QString pdf = write(full(), QStringLiteral("unopened.pdf"));
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "handle");
         QVERIFY(QFileInfo::exists(pdf));
+        QCOMPARE(m_desktop.opened(), QStringList { QString::fromUtf8(QUrl::fromLocalFile(pdf).toEncoded()) });
         QCOMPARE(sqlite(QStringLiteral("SELECT created_pdf FROM researches")), pdf);
         QCOMPARE(m_prompt.m_requests.size(), 1);
         QCOMPARE(m_prompt.m_requests[0].kind, CPrompt::Information);

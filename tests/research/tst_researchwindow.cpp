@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "app/desktopopener.h"
 #include "app/multilanguage.h"
 #include "app/paths.h"
 #include "app/settings.h"
@@ -7,9 +8,8 @@
 #include "shell/mainwindow.h"
 
 #include "scriptedprompt.h"
-#include "urlrecorder.h"
+#include "standinopener.h"
 
-#include <QDesktopServices>
 #include <QMimeData>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -693,16 +693,17 @@ private slots:
             : stored.replace(stored.trimmed(), dir.filePath(stored.trimmed()));
         m_window->m_values.created_pdf = path;
 
-        UrlRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "handle");
+        quvarin::test::StandInOpener desktop;
+        QVERIFY(desktop.isValid());
         m_window->showCreatedPdf();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QTRY_VERIFY(m_window->findChildren<CDesktopOpener *>().isEmpty());
         if (opens) {
-            QCOMPARE(recorder.m_urls, QList<QUrl> { QUrl::fromLocalFile(path.trimmed()) });
+            QCOMPARE(desktop.opened(),
+                QStringList { QString::fromUtf8(QUrl::fromLocalFile(path.trimmed()).toEncoded()) });
             QVERIFY(m_prompt.m_requests.isEmpty());
             return;
         }
-        QVERIFY(recorder.m_urls.isEmpty());
+        QCOMPARE(desktop.opened(), QStringList());
         QCOMPARE(m_prompt.m_requests.size(), 1);
         QCOMPARE(m_prompt.m_requests[0].title, QStringLiteral("Show PDF"));
         QCOMPARE(m_prompt.m_requests[0].text, QStringLiteral("A PDF file for this research was not found"));

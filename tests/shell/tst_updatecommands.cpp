@@ -1,7 +1,8 @@
 #include "fakeupdateserver.h"
 #include "runcontrolfixture.h"
-#include "urlrecorder.h"
+#include "standinopener.h"
 
+#include "app/desktopopener.h"
 #include "app/settings.h"
 #include "core/setupinfo.h"
 #include "logger/devicedetectionmanager.h"
@@ -12,7 +13,6 @@
 #include "ui_firmwaredialog.h"
 
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
@@ -38,10 +38,10 @@ const QString kFeedBot = QStringLiteral("https://bot.example.test/from-feed");
 class RecordingLauncher : public CInstallerLauncher
 {
 public:
-    bool launch(const QString &installerPath) override
+    void launch(const QString &installerPath, QObject *, std::function<void(bool)> done) override
     {
         m_launched << installerPath;
-        return true;
+        done(true);
     }
     void quitApplication() override { ++m_quits; }
 
@@ -783,13 +783,14 @@ private slots:
             writeFile(path, "%PDF-1.4\n");
         else
             QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("ShowHelp: help file not found: ") + path));
-        UrlRecorder recorder;
-        if (viewer)
-            QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "handle");
-        auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        quvarin::test::StandInOpener desktop;
+        QVERIFY(desktop.isValid());
+        desktop.setExitStatus(viewer ? 0 : 3);
         m().ShowHelp();
-        QCOMPARE(
-            recorder.m_urls, present && viewer ? QList<QUrl> { QUrl::fromLocalFile(path) } : QList<QUrl>());
+        QTRY_VERIFY(m().findChildren<CDesktopOpener *>().isEmpty());
+        QCOMPARE(desktop.opened(),
+            present ? QStringList { QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded()) }
+                    : QStringList());
         QCOMPARE(f.m_prompt.texts(), box.isEmpty() ? QStringList() : QStringList { box.arg(path) });
         if (!box.isEmpty())
             QCOMPARE(f.m_prompt.m_requests.first().kind, present ? CPrompt::Information : CPrompt::Warning);
@@ -801,13 +802,13 @@ private slots:
         const QString program
             = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).canonicalFilePath();
         CSettings::setApplicationPathOverride(program);
-        UrlRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "handle");
-        auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        quvarin::test::StandInOpener desktop;
+        QVERIFY(desktop.isValid());
         m().ShowHelp();
+        QTRY_VERIFY(m().findChildren<CDesktopOpener *>().isEmpty());
         QVERIFY(f.m_prompt.m_requests.isEmpty());
-        QCOMPARE(recorder.m_urls.size(), 1);
-        const QString pdf = recorder.m_urls.first().toLocalFile();
+        QCOMPARE(desktop.opened().size(), 1);
+        const QString pdf = QUrl(desktop.opened().first()).toLocalFile();
         QCOMPARE(pdf, program + QStringLiteral("/Help/Quvarin.pdf"));
 
         QProcess text;

@@ -5,7 +5,9 @@
 #include "fakeupdateserver.h"
 #include "partialentries.h"
 #include "scriptedprompt.h"
+#include "standinopener.h"
 #include "testmain.h"
+#include "virtualdisplay.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -18,20 +20,16 @@
 #include <memory>
 
 using quvarin::test::FakeUpdateServer;
+using quvarin::test::StandInOpener;
 
 namespace
 {
 
-// Records the hand-over in place of the desktop.
-class RecordingLauncher : public CInstallerLauncher
+// The installer goes to the desktop as it would for a user (a stand-in "xdg-open" answers for
+// the desktop); only the end of the program is counted instead of done.
+class QuitRecorder : public CInstallerLauncher
 {
 public:
-    bool launch(const QString &installerPath) override
-    {
-        m_launched << installerPath;
-        m_contents << readFile(installerPath);
-        return m_succeed;
-    }
     void quitApplication() override { ++m_quits; }
 
     static QByteArray readFile(const QString &path)
@@ -40,9 +38,6 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    bool m_succeed = true;
-    QStringList m_launched;
-    QList<QByteArray> m_contents;
     int m_quits = 0;
 };
 
@@ -61,8 +56,10 @@ class TestUpdateManager : public QObject
     std::unique_ptr<CSettings> m_settings;
     std::unique_ptr<ScriptedPrompt> m_prompt;
     CPrompt *m_previousPrompt = nullptr;
-    RecordingLauncher m_launcher;
+    QuitRecorder m_launcher;
     CInstallerLauncher *m_previousLauncher = nullptr;
+    // One for the whole run: the platform keeps the first opener it finds.
+    StandInOpener m_desktop;
     std::unique_ptr<QWidget> m_owner;
     CUpdateManager *m_manager = nullptr;
 
@@ -109,6 +106,7 @@ private slots:
     {
         QVERIFY(m_server.start(quvarin::test::python(), quvarin::test::supportFile("update_server.py")));
         QVERIFY(m_server.putFile("quvarin-4.25.0.run", "new installer"));
+        QVERIFY(m_desktop.isValid());
     }
 
     void init()
@@ -123,7 +121,7 @@ private slots:
         file.sync();
         m_prompt = std::make_unique<ScriptedPrompt>(QMessageBox::No);
         m_previousPrompt = CPrompt::setBackend(m_prompt.get());
-        m_launcher = RecordingLauncher();
+        m_launcher = QuitRecorder();
         m_previousLauncher = CInstallerLauncher::setBackend(&m_launcher);
         m_owner = std::make_unique<QWidget>();
         m_manager = new CUpdateManager(m_owner.get());
@@ -132,6 +130,7 @@ private slots:
     void cleanup()
     {
         m_owner.reset();
+        QVERIFY(m_desktop.settle());
         CInstallerLauncher::setBackend(m_previousLauncher);
         CPrompt::setBackend(m_previousPrompt);
         m_prompt.reset();
@@ -207,39 +206,48 @@ private slots:
     }
 
     // The checked installer takes its name and its folder is shown; the box names the file and
-    // the folder, so it can be run by hand. The program closes only when that costs no work.
+    // the folder, so it can be run by hand. The program closes only when the folder did open
+    // (the desktop's opener ended with success, or still runs with what it opened) and closing
+    // costs no work.
     void installerHandedOver_data()
     {
-        QTest::addColumn<bool>("folderOpens");
+        QTest::addColumn<QString>("opener"); // its exit status, or "held": it keeps running
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QString>("text");
-        QTest::newRow("folder shown")
-            << true << false
-            << "The installer of the new version was downloaded and checked, and its folder is "
-               "open. Quvarin closes now: run quvarin-4.25.0.run from this folder to update it:";
-        QTest::newRow("no program opens the folder")
-            << false << false
-            << "The installer of the new version was downloaded and checked, but no program could open the "
-               "folder "
-               "that holds it. To update Quvarin, close it and run quvarin-4.25.0.run from this folder:";
+        const QString shown
+            = "The installer of the new version was downloaded and checked, and its folder is "
+              "open. Quvarin closes now: run quvarin-4.25.0.run from this folder to update it:";
+        const QString notShown
+            = "The installer of the new version was downloaded and checked, but no program could open the "
+              "folder "
+              "that holds it. To update Quvarin, close it and run quvarin-4.25.0.run from this folder:";
+        QTest::newRow("folder shown") << "0" << false << shown;
+        QTest::newRow("no program opens the folder") << "3" << false << notShown;
+        QTest::newRow("opener keeps running with the folder") << "held" << false << shown;
         QTest::newRow("unsaved work")
-            << true << true
+            << "0" << true
             << "The installer of the new version was downloaded and checked. To update "
                "Quvarin, save your data, close Quvarin and run quvarin-4.25.0.run from "
                "this folder:";
+        QTest::newRow("no program opens the folder, unsaved work") << "3" << true << notShown;
     }
     void installerHandedOver()
     {
-        QFETCH(bool, folderOpens);
+        QFETCH(QString, opener);
         QFETCH(bool, busy);
         QFETCH(QString, text);
+        const bool held = opener == QLatin1String("held");
+        const bool folderOpens = held || opener == QLatin1String("0");
+        if (held)
+            m_desktop.hold();
+        else
+            m_desktop.setExitStatus(opener.toInt());
         const QString url = m_server.tlsRoot() + "/quvarin-4.25.0.run";
         const QByteArray document = installerFeed(url, digest("new installer").toUpper());
         writeFeed(&document);
         // The checked installer replaces the one an earlier update left.
         const QString installer = CHTTPFileDownload::targetPath(QUrl(url));
         writeOldInstaller(installer);
-        m_launcher.m_succeed = folderOpens;
         m_manager->m_workspaceBusy = [busy] { return busy; };
         m_prompt->m_answers << QMessageBox::Yes << QMessageBox::Ok;
         m_manager->checkQuvarUpdates(false);
@@ -248,9 +256,12 @@ private slots:
         auto *progress = m_manager->m_pInstallerDownload->findChild<QProgressDialog *>();
         QVERIFY(progress);
         QTRY_COMPARE_WITH_TIMEOUT(m_prompt->m_requests.size(), 2, 60000);
-        QCOMPARE(m_launcher.m_launched, QStringList { installer });
-        QVERIFY(m_launcher.m_launched.at(0).endsWith("/quvarin-4.25.0.run"));
-        QCOMPARE(m_launcher.m_contents.at(0), QByteArray("new installer"));
+        QVERIFY(installer.endsWith("/quvarin-4.25.0.run"));
+        // The folder, never the installer itself.
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.opened(),
+            QStringList {
+                QString::fromUtf8(QUrl::fromLocalFile(QFileInfo(installer).absolutePath()).toEncoded()) },
+            30000);
         const CPrompt::Request told = m_prompt->m_requests.last();
         QCOMPARE(told.kind, CPrompt::Information);
         QCOMPARE(told.title, QStringLiteral("Quvarin"));
@@ -258,7 +269,11 @@ private slots:
             text + QLatin1Char('\n') + QDir::toNativeSeparators(QFileInfo(installer).absolutePath()));
         QTest::qWait(100);
         QCOMPARE(m_launcher.m_quits, folderOpens && !busy ? 1 : 0);
-        QCOMPARE(RecordingLauncher::readFile(installer), QByteArray("new installer"));
+        QCOMPARE(QuitRecorder::readFile(installer), QByteArray("new installer"));
+        // An opener that keeps running is left to run.
+        QCOMPARE(m_desktop.ended(), held ? QStringList() : QStringList { opener });
+        m_desktop.release();
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.ended(), QStringList { held ? "0" : opener }, 30000);
     }
 
     void installerRefused_data()
@@ -317,7 +332,6 @@ private slots:
         }
         if (maxBytes > 0)
             m_manager->m_installerLimits.maxBytes = maxBytes;
-        m_launcher.m_succeed = false;
         const QByteArray document = installerFeed(url, sha256);
         writeFeed(&document);
         // A refused installer leaves the one an earlier update left, byte for byte.
@@ -332,10 +346,10 @@ private slots:
         QTest::qWait(100);
         const CPrompt::Request failed = m_prompt->m_requests.last();
         QCOMPARE(failed.text, expected);
-        QCOMPARE(m_launcher.m_launched.size(), 0);
+        QCOMPARE(m_desktop.opened(), QStringList());
         QCOMPARE(m_launcher.m_quits, 0);
         if (named)
-            QCOMPARE(RecordingLauncher::readFile(installer), oldInstaller());
+            QCOMPARE(QuitRecorder::readFile(installer), oldInstaller());
         if (downloads)
             QVERIFY(!QFile::exists(m_manager->m_pInstallerDownload->partPath()));
         if (expected.startsWith("Update failed.\n"))
@@ -366,11 +380,11 @@ private slots:
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QCOMPARE(parts().size(), 1);
-        QCOMPARE(RecordingLauncher::readFile(installer), oldInstaller());
+        QCOMPARE(QuitRecorder::readFile(installer), oldInstaller());
 
         CUpdateManager restarted;
         QVERIFY(parts().isEmpty());
-        QCOMPARE(RecordingLauncher::readFile(installer), oldInstaller());
+        QCOMPARE(QuitRecorder::readFile(installer), oldInstaller());
         QVERIFY(QFile::exists(CUpdateManager::feedPath()));
     }
 
@@ -389,7 +403,7 @@ private slots:
         CUpdateManager::removeStaleParts();
         QCOMPARE(quvarin::test::entryAt(entry), !gone);
         QVERIFY(quvarin::test::outsideIntact(outside.path()));
-        QCOMPARE(RecordingLauncher::readFile(folder + "/quvarin-4.24.0.run"), oldInstaller());
+        QCOMPARE(QuitRecorder::readFile(folder + "/quvarin-4.24.0.run"), oldInstaller());
         if (QFileInfo(entry).isSymLink())
             QFile::remove(entry);
         else
@@ -433,7 +447,7 @@ private slots:
         QCOMPARE(m_prompt->m_requests.last().kind, CPrompt::Critical);
         QVERIFY(!QFile::exists(part));
         QVERIFY(QFile::exists(installer + QStringLiteral("/kept")));
-        QCOMPARE(m_launcher.m_launched.size(), 0);
+        QCOMPARE(m_desktop.opened(), QStringList());
         QVERIFY(QDir(installer).removeRecursively());
     }
 
@@ -470,8 +484,8 @@ private slots:
             QStringLiteral("Download failed!\nThe file could not be written to the disk."));
         QCOMPARE(m_prompt->m_requests.last().kind, CPrompt::Information);
         QVERIFY(disk.failures() > 0);
-        QCOMPARE(m_launcher.m_launched.size(), 0);
-        QCOMPARE(RecordingLauncher::readFile(installer), oldInstaller());
+        QCOMPARE(m_desktop.opened(), QStringList());
+        QCOMPARE(QuitRecorder::readFile(installer), oldInstaller());
         QVERIFY(!QFile::exists(m_manager->m_pInstallerDownload->partPath()));
     }
 
@@ -490,7 +504,7 @@ private slots:
             QStringLiteral("Download failed!\nThe update server answered too slowly."));
         QVERIFY(!m_manager->m_pInstallerDownload->isDownloading());
         QVERIFY(!QFile::exists(m_manager->m_pInstallerDownload->partPath()));
-        QCOMPARE(m_launcher.m_launched.size(), 0);
+        QCOMPARE(m_desktop.opened(), QStringList());
     }
 
     // The installer's progress has a Cancel button; it stops the download without a word.
@@ -518,8 +532,8 @@ private slots:
         QVERIFY(!download->isDownloading());
         QTest::qWait(100);
         QCOMPARE(m_prompt->m_requests.size(), 1);
-        QCOMPARE(m_launcher.m_launched.size(), 0);
-        QCOMPARE(RecordingLauncher::readFile(download->filePath()), oldInstaller());
+        QCOMPARE(m_desktop.opened(), QStringList());
+        QCOMPARE(QuitRecorder::readFile(download->filePath()), oldInstaller());
     }
 
     void cancelShowsNothing()
@@ -531,7 +545,7 @@ private slots:
         m_manager->m_pInstallerDownload->findChild<QProgressDialog *>()->close();
         QTest::qWait(100);
         QVERIFY(m_prompt->m_requests.isEmpty());
-        QCOMPARE(m_launcher.m_launched.size(), 0);
+        QCOMPARE(m_desktop.opened(), QStringList());
     }
 
     void failureBoxes()
@@ -572,6 +586,13 @@ int main(int argc, char **argv)
     if (!childRoot.isEmpty())
         return downloadUntilKilled(argc, argv, childRoot);
     quvarin::test::environment();
+    // A real X display: there the platform hands addresses to the desktop's opener, as on a
+    // teacher's machine, and names no desktop so that it takes xdg-open.
+    quvarin::test::VirtualDisplay display;
+    if (!display.startForQt(1024, 768))
+        return 1;
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("DESKTOP_SESSION");
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     quvarin::test::pinFont(app);
