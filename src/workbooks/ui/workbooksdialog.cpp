@@ -12,6 +12,7 @@
 #include "workbooks/ui/workbookstranslationview.h"
 #include "workbooks/ui/workbooksview.h"
 #include "workbooks/workbook.h"
+#include "workbooks/workbooklogindialog.h"
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
@@ -718,6 +719,7 @@ void CWorkbooksDialog::onUserLogout()
         m_pWorkbooksManager->userLogout();
         m_pWorkbooksManager->m_isReviewer = false;
     }
+    forgetUnsavedWorkbookPassword(CSettings::m_pSettings);
     setUserName(QString(), QString());
 }
 
