@@ -21,6 +21,12 @@ QString workbookPasswordHash(const QString &password)
     return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
+void forgetUnsavedWorkbookPassword(CSettings *settings)
+{
+    if (settings && settings->m_workbookLPL.load() <= 0)
+        settings->m_workbookLPH = QString();
+}
+
 namespace
 {
 
@@ -50,6 +56,7 @@ WorkbookLoginDialog::WorkbookLoginDialog(QWidget *parent)
         &Self::on_serverComboBox_currentIndexChanged);
     connect(ui->passwordEdit, &QLineEdit::editingFinished, this, &Self::on_passwordEdit_editingFinished);
     connect(ui->passwordEdit, &QLineEdit::textEdited, this, &Self::on_passwordEdit_textEdited);
+    connect(ui->userNameEdit, &QLineEdit::textEdited, this, &Self::on_userNameEdit_textEdited);
     connect(ui->forgotLabel, &QLabel::linkActivated, this, &Self::on_forgotLabel_linkActivated);
     connect(ui->registerLabel, &QLabel::linkActivated, this, &Self::on_registerLabel_linkActivated);
     connect(ui->offlineButton, &QPushButton::clicked, this, &Self::on_offlineButton_clicked);
@@ -85,6 +92,8 @@ void WorkbookLoginDialog::init()
         if (length > 0) {
             ui->passwordEdit->setText(QString(qMin(length, MaxMaskLength), QLatin1Char('*')));
             ui->savePasswordCheckBox->setChecked(true);
+            m_savedPasswordShown = true;
+            m_savedPasswordUser = m_pSettings->m_workbookLastUser;
         }
     }
 
@@ -117,8 +126,12 @@ void WorkbookLoginDialog::on_loginButton_clicked()
     if (m_pSettings) {
         m_pSettings->m_workbookLastUser = user;
         const bool save = ui->savePasswordCheckBox->isChecked();
-        if (m_pSettings->m_workbookLPH.value().isEmpty()) {
-            const QString password = ui->passwordEdit->text();
+        // A digest left from an earlier login belongs to whoever typed it: only the saved
+        // password of this very name is sent without being typed.
+        const bool savedDigest = m_savedPasswordShown && user == m_savedPasswordUser
+            && !m_pSettings->m_workbookLPH.value().isEmpty();
+        if (!savedDigest) {
+            const QString password = m_savedPasswordShown ? QString() : ui->passwordEdit->text();
             m_pSettings->m_workbookLPH = workbookPasswordHash(password);
             m_pSettings->m_workbookLPL = save ? int(password.size()) : 0;
         } else if (!save) {
@@ -152,8 +165,18 @@ void WorkbookLoginDialog::on_cancelButton_clicked()
 void WorkbookLoginDialog::on_passwordEdit_textEdited(const QString &)
 {
     // The next Log In hashes the new text.
+    m_savedPasswordShown = false;
     if (m_pSettings)
         m_pSettings->m_workbookLPH = QString();
+}
+
+void WorkbookLoginDialog::on_userNameEdit_textEdited(const QString &text)
+{
+    // The asterisks stand for the saved user's password, not for another name's.
+    if (m_savedPasswordShown && text != m_savedPasswordUser) {
+        m_savedPasswordShown = false;
+        ui->passwordEdit->clear();
+    }
 }
 
 void WorkbookLoginDialog::openAccountPage(const QString &path)

@@ -22,6 +22,10 @@ class WorkbookLoginDialog;
 // bytes. It logs in as the password does: never log or show it.
 QString workbookPasswordHash(const QString &password);
 
+// Log Out: the digest of a password the user did not ask to save is forgotten with the login,
+// so the next person at the computer cannot log in with it.
+void forgetUnsavedWorkbookPassword(CSettings *settings);
+
 class WorkbookLoginDialog : public QDialog
 {
     Q_OBJECT
@@ -45,6 +49,7 @@ public:
     void on_serverComboBox_currentIndexChanged(int) { }
     void on_passwordEdit_editingFinished() { }
     void on_passwordEdit_textEdited(const QString &text);
+    void on_userNameEdit_textEdited(const QString &text);
     void on_forgotLabel_linkActivated(const QString &link);
     void on_registerLabel_linkActivated(const QString &link);
     void on_offlineButton_clicked();
@@ -63,6 +68,10 @@ private:
     void openAccountPage(const QString &path);
 
     QMovie *m_pWaitMovie = nullptr;
+    // The password field shows the asterisks of the password saved for this user name: Log In
+    // then sends the saved digest. Any other field is hashed as it stands.
+    bool m_savedPasswordShown = false;
+    QString m_savedPasswordUser;
 };
 
 // A small password prompt; nothing opens it.

@@ -218,6 +218,41 @@ private slots:
         QVERIFY(fileValue("WorbookLPH").isEmpty());
     }
 
+    // A digest left in memory by an earlier login (the previous teacher's) is never sent for a
+    // field left empty or for another name; only the saved password of the same name is.
+    void earlierDigestOnlyForItsSavedName_data()
+    {
+        QTest::addColumn<int>("savedLength");
+        QTest::addColumn<QString>("typedName");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("unsaved, same name, empty field") << 0 << "anna" << md5("");
+        QTest::newRow("unsaved, another name, empty field") << 0 << "bert" << md5("");
+        QTest::newRow("saved, another name over the asterisks") << 8 << "bert" << md5("");
+        QTest::newRow("saved, same name, asterisks untouched") << 8 << "anna" << md5("geheim12");
+    }
+    void earlierDigestOnlyForItsSavedName()
+    {
+        QFETCH(int, savedLength);
+        QFETCH(QString, typedName);
+        QFETCH(QString, sent);
+        m_settings->m_workbookLastUser = QString("anna");
+        m_settings->m_workbookLPH = md5("geheim12");
+        m_settings->m_workbookLPL = savedLength;
+        open();
+        QCOMPARE(ui()->passwordEdit->text(), QString(savedLength, '*'));
+        if (typedName != m_dialog->getUserName()) {
+            ui()->userNameEdit->setFocus();
+            ui()->userNameEdit->selectAll();
+            QTest::keyClicks(ui()->userNameEdit, typedName);
+            // The asterisks were the other name's: the field is empty again.
+            QVERIFY(ui()->passwordEdit->text().isEmpty());
+        }
+        QTest::mouseClick(ui()->loginButton, Qt::LeftButton);
+        QCOMPARE(m_events, QStringList { "start 0" });
+        QCOMPARE(m_settings->m_workbookLastUser.value(), typedName);
+        QCOMPARE(m_settings->m_workbookLPH.value(), sent);
+    }
+
     void landingPageHashesTheSameWay()
     {
         QCOMPARE(workbookPasswordHash(QString::fromUtf8("p\xc3\xa4ss")), md5(QString::fromUtf8("p\xc3\xa4ss")));

@@ -16,12 +16,14 @@
 #include "workbooks/ui/workbookslanguagedialog.h"
 #include "workbooks/ui/workbookstranslationview.h"
 #include "workbooks/ui/workbooksview.h"
+#include "workbooks/workbooklogindialog.h"
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbooksdownloader.h"
 #include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
 #include "workbookstorefixture.h"
 
+#include "ui_workbooklogindialog.h"
 #include "ui_workbookopendialog.h"
 #include "ui_workbooksdialog.h"
 #include "ui_workbookviewdialog.h"
@@ -118,6 +120,23 @@ QStringList menuEntries(const QToolButton *button)
             out << action->text();
     }
     return out;
+}
+
+// The account menu's entry with this text, triggered as a click on it does.
+bool chooseFromAccountMenu(const QToolButton *button, const QString &text)
+{
+    for (QAction *action : button->menu()->actions()) {
+        if (action->text() == text) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+QString md5(const QByteArray &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
 }
 
 } // namespace
@@ -375,6 +394,64 @@ private slots:
         QCOMPARE(m->m_loginStatus, 0);
         QCOMPARE(tabTitles(tabs()), (QStringList { "Store", "Downloaded Workbooks" }));
         QCOMPARE(tabs()->currentIndex(), 0);
+    }
+
+    // A teacher logs in, logs out, and the next person at the computer opens the login with the
+    // password field as it is shown: only a password the first teacher saved goes out again, and
+    // only under that teacher's name.
+    void logOutThenLogInAgain_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("secondName");
+        QTest::addColumn<QString>("secondDigest");
+        QTest::newRow("not saved, same name, nothing typed") << false << "dana" << md5("");
+        QTest::newRow("not saved, another name, nothing typed") << false << "erik" << md5("");
+        QTest::newRow("saved, another name, nothing typed") << true << "erik" << md5("");
+        QTest::newRow("saved, same name, asterisks untouched") << true << "dana" << md5("chalk-and-board");
+    }
+    void logOutThenLogInAgain()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, secondName);
+        QFETCH(QString, secondDigest);
+        const QJsonObject loggedIn = FakeWorkbooksServer::reply(
+            R"({"data":{"user":{"name":"Dana Teacher","user_id":42,"reviewer":"0"},"topics":[]}})");
+        m_server.script("/api/v1/logins.json", { loggedIn, loggedIn });
+
+        QVERIFY(chooseFromAccountMenu(b->m_pUserButton, "Log In"));
+        WorkbookLoginDialog *dialog = m_workspace->m_pWorkbookLoginDialog;
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->ui->userNameEdit, "dana");
+        QTest::keyClicks(dialog->ui->passwordEdit, "chalk-and-board");
+        dialog->ui->savePasswordCheckBox->setChecked(save);
+        QTest::mouseClick(dialog->ui->loginButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m->m_loginStatus, int(CWorkbooksManager::LoggedInOnline), 30000);
+        QCOMPARE(m->m_currentUser, QString("dana"));
+        // A saved password is kept as its digest, never as typed.
+        QVERIFY(!readFile(m_settings->settingsFile()).contains("chalk-and-board"));
+
+        QVERIFY(chooseFromAccountMenu(b->m_pUserButton, "Log Out"));
+        QCOMPARE(m->m_loginStatus, int(CWorkbooksManager::NotLoggedIn));
+        const QString keptAfterLogOut = m_settings->m_workbookLPH.value();
+
+        QVERIFY(chooseFromAccountMenu(b->m_pUserButton, "Log In"));
+        QVERIFY(m_workspace->m_pWorkbookLoginDialog != dialog);
+        dialog = m_workspace->m_pWorkbookLoginDialog;
+        QVERIFY(dialog);
+        QCOMPARE(dialog->getUserName(), QString("dana"));
+        if (secondName != dialog->getUserName()) {
+            dialog->ui->userNameEdit->selectAll();
+            QTest::keyClicks(dialog->ui->userNameEdit, secondName);
+        }
+        QTest::mouseClick(dialog->ui->loginButton, Qt::LeftButton);
+        QJsonArray sent;
+        QVERIFY(QTest::qWaitFor([&] { return (sent = posts("/api/v1/logins.json")).size() == 2; }, 30000));
+        const QJsonObject second
+            = QJsonDocument::fromJson(sent.at(1).toObject().value("body").toString().toUtf8()).object();
+        QCOMPARE(second.value("username").toString(), secondName);
+        QCOMPARE(second.value("password").toString(), secondDigest);
+        // The digest of an unsaved password did not outlive the Log Out.
+        QCOMPARE(keptAfterLogOut, save ? md5("chalk-and-board") : QString());
     }
 
     // --- tab change ---------------------------------------------------------------------

@@ -12,12 +12,14 @@
 #include "workbooks/ui/workbookstranslationview.h"
 #include "workbooks/ui/workbooksview.h"
 #include "workbooks/workbook.h"
+#include "workbooks/workbooklogindialog.h"
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
 
 #include "ui_workbooksdialog.h"
 
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -115,7 +117,76 @@ QString settingsLanguage()
     return CSettings::m_pSettings ? CSettings::m_pSettings->m_workbooksLanguage.value() : QString();
 }
 
+// The account button: its menu opens at once, with no arrow beside it.
+class AccountButton : public QToolButton
+{
+    Q_OBJECT
+public:
+    using QToolButton::QToolButton;
+};
+
+// Qt's accessible tool button lists its menu only when the menu has an arrow of its own, so a
+// screen reader found the account button without entries. This one lists the menu as its child
+// and opens it on request.
+class AccountButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit AccountButtonAccessible(QToolButton *button)
+        : QAccessibleWidget(button, QAccessible::ButtonMenu)
+    {
+    }
+
+    int childCount() const override { return menu() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 && menu() ? QAccessible::queryAccessibleInterface(menu()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && menu() && child->object() == menu() ? 0 : -1;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.pressed = button()->isDown();
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList { showMenuAction(), pressAction() } + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        // Queued: the menu runs its own loop, and the caller waits for this to return.
+        if (name == showMenuAction() || name == pressAction())
+            QMetaObject::invokeMethod(button(), &QToolButton::showMenu, Qt::QueuedConnection);
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QToolButton *button() const { return static_cast<QToolButton *>(widget()); }
+    QMenu *menu() const { return button()->menu(); }
+};
+
+QAccessibleInterface *accountButtonAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(AccountButton::staticMetaObject.className())) {
+        if (auto *button = qobject_cast<AccountButton *>(object))
+            return new AccountButtonAccessible(button);
+    }
+    return nullptr;
+}
+
+void installAccountButtonAccessible()
+{
+    QAccessible::installFactory(accountButtonAccessible);
+}
+
 } // namespace
+
+Q_CONSTRUCTOR_FUNCTION(installAccountButtonAccessible)
 
 // --- scroll area ------------------------------------------------------------------------
 
@@ -202,9 +273,10 @@ void CWorkbooksDialog::initToolbar()
 
 void CWorkbooksDialog::initUserButton()
 {
-    m_pUserButton = new QToolButton(this);
+    m_pUserButton = new AccountButton(this);
     m_pUserButton->setIcon(iconOf(":/images/workbooks/ic_account_circle_white_24dp.png"));
     m_pUserButton->setToolTip(tr("Account"));
+    m_pUserButton->setAccessibleName(tr("Account"));
     m_pUserButton->setArrowType(Qt::NoArrow);
     m_pUserButton->setPopupMode(QToolButton::InstantPopup);
     m_pUserButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{width:0px;}"));
@@ -228,6 +300,8 @@ void CWorkbooksDialog::buildUserMenu()
             QStringLiteral("background: rgb(0,124,194); color: rgb(255,255,255); font-size: 14px; "));
         auto *labelAction = new QWidgetAction(menu);
         labelAction->setDefaultWidget(label);
+        // A screen reader reads the entry's text, not the label inside it.
+        labelAction->setText(shown);
         menu->addAction(labelAction);
         QAction *logout = menu->addAction(tr("Log Out"));
         connect(logout, &QAction::triggered, this, &CWorkbooksDialog::onUserLogout);
@@ -718,6 +792,7 @@ void CWorkbooksDialog::onUserLogout()
         m_pWorkbooksManager->userLogout();
         m_pWorkbooksManager->m_isReviewer = false;
     }
+    forgetUnsavedWorkbookPassword(CSettings::m_pSettings);
     setUserName(QString(), QString());
 }
 
@@ -963,3 +1038,5 @@ void CWorkbooksDialog::onClearSearchButtonClicked()
     if (m_pWorkbooksManager && !m_pWorkbooksManager->m_workgroup.isEmpty())
         onUserLogout();
 }
+
+#include "workbooksdialog.moc"
