@@ -2,25 +2,23 @@
 
 #include "app/failurecause.h"
 #include "app/logfile.h"
-#include "app/partialfiles.h"
 #include "app/paths.h"
 #include "app/savefile.h"
+#include "workbooks/savedfolderlock.h"
+#include "workbooks/storeentries.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbookfiles.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbooksmanager.h"
 #include "workbooks/workbookzip.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegExp>
-#include <QRegularExpression>
 #include <QSet>
-#include <QSysInfo>
 #include <QThread>
 #include <QUuid>
 
@@ -29,21 +27,13 @@
 #include <cstdio>
 #include <memory>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+using namespace workbookstore;
 
 namespace
 {
 
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString NoUpdateTime = QStringLiteral("1950-01-01 23:59:00");
-
-QString join(const QString &a, const QString &b)
-{
-    return a + QLatin1Char('/') + b;
-}
 
 // The folder below base named by a workbook id; empty when either cannot be used.
 QString under(const QString &base, const QString &id)
@@ -57,13 +47,6 @@ bool nonEmptyFile(const QString &path)
 {
     const QFileInfo info(path);
     return !path.isEmpty() && info.isFile() && info.size() != 0;
-}
-
-QStringList listing(const QString &folder, QDir::Filters kind)
-{
-    if (folder.isEmpty())
-        return {};
-    return QDir(folder).entryList(kind | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
 // Side files are replaced whole, so a failed write leaves the previous file; *failure then says
@@ -127,53 +110,14 @@ QString fileNameOf(const QString &path)
     return QFileInfo(path).fileName();
 }
 
-// What lies at a path, the link itself when it is one: recovery and saves change only real
-// folders of the store and take only plain files, never what a link or a pipe stands for.
-bool isKind(const QString &path, mode_t kind)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
-}
-
-bool realFolder(const QString &path)
-{
-    return isKind(path, S_IFDIR);
-}
-
-bool plainFile(const QString &path)
-{
-    return isKind(path, S_IFREG);
-}
-
-bool nothingAt(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
-}
-
-// A saved workbook's folder: its side file, its videos' folder and the staging folder a save
-// fills before anything in the folder changes.
-const QString SavedFileName = QStringLiteral("saveWorkbook.j");
+// A saved workbook's videos' folder.
 const QString AssetsName = QStringLiteral("assets");
-const QString StagingName = QStringLiteral("copy");
 // Where an earlier version moved the side file aside while it extracted the data file.
 const QString OldBackupName = QStringLiteral("saveWorkbook.j_backup");
 
-// The locks of the saved workbooks lie in a folder of their own beside the saved folder (its
-// name with this appended), one file named by the id each, where no workbook id can name them.
-const QString LocksSuffix = QStringLiteral(".locks");
 // Removed folders pass through this folder of the store's root; no user's folder can have the
 // name, as a folder name made of a user name has a "%" only before two hexadecimal digits.
 const QString RemovingName = QStringLiteral("%removing");
-// Earlier versions locked a saved workbook with a file beside its folder (its id with this
-// appended), a name a workbook id can take too.
-const QString OldLockSuffix = QStringLiteral(".lock");
-
-// rename(2) replaces a file of the same name in one step, which QFile::rename does not.
-bool replaceFile(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
 // Copies a file into a staging folder under its own name, checked to the last byte and
 // confirmed by the disk. A name already staged is kept: two of the record's files of one name
@@ -297,184 +241,6 @@ void recoverSavedFolder(const QString &folder)
         replaceFile(backup, own);
 }
 
-// The workbook id that the folder's side file names, or else the one that its staging folder's
-// side file names; empty when neither does.
-QString namedWorkbook(const QString &folder)
-{
-    for (const QString &side :
-        { join(folder, SavedFileName), join(join(folder, StagingName), SavedFileName) }) {
-        QFile file(side);
-        if (!plainFile(side) || !file.open(QIODevice::ReadOnly))
-            continue;
-        const QString id = QJsonDocument::fromJson(file.readAll())
-                               .object()
-                               .value(QStringLiteral("workbook_id"))
-                               .toString();
-        if (!id.isEmpty())
-            return id;
-    }
-    return {};
-}
-
-// What may not hold a lock file's name: a link is removed as itself and never followed, an
-// empty folder goes, and a folder with something in it is moved aside under a hidden name, so
-// nothing in it is lost. Anything else but a plain file is removed.
-void clearLockName(const QByteArray &path)
-{
-    if (plainFile(QFile::decodeName(path)))
-        return;
-    QString aside;
-    if (clearPartialEntry(QFile::decodeName(path), &aside) && !aside.isEmpty())
-        log_file(QStringLiteral("A folder at a workbook's lock name was moved aside: ") + aside);
-}
-
-// The holder's machine, from a lock file in the layout QLockFile writes (process id, program,
-// host name, one a line), which earlier versions held and this one writes too.
-QString lockHolderHost(int fd)
-{
-    char text[1024];
-    const ssize_t size = ::pread(fd, text, sizeof text, 0);
-    const QList<QByteArray> lines = QByteArray(text, int(qMax<ssize_t>(size, 0))).split('\n');
-    // The host name counts once its line has ended: the holder may still be writing it.
-    return lines.size() > 3 ? QString::fromUtf8(lines.at(2)).trimmed() : QString();
-}
-
-// The path, not followed, is the file open at fd.
-bool namesFile(const QByteArray &path, int fd)
-{
-    struct stat opened;
-    struct stat named;
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0
-        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-// Why a lock is refused: another save holds it. *host names the holder's machine when its file
-// does.
-void reportBusy(const QString &folder, int fd, bool *busy, QString *host)
-{
-    const QString holder = lockHolderHost(fd);
-    if (busy)
-        *busy = true;
-    if (host)
-        *host = holder;
-    log_file(QStringLiteral("Workbook folder in use by another save: ") + folder
-        + (holder.isEmpty() ? QString() : QStringLiteral(" on ") + holder));
-}
-
-// An earlier version's lock file beside the folder: while a save of that version holds it the
-// workbook is busy; one it left behind is removed. Never made here, and only a plain file
-// counts: a folder of that name is a workbook of its own. False when it is held.
-bool passOldLock(const QString &folder, bool *busy = nullptr, QString *host = nullptr)
-{
-    const QByteArray path = QFile::encodeName(folder + OldLockSuffix);
-    if (!plainFile(QFile::decodeName(path)))
-        return true;
-    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return true;
-    struct stat held;
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-        ::close(fd);
-        return true;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool taken = errno == EWOULDBLOCK;
-        if (taken)
-            reportBusy(folder, fd, busy, host);
-        ::close(fd);
-        return !taken;
-    }
-    if (namesFile(path, fd))
-        ::unlink(path.constData());
-    ::close(fd);
-    return true;
-}
-
-// One save or recovery of a saved workbook at a time, also across program instances and
-// machines that share the store: an exclusive flock(2) on the workbook's file in the locks
-// folder. The kernel, or the network file system's lock manager, lets go of it however its
-// process ends, so a save that was killed never leaves the workbook locked; the file goes when
-// the save ends.
-class SavedFolderLock
-{
-public:
-    ~SavedFolderLock()
-    {
-        // Removed while still held, so whoever opens the name next makes a new file; only while
-        // the name is still this file.
-        if (namesFile(m_path, m_fd))
-            ::unlink(m_path.constData());
-        ::close(m_fd);
-    }
-    // Null when another holds it (*busy, and *host names the holder's machine when its file
-    // does) or it cannot be made.
-    static std::unique_ptr<SavedFolderLock> take(
-        const QString &folder, bool *busy = nullptr, QString *host = nullptr)
-    {
-        const QFileInfo named(folder);
-        const QString locks = named.path() + LocksSuffix;
-        if (!realFolder(locks)) {
-            clearLockName(QFile::encodeName(locks));
-            QDir().mkdir(locks);
-        }
-        if (!realFolder(locks)) {
-            log_file(QStringLiteral("Workbook locks folder cannot be made: ") + locks);
-            return nullptr;
-        }
-        const QByteArray path = QFile::encodeName(join(locks, named.fileName()));
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            clearLockName(path);
-            const int fd
-                = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-            if (fd < 0 && (errno == ELOOP || errno == EISDIR || errno == ENXIO))
-                continue;
-            if (fd < 0)
-                break;
-            struct stat held;
-            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-                ::close(fd);
-                continue;
-            }
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                const bool taken = errno == EWOULDBLOCK;
-                if (taken)
-                    reportBusy(folder, fd, busy, host);
-                ::close(fd);
-                if (taken)
-                    return nullptr;
-                break;
-            }
-            // The holder before may have removed the file between the open and the lock: only
-            // the file that still has the name counts.
-            if (!namesFile(path, fd)) {
-                ::close(fd);
-                continue;
-            }
-            auto lock = std::unique_ptr<SavedFolderLock>(new SavedFolderLock(fd, path));
-            if (!passOldLock(folder, busy, host))
-                return nullptr;
-            const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-                + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
-                + QSysInfo::machineHostName().toUtf8() + '\n';
-            // Only tells who holds it: a lock whose file could not be written is held all the same.
-            if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, holder.constData(), size_t(holder.size()), 0) < 0)
-                log_file(QStringLiteral("Workbook lock file not written: ") + folder);
-            return lock;
-        }
-        log_file(QStringLiteral("Workbook folder cannot be locked: ") + folder);
-        return nullptr;
-    }
-
-private:
-    SavedFolderLock(int fd, const QByteArray &path)
-        : m_fd(fd)
-        , m_path(path)
-    {
-    }
-    int m_fd;
-    QByteArray m_path;
-};
-
 // The lock of a saved workbook's folder; while another save holds it, *failure says so.
 std::unique_ptr<SavedFolderLock> lockSavedFolder(const QString &folder, QString *failure)
 {
@@ -494,26 +260,6 @@ std::unique_ptr<SavedFolderLock> lockSavedFolder(const QString &folder, QString 
 QString notWritten(const QString &reason)
 {
     return withCause(CWorkbooksCache::tr("The file could not be written."), reason);
-}
-
-// Earlier versions moved a saved workbook whose id ends in ".lock" aside, under a hidden name
-// made of the id and a random number, when the workbook named by the id's stem was saved. Each
-// one goes back to its own name while that is free.
-void restoreMovedAside(const QString &savedFolder)
-{
-    static const QRegularExpression aside(QStringLiteral("^\\.(.+\\.lock)-[0-9a-f]{32}$"));
-    const QStringList names = listing(savedFolder, QDir::Dirs | QDir::Hidden);
-    for (const QString &name : names) {
-        const QRegularExpressionMatch match = aside.match(name);
-        const QString from = join(savedFolder, name);
-        const QString to = match.hasMatch() ? join(savedFolder, match.captured(1)) : QString();
-        if (!match.hasMatch() || !realFolder(from) || namedWorkbook(from) != match.captured(1))
-            continue;
-        // Under the lock of its own name, so no save of that id makes the folder meanwhile.
-        const auto lock = SavedFolderLock::take(to);
-        if (lock && nothingAt(to) && replaceFile(from, to))
-            log_file(QStringLiteral("A saved workbook moved aside is back: ") + to);
-    }
 }
 
 // A number kept as its decimal digits in a JSON string.

@@ -1,0 +1,183 @@
+#include "workbooks/savedfolderlock.h"
+
+#include "app/logfile.h"
+#include "app/partialfiles.h"
+#include "workbooks/storeentries.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace workbookstore;
+
+namespace
+{
+
+// The locks of the saved workbooks lie in a folder of their own beside the saved folder (its
+// name with this appended), one file named by the id each, where no workbook id can name them.
+const QString LocksSuffix = QStringLiteral(".locks");
+
+// What may not hold a lock file's name: a link is removed as itself and never followed, an
+// empty folder goes, and a folder with something in it is moved aside under a hidden name, so
+// nothing in it is lost. Anything else but a plain file is removed.
+void clearLockName(const QByteArray &path)
+{
+    if (plainFile(QFile::decodeName(path)))
+        return;
+    QString aside;
+    if (clearPartialEntry(QFile::decodeName(path), &aside) && !aside.isEmpty())
+        log_file(QStringLiteral("A folder at a workbook's lock name was moved aside: ") + aside);
+}
+
+// The holder's machine, from a lock file in the layout QLockFile writes (process id, program,
+// host name, one a line), which earlier versions held and this one writes too.
+QString lockHolderHost(int fd)
+{
+    char text[1024];
+    const ssize_t size = ::pread(fd, text, sizeof text, 0);
+    const QList<QByteArray> lines = QByteArray(text, int(qMax<ssize_t>(size, 0))).split('\n');
+    // The host name counts once its line has ended: the holder may still be writing it.
+    return lines.size() > 3 ? QString::fromUtf8(lines.at(2)).trimmed() : QString();
+}
+
+// The path, not followed, is the file open at fd.
+bool namesFile(const QByteArray &path, int fd)
+{
+    struct stat opened;
+    struct stat named;
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Why a lock is refused: another save holds it. *host names the holder's machine when its file
+// does.
+void reportBusy(const QString &folder, int fd, bool *busy, QString *host)
+{
+    const QString holder = lockHolderHost(fd);
+    if (busy)
+        *busy = true;
+    if (host)
+        *host = holder;
+    log_file(QStringLiteral("Workbook folder in use by another save: ") + folder
+        + (holder.isEmpty() ? QString() : QStringLiteral(" on ") + holder));
+}
+
+} // namespace
+
+SavedFolderLock::~SavedFolderLock()
+{
+    // Removed while still held, so whoever opens the name next makes a new file; only while
+    // the name is still this file.
+    if (namesFile(m_path, m_fd))
+        ::unlink(m_path.constData());
+    ::close(m_fd);
+}
+
+std::unique_ptr<SavedFolderLock> SavedFolderLock::take(const QString &folder, bool *busy, QString *host)
+{
+    const QFileInfo named(folder);
+    const QString locks = named.path() + LocksSuffix;
+    if (!realFolder(locks)) {
+        clearLockName(QFile::encodeName(locks));
+        QDir().mkdir(locks);
+    }
+    if (!realFolder(locks)) {
+        log_file(QStringLiteral("Workbook locks folder cannot be made: ") + locks);
+        return nullptr;
+    }
+    const QByteArray path = QFile::encodeName(join(locks, named.fileName()));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        clearLockName(path);
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+        if (fd < 0 && (errno == ELOOP || errno == EISDIR || errno == ENXIO))
+            continue;
+        if (fd < 0)
+            break;
+        struct stat held;
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool taken = errno == EWOULDBLOCK;
+            if (taken)
+                reportBusy(folder, fd, busy, host);
+            ::close(fd);
+            if (taken)
+                return nullptr;
+            break;
+        }
+        // The holder before may have removed the file between the open and the lock: only
+        // the file that still has the name counts.
+        if (!namesFile(path, fd)) {
+            ::close(fd);
+            continue;
+        }
+        auto lock = std::unique_ptr<SavedFolderLock>(new SavedFolderLock(fd, path));
+        if (!passOldLock(folder, busy, host))
+            return nullptr;
+        const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+            + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
+            + QSysInfo::machineHostName().toUtf8() + '\n';
+        // Only tells who holds it: a lock whose file could not be written is held all the same.
+        if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, holder.constData(), size_t(holder.size()), 0) < 0)
+            log_file(QStringLiteral("Workbook lock file not written: ") + folder);
+        return lock;
+    }
+    log_file(QStringLiteral("Workbook folder cannot be locked: ") + folder);
+    return nullptr;
+}
+
+bool passOldLock(const QString &folder, bool *busy, QString *host)
+{
+    const QByteArray path = QFile::encodeName(folder + OldLockSuffix);
+    if (!plainFile(QFile::decodeName(path)))
+        return true;
+    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return true;
+    struct stat held;
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        ::close(fd);
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        if (taken)
+            reportBusy(folder, fd, busy, host);
+        ::close(fd);
+        return !taken;
+    }
+    if (namesFile(path, fd))
+        ::unlink(path.constData());
+    ::close(fd);
+    return true;
+}
+
+void restoreMovedAside(const QString &savedFolder)
+{
+    static const QRegularExpression aside(QStringLiteral("^\\.(.+\\.lock)-[0-9a-f]{32}$"));
+    const QStringList names = listing(savedFolder, QDir::Dirs | QDir::Hidden);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = aside.match(name);
+        const QString from = join(savedFolder, name);
+        const QString to = match.hasMatch() ? join(savedFolder, match.captured(1)) : QString();
+        if (!match.hasMatch() || !realFolder(from) || namedWorkbook(from) != match.captured(1))
+            continue;
+        // Under the lock of its own name, so no save of that id makes the folder meanwhile.
+        const auto lock = SavedFolderLock::take(to);
+        if (lock && nothingAt(to) && replaceFile(from, to))
+            log_file(QStringLiteral("A saved workbook moved aside is back: ") + to);
+    }
+}

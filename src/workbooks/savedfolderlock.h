@@ -1,0 +1,46 @@
+#pragma once
+// The lock of a saved workbook's folder, and what earlier versions left beside the saved folders:
+// their lock files and the workbooks they moved aside.
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// Earlier versions locked a saved workbook with a file beside its folder (its id with this
+// appended), a name a workbook id can take too.
+inline const QString OldLockSuffix = QStringLiteral(".lock");
+
+// One save or recovery of a saved workbook at a time, also across program instances and
+// machines that share the store: an exclusive flock(2) on the workbook's file in the locks
+// folder. The kernel, or the network file system's lock manager, lets go of it however its
+// process ends, so a save that was killed never leaves the workbook locked; the file goes when
+// the save ends.
+class SavedFolderLock
+{
+public:
+    ~SavedFolderLock();
+    // Null when another holds it (*busy, and *host names the holder's machine when its file
+    // does) or it cannot be made.
+    static std::unique_ptr<SavedFolderLock> take(
+        const QString &folder, bool *busy = nullptr, QString *host = nullptr);
+
+private:
+    SavedFolderLock(int fd, const QByteArray &path)
+        : m_fd(fd)
+        , m_path(path)
+    {
+    }
+    int m_fd;
+    QByteArray m_path;
+};
+
+// An earlier version's lock file beside the folder: while a save of that version holds it the
+// workbook is busy; one it left behind is removed. Never made here, and only a plain file
+// counts: a folder of that name is a workbook of its own. False when it is held.
+bool passOldLock(const QString &folder, bool *busy = nullptr, QString *host = nullptr);
+
+// Earlier versions moved a saved workbook whose id ends in ".lock" aside, under a hidden name
+// made of the id and a random number, when the workbook named by the id's stem was saved. Each
+// one goes back to its own name while that is free.
+void restoreMovedAside(const QString &savedFolder);
