@@ -5,14 +5,18 @@
 #include "workbooks/storeentries.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -71,6 +75,14 @@ void reportBusy(const QString &folder, int fd, bool *busy, QString *host)
         *host = holder;
     log_file(QStringLiteral("Workbook folder in use by another save: ") + folder
         + (holder.isEmpty() ? QString() : QStringLiteral(" on ") + holder));
+}
+
+// When a saved workbook's folder was saved last: its side file's time, else the folder's own,
+// the name deciding between equal times.
+std::pair<QDateTime, QString> savedAt(const QString &folder)
+{
+    const QString side = join(folder, SavedFileName);
+    return { QFileInfo(plainFile(side) ? side : folder).lastModified(), folder };
 }
 
 } // namespace
@@ -168,16 +180,23 @@ bool passOldLock(const QString &folder, bool *busy, QString *host)
 void restoreMovedAside(const QString &savedFolder)
 {
     static const QRegularExpression aside(QStringLiteral("^\\.(.+\\.lock)-[0-9a-f]{32}$"));
+    // One id may have been moved aside more than once.
+    QMap<QString, QStringList> copies;
     const QStringList names = listing(savedFolder, QDir::Dirs | QDir::Hidden);
     for (const QString &name : names) {
         const QRegularExpressionMatch match = aside.match(name);
         const QString from = join(savedFolder, name);
-        const QString to = match.hasMatch() ? join(savedFolder, match.captured(1)) : QString();
-        if (!match.hasMatch() || !realFolder(from) || namedWorkbook(from) != match.captured(1))
-            continue;
+        if (match.hasMatch() && realFolder(from) && namedWorkbook(from) == match.captured(1))
+            copies[match.captured(1)] << from;
+    }
+    for (auto it = copies.cbegin(); it != copies.cend(); ++it) {
+        const QString to = join(savedFolder, it.key());
+        // The copy saved last comes back; the others stay where they are.
+        const QString newest = *std::max_element(it->cbegin(), it->cend(),
+            [](const QString &a, const QString &b) { return savedAt(a) < savedAt(b); });
         // Under the lock of its own name, so no save of that id makes the folder meanwhile.
         const auto lock = SavedFolderLock::take(to);
-        if (lock && nothingAt(to) && replaceFile(from, to))
+        if (lock && nothingAt(to) && replaceFile(newest, to))
             log_file(QStringLiteral("A saved workbook moved aside is back: ") + to);
     }
 }

@@ -42,5 +42,6 @@ bool passOldLock(const QString &folder, bool *busy = nullptr, QString *host = nu
 
 // Earlier versions moved a saved workbook whose id ends in ".lock" aside, under a hidden name
 // made of the id and a random number, when the workbook named by the id's stem was saved. Each
-// one goes back to its own name while that is free.
+// goes back to its own name while that is free; of an id moved aside more than once, the copy
+// saved last (by its side file's time, else its folder's) comes back and the others stay.
 void restoreMovedAside(const QString &savedFolder);

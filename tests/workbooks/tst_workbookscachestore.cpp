@@ -925,6 +925,51 @@ private slots:
             QVERIFY2(m_manager->m_pSavedList->containsId(id), qPrintable(id));
     }
 
+    // An earlier version that moved one workbook aside twice left two copies of it: the copy saved
+    // last comes back, known by its side file's time, or by its folder's where it has only its
+    // save's journal; the other stays hidden where it is, at this start and the next.
+    void newestCopyMovedAsideComesBack_data()
+    {
+        QTest::addColumn<bool>("firstNewer");
+        QTest::addColumn<bool>("sideFiles");
+        QTest::newRow("first name saved last") << true << true;
+        QTest::newRow("second name saved last") << false << true;
+        QTest::newRow("first folder changed last") << true << false;
+        QTest::newRow("second folder changed last") << false << false;
+    }
+    void newestCopyMovedAsideComesBack()
+    {
+        QFETCH(bool, firstNewer);
+        QFETCH(bool, sideFiles);
+        const QString saved = c->m_savedFolder;
+        const QStringList copies { saved + "/.y.lock-00000000000000000000000000000001",
+            saved + "/.y.lock-00000000000000000000000000000002" };
+        const QString newer = copies.at(firstNewer ? 0 : 1);
+        const QString older = copies.at(firstNewer ? 1 : 0);
+        const QString side = sideFiles ? "/saveWorkbook.j" : "/copy/saveWorkbook.j";
+        QVERIFY(writeFile(newer + side, "{\"workbook_id\": \"y.lock\", \"title\": \"Newer\"}"));
+        QVERIFY(writeFile(older + side, "{\"workbook_id\": \"y.lock\", \"title\": \"Older\"}"));
+        const QDateTime day(QDate(2023, 5, 2), QTime(9, 0));
+        if (sideFiles) {
+            // The folders' own times say the opposite: the side file is what was saved.
+            QVERIFY(setModified(newer + side, day.addSecs(3600)));
+            QVERIFY(setModified(older + side, day));
+            QVERIFY(setModified(newer, day));
+            QVERIFY(setModified(older, day.addSecs(3600)));
+        } else {
+            QVERIFY(setModified(newer, day.addSecs(3600)));
+            QVERIFY(setModified(older, day));
+        }
+
+        for (int start = 0; start < 2; ++start) {
+            restart();
+            QCOMPARE(c->getSavedWorkbooks(), QStringList { "y.lock" });
+            QCOMPARE(c->loadSavedWorkbook("y.lock")->m_title, QString("Newer"));
+            QVERIFY(!entryAt(newer));
+            QCOMPARE(readObject(older + side).value("title").toString(), QString("Older"));
+        }
+    }
+
     void duplicate()
     {
         CWorkbook *w = record("w1");
