@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +45,31 @@ void clearLockName(const QByteArray &path)
         log_file(QStringLiteral("A folder at a workbook's lock name was moved aside: ") + aside);
 }
 
+// A plain file at the locks folder's name is someone's: it goes aside under a hidden name beside
+// it (".<name>-<random>"), whole. False with the system's words in *reason when it stays.
+bool moveFileAside(const QString &path, QString *reason)
+{
+    const QFileInfo named(path);
+    const QString aside = named.path() + QStringLiteral("/.") + named.fileName() + QLatin1Char('-')
+        + QUuid::createUuid().toString(QUuid::Id128);
+    if (!replaceFile(path, aside)) {
+        *reason = qt_error_string(errno);
+        return false;
+    }
+    log_file(QStringLiteral("A file at the workbook locks folder's name was moved aside: ") + aside);
+    return true;
+}
+
+// Notes what could not be made and why.
+void reportUnmade(const QString &path, const QString &reason, LockRefusal *refusal)
+{
+    log_file(QStringLiteral("Workbook lock cannot be made: %1 %2").arg(path, reason));
+    if (refusal) {
+        refusal->path = path;
+        refusal->reason = reason;
+    }
+}
+
 // The holder's machine, from a lock file in the layout QLockFile writes (process id, program,
 // host name, one a line), which earlier versions held and this one writes too.
 QString lockHolderHost(int fd)
@@ -64,15 +90,14 @@ bool namesFile(const QByteArray &path, int fd)
         && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// Why a lock is refused: another save holds it. *host names the holder's machine when its file
-// does.
-void reportBusy(const QString &folder, int fd, bool *busy, QString *host)
+// Why a lock is refused: another save holds it, on the machine its file names.
+void reportBusy(const QString &folder, int fd, LockRefusal *refusal)
 {
     const QString holder = lockHolderHost(fd);
-    if (busy)
-        *busy = true;
-    if (host)
-        *host = holder;
+    if (refusal) {
+        refusal->busy = true;
+        refusal->host = holder;
+    }
     log_file(QStringLiteral("Workbook folder in use by another save: ") + folder
         + (holder.isEmpty() ? QString() : QStringLiteral(" on ") + holder));
 }
@@ -96,16 +121,21 @@ SavedFolderLock::~SavedFolderLock()
     ::close(m_fd);
 }
 
-std::unique_ptr<SavedFolderLock> SavedFolderLock::take(const QString &folder, bool *busy, QString *host)
+std::unique_ptr<SavedFolderLock> SavedFolderLock::take(const QString &folder, LockRefusal *refusal)
 {
     const QFileInfo named(folder);
     const QString locks = named.path() + LocksSuffix;
+    QString why;
     if (!realFolder(locks)) {
-        clearLockName(QFile::encodeName(locks));
-        QDir().mkdir(locks);
+        if (plainFile(locks))
+            moveFileAside(locks, &why);
+        else
+            clearLockName(QFile::encodeName(locks));
+        if (!QDir().mkdir(locks) && why.isEmpty())
+            why = qt_error_string(errno);
     }
     if (!realFolder(locks)) {
-        log_file(QStringLiteral("Workbook locks folder cannot be made: ") + locks);
+        reportUnmade(locks, why, refusal);
         return nullptr;
     }
     const QByteArray path = QFile::encodeName(join(locks, named.fileName()));
@@ -114,8 +144,10 @@ std::unique_ptr<SavedFolderLock> SavedFolderLock::take(const QString &folder, bo
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
         if (fd < 0 && (errno == ELOOP || errno == EISDIR || errno == ENXIO))
             continue;
-        if (fd < 0)
+        if (fd < 0) {
+            why = qt_error_string(errno);
             break;
+        }
         struct stat held;
         if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             ::close(fd);
@@ -124,7 +156,9 @@ std::unique_ptr<SavedFolderLock> SavedFolderLock::take(const QString &folder, bo
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const bool taken = errno == EWOULDBLOCK;
             if (taken)
-                reportBusy(folder, fd, busy, host);
+                reportBusy(folder, fd, refusal);
+            else
+                why = qt_error_string(errno);
             ::close(fd);
             if (taken)
                 return nullptr;
@@ -137,7 +171,7 @@ std::unique_ptr<SavedFolderLock> SavedFolderLock::take(const QString &folder, bo
             continue;
         }
         auto lock = std::unique_ptr<SavedFolderLock>(new SavedFolderLock(fd, path));
-        if (!passOldLock(folder, busy, host))
+        if (!passOldLock(folder, refusal))
             return nullptr;
         const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
             + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
@@ -147,11 +181,11 @@ std::unique_ptr<SavedFolderLock> SavedFolderLock::take(const QString &folder, bo
             log_file(QStringLiteral("Workbook lock file not written: ") + folder);
         return lock;
     }
-    log_file(QStringLiteral("Workbook folder cannot be locked: ") + folder);
+    reportUnmade(QFile::decodeName(path), why, refusal);
     return nullptr;
 }
 
-bool passOldLock(const QString &folder, bool *busy, QString *host)
+bool passOldLock(const QString &folder, LockRefusal *refusal)
 {
     const QByteArray path = QFile::encodeName(folder + OldLockSuffix);
     if (!plainFile(QFile::decodeName(path)))
@@ -167,7 +201,7 @@ bool passOldLock(const QString &folder, bool *busy, QString *host)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool taken = errno == EWOULDBLOCK;
         if (taken)
-            reportBusy(folder, fd, busy, host);
+            reportBusy(folder, fd, refusal);
         ::close(fd);
         return !taken;
     }

@@ -11,6 +11,16 @@
 // appended), a name a workbook id can take too.
 inline const QString OldLockSuffix = QStringLiteral(".lock");
 
+// Why a lock was not taken.
+struct LockRefusal {
+    // Another save holds it; host names the holder's machine when its lock file does.
+    bool busy = false;
+    QString host;
+    // Else what could not be made (the locks folder or the lock file) and the system's words.
+    QString path;
+    QString reason;
+};
+
 // One save or recovery of a saved workbook at a time, also across program instances and
 // machines that share the store: an exclusive flock(2) on the workbook's file in the locks
 // folder. The kernel, or the network file system's lock manager, lets go of it however its
@@ -20,10 +30,8 @@ class SavedFolderLock
 {
 public:
     ~SavedFolderLock();
-    // Null when another holds it (*busy, and *host names the holder's machine when its file
-    // does) or it cannot be made.
-    static std::unique_ptr<SavedFolderLock> take(
-        const QString &folder, bool *busy = nullptr, QString *host = nullptr);
+    // Null when another holds it or it cannot be made; *refusal says which.
+    static std::unique_ptr<SavedFolderLock> take(const QString &folder, LockRefusal *refusal = nullptr);
 
 private:
     SavedFolderLock(int fd, const QByteArray &path)
@@ -38,7 +46,7 @@ private:
 // An earlier version's lock file beside the folder: while a save of that version holds it the
 // workbook is busy; one it left behind is removed. Never made here, and only a plain file
 // counts: a folder of that name is a workbook of its own. False when it is held.
-bool passOldLock(const QString &folder, bool *busy = nullptr, QString *host = nullptr);
+bool passOldLock(const QString &folder, LockRefusal *refusal = nullptr);
 
 // Earlier versions moved a saved workbook whose id ends in ".lock" aside, under a hidden name
 // made of the id and a random number, when the workbook named by the id's stem was saved. Each

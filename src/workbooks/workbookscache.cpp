@@ -241,20 +241,36 @@ void recoverSavedFolder(const QString &folder)
         replaceFile(backup, own);
 }
 
-// The lock of a saved workbook's folder; while another save holds it, *failure says so.
+// The lock of a saved workbook's folder; while another save holds it, or where it cannot be
+// made, *failure says so.
 std::unique_ptr<SavedFolderLock> lockSavedFolder(const QString &folder, QString *failure)
 {
-    bool busy = false;
-    QString host;
-    auto lock = SavedFolderLock::take(folder, &busy, &host);
-    if (busy)
-        *failure = host.isEmpty()
+    LockRefusal refusal;
+    auto lock = SavedFolderLock::take(folder, &refusal);
+    if (refusal.busy)
+        *failure = refusal.host.isEmpty()
             ? CWorkbooksCache::tr(
                 "This workbook is being saved elsewhere. Try again once that save has finished.")
             : CWorkbooksCache::tr(
                 "This workbook is being saved on the computer \"%1\". Try again once that save has finished.")
-                  .arg(host);
+                  .arg(refusal.host);
+    else if (!lock)
+        *failure = withCause(
+            CWorkbooksCache::tr("The lock of this workbook could not be made: %1").arg(QDir::toNativeSeparators(refusal.path)),
+            refusal.reason);
     return lock;
+}
+
+// Makes a folder a save writes into, with its parents; where it cannot be made, *failure names it
+// and says why.
+bool makeFolder(const QString &path, QString *failure)
+{
+    if (QDir().mkpath(path))
+        return true;
+    *failure = withCause(
+        CWorkbooksCache::tr("The folder %1 could not be made.").arg(QDir::toNativeSeparators(path)),
+        qt_error_string(errno));
+    return false;
 }
 
 QString notWritten(const QString &reason)
@@ -970,12 +986,12 @@ QJsonObject CWorkbooksCache::savedHeader(CWorkbook *w) const
 bool CWorkbooksCache::saveWorkbook(CWorkbook *w)
 {
     m_failureText.clear();
-    if (!w || m_savedFolder.isEmpty() || !QDir().mkpath(m_savedFolder))
+    if (!w || m_savedFolder.isEmpty() || !makeFolder(m_savedFolder, &m_failureText))
         return false;
     if (w->m_id.isEmpty())
         w->m_id = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("_tmp");
     const QString folder = workbookSaveDir(w->m_id);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !makeFolder(folder, &m_failureText))
         return false;
     const bool written = saveLocked(w, folder);
     if (m_pManager)
@@ -993,7 +1009,7 @@ bool CWorkbooksCache::saveLocked(CWorkbook *w, const QString &folder)
     recoverSavedFolder(folder);
     const QString staging = join(folder, StagingName);
     const QString stagedAssets = join(staging, AssetsName);
-    if (!QDir().mkpath(join(folder, AssetsName)) || !QDir().mkpath(stagedAssets))
+    if (!makeFolder(join(folder, AssetsName), &m_failureText) || !makeFolder(stagedAssets, &m_failureText))
         return false;
 
     QJsonObject saved = savedHeader(w);

@@ -4,6 +4,7 @@
 #include "lockholder.h"
 #include "partialentries.h"
 #include "testmain.h"
+#include "workbookreadonlyfolder.h"
 #include "workbookstorefixture.h"
 
 #include "app/paths.h"
@@ -847,6 +848,60 @@ private slots:
         QVERIFY(!entryAt(lockOf("w1")));
         QCOMPARE(c->getSavedWorkbooks(), QStringList { "w1" });
         QCOMPARE(keptAside(lockOf("w1")), kind == "full folder" ? QStringList { "0/left" } : QStringList());
+    }
+
+    // A plain file where the workbooks' locks folder belongs is someone's: it goes aside whole,
+    // under a hidden name beside it, and the save goes through. Where it cannot be moved, the save
+    // is refused with the place and the reason, and changes nothing.
+    void fileAtTheLocksFolder_data()
+    {
+        QTest::addColumn<bool>("movable");
+        QTest::newRow("moved aside") << true;
+        QTest::newRow("its folder refuses the move") << false;
+    }
+    void fileAtTheLocksFolder()
+    {
+        QFETCH(bool, movable);
+        const QString locks = c->m_savedFolder + ".locks";
+        const QString user = QFileInfo(c->m_savedFolder).path();
+        const QString folder = c->m_savedFolder + "/w1";
+        CWorkbook *w = record("w1");
+        w->m_dataFile = source("doc.pdf", "first");
+        QVERIFY(c->saveWorkbook(w));
+        QVERIFY(QDir(locks).removeRecursively());
+        QVERIFY(writeFile(locks, "someone's notes"));
+        w->m_dataFile = source("other.pdf", "second");
+        if (movable) {
+            QVERIFY(c->saveWorkbook(w));
+            QCOMPARE(c->failureText(), QString());
+            QCOMPARE(namedDocument(folder), QByteArray("second"));
+            QVERIFY(QFileInfo(locks).isDir());
+            const QStringList aside = QDir(user).entryList({ ".saved.locks-*" }, QDir::Files | QDir::Hidden);
+            QCOMPARE(aside.size(), 1);
+            QCOMPARE(readFile(user + "/" + aside.first()), QByteArray("someone's notes"));
+        } else {
+            {
+                WorkbookReadOnlyFolder readOnly(user);
+                QVERIFY(!c->saveWorkbook(w));
+            }
+            QCOMPARE(c->failureText(),
+                "The lock of this workbook could not be made: " + locks + "\nPermission denied");
+            QCOMPARE(namedDocument(folder), QByteArray("first"));
+            QCOMPARE(readFile(locks), QByteArray("someone's notes"));
+        }
+    }
+
+    // A workbook whose folder's name a file holds (an earlier version's save of "x" holds
+    // "x.lock" while "x.lock" is saved here) is refused with the folder and the reason.
+    void folderNameHeldByAFile()
+    {
+        const QString held = c->m_savedFolder + "/x.lock";
+        QVERIFY(writeFile(held, lockFileText(4242, "quvarin", "lab-pc-07")));
+        CWorkbook *w = record("x.lock");
+        w->m_dataFile = source("doc.pdf", "document");
+        QVERIFY(!c->saveWorkbook(w));
+        QCOMPARE(c->failureText(), "The folder " + held + " could not be made.\nFile exists");
+        QCOMPARE(readFile(held), lockFileText(4242, "quvarin", "lab-pc-07"));
     }
 
     // Ids a server may give that look like the store's own names: each workbook is saved,
