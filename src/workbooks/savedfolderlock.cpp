@@ -110,15 +110,107 @@ std::pair<QDateTime, QString> savedAt(const QString &folder)
     return { QFileInfo(plainFile(side) ? side : folder).lastModified(), folder };
 }
 
+// What taking a lock file's flock(2) came to.
+enum class Flock {
+    Held, // the file at the name, locked by us
+    Busy, // another holds it: the file stays open for the holder's name
+    Again, // the name changed under us (a link, a folder, a file replaced): look again
+    Failed, // the system refused: *why says so
+};
+
+// Opens the plain file at path, never through a link, made when absent if make, and takes its
+// exclusive flock(2) without waiting. *fd is open when Held or Busy.
+Flock flockFile(const QByteArray &path, bool make, int *fd, QString *why)
+{
+    *fd = ::open(path.constData(), O_RDWR | (make ? O_CREAT : 0) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (*fd < 0) {
+        if (errno == ELOOP || errno == EISDIR || errno == ENXIO)
+            return Flock::Again;
+        *why = qt_error_string(errno);
+        return Flock::Failed;
+    }
+    struct stat held;
+    if (::fstat(*fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        ::close(*fd);
+        return Flock::Again;
+    }
+    if (::flock(*fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return Flock::Busy;
+        *why = qt_error_string(errno);
+        ::close(*fd);
+        return Flock::Failed;
+    }
+    // The holder before may have removed the file between the open and the lock: only the file
+    // that still has the name counts.
+    if (!namesFile(path, *fd)) {
+        ::close(*fd);
+        return Flock::Again;
+    }
+    return Flock::Held;
+}
+
+// Tells who holds a lock, in the layout QLockFile writes: a lock whose file could not be written
+// is held all the same.
+void writeHolder(int fd, const QString &folder)
+{
+    const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+        + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
+        + QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, holder.constData(), size_t(holder.size()), 0) < 0)
+        log_file(QStringLiteral("Workbook lock file not written: ") + folder);
+}
+
+// Lets go of a lock file: removed while still held, so whoever opens the name next makes a new
+// file; only while the name is still this file.
+void release(const QByteArray &path, int fd)
+{
+    if (fd < 0)
+        return;
+    if (namesFile(path, fd))
+        ::unlink(path.constData());
+    ::close(fd);
+}
+
+// The lock file an earlier version takes beside the folder, held as that version's QLockFile
+// holds it (the file at the name, flock(2)ed, naming its holder), so that a save of that version
+// sharing the store waits for this one. Only a plain file or nothing at the name counts: a folder
+// there is a workbook of its own. -1 when there is none to hold, and when a save of that version
+// holds it (*busy).
+int holdOldLock(const QString &folder, LockRefusal *refusal, bool *busy)
+{
+    const QString name = folder + OldLockSuffix;
+    const QByteArray path = QFile::encodeName(name);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!plainFile(name) && !nothingAt(name))
+            return -1;
+        int fd = -1;
+        QString why;
+        switch (flockFile(path, true, &fd, &why)) {
+        case Flock::Held:
+            writeHolder(fd, folder);
+            return fd;
+        case Flock::Busy:
+            reportBusy(folder, fd, refusal);
+            ::close(fd);
+            *busy = true;
+            return -1;
+        case Flock::Again:
+            continue;
+        case Flock::Failed:
+            log_file(QStringLiteral("Earlier version's workbook lock not held: %1 %2").arg(name, why));
+            return -1;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 SavedFolderLock::~SavedFolderLock()
 {
-    // Removed while still held, so whoever opens the name next makes a new file; only while
-    // the name is still this file.
-    if (namesFile(m_path, m_fd))
-        ::unlink(m_path.constData());
-    ::close(m_fd);
+    release(m_oldPath, m_oldFd);
+    release(m_path, m_fd);
 }
 
 std::unique_ptr<SavedFolderLock> SavedFolderLock::take(const QString &folder, LockRefusal *refusal)
@@ -141,44 +233,24 @@ std::unique_ptr<SavedFolderLock> SavedFolderLock::take(const QString &folder, Lo
     const QByteArray path = QFile::encodeName(join(locks, named.fileName()));
     for (int attempt = 0; attempt < 5; ++attempt) {
         clearLockName(path);
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-        if (fd < 0 && (errno == ELOOP || errno == EISDIR || errno == ENXIO))
-            continue;
-        if (fd < 0) {
-            why = qt_error_string(errno);
-            break;
-        }
-        struct stat held;
-        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        int fd = -1;
+        const Flock taken = flockFile(path, true, &fd, &why);
+        if (taken == Flock::Busy) {
+            reportBusy(folder, fd, refusal);
             ::close(fd);
-            continue;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const bool taken = errno == EWOULDBLOCK;
-            if (taken)
-                reportBusy(folder, fd, refusal);
-            else
-                why = qt_error_string(errno);
-            ::close(fd);
-            if (taken)
-                return nullptr;
-            break;
-        }
-        // The holder before may have removed the file between the open and the lock: only
-        // the file that still has the name counts.
-        if (!namesFile(path, fd)) {
-            ::close(fd);
-            continue;
-        }
-        auto lock = std::unique_ptr<SavedFolderLock>(new SavedFolderLock(fd, path));
-        if (!passOldLock(folder, refusal))
             return nullptr;
-        const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-            + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
-            + QSysInfo::machineHostName().toUtf8() + '\n';
-        // Only tells who holds it: a lock whose file could not be written is held all the same.
-        if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, holder.constData(), size_t(holder.size()), 0) < 0)
-            log_file(QStringLiteral("Workbook lock file not written: ") + folder);
+        }
+        if (taken == Flock::Again)
+            continue;
+        if (taken == Flock::Failed)
+            break;
+        auto lock = std::unique_ptr<SavedFolderLock>(new SavedFolderLock(fd, path));
+        writeHolder(fd, folder);
+        bool busy = false;
+        lock->m_oldPath = QFile::encodeName(folder + OldLockSuffix);
+        lock->m_oldFd = holdOldLock(folder, refusal, &busy);
+        if (busy)
+            return nullptr;
         return lock;
     }
     reportUnmade(QFile::decodeName(path), why, refusal);
@@ -190,24 +262,16 @@ bool passOldLock(const QString &folder, LockRefusal *refusal)
     const QByteArray path = QFile::encodeName(folder + OldLockSuffix);
     if (!plainFile(QFile::decodeName(path)))
         return true;
-    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return true;
-    struct stat held;
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+    int fd = -1;
+    QString why;
+    const Flock taken = flockFile(path, false, &fd, &why);
+    if (taken == Flock::Busy) {
+        reportBusy(folder, fd, refusal);
         ::close(fd);
-        return true;
+        return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool taken = errno == EWOULDBLOCK;
-        if (taken)
-            reportBusy(folder, fd, refusal);
-        ::close(fd);
-        return !taken;
-    }
-    if (namesFile(path, fd))
-        ::unlink(path.constData());
-    ::close(fd);
+    if (taken == Flock::Held)
+        release(path, fd);
     return true;
 }
 

@@ -25,7 +25,7 @@ struct LockRefusal {
 // machines that share the store: an exclusive flock(2) on the workbook's file in the locks
 // folder. The kernel, or the network file system's lock manager, lets go of it however its
 // process ends, so a save that was killed never leaves the workbook locked; the file goes when
-// the save ends.
+// the save ends. An earlier version's lock file beside the folder is held with it.
 class SavedFolderLock
 {
 public:
@@ -41,11 +41,15 @@ private:
     }
     int m_fd;
     QByteArray m_path;
+    // The lock file an earlier version takes beside the folder, held too where it is a plain file
+    // or nothing; -1 when none is held.
+    int m_oldFd = -1;
+    QByteArray m_oldPath;
 };
 
-// An earlier version's lock file beside the folder: while a save of that version holds it the
-// workbook is busy; one it left behind is removed. Never made here, and only a plain file
-// counts: a folder of that name is a workbook of its own. False when it is held.
+// An earlier version's lock file beside the folder, at a start: while a save holds it the
+// workbook is busy; one left behind is removed. Only a plain file counts: a folder of that name
+// is a workbook of its own. False when it is held.
 bool passOldLock(const QString &folder, LockRefusal *refusal = nullptr);
 
 // Earlier versions moved a saved workbook whose id ends in ".lock" aside, under a hidden name

@@ -14,6 +14,7 @@
 #include "workbooks/workbooksmanager.h"
 #include "workbooks/workbookzip.h"
 
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -770,6 +771,43 @@ private slots:
         QCOMPARE(c->failureText(), QString());
         QCOMPARE(namedDocument(folder), QByteArray("saved now"));
         QVERIFY(!entryAt(lockFile));
+    }
+
+    // An earlier version saving the same workbook on a shared store takes the lock file beside
+    // its folder, as QLockFile does: while a save here runs, that file is held too, naming the
+    // holder, so the earlier version's save waits. A save killed here lets it go; one that ends
+    // leaves no lock file behind.
+    void earlierVersionWaitsForASaveHere()
+    {
+        const QString folder = c->m_savedFolder + "/w1";
+        CWorkbook *w = record("w1");
+        w->m_dataFile = source("doc.pdf", "first document");
+        QVERIFY(c->saveWorkbook(w));
+        QVERIFY(!entryAt(oldLockOf("w1")));
+        w->m_icon = pipe("pipe/icon.png");
+        QVERIFY(!w->m_icon.isEmpty());
+        const pid_t child = inChild([&] { return c->saveWorkbook(w) ? 0 : 1; });
+        auto stopChild = qScopeGuard([child] { killChild(child); });
+        QVERIFY(childMade(child, folder + "/copy/doc.pdf"));
+
+        QLockFile earlier(oldLockOf("w1"));
+        QVERIFY(!earlier.tryLock(0));
+        QCOMPARE(earlier.error(), QLockFile::LockFailedError);
+        qint64 pid = 0;
+        QString host;
+        QString program;
+        QVERIFY(earlier.getLockInfo(&pid, &host, &program));
+        QCOMPARE(pid, qint64(child));
+        QCOMPARE(host, QSysInfo::machineHostName());
+
+        stopChild.dismiss();
+        QCOMPARE(killChild(child), -SIGKILL);
+        QVERIFY(earlier.tryLock(0));
+        earlier.unlock();
+        w->m_icon = source("icon.png", "icon");
+        QVERIFY(c->saveWorkbook(w));
+        QCOMPARE(namedDocument(folder), QByteArray("first document"));
+        QVERIFY(!entryAt(oldLockOf("w1")));
     }
 
     // A save that is running in another process, here or on another computer, still holds the
