@@ -70,4 +70,38 @@ QString namedWorkbook(const QString &folder)
     return {};
 }
 
+QString storedFileName(const QString &stored)
+{
+    QString name = stored;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    return name;
+}
+
+QSet<QString> sideFileNames(const QJsonObject &saved)
+{
+    QSet<QString> names;
+    for (const char *key : { "document", "icon", "thumb1", "thumb2", "thumb3" })
+        names.insert(storedFileName(saved.value(QLatin1String(key)).toString()));
+    return names;
+}
+
+QSet<QString> namedFiles(const QString &folder)
+{
+    const auto read = [&folder](const QString &name) {
+        QFile file(join(folder, name));
+        return plainFile(file.fileName()) && file.open(QIODevice::ReadOnly)
+            ? QJsonDocument::fromJson(file.readAll()).object()
+            : QJsonObject();
+    };
+    QSet<QString> names = sideFileNames(read(SavedFileName));
+    const QJsonObject index = read(QStringLiteral("index.json"));
+    for (const char *key : { "json_file", "doc_file" })
+        names.insert(storedFileName(index.value(QLatin1String(key)).toString()));
+    names.remove(QString());
+    return names;
+}
+
 } // namespace workbookstore

@@ -4,6 +4,8 @@
 // change only real folders of the store and take only plain files.
 
 #include <QDir>
+#include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -28,5 +30,16 @@ bool replaceFile(const QString &from, const QString &to);
 // The workbook id that the folder's side file names, or else the one that its staging folder's
 // side file names; empty when neither does.
 QString namedWorkbook(const QString &folder);
+
+// Names stored in a saved workbook's file are joined below its folder: only the last
+// component of what the file holds is taken.
+QString storedFileName(const QString &stored);
+
+// The names a saved workbook's side file gives its document, icon and previews.
+QSet<QString> sideFileNames(const QJsonObject &saved);
+
+// The files of a workbook's folder that its side file ("saveWorkbook.j") or its index
+// ("index.json") names, by name: the workbook's own, whatever their names look like.
+QSet<QString> namedFiles(const QString &folder);
 
 } // namespace workbookstore

@@ -87,18 +87,6 @@ bool readJsonObject(const QString &path, QJsonObject *object)
     return true;
 }
 
-// Names stored in a saved workbook's file are joined below its folder: only the last
-// component of what the file holds is taken.
-QString storedFileName(const QString &stored)
-{
-    QString name = stored;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return {};
-    return name;
-}
-
 QString storedPath(const QString &folder, const QString &stored)
 {
     const QString name = storedFileName(stored);
@@ -155,9 +143,7 @@ bool moveFilesInto(const QString &from, const QString &to, const QString &except
 // Removes the files of the kinds a save replaces that the side file no longer names.
 void removeUnnamedFiles(const QString &folder, const QJsonObject &saved)
 {
-    QSet<QString> names;
-    for (const char *key : { "document", "icon", "thumb1", "thumb2", "thumb3" })
-        names.insert(storedFileName(saved.value(QLatin1String(key)).toString()));
+    const QSet<QString> names = sideFileNames(saved);
     QSet<QString> videos;
     const QJsonArray array = saved.value(QStringLiteral("videos")).toArray();
     for (const QJsonValue &video : array)

@@ -586,6 +586,41 @@ private slots:
         QVERIFY(QFileInfo(lock).isFile());
     }
 
+    // A workbook's own file may have a partial name: the sweep leaves every file that its folder's
+    // side file or index names, in the user's saved workbooks and in the downloads alike, and
+    // still takes what a stopped transfer left beside them.
+    void sweepKeepsTheFilesAWorkbookNames()
+    {
+        QTemporaryDir picked;
+        const QMap<QString, QByteArray> own { { "data.file.part", "the document" },
+            { "icon.png.part", "the icon" }, { "thumb1.png.part", "the preview" } };
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            QVERIFY(writeFile(picked.filePath(it.key()), it.value()));
+        CWorkbook *w = m_manager->newWorkbook();
+        w->m_id = "w1";
+        w->m_dataFile = picked.filePath("data.file.part");
+        w->m_icon = picked.filePath("icon.png.part");
+        w->m_thumb1 = picked.filePath("thumb1.png.part");
+        QVERIFY(c->saveWorkbook(w));
+        const QString saved = c->m_savedFolder + "/w1/";
+        const QString download = c->m_downloadFolder + "/s1/";
+        QVERIFY(writeFile(download + "index.json",
+            QJsonDocument(QJsonObject { { "json_file", download + "workbook.json" },
+                              { "doc_file", download + "thumb2.png.part" } })
+                .toJson()));
+        QVERIFY(writeFile(download + "thumb2.png.part", "the downloaded document"));
+        const QStringList stale { saved + "thumb2.png.part", download + "data.file.part" };
+        for (const QString &left : stale)
+            QVERIFY(writeFile(left, "partial"));
+
+        CWorkbooksDownloader::removeStaleParts(configFolder());
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            QCOMPARE(readFile(saved + it.key()), it.value());
+        QCOMPARE(readFile(download + "thumb2.png.part"), QByteArray("the downloaded document"));
+        for (const QString &left : stale)
+            QVERIFY2(!entryAt(left), qPrintable(left));
+    }
+
     // A disk that refuses the bytes: the file goes, the failure is reported and the place is
     // free for the next one. The limit on file sizes applies to a child process only.
     void unwritableFileIsDeletedAndReported()
