@@ -106,6 +106,8 @@ const QString OldBackupName = QStringLiteral("saveWorkbook.j_backup");
 // Removed folders pass through this folder of the store's root; no user's folder can have the
 // name, as a folder name made of a user name has a "%" only before two hexadecimal digits.
 const QString RemovingName = QStringLiteral("%removing");
+// An earlier version's download folder is moved through this folder of the store's root.
+const QString MovingName = QStringLiteral("%moving");
 
 // Copies a file into a staging folder under its own name, checked to the last byte and
 // confirmed by the disk. A name already staged is kept: two of the record's files of one name
@@ -241,8 +243,8 @@ std::unique_ptr<SavedFolderLock> lockSavedFolder(const QString &folder, QString 
                 "This workbook is being saved on the computer \"%1\". Try again once that save has finished.")
                   .arg(refusal.host);
     else if (!lock)
-        *failure = withCause(
-            CWorkbooksCache::tr("The lock of this workbook could not be made: %1").arg(QDir::toNativeSeparators(refusal.path)),
+        *failure = withCause(CWorkbooksCache::tr("The lock of this workbook could not be made: %1")
+                                 .arg(QDir::toNativeSeparators(refusal.path)),
             refusal.reason);
     return lock;
 }
@@ -587,21 +589,34 @@ QStringList CWorkbooksCache::getDownloadedWorkbooks()
 
 void CWorkbooksCache::copyOldDownaloadFolder()
 {
-    if (m_workbooksFolder.isEmpty())
+    if (m_workbooksFolder.isEmpty() || m_root.isEmpty())
         return;
+    const QString movingRoot = join(m_root, MovingName);
     const QStringList ids = listing(QDir::cleanPath(join(m_workbooksFolder, m_downloadFolderName)), QDir::Dirs);
     for (const QString &id : ids) {
         const QString source = under(m_workbooksFolder, id);
         const QString destination = under(m_downloadFolder, id);
-        if (destination.isEmpty() || QFileInfo::exists(destination))
+        if (destination.isEmpty())
             continue;
-        // All or nothing: a workbook not moved whole keeps its files where they were, and the
-        // new folder goes, so that the next opening of the workbooks tries again.
+        if (QFileInfo::exists(destination)) {
+            finishHalfMove(source, destination);
+            continue;
+        }
+        // All or nothing: the new folder is built under a staging name and renamed into place
+        // once whole, and the old files go only then. A move cut short (a crash, a power cut)
+        // leaves no folder that counts as moved, and the next opening of the workbooks tries again.
+        const QString staging = join(movingRoot, id);
         const auto notMoved = [&](const QString &why) {
-            removeInsideRoot(destination);
+            removeInsideRoot(staging);
             log_file(QStringLiteral("copyOldDownaloadFolder not moved ") + source + QLatin1Char(' ') + why);
         };
-        if (!QDir().mkpath(destination)) {
+        // What a move cut short left there goes first.
+        QString failure;
+        if (!removeInsideRoot(staging, &failure)) {
+            notMoved(failure);
+            continue;
+        }
+        if (!QDir().mkpath(staging) || !QDir().mkpath(m_downloadFolder)) {
             notMoved(qt_error_string(errno));
             continue;
         }
@@ -613,7 +628,7 @@ void CWorkbooksCache::copyOldDownaloadFolder()
             QString text = QString::fromUtf8(in.readAll());
             in.close();
             text.replace(QLatin1String("workbooks"), QLatin1String("download"));
-            CSaveFile out(join(destination, QStringLiteral("index.json")));
+            CSaveFile out(join(staging, QStringLiteral("index.json")));
             if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
                 notMoved(out.errorString());
                 continue;
@@ -626,10 +641,41 @@ void CWorkbooksCache::copyOldDownaloadFolder()
         } else {
             log_file(QStringLiteral("copyOldDownaloadFolder err1") + indexPath);
         }
-        QString failure;
-        if (!copyFolderContent(source, destination, &failure))
+        QStringList moved;
+        if (!copyFilesInto(source, staging, &moved, &failure)) {
             notMoved(failure);
+            continue;
+        }
+        if (!replaceFile(staging, destination)) {
+            notMoved(qt_error_string(errno));
+            continue;
+        }
+        for (const QString &name : qAsConst(moved))
+            QFile::remove(join(source, name));
     }
+    QDir().rmdir(movingRoot);
+}
+
+void CWorkbooksCache::finishHalfMove(const QString &source, const QString &destination)
+{
+    // Before the move was built under a staging name, one cut short left the new folder with its
+    // index but without some of the files it names, which the old folder still holds.
+    QJsonObject index;
+    if (!readJsonObject(join(destination, QStringLiteral("index.json")), &index))
+        return;
+    bool half = false;
+    for (const char *key : { "json_file", "doc_file" }) {
+        const QString name = storedFileName(index.value(QLatin1String(key)).toString());
+        if (!name.isEmpty() && nothingAt(join(destination, name)) && plainFile(join(source, name)))
+            half = true;
+    }
+    if (!half)
+        return;
+    QString failure;
+    if (copyFolderContent(source, destination, &failure))
+        log_file(QStringLiteral("copyOldDownaloadFolder finished ") + destination);
+    else
+        log_file(QStringLiteral("copyOldDownaloadFolder not finished ") + destination + QLatin1Char(' ') + failure);
 }
 
 // --- file utilities --------------------------------------------------------------------------
@@ -675,15 +721,16 @@ bool CWorkbooksCache::copyPath(const QString &source, const QString &destination
     return result;
 }
 
-bool CWorkbooksCache::copyFolderContent(const QString &source, const QString &destination, QString *failure)
+bool CWorkbooksCache::copyFilesInto(
+    const QString &source, const QString &destination, QStringList *files, QString *failure)
 {
-    const QStringList files = listing(source, QDir::Files);
+    *files = listing(source, QDir::Files);
     QStringList made;
-    for (const QString &name : files) {
+    for (const QString &name : qAsConst(*files)) {
         const bool there = QFileInfo::exists(join(destination, name));
         QString why;
         if (copyFileToLocal(destination, join(source, name), &why).isEmpty()) {
-            // Nothing is moved unless all is: the copies made go, every source stays.
+            // Nothing is copied unless all is: the copies made go.
             for (const QString &copy : qAsConst(made))
                 QFile::remove(copy);
             noteFailure(failure, why);
@@ -692,7 +739,15 @@ bool CWorkbooksCache::copyFolderContent(const QString &source, const QString &de
         if (!there)
             made << join(destination, name);
     }
-    for (const QString &name : files)
+    return true;
+}
+
+bool CWorkbooksCache::copyFolderContent(const QString &source, const QString &destination, QString *failure)
+{
+    QStringList files;
+    if (!copyFilesInto(source, destination, &files, failure))
+        return false;
+    for (const QString &name : qAsConst(files))
         QFile::remove(join(source, name));
     return true;
 }

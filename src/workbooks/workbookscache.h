@@ -59,7 +59,8 @@ public:
     void recoverInterruptedSaves();
     QStringList getDownloadedWorkbooks();
     // Moves workbooks of the older download layout into the download folder. A workbook whose
-    // files the disk did not all take keeps them where they were, to be moved at the next call.
+    // files the disk did not all take, or whose move was cut short, keeps them where they were,
+    // to be moved at the next call; a new folder appears only whole.
     void copyOldDownaloadFolder();
 
     // File utilities.
@@ -137,6 +138,13 @@ private:
     void readInfoFile(CWorkbook *workbook, const QJsonObject &info, bool storeReader) const;
     void readSavedFile(CWorkbook *workbook, const QJsonObject &saved, bool sensors) const;
     QJsonObject savedHeader(CWorkbook *workbook) const;
+    // Copies a folder's files (not its subfolders) into another, all or none; a file already
+    // there is kept. *files lists them; false with *failure saying why, the copies made removed.
+    bool copyFilesInto(
+        const QString &source, const QString &destination, QStringList *files, QString *failure);
+    // Finishes a move of an earlier version's download folder that was cut short before such a
+    // move was built under a staging name.
+    void finishHalfMove(const QString &source, const QString &destination);
     // The part of a save done under the lock of the workbook's folder.
     bool saveLocked(CWorkbook *workbook, const QString &folder);
 
