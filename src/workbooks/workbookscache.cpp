@@ -425,7 +425,7 @@ bool CWorkbooksCache::workbookSavedDataFileExists(const QString &id)
 bool CWorkbooksCache::workbookInfoExists(const QString &id)
 {
     const QString folder = storeFolder(id);
-    return !folder.isEmpty() && QFileInfo::exists(join(folder, QStringLiteral("s.json")));
+    return !folder.isEmpty() && plainFile(join(folder, QStringLiteral("s.json")));
 }
 
 bool CWorkbooksCache::workbookIconExists(CWorkbook *workbook)
@@ -832,17 +832,32 @@ static QJsonObject listingInfo(const CWorkbook &w, const QString &stamp)
     return info;
 }
 
-void CWorkbooksCache::saveInfoFile(CWorkbook *w)
+QJsonDocument CWorkbooksCache::infoFile(CWorkbook *w) const
 {
-    const QString folder = w ? storeFolder(w->m_id) : QString();
-    if (folder.isEmpty())
-        return;
     QJsonObject info = listingInfo(*w, m_now().toString(TimeFormat));
     info.insert(QStringLiteral("language_code"), w->m_languageCode);
     info.insert(QStringLiteral("source_id"), w->m_sourceId);
     info.insert(QStringLiteral("workbook_measurements"), measurementsArray(w->m_measurements));
     info.insert(QStringLiteral("grade_levels"), gradeLevelsArray(w->m_gradeLevels));
-    writeJson(join(folder, QStringLiteral("s.json")), QJsonDocument(info));
+    return QJsonDocument(info);
+}
+
+void CWorkbooksCache::saveInfoFile(CWorkbook *w)
+{
+    // A copy of the server's listing: one not written is logged, and written again the next time
+    // the workbook is listed, or when it is downloaded.
+    const QString folder = w ? storeFolder(w->m_id) : QString();
+    if (!folder.isEmpty())
+        writeJson(join(folder, QStringLiteral("s.json")), infoFile(w));
+}
+
+bool CWorkbooksCache::saveDownloadedInfo(CWorkbook *w, QString *failure)
+{
+    const QString folder = w ? under(m_downloadFolder, w->m_id) : QString();
+    if (folder.isEmpty())
+        return false;
+    const QString path = join(folder, QStringLiteral("s.json"));
+    return plainFile(path) || writeJson(path, infoFile(w), failure);
 }
 
 void CWorkbooksCache::saveDownloadInfo(CWorkbook *w)

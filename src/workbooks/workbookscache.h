@@ -4,6 +4,7 @@
 // extract, index and load workbooks. One instance, owned by the workbooks manager. GUI thread.
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -81,6 +82,10 @@ public:
     void saveStoreUpdateInfo();
     QString getStoreLastUpdateTime();
     void saveInfoFile(CWorkbook *workbook);
+    // A placed download is listed at the next start by its side file, which its copy from the
+    // store brings when the store's listing could write it: this writes it where it is missing.
+    // False with *failure saying why in the system's words.
+    bool saveDownloadedInfo(CWorkbook *workbook, QString *failure);
     void saveDownloadInfo(CWorkbook *workbook);
     QString creatUploadJson(CWorkbook *workbook);
     void getStoreCachedWorkbooks();
@@ -136,6 +141,8 @@ private:
     bool removeInsideRoot(const QString &path, QString *failure = nullptr) const;
     CWorkbook *newRecord() const;
     void readInfoFile(CWorkbook *workbook, const QJsonObject &info, bool storeReader) const;
+    // The store's side file ("s.json") of a workbook.
+    QJsonDocument infoFile(CWorkbook *workbook) const;
     void readSavedFile(CWorkbook *workbook, const QJsonObject &saved, bool sensors) const;
     QJsonObject savedHeader(CWorkbook *workbook) const;
     // Copies a folder's files (not its subfolders) into another, all or none; a file already

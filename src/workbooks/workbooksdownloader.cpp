@@ -570,7 +570,10 @@ bool CWorkbooksDownloader::placeDownload(const QString &id, CWorkbook *workbook)
     if (!cache)
         return false;
     QString writeFailure;
-    const bool placed = cache->copyToDownload(id, &writeFailure);
+    bool placed = cache->copyToDownload(id, &writeFailure);
+    // Without its side file the download would not be listed at the next start.
+    if (placed && workbook && !cache->saveDownloadedInfo(workbook, &writeFailure))
+        placed = false;
     if (workbook && workbookIdUsable(id))
         workbook->m_localFolder = cache->m_downloadFolder + QLatin1Char('/') + id;
     if (placed || !workbook)
