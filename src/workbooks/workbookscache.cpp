@@ -225,8 +225,10 @@ void recoverSavedFolder(const QString &folder)
     // Put back a side file that was moved aside, unless a newer one took its place.
     const QString own = join(folder, SavedFileName);
     const QString backup = join(folder, OldBackupName);
-    if (nothingAt(own) && plainFile(backup))
-        replaceFile(backup, own);
+    // One that stays aside leaves the workbook unlisted: the log names it.
+    if (nothingAt(own) && plainFile(backup) && !replaceFile(backup, own))
+        log_file(QStringLiteral("A saved workbook's side file could not be put back: %1 %2")
+                     .arg(backup, qt_error_string(errno)));
 }
 
 // The lock of a saved workbook's folder; while another save holds it, or where it cannot be
@@ -535,8 +537,19 @@ bool CWorkbooksCache::deleteWorkbookFolder(const QString &id, QString *failure)
 
 bool CWorkbooksCache::clearStoreCache()
 {
+    // An earlier version's download that is not moved yet (copyOldDownaloadFolder) lies among the
+    // store's copies: it, and the folder that names it, stay for the move.
+    QSet<QString> unmoved;
+    const QStringList earlier = listing(join(m_workbooksFolder, m_downloadFolderName), QDir::Dirs);
+    for (const QString &id : earlier) {
+        const QString destination = under(m_downloadFolder, id);
+        if (!destination.isEmpty() && !QFileInfo::exists(destination))
+            unmoved << id << m_downloadFolderName;
+    }
     const QStringList entries = listing(m_workbooksFolder, QDir::AllEntries | QDir::System | QDir::Hidden);
     for (const QString &name : entries) {
+        if (unmoved.contains(name))
+            continue;
         const QString path = join(m_workbooksFolder, name);
         const QFileInfo info(path);
         const bool removed = info.isDir() && !info.isSymLink() ? removeInsideRoot(path) : QFile::remove(path);
@@ -675,7 +688,8 @@ void CWorkbooksCache::finishHalfMove(const QString &source, const QString &desti
     if (copyFolderContent(source, destination, &failure))
         log_file(QStringLiteral("copyOldDownaloadFolder finished ") + destination);
     else
-        log_file(QStringLiteral("copyOldDownaloadFolder not finished ") + destination + QLatin1Char(' ') + failure);
+        log_file(QStringLiteral("copyOldDownaloadFolder not finished ") + destination + QLatin1Char(' ')
+            + failure);
 }
 
 // --- file utilities --------------------------------------------------------------------------
@@ -1375,7 +1389,10 @@ bool CWorkbooksCache::copyToDownload(const QString &id, QString *writeFailure)
     copyPath(source, destination, &failure);
     if (!failure.isEmpty()) {
         // An index over files that are not all there would count as a whole download.
-        QFile::remove(workbookIndexFilePath(id));
+        QFile index(workbookIndexFilePath(id));
+        if (index.exists() && !index.remove())
+            log_file(QStringLiteral("The index of a download not placed whole stays: %1 %2")
+                         .arg(index.fileName(), index.errorString()));
         return refused(failure);
     }
     return true;

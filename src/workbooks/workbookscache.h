@@ -53,6 +53,8 @@ public:
     bool deleteWorkbookFolder(const QString &id, QString *failure = nullptr);
     bool deleteDownloadWorkbookFolder(const QString &id, QString *failure = nullptr);
     bool deleteSavedWorkbookFolder(const QString &id, QString *failure = nullptr);
+    // Removes the store's copies of the server's workbooks; an earlier version's download that
+    // is not moved yet stays. False when something could not be removed.
     bool clearStoreCache();
     QStringList getSavedWorkbooks();
     // Finishes or discards the saves and extractions a kill interrupted in the saved folder;

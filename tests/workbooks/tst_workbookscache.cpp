@@ -468,6 +468,39 @@ private slots:
         QCOMPARE(rootEntries(), rootBefore);
     }
 
+    // An earlier version's download that the disk did not let be moved yet lies among the store's
+    // copies of the server's workbooks: clearing those (a new store listing, a new language)
+    // keeps it, and the next opening of the workbooks moves it whole.
+    void unmovedDownloadOutlivesTheStoreCache()
+    {
+        const QString old = c->m_workbooksFolder + "/m1";
+        QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
+        QMap<QString, QByteArray> files { { "index.json", "{\"json_file\": \"workbooks/m1/workbook.json\"}" },
+            { "s.json", "{}" }, { "data.file", QByteArray(100 * 1024, 'z') }, { "workbook.json", "[{}]" } };
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            QVERIFY(writeFile(old + "/" + file.key(), file.value()));
+        {
+            FileSizeLimit disk(64 * 1024);
+            QVERIFY(disk.isActive());
+            c->copyOldDownaloadFolder();
+        }
+        QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/m1"));
+        QVERIFY(writeFile(c->m_workbooksFolder + "/s9/s.json", "{}"));
+        QVERIFY(writeFile(c->m_workbooksFolder + "/store.json", "{\"version\": 1}"));
+
+        QCOMPARE(c->getStoreLastUpdateTime(), QString("1950-01-01 23:59:00"));
+        QVERIFY(!QFileInfo::exists(c->m_workbooksFolder + "/s9"));
+        QVERIFY(!QFileInfo::exists(c->m_workbooksFolder + "/store.json"));
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            QCOMPARE(readFile(old + "/" + file.key()), file.value());
+
+        c->copyOldDownaloadFolder();
+        QCOMPARE(treeOf(c->m_downloadFolder + "/m1"), QStringList(files.keys()));
+        QCOMPARE(readFile(c->m_downloadFolder + "/m1/data.file"), files["data.file"]);
+        QVERIFY(c->clearStoreCache());
+        QCOMPARE(treeOf(c->m_workbooksFolder), QStringList());
+    }
+
     void migrationLogsMissingIndex()
     {
         QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m3"));
