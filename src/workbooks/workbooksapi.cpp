@@ -1043,12 +1043,8 @@ void CWorkbooksAPI::handleUpdateWorkbookStatus(const QString &body)
 
 void CWorkbooksAPI::handleDeleteWorkbook(const QString &body)
 {
+    // The local copy went at the Remove, before the server was asked: what is listed under the id
+    // by the time the answer comes was downloaded since, and stays. A refusal is told.
     handleShortReply(
-        body,
-        [this](const QString &id) {
-            QString failure;
-            if (!m_pManager->removeDownloadWorkbook(id, &failure))
-                showWorkbooksFailure(this, m_pManager, CWorkbooksManager::removalFailure(failure));
-        },
-        true);
+        body, [](const QString &) {}, true);
 }

@@ -2,25 +2,23 @@
 
 #include "app/failurecause.h"
 #include "app/logfile.h"
-#include "app/partialfiles.h"
 #include "app/paths.h"
 #include "app/savefile.h"
+#include "workbooks/savedfolderlock.h"
+#include "workbooks/storeentries.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbookfiles.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbooksmanager.h"
 #include "workbooks/workbookzip.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegExp>
-#include <QRegularExpression>
 #include <QSet>
-#include <QSysInfo>
 #include <QThread>
 #include <QUuid>
 
@@ -29,21 +27,13 @@
 #include <cstdio>
 #include <memory>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+using namespace workbookstore;
 
 namespace
 {
 
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString NoUpdateTime = QStringLiteral("1950-01-01 23:59:00");
-
-QString join(const QString &a, const QString &b)
-{
-    return a + QLatin1Char('/') + b;
-}
 
 // The folder below base named by a workbook id; empty when either cannot be used.
 QString under(const QString &base, const QString &id)
@@ -57,13 +47,6 @@ bool nonEmptyFile(const QString &path)
 {
     const QFileInfo info(path);
     return !path.isEmpty() && info.isFile() && info.size() != 0;
-}
-
-QStringList listing(const QString &folder, QDir::Filters kind)
-{
-    if (folder.isEmpty())
-        return {};
-    return QDir(folder).entryList(kind | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
 // Side files are replaced whole, so a failed write leaves the previous file; *failure then says
@@ -104,18 +87,6 @@ bool readJsonObject(const QString &path, QJsonObject *object)
     return true;
 }
 
-// Names stored in a saved workbook's file are joined below its folder: only the last
-// component of what the file holds is taken.
-QString storedFileName(const QString &stored)
-{
-    QString name = stored;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return {};
-    return name;
-}
-
 QString storedPath(const QString &folder, const QString &stored)
 {
     const QString name = storedFileName(stored);
@@ -127,53 +98,16 @@ QString fileNameOf(const QString &path)
     return QFileInfo(path).fileName();
 }
 
-// What lies at a path, the link itself when it is one: recovery and saves change only real
-// folders of the store and take only plain files, never what a link or a pipe stands for.
-bool isKind(const QString &path, mode_t kind)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
-}
-
-bool realFolder(const QString &path)
-{
-    return isKind(path, S_IFDIR);
-}
-
-bool plainFile(const QString &path)
-{
-    return isKind(path, S_IFREG);
-}
-
-bool nothingAt(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
-}
-
-// A saved workbook's folder: its side file, its videos' folder and the staging folder a save
-// fills before anything in the folder changes.
-const QString SavedFileName = QStringLiteral("saveWorkbook.j");
+// A saved workbook's videos' folder.
 const QString AssetsName = QStringLiteral("assets");
-const QString StagingName = QStringLiteral("copy");
 // Where an earlier version moved the side file aside while it extracted the data file.
 const QString OldBackupName = QStringLiteral("saveWorkbook.j_backup");
 
-// The locks of the saved workbooks lie in a folder of their own beside the saved folder (its
-// name with this appended), one file named by the id each, where no workbook id can name them.
-const QString LocksSuffix = QStringLiteral(".locks");
 // Removed folders pass through this folder of the store's root; no user's folder can have the
 // name, as a folder name made of a user name has a "%" only before two hexadecimal digits.
 const QString RemovingName = QStringLiteral("%removing");
-// Earlier versions locked a saved workbook with a file beside its folder (its id with this
-// appended), a name a workbook id can take too.
-const QString OldLockSuffix = QStringLiteral(".lock");
-
-// rename(2) replaces a file of the same name in one step, which QFile::rename does not.
-bool replaceFile(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
+// An earlier version's download folder is moved through this folder of the store's root.
+const QString MovingName = QStringLiteral("%moving");
 
 // Copies a file into a staging folder under its own name, checked to the last byte and
 // confirmed by the disk. A name already staged is kept: two of the record's files of one name
@@ -211,9 +145,7 @@ bool moveFilesInto(const QString &from, const QString &to, const QString &except
 // Removes the files of the kinds a save replaces that the side file no longer names.
 void removeUnnamedFiles(const QString &folder, const QJsonObject &saved)
 {
-    QSet<QString> names;
-    for (const char *key : { "document", "icon", "thumb1", "thumb2", "thumb3" })
-        names.insert(storedFileName(saved.value(QLatin1String(key)).toString()));
+    const QSet<QString> names = sideFileNames(saved);
     QSet<QString> videos;
     const QJsonArray array = saved.value(QStringLiteral("videos")).toArray();
     for (const QJsonValue &video : array)
@@ -293,227 +225,47 @@ void recoverSavedFolder(const QString &folder)
     // Put back a side file that was moved aside, unless a newer one took its place.
     const QString own = join(folder, SavedFileName);
     const QString backup = join(folder, OldBackupName);
-    if (nothingAt(own) && plainFile(backup))
-        replaceFile(backup, own);
+    // One that stays aside leaves the workbook unlisted: the log names it.
+    if (nothingAt(own) && plainFile(backup) && !replaceFile(backup, own))
+        log_file(QStringLiteral("A saved workbook's side file could not be put back: %1 %2")
+                     .arg(backup, qt_error_string(errno)));
 }
 
-// The workbook id that the folder's side file names, or else the one that its staging folder's
-// side file names; empty when neither does.
-QString namedWorkbook(const QString &folder)
-{
-    for (const QString &side :
-        { join(folder, SavedFileName), join(join(folder, StagingName), SavedFileName) }) {
-        QFile file(side);
-        if (!plainFile(side) || !file.open(QIODevice::ReadOnly))
-            continue;
-        const QString id = QJsonDocument::fromJson(file.readAll())
-                               .object()
-                               .value(QStringLiteral("workbook_id"))
-                               .toString();
-        if (!id.isEmpty())
-            return id;
-    }
-    return {};
-}
-
-// What may not hold a lock file's name: a link is removed as itself and never followed, an
-// empty folder goes, and a folder with something in it is moved aside under a hidden name, so
-// nothing in it is lost. Anything else but a plain file is removed.
-void clearLockName(const QByteArray &path)
-{
-    if (plainFile(QFile::decodeName(path)))
-        return;
-    QString aside;
-    if (clearPartialEntry(QFile::decodeName(path), &aside) && !aside.isEmpty())
-        log_file(QStringLiteral("A folder at a workbook's lock name was moved aside: ") + aside);
-}
-
-// The holder's machine, from a lock file in the layout QLockFile writes (process id, program,
-// host name, one a line), which earlier versions held and this one writes too.
-QString lockHolderHost(int fd)
-{
-    char text[1024];
-    const ssize_t size = ::pread(fd, text, sizeof text, 0);
-    const QList<QByteArray> lines = QByteArray(text, int(qMax<ssize_t>(size, 0))).split('\n');
-    // The host name counts once its line has ended: the holder may still be writing it.
-    return lines.size() > 3 ? QString::fromUtf8(lines.at(2)).trimmed() : QString();
-}
-
-// The path, not followed, is the file open at fd.
-bool namesFile(const QByteArray &path, int fd)
-{
-    struct stat opened;
-    struct stat named;
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0
-        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-// Why a lock is refused: another save holds it. *host names the holder's machine when its file
-// does.
-void reportBusy(const QString &folder, int fd, bool *busy, QString *host)
-{
-    const QString holder = lockHolderHost(fd);
-    if (busy)
-        *busy = true;
-    if (host)
-        *host = holder;
-    log_file(QStringLiteral("Workbook folder in use by another save: ") + folder
-        + (holder.isEmpty() ? QString() : QStringLiteral(" on ") + holder));
-}
-
-// An earlier version's lock file beside the folder: while a save of that version holds it the
-// workbook is busy; one it left behind is removed. Never made here, and only a plain file
-// counts: a folder of that name is a workbook of its own. False when it is held.
-bool passOldLock(const QString &folder, bool *busy = nullptr, QString *host = nullptr)
-{
-    const QByteArray path = QFile::encodeName(folder + OldLockSuffix);
-    if (!plainFile(QFile::decodeName(path)))
-        return true;
-    const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return true;
-    struct stat held;
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-        ::close(fd);
-        return true;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool taken = errno == EWOULDBLOCK;
-        if (taken)
-            reportBusy(folder, fd, busy, host);
-        ::close(fd);
-        return !taken;
-    }
-    if (namesFile(path, fd))
-        ::unlink(path.constData());
-    ::close(fd);
-    return true;
-}
-
-// One save or recovery of a saved workbook at a time, also across program instances and
-// machines that share the store: an exclusive flock(2) on the workbook's file in the locks
-// folder. The kernel, or the network file system's lock manager, lets go of it however its
-// process ends, so a save that was killed never leaves the workbook locked; the file goes when
-// the save ends.
-class SavedFolderLock
-{
-public:
-    ~SavedFolderLock()
-    {
-        // Removed while still held, so whoever opens the name next makes a new file; only while
-        // the name is still this file.
-        if (namesFile(m_path, m_fd))
-            ::unlink(m_path.constData());
-        ::close(m_fd);
-    }
-    // Null when another holds it (*busy, and *host names the holder's machine when its file
-    // does) or it cannot be made.
-    static std::unique_ptr<SavedFolderLock> take(
-        const QString &folder, bool *busy = nullptr, QString *host = nullptr)
-    {
-        const QFileInfo named(folder);
-        const QString locks = named.path() + LocksSuffix;
-        if (!realFolder(locks)) {
-            clearLockName(QFile::encodeName(locks));
-            QDir().mkdir(locks);
-        }
-        if (!realFolder(locks)) {
-            log_file(QStringLiteral("Workbook locks folder cannot be made: ") + locks);
-            return nullptr;
-        }
-        const QByteArray path = QFile::encodeName(join(locks, named.fileName()));
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            clearLockName(path);
-            const int fd
-                = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-            if (fd < 0 && (errno == ELOOP || errno == EISDIR || errno == ENXIO))
-                continue;
-            if (fd < 0)
-                break;
-            struct stat held;
-            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-                ::close(fd);
-                continue;
-            }
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                const bool taken = errno == EWOULDBLOCK;
-                if (taken)
-                    reportBusy(folder, fd, busy, host);
-                ::close(fd);
-                if (taken)
-                    return nullptr;
-                break;
-            }
-            // The holder before may have removed the file between the open and the lock: only
-            // the file that still has the name counts.
-            if (!namesFile(path, fd)) {
-                ::close(fd);
-                continue;
-            }
-            auto lock = std::unique_ptr<SavedFolderLock>(new SavedFolderLock(fd, path));
-            if (!passOldLock(folder, busy, host))
-                return nullptr;
-            const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-                + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
-                + QSysInfo::machineHostName().toUtf8() + '\n';
-            // Only tells who holds it: a lock whose file could not be written is held all the same.
-            if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, holder.constData(), size_t(holder.size()), 0) < 0)
-                log_file(QStringLiteral("Workbook lock file not written: ") + folder);
-            return lock;
-        }
-        log_file(QStringLiteral("Workbook folder cannot be locked: ") + folder);
-        return nullptr;
-    }
-
-private:
-    SavedFolderLock(int fd, const QByteArray &path)
-        : m_fd(fd)
-        , m_path(path)
-    {
-    }
-    int m_fd;
-    QByteArray m_path;
-};
-
-// The lock of a saved workbook's folder; while another save holds it, *failure says so.
+// The lock of a saved workbook's folder; while another save holds it, or where it cannot be
+// made, *failure says so.
 std::unique_ptr<SavedFolderLock> lockSavedFolder(const QString &folder, QString *failure)
 {
-    bool busy = false;
-    QString host;
-    auto lock = SavedFolderLock::take(folder, &busy, &host);
-    if (busy)
-        *failure = host.isEmpty()
+    LockRefusal refusal;
+    auto lock = SavedFolderLock::take(folder, &refusal);
+    if (refusal.busy)
+        *failure = refusal.host.isEmpty()
             ? CWorkbooksCache::tr(
                 "This workbook is being saved elsewhere. Try again once that save has finished.")
             : CWorkbooksCache::tr(
                 "This workbook is being saved on the computer \"%1\". Try again once that save has finished.")
-                  .arg(host);
+                  .arg(refusal.host);
+    else if (!lock)
+        *failure = withCause(CWorkbooksCache::tr("The lock of this workbook could not be made: %1")
+                                 .arg(QDir::toNativeSeparators(refusal.path)),
+            refusal.reason);
     return lock;
+}
+
+// Makes a folder a save writes into, with its parents; where it cannot be made, *failure names it
+// and says why.
+bool makeFolder(const QString &path, QString *failure)
+{
+    if (QDir().mkpath(path))
+        return true;
+    *failure = withCause(
+        CWorkbooksCache::tr("The folder %1 could not be made.").arg(QDir::toNativeSeparators(path)),
+        qt_error_string(errno));
+    return false;
 }
 
 QString notWritten(const QString &reason)
 {
     return withCause(CWorkbooksCache::tr("The file could not be written."), reason);
-}
-
-// Earlier versions moved a saved workbook whose id ends in ".lock" aside, under a hidden name
-// made of the id and a random number, when the workbook named by the id's stem was saved. Each
-// one goes back to its own name while that is free.
-void restoreMovedAside(const QString &savedFolder)
-{
-    static const QRegularExpression aside(QStringLiteral("^\\.(.+\\.lock)-[0-9a-f]{32}$"));
-    const QStringList names = listing(savedFolder, QDir::Dirs | QDir::Hidden);
-    for (const QString &name : names) {
-        const QRegularExpressionMatch match = aside.match(name);
-        const QString from = join(savedFolder, name);
-        const QString to = match.hasMatch() ? join(savedFolder, match.captured(1)) : QString();
-        if (!match.hasMatch() || !realFolder(from) || namedWorkbook(from) != match.captured(1))
-            continue;
-        // Under the lock of its own name, so no save of that id makes the folder meanwhile.
-        const auto lock = SavedFolderLock::take(to);
-        if (lock && nothingAt(to) && replaceFile(from, to))
-            log_file(QStringLiteral("A saved workbook moved aside is back: ") + to);
-    }
 }
 
 // A number kept as its decimal digits in a JSON string.
@@ -675,7 +427,7 @@ bool CWorkbooksCache::workbookSavedDataFileExists(const QString &id)
 bool CWorkbooksCache::workbookInfoExists(const QString &id)
 {
     const QString folder = storeFolder(id);
-    return !folder.isEmpty() && QFileInfo::exists(join(folder, QStringLiteral("s.json")));
+    return !folder.isEmpty() && plainFile(join(folder, QStringLiteral("s.json")));
 }
 
 bool CWorkbooksCache::workbookIconExists(CWorkbook *workbook)
@@ -785,8 +537,19 @@ bool CWorkbooksCache::deleteWorkbookFolder(const QString &id, QString *failure)
 
 bool CWorkbooksCache::clearStoreCache()
 {
+    // An earlier version's download that is not moved yet (copyOldDownaloadFolder) lies among the
+    // store's copies: it, and the folder that names it, stay for the move.
+    QSet<QString> unmoved;
+    const QStringList earlier = listing(join(m_workbooksFolder, m_downloadFolderName), QDir::Dirs);
+    for (const QString &id : earlier) {
+        const QString destination = under(m_downloadFolder, id);
+        if (!destination.isEmpty() && !QFileInfo::exists(destination))
+            unmoved << id << m_downloadFolderName;
+    }
     const QStringList entries = listing(m_workbooksFolder, QDir::AllEntries | QDir::System | QDir::Hidden);
     for (const QString &name : entries) {
+        if (unmoved.contains(name))
+            continue;
         const QString path = join(m_workbooksFolder, name);
         const QFileInfo info(path);
         const bool removed = info.isDir() && !info.isSymLink() ? removeInsideRoot(path) : QFile::remove(path);
@@ -839,21 +602,34 @@ QStringList CWorkbooksCache::getDownloadedWorkbooks()
 
 void CWorkbooksCache::copyOldDownaloadFolder()
 {
-    if (m_workbooksFolder.isEmpty())
+    if (m_workbooksFolder.isEmpty() || m_root.isEmpty())
         return;
+    const QString movingRoot = join(m_root, MovingName);
     const QStringList ids = listing(QDir::cleanPath(join(m_workbooksFolder, m_downloadFolderName)), QDir::Dirs);
     for (const QString &id : ids) {
         const QString source = under(m_workbooksFolder, id);
         const QString destination = under(m_downloadFolder, id);
-        if (destination.isEmpty() || QFileInfo::exists(destination))
+        if (destination.isEmpty())
             continue;
-        // All or nothing: a workbook not moved whole keeps its files where they were, and the
-        // new folder goes, so that the next opening of the workbooks tries again.
+        if (QFileInfo::exists(destination)) {
+            finishHalfMove(source, destination);
+            continue;
+        }
+        // All or nothing: the new folder is built under a staging name and renamed into place
+        // once whole, and the old files go only then. A move cut short (a crash, a power cut)
+        // leaves no folder that counts as moved, and the next opening of the workbooks tries again.
+        const QString staging = join(movingRoot, id);
         const auto notMoved = [&](const QString &why) {
-            removeInsideRoot(destination);
+            removeInsideRoot(staging);
             log_file(QStringLiteral("copyOldDownaloadFolder not moved ") + source + QLatin1Char(' ') + why);
         };
-        if (!QDir().mkpath(destination)) {
+        // What a move cut short left there goes first.
+        QString failure;
+        if (!removeInsideRoot(staging, &failure)) {
+            notMoved(failure);
+            continue;
+        }
+        if (!QDir().mkpath(staging) || !QDir().mkpath(m_downloadFolder)) {
             notMoved(qt_error_string(errno));
             continue;
         }
@@ -865,7 +641,7 @@ void CWorkbooksCache::copyOldDownaloadFolder()
             QString text = QString::fromUtf8(in.readAll());
             in.close();
             text.replace(QLatin1String("workbooks"), QLatin1String("download"));
-            CSaveFile out(join(destination, QStringLiteral("index.json")));
+            CSaveFile out(join(staging, QStringLiteral("index.json")));
             if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
                 notMoved(out.errorString());
                 continue;
@@ -878,10 +654,42 @@ void CWorkbooksCache::copyOldDownaloadFolder()
         } else {
             log_file(QStringLiteral("copyOldDownaloadFolder err1") + indexPath);
         }
-        QString failure;
-        if (!copyFolderContent(source, destination, &failure))
+        QStringList moved;
+        if (!copyFilesInto(source, staging, &moved, &failure)) {
             notMoved(failure);
+            continue;
+        }
+        if (!replaceFile(staging, destination)) {
+            notMoved(qt_error_string(errno));
+            continue;
+        }
+        for (const QString &name : qAsConst(moved))
+            QFile::remove(join(source, name));
     }
+    QDir().rmdir(movingRoot);
+}
+
+void CWorkbooksCache::finishHalfMove(const QString &source, const QString &destination)
+{
+    // Before the move was built under a staging name, one cut short left the new folder with its
+    // index but without some of the files it names, which the old folder still holds.
+    QJsonObject index;
+    if (!readJsonObject(join(destination, QStringLiteral("index.json")), &index))
+        return;
+    bool half = false;
+    for (const char *key : { "json_file", "doc_file" }) {
+        const QString name = storedFileName(index.value(QLatin1String(key)).toString());
+        if (!name.isEmpty() && nothingAt(join(destination, name)) && plainFile(join(source, name)))
+            half = true;
+    }
+    if (!half)
+        return;
+    QString failure;
+    if (copyFolderContent(source, destination, &failure))
+        log_file(QStringLiteral("copyOldDownaloadFolder finished ") + destination);
+    else
+        log_file(QStringLiteral("copyOldDownaloadFolder not finished ") + destination + QLatin1Char(' ')
+            + failure);
 }
 
 // --- file utilities --------------------------------------------------------------------------
@@ -927,15 +735,16 @@ bool CWorkbooksCache::copyPath(const QString &source, const QString &destination
     return result;
 }
 
-bool CWorkbooksCache::copyFolderContent(const QString &source, const QString &destination, QString *failure)
+bool CWorkbooksCache::copyFilesInto(
+    const QString &source, const QString &destination, QStringList *files, QString *failure)
 {
-    const QStringList files = listing(source, QDir::Files);
+    *files = listing(source, QDir::Files);
     QStringList made;
-    for (const QString &name : files) {
+    for (const QString &name : qAsConst(*files)) {
         const bool there = QFileInfo::exists(join(destination, name));
         QString why;
         if (copyFileToLocal(destination, join(source, name), &why).isEmpty()) {
-            // Nothing is moved unless all is: the copies made go, every source stays.
+            // Nothing is copied unless all is: the copies made go.
             for (const QString &copy : qAsConst(made))
                 QFile::remove(copy);
             noteFailure(failure, why);
@@ -944,7 +753,15 @@ bool CWorkbooksCache::copyFolderContent(const QString &source, const QString &de
         if (!there)
             made << join(destination, name);
     }
-    for (const QString &name : files)
+    return true;
+}
+
+bool CWorkbooksCache::copyFolderContent(const QString &source, const QString &destination, QString *failure)
+{
+    QStringList files;
+    if (!copyFilesInto(source, destination, &files, failure))
+        return false;
+    for (const QString &name : qAsConst(files))
         QFile::remove(join(source, name));
     return true;
 }
@@ -1029,17 +846,32 @@ static QJsonObject listingInfo(const CWorkbook &w, const QString &stamp)
     return info;
 }
 
-void CWorkbooksCache::saveInfoFile(CWorkbook *w)
+QJsonDocument CWorkbooksCache::infoFile(CWorkbook *w) const
 {
-    const QString folder = w ? storeFolder(w->m_id) : QString();
-    if (folder.isEmpty())
-        return;
     QJsonObject info = listingInfo(*w, m_now().toString(TimeFormat));
     info.insert(QStringLiteral("language_code"), w->m_languageCode);
     info.insert(QStringLiteral("source_id"), w->m_sourceId);
     info.insert(QStringLiteral("workbook_measurements"), measurementsArray(w->m_measurements));
     info.insert(QStringLiteral("grade_levels"), gradeLevelsArray(w->m_gradeLevels));
-    writeJson(join(folder, QStringLiteral("s.json")), QJsonDocument(info));
+    return QJsonDocument(info);
+}
+
+void CWorkbooksCache::saveInfoFile(CWorkbook *w)
+{
+    // A copy of the server's listing: one not written is logged, and written again the next time
+    // the workbook is listed, or when it is downloaded.
+    const QString folder = w ? storeFolder(w->m_id) : QString();
+    if (!folder.isEmpty())
+        writeJson(join(folder, QStringLiteral("s.json")), infoFile(w));
+}
+
+bool CWorkbooksCache::saveDownloadedInfo(CWorkbook *w, QString *failure)
+{
+    const QString folder = w ? under(m_downloadFolder, w->m_id) : QString();
+    if (folder.isEmpty())
+        return false;
+    const QString path = join(folder, QStringLiteral("s.json"));
+    return plainFile(path) || writeJson(path, infoFile(w), failure);
 }
 
 void CWorkbooksCache::saveDownloadInfo(CWorkbook *w)
@@ -1224,12 +1056,12 @@ QJsonObject CWorkbooksCache::savedHeader(CWorkbook *w) const
 bool CWorkbooksCache::saveWorkbook(CWorkbook *w)
 {
     m_failureText.clear();
-    if (!w || m_savedFolder.isEmpty() || !QDir().mkpath(m_savedFolder))
+    if (!w || m_savedFolder.isEmpty() || !makeFolder(m_savedFolder, &m_failureText))
         return false;
     if (w->m_id.isEmpty())
         w->m_id = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("_tmp");
     const QString folder = workbookSaveDir(w->m_id);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !makeFolder(folder, &m_failureText))
         return false;
     const bool written = saveLocked(w, folder);
     if (m_pManager)
@@ -1247,7 +1079,7 @@ bool CWorkbooksCache::saveLocked(CWorkbook *w, const QString &folder)
     recoverSavedFolder(folder);
     const QString staging = join(folder, StagingName);
     const QString stagedAssets = join(staging, AssetsName);
-    if (!QDir().mkpath(join(folder, AssetsName)) || !QDir().mkpath(stagedAssets))
+    if (!makeFolder(join(folder, AssetsName), &m_failureText) || !makeFolder(stagedAssets, &m_failureText))
         return false;
 
     QJsonObject saved = savedHeader(w);
@@ -1557,7 +1389,10 @@ bool CWorkbooksCache::copyToDownload(const QString &id, QString *writeFailure)
     copyPath(source, destination, &failure);
     if (!failure.isEmpty()) {
         // An index over files that are not all there would count as a whole download.
-        QFile::remove(workbookIndexFilePath(id));
+        QFile index(workbookIndexFilePath(id));
+        if (index.exists() && !index.remove())
+            log_file(QStringLiteral("The index of a download not placed whole stays: %1 %2")
+                         .arg(index.fileName(), index.errorString()));
         return refused(failure);
     }
     return true;

@@ -4,6 +4,7 @@
 // extract, index and load workbooks. One instance, owned by the workbooks manager. GUI thread.
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -52,6 +53,8 @@ public:
     bool deleteWorkbookFolder(const QString &id, QString *failure = nullptr);
     bool deleteDownloadWorkbookFolder(const QString &id, QString *failure = nullptr);
     bool deleteSavedWorkbookFolder(const QString &id, QString *failure = nullptr);
+    // Removes the store's copies of the server's workbooks; an earlier version's download that
+    // is not moved yet stays. False when something could not be removed.
     bool clearStoreCache();
     QStringList getSavedWorkbooks();
     // Finishes or discards the saves and extractions a kill interrupted in the saved folder;
@@ -59,7 +62,8 @@ public:
     void recoverInterruptedSaves();
     QStringList getDownloadedWorkbooks();
     // Moves workbooks of the older download layout into the download folder. A workbook whose
-    // files the disk did not all take keeps them where they were, to be moved at the next call.
+    // files the disk did not all take, or whose move was cut short, keeps them where they were,
+    // to be moved at the next call; a new folder appears only whole.
     void copyOldDownaloadFolder();
 
     // File utilities.
@@ -80,6 +84,10 @@ public:
     void saveStoreUpdateInfo();
     QString getStoreLastUpdateTime();
     void saveInfoFile(CWorkbook *workbook);
+    // A placed download is listed at the next start by its side file, which its copy from the
+    // store brings when the store's listing could write it: this writes it where it is missing.
+    // False with *failure saying why in the system's words.
+    bool saveDownloadedInfo(CWorkbook *workbook, QString *failure);
     void saveDownloadInfo(CWorkbook *workbook);
     QString creatUploadJson(CWorkbook *workbook);
     void getStoreCachedWorkbooks();
@@ -135,8 +143,17 @@ private:
     bool removeInsideRoot(const QString &path, QString *failure = nullptr) const;
     CWorkbook *newRecord() const;
     void readInfoFile(CWorkbook *workbook, const QJsonObject &info, bool storeReader) const;
+    // The store's side file ("s.json") of a workbook.
+    QJsonDocument infoFile(CWorkbook *workbook) const;
     void readSavedFile(CWorkbook *workbook, const QJsonObject &saved, bool sensors) const;
     QJsonObject savedHeader(CWorkbook *workbook) const;
+    // Copies a folder's files (not its subfolders) into another, all or none; a file already
+    // there is kept. *files lists them; false with *failure saying why, the copies made removed.
+    bool copyFilesInto(
+        const QString &source, const QString &destination, QStringList *files, QString *failure);
+    // Finishes a move of an earlier version's download folder that was cut short before such a
+    // move was built under a staging name.
+    void finishHalfMove(const QString &source, const QString &destination);
     // The part of a save done under the lock of the workbook's folder.
     bool saveLocked(CWorkbook *workbook, const QString &folder);
 

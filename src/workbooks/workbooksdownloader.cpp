@@ -4,6 +4,7 @@
 #include "app/logfile.h"
 #include "app/partialfiles.h"
 #include "app/sorvantasignals.h"
+#include "workbooks/storeentries.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbookfiles.h"
 #include "workbooks/workbooknames.h"
@@ -569,7 +570,10 @@ bool CWorkbooksDownloader::placeDownload(const QString &id, CWorkbook *workbook)
     if (!cache)
         return false;
     QString writeFailure;
-    const bool placed = cache->copyToDownload(id, &writeFailure);
+    bool placed = cache->copyToDownload(id, &writeFailure);
+    // Without its side file the download would not be listed at the next start.
+    if (placed && workbook && !cache->saveDownloadedInfo(workbook, &writeFailure))
+        placed = false;
     if (workbook && workbookIdUsable(id))
         workbook->m_localFolder = cache->m_downloadFolder + QLatin1Char('/') + id;
     if (placed || !workbook)
@@ -636,8 +640,12 @@ void CWorkbooksDownloader::removeStaleParts(const QString &folder)
             // A transfer writes into a workbook's folder (<area>/<id>/<file>, the area being the
             // store's, the downloads', a workgroup's or a user's saved workbooks): anything else
             // of such a name, a workbook or a lock named by an id among them, is none of its.
+            // A file its workbook's side file or index names is the workbook's own, whatever its
+            // name: a saved document may be called "data.file.part".
             const QString path = parts.next();
-            if (root.relativeFilePath(path).count(QLatin1Char('/')) == 3)
+            const QFileInfo part(path);
+            if (root.relativeFilePath(path).count(QLatin1Char('/')) == 3
+                && !workbookstore::namedFiles(part.path()).contains(part.fileName()))
                 found << path;
         }
         // The deepest first, so that a folder is looked at once what it held is gone.

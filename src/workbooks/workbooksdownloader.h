@@ -113,7 +113,8 @@ public:
     bool placeDownload(const QString &id, CWorkbook *workbook);
     // Run once at start: deletes the "*.part" files that a program stopped mid-transfer left in
     // the stores below folder, so that no half file is ever taken as a workbook's; a folder with
-    // something in it at such a name is moved aside.
+    // something in it at such a name is moved aside. A file that its folder's side file or index
+    // names is the workbook's own and stays.
     static void removeStaleParts(const QString &folder);
 
     CWorkbooksManager *m_pManager = nullptr;

@@ -502,8 +502,16 @@ void CWorkbooksManager::handleUploadedWorkbook(const QString &newId)
         return;
     const QString oldId = record->m_id;
     record->m_id = newId;
-    if (!m_pCache->saveWorkbook(record))
+    if (!m_pCache->saveWorkbook(record)) {
+        // The local copy is still under its first id, and so is the record that names it.
+        record->m_id = oldId;
+        log_file(QStringLiteral("The local copy of a published workbook keeps its id: ") + oldId
+            + QStringLiteral(" not ") + newId + QLatin1Char(' ') + m_pCache->failureText());
+        showWorkbooksFailure(this, this,
+            withCause(tr("The workbook was published, but its local copy could not be renamed."),
+                m_pCache->failureText()));
         return;
+    }
     // Kept, the earlier copy would come back beside the published one at the next start.
     QString failure;
     if (!m_pCache->deleteSavedWorkbookFolder(oldId, &failure) && !failure.isEmpty()) {

@@ -111,6 +111,8 @@ public:
     void loadSavedWorkbooks();
     void loadDownloadedWorkbooks();
     bool workbookIsInDownloads(const QString &id) const;
+    // A first publish: the saved workbook takes the server's id, and its copy under the first id
+    // goes. A copy that cannot take the new id keeps the first one, and a box says so.
     void handleUploadedWorkbook(const QString &newId);
     void refreshWorkbookViews();
 

@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryFile>
 
+#include <utime.h>
+
 namespace quvarin::test {
 
 inline bool writeFile(const QString &path, const QByteArray &content)
@@ -86,6 +88,14 @@ inline QStringList treeOf(const QString &folder)
         out << root.relativeFilePath(it.next());
     out.sort();
     return out;
+}
+
+// Sets a file's or folder's access and modification times.
+inline bool setModified(const QString &path, const QDateTime &when)
+{
+    const time_t seconds = time_t(when.toSecsSinceEpoch());
+    const struct utimbuf times { seconds, seconds };
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
 }
 
 inline QString logText()

@@ -583,7 +583,10 @@ private slots:
         editor->ui->iconImage->clicked();
         editor->ui->titleEdit->setText("Lost?");
         QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
-        QCOMPARE(m_prompt->texts(), QStringList { "Error while saving workbook." });
+        // The box names the folder that could not be made, and why.
+        QCOMPARE(m_prompt->texts(),
+            QStringList { "Error while saving workbook.\nThe folder " + path("blocker/saved")
+                + " could not be made.\nNot a directory" });
         QCOMPARE(m_prompt->m_requests.first().title, QStringLiteral("Quvarin"));
         QVERIFY(editor->m_needsSave && editor->ui->saveButton->isEnabled());
         QVERIFY(!editor->ui->publishButton->isEnabled() && !editor->ui->deleteButton->isEnabled());

@@ -358,7 +358,8 @@ private slots:
         // The store answers last although it was sent first.
         m_server.script("/api/v1/getStoreWorkbooks.json",
             { FakeWorkbooksServer::reply("{\"data\":{\"a\":{\"id\":\"s1\"}}}", 200, 2) });
-        m_server.script("/api/v1/deleteWorkbook.json", { FakeWorkbooksServer::reply("{\"data\":\"d1\",\"error_code\":\"\"}") });
+        m_server.script(
+            "/api/v1/deleteWorkbook.json", { FakeWorkbooksServer::reply("{\"data\":\"d1\",\"error_code\":\"E\"}") });
         CWorkbook *downloaded = m_manager->newWorkbook();
         downloaded->m_id = "d1";
         m_manager->m_pDownloadsList->addWorkbook(downloaded);
@@ -366,7 +367,29 @@ private slots:
         api->deleteWorkbook("1", "d1", false);
         QTRY_VERIFY_WITH_TIMEOUT(m_events.contains("storeDone"), 60000);
         QCOMPARE(ids(m_manager->m_pStoreList), QStringList { "s1" });
-        QCOMPARE(m_manager->m_pDownloadsList->count(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains("modeless Quvarin: The operation failed."), 60000);
+        QCOMPARE(ids(m_manager->m_pDownloadsList), QStringList { "d1" });
+    }
+
+    // A Remove's answer that comes after the user downloaded the same workbook again: the Remove
+    // took the old copy away here before it asked, so its answer leaves the new download listed
+    // and on the disk.
+    void removeAnswerLeavesADownloadMadeSince()
+    {
+        const QString folder = configFolder() + "/WB0/default/download/d1";
+        m_server.script(
+            "/api/v1/deleteWorkbook.json", { FakeWorkbooksServer::reply("{\"data\":\"d1\",\"error_code\":\"\"}") });
+        QSignalSpy answered(api->m_pAccessManager, &QNetworkAccessManager::finished);
+        api->deleteWorkbook("1", "d1", false);
+        CWorkbook *again = m_manager->newWorkbook();
+        again->m_id = "d1";
+        m_manager->m_pDownloadsList->addWorkbook(again);
+        QVERIFY(quvarin::test::writeFile(folder + "/index.json", "{}"));
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 30000);
+        QCOMPARE(ids(m_manager->m_pDownloadsList), QStringList { "d1" });
+        QVERIFY(QFileInfo::exists(folder + "/index.json"));
+        QVERIFY(m_prompt->texts().isEmpty());
+        QVERIFY(m_events.isEmpty());
     }
 
     // --- replies ------------------------------------------------------------------------------
@@ -650,7 +673,8 @@ private slots:
                                                      << "modeless Quvarin: The operation failed.|r1|d1";
         QTest::newRow("delete refused") << 2 << QByteArray("{\"data\":\"d1\",\"error_code\":\"E\"}")
                                         << "modeless Quvarin: The operation failed.|r1|d1";
-        QTest::newRow("delete done") << 2 << QByteArray("{\"data\":\"d1\"}") << "|r1";
+        // The Remove took the local copy away before it asked: the answer removes nothing more.
+        QTest::newRow("delete done") << 2 << QByteArray("{\"data\":\"d1\"}") << "|r1|d1";
         QTest::newRow("delete, empty data") << 2 << QByteArray("{\"data\":\"\"}") << "|r1|d1";
         QTest::newRow("delete, hostile data") << 2 << QByteArray("{\"data\":\"..\"}") << "|r1|d1";
         QTest::newRow("download mark refused") << 5 << QByteArray("{\"data\":\"s1\",\"error_code\":\"E\"}") << "|r1|d1";

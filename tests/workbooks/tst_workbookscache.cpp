@@ -1,3 +1,4 @@
+#include "childprocess.h"
 #include "filesizelimit.h"
 #include "testmain.h"
 #include "workbookreadonlyfolder.h"
@@ -414,6 +415,90 @@ private slots:
         files["index.json"].replace("workbooks", "download");
         for (auto file = files.cbegin(); file != files.cend(); ++file)
             QCOMPARE(readFile(c->m_downloadFolder + "/m1/" + file.key()), file.value());
+    }
+
+    // A move killed half-way (a crash or a power cut between its first copy and its last), by
+    // this version or the one before it, which left a new folder without some of the files its
+    // index names: the next start moves the workbook whole, and leaves nothing else behind.
+    void migrationKilledHalfWayIsDoneAgain_data()
+    {
+        QTest::addColumn<bool>("killedHere");
+        QTest::newRow("killed while copying") << true;
+        QTest::newRow("left half-moved before") << false;
+    }
+    void migrationKilledHalfWayIsDoneAgain()
+    {
+        QFETCH(bool, killedHere);
+        const QString old = c->m_workbooksFolder + "/m1";
+        const QString moved = c->m_downloadFolder + "/m1";
+        QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
+        const QByteArray index = "{\"json_file\": \"" + old.toUtf8() + "/workbook.json\", \"doc_file\": \""
+            + old.toUtf8() + "/sheet.pdf\"}";
+        QMap<QString, QByteArray> files { { "index.json", index }, { "s.json", "{}" },
+            { "workbook.json", "[{}]" }, { "sheet.pdf", QByteArray(100 * 1024, 'p') } };
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            QVERIFY(writeFile(old + "/" + file.key(), file.value()));
+        const auto rootEntries = [this] {
+            return QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        };
+        const QStringList rootBefore = rootEntries();
+        if (killedHere) {
+            // The disk takes 64 KiB a file, and the kernel ends the move at the document's copy.
+            const pid_t child = inChild([this] {
+                rlimit limit {};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = 64 * 1024;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                std::signal(SIGXFSZ, SIG_DFL);
+                c->copyOldDownaloadFolder();
+                return 0;
+            });
+            QCOMPARE(childOutcome(child), -SIGXFSZ);
+        } else {
+            QVERIFY(writeFile(moved + "/index.json", QByteArray(index).replace("workbooks", "download")));
+            QVERIFY(writeFile(moved + "/s.json", "{}"));
+        }
+
+        c->copyOldDownaloadFolder();
+        QCOMPARE(treeOf(moved), QStringList(files.keys()));
+        files["index.json"].replace("workbooks", "download");
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            QCOMPARE(readFile(moved + "/" + file.key()), file.value());
+        QCOMPARE(treeOf(old), QStringList());
+        QCOMPARE(rootEntries(), rootBefore);
+    }
+
+    // An earlier version's download that the disk did not let be moved yet lies among the store's
+    // copies of the server's workbooks: clearing those (a new store listing, a new language)
+    // keeps it, and the next opening of the workbooks moves it whole.
+    void unmovedDownloadOutlivesTheStoreCache()
+    {
+        const QString old = c->m_workbooksFolder + "/m1";
+        QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
+        QMap<QString, QByteArray> files { { "index.json", "{\"json_file\": \"workbooks/m1/workbook.json\"}" },
+            { "s.json", "{}" }, { "data.file", QByteArray(100 * 1024, 'z') }, { "workbook.json", "[{}]" } };
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            QVERIFY(writeFile(old + "/" + file.key(), file.value()));
+        {
+            FileSizeLimit disk(64 * 1024);
+            QVERIFY(disk.isActive());
+            c->copyOldDownaloadFolder();
+        }
+        QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/m1"));
+        QVERIFY(writeFile(c->m_workbooksFolder + "/s9/s.json", "{}"));
+        QVERIFY(writeFile(c->m_workbooksFolder + "/store.json", "{\"version\": 1}"));
+
+        QCOMPARE(c->getStoreLastUpdateTime(), QString("1950-01-01 23:59:00"));
+        QVERIFY(!QFileInfo::exists(c->m_workbooksFolder + "/s9"));
+        QVERIFY(!QFileInfo::exists(c->m_workbooksFolder + "/store.json"));
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            QCOMPARE(readFile(old + "/" + file.key()), file.value());
+
+        c->copyOldDownaloadFolder();
+        QCOMPARE(treeOf(c->m_downloadFolder + "/m1"), QStringList(files.keys()));
+        QCOMPARE(readFile(c->m_downloadFolder + "/m1/data.file"), files["data.file"]);
+        QVERIFY(c->clearStoreCache());
+        QCOMPARE(treeOf(c->m_workbooksFolder), QStringList());
     }
 
     void migrationLogsMissingIndex()

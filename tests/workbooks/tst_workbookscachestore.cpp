@@ -4,6 +4,7 @@
 #include "lockholder.h"
 #include "partialentries.h"
 #include "testmain.h"
+#include "workbookreadonlyfolder.h"
 #include "workbookstorefixture.h"
 
 #include "app/paths.h"
@@ -13,6 +14,7 @@
 #include "workbooks/workbooksmanager.h"
 #include "workbooks/workbookzip.h"
 
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -771,6 +773,43 @@ private slots:
         QVERIFY(!entryAt(lockFile));
     }
 
+    // An earlier version saving the same workbook on a shared store takes the lock file beside
+    // its folder, as QLockFile does: while a save here runs, that file is held too, naming the
+    // holder, so the earlier version's save waits. A save killed here lets it go; one that ends
+    // leaves no lock file behind.
+    void earlierVersionWaitsForASaveHere()
+    {
+        const QString folder = c->m_savedFolder + "/w1";
+        CWorkbook *w = record("w1");
+        w->m_dataFile = source("doc.pdf", "first document");
+        QVERIFY(c->saveWorkbook(w));
+        QVERIFY(!entryAt(oldLockOf("w1")));
+        w->m_icon = pipe("pipe/icon.png");
+        QVERIFY(!w->m_icon.isEmpty());
+        const pid_t child = inChild([&] { return c->saveWorkbook(w) ? 0 : 1; });
+        auto stopChild = qScopeGuard([child] { killChild(child); });
+        QVERIFY(childMade(child, folder + "/copy/doc.pdf"));
+
+        QLockFile earlier(oldLockOf("w1"));
+        QVERIFY(!earlier.tryLock(0));
+        QCOMPARE(earlier.error(), QLockFile::LockFailedError);
+        qint64 pid = 0;
+        QString host;
+        QString program;
+        QVERIFY(earlier.getLockInfo(&pid, &host, &program));
+        QCOMPARE(pid, qint64(child));
+        QCOMPARE(host, QSysInfo::machineHostName());
+
+        stopChild.dismiss();
+        QCOMPARE(killChild(child), -SIGKILL);
+        QVERIFY(earlier.tryLock(0));
+        earlier.unlock();
+        w->m_icon = source("icon.png", "icon");
+        QVERIFY(c->saveWorkbook(w));
+        QCOMPARE(namedDocument(folder), QByteArray("first document"));
+        QVERIFY(!entryAt(oldLockOf("w1")));
+    }
+
     // A save that is running in another process, here or on another computer, still holds the
     // workbook: a second save is refused, says where the first one runs when its lock file
     // tells, and changes nothing, the holder's lock file included.
@@ -849,6 +888,60 @@ private slots:
         QCOMPARE(keptAside(lockOf("w1")), kind == "full folder" ? QStringList { "0/left" } : QStringList());
     }
 
+    // A plain file where the workbooks' locks folder belongs is someone's: it goes aside whole,
+    // under a hidden name beside it, and the save goes through. Where it cannot be moved, the save
+    // is refused with the place and the reason, and changes nothing.
+    void fileAtTheLocksFolder_data()
+    {
+        QTest::addColumn<bool>("movable");
+        QTest::newRow("moved aside") << true;
+        QTest::newRow("its folder refuses the move") << false;
+    }
+    void fileAtTheLocksFolder()
+    {
+        QFETCH(bool, movable);
+        const QString locks = c->m_savedFolder + ".locks";
+        const QString user = QFileInfo(c->m_savedFolder).path();
+        const QString folder = c->m_savedFolder + "/w1";
+        CWorkbook *w = record("w1");
+        w->m_dataFile = source("doc.pdf", "first");
+        QVERIFY(c->saveWorkbook(w));
+        QVERIFY(QDir(locks).removeRecursively());
+        QVERIFY(writeFile(locks, "someone's notes"));
+        w->m_dataFile = source("other.pdf", "second");
+        if (movable) {
+            QVERIFY(c->saveWorkbook(w));
+            QCOMPARE(c->failureText(), QString());
+            QCOMPARE(namedDocument(folder), QByteArray("second"));
+            QVERIFY(QFileInfo(locks).isDir());
+            const QStringList aside = QDir(user).entryList({ ".saved.locks-*" }, QDir::Files | QDir::Hidden);
+            QCOMPARE(aside.size(), 1);
+            QCOMPARE(readFile(user + "/" + aside.first()), QByteArray("someone's notes"));
+        } else {
+            {
+                WorkbookReadOnlyFolder readOnly(user);
+                QVERIFY(!c->saveWorkbook(w));
+            }
+            QCOMPARE(c->failureText(),
+                "The lock of this workbook could not be made: " + locks + "\nPermission denied");
+            QCOMPARE(namedDocument(folder), QByteArray("first"));
+            QCOMPARE(readFile(locks), QByteArray("someone's notes"));
+        }
+    }
+
+    // A workbook whose folder's name a file holds (an earlier version's save of "x" holds
+    // "x.lock" while "x.lock" is saved here) is refused with the folder and the reason.
+    void folderNameHeldByAFile()
+    {
+        const QString held = c->m_savedFolder + "/x.lock";
+        QVERIFY(writeFile(held, lockFileText(4242, "quvarin", "lab-pc-07")));
+        CWorkbook *w = record("x.lock");
+        w->m_dataFile = source("doc.pdf", "document");
+        QVERIFY(!c->saveWorkbook(w));
+        QCOMPARE(c->failureText(), "The folder " + held + " could not be made.\nFile exists");
+        QCOMPARE(readFile(held), lockFileText(4242, "quvarin", "lab-pc-07"));
+    }
+
     // Ids a server may give that look like the store's own names: each workbook is saved,
     // listed and kept, also once the workbook named beside it is saved and its package
     // extracted, and still after a restart.
@@ -923,6 +1016,51 @@ private slots:
         QVERIFY(QFileInfo::exists(saved + "/.z.lock-ffeeddccbbaa99887766554433221100/note.txt"));
         for (const QString &id : QStringList { "x.lock", "y", "y.lock" })
             QVERIFY2(m_manager->m_pSavedList->containsId(id), qPrintable(id));
+    }
+
+    // An earlier version that moved one workbook aside twice left two copies of it: the copy saved
+    // last comes back, known by its side file's time, or by its folder's where it has only its
+    // save's journal; the other stays hidden where it is, at this start and the next.
+    void newestCopyMovedAsideComesBack_data()
+    {
+        QTest::addColumn<bool>("firstNewer");
+        QTest::addColumn<bool>("sideFiles");
+        QTest::newRow("first name saved last") << true << true;
+        QTest::newRow("second name saved last") << false << true;
+        QTest::newRow("first folder changed last") << true << false;
+        QTest::newRow("second folder changed last") << false << false;
+    }
+    void newestCopyMovedAsideComesBack()
+    {
+        QFETCH(bool, firstNewer);
+        QFETCH(bool, sideFiles);
+        const QString saved = c->m_savedFolder;
+        const QStringList copies { saved + "/.y.lock-00000000000000000000000000000001",
+            saved + "/.y.lock-00000000000000000000000000000002" };
+        const QString newer = copies.at(firstNewer ? 0 : 1);
+        const QString older = copies.at(firstNewer ? 1 : 0);
+        const QString side = sideFiles ? "/saveWorkbook.j" : "/copy/saveWorkbook.j";
+        QVERIFY(writeFile(newer + side, "{\"workbook_id\": \"y.lock\", \"title\": \"Newer\"}"));
+        QVERIFY(writeFile(older + side, "{\"workbook_id\": \"y.lock\", \"title\": \"Older\"}"));
+        const QDateTime day(QDate(2023, 5, 2), QTime(9, 0));
+        if (sideFiles) {
+            // The folders' own times say the opposite: the side file is what was saved.
+            QVERIFY(setModified(newer + side, day.addSecs(3600)));
+            QVERIFY(setModified(older + side, day));
+            QVERIFY(setModified(newer, day));
+            QVERIFY(setModified(older, day.addSecs(3600)));
+        } else {
+            QVERIFY(setModified(newer, day.addSecs(3600)));
+            QVERIFY(setModified(older, day));
+        }
+
+        for (int start = 0; start < 2; ++start) {
+            restart();
+            QCOMPARE(c->getSavedWorkbooks(), QStringList { "y.lock" });
+            QCOMPARE(c->loadSavedWorkbook("y.lock")->m_title, QString("Newer"));
+            QVERIFY(!entryAt(newer));
+            QCOMPARE(readObject(older + side).value("title").toString(), QString("Older"));
+        }
     }
 
     void duplicate()

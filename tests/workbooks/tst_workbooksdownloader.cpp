@@ -554,6 +554,43 @@ private slots:
         QVERIFY(!QFileInfo::exists(data));
     }
 
+    // A store workbook whose side file the store's listing could not write (or that went since)
+    // is still listed as downloaded at the next start: placing it writes the side file. One that
+    // cannot be written fails the download with the reason.
+    void downloadIsListedAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("side file missing") << false;
+        QTest::newRow("a folder holds the side file's name") << true;
+    }
+    void downloadIsListedAtTheNextStart()
+    {
+        QFETCH(bool, blocked);
+        const QString zipPath = QDir(configFolder()).filePath("book.zip");
+        QVERIFY(makeZip(zipPath, { zipFile("workbook.json", "[{\"view_types\": 1}]") }));
+        m_server.serveFile("book.zip", readFile(zipPath));
+        CWorkbook *w = storeRecord("b1");
+        w->m_title = "Forces";
+        w->m_dataFile = plain("book.zip");
+        m_manager->m_pStoreList->addWorkbook(w);
+        QVERIFY(!c->workbookInfoExists("b1"));
+        if (blocked)
+            QVERIFY(QDir().mkpath(c->m_downloadFolder + "/b1/s.json/kept"));
+        m_manager->downloadStoreWorkbook("b1");
+        QTRY_VERIFY_WITH_TIMEOUT(d->m_activeDataFiles.isEmpty() && d->m_dataFileQueue.isEmpty(), 20000);
+        if (blocked) {
+            QTRY_COMPARE(m_prompt->texts(),
+                QStringList { "The workbook could not be downloaded\nThe file could not be written.\n"
+                              "Filename refers to a directory" });
+            QVERIFY(!m_manager->workbookIsInDownloads("b1"));
+            return;
+        }
+        QVERIFY(m_prompt->texts().isEmpty());
+        m_manager->loadDownloadedWorkbooks();
+        QVERIFY(m_manager->workbookIsInDownloads("b1"));
+        QCOMPARE(m_manager->downloadedWorkbook("b1")->m_title, QString("Forces"));
+    }
+
     // The start's sweep removes what a stopped transfer left under a partial name, whatever it
     // is, and never through a link: what lies outside stays as it was, and a file of a workbook
     // that only ends in ".part" stays too. A folder with something in it frees the name too: it
@@ -584,6 +621,41 @@ private slots:
         QCOMPARE(readFile(asset), QByteArray("a workbook's own"));
         QVERIFY(QFileInfo(named).isFile());
         QVERIFY(QFileInfo(lock).isFile());
+    }
+
+    // A workbook's own file may have a partial name: the sweep leaves every file that its folder's
+    // side file or index names, in the user's saved workbooks and in the downloads alike, and
+    // still takes what a stopped transfer left beside them.
+    void sweepKeepsTheFilesAWorkbookNames()
+    {
+        QTemporaryDir picked;
+        const QMap<QString, QByteArray> own { { "data.file.part", "the document" },
+            { "icon.png.part", "the icon" }, { "thumb1.png.part", "the preview" } };
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            QVERIFY(writeFile(picked.filePath(it.key()), it.value()));
+        CWorkbook *w = m_manager->newWorkbook();
+        w->m_id = "w1";
+        w->m_dataFile = picked.filePath("data.file.part");
+        w->m_icon = picked.filePath("icon.png.part");
+        w->m_thumb1 = picked.filePath("thumb1.png.part");
+        QVERIFY(c->saveWorkbook(w));
+        const QString saved = c->m_savedFolder + "/w1/";
+        const QString download = c->m_downloadFolder + "/s1/";
+        QVERIFY(writeFile(download + "index.json",
+            QJsonDocument(QJsonObject { { "json_file", download + "workbook.json" },
+                              { "doc_file", download + "thumb2.png.part" } })
+                .toJson()));
+        QVERIFY(writeFile(download + "thumb2.png.part", "the downloaded document"));
+        const QStringList stale { saved + "thumb2.png.part", download + "data.file.part" };
+        for (const QString &left : stale)
+            QVERIFY(writeFile(left, "partial"));
+
+        CWorkbooksDownloader::removeStaleParts(configFolder());
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            QCOMPARE(readFile(saved + it.key()), it.value());
+        QCOMPARE(readFile(download + "thumb2.png.part"), QByteArray("the downloaded document"));
+        for (const QString &left : stale)
+            QVERIFY2(!entryAt(left), qPrintable(left));
     }
 
     // A disk that refuses the bytes: the file goes, the failure is reported and the place is

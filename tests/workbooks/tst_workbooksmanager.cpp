@@ -668,7 +668,13 @@ private slots:
         QVERIFY(!QFileInfo::exists(saved + "/x_tmp"));
         QVERIFY(m->m_pCache->createSavedWorkbookfolder("y_tmp"));
         uploading->m_id = "y_tmp";
+        ScriptedPrompt prompt;
+        CPrompt *previous = CPrompt::setBackend(&prompt);
         m->handleUploadedWorkbook("a/b");
+        QTRY_COMPARE(prompt.texts(),
+            QStringList { "The workbook was published, but its local copy could not be renamed." });
+        CPrompt::setBackend(previous);
+        QCOMPARE(uploading->m_id, QString("y_tmp"));
         QVERIFY(QFileInfo::exists(saved + "/y_tmp"));
     }
 

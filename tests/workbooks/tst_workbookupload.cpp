@@ -8,6 +8,7 @@
 #include "workbookreadonlyfolder.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
+#include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
 #include "workbookstorefixture.h"
 
@@ -53,6 +54,19 @@ class TestWorkbookUpload : public QObject
         w->m_icon = file("icon.png", "ICON");
         w->m_thumb1 = file("thumb1.png", "T1");
         return w;
+    }
+
+    // Publishes the workbook for the first time, the server naming it by the id; true once the
+    // upload reported success.
+    bool publishedFirstAs(CWorkbook *w, const QString &id)
+    {
+        m_server.script(m_path,
+            { FakeWorkbooksServer::reply(
+                "{\"data\":{\"workbook_id\":\"" + id.toUtf8() + "\"},\"error_code\":\"\"}") });
+        QSignalSpy uploaded(m_hub.get(), &CSorvantaSignals::WorkbookUploaded);
+        return api->uploadWorkbook(w, file("pack.zip", "PK"))
+            && QTest::qWaitFor([&uploaded] { return !uploaded.isEmpty(); }, 30000)
+            && uploaded.first().first().toBool();
     }
 
     QJsonObject waitForUpload()
@@ -315,19 +329,35 @@ private slots:
         w->m_saved = true;
         QVERIFY(m_manager->m_pCache->saveWorkbook(w));
         const QString earlier = m_manager->m_pCache->workbookSaveDir("ab_tmp");
-        m_server.script(m_path,
-            { FakeWorkbooksServer::reply("{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":\"\"}") });
-        QSignalSpy uploaded(m_hub.get(), &CSorvantaSignals::WorkbookUploaded);
         WorkbookReadOnlyFolder readOnly(earlier, WorkbookReadOnlyFolder::Itself);
-        QVERIFY(api->uploadWorkbook(w, file("pack.zip", "PK")));
-        QTRY_COMPARE_WITH_TIMEOUT(uploaded.size(), 1, 30000);
-        QCOMPARE(uploaded.first().first().toBool(), true);
+        QVERIFY(publishedFirstAs(w, "s77"));
         QCOMPARE(w->m_id, QString("s77"));
         QTRY_COMPARE(m_prompt->texts(),
             QStringList { "The workbook was published, but its earlier copy could not be "
                           "removed.\nPermission denied" });
         QVERIFY(QFileInfo(earlier).isDir());
         QVERIFY(QFileInfo(m_manager->m_pCache->workbookSaveDir("s77")).isDir());
+    }
+
+    // A first publish whose local copy cannot take the server's id (a file holds the new folder's
+    // name): the upload is done, but the record keeps the id its folder is still named by, and the
+    // box says the local copy was not renamed, and why.
+    void localCopyThatCannotBeRenamedIsTold()
+    {
+        CWorkbook *w = workbook("ab_tmp");
+        w->m_saved = true;
+        QVERIFY(m_manager->m_pCache->saveWorkbook(w));
+        const QString earlier = m_manager->m_pCache->workbookSaveDir("ab_tmp");
+        const QString taken = m_manager->m_pCache->workbookSaveDir("s77");
+        QVERIFY(writeFile(taken, "not a folder"));
+        QVERIFY(publishedFirstAs(w, "s77"));
+        QCOMPARE(w->m_id, QString("ab_tmp"));
+        QTRY_COMPARE(m_prompt->texts(),
+            QStringList { "The workbook was published, but its local copy could not be renamed.\nThe folder "
+                + taken + " could not be made.\nFile exists" });
+        QVERIFY(QFileInfo(earlier + "/saveWorkbook.j").isFile());
+        QCOMPARE(readFile(taken), QByteArray("not a folder"));
+        QVERIFY(m_manager->m_pSavedList->containsId("ab_tmp"));
     }
 
     // A server that fails, never answers or answers a byte at a time: the upload ends well

@@ -161,6 +161,21 @@ protected:
     }
 };
 
+// The program's workspace with its settings and data, and file boxes the test answers.
+struct LabWorkspace {
+    CSettings settings;
+    CDataManager data;
+    ScriptedFileDialog dialogs;
+    CWindowsManager manager { nullptr };
+
+    LabWorkspace()
+    {
+        manager.init();
+        manager.resize(1200, 900);
+        manager.show();
+    }
+};
+
 } // namespace
 
 class TestWorkbookWindow : public QObject
@@ -674,22 +689,27 @@ private slots:
         QVERIFY(m_prompt.m_requests.isEmpty());
     }
 
+    // A record cut short or damaged: one whose document path was read whole (only its end tag is
+    // missing) opens that document; any other opens nothing, and its window goes rather than
+    // stand empty.
     void damagedRecord_data()
     {
         QTest::addColumn<int>("cut");
         QTest::addColumn<bool>("corruptLength");
+        QTest::addColumn<bool>("opened");
         // The record: the base block, then 1800, the string, 1122; cut at bytes after the block.
-        QTest::newRow("inside the tag") << 1 << false;
-        QTest::newRow("before the string") << 2 << false;
-        QTest::newRow("inside the string length") << 4 << false;
-        QTest::newRow("inside the string") << 9 << false;
-        QTest::newRow("before the end tag") << -2 << false;
-        QTest::newRow("string longer than the data") << 0 << true;
+        QTest::newRow("inside the tag") << 1 << false << false;
+        QTest::newRow("before the string") << 2 << false << false;
+        QTest::newRow("inside the string length") << 4 << false << false;
+        QTest::newRow("inside the string") << 9 << false << false;
+        QTest::newRow("before the end tag") << -2 << false << true;
+        QTest::newRow("string longer than the data") << 0 << true << false;
     }
     void damagedRecord()
     {
         QFETCH(int, cut);
         QFETCH(bool, corruptLength);
+        QFETCH(bool, opened);
         const QString path = pdf(3);
         QByteArray bytes = record(QStringLiteral("Worksheet"), QRect(20, 40, 500, 450), path);
         QByteArray base;
@@ -711,21 +731,77 @@ private slots:
         window->m_workspacePath = file(QStringLiteral("lab.swk"));
         QDataStream in(bytes);
         QCOMPARE(window->loadFromFile(&in), int(CSorvantaWindow::LoadTruncated));
-        // What came before the damage stays; no document is opened from a broken record.
-        QCOMPARE(window->windowTitle(), QStringLiteral("Worksheet"));
-        QCOMPARE(window->geometry(), QRect(20, 40, 500, 450));
-        QVERIFY(!window->hasDocument());
+        QVERIFY(m_prompt.m_requests.isEmpty());
+        if (opened) {
+            QVERIFY(window->isVisible());
+            QVERIFY(window->hasDocument());
+            QCOMPARE(window->m_pageCount, 3);
+            QCOMPARE(window->m_pdfPath, path);
+            QCOMPARE(window->windowTitle(), QStringLiteral("Worksheet"));
+            // The width follows the document's pages, as for a whole record.
+            QCOMPARE(window->geometry().topLeft(), QPoint(20, 40));
+            QCOMPARE(window->height(), 450);
+            return;
+        }
+        QVERIFY(!window->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_window.isNull());
+    }
+
+    // A workspace file cut inside its document window's block: the workspace says it could not be
+    // read whole, and shows the document when its path was read, or no document window at all.
+    void workspaceCutInTheDocumentBlock_data()
+    {
+        QTest::addColumn<int>("chopped");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("cut inside the document's path") << 8 << false;
+        QTest::newRow("cut before the block's end tag") << 2 << true;
+    }
+    void workspaceCutInTheDocumentBlock()
+    {
+        QFETCH(int, chopped);
+        QFETCH(bool, shown);
+        LabWorkspace lab;
+        CWindowsManager &manager = lab.manager;
+        ScriptedFileDialog &dialogs = lab.dialogs;
+        const QString document = pdf(4);
+        manager.ShowPDFWindow();
+        manager.m_pWorkbookWindow->loadPDF(document);
+        const QString workspace = file(QStringLiteral("lesson.swk"));
+        dialogs.answer(workspace);
+        QCOMPARE(manager.OnSaveAs(), 0);
+        // The document window's block is the last of the file.
+        QFile saved(workspace);
+        QVERIFY(saved.open(QIODevice::ReadWrite));
+        QByteArray tail;
+        QDataStream(&tail, QIODevice::WriteOnly) << qint16(1800) << document << qint16(1122);
+        QVERIFY(saved.readAll().endsWith(tail));
+        QVERIFY(saved.resize(saved.size() - chopped));
+        saved.close();
+        m_prompt.reset();
+
+        manager.openFile(workspace);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(m_prompt.texts(),
+            QStringList {
+                "The file could not be read completely. Only the data read before the error is shown." });
+        m_prompt.reset();
+        const auto documents = windowsOf<CWorkbookWindow>(manager);
+        if (!shown) {
+            QCOMPARE(documents.size(), 0);
+            return;
+        }
+        QCOMPARE(documents.size(), 1);
+        QVERIFY(documents.first()->hasDocument());
+        QCOMPARE(documents.first()->m_pdfPath, document);
+        QCOMPARE(documents.first()->m_pageCount, 4);
     }
 
     void savedWorkspaceReopens()
     {
-        CSettings settings;
-        CDataManager data;
-        ScriptedFileDialog dialogs;
-        CWindowsManager manager(nullptr);
-        manager.init();
-        manager.resize(1200, 900);
-        manager.show();
+        LabWorkspace lab;
+        CWindowsManager &manager = lab.manager;
+        ScriptedFileDialog &dialogs = lab.dialogs;
 
         const QString document = pdf(12);
         manager.ShowPDFWindow();

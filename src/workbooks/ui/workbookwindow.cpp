@@ -289,7 +289,8 @@ int CWorkbookWindow::saveToFile(QDataStream *stream)
 
 int CWorkbookWindow::loadFromFile(QDataStream *stream)
 {
-    const int result = windowblock::read(this, *stream, TagBlockEnd, [this, stream](qint16 tag) {
+    bool pathRead = false;
+    const int result = windowblock::read(this, *stream, TagBlockEnd, [this, stream, &pathRead](qint16 tag) {
         if (tag != TagDocumentPath)
             return windowblock::NotOwnTag;
         QString path;
@@ -297,14 +298,24 @@ int CWorkbookWindow::loadFromFile(QDataStream *stream)
         if (stream->status() != QDataStream::Ok)
             return int(LoadTruncated);
         m_pdfPath = path;
+        pathRead = true;
         return 0;
     });
-    if (result != 0)
+    // A block cut short opens the document whose path it read whole; without one the window
+    // goes, rather than stand empty.
+    if (result != 0 && !pathRead) {
+        close();
         return result;
+    }
+    openStoredDocument();
+    return result;
+}
+
+void CWorkbookWindow::openStoredDocument()
+{
     // A window saved without a document has nothing to look for.
     if (m_pdfPath.isEmpty())
-        return 0;
-
+        return;
     if (!QFileInfo(m_pdfPath).isFile()) {
         // The file name alone, whichever separators the saving system used.
         const QString name = m_pdfPath.mid(
@@ -313,12 +324,11 @@ int CWorkbookWindow::loadFromFile(QDataStream *stream)
         if (name.isEmpty() || m_workspacePath.isEmpty() || !QFileInfo(beside).isFile()) {
             // The stored path stays, so the document is found again once it is back there.
             missingDocumentWarning(name);
-            return 0;
+            return;
         }
         m_pdfPath = beside;
     }
     loadPDF(m_pdfPath);
-    return 0;
 }
 
 void CWorkbookWindow::missingDocumentWarning(const QString &fileName)

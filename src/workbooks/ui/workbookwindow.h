@@ -68,7 +68,8 @@ public:
     void print(QPrinter *printer);
 
     // The workspace file block: the base block, the document path, the end tag. A document that
-    // is not where the block says is looked for beside the workspace file.
+    // is not where the block says is looked for beside the workspace file. A block cut short opens
+    // the document when its path was read whole, and else closes the window.
     int saveToFile(QDataStream *stream) override;
     int loadFromFile(QDataStream *stream) override;
 
@@ -105,5 +106,8 @@ private:
     void releaseDocument();
     void initPDFMetrics();
     void renderVisiblePages();
+    // Opens the document the block named, looked for beside the workspace file when it is not
+    // where the block says.
+    void openStoredDocument();
     void missingDocumentWarning(const QString &fileName);
 };

@@ -1,0 +1,107 @@
+#include "workbooks/storeentries.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <sys/stat.h>
+
+namespace workbookstore
+{
+
+// What lies at a path, the link itself when it is one: recovery and saves change only real
+// folders of the store and take only plain files, never what a link or a pipe stands for.
+static bool isKind(const QString &path, mode_t kind)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+}
+
+bool realFolder(const QString &path)
+{
+    return isKind(path, S_IFDIR);
+}
+
+bool plainFile(const QString &path)
+{
+    return isKind(path, S_IFREG);
+}
+
+bool nothingAt(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+}
+
+QString join(const QString &a, const QString &b)
+{
+    return a + QLatin1Char('/') + b;
+}
+
+QStringList listing(const QString &folder, QDir::Filters kind)
+{
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).entryList(kind | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+bool replaceFile(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+QString namedWorkbook(const QString &folder)
+{
+    for (const QString &side :
+        { join(folder, SavedFileName), join(join(folder, StagingName), SavedFileName) }) {
+        QFile file(side);
+        if (!plainFile(side) || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QString id = QJsonDocument::fromJson(file.readAll())
+                               .object()
+                               .value(QStringLiteral("workbook_id"))
+                               .toString();
+        if (!id.isEmpty())
+            return id;
+    }
+    return {};
+}
+
+QString storedFileName(const QString &stored)
+{
+    QString name = stored;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    return name;
+}
+
+QSet<QString> sideFileNames(const QJsonObject &saved)
+{
+    QSet<QString> names;
+    for (const char *key : { "document", "icon", "thumb1", "thumb2", "thumb3" })
+        names.insert(storedFileName(saved.value(QLatin1String(key)).toString()));
+    return names;
+}
+
+QSet<QString> namedFiles(const QString &folder)
+{
+    const auto read = [&folder](const QString &name) {
+        QFile file(join(folder, name));
+        return plainFile(file.fileName()) && file.open(QIODevice::ReadOnly)
+            ? QJsonDocument::fromJson(file.readAll()).object()
+            : QJsonObject();
+    };
+    QSet<QString> names = sideFileNames(read(SavedFileName));
+    const QJsonObject index = read(QStringLiteral("index.json"));
+    for (const char *key : { "json_file", "doc_file" })
+        names.insert(storedFileName(index.value(QLatin1String(key)).toString()));
+    names.remove(QString());
+    return names;
+}
+
+} // namespace workbookstore

@@ -1,0 +1,45 @@
+#pragma once
+// What lies at a path of the workbook store, and the names a saved workbook's folder holds, for
+// the store and the lock of its saved folders. The helpers never follow a link: recovery and saves
+// change only real folders of the store and take only plain files.
+
+#include <QDir>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace workbookstore
+{
+
+// A saved workbook's folder: its side file and the staging folder a save fills before anything
+// in the folder changes.
+inline const QString SavedFileName = QStringLiteral("saveWorkbook.j");
+inline const QString StagingName = QStringLiteral("copy");
+
+QString join(const QString &a, const QString &b);
+QStringList listing(const QString &folder, QDir::Filters kind);
+
+bool realFolder(const QString &path);
+bool plainFile(const QString &path);
+bool nothingAt(const QString &path);
+
+// rename(2) replaces a file of the same name in one step, which QFile::rename does not.
+bool replaceFile(const QString &from, const QString &to);
+
+// The workbook id that the folder's side file names, or else the one that its staging folder's
+// side file names; empty when neither does.
+QString namedWorkbook(const QString &folder);
+
+// Names stored in a saved workbook's file are joined below its folder: only the last
+// component of what the file holds is taken.
+QString storedFileName(const QString &stored);
+
+// The names a saved workbook's side file gives its document, icon and previews.
+QSet<QString> sideFileNames(const QJsonObject &saved);
+
+// The files of a workbook's folder that its side file ("saveWorkbook.j") or its index
+// ("index.json") names, by name: the workbook's own, whatever their names look like.
+QSet<QString> namedFiles(const QString &folder);
+
+} // namespace workbookstore
