@@ -359,7 +359,7 @@ void CWorkbooksAPI::applyTrust(QNetworkRequest &request)
     request.setSslConfiguration(ssl);
 }
 
-bool CWorkbooksAPI::sendJson(int kind, const char *path, const QJsonObject &body)
+bool CWorkbooksAPI::sendJson(int kind, const char *path, const QJsonObject &body, const QString &workbookId)
 {
     m_currentRequest = kind;
     const QUrl url(GetServerPrefix() + QLatin1String(path), QUrl::TolerantMode);
@@ -379,6 +379,8 @@ bool CWorkbooksAPI::sendJson(int kind, const char *path, const QJsonObject &body
     m_jsonRequest.setRawHeader("Content-Length", QByteArray::number(data.size()));
     QNetworkReply *reply = m_pAccessManager->post(m_jsonRequest, data);
     reply->setProperty(KindProperty, kind);
+    if (!workbookId.isEmpty())
+        reply->setProperty(WorkbookIdProperty, workbookId);
     limitReply(reply, m_limits.replyBytes);
     startDeadline(reply);
     m_pCurrentReply = reply;
@@ -494,7 +496,8 @@ bool CWorkbooksAPI::updateWorkbookStatus(CWorkbook *workbook, bool approve, cons
     return sendJson(ReviewStatusRequest, "/api/v1/updateWorkbookStatus.json",
         QJsonObject { { QStringLiteral("workbook_id"), idOf(workbook) },
             { QStringLiteral("status"), approve ? QStringLiteral("approved") : QStringLiteral("rejected") },
-            { QStringLiteral("comment"), comment } });
+            { QStringLiteral("comment"), comment } },
+        idOf(workbook));
 }
 
 bool CWorkbooksAPI::deleteWorkbook(const QString &userId, const QString &workbookId, bool storeDelete)
@@ -763,8 +766,10 @@ void CWorkbooksAPI::managerFinished(QNetworkReply *reply)
     }
     const QVariant kind = reply->property(KindProperty);
     m_replyCause = failed ? workbooksFailureCause(*reply) : QString();
+    m_replyWorkbookId = reply->property(WorkbookIdProperty).toString();
     dispatch(kind.isValid() ? kind.toInt() : -1, failed || refused, body);
     m_replyCause.clear();
+    m_replyWorkbookId.clear();
 }
 
 void CWorkbooksAPI::operationFailedBox(bool overMainWindow, const QString &text)
@@ -1012,39 +1017,50 @@ void CWorkbooksAPI::handleGetWorkgroupResponse(const QString &body, bool success
     }
 }
 
-void CWorkbooksAPI::handleShortReply(
-    const QString &body, const std::function<void(const QString &)> &onSuccess, bool reportRefusal)
+bool CWorkbooksAPI::shortReplyTaken(const QString &body, bool reportRefusal, QString *data)
 {
     const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
-    const QString data = text(reply, "data");
     // An error code that is no text (a number, say) is read as the refusal it stands for, never
     // as the empty text of a success.
     if (!text(reply, "error_code").isEmpty() || !textOrAbsent(reply.value(QStringLiteral("error_code")))) {
         CSorvantaSignals *hub = m_pManager->coreSignals();
         if (reportRefusal && hub)
             hub->SignalGuiModallessMsg(tr("Quvarin"), tr("The operation failed."), false, false);
-    } else if (workbookIdUsable(data)) {
-        // An empty or unusable id would name the whole folder.
-        onSuccess(data);
+        return false;
     }
+    if (data)
+        *data = text(reply, "data");
+    return true;
 }
 
 void CWorkbooksAPI::handleSetWorkbookDownload(const QString &body)
 {
-    handleShortReply(
-        body, [this](const QString &id) { m_pManager->downloadStoreWorkbook(id); }, false);
+    QString id;
+    // An empty or unusable id would name the whole folder.
+    if (shortReplyTaken(body, false, &id) && workbookIdUsable(id))
+        m_pManager->downloadStoreWorkbook(id);
 }
 
 void CWorkbooksAPI::handleUpdateWorkbookStatus(const QString &body)
 {
-    handleShortReply(
-        body, [this](const QString &id) { m_pManager->removeReviewWorkbook(id); }, true);
+    QString data;
+    if (!shortReplyTaken(body, true, &data))
+        return;
+    // The decision is on the workbook the request named, whatever the answer's "data" holds; the
+    // answer's id stands in only where no request is known.
+    const QString id = m_replyWorkbookId.isEmpty() ? data : m_replyWorkbookId;
+    if (!workbookIdUsable(id))
+        return;
+    QString failure;
+    if (!m_pManager->removeReviewWorkbook(id, &failure))
+        showWorkbooksFailure(this, m_pManager,
+            withCause(
+                tr("The decision was sent, but the files of the workbook could not be removed."), failure));
 }
 
 void CWorkbooksAPI::handleDeleteWorkbook(const QString &body)
 {
     // The local copy went at the Remove, before the server was asked: what is listed under the id
     // by the time the answer comes was downloaded since, and stays. A refusal is told.
-    handleShortReply(
-        body, [](const QString &) {}, true);
+    shortReplyTaken(body, true);
 }

@@ -11,8 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class CWorkbook;
 class CWorkbooksManager;
 class QNetworkAccessManager;
@@ -86,6 +84,8 @@ public:
     };
     // The property of each reply that holds the kind of its request.
     static constexpr const char *KindProperty = "workbooksRequestKind";
+    // The property of a reply that holds the id of the workbook its request was about.
+    static constexpr const char *WorkbookIdProperty = "workbooksWorkbookId";
     // Why the client itself ended a reply, and the certificate errors the TLS layer reported.
     static constexpr const char *EndedByProperty = "workbooksEndedBy";
     static constexpr const char *CertificateErrorsProperty = "workbooksCertificateErrors";
@@ -166,6 +166,8 @@ public:
 private:
     // The cause of the failure of the reply being handled; empty outside managerFinished.
     QString m_replyCause;
+    // The workbook the request of the reply being handled named; empty outside managerFinished.
+    QString m_replyWorkbookId;
     QString m_loginFailureCause;
     // The body of each running reply as far as it came.
     QHash<QNetworkReply *, QByteArray> m_bodies;
@@ -183,13 +185,15 @@ private:
     // Drops a form that was never sent, with the files it holds.
     void dropUnsentForm();
     QString m_uploadFailure;
-    bool sendJson(int kind, const char *path, const QJsonObject &body);
+    // workbookId, when given, stays with the reply for the handler of its answer.
+    bool sendJson(int kind, const char *path, const QJsonObject &body, const QString &workbookId = QString());
     // The failure path of a kind, for a request that never reached the network.
     void failUnsent(int kind);
     void dispatch(int kind, bool failed, const QString &body);
     // The text, and on a second line the cause of the reply being handled when it is known.
     void operationFailedBox(bool overMainWindow, const QString &text);
-    // A reply whose "data" is one workbook id and whose "error_code" tells a refusal.
-    void handleShortReply(
-        const QString &body, const std::function<void(const QString &)> &onSuccess, bool reportRefusal);
+    // A reply whose "data" is one workbook id and whose "error_code" tells a refusal: true when
+    // the server took the operation, *data then holding the "data" text; a refusal is told when
+    // asked.
+    bool shortReplyTaken(const QString &body, bool reportRefusal, QString *data = nullptr);
 };

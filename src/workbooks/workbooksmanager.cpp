@@ -427,10 +427,19 @@ QString CWorkbooksManager::removalFailure(const QString &cause)
     return withCause(tr("The workbook could not be removed."), cause);
 }
 
-void CWorkbooksManager::removeReviewWorkbook(const QString &id)
+bool CWorkbooksManager::removeReviewWorkbook(const QString &id, QString *failure)
 {
-    m_pReviewList->removeWorkbook(id);
+    while (m_pReviewList->containsId(id))
+        m_pReviewList->removeWorkbook(id);
     refreshBrowser();
+    QString why;
+    if (m_pCache->deleteWorkbookFolder(id, &why) || why.isEmpty())
+        return true;
+    log_file(
+        QStringLiteral("A reviewed workbook's folder could not be removed: ") + id + QLatin1Char(' ') + why);
+    if (failure)
+        *failure = why;
+    return false;
 }
 
 bool CWorkbooksManager::removeDownloadWorkbook(const QString &id, QString *failure)

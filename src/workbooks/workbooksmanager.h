@@ -95,7 +95,10 @@ public:
     void clearWorkgroupLists();
     void removeStoreWorkbook(CWorkbook *record);
     void removeWorkgroupWorkbook(CWorkbook *record);
-    void removeReviewWorkbook(const QString &id);
+    // Takes a workbook the server took the review decision on out of the review list, with the
+    // copy fetched for the review. False, *failure saying why, when that copy stays; the
+    // workbook leaves the list all the same, as it waits for no decision any more.
+    bool removeReviewWorkbook(const QString &id, QString *failure = nullptr);
     // Takes the workbook out of the downloads with its folder. A folder that cannot be removed
     // keeps it listed: false, *failure saying why.
     bool removeDownloadWorkbook(const QString &id, QString *failure = nullptr);

@@ -336,12 +336,13 @@ class Services(ProgramSession):
                                                                       "reviewer": "0"}, "topics": []}})
         self.start_program()
         browser = self.open_browser()
-        # The account button is the tool bar's last button, an icon without a name; its menu is
-        # not on the bus: its one entry is taken with the keyboard.
-        account = [b for b in self.app.find_all("push button", within=browser) if not ui.name(b)]
+        # The account button is a picture named Account; its one menu entry is taken with the
+        # keyboard.
+        account = self.app.find_all(match=lambda o: ui.name(o) == "Account" and "button" in ui.role(o),
+                                    within=browser)
         if not account:
             raise CannotGoOn("the workbooks browser has no account button")
-        self.app.click(max(account, key=lambda b: ui.extents(b)[0]))
+        self.app.click(account[0])
         time.sleep(1)
         self.app.keys("Down", "Return")
         dialog = self.app.window("Workbooks Login", "dialog")

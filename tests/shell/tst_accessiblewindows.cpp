@@ -8,6 +8,8 @@
 #include "workbooks/workbooksmanager.h"
 
 #include <QAccessible>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -69,6 +71,19 @@ QStringList childNames(QAccessibleInterface *node)
 class TestAccessibleWindows : public QObject
 {
     Q_OBJECT
+
+    // The workbooks browser with its views, on its store tab, offline so that it asks the server
+    // nothing.
+    static bool openBrowser(CWorkbooksDialog &browser, CWorkbooksManager &manager)
+    {
+        browser.m_pWorkbooksManager = &manager;
+        browser.init();
+        browser.initViews();
+        browser.settOffline(true);
+        browser.setUserName(QString(), QString());
+        browser.show();
+        return QTest::qWaitForWindowExposed(&browser);
+    }
 
 private slots:
     void mainWindowShowsItsWidgets()
@@ -146,13 +161,7 @@ private slots:
     {
         CWorkbooksManager manager;
         CWorkbooksDialog browser(nullptr);
-        browser.m_pWorkbooksManager = &manager;
-        browser.init();
-        // Offline, the store tab asks the server for nothing.
-        browser.settOffline(true);
-        browser.setUserName(QString(), QString());
-        browser.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+        QVERIFY(openBrowser(browser, manager));
         QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&browser);
         QList<QAccessibleInterface *> found
             = findNamed(root, QAccessible::ButtonMenu, QStringLiteral("Account"));
@@ -189,6 +198,79 @@ private slots:
         found = findNamed(root, QAccessible::ButtonMenu, QStringLiteral("Account"));
         QCOMPARE(found.size(), 1);
         QCOMPARE(childNames(found.first()->child(0)), (QStringList { "dana", "Log Out" }));
+    }
+
+    // The browser's search buttons are pictures: a screen reader finds each by what it does, and
+    // no button it can reach in the browser is left without a name.
+    void workbooksSearchButtonsHaveNames()
+    {
+        CWorkbooksManager manager;
+        CWorkbooksDialog browser(nullptr);
+        QVERIFY(openBrowser(browser, manager));
+        QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&browser);
+        for (const auto &[name, button] :
+            { std::pair<QString, QAbstractButton *> { "Clear Search", browser.m_pClearSearchButton },
+                { "Search", browser.m_pSearchButton } }) {
+            const QList<QAccessibleInterface *> found = findNamed(root, QAccessible::Button, name);
+            QCOMPARE(found.size(), 1);
+            QCOMPARE(found.first()->object(), button);
+            QCOMPARE(button->toolTip(), name);
+        }
+        QStringList nameless;
+        for (QAccessibleInterface *node : descendants(root)) {
+            const QAccessible::Role role = node->role();
+            if ((role == QAccessible::Button || role == QAccessible::ButtonMenu) && !node->state().invisible
+                && node->text(QAccessible::Name).trimmed().isEmpty())
+                nameless << node->object()->metaObject()->className() + QStringLiteral(" ")
+                        + node->object()->objectName();
+        }
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(", ")));
+
+        // Pressed by its accessible action, the clear button empties the search field.
+        browser.m_pSearchLineEdit->setText(QStringLiteral("pendulum"));
+        QAccessibleInterface *clear = findObject(root, browser.m_pClearSearchButton);
+        QVERIFY(clear && clear->actionInterface());
+        clear->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(browser.m_pSearchLineEdit->text(), QString());
+    }
+
+    // A filter section's toggle shows only an arrow: its name says what a press does to which
+    // section, and follows each press.
+    void workbooksFilterTogglesNameTheirSection_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::newRow("topics") << QStringLiteral("Topics");
+        QTest::newRow("measurements") << QStringLiteral("Measurements");
+        QTest::newRow("level") << QStringLiteral("Level");
+    }
+    void workbooksFilterTogglesNameTheirSection()
+    {
+        QFETCH(QString, section);
+        CWorkbooksManager manager;
+        CWorkbooksDialog browser(nullptr);
+        QVERIFY(openBrowser(browser, manager));
+        QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&browser);
+        const QMap<QString, QPair<QPushButton *, QListWidget *>> sections {
+            { "Topics", { browser.m_pTopicsShowHide, browser.m_pTopicsList } },
+            { "Measurements", { browser.m_pMeasurementsShowHide, browser.m_pMeasurementsList } },
+            { "Level", { browser.m_pLevelsShowHide, browser.m_pLevelsList } }
+        };
+        QPushButton *toggle = sections.value(section).first;
+        QListWidget *list = sections.value(section).second;
+        QVERIFY(toggle && list && !list->isHidden());
+
+        QList<QAccessibleInterface *> found = findNamed(root, QAccessible::Button, "Hide " + section);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first()->object(), toggle);
+        QVERIFY(found.first()->actionInterface());
+        found.first()->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(list->isHidden());
+        found = findNamed(root, QAccessible::Button, "Show " + section);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first()->object(), toggle);
+        found.first()->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!list->isHidden());
+        QCOMPARE(findNamed(root, QAccessible::Button, "Hide " + section).size(), 1);
     }
 };
 

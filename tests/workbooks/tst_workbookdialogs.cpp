@@ -603,19 +603,47 @@ private slots:
         delete dialog;
     }
 
+    // Approve or reject with a comment, Yes: the request names the workbook. Once the server
+    // takes the decision, the tile leaves the review list with the copy fetched for the review,
+    // whether or not the answer names the id; a copy that stays is told. A refusal or a failed
+    // request is told and keeps both.
     void reviewDecision_data()
     {
         QTest::addColumn<bool>("approve");
-        QTest::addColumn<QString>("status");
-        QTest::newRow("approve") << true << "approved";
-        QTest::newRow("reject") << false << "rejected";
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("told");
+        const QJsonObject plain = FakeWorkbooksServer::reply(R"({"data":{}})");
+        const QJsonObject named = FakeWorkbooksServer::reply(R"({"data":"r1","error_code":""})");
+        const QJsonObject refused = FakeWorkbooksServer::reply(R"({"data":"r1","error_code":"E1"})");
+        const QJsonObject broken = FakeWorkbooksServer::reply(R"({"data":"r1"})", 500);
+        QTest::newRow("approve") << true << plain << false << true << "";
+        QTest::newRow("reject") << false << plain << false << true << "";
+        QTest::newRow("approve, answer names the id") << true << named << false << true << "";
+        QTest::newRow("approve refused") << true << refused << false << false << "The operation failed.";
+        QTest::newRow("reject refused") << false << refused << false << false << "The operation failed.";
+        QTest::newRow("reject, server error")
+            << false << broken << false << false << "The status update operation failed.";
+        QTest::newRow("approve, copy stays") << true << plain << true << true
+                                             << "The decision was sent, but the files of the workbook "
+                                                "could not be removed.\nPermission denied";
     }
 
     void reviewDecision()
     {
         QFETCH(bool, approve);
-        QFETCH(QString, status);
+        QFETCH(QJsonObject, answer);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, taken);
+        QFETCH(QString, told);
+        QStringList shown;
+        QObject listening;
+        connect(m_hub.get(), &CSorvantaSignals::GuiModallessMsg, &listening,
+            [&shown](const QString &, const QString &text, bool, bool) { shown << text; });
+        m_server.script("/api/v1/updateWorkbookStatus.json", { answer });
         CWorkbook *w = record("r1");
+        m_manager->m_pReviewList->addWorkbook(w);
         c->createWorkbookFolder("r1");
         const QString folder = QFileInfo(c->workbookThumbPath(w, 1)).absolutePath();
         QVERIFY(QFileInfo(folder).isDir());
@@ -624,24 +652,39 @@ private slots:
         dialog->m_pManager = m_manager.get();
         dialog->setWorkbook(w);
         dialog->ui->commentTextEdit->setPlainText("Clear steps; add a photo of the setup.");
-        if (approve)
+        if (approve && !readOnly && told.isEmpty())
             QVERIFY(dialog->grab().save(reviewFolder() + "/workbookreviewdialog.png"));
         dialog->show();
         m_prompt->m_answers = { QMessageBox::Yes };
+        std::unique_ptr<WorkbookReadOnlyFolder> keep;
+        if (readOnly)
+            keep = std::make_unique<WorkbookReadOnlyFolder>(c->m_workbooksFolder);
         QTest::mouseClick(
             approve ? dialog->ui->approvePushButton : dialog->ui->rejectPushButton, Qt::LeftButton);
-        QCOMPARE(m_prompt->texts(),
-            QStringList {
-                QString("Are you sure you want to %1 this workbook?").arg(approve ? "APPROVE" : "REJECT") });
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 30000);
-        QVERIFY(!QFileInfo::exists(folder));
         const QJsonArray log = waitForPosts(1);
         QCOMPARE(log.size(), 1);
         QCOMPARE(
             log.first().toObject().value("path").toString(), QString("/api/v1/updateWorkbookStatus.json"));
         QCOMPARE(body(log.first()),
-            (QJsonObject { { "workbook_id", "r1" }, { "status", status },
+            (QJsonObject { { "workbook_id", "r1" }, { "status", approve ? "approved" : "rejected" },
                 { "comment", "Clear steps; add a photo of the setup." } }));
+
+        // The answer is in once the list changed or a box came.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_manager->m_pReviewList->count() == 0 || m_prompt->m_requests.size() > 1 || !shown.isEmpty(),
+            30000);
+        QTest::qWait(100);
+        keep.reset();
+        const QStringList boxes = m_prompt->texts().mid(1) + shown;
+        if (told.isEmpty()) {
+            QCOMPARE(boxes, QStringList());
+        } else {
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes.first().left(told.size()), told);
+        }
+        QCOMPARE(m_manager->m_pReviewList->containsId("r1"), !taken);
+        QCOMPARE(QFileInfo::exists(c->workbookIconPath(w)), !taken || readOnly);
     }
 
     void reviewOpenSendsNothing()

@@ -1116,19 +1116,30 @@ private slots:
     void missingPictureIsNamedBeforeSending_data()
     {
         QTest::addColumn<QString>("missing");
+        QTest::addColumn<bool>("second");
         QTest::addColumn<QString>("message");
         const QString preview
             = "At least one preview image must be selected for the workbook before uploading.";
-        QTest::newRow("preview never chosen, opened again") << "never" << preview;
-        QTest::newRow("preview moved away") << "pick/preview1.png" << preview;
-        QTest::newRow("icon moved away") << "pick/icon.png"
-                                         << "An icon must be selected for the workbook before uploading.";
+        QTest::newRow("preview never chosen, opened again") << "never" << false << preview;
+        QTest::newRow("preview moved away") << "pick/preview1.png" << false << preview;
+        QTest::newRow("first preview moved away, second there")
+            << "pick/preview1.png" << true
+            << "The first preview image must be selected for the workbook before uploading.";
+        QTest::newRow("icon moved away")
+            << "pick/icon.png" << false << "An icon must be selected for the workbook before uploading.";
     }
     void missingPictureIsNamedBeforeSending()
     {
         QFETCH(QString, missing);
+        QFETCH(bool, second);
         QFETCH(QString, message);
         CWorkbookEditDialog *editor = savedEditor(QStringLiteral("Free fall"), missing != "never");
+        if (second) {
+            m_files->answer(image(QStringLiteral("pick/preview2.png")));
+            editor->ui->thumb2->clicked();
+            QCOMPARE(editor->m_thumb2Path, path("pick/preview2.png"));
+            QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
+        }
         if (missing == "never") {
             CWorkbook *record = editor->m_pWorkbook;
             QVERIFY(record && record->m_thumb1.isEmpty());
@@ -1153,6 +1164,53 @@ private slots:
         QTest::qWait(200);
         QVERIFY(uploads().isEmpty());
         QCOMPARE(uploaded.size(), 0);
+    }
+
+    // A picture chosen for the second or third preview while the first has none takes the
+    // first place, whichever was clicked; the upload goes through with it as the first preview.
+    void previewChosenLaterTakesTheFirstPlace_data()
+    {
+        QTest::addColumn<int>("place");
+        QTest::newRow("second") << 2;
+        QTest::newRow("third") << 3;
+    }
+    void previewChosenLaterTakesTheFirstPlace()
+    {
+        QFETCH(int, place);
+        CWorkbookEditDialog *editor = savedEditor(QStringLiteral("Free fall"), false);
+        editor->show();
+        const QString picture = image(QStringLiteral("pick/later.png"), Qt::darkRed);
+        m_files->answer(picture);
+        CClickLabel *clicked = place == 2 ? editor->ui->thumb2 : editor->ui->thumb3;
+        clicked->clicked();
+        QCOMPARE(editor->m_thumb1Path, picture);
+        QVERIFY(editor->m_thumb2Path.isEmpty() && editor->m_thumb3Path.isEmpty());
+        QCOMPARE(
+            editor->ui->thumb1->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5), QColor(Qt::darkRed));
+        QVERIFY(clicked->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(!editor->ui->delThumb2->isEnabled() && !editor->ui->delThumb3->isEnabled());
+
+        QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
+        const CWorkbook *stored = m_manager->m_pCache->loadSavedWorkbook(editor->m_workbookId);
+        QVERIFY(stored);
+        QCOMPARE(QImage(stored->m_thumb1).pixelColor(5, 5), QColor(Qt::darkRed));
+        QVERIFY(stored->m_thumb2.isEmpty() && stored->m_thumb3.isEmpty());
+        m_server.script(m_uploadPath,
+            { FakeWorkbooksServer::reply("{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":\"\"}") });
+        QSignalSpy uploaded(m_hub.get(), &CSorvantaSignals::WorkbookUploaded);
+        m_prompt->reset();
+        QTest::mouseClick(editor->ui->publishButton, Qt::LeftButton);
+        QVERIFY(m_prompt->texts().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(uploaded.size(), 1, 30000);
+        QCOMPARE(uploaded.first().first().toBool(), true);
+        QStringList sent;
+        for (const QJsonValue &entry : m_server.log()) {
+            if (entry.toObject().value("path").toString() != m_uploadPath)
+                continue;
+            for (const QJsonValue &part : entry.toObject().value("parts").toObject().value("parts").toArray())
+                sent << part.toObject().value("name").toString();
+        }
+        QCOMPARE(sent.filter(QRegularExpression("^workbook_thumb")), QStringList { "workbook_thumb1" });
     }
 
     // A preview picture beyond the first that is gone by the time of the upload: nothing is

@@ -1,6 +1,5 @@
 #include "workbooks/ui/workbookdialogs.h"
 
-#include "app/logfile.h"
 #include "app/multilanguage.h"
 #include "app/sorvantasignals.h"
 #include "app/sorvantawindow.h"
@@ -417,11 +416,8 @@ void CWorkbookReviewDialog::decide(bool approve)
                                      : tr("Are you sure you want to REJECT this workbook?");
     if (CPrompt::question(this, tr("Quvarin"), question) != QMessageBox::Yes)
         return;
-    if (m_pManager->m_pAPI->updateWorkbookStatus(m_pWorkbook, approve, comment)) {
-        // Only the fetched copy of the workbook under review; a folder that stays is fetched over.
-        QString failure;
-        if (!m_pManager->m_pCache->deleteWorkbookFolder(m_pWorkbook->m_id, &failure) && !failure.isEmpty())
-            log_file(QStringLiteral("A reviewed workbook's folder could not be removed: ") + failure);
+    // The tile and the copy fetched for the review go once the server takes the decision; a
+    // refusal keeps both, and is told.
+    if (m_pManager->m_pAPI->updateWorkbookStatus(m_pWorkbook, approve, comment))
         close();
-    }
 }

@@ -64,6 +64,12 @@ const QString TabStyle
     = QStringLiteral("QTabBar::tab { width: 100px; height: 24px; color: white; font-size: 12px;"
                      " background-color: rgb(0,124,194); border: 2px solid rgb(0,124,194); }"
                      " QTabBar::tab:selected { background-color: rgb(0,97,150); }");
+// A picture the upload would have to send but cannot: none chosen, or one chosen that has gone.
+bool noPicture(const QString &path)
+{
+    return path.isEmpty() || !QFileInfo(path).isFile();
+}
+
 const QString ImageBorderStyle = QStringLiteral("border: 1px solid gray; padding: 2px;");
 const QString ProgressStyle
     = QStringLiteral("QProgressBar { border: 1px solid rgb(32,32,32); text-align: center; color: white; }"
@@ -640,7 +646,7 @@ void CWorkbookEditDialog::on_thumb_1_clicked()
 void CWorkbookEditDialog::on_thumb_2_clicked()
 {
     const QString file = chooseImage();
-    if (file.isEmpty())
+    if (file.isEmpty() || takenAsFirstPreview(file))
         return;
     m_thumb2Path = file;
     updateThumb2();
@@ -651,12 +657,24 @@ void CWorkbookEditDialog::on_thumb_2_clicked()
 void CWorkbookEditDialog::on_thumb_3_clicked()
 {
     const QString file = chooseImage();
-    if (file.isEmpty())
+    if (file.isEmpty() || takenAsFirstPreview(file))
         return;
     m_thumb3Path = file;
     updateThumb3();
     setNeedsSave();
     ui->delThumb3->setEnabled(true);
+}
+
+bool CWorkbookEditDialog::takenAsFirstPreview(const QString &file)
+{
+    // The upload always sends the first preview and the others only beside it, so the first
+    // picture chosen fills the first place, whichever place was clicked.
+    if (!noPicture(m_thumb1Path))
+        return false;
+    m_thumb1Path = file;
+    updateThumb1();
+    setNeedsSave();
+    return true;
 }
 
 void CWorkbookEditDialog::on_delThumb2_clicked()
@@ -883,13 +901,15 @@ bool CWorkbookEditDialog::verifyWorkbook()
     const QString title = m_pWorkbook ? m_pWorkbook->m_title : QString();
     // The icon and the first preview are sent from where they lie, so a path is not enough: a
     // workbook reopened from the store names a preview beside its document whether or not one
-    // was ever chosen, and a chosen picture may have gone since.
-    const auto missing = [](const QString &path) { return path.isEmpty() || !QFileInfo(path).isFile(); };
-    const QString failure = missing(m_iconPath)
+    // was ever chosen, and a chosen picture may have gone since. A later preview without a first
+    // is not enough either: the upload sends the first one always.
+    const QString failure = noPicture(m_iconPath)
         ? tr("An icon must be selected for the workbook before uploading.")
         : m_documentPath.isEmpty() ? tr("A document must be selected for the workbook before uploading.")
-        : missing(m_thumb1Path)
+        : noPicture(m_thumb1Path) && noPicture(m_thumb2Path) && noPicture(m_thumb3Path)
         ? tr("At least one preview image must be selected for the workbook before uploading.")
+        : noPicture(m_thumb1Path)
+        ? tr("The first preview image must be selected for the workbook before uploading.")
         : title.isEmpty() ? tr("A title must be given before uploading.")
         : !containsOnlyEnglishOrSpecialAscii(title) && m_pWorkbook->m_languageCode == QLatin1String("en")
         ? tr("Please select the correct language for this workbook.")

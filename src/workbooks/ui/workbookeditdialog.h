@@ -159,6 +159,9 @@ private:
     void addVideoRow(const QUrl &url, const QString &title);
     void viewClicked(class QCheckBox *box);
     void showThumb(QLabel *label, const QString &path);
+    // Puts a picture chosen for a later preview into the first place while that holds none;
+    // false when the first place has its picture.
+    bool takenAsFirstPreview(const QString &file);
     void critical(const QString &text);
     // Closes the progress window by cancelling it.
     void dropProgress();

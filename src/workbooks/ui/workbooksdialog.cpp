@@ -46,6 +46,14 @@ const char *const LanguageEnabledIcon = ":/images/workbooks/translateWorkbookEna
 const char *const LanguageDisabledIcon = ":/images/workbooks/translateWorkbookDisabled.png";
 const QChar ShownArrow(0x25BC);
 const QChar HiddenArrow(0x25B2);
+
+// The arrow alone tells a screen reader nothing: the name says what a press does to which list.
+void nameSectionToggle(QPushButton *button, const QString &section, bool shown)
+{
+    button->setAccessibleName(
+        shown ? CWorkbooksDialog::tr("Hide %1").arg(section) : CWorkbooksDialog::tr("Show %1").arg(section));
+}
+
 // Reserve of the measurement list's maximum height during a reset and a recalculation.
 constexpr int ResetReserve = 36;
 constexpr int RecalcReserve = 48;
@@ -355,6 +363,7 @@ void CWorkbooksDialog::init()
     m_pClearSearchButton = new QPushButton(this);
     m_pClearSearchButton->setIcon(iconOf(":/images/workbooks/close.png"));
     m_pClearSearchButton->setToolTip(tr("Clear Search"));
+    m_pClearSearchButton->setAccessibleName(tr("Clear Search"));
     m_pClearSearchButton->setFlat(true);
     m_pClearSearchButton->setMinimumWidth(29);
     m_pClearSearchButton->setMaximumWidth(29);
@@ -365,6 +374,7 @@ void CWorkbooksDialog::init()
     m_pSearchButton = new QToolButton(this);
     m_pSearchButton->setIcon(iconOf(":/images/workbooks/search-bar-01-48.png"));
     m_pSearchButton->setToolTip(tr("Search"));
+    m_pSearchButton->setAccessibleName(tr("Search"));
     m_pSearchButton->resize(48, 48);
     connect(m_pSearchButton, &QToolButton::clicked, this, &CWorkbooksDialog::onSearchButtonClicked);
 
@@ -521,6 +531,7 @@ void CWorkbooksDialog::initFilters()
         button = new QPushButton(QString(ShownArrow), m_pFilterPanel);
         button->setFlat(true);
         button->setFixedSize(20, 20);
+        nameSectionToggle(button, title, true);
         connect(button, &QPushButton::clicked, this, showHideSlot);
         header->addWidget(label);
         header->addStretch();
@@ -986,28 +997,29 @@ void CWorkbooksDialog::updateFiltersLayoutNow()
     recalcFiltersGeometry();
 }
 
-void CWorkbooksDialog::showHide(QListWidget *list, QPushButton *button)
+void CWorkbooksDialog::showHide(QListWidget *list, QPushButton *button, const QLabel *title)
 {
     const bool hide = !list->isHidden();
     list->setHidden(hide);
     button->setText(QString(hide ? HiddenArrow : ShownArrow));
+    nameSectionToggle(button, title->text(), !hide);
     if (m_pFilterPanel)
         m_pFilterPanel->updateGeometry();
 }
 
 void CWorkbooksDialog::onTopicsShowHide()
 {
-    showHide(m_pTopicsList, m_pTopicsShowHide);
+    showHide(m_pTopicsList, m_pTopicsShowHide, m_pTopicsLabel);
 }
 
 void CWorkbooksDialog::onMeasurementsShowHide()
 {
-    showHide(m_pMeasurementsList, m_pMeasurementsShowHide);
+    showHide(m_pMeasurementsList, m_pMeasurementsShowHide, m_pMeasurementsLabel);
 }
 
 void CWorkbooksDialog::onLevelsShowHide()
 {
-    showHide(m_pLevelsList, m_pLevelsShowHide);
+    showHide(m_pLevelsList, m_pLevelsShowHide, m_pLevelsLabel);
 }
 
 // --- search -----------------------------------------------------------------------------

@@ -161,7 +161,9 @@ private:
     void filterRowChanged(QListWidget *list, void (CWorkbooksDialog::*slot)(QListWidgetItem *),
         QListWidgetItem *item);
     void connectFilterList(QListWidget *list, void (CWorkbooksDialog::*slot)(QListWidgetItem *));
-    void showHide(QListWidget *list, QPushButton *button);
+    // Shows a filter section's list when hidden and hides it when shown; the section's toggle
+    // shows the arrow and takes the name that go with that.
+    void showHide(QListWidget *list, QPushButton *button, const QLabel *title);
     int fitHeight(const QListWidget *list) const;
     void setMeasurementsMaximum(int reserve);
     QList<QListWidget *> filterLists() const;
