@@ -14,11 +14,17 @@ The test works the program from outside only and compares what the screen says w
 stand-ins saw (their logs, the calls, the mail, the files on disk):
 
   log in to the workbooks service; download a workbook with previews and one without, open each;
-  Remove one: it leaves the Downloaded Workbooks and the Store offers Download again; a run
-  uploaded to Terranode, accepted, then refused at StartExperiment, then accepted again; the run
-  shared by e-mail through a relay that takes it and one whose certificate is not trusted;
-  Check For Updates with a page that is no feed, a wrong digest and the right digest (the file
-  manager failing, then working); a research PDF, read back with pdftotext.
+  Remove one: it leaves the Downloaded Workbooks and the Store offers Download again; the other
+  one's files deleted behind the program's back: its tile says so and downloads it again; a run
+  uploaded to Terranode, accepted, then refused at StartExperiment, then accepted again, then
+  with the platform gone; the run shared by e-mail through a relay that takes it and one whose
+  certificate is not trusted; Check For Updates with a page that is no feed, a wrong digest and
+  the right digest (the file manager failing, then working); a research PDF, read back with
+  pdftotext.
+
+Where the machine allows no mount namespace (a container without unprivileged namespaces), the
+relays' CA cannot be the system's: the mail through the accepting relay is left out, and a NOTE
+says so in the step and again at the end.
 
 Review pictures go to <review>/services-NN-*.png. Checks that fail do not end the round where it
 can go on; the test fails at the end with every failed check listed.
@@ -32,6 +38,7 @@ import io
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -148,6 +155,11 @@ class Workbook:
 class Services(ProgramSession):
     def __init__(self, program, review, log_dir):
         super().__init__(program, review, log_dir, "services")
+        # The pictures of an earlier round would pass for this one's.
+        for old in glob.glob(os.path.join(review, "services-*.png")):
+            os.remove(old)
+        # What this machine did not let the round try.
+        self.notes = []
         self.server = WorkbooksServer()
         self.updates = UpdateServer()
         self.platform = TerranodePlatform()
@@ -289,6 +301,12 @@ class Services(ProgramSession):
         return [slot for slot in range(6)
                 if self.pixels_in(self.tile_rect(view, slot, DOWNLOADS_FIRST_ROW), TILE_FRAME, image) > 100]
 
+    def download_finished(self, workbook):
+        """Whether the workbook's tile is in the Downloaded Workbooks with no progress bar."""
+        image = self.desktop.screenshot()
+        rect = self.tile_rect(self.tile_view(self.browser()), workbook.slot, DOWNLOADS_FIRST_ROW)
+        return self.pixels_in(rect, TILE_FRAME, image) > 100 and self.pixels_in(rect, PROGRESS_BLUE, image) < 20
+
     def store_dialog(self, workbook):
         """Double-clicks the store tiles until one shows the workbook; its dialog."""
         browser = self.tab("Store")
@@ -336,15 +354,10 @@ class Services(ProgramSession):
                                                                       "reviewer": "0"}, "topics": []}})
         self.start_program()
         browser = self.open_browser()
-        # The account button is a picture named Account; its one menu entry is taken with the
-        # keyboard.
-        account = self.app.find_all(match=lambda o: ui.name(o) == "Account" and "button" in ui.role(o),
-                                    within=browser)
-        if not account:
-            raise CannotGoOn("the workbooks browser has no account button")
-        self.app.click(account[0])
-        time.sleep(1)
-        self.app.keys("Down", "Return")
+        # The account button's menu holds "Log In" while nobody is logged in.
+        account = self.app.wait("the account button", "push button", "Account", within=browser)
+        self.app.click(account)
+        self.app.press(self.app.wait("the Log In entry", "menu item", "Log In", within=browser))
         dialog = self.app.window("Workbooks Login", "dialog")
         self.app.type_text(self.app.wait("the user name field", "text", within=dialog), TEACHER)
         self.app.click(self.app.find("password text", within=dialog))
@@ -379,11 +392,9 @@ class Services(ProgramSession):
                 os.path.join(self.download_folder(workbook), "index.json")), LONG,
                 "the files of '%s' on disk" % workbook.title)
 
-            def finished():
-                rect = self.tile_rect(self.tile_view(self.browser()), slot, DOWNLOADS_FIRST_ROW)
-                return self.pixels_in(rect, PROGRESS_BLUE) < 20
             # Its files are on disk already: the bar has nothing left to wait for.
-            done = in_time(wait_for, finished, SHORT, "the progress bar of '%s' gone" % workbook.title)
+            done = in_time(wait_for, lambda: self.download_finished(workbook), SHORT,
+                           "the progress bar of '%s' gone" % workbook.title)
             self.picture("downloaded-" + ("previews" if workbook.previews else "no-previews"))
             folder = self.download_folder(workbook)
             self.check(done, "'%s' is on disk (%s) but its tile's progress bar never finishes"
@@ -427,6 +438,13 @@ class Services(ProgramSession):
     def remove(self):
         self.step(3, "Remove a downloaded workbook")
         workbook = self.with_previews
+        self.tab("Downloaded Workbooks")
+        shown = self.downloads_shown()
+        red = self.pixels_in(self.tile_view(self.browser()), ICON_RED)
+        if not self.check(len(shown) == len(self.store) and red > 0, "before Remove the Downloaded Workbooks show "
+                          "%d tiles, %s the picture of '%s'" % (len(shown), "with" if red else "without",
+                                                                workbook.title)):
+            self.picture("before-remove")
         dialog = self.downloaded_dialog(workbook)
         if dialog is None:
             raise CannotGoOn("the downloaded '%s' does not open its dialog" % workbook.title)
@@ -466,6 +484,60 @@ class Services(ProgramSession):
                    % (workbook.title, [ui.name(w) for w in self.work_windows("")]))
         self.clear_boxes()
 
+    def files_gone(self):
+        self.step(4, "open a downloaded workbook whose files went")
+        workbook = self.without_previews
+        folder = self.download_folder(workbook)
+        if folder is None:
+            raise CannotGoOn("the download folder of '%s' is gone already" % workbook.title)
+        # As a colleague who cleans the disk by hand would leave it: the unpacked workbook and the
+        # copy of the service's file it came from are gone.
+        shutil.rmtree(folder)
+        for kept in glob.glob(os.path.join(self.home, CONFIG_FOLDER, "WB*", "*", "workbooks", workbook.id,
+                                           "data.file")):
+            os.remove(kept)
+        browser = self.tab("Downloaded Workbooks")
+        shown = self.downloads_shown()
+        if len(shown) != 1:
+            raise CannotGoOn("the Downloaded Workbooks show %d tiles, not the one of '%s'" % (len(shown),
+                                                                                          workbook.title))
+        workbook.slot = shown[0]
+        served = len(self.server_fetches(workbook))
+        x, y, w, h = self.tile_rect(self.tile_view(browser), workbook.slot, DOWNLOADS_FIRST_ROW)
+        self.app.click_at(x + w // 2, y + h // 2, double=True)
+        box = in_time(wait_for, lambda: self.alerts(), SHORT, "a box for the missing files")
+        said = self.box_words(self.alerts()[0]) if box else ""
+        buttons = [ui.name(b) for b in self.app.find_all("push button", within=self.alerts()[0])] if box else []
+        windows = [ui.name(w) for w in self.app.windows()]
+        self.picture("files-gone")
+        if not self.check(says([said], r"missing|gone|not found|no longer"),
+                          "the files of '%s' are gone but double-clicking its tile says '%s' (windows: %s)"
+                          % (workbook.title, said, windows)):
+            self.clear_boxes()
+            return
+        if not self.check("Yes" in buttons and says([said], r"download"), "the box for the missing files of '%s' "
+                          "does not offer the download: '%s' %s" % (workbook.title, said, buttons)):
+            self.clear_boxes()
+            return
+        self.answer(self.alerts()[0], ("Yes",))
+        again = in_time(wait_for, lambda: self.download_folder(workbook) and os.path.exists(
+            os.path.join(self.download_folder(workbook), "index.json")), LONG, "the files of '%s' on disk again"
+            % workbook.title)
+        self.check(again and len(self.server_fetches(workbook)) > served,
+                   "after Yes the files of '%s' did not come again (the service served %s)"
+                   % (workbook.title, self.server_fetches(workbook)))
+        if not again:
+            return
+        shown = in_time(wait_for, lambda: self.download_finished(workbook), SHORT,
+                        "the progress bar of '%s' gone" % workbook.title)
+        self.picture("downloaded-again")
+        self.check(shown, "'%s' came again but its tile is not shown whole" % workbook.title)
+        self.open_downloaded(workbook)
+
+    def server_fetches(self, workbook):
+        return [e["path"] for e in self.server.log()
+                if e.get("method") == "GET" and e["path"].endswith("/wb-%s.zip" % workbook.id)]
+
     # ---- a run and the platform -------------------------------------------------------------------
 
     def to_lab(self):
@@ -493,11 +565,16 @@ class Services(ProgramSession):
                 "the platform receiving %s" % method)
         return self.platform.calls()[count:]
 
+    def texts_before_upload(self):
+        # The note of the upload before goes first: the same words again would not be new.
+        in_time(wait_for, lambda: not says(self.texts(), r"terranode"), SHORT, "the last upload's note gone")
+        return self.texts()
+
     def upload(self, what):
         """Logger > Terranode > Upload to Terranode; (texts shown until the end is told or the
         platform went quiet, the platform's calls)."""
         count = len(self.platform.calls())
-        before = self.texts()
+        before = self.texts_before_upload()
         self.app.menu("Logger", "Terranode", "Upload to Terranode")
         self.platform_calls_after(count, "StartExperiment", LONG)
         self.platform_calls_after(count, "StopExperiment", ANSWER)
@@ -509,7 +586,7 @@ class Services(ProgramSession):
         return said, calls
 
     def terranode(self):
-        self.step(4, "upload a run to Terranode, accepted and refused")
+        self.step(5, "upload a run to Terranode: accepted, refused, the platform gone")
         self.run_once()
         self.app.menu("Logger", "Terranode", "Login to Terranode")
         dialog = self.app.window("Terranode", "dialog")
@@ -556,6 +633,18 @@ class Services(ProgramSession):
         self.check(says(said, r"upload|terranode", r"done|complete|success|finish|uploaded|sent"),
                    "the upload after the refused one was taken but the screen said nothing (texts shown: %s)" % said)
 
+        # The platform gone: nothing answers on its port any more.
+        self.platform.close()
+        before = self.texts_before_upload()
+        self.app.menu("Logger", "Terranode", "Upload to Terranode")
+        said = self.texts_since(before, LONG)
+        self.picture("upload-platform-gone")
+        self.clear_boxes()
+        self.check(says(said, r"upload|terranode", r"fail|not|could|lost|refused|connect"),
+                   "the platform is gone but the screen did not say that the upload failed (texts shown: %s)" % said)
+        self.check(not says(said, r"complete|success|uploaded"),
+                   "the platform is gone but the screen told a finished upload (texts shown: %s)" % said)
+
     # ---- mail ------------------------------------------------------------------------------------------
 
     def share(self, group):
@@ -567,13 +656,8 @@ class Services(ProgramSession):
         self.app.type_text(self.app.wait("the group name field", "text", within=dialog), group)
         self.app.click(self.app.find("push button", "Continue", within=dialog))
         wait_for(lambda: not ui.showing(dialog), SHORT, "the group dialog closed")
-        label = self.app.wait("the e-mail choice", "label", "e-mail")
         dialog = self.app.window("Share to Compare", "dialog")
-        # The two choices are pictures without names: the e-mail one stands above its caption.
-        middle = ui.extents(label)[0] + ui.extents(label)[2] // 2
-        choice = min(self.app.find_all("push button", within=dialog),
-                     key=lambda b: abs(ui.extents(b)[0] + ui.extents(b)[2] // 2 - middle))
-        self.app.click(choice)
+        self.app.click(self.app.wait("the e-mail choice", "push button", "Share by e-mail", within=dialog))
         wait_for(lambda: not ui.showing(dialog), SHORT, "the share dialog closed")
         send = self.app.wait("Send", "push button", "Send")
         dialog = self.app.window("Share to Compare", "dialog")
@@ -582,7 +666,7 @@ class Services(ProgramSession):
         return self.wait_box(LONG, "a box after Send")
 
     def mail(self):
-        self.step(5, "share the run by e-mail: a relay that takes it, one whose certificate is not trusted")
+        self.step(6, "share the run by e-mail: a relay that takes it, one whose certificate is not trusted")
         if self.wrapper:
             box = self.share(GROUP)
             said = self.box_words(box)
@@ -598,8 +682,7 @@ class Services(ProgramSession):
                 self.check(len(attached) == 1 and attached[0].startswith(GROUP) and attached[0].endswith(".qvs"),
                            "the mail carries the attachments %s, not the group's share file" % attached)
         else:
-            print("  NOTE: this machine allows no mount namespace: the relays' test CA cannot be made a "
-                  "system CA for the program, so only the untrusted relay is tried", flush=True)
+            self.note(self.UNTRUSTED_ONLY)
         self.set_relay("otherca")
         box = self.share("Beavers")
         said = self.box_words(box)
@@ -652,7 +735,7 @@ class Services(ProgramSession):
         return sorted(n for n in os.listdir(folder) if n.startswith("quvarin-setup")) if os.path.isdir(folder) else []
 
     def update(self):
-        self.step(6, "Check For Updates: a page that is no feed, a wrong digest, the right digest")
+        self.step(7, "Check For Updates: a page that is no feed, a wrong digest, the right digest")
         # A teacher saves first: a check is refused while a run is unsaved.
         self.app.menu("File", "Save As")
         self.fill_file_dialog("Save File", self.saved_workspace, "Save")
@@ -678,6 +761,8 @@ class Services(ProgramSession):
         if box is not None:
             self.answer(box, ("OK",))
         self.check(says([said], r"fail"), "an installer whose digest does not match gave '%s'" % said)
+        self.check(says([said], r"checksum|digest|differ|not the one"),
+                   "the failed update does not say that the installer is not the one the feed names: '%s'" % said)
         self.check(not self.installers() and not glob.glob(os.path.join(self.data_folder(), "*.part")),
                    "the installer with the wrong digest was left in the data folder: %s" % os.listdir(self.data_folder()))
         self.check(self.alive() and not self.opener.opened(), "the installer with the wrong digest was handed on: %s"
@@ -697,28 +782,35 @@ class Services(ProgramSession):
                    == hashlib.sha256(installer).digest(), "the checked installer is not in %s" % folder)
         self.check(alive, "with no file manager that can open %s the program ended without a word (%s)"
                    % (folder, self.opener.opened()))
-        self.check(alive and says([said], r"download|check|verif") and folder in said,
-                   "with no file manager the checked installer's box says '%s', not where the installer is (%s)"
-                   % (said, folder))
+        self.check(alive and says([said], r"download|check|verif") and not says([said], r"fail")
+                   and folder in said and name in said,
+                   "with no file manager the checked installer's box says '%s', not which installer (%s) is where "
+                   "(%s)" % (said, name, folder))
         if not self.alive():
             self.restart()
-        # A file manager that opens the folder: the program hands it the folder and quits.
+        # A file manager that opens the folder: the program says where the installer is, hands
+        # the folder over and quits once the teacher read it.
         self.opener.set_working(True)
         opened_before = len(self.opener.opened())
         box, said = self.upgrade("file-manager")
-        code = self.process.wait_exit(LONG)
         opened = self.opener.opened()[opened_before:]
-        self.check(code == 0, "after handing over the checked installer the program did not quit (exit code %s; "
-                   "box '%s')" % (code, said))
         self.check(any(folder in o.replace("%20", " ") for o in opened),
                    "the file manager was asked to open %s, not the folder %s" % (opened, folder))
+        self.check(box is not None and says([said], r"download|check|verif") and folder in said and name in said,
+                   "with the folder open the box says '%s', not which installer (%s) is where (%s)"
+                   % (said, name, folder))
+        if box is not None:
+            self.answer(box, ("OK",))
+        code = self.process.wait_exit(LONG)
+        self.check(code == 0, "after handing over the checked installer the program did not quit (exit code %s; "
+                   "box '%s')" % (code, said))
         if code is None:
             self.process.stop()
 
     # ---- research ---------------------------------------------------------------------------------------
 
     def research(self):
-        self.step(7, "create a research PDF")
+        self.step(8, "create a research PDF")
         if not self.alive():
             self.restart()
         page = self.to_landing_page()
@@ -810,8 +902,18 @@ class Services(ProgramSession):
         for expected in (research, "Hillside School", "7B", "Dana Student", question):
             self.check(expected in flat, "the research PDF does not show '%s' (it reads: %s)" % (expected, flat[:300]))
 
+    UNTRUSTED_ONLY = ("this machine allows no mount namespace (%s): the relays' test CA cannot be made a system CA "
+                      "for the program, so the mail through the accepting relay was NOT tried, only the one through "
+                      "the relay with an untrusted certificate")
+
+    def note(self, text):
+        text = text % (self.trust.refusal or "unshare refused")
+        self.notes.append(text)
+        print("  NOTE: " + text, flush=True)
+
     def go(self):
-        for part in (self.login, self.download, self.remove, self.terranode, self.mail, self.update, self.research):
+        for part in (self.login, self.download, self.remove, self.files_gone, self.terranode, self.mail, self.update,
+                     self.research):
             started = time.monotonic()
             try:
                 part()
@@ -820,6 +922,9 @@ class Services(ProgramSession):
                 self.picture("stopped")
                 self.recover()
             print("  (%.0f s)" % (time.monotonic() - started), flush=True)
+        # Said again where the end of the output is read.
+        for text in self.notes:
+            print("NOTE: " + text, flush=True)
 
     def restart(self):
         """A fresh program in the Lab, once the boxes of its start have gone."""

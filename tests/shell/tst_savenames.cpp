@@ -5,8 +5,9 @@
 #include "testmain.h"
 
 #include "savedialoguser.h"
-#include "urlrecorder.h"
+#include "standinopener.h"
 
+#include "app/desktopopener.h"
 #include "app/settings.h"
 #include "core/databranch.h"
 #include "core/datafolder.h"
@@ -17,12 +18,13 @@
 #include "research/researchprojectwindow.h"
 #include "shell/mainwindow.h"
 
-#include <QDesktopServices>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -44,7 +46,10 @@ class TestSaveNames : public QObject
     QTemporaryDir m_pages;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<MainWindow> m_window;
-    UrlRecorder m_opened;
+    // The research of the last export: kept until the test's end, as the desktop's answer for
+    // its PDF goes to it.
+    std::unique_ptr<CResearchWindow> m_research;
+    StandInOpener m_desktop;
     int m_researches = 0;
 
     CWindowsManager &manager() const { return m_window->m_windowsManager; }
@@ -67,11 +72,12 @@ class TestSaveNames : public QObject
         QVERIFY(page.open(QIODevice::WriteOnly));
         page.write("import QtQuick 2.12\nItem {}\n");
         page.close();
-        CResearchWindow research(nullptr, Qt::WindowFlags(), QUrl::fromLocalFile(page.fileName()));
+        m_research = std::make_unique<CResearchWindow>(
+            nullptr, Qt::WindowFlags(), QUrl::fromLocalFile(page.fileName()));
         // A name of its own: the research of an earlier export is kept under its name, and a
         // window closed with a name already kept asks for another.
-        research.setResearchName(QStringLiteral("Cress and light ") + QString::number(++m_researches));
-        research.exportToPDF();
+        m_research->setResearchName(QStringLiteral("Cress and light ") + QString::number(++m_researches));
+        m_research->exportToPDF();
     }
 
     // Runs the save or export command by its name.
@@ -98,8 +104,19 @@ class TestSaveNames : public QObject
         if (!file.open(QIODevice::ReadOnly))
             return false;
         const QByteArray now = file.readAll();
-        return answer == QMessageBox::No ? now == kKept && m_opened.m_urls.isEmpty() : now != kKept;
+        return answer == QMessageBox::No ? now == kKept && nothingHandedOver() : now != kKept;
     }
+    // The desktop has answered for every file handed to it: until then the file waits as a child
+    // of the window that asked (or of the application).
+    static bool desktopAnswered()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return qApp->findChildren<CDesktopOpener *>().isEmpty()
+            && std::none_of(windows.cbegin(), windows.cend(),
+                [](const QWidget *window) { return !window->findChildren<CDesktopOpener *>().isEmpty(); });
+    }
+    // No file went to the desktop, nor is one on its way.
+    bool nothingHandedOver() const { return desktopAnswered() && m_desktop.opened().isEmpty(); }
 
 private slots:
     void initTestCase()
@@ -107,9 +124,8 @@ private slots:
         QVERIFY(m_devices.isValid());
         qputenv("QUVARIN_DEV_ROOT", QFile::encodeName(m_devices.path()));
         qputenv("QUVARIN_SYSFS_ROOT", QFile::encodeName(m_devices.path()));
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "handle");
+        QVERIFY(m_desktop.isValid());
     }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
     void init()
     {
@@ -119,10 +135,13 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         CSettings::m_pSettings->m_applicationMode = 1;
-        m_opened.m_urls.clear();
     }
     void cleanup()
     {
+        // What the desktop was given is forgotten only once it is there, for the next case.
+        QTRY_VERIFY_WITH_TIMEOUT(desktopAnswered(), 30000);
+        QVERIFY(m_desktop.settle());
+        m_research.reset();
         m_window.reset();
         m_home.reset();
         CWorkspaceSaver::clear();

@@ -177,10 +177,23 @@ class App:
         self.click_at(x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy), button, double)
 
     def click_at(self, x, y, button=1, double=False):
-        args = ["mousemove", "--sync", x, y, "click"]
+        self.move_to(x, y)
+        args = ["click"]
         if double:
             args += ["--repeat", 2, "--delay", 80]
         self.desktop.xdotool(*(args + [button]))
+
+    def pointer(self):
+        """Where the pointer is, (x, y)."""
+        shell = dict(line.split("=", 1) for line in self.desktop.xdotool("getmouselocation", "--shell").split()
+                     if "=" in line)
+        return int(shell["X"]), int(shell["Y"])
+
+    def move_to(self, x, y):
+        # xdotool's --sync waits until the pointer has moved: a move to where it is already would
+        # wait for xdotool's own time-out, some fifteen seconds.
+        if self.pointer() != (x, y):
+            self.desktop.xdotool("mousemove", "--sync", x, y)
 
     def drag(self, source, target, steps=12):
         """Presses on `source`'s centre and releases over `target`'s, moving in steps as a hand
@@ -188,13 +201,13 @@ class App:
         sx, sy, sw, sh = source if isinstance(source, tuple) else extents(source)
         tx, ty, tw, th = target if isinstance(target, tuple) else extents(target)
         x0, y0, x1, y1 = sx + sw // 2, sy + sh // 2, tx + tw // 2, ty + th // 2
-        self.desktop.xdotool("mousemove", "--sync", x0, y0)
+        self.move_to(x0, y0)
         self.desktop.xdotool("mousedown", 1)
         for i in range(1, steps + 1):
             time.sleep(0.05)
-            self.desktop.xdotool("mousemove", "--sync", x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+            self.move_to(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
         time.sleep(0.3)
-        self.desktop.xdotool("mousemove", "--sync", x1 + 2, y1 + 2)
+        self.move_to(x1 + 2, y1 + 2)
         time.sleep(0.3)
         self.desktop.xdotool("mouseup", 1)
 

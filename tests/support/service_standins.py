@@ -209,18 +209,29 @@ class TrustStore:
                                     capture_output=True, text=True).stdout.strip()
             os.symlink(name, os.path.join(self.folder, "%s.%d" % (digest, 0)))
         self.first_hash = digest if ca_files else ""
+        self.refusal = ""
 
     def wrapper(self):
         """The command that runs a program with this folder as the system's certificates, in a
-        user and mount namespace of its own; None when this machine does not allow one."""
-        command = ["unshare", "--user", "--map-current-user", "--mount", "/bin/sh", "-c",
-                   'mount --bind "$0" /etc/ssl/certs && exec "$@"', self.folder]
-        try:
-            probe = subprocess.run(command + ["/bin/sh", "-c", "test -e /etc/ssl/certs/%s.0" % self.first_hash],
-                                   capture_output=True, timeout=30)
-        except (OSError, subprocess.TimeoutExpired):
-            return None
-        return command if probe.returncode == 0 else None
+        mount namespace of its own; None when this machine allows none (`refusal` says why)."""
+        refusals = []
+        shell = ["/bin/sh", "-c", 'mount --bind "$0" /etc/ssl/certs && exec "$@"', self.folder]
+        ways = [["unshare", "--user", "--map-current-user", "--mount"]]
+        # Root may have a mount namespace where user namespaces are not allowed (a container).
+        if os.geteuid() == 0:
+            ways.append(["unshare", "--mount"])
+        for way in ways:
+            try:
+                probe = subprocess.run(way + shell + ["/bin/sh", "-c", "test -e /etc/ssl/certs/%s.0" % self.first_hash],
+                                       capture_output=True, text=True, timeout=30)
+            except (OSError, subprocess.TimeoutExpired) as e:
+                refusals.append("%s: %s" % (" ".join(way), e))
+                continue
+            if probe.returncode == 0:
+                return way + shell
+            refusals.append("%s: %s" % (" ".join(way), probe.stderr.strip() or "exit code %d" % probe.returncode))
+        self.refusal = "; ".join(refusals)
+        return None
 
     def close(self):
         shutil.rmtree(self.folder, ignore_errors=True)
