@@ -1,7 +1,8 @@
 // Fuzz target of the publish reply reader: any bytes as the reply body raise exactly one
 // WorkbookUploaded on the hub. A first publish counts as done only when the body is a JSON object
-// whose data names a workbook id that can name a folder, and the record then has that id; any
-// other body is a failure and leaves the record's id as it was.
+// whose data names a workbook id that can name a folder, and the record then has that id (or keeps
+// its first one, told, when the disk refuses the new folder name); any other body is a failure and
+// leaves the record's id as it was.
 #include "app/sorvantasignals.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
@@ -12,6 +13,7 @@
 #include "workbooks/workbooksmanager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -64,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString body = QString::fromUtf8(QByteArray(reinterpret_cast<const char *>(data), int(size)));
     s_manager->m_pAPI->handleUploadResponse(body);
     s_manager->m_pUploadingWorkbook = nullptr;
+    // Boxes about the local copy come from the event loop.
+    QCoreApplication::processEvents();
+    // An id the disk cannot take as a folder name (too long once encoded) leaves the local copy
+    // under its first id, and the user is told so.
+    const bool keptItsId = s_prompt->texts().join(QLatin1Char(' ')).contains(QLatin1String("could not be renamed"));
     s_prompt->reset();
     if (s_uploaded != 1 || !workbookIdUsable(record.m_id))
         std::abort();
@@ -73,9 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                               .toObject()
                               .value(QStringLiteral("workbook_id"))
                               .toString();
-    if (s_success && (!document.isObject() || record.m_id != named))
+    if (s_success && !document.isObject())
+        std::abort();
+    if (s_success && record.m_id != named && !(keptItsId && record.m_id == QLatin1String("a_tmp")))
         std::abort();
     if (!s_success && record.m_id != QLatin1String("a_tmp"))
         std::abort();
+    // Each publish saves the local copy: without clearing them the store, and every listing of
+    // it, grows with each input.
+    QDir(s_manager->m_pCache->m_savedFolder).removeRecursively();
+    s_manager->loadSavedWorkbooks();
     return 0;
 }
