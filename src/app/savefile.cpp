@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -181,6 +182,11 @@ bool saveIniFile(const QString &path, const std::function<void(QSettings &)> &wr
     if (!file.commit())
         return fail(file.failureText());
     return true;
+}
+
+bool replaceFile(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 bool closeConfirmed(QFileDevice &file, QString *failure)

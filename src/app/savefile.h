@@ -42,6 +42,10 @@ private:
 bool saveIniFile(
     const QString &path, const std::function<void(QSettings &)> &write, QString *failure = nullptr);
 
+// Puts a file in place of whatever holds the name, a link itself included, in one step: rename(2),
+// where QFile::rename() refuses to replace. False with errno set.
+bool replaceFile(const QString &from, const QString &to);
+
 // Closes a written file once the disk has confirmed its data: flushed, fsync(2)ed and closed,
 // each checked, through the descriptor that wrote it. A pulled stick, or a network home folder
 // that reports a full disk or quota only at the sync or the close, tells it once, to that

@@ -25,7 +25,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <cstdio>
 
 namespace
 {
@@ -441,7 +440,7 @@ bool CHTTPFileDownload::commit()
         return false;
     // rename(2) replaces whatever holds the name in one step, a link itself (never what it
     // points to) included: until then the earlier file stays whole, and no moment is without one.
-    return std::rename(QFile::encodeName(part).constData(), QFile::encodeName(m_filePath).constData()) == 0;
+    return replaceFile(part, m_filePath);
 }
 
 void CHTTPFileDownload::discardFile()

@@ -21,7 +21,6 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 
 namespace
@@ -48,12 +47,6 @@ bool stageVideoCopy(const QString &videoPath, const QString &target, QString *fa
     return copyFileChecked(videoPath, stagedVideoCopy(target), CopyTarget::Replace, failure);
 }
 
-bool renamed(const QString &from, const QString &to)
-{
-    // rename(2) replaces a file at the target in one step; QFile::rename() would not replace it.
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 // A free hidden name beside the target for the file it replaces, until the workspace file that
 // names the new copy is committed.
 QString setAsideName(const QString &target)
@@ -76,16 +69,16 @@ bool placeVideoCopy(const QString &target, QString *setAside, QString *failure)
     setAside->clear();
     if (existing.isSymLink() || existing.isFile()) {
         *setAside = setAsideName(target);
-        if (!renamed(target, *setAside)) {
+        if (!replaceFile(target, *setAside)) {
             *failure = qt_error_string(errno);
             setAside->clear();
             return false;
         }
     }
-    if (renamed(stagedVideoCopy(target), target))
+    if (replaceFile(stagedVideoCopy(target), target))
         return true;
     *failure = qt_error_string(errno);
-    if (!setAside->isEmpty() && !renamed(*setAside, target))
+    if (!setAside->isEmpty() && !replaceFile(*setAside, target))
         log_file(QStringLiteral("Video copy not put back: ") + *setAside);
     setAside->clear();
     return false;
@@ -98,7 +91,7 @@ void unplaceVideoCopy(const QString &target, const QString &setAside)
         QFile::remove(target);
         return;
     }
-    if (!renamed(setAside, target))
+    if (!replaceFile(setAside, target))
         log_file(QStringLiteral("Video copy not put back: ") + setAside);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/logfile.h"
 #include "app/partialfiles.h"
+#include "app/savefile.h"
 #include "workbooks/storeentries.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,6 @@
 #include <QJsonObject>
 
 #include <cerrno>
-#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -46,11 +45,6 @@ QStringList listing(const QString &folder, QDir::Filters kind)
     if (folder.isEmpty())
         return {};
     return QDir(folder).entryList(kind | QDir::NoDotAndDotDot, QDir::Unsorted);
-}
-
-bool replaceFile(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 QString namedWorkbook(const QString &folder)

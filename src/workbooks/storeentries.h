@@ -24,9 +24,6 @@ bool realFolder(const QString &path);
 bool plainFile(const QString &path);
 bool nothingAt(const QString &path);
 
-// rename(2) replaces a file of the same name in one step, which QFile::rename does not.
-bool replaceFile(const QString &from, const QString &to);
-
 // The workbook id that the folder's side file names, or else the one that its staging folder's
 // side file names; empty when neither does.
 QString namedWorkbook(const QString &folder);

@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 
 using namespace workbookstore;
@@ -504,8 +503,7 @@ bool CWorkbooksCache::removeInsideRoot(const QString &path, QString *failure) co
     // The system's error of the move; 0 when the folder went.
     const auto moveAside = [&canonical, &removing] {
         const QString aside = join(removing, QUuid::createUuid().toString(QUuid::Id128));
-        const QByteArray from = QFile::encodeName(canonical);
-        return std::rename(from.constData(), QFile::encodeName(aside).constData()) == 0 ? 0 : errno;
+        return replaceFile(canonical, aside) ? 0 : errno;
     };
     int error = moveAside();
     // Another program sharing the store may have emptied the folder away in between.

@@ -3,6 +3,7 @@
 #include "app/failurecause.h"
 #include "app/logfile.h"
 #include "app/partialfiles.h"
+#include "app/savefile.h"
 #include "app/sorvantasignals.h"
 #include "workbooks/storeentries.h"
 #include "workbooks/workbook.h"
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 namespace
 {
@@ -270,10 +270,7 @@ void CWorkbookFileDownloader::httpFinished()
             else if (!closeConfirmed(*m_pFile, &reason))
                 refused(QStringLiteral("the file could not be written: "), reason);
             // rename(2) puts the whole file in place in one step.
-            if (error == QNetworkReply::NoError
-                && std::rename(
-                       QFile::encodeName(m_partPath).constData(), QFile::encodeName(m_path).constData())
-                    != 0)
+            if (error == QNetworkReply::NoError && !replaceFile(m_partPath, m_path))
                 refused(QStringLiteral("the file could not be renamed: "), qt_error_string(errno));
         }
         if (error != QNetworkReply::NoError) {

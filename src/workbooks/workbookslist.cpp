@@ -47,6 +47,12 @@ void CWorkbooksList::removeWorkbook(const QString &id)
     }
 }
 
+void CWorkbooksList::removeEveryWorkbook(const QString &id)
+{
+    m_list.erase(std::remove_if(m_list.begin(), m_list.end(), [&id](const CWorkbook *w) { return w->m_id == id; }),
+        m_list.end());
+}
+
 void CWorkbooksList::sortByCategory()
 {
     if (m_list.size() < 2)

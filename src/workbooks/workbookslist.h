@@ -37,6 +37,8 @@ public:
     void addWorkbook(CWorkbook *record);
     // Removes the first entry with the id.
     void removeWorkbook(const QString &id);
+    // Removes every entry with the id: a workbook that went leaves no tile behind.
+    void removeEveryWorkbook(const QString &id);
     void clear() { m_list.clear(); }
     // By topic code, ascending; equal codes may change order.
     void sortByCategory();

@@ -429,8 +429,7 @@ QString CWorkbooksManager::removalFailure(const QString &cause)
 
 bool CWorkbooksManager::removeReviewWorkbook(const QString &id, QString *failure)
 {
-    while (m_pReviewList->containsId(id))
-        m_pReviewList->removeWorkbook(id);
+    m_pReviewList->removeEveryWorkbook(id);
     refreshBrowser();
     QString why;
     if (m_pCache->deleteWorkbookFolder(id, &why) || why.isEmpty())
@@ -454,10 +453,8 @@ bool CWorkbooksManager::removeDownloadWorkbook(const QString &id, QString *failu
             *failure = why;
         return false;
     }
-    for (CWorkbooksList *list : { m_pDownloadsList, m_pWorkgroupLoginList }) {
-        while (list->containsId(id))
-            list->removeWorkbook(id);
-    }
+    m_pDownloadsList->removeEveryWorkbook(id);
+    m_pWorkgroupLoginList->removeEveryWorkbook(id);
     refreshBrowser();
     return true;
 }
@@ -472,8 +469,7 @@ bool CWorkbooksManager::deleteSavedWorkbook(QString id, QString *failure)
         return false;
     }
     // Reading the folders again adds and replaces, it never drops one that went.
-    while (m_pSavedList->containsId(id))
-        m_pSavedList->removeWorkbook(id);
+    m_pSavedList->removeEveryWorkbook(id);
     loadSavedWorkbooks();
     refreshBrowser();
     return true;

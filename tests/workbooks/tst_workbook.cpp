@@ -262,6 +262,9 @@ private slots:
         QCOMPARE(list.m_list, (QList<CWorkbook *> { b.get(), a2.get() }));
         list.removeWorkbook("missing");
         QCOMPARE(list.count(), 2);
+        list.addWorkbook(a.get());
+        list.removeEveryWorkbook("a");
+        QCOMPARE(list.m_list, (QList<CWorkbook *> { b.get() }));
 
         list.clear();
         QCOMPARE(list.count(), 0);
