@@ -2,92 +2,101 @@
 
 #include "app/logfile.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace
 {
 
-// Runs the opener and leaves its exit status as the name of an empty file "exit-<status>" in the
-// folder watched: a name appears whole, so it is never read half-written. Once nobody waits any
-// more the folder is gone, and the note fails quietly (the wrapper's output goes nowhere).
-const QString kWrapper = QStringLiteral(R"("$1" "$2"; : >"$3/exit-$?")");
-const QString kStatusPrefix = QStringLiteral("exit-");
+// Runs the opener as a child of a shell the program watches: the shell's exit status is the
+// opener's. Killing the shell (when nobody waits any more, or the program ends) leaves the
+// opener and what it opened running. The status travels through the process itself, never
+// through a file another account could prepare.
+const QString kWrapper = QStringLiteral(R"("$1" "$2"; status=$?; exit "$status")");
 
 } // namespace
 
-void CDesktopOpener::open(const QUrl &url, QObject *context, Done done)
+void CDesktopOpener::open(const QUrl &url, QObject *context, Done done, StillRunning stillRunning)
 {
-    auto *opening = new CDesktopOpener(url, context, std::move(done));
+    auto *opening = new CDesktopOpener(url, context, std::move(done), std::move(stillRunning));
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (program.isEmpty() || !opening->start(program)) {
+    if (program.isEmpty()) {
         // No opener whose end can be watched: the desktop's own answer is all there is.
-        const bool opened = QDesktopServices::openUrl(url);
-        opening->finishLater(opened, opened ? QString() : tr("The desktop has no program to open it."));
+        QTimer::singleShot(0, opening, [opening] { opening->openByDesktop(); });
+        return;
     }
+    opening->start(program);
 }
 
-CDesktopOpener::CDesktopOpener(const QUrl &url, QObject *context, Done done)
+CDesktopOpener::CDesktopOpener(const QUrl &url, QObject *context, Done done, StillRunning stillRunning)
     : QObject(context ? context : QCoreApplication::instance())
     , m_url(url)
     , m_done(std::move(done))
+    , m_stillRunning(std::move(stillRunning))
 {
 }
 
-CDesktopOpener::~CDesktopOpener() = default;
-
-bool CDesktopOpener::start(const QString &program)
+CDesktopOpener::~CDesktopOpener()
 {
-    m_statusFolder
-        = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quvarin-open-XXXXXX"));
-    if (!m_statusFolder->isValid() || !m_watcher.addPath(m_statusFolder->path()))
-        return false;
+    if (m_watcher.state() == QProcess::NotRunning)
+        return;
+    // Only the watching shell ends; the opener it started goes on.
+    m_watcher.disconnect(this);
+    m_watcher.kill();
+    m_watcher.waitForFinished();
+}
+
+void CDesktopOpener::start(const QString &program)
+{
     m_program = program;
-    // Started detached, through the wrapper that notes its end: neither this object nor the end of
-    // the program can kill an opener that keeps running with what it opened (a QProcess would).
-    QProcess wrapper;
-    wrapper.setProgram(QStringLiteral("/bin/sh"));
-    wrapper.setArguments({ QStringLiteral("-c"), kWrapper, QStringLiteral("sh"), program,
-        QString::fromUtf8(m_url.toEncoded()), m_statusFolder->path() });
-    wrapper.setStandardInputFile(QProcess::nullDevice());
-    wrapper.setStandardOutputFile(QProcess::nullDevice());
-    wrapper.setStandardErrorFile(QProcess::nullDevice());
-    if (!wrapper.startDetached())
-        return false;
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { takeStatus(); });
-    QTimer::singleShot(kGraceMs, this, [this] {
-        if (!takeStatus())
-            finish(true, QString());
+    m_watcher.setProgram(QStringLiteral("/bin/sh"));
+    m_watcher.setArguments({ QStringLiteral("-c"), kWrapper, QStringLiteral("sh"), program,
+        QString::fromUtf8(m_url.toEncoded()) });
+    // Nothing the opener inherits may end with the program: a pipe would.
+    m_watcher.setStandardInputFile(QProcess::nullDevice());
+    m_watcher.setStandardOutputFile(QProcess::nullDevice());
+    m_watcher.setStandardErrorFile(QProcess::nullDevice());
+    connect(&m_watcher, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &CDesktopOpener::ended);
+    connect(&m_watcher, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            openByDesktop();
     });
-    return true;
+    m_watcher.start();
+    QTimer::singleShot(kGraceMs, this, [this] {
+        if (!m_done || !m_stillRunning)
+            return;
+        // The caller may show a box here, and the opener may end meanwhile: nothing of this object
+        // is touched after the call.
+        const StillRunning stillRunning = std::move(m_stillRunning);
+        m_stillRunning = nullptr;
+        stillRunning();
+    });
 }
 
-bool CDesktopOpener::takeStatus()
+void CDesktopOpener::ended(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    if (!m_done)
-        return true;
-    const QStringList notes
-        = QDir(m_statusFolder->path()).entryList({ kStatusPrefix + QLatin1Char('*') }, QDir::Files);
-    if (notes.isEmpty())
-        return false;
-    bool number = false;
-    const int status = notes.first().mid(kStatusPrefix.size()).toInt(&number);
     const QString name = QDir::toNativeSeparators(m_program);
-    if (!number)
+    if (exitStatus != QProcess::NormalExit)
         finish(false, tr("%1 did not say how it ended.").arg(name));
-    else if (status == 0)
+    else if (exitCode == 0)
         finish(true, QString());
-    else if (status == 126 || status == 127)
+    else if (exitCode == 126 || exitCode == 127)
         finish(false, tr("%1 could not be started.").arg(name));
-    else if (status > 128)
+    else if (exitCode > 128)
         finish(false, tr("%1 crashed.").arg(name));
     else
-        finish(false, tr("%1 ended with exit status %2.").arg(name).arg(status));
-    return true;
+        finish(false, tr("%1 ended with exit status %2.").arg(name).arg(exitCode));
+}
+
+void CDesktopOpener::openByDesktop()
+{
+    if (!m_done)
+        return;
+    const bool opened = QDesktopServices::openUrl(m_url);
+    finish(opened, opened ? QString() : tr("The desktop has no program to open it."));
 }
 
 void CDesktopOpener::finish(bool opened, const QString &cause)
@@ -96,14 +105,9 @@ void CDesktopOpener::finish(bool opened, const QString &cause)
         return;
     const Done done = std::move(m_done);
     m_done = nullptr;
-    m_watcher.disconnect(this);
+    m_stillRunning = nullptr;
     deleteLater();
     if (!opened)
         log_file(QStringLiteral("Not opened: ") + m_url.toDisplayString() + QLatin1Char(' ') + cause);
     done(opened, cause);
-}
-
-void CDesktopOpener::finishLater(bool opened, const QString &cause)
-{
-    QTimer::singleShot(0, this, [this, opened, cause] { finish(opened, cause); });
 }

@@ -25,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <memory>
 
 namespace
 {
@@ -74,10 +75,12 @@ QByteArray fileSha256(const QString &path)
 } // namespace
 
 void CInstallerLauncher::launch(
-    const QString &installerPath, QObject *context, std::function<void(bool)> done)
+    const QString &installerPath, QObject *context, std::function<void(Handover)> told)
 {
-    CDesktopOpener::open(QUrl::fromLocalFile(QFileInfo(installerPath).absolutePath()), context,
-        [done = std::move(done)](bool opened, const QString &) { done(opened); });
+    CDesktopOpener::open(
+        QUrl::fromLocalFile(QFileInfo(installerPath).absolutePath()), context,
+        [told](bool opened, const QString &) { told(opened ? Handover::Opened : Handover::NotOpened); },
+        [told] { told(Handover::StillOpening); });
 }
 
 void CInstallerLauncher::quitApplication()
@@ -263,22 +266,35 @@ void CUpdateManager::downloadInstallerDone(bool, QNetworkReply::NetworkError err
         return;
     }
     const QString path = m_pInstallerDownload->filePath();
-    CInstallerLauncher::current().launch(
-        path, this, [this, path](bool opened) { installerHandedOver(path, opened); });
+    // One box: the first answer settles it. An opener that ends after its box was shown changes
+    // nothing, and the program stays open.
+    auto answered = std::make_shared<bool>(false);
+    CInstallerLauncher::current().launch(path, this, [this, path, answered](CInstallerLauncher::Handover handover) {
+        if (*answered)
+            return;
+        *answered = true;
+        installerHandedOver(path, handover);
+    });
 }
 
-void CUpdateManager::installerHandedOver(const QString &path, bool opened)
+void CUpdateManager::installerHandedOver(const QString &path, CInstallerLauncher::Handover handover)
 {
+    using Handover = CInstallerLauncher::Handover;
     // Closing now would cost unsaved data or a running recording.
-    const bool stay = !opened || (m_workspaceBusy && m_workspaceBusy());
+    const bool busy = m_workspaceBusy && m_workspaceBusy();
+    const bool stay = handover != Handover::Opened || busy;
     // The installer is there either way: the box names the file and, on its own line, the folder.
     QString text;
-    if (!opened)
+    if (handover == Handover::NotOpened)
         text = tr("The installer of the new version was downloaded and checked, but no program could open "
                   "the folder that holds it. To update Quvarin, close it and run %1 from this folder:");
-    else if (stay)
+    else if (busy)
         text = tr("The installer of the new version was downloaded and checked. To update Quvarin, save your "
                   "data, close Quvarin and run %1 from this folder:");
+    else if (stay)
+        // The folder may yet open, or not: nothing is said about it.
+        text = tr("The installer of the new version was downloaded and checked. To update Quvarin, close it "
+                  "and run %1 from this folder:");
     else
         text = tr("The installer of the new version was downloaded and checked, and its folder is open. "
                   "Quvarin closes now: run %1 from this folder to update it:");

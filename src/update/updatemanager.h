@@ -30,11 +30,17 @@ class CInstallerLauncher
 {
 public:
     virtual ~CInstallerLauncher() = default;
+    // How far the desktop got with the folder.
+    enum class Handover {
+        Opened, // the desktop's opener ended with success
+        NotOpened, // it ended otherwise
+        StillOpening, // it has not ended after the grace; Opened or NotOpened follows at its end
+    };
     // The default opens the folder holding the installer, never the file itself: the user
-    // starts it from there, as the box that follows says. `done` gets whether the desktop opened
-    // it, from the event loop, and not once `context` is gone.
+    // starts it from there, as the box that follows says. `told` gets each step, from the event
+    // loop, and nothing once `context` is gone.
     virtual void launch(
-        const QString &installerPath, QObject *context, std::function<void(bool opened)> done);
+        const QString &installerPath, QObject *context, std::function<void(Handover)> told);
     virtual void quitApplication();
 
     // Installs a launcher (null restores the default); returns the previous one.
@@ -99,9 +105,9 @@ public:
 
 private:
     QWidget *boxParent() const;
-    // The box once the desktop has had the installer's folder; quits when it is open and that
-    // costs no work.
-    void installerHandedOver(const QString &installerPath, bool opened);
+    // The box once the desktop has opened the installer's folder, failed to, or is still at it;
+    // quits only when it is open and that costs no work.
+    void installerHandedOver(const QString &installerPath, CInstallerLauncher::Handover handover);
     // True when the address lies on the update server (same scheme, host and port).
     static bool onUpdateServer(const QUrl &url);
 

@@ -21,27 +21,59 @@ struct Report {
     QString cause;
     bool duringTheCall = false;
     bool asked = false; // open() has returned
+    int stillRunning = 0; // notices that the opener runs on
+    int callsAtNotice = -1; // answers given when the notice came
 };
 
 // Hands `url` to the desktop; the report fills in once the opener has answered.
 void openInto(const QUrl &url, QObject *context, Report &report)
 {
-    CDesktopOpener::open(url, context, [&report](bool opened, const QString &cause) {
-        ++report.calls;
-        report.opened = opened;
-        report.cause = cause;
-        report.duringTheCall = !report.asked;
-    });
+    CDesktopOpener::open(
+        url, context,
+        [&report](bool opened, const QString &cause) {
+            ++report.calls;
+            report.opened = opened;
+            report.cause = cause;
+            report.duringTheCall = !report.asked;
+        },
+        [&report] {
+            ++report.stillRunning;
+            report.callsAtNotice = report.calls;
+        });
     report.asked = true;
 }
 
+// A temporary folder of the test's own in place of the shared one while it lives.
+class TemporaryFolderInPlace
+{
+public:
+    TemporaryFolderInPlace()
+        : m_previous(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(m_folder.path()));
+    }
+    ~TemporaryFolderInPlace() { qputenv("TMPDIR", m_previous); }
+    TemporaryFolderInPlace(const TemporaryFolderInPlace &) = delete;
+    TemporaryFolderInPlace &operator=(const TemporaryFolderInPlace &) = delete;
+
+    QStringList entries() const
+    {
+        return QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    const QByteArray m_previous;
+};
+
 // The child of programExitLeavesTheOpenerRunning: opens one address, and ends as soon as the
-// desktop has answered.
+// opener is known to run on (0), or answers (1).
 int openAndQuit(int argc, char **argv, const QString &address)
 {
     QApplication app(argc, argv);
     CDesktopOpener::open(
-        QUrl(address), &app, [](bool opened, const QString &) { QCoreApplication::exit(opened ? 0 : 1); });
+        QUrl(address), &app, [](bool, const QString &) { QCoreApplication::exit(1); },
+        [] { QCoreApplication::exit(0); });
     return app.exec();
 }
 
@@ -117,25 +149,61 @@ private slots:
         QCOMPARE(report.calls, 1);
     }
 
-    // An opener that keeps running (the program it started runs in its foreground) has opened the
-    // address; it is left running, and its later end tells nothing more.
-    void openerKeepsRunning()
+    // An opener still running after the grace has not opened anything yet: the caller hears
+    // that it runs on, and the answer is the opener's own end, however late.
+    void slowOpener_data()
     {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("cause"); // %1: the opener's path
+        QTest::newRow("ends with success") << 0 << true << QString();
+        QTest::newRow("ends with status 3") << 3 << false << "%1 ended with exit status 3.";
+    }
+    void slowOpener()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, opened);
+        QFETCH(QString, cause);
         StandInOpener opener;
         QVERIFY(opener.isValid());
         opener.hold();
+        opener.setExitStatus(status);
         QObject context;
         Report report;
         openInto(file(QStringLiteral("report.pdf")), &context, report);
-        QTRY_COMPARE_WITH_TIMEOUT(report.calls, 1, 30000);
-        QVERIFY(report.opened);
-        QCOMPARE(report.cause, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(report.stillRunning, 1, 30000);
+        QCOMPARE(report.callsAtNotice, 0);
+        QCOMPARE(report.calls, 0);
         QCOMPARE(opener.opened().size(), 1);
         QCOMPARE(opener.ended(), QStringList());
         opener.release();
-        QTRY_COMPARE_WITH_TIMEOUT(opener.ended(), QStringList { "0" }, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(report.calls, 1, 30000);
+        QCOMPARE(opener.ended(), QStringList { QString::number(status) });
+        QCOMPARE(report.opened, opened);
+        QCOMPARE(report.cause, cause.replace(QLatin1String("%1"), opener.program()));
         QCoreApplication::processEvents();
         QCOMPARE(report.calls, 1);
+        QCOMPARE(report.stillRunning, 1);
+    }
+
+    // Every account can make folders in the shared temporary folder, so the opener's end must not
+    // travel through one: another user could put links there by the name it writes to.
+    void nothingPassesThroughTheSharedFolder()
+    {
+        StandInOpener opener;
+        QVERIFY(opener.isValid());
+        const TemporaryFolderInPlace shared;
+        opener.hold();
+        opener.setExitStatus(3);
+        QObject context;
+        Report report;
+        openInto(file(QStringLiteral("report.pdf")), &context, report);
+        QTRY_COMPARE_WITH_TIMEOUT(opener.opened().size(), 1, 30000);
+        QCOMPARE(shared.entries(), QStringList());
+        opener.release();
+        QTRY_COMPARE_WITH_TIMEOUT(report.calls, 1, 30000);
+        QVERIFY(!report.opened);
+        QCOMPARE(shared.entries(), QStringList());
     }
 
     // The window that asked is gone before the opener answers: nothing is told, the opener is not
@@ -144,10 +212,7 @@ private slots:
     {
         StandInOpener opener;
         QVERIFY(opener.isValid());
-        QTemporaryDir temporary;
-        const QByteArray previousTemporary = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
-        auto restore = qScopeGuard([previousTemporary] { qputenv("TMPDIR", previousTemporary); });
+        const TemporaryFolderInPlace temporary;
         opener.hold();
         opener.setExitStatus(3);
         auto context = std::make_unique<QObject>();
@@ -159,12 +224,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(opener.ended(), QStringList { "3" }, 30000);
         QCoreApplication::processEvents();
         QCOMPARE(report.calls, 0);
-        QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-            QStringList());
+        QCOMPARE(temporary.entries(), QStringList());
     }
 
-    // The program ends right after the opener counted as opened (as the update does): the opener
-    // and what it runs go on.
+    // The program ends while the opener runs on: the opener and what it runs go on.
     void programExitLeavesTheOpenerRunning()
     {
         StandInOpener opener;

@@ -30,25 +30,27 @@ private slots:
     }
     void cleanup() { QVERIFY(m_desktop.settle()); }
 
-    // The spreadsheet program's box comes only when the desktop could not open the file; an opener
-    // that keeps running (the spreadsheet in its foreground) has opened it, and is left to run.
+    // The spreadsheet program's box comes only when the desktop could not open the file, and only
+    // once its opener has ended: one that keeps running (the spreadsheet in its foreground) is left
+    // to run, and its own end tells.
     void launchesTheDesktopsProgram_data()
     {
-        QTest::addColumn<QString>("opener"); // its exit status, or "held": it keeps running
+        QTest::addColumn<int>("status"); // the opener's exit status
+        QTest::addColumn<bool>("held"); // it keeps running until released
         QTest::addColumn<bool>("told");
-        QTest::newRow("opened") << "0" << false;
-        QTest::newRow("no program can open it") << "3" << true;
-        QTest::newRow("opener keeps running with it") << "held" << false;
+        QTest::newRow("opened") << 0 << false << false;
+        QTest::newRow("no program can open it") << 3 << false << true;
+        QTest::newRow("opener keeps running with it") << 0 << true << false;
+        QTest::newRow("opener runs long, then fails") << 3 << true << true;
     }
     void launchesTheDesktopsProgram()
     {
-        QFETCH(QString, opener);
+        QFETCH(int, status);
+        QFETCH(bool, held);
         QFETCH(bool, told);
-        const bool held = opener == QLatin1String("held");
+        m_desktop.setExitStatus(status);
         if (held)
             m_desktop.hold();
-        else
-            m_desktop.setExitStatus(opener.toInt());
         QTemporaryDir dir;
         GraphFixture f;
         const int key = f.series(5, { 1.0, 2.0 }, 1.0);
@@ -61,15 +63,18 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(m_desktop.opened(),
             QStringList { QString::fromUtf8(QUrl::fromLocalFile(name).toEncoded()) }, 30000);
+        if (held) {
+            QCOMPARE(f.prompt.texts(), QStringList());
+            QVERIFY(!graph->findChildren<CDesktopOpener *>().isEmpty());
+            m_desktop.release();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(graph->findChildren<CDesktopOpener *>().isEmpty(), 30000);
         QCOMPARE(f.prompt.texts(),
             told ? QStringList { "The file was saved as " + name
                 + ".\nCannot launch spreadsheet. No program to open it was found." }
                  : QStringList());
         QVERIFY(QFile::exists(name));
-        QCOMPARE(m_desktop.ended(), held ? QStringList() : QStringList { opener });
-        m_desktop.release();
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.ended(), QStringList { held ? "0" : opener }, 30000);
+        QCOMPARE(m_desktop.ended(), QStringList { QString::number(status) });
     }
 };
 

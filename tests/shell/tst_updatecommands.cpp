@@ -38,10 +38,10 @@ const QString kFeedBot = QStringLiteral("https://bot.example.test/from-feed");
 class RecordingLauncher : public CInstallerLauncher
 {
 public:
-    void launch(const QString &installerPath, QObject *, std::function<void(bool)> done) override
+    void launch(const QString &installerPath, QObject *, std::function<void(Handover)> told) override
     {
         m_launched << installerPath;
-        done(true);
+        told(Handover::Opened);
     }
     void quitApplication() override { ++m_quits; }
 

@@ -1,3 +1,4 @@
+#include "app/desktopopener.h"
 #include "app/settings.h"
 #include "update/updatemanager.h"
 
@@ -206,12 +207,14 @@ private slots:
     }
 
     // The checked installer takes its name and its folder is shown; the box names the file and
-    // the folder, so it can be run by hand. The program closes only when the folder did open
-    // (the desktop's opener ended with success, or still runs with what it opened) and closing
-    // costs no work.
+    // the folder, so it can be run by hand. The program closes only when the desktop's opener
+    // ended with success and closing costs no work. An opener still running after the grace may
+    // yet fail: the box then claims nothing about the folder, and the program stays, whatever
+    // the opener ends with later.
     void installerHandedOver_data()
     {
-        QTest::addColumn<QString>("opener"); // its exit status, or "held": it keeps running
+        QTest::addColumn<int>("status"); // the opener's exit status
+        QTest::addColumn<QString>("late"); // "": ends at once; "ends": after the box; "runs": not before cleanup
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QString>("text");
         const QString shown
@@ -221,27 +224,29 @@ private slots:
             = "The installer of the new version was downloaded and checked, but no program could open the "
               "folder "
               "that holds it. To update Quvarin, close it and run quvarin-4.25.0.run from this folder:";
-        QTest::newRow("folder shown") << "0" << false << shown;
-        QTest::newRow("no program opens the folder") << "3" << false << notShown;
-        QTest::newRow("opener keeps running with the folder") << "held" << false << shown;
-        QTest::newRow("unsaved work")
-            << "0" << true
-            << "The installer of the new version was downloaded and checked. To update "
-               "Quvarin, save your data, close Quvarin and run quvarin-4.25.0.run from "
-               "this folder:";
-        QTest::newRow("no program opens the folder, unsaved work") << "3" << true << notShown;
+        const QString byHand = "The installer of the new version was downloaded and checked. To update "
+                               "Quvarin, close it and run quvarin-4.25.0.run from this folder:";
+        const QString saveFirst = "The installer of the new version was downloaded and checked. To update "
+                                  "Quvarin, save your data, close Quvarin and run quvarin-4.25.0.run from "
+                                  "this folder:";
+        QTest::newRow("folder shown") << 0 << "" << false << shown;
+        QTest::newRow("no program opens the folder") << 3 << "" << false << notShown;
+        QTest::newRow("opener fails after the grace") << 3 << "ends" << false << byHand;
+        QTest::newRow("opener succeeds after the grace") << 0 << "ends" << false << byHand;
+        QTest::newRow("opener still running") << 0 << "runs" << false << byHand;
+        QTest::newRow("unsaved work") << 0 << "" << true << saveFirst;
+        QTest::newRow("opener still running, unsaved work") << 0 << "runs" << true << saveFirst;
+        QTest::newRow("no program opens the folder, unsaved work") << 3 << "" << true << notShown;
     }
     void installerHandedOver()
     {
-        QFETCH(QString, opener);
+        QFETCH(int, status);
+        QFETCH(QString, late);
         QFETCH(bool, busy);
         QFETCH(QString, text);
-        const bool held = opener == QLatin1String("held");
-        const bool folderOpens = held || opener == QLatin1String("0");
-        if (held)
+        m_desktop.setExitStatus(status);
+        if (!late.isEmpty())
             m_desktop.hold();
-        else
-            m_desktop.setExitStatus(opener.toInt());
         const QString url = m_server.tlsRoot() + "/quvarin-4.25.0.run";
         const QByteArray document = installerFeed(url, digest("new installer").toUpper());
         writeFeed(&document);
@@ -267,13 +272,20 @@ private slots:
         QCOMPARE(told.title, QStringLiteral("Quvarin"));
         QCOMPARE(told.text,
             text + QLatin1Char('\n') + QDir::toNativeSeparators(QFileInfo(installer).absolutePath()));
-        QTest::qWait(100);
-        QCOMPARE(m_launcher.m_quits, folderOpens && !busy ? 1 : 0);
         QCOMPARE(QuitRecorder::readFile(installer), QByteArray("new installer"));
-        // An opener that keeps running is left to run.
-        QCOMPARE(m_desktop.ended(), held ? QStringList() : QStringList { opener });
-        m_desktop.release();
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.ended(), QStringList { held ? "0" : opener }, 30000);
+        if (late == QLatin1String("runs")) {
+            // Left to run.
+            QCOMPARE(m_desktop.ended(), QStringList());
+            QVERIFY(!m_manager->findChildren<CDesktopOpener *>().isEmpty());
+        } else {
+            m_desktop.release();
+            // The opener has ended and its answer has come.
+            QTRY_VERIFY_WITH_TIMEOUT(m_manager->findChildren<CDesktopOpener *>().isEmpty(), 30000);
+            QCOMPARE(m_desktop.ended(), QStringList { QString::number(status) });
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(m_prompt->m_requests.size(), 2);
+        QCOMPARE(m_launcher.m_quits, status == 0 && late.isEmpty() && !busy ? 1 : 0);
     }
 
     void installerRefused_data()
