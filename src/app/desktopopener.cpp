@@ -59,11 +59,16 @@ void CDesktopOpener::start(const QString &program)
     m_watcher.setStandardInputFile(QProcess::nullDevice());
     m_watcher.setStandardOutputFile(QProcess::nullDevice());
     m_watcher.setStandardErrorFile(QProcess::nullDevice());
-    connect(&m_watcher, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &CDesktopOpener::ended);
-    connect(&m_watcher, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            openByDesktop();
-    });
+    connect(
+        &m_watcher, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &CDesktopOpener::ended);
+    // Queued: a start that fails at once reports it from within start(), and so from within open().
+    connect(
+        &m_watcher, &QProcess::errorOccurred, this,
+        [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                openByDesktop();
+        },
+        Qt::QueuedConnection);
     m_watcher.start();
     QTimer::singleShot(kGraceMs, this, [this] {
         if (!m_done || !m_stillRunning)

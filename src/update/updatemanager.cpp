@@ -269,12 +269,13 @@ void CUpdateManager::downloadInstallerDone(bool, QNetworkReply::NetworkError err
     // One box: the first answer settles it. An opener that ends after its box was shown changes
     // nothing, and the program stays open.
     auto answered = std::make_shared<bool>(false);
-    CInstallerLauncher::current().launch(path, this, [this, path, answered](CInstallerLauncher::Handover handover) {
-        if (*answered)
-            return;
-        *answered = true;
-        installerHandedOver(path, handover);
-    });
+    CInstallerLauncher::current().launch(
+        path, this, [this, path, answered](CInstallerLauncher::Handover handover) {
+            if (*answered)
+                return;
+            *answered = true;
+            installerHandedOver(path, handover);
+        });
 }
 
 void CUpdateManager::installerHandedOver(const QString &path, CInstallerLauncher::Handover handover)

@@ -39,8 +39,7 @@ public:
     // The default opens the folder holding the installer, never the file itself: the user
     // starts it from there, as the box that follows says. `told` gets each step, from the event
     // loop, and nothing once `context` is gone.
-    virtual void launch(
-        const QString &installerPath, QObject *context, std::function<void(Handover)> told);
+    virtual void launch(const QString &installerPath, QObject *context, std::function<void(Handover)> told);
     virtual void quitApplication();
 
     // Installs a launcher (null restores the default); returns the previous one.

@@ -214,7 +214,8 @@ private slots:
     void installerHandedOver_data()
     {
         QTest::addColumn<int>("status"); // the opener's exit status
-        QTest::addColumn<QString>("late"); // "": ends at once; "ends": after the box; "runs": not before cleanup
+        // "": the opener ends at once; "ends": after the box; "runs": not before the cleanup.
+        QTest::addColumn<QString>("late");
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QString>("text");
         const QString shown
