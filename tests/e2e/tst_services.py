@@ -923,7 +923,7 @@ class Services(ProgramSession):
         alive = self.alive()
         if box is not None:
             self.answer(box, ("OK",))
-        code = self.process.wait_exit(SHORT)
+        code = self.process.wait_exit(ANSWER)
         self.check(alive and code is None, "Check For Updates closed the program over the research being written "
                    "(exit code %s; box '%s')" % (code, said))
         folder = self.data_folder()
