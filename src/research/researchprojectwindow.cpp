@@ -342,11 +342,14 @@ bool CResearchWindow::validateResearchNameBeforeSave(bool showWarning)
     return false;
 }
 
+bool CResearchWindow::introStarted() const
+{
+    return !m_values.school.isEmpty() || !m_values.class_.isEmpty() || !m_values.student_name.isEmpty();
+}
+
 bool CResearchWindow::canClose()
 {
-    const bool introStarted
-        = !m_values.school.isEmpty() || !m_values.class_.isEmpty() || !m_values.student_name.isEmpty();
-    if (introStarted && researchName().isEmpty()) {
+    if (introStarted() && researchName().isEmpty()) {
         const QMessageBox::StandardButton answer = CPrompt::information(this, QString(),
             tr("Research name is empty. Retry and enter a research name or discard."),
             QMessageBox::Retry | QMessageBox::Discard);
@@ -371,12 +374,19 @@ void CResearchWindow::ShowResearch()
     m_pQuickWidget->setFocus();
 }
 
+bool CResearchWindow::holdsResearch()
+{
+    if (!isVisible())
+        return false;
+    GetIntroValues();
+    return introStarted() || !researchName().isEmpty();
+}
+
 bool CResearchWindow::CloseResearch()
 {
     log_file(QStringLiteral("CloseResearch"));
-    if (!isVisible())
+    if (!holdsResearch())
         return true;
-    GetIntroValues();
     if (!canClose()) {
         log_file(QStringLiteral("CloseResearch 3"));
         return false;

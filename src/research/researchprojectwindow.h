@@ -64,6 +64,9 @@ public:
     void ShowResearch();
     // True lets the main window close.
     bool CloseResearch();
+    // Whether closing would save the research or ask about it: it is shown and has a name or a
+    // started introduction.
+    bool holdsResearch();
     QPoint getAIBOtButtonPoint() const;
 
     // Research list and storage.
@@ -145,6 +148,8 @@ public:
     bool isResearchNameAvailable(const QString &name);
     bool validateResearchNameBeforeSave(bool showWarning);
     bool canClose();
+    // Any of the introduction's first fields filled in, as last read from the page.
+    bool introStarted() const;
 
     // Depth-first search from the root item; the first match wins.
     QQuickItem *findItem(const QString &objectName) const;

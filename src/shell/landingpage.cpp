@@ -5,6 +5,7 @@
 #include "app/quickpage.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
+#include "shell/mainwindow.h"
 #include "shell/windowsmanager.h"
 #include "workbooks/workbooklogindialog.h"
 
@@ -306,6 +307,13 @@ void CLandingPage::debugStartQuvar()
 
 void CLandingPage::closeEvent(QCloseEvent *event)
 {
+    // Closing the page ends the program: work still at stake (a research left open behind the
+    // page, the weather station's data) gets Exit's questions first.
+    MainWindow *main = m_pWindowsManager ? m_pWindowsManager->m_pMainWindow : nullptr;
+    if (main && !main->mayQuit()) {
+        event->ignore();
+        return;
+    }
     if (hub())
         hub()->SignalExitQuvar();
     event->accept();

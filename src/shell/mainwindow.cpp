@@ -497,6 +497,8 @@ void MainWindow::onExitQuvar()
 
 void MainWindow::OnRestartApp()
 {
+    if (!mayQuit())
+        return;
     // The new process starts only after this one has let go of the single-instance claim and
     // the logger ports, or it would take itself for a second instance.
     pendingRestart() = QCoreApplication::applicationFilePath();
@@ -675,62 +677,65 @@ void MainWindow::changeEvent(QEvent *event)
         QTimer::singleShot(0, m_pLandingPage, &CLandingPage::bringToFront);
 }
 
-bool MainWindow::unsavedDataAllowsLeaving()
+bool MainWindow::unsavedDataAllowsLeaving(const CWindowsManager::WorkAtStake &stake)
 {
-    if (!m_windowsManager.hasDataToSave() || m_windowsManager.m_compareMode)
-        return true;
-    return exit_hasDataToSave(QString()) != QMessageBox::Cancel;
+    return !stake.unsavedData || exit_hasDataToSave(QString()) != QMessageBox::Cancel;
+}
+
+bool MainWindow::workbookEditorsAllowLeaving()
+{
+    // Each editor asks its own question; one still open after it means the user stays.
+    for (QWidget *editor : m_windowsManager.unsavedWorkbookEditors()) {
+        editor->close();
+        if (editor->isVisible())
+            return false;
+    }
+    return true;
 }
 
 void MainWindow::onExit(QCloseEvent *event)
 {
-    const auto refuse = [event]() {
-        if (event)
-            event->ignore();
-    };
-    if (m_windowsManager.m_pResearchWindow && !m_windowsManager.m_pResearchWindow->CloseResearch()) {
-        refuse();
-        return;
-    }
+    if (!leaveWorkspace() && event)
+        event->ignore();
+}
+
+bool MainWindow::leaveWorkspace()
+{
+    // One reading of what is at stake serves these questions and every quit that cannot ask them.
+    const CWindowsManager::WorkAtStake stake = m_windowsManager.workAtStake();
+    if (stake.research && !m_windowsManager.m_pResearchWindow->CloseResearch())
+        return false;
+    if (stake.workbookEdit && !workbookEditorsAllowLeaving())
+        return false;
     if (m_pLogicManager && m_pLogicManager->m_pDravionManager
         && m_pLogicManager->m_pDravionManager->detectionInProgress()) {
         // The detection exit ends the program: unsaved runs get their question first.
-        if (!unsavedDataAllowsLeaving()) {
-            refuse();
-            return;
-        }
+        if (!unsavedDataAllowsLeaving(stake))
+            return false;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        refuse();
         m_pLogicManager->DetectExitLogicManager();
-        return;
+        return false;
     }
-    if (m_windowsManager.m_videoTracking) {
+    if (stake.videoTracking) {
         CPrompt::information(this, QString(), tr("Video tracking is in progress."));
-        refuse();
-        return;
+        return false;
     }
-    const bool weatherRun = CSettings::m_pSettings && CSettings::m_pSettings->m_weatherRunning;
-    if (m_pRunButton->isPlaying() && !CSettings::weatherMode() && !weatherRun) {
+    if (stake.run) {
         exit_loggerIsRunning();
-        refuse();
-        return;
+        return false;
     }
     // Leaving clears the runs an upload reads.
     XMLRPC *upload = m_pLogicManager ? m_pLogicManager->m_pXmlRpc : nullptr;
-    if (upload && upload->HasUploads()
+    if (stake.upload
         && CPrompt::question(this, m_appTitle,
                tr("An upload to Terranode is under way. Do you want to stop it?"),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            != QMessageBox::Yes) {
-        refuse();
-        return;
-    }
-    if (!unsavedDataAllowsLeaving()) {
-        refuse();
-        return;
-    }
+            != QMessageBox::Yes)
+        return false;
+    if (!unsavedDataAllowsLeaving(stake))
+        return false;
     if (!m_pLogicManager)
-        return;
+        return true;
     if (upload)
         upload->StopUploading();
     // The lab's rate and duration as last shown, for its return after another mode.
@@ -741,6 +746,12 @@ void MainWindow::onExit(QCloseEvent *event)
     if (m_exitCommands.clearWorkspace)
         m_exitCommands.clearWorkspace();
     showLandingPage(true);
+    return true;
+}
+
+bool MainWindow::mayQuit()
+{
+    return !m_windowsManager.workAtStake().any() || leaveWorkspace();
 }
 
 int MainWindow::exit_loggerIsRunning()

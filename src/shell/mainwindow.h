@@ -81,6 +81,11 @@ public:
     void updateToolbarsByMode(int mode);
     int exit_loggerIsRunning();
     int exit_hasDataToSave(QString text);
+    // Exit's questions about what is at stake, then the landing page; false when the user stays
+    // (or a logger detection ends the program instead).
+    bool leaveWorkspace();
+    // For whatever ends the program: true at once when nothing is at stake, else Exit's questions.
+    bool mayQuit();
 
     // The workspace commands the exit questions run. They default to the workspace manager's
     // OnSave (0 saved, -1 no file name chosen, other values failed), OnNew and OnRun; tests
@@ -224,8 +229,10 @@ protected:
 private:
     // Stops the controller's loggers and threads and deletes it.
     void shutDownController();
-    // Runs the unsaved-data question outside share-to-compare mode; false when the user stays.
-    bool unsavedDataAllowsLeaving();
+    // Runs the unsaved-data question when that data is at stake; false when the user stays.
+    bool unsavedDataAllowsLeaving(const CWindowsManager::WorkAtStake &stake);
+    // Closes the workbook editors holding changes, each with its question; false when one stays.
+    bool workbookEditorsAllowLeaving();
 
     // A tool action with its icon, or a menu action without one.
     MultiAction *makeAction(MultiActionKeyType key, const QString &text, const char *icon = nullptr);

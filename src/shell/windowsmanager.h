@@ -209,6 +209,25 @@ public:
     // no file name chosen (-1); returns the result.
     int reportFailedSave(int result);
 
+    // What leaving the workspace would cost, each the subject of one of Exit's questions (or of
+    // the save Exit makes). Exit asks about what is here; whatever quits the program without
+    // asking waits while anything is.
+    struct WorkAtStake {
+        bool research = false; // a research open in its window: Exit saves it or asks
+        bool videoTracking = false;
+        bool run = false; // the run button running or waiting, outside the weather station
+        bool upload = false; // an upload to Terranode under way
+        bool unsavedData = false; // runs, notes, analysis not saved (share-to-compare aside)
+        bool workbookEdit = false; // a workbook editor open with changes not saved
+        bool any() const { return research || videoTracking || run || upload || unsavedData || workbookEdit; }
+    };
+    WorkAtStake workAtStake() const;
+    // The workbook editors open with changes not saved.
+    QList<QWidget *> unsavedWorkbookEditors() const;
+    // Whether ending the program now would lose work: what Exit would ask about, or a logger
+    // still recording (the weather station's too, which Exit leaves running).
+    bool quittingWouldLoseWork() const;
+
     bool hasDataToSave() const { return m_hasDataToSave; }
     void setHasDataToSave(bool has) { m_hasDataToSave = has; }
     // Asks about unsaved data and empties the workspace; false when the user stays.

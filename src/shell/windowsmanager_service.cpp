@@ -13,6 +13,8 @@
 #include "logger/connectioncenterdialog.h"
 #include "logger/devicedetectionmanager.h"
 #include "logger/ilogger.h"
+#include "research/researchprojectwindow.h"
+#include "setup/runbuttons.h"
 #include "setup/setupwindow.h"
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
@@ -22,7 +24,9 @@
 #include "update/versions.h"
 #include "upload/terranodedialog.h"
 #include "upload/xmlrpc.h"
+#include "workbooks/ui/workbookeditdialog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -98,6 +102,42 @@ bool CWindowsManager::busyForUpdate() const
     return logger && logger->IsRunning();
 }
 
+CWindowsManager::WorkAtStake CWindowsManager::workAtStake() const
+{
+    WorkAtStake stake;
+    stake.research = m_pResearchWindow && m_pResearchWindow->holdsResearch();
+    stake.videoTracking = m_videoTracking;
+    const bool weatherRun = CSettings::m_pSettings && CSettings::m_pSettings->m_weatherRunning;
+    stake.run = m_pMainWindow && m_pMainWindow->m_pRunButton && m_pMainWindow->m_pRunButton->isPlaying()
+        && !CSettings::weatherMode() && !weatherRun;
+    XMLRPC *upload = p_LogicManager ? p_LogicManager->m_pXmlRpc : nullptr;
+    stake.upload = upload && upload->HasUploads();
+    stake.unsavedData = m_hasDataToSave && !m_compareMode;
+    stake.workbookEdit = !unsavedWorkbookEditors().isEmpty();
+    return stake;
+}
+
+QList<QWidget *> CWindowsManager::unsavedWorkbookEditors() const
+{
+    // The editor is modal, so Exit cannot be reached past it; a quit that comes meanwhile (an
+    // installer's) must still not drop its changes.
+    QList<QWidget *> editors;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        const auto *editor = qobject_cast<CWorkbookEditDialog *>(window);
+        if (editor && editor->isVisible() && editor->m_needsSave)
+            editors << window;
+    }
+    return editors;
+}
+
+bool CWindowsManager::quittingWouldLoseWork() const
+{
+    if (workAtStake().any())
+        return true;
+    ILogger *logger = p_LogicManager ? p_LogicManager->GetActiveLogger() : nullptr;
+    return logger && logger->IsRunning();
+}
+
 void CWindowsManager::onCheckForUpdatesManual()
 {
     m_manualUpdateCheck = true;
@@ -153,7 +193,7 @@ void CWindowsManager::onCheckForUpdates()
     if (m_pUpdateManager) {
         // An installer that this check brings must not close the program over unsaved work.
         QPointer<CWindowsManager> self(this);
-        m_pUpdateManager->m_workspaceBusy = [self] { return self && self->busyForUpdate(); };
+        m_pUpdateManager->m_workspaceBusy = [self] { return self && self->quittingWouldLoseWork(); };
     }
     auto *download = new CHTTPFileDownload(this);
     // Told apart from the update checker's installer download, which shares this parent.

@@ -39,6 +39,7 @@ import json
 import os
 import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 import time
@@ -809,10 +810,9 @@ class Services(ProgramSession):
 
     # ---- research ---------------------------------------------------------------------------------------
 
-    def research(self):
-        self.step(8, "create a research PDF")
-        if not self.alive():
-            self.restart()
+    def new_research(self, research):
+        """Research > Start a New Research with `research` typed as its name: the research
+        window's extents and the introduction's fields (school first)."""
         page = self.to_landing_page()
         self.choose_tile("Research")
         in_time(wait_for, lambda: not ui.showing(page), SHORT, "the landing page hidden")
@@ -839,7 +839,6 @@ class Services(ProgramSession):
         if right - left < 200:
             self.picture("research-no-form")
             raise CannotGoOn("the new research's form shows no name field")
-        research = "Air pressure in our classroom"
         self.app.click_at(left + 20, row)
         self.type_keys(research)
         # The introduction's fields are white boxes on the page's grey: the first one down a line
@@ -849,6 +848,14 @@ class Services(ProgramSession):
         if len(fields) < 3:
             self.picture("research-no-fields")
             raise CannotGoOn("the introduction shows no fields")
+        return (x, y, w, h), fields
+
+    def research(self):
+        self.step(8, "create a research PDF")
+        if not self.alive():
+            self.restart()
+        research = "Air pressure in our classroom"
+        (x, y, w, h), fields = self.new_research(research)
         self.app.click_at(x + 100, sum(fields[0]) // 2)
         self.type_keys("Hillside School")
         self.app.keys("Tab")
@@ -902,6 +909,45 @@ class Services(ProgramSession):
         for expected in (research, "Hillside School", "7B", "Dana Student", question):
             self.check(expected in flat, "the research PDF does not show '%s' (it reads: %s)" % (expected, flat[:300]))
 
+    def update_over_research(self):
+        self.step(9, "Check For Updates over a research being written")
+        if not self.alive():
+            self.restart()
+        research, school = "Leaves in autumn light", "Riverside School"
+        (x, _, _, _), fields = self.new_research(research)
+        self.app.click_at(x + 100, sum(fields[0]) // 2)
+        self.type_keys(school)
+        self.picture("update-research-typed")
+        # The update server still offers the checked installer of step 7, and the file manager works.
+        box, said = self.upgrade("over-research")
+        alive = self.alive()
+        if box is not None:
+            self.answer(box, ("OK",))
+        code = self.process.wait_exit(ANSWER)
+        self.check(alive and code is None, "Check For Updates closed the program over the research being written "
+                   "(exit code %s; box '%s')" % (code, said))
+        folder = self.data_folder()
+        names = self.installers()
+        self.check(box is not None and folder in said and any(n in said for n in names)
+                   and not says([said], r"closes now"),
+                   "over a research being written the installer's box says '%s', not that the program stays and "
+                   "which installer (%s) is where (%s)" % (said, names, folder))
+        if code is not None:
+            return
+        # File > Exit saves the research: what was typed must reach the disk.
+        self.to_landing_page()
+        database = os.path.join(self.home, CONFIG_FOLDER, "Research", "research.md")
+
+        def stored():
+            if not os.path.exists(database):
+                return None
+            with sqlite3.connect("file:%s?mode=ro" % database, uri=True) as db:
+                return db.execute("SELECT school FROM researches WHERE research_name = ?", (research,)).fetchone()
+        in_time(wait_for, stored, SHORT, "the research stored")
+        row = stored()
+        self.check(row is not None and row[0] == school, "the research typed before Check For Updates is not on the "
+                   "disk as typed after File > Exit (found %s in %s)" % (row, database))
+
     UNTRUSTED_ONLY = ("this machine allows no mount namespace (%s): the relays' test CA cannot be made a system CA "
                       "for the program, so the mail through the accepting relay was NOT tried, only the one through "
                       "the relay with an untrusted certificate")
@@ -913,7 +959,7 @@ class Services(ProgramSession):
 
     def go(self):
         for part in (self.login, self.download, self.remove, self.files_gone, self.terranode, self.mail, self.update,
-                     self.research):
+                     self.research, self.update_over_research):
             started = time.monotonic()
             try:
                 part()

@@ -10,11 +10,14 @@
 #include "shell/landingpage.h"
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
+#include "workbooks/ui/workbookeditdialog.h"
 
 #include "scriptedprompt.h"
 
 #include <QCloseEvent>
 #include <QQuickWidget>
+#include <QScopeGuard>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -284,6 +287,84 @@ private slots:
         QCOMPARE(exit.size(), 1);
         QVERIFY(!m_window->m_pLogicManager);
         QVERIFY(!p_LogicManager);
+    }
+
+    // Whatever ends the program asks what Exit asks first: here the unsaved data that the
+    // weather station's close left behind the landing page, when the page closes or a restart
+    // comes. Cancel keeps the program and the data.
+    void quittingAsksWhatExitAsks_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("page closed, cancel") << false << QMessageBox::Cancel;
+        QTest::newRow("page closed, no") << false << QMessageBox::No;
+        QTest::newRow("restart, cancel") << true << QMessageBox::Cancel;
+        QTest::newRow("restart, no") << true << QMessageBox::No;
+    }
+    void quittingAsksWhatExitAsks()
+    {
+        QFETCH(bool, restart);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QStringList launched;
+        MainWindow::setRestartLauncher([&launched](const QString &program, const QStringList &) {
+            launched << program;
+            return true;
+        });
+        settings()->m_applicationMode = 3;
+        manager().setHasDataToSave(true);
+        QVERIFY(closeMainWindow());
+        QVERIFY(landingShown());
+        QVERIFY(m_prompt.texts().isEmpty());
+
+        CLandingPage *page = m_window->m_pLandingPage;
+        const auto quit = [restart, page]() {
+            if (restart)
+                CSorvantaSignals::m_pGlobalSorvantaSignals->SignalRestartApp();
+            else
+                page->close();
+        };
+        QSignalSpy exit(CSorvantaSignals::m_pGlobalSorvantaSignals, &CSorvantaSignals::ExitQuvar);
+        m_prompt.m_answers = { answer };
+        const bool stays = answer == QMessageBox::Cancel;
+        if (stays) {
+            quit();
+            QVERIFY(m_window->m_pLogicManager);
+            QVERIFY(manager().hasDataToSave());
+            QVERIFY(landingShown());
+        } else {
+            QCOMPARE(exitCodeOf(quit), 0);
+            QVERIFY(!m_window->m_pLogicManager);
+        }
+        QCOMPARE(m_prompt.texts(), QStringList { kSave });
+        QCOMPARE(exit.size(), !stays && !restart ? 1 : 0);
+        MainWindow::launchPendingRestart();
+        QCOMPARE(launched.size(), !stays && restart ? 1 : 0);
+    }
+
+    // A workbook editor holding changes asks its own question before Exit goes on.
+    void workbookEditorAsksAtExit_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("cancel stays") << QMessageBox::Cancel;
+        QTest::newRow("no leaves") << QMessageBox::No;
+    }
+    void workbookEditorAsksAtExit()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        const bool leaves = answer == QMessageBox::No;
+        QPointer<CWorkbookEditDialog> editor = new CWorkbookEditDialog(m_window.get());
+        auto release = qScopeGuard([&editor] { delete editor.data(); });
+        editor->show();
+        editor->m_needsSave = true;
+        m_prompt.m_answers = { answer };
+        m_window->onExit();
+        QCOMPARE(m_prompt.texts(),
+            QStringList { QStringLiteral(
+                "Workbook changes were not saved. Would you like to save them before closing?") });
+        QCOMPARE(landingShown(), leaves);
+        QCOMPARE(!editor || !editor->isVisible(), leaves);
+        if (editor)
+            editor->m_needsSave = false;
     }
 
     // The new process starts only once this one is gone, with no arguments.

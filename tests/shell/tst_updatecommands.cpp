@@ -7,8 +7,10 @@
 #include "core/setupinfo.h"
 #include "logger/devicedetectionmanager.h"
 #include "logger/dravionmanager.h"
+#include "research/researchprojectwindow.h"
 #include "update/firmwaredialog.h"
 #include "update/updatemanager.h"
+#include "workbooks/ui/workbookeditdialog.h"
 
 #include "ui_firmwaredialog.h"
 
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QQuickItem>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
@@ -434,17 +437,21 @@ private slots:
         QCOMPARE(f.m_prompt.m_requests.first().kind, CPrompt::Critical);
     }
 
-    // The check at launch goes on while a run is unsaved; an update accepted then gets its
-    // checked installer named with its folder, and the program stays open with the run.
+    // The check at launch goes on while work is unsaved; an update accepted then gets its
+    // checked installer named with its folder, and the program stays open with the work: the
+    // same work that Exit would save or ask about, in whichever mode it is.
     void installerWhileWorkIsUnsaved_data()
     {
-        QTest::addColumn<bool>("unsaved");
-        QTest::newRow("unsaved run") << true;
-        QTest::newRow("nothing to save") << false;
+        QTest::addColumn<QString>("work");
+        QTest::newRow("unsaved run") << QStringLiteral("run");
+        QTest::newRow("research being written") << QStringLiteral("research");
+        QTest::newRow("workbook being edited") << QStringLiteral("workbook");
+        QTest::newRow("nothing to save") << QString();
     }
     void installerWhileWorkIsUnsaved()
     {
-        QFETCH(bool, unsaved);
+        QFETCH(QString, work);
+        const bool unsaved = !work.isEmpty();
         const QByteArray installer("the installer of 4.25.0\n");
         const QString url = m_server.tlsRoot() + QStringLiteral("/newer/quvarin-4.25.0.run");
         QVERIFY(QDir().mkpath(m_server.filesDir() + QStringLiteral("/newer")));
@@ -457,7 +464,27 @@ private slots:
         RecordingLauncher launcher;
         CInstallerLauncher *previous = CInstallerLauncher::setBackend(&launcher);
         auto restore = qScopeGuard([previous] { CInstallerLauncher::setBackend(previous); });
-        m().m_hasDataToSave = unsaved;
+
+        m().m_hasDataToSave = work == QLatin1String("run");
+        CResearchWindow *research = nullptr;
+        if (work == QLatin1String("research")) {
+            // Research mode > Start a New Research, a name and a school typed.
+            m().onStartResearch();
+            research = m().m_pResearchWindow;
+            QVERIFY(research && research->isVisible());
+            research->setResearchName(QStringLiteral("Oak"));
+            QQuickItem *intro = research->findItem(QStringLiteral("researchIntroPage"));
+            QVERIFY(intro);
+            intro->setProperty("schoolName", QStringLiteral("Hillside School"));
+        }
+        QPointer<CWorkbookEditDialog> editor;
+        if (work == QLatin1String("workbook")) {
+            editor = new CWorkbookEditDialog(f.m_window.get());
+            editor->show();
+            editor->m_needsSave = true;
+        }
+        auto closeEditor = qScopeGuard([&editor] { delete editor.data(); });
+        f.m_prompt.reset();
         f.m_prompt.m_answers << QMessageBox::Yes << QMessageBox::Ok;
 
         m().checkUpdatesOnLaunch();
@@ -482,7 +509,19 @@ private slots:
                           "it:\n")
                     + folder);
         QCOMPARE(launcher.m_quits, unsaved ? 0 : 1);
-        QCOMPARE(m().m_hasDataToSave, unsaved);
+        // The work is where it was.
+        QCOMPARE(m().m_hasDataToSave, work == QLatin1String("run"));
+        if (research) {
+            QVERIFY(research->isVisible());
+            QCOMPARE(research->researchName(), QStringLiteral("Oak"));
+            QCOMPARE(
+                research->findItem(QStringLiteral("researchIntroPage"))->property("schoolName").toString(),
+                QStringLiteral("Hillside School"));
+        }
+        if (work == QLatin1String("workbook")) {
+            QVERIFY(editor && editor->isVisible());
+            editor->m_needsSave = false;
+        }
     }
 
     void feedAddress()
