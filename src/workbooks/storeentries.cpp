@@ -91,6 +91,10 @@ QSet<QString> namedFiles(const QString &folder)
             : QJsonObject();
     };
     QSet<QString> names = sideFileNames(read(SavedFileName));
+    // A save in progress, or one a kill interrupted, moves its files in before its side file:
+    // until then only the side file in its staging folder names them.
+    if (realFolder(join(folder, StagingName)))
+        names += sideFileNames(read(join(StagingName, SavedFileName)));
     const QJsonObject index = read(QStringLiteral("index.json"));
     for (const char *key : { "json_file", "doc_file" })
         names.insert(storedFileName(index.value(QLatin1String(key)).toString()));

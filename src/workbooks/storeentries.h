@@ -35,8 +35,9 @@ QString storedFileName(const QString &stored);
 // The names a saved workbook's side file gives its document, icon and previews.
 QSet<QString> sideFileNames(const QJsonObject &saved);
 
-// The files of a workbook's folder that its side file ("saveWorkbook.j") or its index
-// ("index.json") names, by name: the workbook's own, whatever their names look like.
+// The files of a workbook's folder that its side file ("saveWorkbook.j"), the side file of a
+// save's staging folder, or its index ("index.json") names, by name: the workbook's own, whatever
+// their names look like.
 QSet<QString> namedFiles(const QString &folder);
 
 } // namespace workbookstore

@@ -126,6 +126,69 @@ void noteFailure(QString *failure, const QString &why)
         *failure = why;
 }
 
+// Copies a folder with all its subfolders, every file checked to the last byte and confirmed by
+// the disk; what is already at the destination is kept. Links and other entries that are neither
+// file nor folder are not followed: they are logged and left. False at the first refusal, with
+// *failure saying why.
+bool copyTree(const QString &source, const QString &destination, QString *failure)
+{
+    if (!realFolder(destination) && !QDir().mkpath(destination)) {
+        noteFailure(failure, qt_error_string(errno));
+        return false;
+    }
+    const QStringList names = listing(source, QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString from = join(source, name);
+        const QString to = join(destination, name);
+        QString why;
+        if (realFolder(from)) {
+            if (!copyTree(from, to, failure))
+                return false;
+        } else if (!plainFile(from)) {
+            log_file(QStringLiteral("Not copied, neither file nor folder: ") + from);
+        } else if (nothingAt(to) && !copyFileChecked(from, to, CopyTarget::NewOnly, &why)) {
+            noteFailure(failure, why);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether every file and folder below source has its counterpart below destination.
+bool holdsAll(const QString &source, const QString &destination)
+{
+    const QStringList names = listing(source, QDir::AllEntries | QDir::Hidden | QDir::System);
+    return std::all_of(names.cbegin(), names.cend(), [&](const QString &name) {
+        const QString from = join(source, name);
+        const QString to = join(destination, name);
+        if (realFolder(from))
+            return realFolder(to) && holdsAll(from, to);
+        return !plainFile(from) || plainFile(to);
+    });
+}
+
+// An earlier version's download folder whose move was cut short before moves were built under a
+// staging name, or made by a version that moved the files only and left the subfolders (the
+// videos) behind: the new folder lacks a file its index names, or a folder, that the old one
+// still holds.
+bool halfMoved(const QString &source, const QString &destination)
+{
+    QJsonObject index;
+    if (readJsonObject(join(destination, QStringLiteral("index.json")), &index)) {
+        for (const char *key : { "json_file", "doc_file" }) {
+            const QString name = storedFileName(index.value(QLatin1String(key)).toString());
+            if (!name.isEmpty() && nothingAt(join(destination, name)) && plainFile(join(source, name)))
+                return true;
+        }
+    }
+    const QStringList folders = listing(source, QDir::Dirs | QDir::Hidden);
+    return std::any_of(folders.cbegin(), folders.cend(), [&](const QString &name) {
+        const QString from = join(source, name);
+        const QString to = join(destination, name);
+        return realFolder(from) && !(realFolder(to) && holdsAll(from, to));
+    });
+}
+
 bool moveFilesInto(const QString &from, const QString &to, const QString &except, QString *failure)
 {
     bool moved = true;
@@ -541,7 +604,8 @@ bool CWorkbooksCache::clearStoreCache()
     const QStringList earlier = listing(join(m_workbooksFolder, m_downloadFolderName), QDir::Dirs);
     for (const QString &id : earlier) {
         const QString destination = under(m_downloadFolder, id);
-        if (!destination.isEmpty() && !QFileInfo::exists(destination))
+        if (!destination.isEmpty()
+            && (!QFileInfo::exists(destination) || halfMoved(under(m_workbooksFolder, id), destination)))
             unmoved << id << m_downloadFolderName;
     }
     const QStringList entries = listing(m_workbooksFolder, QDir::AllEntries | QDir::System | QDir::Hidden);
@@ -557,38 +621,76 @@ bool CWorkbooksCache::clearStoreCache()
     return true;
 }
 
-QStringList CWorkbooksCache::getSavedWorkbooks()
+namespace
 {
-    QStringList ids = listing(m_savedFolder, QDir::Dirs | QDir::Hidden);
+
+// The saved workbooks of a saved folder, by id.
+QStringList savedIds(const QString &savedFolder)
+{
+    QStringList ids = listing(savedFolder, QDir::Dirs | QDir::Hidden);
     // A hidden folder counts when a save of the workbook it is named by made it: the store's own
     // folders that lie there hidden (an extraction's, one moved aside) name no workbook of theirs.
     ids.erase(std::remove_if(ids.begin(), ids.end(),
-                  [this](const QString &id) {
-                      return id.startsWith(QLatin1Char('.')) && namedWorkbook(join(m_savedFolder, id)) != id;
+                  [&savedFolder](const QString &id) {
+                      return id.startsWith(QLatin1Char('.')) && namedWorkbook(join(savedFolder, id)) != id;
                   }),
         ids.end());
     return ids;
 }
 
-void CWorkbooksCache::recoverInterruptedSaves()
+void recoverSavedFolders(const QString &savedFolder)
 {
-    if (!m_savedFolder.isEmpty()) {
-        // Lock files an earlier version left beside the folders go, unless a save of it holds
-        // one; then a workbook it moved aside for one of them can go back.
-        const QStringList files = listing(m_savedFolder, QDir::Files | QDir::Hidden);
-        for (const QString &name : files) {
-            if (name.endsWith(OldLockSuffix))
-                passOldLock(join(m_savedFolder, name.chopped(OldLockSuffix.size())));
-        }
-        restoreMovedAside(m_savedFolder);
+    if (savedFolder.isEmpty())
+        return;
+    // Lock files an earlier version left beside the folders go, unless a save of it holds one;
+    // then a workbook it moved aside for one of them can go back.
+    const QStringList files = listing(savedFolder, QDir::Files | QDir::Hidden);
+    for (const QString &name : files) {
+        if (name.endsWith(OldLockSuffix))
+            passOldLock(join(savedFolder, name.chopped(OldLockSuffix.size())));
     }
-    const QStringList ids = getSavedWorkbooks();
+    restoreMovedAside(savedFolder);
+    const QStringList ids = savedIds(savedFolder);
     for (const QString &id : ids) {
-        const QString folder = workbookSaveDir(id);
+        const QString folder = under(savedFolder, id);
         // A folder another instance holds is in the middle of its save.
         const auto lock = folder.isEmpty() ? nullptr : SavedFolderLock::take(folder);
         if (lock)
             recoverSavedFolder(folder);
+    }
+}
+
+} // namespace
+
+QStringList CWorkbooksCache::getSavedWorkbooks()
+{
+    return savedIds(m_savedFolder);
+}
+
+void CWorkbooksCache::recoverInterruptedSaves()
+{
+    recoverSavedFolders(m_savedFolder);
+}
+
+void CWorkbooksCache::recoverEveryStore(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QStringList stores
+        = QDir(folder).entryList({ QStringLiteral("WB*") }, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &store : stores) {
+        const QString root = join(folder, store);
+        if (!realFolder(root))
+            continue;
+        // Each user's folder holds its saved folder; the store's own folders beside them hold none.
+        const QStringList users = listing(root, QDir::Dirs | QDir::Hidden);
+        for (const QString &user : users) {
+            if (user == QLatin1String("WORKGROUPS") || user == RemovingName || user == MovingName)
+                continue;
+            const QString saved = join(join(root, user), QStringLiteral("saved"));
+            if (realFolder(join(root, user)) && realFolder(saved))
+                recoverSavedFolders(saved);
+        }
     }
 }
 
@@ -631,8 +733,8 @@ void CWorkbooksCache::copyOldDownaloadFolder()
             notMoved(qt_error_string(errno));
             continue;
         }
-        // The index comes first, naming the files where they are going; the copy of the folder's
-        // files then keeps it.
+        // The index comes first, naming the files where they are going; the copy of the folder
+        // then keeps it.
         const QString indexPath = join(source, QStringLiteral("index.json"));
         QFile in(indexPath);
         if (in.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -652,42 +754,68 @@ void CWorkbooksCache::copyOldDownaloadFolder()
         } else {
             log_file(QStringLiteral("copyOldDownaloadFolder err1") + indexPath);
         }
-        QStringList moved;
-        if (!copyFilesInto(source, staging, &moved, &failure)) {
+        // Its subfolders too: the videos lie in one, and the index names them there.
+        if (!copyTree(source, staging, &failure)) {
             notMoved(failure);
+            continue;
+        }
+        if (!holdsAll(source, staging)) {
+            notMoved(QStringLiteral("not all copied"));
             continue;
         }
         if (!replaceFile(staging, destination)) {
             notMoved(qt_error_string(errno));
             continue;
         }
-        for (const QString &name : qAsConst(moved))
-            QFile::remove(join(source, name));
+        // The old folder goes only now that the new one is whole; one that stays is cleared
+        // with the store's copies.
+        if (!removeInsideRoot(source, &failure))
+            log_file(QStringLiteral("copyOldDownaloadFolder old folder stays ") + source + QLatin1Char(' ')
+                + failure);
     }
     QDir().rmdir(movingRoot);
 }
 
 void CWorkbooksCache::finishHalfMove(const QString &source, const QString &destination)
 {
-    // Before the move was built under a staging name, one cut short left the new folder with its
-    // index but without some of the files it names, which the old folder still holds.
-    QJsonObject index;
-    if (!readJsonObject(join(destination, QStringLiteral("index.json")), &index))
-        return;
-    bool half = false;
-    for (const char *key : { "json_file", "doc_file" }) {
-        const QString name = storedFileName(index.value(QLatin1String(key)).toString());
-        if (!name.isEmpty() && nothingAt(join(destination, name)) && plainFile(join(source, name)))
-            half = true;
-    }
-    if (!half)
+    if (!halfMoved(source, destination))
         return;
     QString failure;
-    if (copyFolderContent(source, destination, &failure))
+    bool finished = copyFolderContent(source, destination, &failure);
+    // A subfolder the new folder lacks is built under the staging name and takes its place whole;
+    // one that is there in part gets the files it lacks.
+    const QString staging = join(join(m_root, MovingName), QFileInfo(destination).fileName());
+    const QStringList folders = listing(source, QDir::Dirs | QDir::Hidden);
+    for (const QString &name : folders) {
+        const QString from = join(source, name);
+        const QString to = join(destination, name);
+        if (!finished || !realFolder(from))
+            continue;
+        if (realFolder(to)) {
+            finished = copyTree(from, to, &failure);
+            continue;
+        }
+        finished = removeInsideRoot(staging, &failure) && copyTree(from, staging, &failure);
+        if (finished && !holdsAll(from, staging)) {
+            noteFailure(&failure, QStringLiteral("not all copied"));
+            finished = false;
+        }
+        if (finished && !replaceFile(staging, to)) {
+            noteFailure(&failure, qt_error_string(errno));
+            finished = false;
+        }
+        if (!finished)
+            removeInsideRoot(staging);
+    }
+    if (finished && holdsAll(source, destination)) {
         log_file(QStringLiteral("copyOldDownaloadFolder finished ") + destination);
-    else
+        if (!removeInsideRoot(source, &failure))
+            log_file(QStringLiteral("copyOldDownaloadFolder old folder stays ") + source + QLatin1Char(' ')
+                + failure);
+    } else {
         log_file(QStringLiteral("copyOldDownaloadFolder not finished ") + destination + QLatin1Char(' ')
             + failure);
+    }
 }
 
 // --- file utilities --------------------------------------------------------------------------
@@ -702,7 +830,8 @@ QString CWorkbooksCache::copyFileToLocal(const QString &folder, const QString &f
     return copyFileChecked(file, destination, CopyTarget::NewOnly, failure) ? destination : QString();
 }
 
-bool CWorkbooksCache::copyPath(const QString &source, const QString &destination, QString *writeFailure)
+bool CWorkbooksCache::copyPath(
+    const QString &source, const QString &destination, QString *writeFailure, const QStringList &except)
 {
     if (!QFileInfo(source).isDir())
         return false;
@@ -725,6 +854,8 @@ bool CWorkbooksCache::copyPath(const QString &source, const QString &destination
     for (const QString &name : files) {
         // A file already there is kept: it may be newer than the store's.
         QString why;
+        if (except.contains(name))
+            continue;
         if (QFileInfo::exists(join(destination, name)))
             result = false;
         else if (!copyFileChecked(join(source, name), join(destination, name), CopyTarget::NewOnly, &why))
@@ -1384,7 +1515,12 @@ bool CWorkbooksCache::copyToDownload(const QString &id, QString *writeFailure)
     only.m_id = id;
     if (!unzipDataFile(&only, &failure))
         return refused(failure);
-    copyPath(source, destination, &failure);
+    // The side file lists the download at the next start: it comes last, once every other file
+    // is there, so that a copy cut short (a full disk, a kill) is never listed as a download.
+    const QString side = QStringLiteral("s.json");
+    copyPath(source, destination, &failure, { side });
+    if (failure.isEmpty() && plainFile(join(source, side)) && nothingAt(join(destination, side)))
+        copyFileChecked(join(source, side), join(destination, side), CopyTarget::NewOnly, &failure);
     if (!failure.isEmpty()) {
         // An index over files that are not all there would count as a whole download.
         QFile index(workbookIndexFilePath(id));

@@ -60,10 +60,14 @@ public:
     // Finishes or discards the saves and extractions a kill interrupted in the saved folder;
     // run where the store's folders are derived, before anything of them is read.
     void recoverInterruptedSaves();
+    // The same for the saved folders of every user of every store below folder: run at the start,
+    // before anything sweeps those folders.
+    static void recoverEveryStore(const QString &folder);
     QStringList getDownloadedWorkbooks();
-    // Moves workbooks of the older download layout into the download folder. A workbook whose
-    // files the disk did not all take, or whose move was cut short, keeps them where they were,
-    // to be moved at the next call; a new folder appears only whole.
+    // Moves workbooks of the older download layout, with their subfolders, into the download
+    // folder. A workbook whose files the disk did not all take, or whose move was cut short, keeps
+    // them where they were, to be moved at the next call; a new folder appears only whole, and the
+    // old one goes only then.
     void copyOldDownaloadFolder();
 
     // File utilities.
@@ -71,8 +75,10 @@ public:
     // there is kept. Empty when it could not be copied, *failure saying why.
     QString copyFileToLocal(const QString &folder, const QString &file, QString *failure = nullptr);
     // False when something was not copied. A file already at its destination is kept; a file or
-    // folder the disk refused sets *writeFailure (the first, in the system's words).
-    bool copyPath(const QString &source, const QString &destination, QString *writeFailure = nullptr);
+    // folder the disk refused sets *writeFailure (the first, in the system's words). The files of
+    // source named in except are left out.
+    bool copyPath(const QString &source, const QString &destination, QString *writeFailure = nullptr,
+        const QStringList &except = {});
     // Moves a folder's files (not its subfolders) into another, all or none: the sources go once
     // every one has its copy there (a file already there is kept). False with *failure saying
     // why, the copies made removed and every source left.
@@ -152,7 +158,8 @@ private:
     bool copyFilesInto(
         const QString &source, const QString &destination, QStringList *files, QString *failure);
     // Finishes a move of an earlier version's download folder that was cut short before such a
-    // move was built under a staging name.
+    // move was built under a staging name, or that left the subfolders behind; the old folder goes
+    // once the new one holds all of it.
     void finishHalfMove(const QString &source, const QString &destination);
     // The part of a save done under the lock of the workbook's folder.
     bool saveLocked(CWorkbook *workbook, const QString &folder);

@@ -67,6 +67,9 @@ CWorkbooksManager::CWorkbooksManager(QObject *parent)
     m_pCache->m_pManager = this;
     m_pDownloader = new CWorkbooksDownloader(nullptr);
     m_pDownloader->m_pManager = this;
+    // Saves a kill interrupted are finished or rolled back first: until then a document one moved
+    // in is named only in its staging folder, and the sweep below would take it for a partial file.
+    CWorkbooksCache::recoverEveryStore(configFolder());
     // Files a killed program was still fetching are fetched again.
     CWorkbooksDownloader::removeStaleParts(configFolder());
 

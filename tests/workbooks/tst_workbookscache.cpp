@@ -353,23 +353,34 @@ private slots:
         QCOMPARE(treeOf(redundant.path()), (QStringList { "assets", "assets/v1.mp4", "keep.pdf" }));
     }
 
+    // The workbook's videos lie in a subfolder that its index names: they move with it, and the
+    // old folder goes once the new one is whole, so clearing the store's copies loses none.
     void migrationOfOldDownloads()
     {
         const QString old = c->m_workbooksFolder;
         QVERIFY(QDir().mkpath(old + "/download/m1"));
         QVERIFY(QDir().mkpath(old + "/download/m2"));
-        QVERIFY(writeFile(old + "/m1/index.json", "{\"json_file\": \"" + old.toUtf8() + "/m1/workbook.json\"}"));
+        QVERIFY(writeFile(old + "/m1/index.json",
+            "{\"json_file\": \"" + old.toUtf8() + "/m1/workbook.json\", \"assets\": \"" + old.toUtf8()
+                + "/m1/assets\"}"));
         QVERIFY(writeFile(old + "/m1/s.json", "{}"));
-        QVERIFY(writeFile(old + "/m1/sub/keep.txt", "x"));
+        QVERIFY(writeFile(old + "/m1/assets/v.mp4", "the video"));
+        QVERIFY(writeFile(old + "/m1/assets/clips/.w.mp4", "a hidden clip"));
         // m2 was migrated before, its folder empty: left alone.
         QVERIFY(QDir().mkpath(c->m_downloadFolder + "/m2"));
         QVERIFY(writeFile(old + "/m2/index.json", "{}"));
         c->copyOldDownaloadFolder();
         const QString m1 = c->m_downloadFolder + "/m1";
-        QCOMPARE(treeOf(m1), (QStringList { "index.json", "s.json" }));
+        QCOMPARE(treeOf(m1),
+            (QStringList {
+                "assets", "assets/clips", "assets/clips/.w.mp4", "assets/v.mp4", "index.json", "s.json" }));
+        const QString moved = QString(old).replace("workbooks", "download");
         QCOMPARE(readFile(m1 + "/index.json"),
-            "{\"json_file\": \"" + QString(old).replace("workbooks", "download").toUtf8() + "/m1/workbook.json\"}");
-        QVERIFY(QFileInfo::exists(old + "/m1/sub/keep.txt"));
+            "{\"json_file\": \"" + moved.toUtf8() + "/m1/workbook.json\", \"assets\": \"" + moved.toUtf8()
+                + "/m1/assets\"}");
+        QCOMPARE(readFile(m1 + "/assets/v.mp4"), QByteArray("the video"));
+        QCOMPARE(readFile(m1 + "/assets/clips/.w.mp4"), QByteArray("a hidden clip"));
+        QVERIFY(!QFileInfo::exists(old + "/m1"));
         QCOMPARE(treeOf(c->m_downloadFolder + "/m2"), QStringList());
         QVERIFY(QFileInfo::exists(old + "/m2/index.json"));
         // A second run does nothing.
@@ -378,6 +389,34 @@ private slots:
         c->copyOldDownaloadFolder();
         QCOMPARE(treeOf(configFolder()), after);
         QCOMPARE(readFile(m1 + "/index.json"), index);
+        // A new language clears the store's copies; the moved workbook keeps its videos.
+        QVERIFY(c->clearStoreCache());
+        QCOMPARE(readFile(m1 + "/assets/v.mp4"), QByteArray("the video"));
+    }
+
+    // An earlier version moved a workbook's files and left its videos' folder behind: clearing
+    // the store's copies keeps that folder, and the next opening of the workbooks brings it to the
+    // moved workbook before the old folder goes.
+    void videosAnEarlierMoveLeftComeAlong()
+    {
+        const QString old = c->m_workbooksFolder + "/m1";
+        const QString moved = c->m_downloadFolder + "/m1";
+        QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
+        QVERIFY(writeFile(moved + "/index.json",
+            "{\"json_file\": \"" + moved.toUtf8() + "/workbook.json\", \"assets\": \"" + moved.toUtf8()
+                + "/assets\"}"));
+        QVERIFY(writeFile(moved + "/workbook.json", "[{}]"));
+        QVERIFY(writeFile(old + "/assets/v.mp4", "the video"));
+        QVERIFY(writeFile(c->m_workbooksFolder + "/store.json", "{\"version\": 1}"));
+
+        QCOMPARE(c->getStoreLastUpdateTime(), QString("1950-01-01 23:59:00"));
+        QCOMPARE(readFile(old + "/assets/v.mp4"), QByteArray("the video"));
+
+        c->copyOldDownaloadFolder();
+        QCOMPARE(treeOf(moved), (QStringList { "assets", "assets/v.mp4", "index.json", "workbook.json" }));
+        QCOMPARE(readFile(moved + "/assets/v.mp4"), QByteArray("the video"));
+        QVERIFY(!QFileInfo::exists(old));
+        QVERIFY(!QFileInfo::exists(m_root + "/%moving"));
     }
 
     // The disk refuses one of an old-layout workbook's files (each may take 64 KiB; a limit holds
@@ -388,6 +427,7 @@ private slots:
         QTest::addColumn<QString>("large");
         QTest::newRow("its index") << "index.json";
         QTest::newRow("its data file") << "data.file";
+        QTest::newRow("its video") << "assets/v.mp4";
     }
     void migrationRefusedKeepsTheOldFolder()
     {
@@ -395,8 +435,11 @@ private slots:
         const QString old = c->m_workbooksFolder + "/m1";
         QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
         QMap<QString, QByteArray> files { { "index.json", "{\"json_file\": \"workbooks/m1/workbook.json\"}" },
-            { "s.json", "{}" }, { "data.file", "zip" }, { "workbook.json", "[{}]" } };
+            { "s.json", "{}" }, { "data.file", "zip" }, { "workbook.json", "[{}]" },
+            { "assets/v.mp4", "video" } };
         files[large] += QByteArray(100 * 1024, ' ');
+        QStringList tree = QStringList(files.keys()) << "assets";
+        tree.sort();
         for (auto file = files.cbegin(); file != files.cend(); ++file)
             QVERIFY(writeFile(old + "/" + file.key(), file.value()));
         {
@@ -410,8 +453,8 @@ private slots:
         QVERIFY(logText().contains("copyOldDownaloadFolder not moved " + old + " File too large"));
 
         c->copyOldDownaloadFolder();
-        QCOMPARE(treeOf(c->m_downloadFolder + "/m1"), QStringList(files.keys()));
-        QCOMPARE(treeOf(old), QStringList());
+        QCOMPARE(treeOf(c->m_downloadFolder + "/m1"), tree);
+        QVERIFY(!QFileInfo::exists(old));
         files["index.json"].replace("workbooks", "download");
         for (auto file = files.cbegin(); file != files.cend(); ++file)
             QCOMPARE(readFile(c->m_downloadFolder + "/m1/" + file.key()), file.value());
@@ -435,7 +478,8 @@ private slots:
         const QByteArray index = "{\"json_file\": \"" + old.toUtf8() + "/workbook.json\", \"doc_file\": \""
             + old.toUtf8() + "/sheet.pdf\"}";
         QMap<QString, QByteArray> files { { "index.json", index }, { "s.json", "{}" },
-            { "workbook.json", "[{}]" }, { "sheet.pdf", QByteArray(100 * 1024, 'p') } };
+            { "workbook.json", "[{}]" }, { "sheet.pdf", QByteArray(100 * 1024, 'p') },
+            { "assets/v.mp4", "video" } };
         for (auto file = files.cbegin(); file != files.cend(); ++file)
             QVERIFY(writeFile(old + "/" + file.key(), file.value()));
         const auto rootEntries = [this] {
@@ -460,11 +504,13 @@ private slots:
         }
 
         c->copyOldDownaloadFolder();
-        QCOMPARE(treeOf(moved), QStringList(files.keys()));
+        QStringList tree = QStringList(files.keys()) << "assets";
+        tree.sort();
+        QCOMPARE(treeOf(moved), tree);
         files["index.json"].replace("workbooks", "download");
         for (auto file = files.cbegin(); file != files.cend(); ++file)
             QCOMPARE(readFile(moved + "/" + file.key()), file.value());
-        QCOMPARE(treeOf(old), QStringList());
+        QVERIFY(!QFileInfo::exists(old));
         QCOMPARE(rootEntries(), rootBefore);
     }
 

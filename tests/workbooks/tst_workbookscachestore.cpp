@@ -582,6 +582,12 @@ private slots:
             << QStringList { oldSide, "old.pdf=old", "icon.png=new icon", "assets/v.mp4=v", "new.pdf=new", newSide,
                    "copy/assets/w.mp4=w" }
             << QStringList { "assets", "assets/w.mp4", "icon.png", "new.pdf", "saveWorkbook.j" } << "new";
+        // The start's sweep of partial downloads meets the document before the save is finished.
+        QTest::newRow("document of a partial name, killed while moving in")
+            << QStringList { "saveWorkbook.j={\"workbook_id\": \"w1\", \"document\": \"old.pdf\"}",
+                   "old.pdf=old", "data.file.part=new",
+                   "copy/saveWorkbook.j={\"workbook_id\": \"w1\", \"document\": \"data.file.part\"}" }
+            << QStringList { "assets", "data.file.part", "saveWorkbook.j" } << "new";
         QTest::newRow("staging without its side file")
             << QStringList { oldSide, "old.pdf=old", "icon.png=old icon", "copy/new.pdf=new", "copy/assets/w.mp4=w" }
             << QStringList { "icon.png", "old.pdf", "saveWorkbook.j" } << "old";
@@ -1251,6 +1257,34 @@ private slots:
         m_manager->loadDownloadedWorkbooks();
         QCOMPARE(m_manager->m_pDownloadsList->m_list.size(), 1);
         QCOMPARE(m_manager->m_pDownloadsList->m_list.first()->m_id, id);
+    }
+
+    // The disk refuses one of the store's files on its way to the download folder: the download's
+    // side file, which lists it at the next start, is not there either, and the next copy, with
+    // room again, brings all.
+    void copyToDownloadCutShortIsNotListed()
+    {
+        const QString store = c->m_workbooksFolder + "/s1";
+        const QString download = c->m_downloadFolder + "/s1";
+        QVERIFY(writeFile(store + "/s.json", "{\"name\": \"Forces\"}"));
+        QVERIFY(writeFile(store + "/thumb1.png", QByteArray(100 * 1024, 't')));
+        QVERIFY(
+            makeZip(store + "/data.file", { zipFile("workbook.json", "[{}]"), zipFile("doc.pdf", "pdf") }));
+        {
+            FileSizeLimit disk(64 * 1024);
+            QVERIFY(disk.isActive());
+            QString failure;
+            QVERIFY(!c->copyToDownload("s1", &failure));
+            QVERIFY(!failure.isEmpty());
+        }
+        QVERIFY(!QFileInfo::exists(download + "/s.json"));
+        m_manager->loadDownloadedWorkbooks();
+        QVERIFY(!m_manager->m_pDownloadsList->containsId("s1"));
+
+        QVERIFY(c->copyToDownload("s1"));
+        QCOMPARE(readFile(download + "/thumb1.png"), QByteArray(100 * 1024, 't'));
+        m_manager->loadDownloadedWorkbooks();
+        QVERIFY(m_manager->m_pDownloadsList->containsId("s1"));
     }
 
     void userSetupColumn()

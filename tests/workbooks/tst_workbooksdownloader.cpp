@@ -624,8 +624,8 @@ private slots:
     }
 
     // A workbook's own file may have a partial name: the sweep leaves every file that its folder's
-    // side file or index names, in the user's saved workbooks and in the downloads alike, and
-    // still takes what a stopped transfer left beside them.
+    // side file, its save's staging side file or its index names, in the user's saved workbooks
+    // and in the downloads alike, and still takes what a stopped transfer left beside them.
     void sweepKeepsTheFilesAWorkbookNames()
     {
         QTemporaryDir picked;
@@ -646,7 +646,15 @@ private slots:
                               { "doc_file", download + "thumb2.png.part" } })
                 .toJson()));
         QVERIFY(writeFile(download + "thumb2.png.part", "the downloaded document"));
-        const QStringList stale { saved + "thumb2.png.part", download + "data.file.part" };
+        // A save in its last steps (in another instance, or killed there): its document is in, and
+        // only the side file in its staging folder names it yet.
+        const QString saving = c->m_savedFolder + "/w2/";
+        QVERIFY(writeFile(saving + "saveWorkbook.j", "{\"workbook_id\": \"w2\", \"document\": \"old.pdf\"}"));
+        QVERIFY(writeFile(
+            saving + "copy/saveWorkbook.j", "{\"workbook_id\": \"w2\", \"document\": \"data.file.part\"}"));
+        QVERIFY(writeFile(saving + "data.file.part", "the new document"));
+        const QStringList stale { saved + "thumb2.png.part", download + "data.file.part",
+            saving + "icon.png.part" };
         for (const QString &left : stale)
             QVERIFY(writeFile(left, "partial"));
 
@@ -654,6 +662,7 @@ private slots:
         for (auto it = own.cbegin(); it != own.cend(); ++it)
             QCOMPARE(readFile(saved + it.key()), it.value());
         QCOMPARE(readFile(download + "thumb2.png.part"), QByteArray("the downloaded document"));
+        QCOMPARE(readFile(saving + "data.file.part"), QByteArray("the new document"));
         for (const QString &left : stale)
             QVERIFY2(!entryAt(left), qPrintable(left));
     }
