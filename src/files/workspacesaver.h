@@ -43,8 +43,6 @@ public:
     // brings the replaced file back; `keep` runs once the workspace file is committed (the
     // replaced file goes, the window shows the new one). `drop` runs instead for a file never
     // placed. Only saveWorkspaceToFile() commits: work left by another writeWorkspace() is dropped.
-    // A save ended before these steps ran is settled by the next save or open of the file
-    // (CBesideFile keeps a note of each file it moves).
     struct BesideFile {
         std::function<bool(QString *file, QString *reason)> place;
         std::function<void()> undo;
