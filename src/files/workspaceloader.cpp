@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "app/sorvantawindow.h"
 #include "core/datamanager.h"
+#include "files/workspacebesidefile.h"
 #include "files/workspacefile.h"
 #include "shell/filedialog.h"
 #include "shell/windowsmanager.h"
@@ -124,6 +125,9 @@ int CWorkspaceLoader::dispatch(QFile &file, const QString &path, bool fromParam)
         m_lastShareFolderKey = -1;
         result = loadWorkspaceFromQvdFile_new(file);
     } else {
+        // Before its blocks are read: a save of it that was ended half-way may have left the
+        // file it names under a hidden name.
+        settleInterruptedSaves(path);
         m_CurrentFilePath = path;
         result = loadWorkspaceFromSWKFile(file);
     }

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/sorvantawindow.h"
 #include "core/datamanager.h"
+#include "files/workspacebesidefile.h"
 #include "files/workspacefile.h"
 #include "shell/filedialog.h"
 #include "shell/windowsmanager.h"
@@ -73,6 +74,8 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
     m_lastError.clear();
     m_lastNotes.clear();
     settleBesideFiles(0, false);
+    // A save of this file that was ended half-way may have left a copy waiting to come back.
+    settleInterruptedSaves(name);
 
     // No direct-write fallback: the old file is replaced only by a complete new one.
     CSaveFile file(name);

@@ -1,11 +1,11 @@
 // The video window's block of the workspace file, and the copy of its video beside the file.
 #include "video/videoanlysiswindow.h"
 
-#include "app/logfile.h"
 #include "app/savefile.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "files/windowblock.h"
+#include "files/workspacebesidefile.h"
 #include "files/workspacefile.h"
 #include "files/workspaceloader.h"
 #include "files/workspacesaver.h"
@@ -16,11 +16,9 @@
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
 
-#include <cerrno>
 #include <memory>
 
 namespace
@@ -31,68 +29,6 @@ bool sameFile(const QString &a, const QString &b)
     const QFileInfo first(a);
     const QFileInfo second(b);
     return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
-}
-
-// The copy of a video for a workspace being saved goes first beside the target and is confirmed
-// on the disk; once the whole workspace is written, it takes the target's name in one step.
-QString stagedVideoCopy(const QString &target)
-{
-    return target + QStringLiteral(".part");
-}
-
-bool stageVideoCopy(const QString &videoPath, const QString &target, QString *failure)
-{
-    // A file already at the target may be the video of the workspace saved there before: it
-    // stays until the new copy takes its place.
-    return copyFileChecked(videoPath, stagedVideoCopy(target), CopyTarget::Replace, failure);
-}
-
-// A free hidden name beside the target for the file it replaces, until the workspace file that
-// names the new copy is committed.
-QString setAsideName(const QString &target)
-{
-    const QFileInfo info(target);
-    QString name;
-    do {
-        name = QStringLiteral("%1/.%2.%3")
-                   .arg(info.absolutePath(), info.fileName())
-                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    } while (QFileInfo(name).exists() || QFileInfo(name).isSymLink());
-    return name;
-}
-
-// The staged copy takes the target's name; a file there (or a link) goes under *setAside. On a
-// failure both are as they were and *failure says why.
-bool placeVideoCopy(const QString &target, QString *setAside, QString *failure)
-{
-    const QFileInfo existing(target);
-    setAside->clear();
-    if (existing.isSymLink() || existing.isFile()) {
-        *setAside = setAsideName(target);
-        if (!replaceFile(target, *setAside)) {
-            *failure = qt_error_string(errno);
-            setAside->clear();
-            return false;
-        }
-    }
-    if (replaceFile(stagedVideoCopy(target), target))
-        return true;
-    *failure = qt_error_string(errno);
-    if (!setAside->isEmpty() && !replaceFile(*setAside, target))
-        log_file(QStringLiteral("Video copy not put back: ") + *setAside);
-    setAside->clear();
-    return false;
-}
-
-// The workspace file was not committed: the file the copy replaced comes back, or the copy goes.
-void unplaceVideoCopy(const QString &target, const QString &setAside)
-{
-    if (setAside.isEmpty()) {
-        QFile::remove(target);
-        return;
-    }
-    if (!replaceFile(setAside, target))
-        log_file(QStringLiteral("Video copy not put back: ") + setAside);
 }
 
 // How a video that is not copied is named in the block: by its file name when it lies beside the
@@ -188,8 +124,12 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
                                << why;
         } else {
             // The disk refusing the copy fails the save: a workspace told saved must hold its video.
+            // The copy is made under a hidden name of its own, so no file of the user's is written.
+            const auto copy = std::make_shared<CBesideFile>();
             QString failure;
-            if (!stageVideoCopy(m_videoPath, target, &failure)) {
+            if (!copy->begin(workspacePath, target, &failure)
+                || !copyFileChecked(m_videoPath, copy->stagedPath(), CopyTarget::NewOnly, &failure)) {
+                copy->drop();
                 saver->m_lastTarget = target;
                 saver->m_lastError = failure;
                 return workspacefile::CannotOpen;
@@ -198,19 +138,17 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
             // The window and the run point at the copy only once the whole save succeeded: a
             // failed save leaves them, and the file already at the target, as they were.
             const QPointer<CVideoAnlysisWindow> window(this);
-            const auto setAside = std::make_shared<QString>();
-            saver->addBesideFile({ [target, setAside](QString *file, QString *reason) {
+            saver->addBesideFile({ [target, copy](QString *file, QString *reason) {
                                       *file = target;
-                                      return placeVideoCopy(target, setAside.get(), reason);
+                                      return copy->place(reason);
                                   },
-                [target, setAside] { unplaceVideoCopy(target, *setAside); },
-                [window, target, name, setAside] {
-                    if (!setAside->isEmpty() && !QFile::remove(*setAside))
-                        log_file(QStringLiteral("Replaced video copy not removed: ") + *setAside);
+                [copy] { copy->undo(); },
+                [window, target, name, copy] {
+                    copy->keep();
                     if (window)
                         window->showVideoCopy(target, name);
                 },
-                [target] { QFile::remove(stagedVideoCopy(target)); } });
+                [copy] { copy->drop(); } });
         }
         out << qint16(TagVideoName) << stored;
         out << qint16(TagAxisOrigin) << qint16(m_axisOrigin.x()) << qint16(m_axisOrigin.y());

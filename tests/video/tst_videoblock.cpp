@@ -269,6 +269,28 @@ private slots:
                 QStringLiteral("No such file or directory") }));
     }
 
+    // A file of the user's named like a step of the copy (a browser's partial download
+    // lab.avi.part) stays as it is. Saved again with another video, the copy is replaced, and
+    // nothing the saves wrote on their way is left: the folder holds lab.swk, its copy and the
+    // user's file.
+    void userFileBesideTheCopyStays()
+    {
+        const QString part = m_dir->filePath(QStringLiteral("lab.avi.part"));
+        QVERIFY(quvarin::test::writeAll(part, "a browser's partial download"));
+        const QString second = m_videoDir.filePath(QStringLiteral("second.avi"));
+        QVERIFY(writeTestVideo(second, 2, 16, 16));
+        CVideoAnlysisWindow *w = openWindow();
+        for (const QString &video : { m_video, second }) {
+            w->m_videoPath = video;
+            w->m_userVideoPath = video;
+            QCOMPARE(saveLab(), 0);
+            QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("lab.avi"))), fileBytes(video));
+            QCOMPARE(fileBytes(part), QByteArray("a browser's partial download"));
+            QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                (QStringList { QStringLiteral("lab.avi"), QStringLiteral("lab.avi.part"), QStringLiteral("lab.swk") }));
+        }
+    }
+
     // The window's video cannot be read as the workspace is saved (the stick it is on was pulled,
     // or the copy beside the workspace was moved away). The workspace is saved, naming the video
     // where it is, and the save says it was not copied; opened again once the video is back,
