@@ -55,6 +55,38 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// One sentence for a `validateFile` code other than 0.
+QString fileProblem(int code, const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (code) {
+    case 1:
+        return QCoreApplication::translate("CFirmwareDialog", "The file %1 is missing.").arg(shown);
+    case 2:
+        return QCoreApplication::translate("CFirmwareDialog", "The file %1 cannot be read.").arg(shown);
+    default:
+        return QCoreApplication::translate("CFirmwareDialog", "The file %1 is empty.").arg(shown);
+    }
+}
+
+// The last line of `data` that says something, else `previous`; kept short for the wizard's text.
+QString lastReportLine(const QByteArray &data, const QString &previous)
+{
+    const QList<QByteArray> lines = data.split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString text = QString::fromLocal8Bit(*line).trimmed();
+        if (!text.isEmpty())
+            return text.left(200);
+    }
+    return previous;
+}
+
+void resumePlugEvents()
+{
+    if (p_LogicManager && p_LogicManager->m_pDeviceDetection)
+        p_LogicManager->m_pDeviceDetection->setSuspendPlugEvents(false);
+}
+
 } // namespace
 
 CDfuOutputPiece CDfuOutputPiece::parse(const QByteArray &piece)
@@ -189,9 +221,12 @@ void CFirmwareDialog::init()
         &CFirmwareDialog::on_DetectDFUDeviceProcExit);
     connect(m_pDetectProcess, &QProcess::readyReadStandardOutput, this, &CFirmwareDialog::on_readyDetectProcessOutput);
     connect(m_pDetectProcess, &QProcess::errorOccurred, this, &CFirmwareDialog::on_DetectDFUDeviceError);
+    connect(m_pDetectProcess, &QProcess::readyReadStandardError, this,
+        [this] { m_listingReport = lastReportLine(m_pDetectProcess->readAllStandardError(), m_listingReport); });
     connect(&m_listingTimeout, &QTimer::timeout, this, [this] {
         if (m_pDetectProcess->state() != QProcess::NotRunning) {
             Log(QStringLiteral("\nDFU listing timed out"));
+            m_listingTimedOut = true;
             m_pDetectProcess->kill();
         }
     });
@@ -207,17 +242,6 @@ void CFirmwareDialog::init()
 CFirmwareInfo CFirmwareInfo::load(const QString &folder)
 {
     const auto text = [](const char *source) { return QCoreApplication::translate("CFirmwareDialog", source); };
-    const auto fileProblem = [&text](int code, const QString &path) {
-        const QString shown = QDir::toNativeSeparators(path);
-        switch (code) {
-        case 1:
-            return text("The file %1 is missing.").arg(shown);
-        case 2:
-            return text("The file %1 cannot be read.").arg(shown);
-        default:
-            return text("The file %1 is empty.").arg(shown);
-        }
-    };
 
     CFirmwareInfo result;
     const QString infoPath = folder + QStringLiteral("firmwareInfo.qsf");
@@ -484,7 +508,10 @@ void CFirmwareDialog::setState(int state)
 {
     m_state = state;
     if (state == 1 || state == 10) {
+        // Nothing is under way any more: no listing may end it a second time.
+        m_attemptRunning = false;
         m_watchdog.stop();
+        m_detectionTimer.stop();
     } else if (!m_watchdog.isActive()) {
         m_alive = true;
         m_watchdog.start(m_timings.watchdogMs);
@@ -501,10 +528,13 @@ void CFirmwareDialog::on_updateButton_clicked()
     ui->dravion_image->hide();
     m_secondAttempt = false;
 
-    // A missing image ends the attempt where the wizard can be closed again.
-    if (m_needsFwUpdate && !QFileInfo::exists(getFirmwareFolder() + m_firmwareFile)) {
-        ui->debugEdit->setPlainText(getFirmwareFolder() + m_firmwareFile);
-        displayError(2);
+    // A missing image ends the attempt where the wizard can be closed again. A second-generation
+    // logger is written with its DFU image, not the first generation's.
+    const QString image = getFirmwareFolder() + (m_generation == 2 ? m_dravion2DfuFile : m_firmwareFile);
+    const int imageProblem = m_needsFwUpdate ? validateFile(image) : 0;
+    if (imageProblem) {
+        ui->debugEdit->setPlainText(image);
+        displayError(2, fileProblem(imageProblem, image));
         setState(10);
         return;
     }
@@ -515,6 +545,7 @@ void CFirmwareDialog::on_updateButton_clicked()
         return;
     }
 
+    m_attemptRunning = true;
     m_alive = true;
     m_watchdog.start(m_timings.watchdogMs);
     ui->update_progressBar->setValue(0);
@@ -564,6 +595,7 @@ void CFirmwareDialog::OnLoggerBootDetected()
     ui->arrowLabel->show();
     ui->update_progressBar->show();
     setState(5);
+    m_attemptRunning = true;
     if (p_LogicManager) {
         p_LogicManager->m_FirmwareFile.setFileName(image);
         if (CDravionManager *dravion = p_LogicManager->m_pDravionManager)
@@ -583,7 +615,7 @@ void CFirmwareDialog::LoggerBootLoaderFinished(int result)
     // back then proves nothing: it runs what it had, or nothing.
     if (result == 0) {
         Log(QStringLiteral("\nLoggerBootLoaderFinished: the logger refused the image"));
-        onUpdateFailed();
+        onUpdateFailed(tr("Your Dravion did not accept the firmware image."));
         return;
     }
     setState(7);
@@ -595,7 +627,7 @@ void CFirmwareDialog::OnLoggerDetection(bool found)
         return;
     if (!found) {
         Log(QStringLiteral("\nOnLoggerDetection"));
-        onUpdateFailed();
+        onUpdateFailed(tr("Your Dravion was not found after the update."));
     } else {
         // The reprogrammed logger answered: the version it tells decides.
         loggerBack();
@@ -639,58 +671,46 @@ void CFirmwareDialog::onUpdateFinished()
 
 void CFirmwareDialog::endAttempt()
 {
-    // A tool still running must not report on an attempt that has already ended.
+    // A tool still running must not report on an attempt that has already ended; the plug
+    // detector, quiet while the tool ran, hears the logger again.
     if (m_pUpdateProcess && m_pUpdateProcess->state() != QProcess::NotRunning) {
         dropProcess(m_pUpdateProcess);
         m_pUpdateProcess = nullptr;
+        resumePlugEvents();
     }
+    m_detectionTimer.stop();
     ui->update_progressBar->hide();
     ui->progressLabel->hide();
     ui->dontDisconnectLabel->hide();
 }
 
-void CFirmwareDialog::onUpdateFailed()
+void CFirmwareDialog::onUpdateFailed(const QString &cause)
 {
-    endAttempt();
-    if (m_recovery) {
-        setState(1);
-    } else {
-        ui->updateStatus_text->setText(
-            tr("Unplug the DravionII from the USB cable,\n\nPress a long press on the button for 3 seconds - the "
-               "DravionII is on when a light turns back on.\n\nconnect it back to the USB and run an experiment"));
-        ui->updateStatus_text->show();
-        setState(10);
-    }
+    // Told while recovering too: the logger was being written, and going back to idle hid that.
+    showUpdateFailed(cause,
+        tr("Unplug the DravionII from the USB cable,\n\nPress a long press on the button for 3 seconds - the "
+           "DravionII is on when a light turns back on.\n\nconnect it back to the USB and run an experiment"));
     setIcon(ui->connection_status_icon, QString::fromLatin1(kChecked));
-    m_watchdog.stop();
 }
 
-void CFirmwareDialog::onUpdateFailedToDetectDFU()
+void CFirmwareDialog::onUpdateFailedToDetectDFU(const QString &cause)
 {
-    ui->update_progressBar->hide();
-    ui->progressLabel->hide();
-    ui->dontDisconnectLabel->hide();
-    if (m_recovery) {
-        setState(1);
-    } else {
-        ui->updateStatus_text->setText(
-            tr("Unplug the DravionII from the USB cable, if you see light, plug it back in.\n\nOtherwise, when there "
-               "is no light, press a long press on the button for 3 seconds - the DravionII is on when a light turns "
-               "back on. \n\nThen Plug it back to the USB and update again if needed"));
-        ui->updateStatus_text->show();
-        setState(10);
-    }
+    showUpdateFailed(cause,
+        tr("Unplug the DravionII from the USB cable, if you see light, plug it back in.\n\nOtherwise, when there "
+           "is no light, press a long press on the button for 3 seconds - the DravionII is on when a light turns "
+           "back on. \n\nThen Plug it back to the USB and update again if needed"));
     setIcon(ui->connection_status_icon, QString::fromLatin1(kUnchecked));
     ui->connection_status_icon->show();
-    m_watchdog.stop();
 }
 
 void CFirmwareDialog::checkAlive()
 {
     if (m_alive)
         m_alive = false;
+    else if (m_state == 2)
+        onUpdateFailed(tr("Your Dravion did not answer the request to enter update mode."));
     else
-        onUpdateFailed();
+        onUpdateFailed(tr("The update stopped making progress."));
 }
 
 void CFirmwareDialog::closeEvent(QCloseEvent *event)
@@ -742,6 +762,7 @@ void CFirmwareDialog::nextStateAction(int state)
     case 4:
         Log(QStringLiteral("\nlogger was detected in DFU mode "));
         m_recovery = true;
+        m_attemptRunning = true;
         ui->updateStatus_text->setText(tr("Device Recovering... please wait. \r\nDo not disconnect the device."));
         ui->updateStatus_text->show();
         setIcon(ui->updateStatusIcon, QString::fromLatin1(kUnchecked));
@@ -761,8 +782,8 @@ void CFirmwareDialog::nextStateAction(int state)
         onUpdateFinished();
         break;
     case 11:
-        onUpdateFailed();
-        emit DoNextStateSignal(1);
+        // Ends where the failure stays in view: idle, the next status would put the offer over it.
+        onUpdateFailed(tr("Your Dravion did not come back after the update."));
         break;
     default:
         break;
@@ -794,7 +815,11 @@ void CFirmwareDialog::onDetectDFUDeviceTimer()
     if (m_detectionCounter > 10) {
         m_detectionTimer.stop();
         Log(QStringLiteral("\nonDetectDFUDeviceTimer dfuDetetctionCounter > 10"));
-        onUpdateFailedToDetectDFU();
+        // A tool that cannot look (its helper missing, say) tells why on its standard error.
+        QString cause = tr("Your Dravion did not enter update mode, so its firmware was not changed.");
+        if (!m_listingReport.isEmpty())
+            cause += QLatin1Char(' ') + tr("The update tool reports: %1").arg(m_listingReport);
+        onUpdateFailedToDetectDFU(cause);
         return;
     }
     startListing();
@@ -802,6 +827,7 @@ void CFirmwareDialog::onDetectDFUDeviceTimer()
 
 void CFirmwareDialog::startListing()
 {
+    m_listingReport.clear();
     m_pDetectProcess->setWorkingDirectory(programFolder() + QStringLiteral("/dfubin/"));
     m_pDetectProcess->start(dfuToolPath(), {QStringLiteral("-l")});
     m_listingTimeout.start(m_timings.listingTimeoutMs);
@@ -825,14 +851,32 @@ void CFirmwareDialog::on_DetectDFUDeviceProcExit(int exitCode, QProcess::ExitSta
         emit DoNextStateSignal(m_state == 3 ? 4 : (m_generation == 2 ? 6 : 5));
         return;
     }
-    showWrongDriverBox();
+    if (!showWrongDriverBox())
+        onNoDfuDevice();
 }
 
-void CFirmwareDialog::showWrongDriverBox()
+void CFirmwareDialog::onNoDfuDevice()
 {
+    // Waiting for the logger to appear in DFU mode: the ticks go on, and the last one gives up
+    // with its cause. Going idle here put the offer back as if nothing had been tried.
+    if (m_state == 9)
+        return;
+    if (m_attemptRunning) {
+        onUpdateFailedToDetectDFU(tr("Your Dravion was no longer found in update mode."));
+        return;
+    }
+    emit DoNextStateSignal(1);
+}
+
+bool CFirmwareDialog::showWrongDriverBox()
+{
+    const QString cancelled =
+        tr("The update was cancelled: the driver for your Dravion's update mode is not the right one.");
+    bool shown = false;
     for (const QextPortInfo &port : QextSerialEnumerator::getPorts()) {
         if (!isWronglyBoundDfuDevice(port))
             continue;
+        shown = true;
         m_detectionTimer.stop();
         for (;;) {
             const QMessageBox::StandardButton answer = CPrompt::warning(this, tr("Quvarin"),
@@ -848,23 +892,41 @@ void CFirmwareDialog::showWrongDriverBox()
             if (answer == QMessageBox::Retry) {
                 emit DoNextStateSignal(3);
                 m_detectionTimer.start(m_timings.detectionMs);
-                return;
+                return true;
             }
             if (answer == QMessageBox::Abort) {
-                onUpdateFailed();
-                return;
+                onUpdateFailed(cancelled);
+                return true;
             }
             break;
         }
     }
-    emit DoNextStateSignal(1);
+    // A box left without an answer during an update ends it as Abort does: its timer is stopped.
+    if (shown && m_attemptRunning) {
+        onUpdateFailed(cancelled);
+        return true;
+    }
+    return false;
 }
 
 void CFirmwareDialog::on_DetectDFUDeviceError(QProcess::ProcessError error)
 {
     m_listingTimeout.stop();
     Log(QStringLiteral("on_DetectDFUDeviceError ") + QString::number(int(error)));
-    emit DoNextStateSignal(1);
+    const bool timedOut = std::exchange(m_listingTimedOut, false);
+    if (m_state != 3 && m_state != 9)
+        return;
+    if (!m_attemptRunning) {
+        // The look at the opening: nothing was asked for, the wizard just goes idle.
+        emit DoNextStateSignal(1);
+        return;
+    }
+    if (error == QProcess::FailedToStart)
+        onUpdateFailed(tr("The update tool %1 could not be started.").arg(QDir::toNativeSeparators(dfuToolPath())));
+    else if (timedOut)
+        onUpdateFailed(tr("The update tool did not answer in time."));
+    else
+        onUpdateFailed(tr("The update tool stopped unexpectedly."));
 }
 
 void CFirmwareDialog::LoggerEnteredDFUMode()
@@ -889,6 +951,13 @@ void CFirmwareDialog::doUpdateDravion2Firmware()
     m_downloadDone = false;
     m_versionWait.stop();
     m_expectedVersion = m_newestDravion2Version;
+    m_downloadReport.clear();
+    // Checked again here: a recovery or a repetition reaches this without the update button.
+    const QString image = getFirmwareFolder() + m_dravion2DfuFile;
+    if (const int problem = validateFile(image)) {
+        onUpdateFailed(fileProblem(problem, image));
+        return;
+    }
     dropProcess(m_pUpdateProcess);
     m_pUpdateProcess = new QProcess(this);
     QProcess *process = m_pUpdateProcess;
@@ -921,7 +990,6 @@ void CFirmwareDialog::doUpdateDravion2Firmware()
     m_verificationFailed = false;
 
     const QString program = dfuToolPath();
-    const QString image = getFirmwareFolder() + m_dravion2DfuFile;
     UpdateProgressBar(3);
     // Logged only: the tool gets its arguments one by one, never through a shell.
     Log(quoted(program) + QStringLiteral(" -c -d --v --fn ") + quoted(image));
@@ -934,7 +1002,7 @@ void CFirmwareDialog::doUpdateDravion2Firmware()
 void CFirmwareDialog::on_dravion2UpdateProcessError()
 {
     if (m_pUpdateProcess)
-        m_pUpdateProcess->readAllStandardError();
+        m_downloadReport = lastReportLine(m_pUpdateProcess->readAllStandardError(), m_downloadReport);
 }
 
 void CFirmwareDialog::on_dravion2UpdateProcessOutput()
@@ -964,15 +1032,17 @@ void CFirmwareDialog::on_dravion2UpdateProcExit(int exitCode, QProcess::ExitStat
 {
     Log(QStringLiteral("\non_dravion2UpdateProcExit exit code ") + QString::number(exitCode));
     Log(QStringLiteral("\non_dravion2UpdateProcExit State   ") + QString::number(m_state));
+    QString toolFailure;
     if (m_pUpdateProcess) {
         // Output still buffered belongs to this run.
         if (status == QProcess::NormalExit && m_pUpdateProcess->bytesAvailable() > 0)
             on_dravion2UpdateProcessOutput();
+        on_dravion2UpdateProcessError();
+        toolFailure = downloadToolFailure(m_pUpdateProcess, exitCode, status);
         m_pUpdateProcess->disconnect(this);
         m_pUpdateProcess->deleteLater();
         m_pUpdateProcess = nullptr;
     }
-    const bool recovering = m_recovery;
     m_recovery = false;
 
     if (m_verificationFailed && !m_secondAttempt) {
@@ -985,7 +1055,7 @@ void CFirmwareDialog::on_dravion2UpdateProcExit(int exitCode, QProcess::ExitStat
         // The repeated download did not verify either: the logger coming back afterwards
         // proves no update, whatever the tool's exit code.
         Log(QStringLiteral("\non_dravion2UpdateProcExit verification failed twice"));
-        onUpdateFailed();
+        onUpdateFailed(tr("The firmware written to your Dravion did not verify."));
         return;
     }
     if (exitCode == 0 && status == QProcess::NormalExit) {
@@ -996,9 +1066,18 @@ void CFirmwareDialog::on_dravion2UpdateProcExit(int exitCode, QProcess::ExitStat
         return;
     }
     // A failed tool must not leave the wizard in a state it cannot be closed in.
-    m_recovery = recovering;
-    onUpdateFailed();
-    m_recovery = false;
+    onUpdateFailed(toolFailure);
+}
+
+QString CFirmwareDialog::downloadToolFailure(QProcess *process, int exitCode, QProcess::ExitStatus status) const
+{
+    if (process->error() == QProcess::FailedToStart)
+        return tr("The update tool %1 could not be started.").arg(QDir::toNativeSeparators(process->program()));
+    if (status != QProcess::NormalExit)
+        return tr("The update tool stopped unexpectedly.");
+    if (!m_downloadReport.isEmpty())
+        return tr("The update tool ended with error %1: %2").arg(QString::number(exitCode), m_downloadReport);
+    return tr("The update tool ended with error %1.").arg(exitCode);
 }
 
 void CFirmwareDialog::onLoggerConnected(QString name)
@@ -1047,10 +1126,15 @@ void CFirmwareDialog::onVersionWaitOver()
     showUpdateFailed(tr("Your Dravion did not tell its firmware version after the update."));
 }
 
-void CFirmwareDialog::showUpdateFailed(const QString &cause)
+void CFirmwareDialog::showUpdateFailed(const QString &cause, const QString &advice)
 {
     endAttempt();
-    ui->updateStatus_text->setText(tr("Update failed.") + QLatin1Char('\n') + cause);
+    QString text = tr("Update failed.");
+    if (!cause.isEmpty())
+        text += QLatin1Char('\n') + cause;
+    if (!advice.isEmpty())
+        text += QStringLiteral("\n\n") + advice;
+    ui->updateStatus_text->setText(text);
     ui->updateStatus_text->show();
     setIcon(ui->updateStatusIcon, QString::fromLatin1(kUnchecked));
     setState(10);

@@ -119,6 +119,15 @@ public:
     bool m_downloadDone = false;
     bool m_alive = false;
     bool m_infoFailed = false;
+    // The user's update, or a recovery, is under way: a listing that finds no device then ends it
+    // with a failure instead of taking the wizard back to its offer.
+    bool m_attemptRunning = false;
+    // The running listing was killed at its time-out.
+    bool m_listingTimedOut = false;
+    // The last line the DFU tool wrote to its standard error, in the last listing and in the
+    // running download: it names why a failure happened.
+    QString m_listingReport;
+    QString m_downloadReport;
     int m_detectionCounter = 0;
 
     QString m_firmwareFile;
@@ -140,8 +149,9 @@ signals:
 
 public slots:
     void nextStateAction(int state);
-    void onUpdateFailed();
-    void onUpdateFailedToDetectDFU();
+    // The failure displays: "Update failed.", the cause when given, and what the user can do.
+    void onUpdateFailed(const QString &cause = QString());
+    void onUpdateFailedToDetectDFU(const QString &cause = QString());
     void LoggerEnteredBootLoaderMode();
     void LoggerBootLoaderProgUpdate(int value, QString text);
     void LoggerBootLoaderFinished(int result);
@@ -192,7 +202,10 @@ private:
     void startListing();
     // Stops a process without its handlers hearing of it.
     void dropProcess(QProcess *process);
-    void showWrongDriverBox();
+    // True when a wrongly bound DFU device was found and the user's answer has been acted on.
+    bool showWrongDriverBox();
+    // A listing found no DFU device.
+    void onNoDfuDevice();
     void setIcon(class QLabel *label, const QString &path);
     // Only the idle and the finished wizard may go.
     bool mayClose() const { return m_state == 1 || m_state == 10; }
@@ -201,10 +214,12 @@ private:
     void loggerBack();
     // Success when the version reported after the update reaches the image's, else failure.
     void judgeReturnedFirmware(int fwMajor, int fwMinor);
-    // Stops the tool of an attempt that has ended and takes its progress away.
+    // Stops the tool and the listings of an attempt that has ended and takes its progress away.
     void endAttempt();
-    // "Update failed." with its cause, where the wizard can be closed.
-    void showUpdateFailed(const QString &cause);
+    // "Update failed." with its cause and the advice, where the wizard can be closed.
+    void showUpdateFailed(const QString &cause, const QString &advice = QString());
+    // Why the download tool ended without success.
+    QString downloadToolFailure(QProcess *process, int exitCode, QProcess::ExitStatus status) const;
 
     int m_state = 1;
 

@@ -5,11 +5,14 @@ The script's path comes in QUVARIN_FAKE_DFU. Every call is appended as one JSON 
 (arguments and working folder) to <script>.calls. The script holds:
   "listings":  exit codes of the listings in order; after them "listing_default" (0)
   "listing_hang": true makes every listing sleep until it is killed
+  "listing_stderr": text every listing writes to standard error
   "downloads": one entry per download in order (the last one repeats):
-     {"chunks": [{"text": "...", "delay_ms": 0}], "stderr": "...", "exit": 0, "hang": false}
+     {"chunks": [{"text": "...", "delay_ms": 0}], "stderr": "...", "exit": 0, "hang": false,
+      "crash": false}   ("crash": the tool kills itself after its output)
 """
 import json
 import os
+import signal
 import sys
 import time
 
@@ -28,6 +31,9 @@ def main():
         f.write(json.dumps({"mode": mode, "args": sys.argv[1:], "cwd": os.getcwd()}) + "\n")
 
     if mode == "listing":
+        if script.get("listing_stderr"):
+            sys.stderr.write(script["listing_stderr"])
+            sys.stderr.flush()
         if script.get("listing_hang"):
             time.sleep(3600)
         codes = script.get("listings", [])
@@ -42,6 +48,8 @@ def main():
         time.sleep(chunk.get("delay_ms", 0) / 1000.0)
         sys.stdout.write(chunk["text"])
         sys.stdout.flush()
+    if run.get("crash"):
+        os.kill(os.getpid(), signal.SIGKILL)
     if run.get("hang"):
         time.sleep(3600)
     return run.get("exit", 0)

@@ -6,6 +6,7 @@
 #include "update/firmwaredialog.h"
 
 #include "fakelogger.h"
+#include "firmwaretimings.h"
 #include "ptylink.h"
 #include "scriptedprompt.h"
 #include "testmain.h"
@@ -26,6 +27,7 @@ using quvarin::test::PtyLink;
 
 namespace {
 
+// What the failure displays advise after "Update failed." and the cause.
 const QString kFailed = QStringLiteral(
     "Unplug the DravionII from the USB cable,\n\nPress a long press on the button for 3 seconds - the DravionII is on "
     "when a light turns back on.\n\nconnect it back to the USB and run an experiment");
@@ -36,6 +38,12 @@ const QString kNoDfu = QStringLiteral(
 const QString kSucceeded = QStringLiteral("Update Succeeded.");
 const QString kUpToDate = QStringLiteral("Your Dravion is up to date.");
 const QString kReconnecting = QStringLiteral("Reconnecting to DravionII");
+const QString kOffer = QStringLiteral("A new update is available for your Dravion");
+
+QString failed(const QString &cause, const QString &advice = kFailed)
+{
+    return QStringLiteral("Update failed.\n") + cause + QStringLiteral("\n\n") + advice;
+}
 
 // Answers as the scripted prompt does, after running something while the box is "open".
 class StatusDuringBox : public ScriptedPrompt
@@ -184,13 +192,7 @@ private slots:
         writeScript({});
         m_prompt.reset();
         m_prompt.m_whenScriptEnds = QMessageBox::Ok;
-        CFirmwareDialog::m_timings = CFirmwareTimings();
-        CFirmwareDialog::m_timings.detectionMs = 50;
-        CFirmwareDialog::m_timings.firstListingMs = 10;
-        CFirmwareDialog::m_timings.recoveryWaitMs = 10;
-        CFirmwareDialog::m_timings.downloadDelayMs = 10;
-        CFirmwareDialog::m_timings.finishWaitMs = 10;
-        CFirmwareDialog::m_timings.closeWaitMs = 10;
+        CFirmwareDialog::m_timings = quvarin::test::shortFirmwareTimings();
     }
     void cleanup()
     {
@@ -402,35 +404,73 @@ private slots:
         QVERIFY(dialog->isVisible());
     }
 
+    // The image the update would write is gone by the time the button is pressed.
+    void updateButtonWithMissingImageCanClose_data()
+    {
+        QTest::addColumn<int>("major"); // the logger's firmware: 3.05 or 2.03
+        QTest::addColumn<QString>("image");
+        QTest::newRow("second generation: its DFU image") << 3 << QStringLiteral("dravion 2.dfu");
+        QTest::newRow("first generation: its firmware image") << 2 << QStringLiteral("fw1.bin");
+    }
     void updateButtonWithMissingImageCanClose()
     {
+        QFETCH(int, major);
+        QFETCH(QString, image);
         CFirmwareDialog *dialog = openIdle({});
-        dialog->updateConnectionStatus(true, 3, 5, 1, 0);
+        dialog->updateConnectionStatus(true, major, major == 3 ? 5 : 3, 1, 0);
+        // A first-generation logger is not offered the update; its branch is reached as a boot-loader find would.
         dialog->m_needsFwUpdate = true;
-        QVERIFY(QFile::remove(folder() + QStringLiteral("/bin/fw1.bin")));
+        const QString path = folder() + QStringLiteral("/bin/") + image;
+        QVERIFY(QFile::remove(path));
         m_logger.clear();
         QTest::mouseClick(dialog->ui->updateButton, Qt::LeftButton);
-        QCOMPARE(dialog->ui->updateStatus_text->text(), QStringLiteral("Error loading firmware update file."));
-        QCOMPARE(m_prompt.texts().last(), QStringLiteral("Error loading firmware update file."));
-        QCOMPARE(dialog->ui->debugEdit->toPlainText(), folder() + QStringLiteral("/bin/fw1.bin"));
+        const QString text = QStringLiteral("Error loading firmware update file.\nThe file %1 is missing.").arg(path);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), text);
+        QCOMPARE(m_prompt.texts().last(), text);
+        QCOMPARE(dialog->ui->debugEdit->toPlainText(), path);
         QVERIFY(m_logger.sent().empty());
         QCOMPARE(dialog->state(), 10);
         QVERIFY(dialog->close());
         QTRY_VERIFY_WITH_TIMEOUT(m_dialog.isNull(), 20000);
     }
 
+    // The logger acknowledged the request but stayed on its serial port: no listing finds it in
+    // DFU mode, and its statuses go on coming meanwhile. A tool that could not look says why.
+    void noDeviceInDetection_data()
+    {
+        QTest::addColumn<QString>("report"); // the listing's standard error
+        QTest::addColumn<QString>("cause");
+        const QString notEntered = QStringLiteral("Your Dravion did not enter update mode, so its firmware was not changed.");
+        QTest::newRow("no device") << QString() << notEntered;
+        QTest::newRow("the tool tells why")
+            << "dfu-util is not installed\n"
+            << notEntered + QStringLiteral(" The update tool reports: dfu-util is not installed");
+    }
     void noDeviceInDetection()
     {
+        QFETCH(QString, report);
+        QFETCH(QString, cause);
         CFirmwareDialog *dialog = openIdle({{"listing_default", 0}});
+        writeScript({{"listing_default", 0}, {"listing_stderr", report}});
         startUpdate(dialog);
-        // The first listing finds nothing: back to idle, the timer goes on.
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), 1, 20000);
-        QVERIFY(dialog->m_detectionTimer.isActive());
-        // The eleventh tick gives up.
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kNoDfu, 60000);
+        // Two listings of the update have found nothing: the wizard still waits, without its offer.
+        QTRY_VERIFY_WITH_TIMEOUT(calls("listing").size() >= 3, 20000);
+        dialog->updateConnectionStatus(true, 3, 5, 1, 0);
+        QCOMPARE(dialog->state(), 9);
+        QVERIFY(dialog->ui->updateStatus_text->text() != kOffer);
+        QVERIFY(!dialog->ui->updateButton->isVisible());
+        QVERIFY(!dialog->close());
+        // The eleventh tick gives up and says why.
+        const QString text = failed(cause, kNoDfu);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), text, 60000);
         QCOMPARE(dialog->state(), 10);
         QVERIFY(!dialog->m_detectionTimer.isActive());
-        QCOMPARE(calls("listing").size(), 1 + 10);
+        QCOMPARE(calls("listing").size(), 10);
+        // The logger's next status leaves the failure in view.
+        dialog->updateConnectionStatus(true, 3, 5, 1, 0);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), text);
+        QVERIFY(!dialog->ui->updateButton->isVisible());
+        QVERIFY(dialog->close());
     }
 
     void hungListingStartsOnceAndEnds_data()
@@ -458,9 +498,11 @@ private slots:
             QCOMPARE(dialog->m_detectionCounter, 1);
             QCOMPARE(calls("listing").size(), 1);
         }
-        // Killed at its time-out: counted as a listing that cannot run.
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), 1, 20000);
+        // Killed at its time-out: the opening look goes idle, an update ends with its cause.
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), atOpening ? 1 : 10, 20000);
         QVERIFY(dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("DFU listing timed out")));
+        if (!atOpening)
+            QCOMPARE(dialog->ui->updateStatus_text->text(), failed(QStringLiteral("The update tool did not answer in time.")));
         QVERIFY(dialog->close());
     }
 
@@ -619,10 +661,16 @@ private slots:
         CFirmwareDialog::m_timings.reconnectCheckMs = 200;
         startUpdate(dialog);
         QTRY_COMPARE_WITH_TIMEOUT(calls("download").size(), 2, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), 1, 30000);
-        QCOMPARE(dialog->ui->updateStatus_text->text(), kFailed);
+        const QString text = failed(QStringLiteral("Your Dravion did not come back after the update."));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), text, 30000);
+        QCOMPARE(dialog->state(), 10);
         QVERIFY(dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("onCheckIfLoggerReconnected 2nd attempt")));
         QCOMPARE(calls("download").size(), 2);
+        // A logger status afterwards does not put the offer over the failure.
+        dialog->updateConnectionStatus(true, 3, 5, 1, 0);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), text);
+        QVERIFY(!dialog->ui->updateButton->isVisible());
+        QVERIFY(dialog->close());
     }
 
     // A download that does not verify runs once more; only a repetition that verifies can end
@@ -636,6 +684,7 @@ private slots:
     void verificationErrorRepeatsOnce()
     {
         QFETCH(bool, repetitionVerifies);
+        const QString notVerified = failed(QStringLiteral("The firmware written to your Dravion did not verify."));
         const QJsonObject failing{{"chunks", QJsonArray{chunk("Verify Error")}}, {"exit", 0}};
         const QJsonObject verified { { "chunks", QJsonArray { chunk("Verify successful") } }, { "exit", 0 } };
         CFirmwareDialog *dialog = openIdle({ { "listings", QJsonArray { 0, 1, 1, 1 } },
@@ -643,37 +692,70 @@ private slots:
         CFirmwareDialog::m_timings.reconnectCheckMs = 600000;
         startUpdate(dialog);
         QTRY_COMPARE_WITH_TIMEOUT(
-            dialog->ui->updateStatus_text->text(), repetitionVerifies ? kReconnecting : kFailed, 30000);
+            dialog->ui->updateStatus_text->text(), repetitionVerifies ? kReconnecting : notVerified, 30000);
         QCOMPARE(calls("download").size(), 2);
         // The repetition went through the recovery display.
         QVERIFY(dialog->ui->debugEdit->toPlainText().contains(QStringLiteral("logger was detected in DFU mode")));
         emit m_hub->LoggerConnected(QStringLiteral("ttyACM0"));
         dialog->updateConnectionStatus(true, 3, 6, 1, 0);
-        QCOMPARE(dialog->ui->updateStatus_text->text(), repetitionVerifies ? kSucceeded : kFailed);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), repetitionVerifies ? kSucceeded : notVerified);
         QCOMPARE(dialog->state(), 10);
         QCOMPARE(calls("download").size(), 2);
     }
 
+    // Every download that does not happen ends in view with its cause, in an update the user
+    // asked for and in a recovery the wizard started itself.
     void failedDownload_data()
     {
-        QTest::addColumn<bool>("cannotStart");
-        QTest::newRow("non-zero exit") << false;
-        QTest::newRow("tool cannot start") << true;
+        QTest::addColumn<bool>("recovery");
+        QTest::addColumn<QString>("fault"); // "exit", "crash", "no tool", "no image"
+        QTest::addColumn<QString>("cause"); // %1: the test folder
+        for (bool recovery : {false, true}) {
+            const char *const prefix = recovery ? "recovery: " : "update: ";
+            QTest::newRow(qPrintable(prefix + QStringLiteral("non-zero exit")))
+                << recovery << "exit" << "The update tool ended with error 3: dfu-util: No DFU capable USB device available";
+            QTest::newRow(qPrintable(prefix + QStringLiteral("tool crashes")))
+                << recovery << "crash" << "The update tool stopped unexpectedly.";
+            QTest::newRow(qPrintable(prefix + QStringLiteral("tool cannot start")))
+                << recovery << "no tool" << "The update tool %1/dfubin/missing-tool could not be started.";
+            QTest::newRow(qPrintable(prefix + QStringLiteral("image gone")))
+                << recovery << "no image" << "The file %1/bin/dravion 2.dfu is missing.";
+        }
     }
     void failedDownload()
     {
-        QFETCH(bool, cannotStart);
-        CFirmwareDialog *dialog = openIdle({{"listings", QJsonArray{0, 1}}, {"downloads", QJsonArray{QJsonObject{{"exit", 3}}}}});
-        if (cannotStart) {
-            connect(dialog, &CFirmwareDialog::DoNextStateSignal, this, [this](int state) {
-                if (state == 6)
-                    m_settings->m_dfuToolPath = folder() + QStringLiteral("/dfubin/missing-tool");
-            });
+        QFETCH(bool, recovery);
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        const QJsonObject download = fault == QLatin1String("crash")
+            ? QJsonObject{{"crash", true}}
+            : QJsonObject{{"exit", 3}, {"stderr", "Opening DFU capable USB device...\ndfu-util: No DFU capable USB device available\n"}};
+        const QJsonObject script{{"listings", QJsonArray{recovery ? 1 : 0, 1}}, {"downloads", QJsonArray{download}}};
+        CFirmwareDialog::m_timings.reconnectCheckMs = 600000;
+        CFirmwareDialog *dialog = nullptr;
+        if (recovery) {
+            // The opening look finds a logger in DFU mode.
+            writeScript(script);
+            dialog = open();
+        } else {
+            dialog = openIdle(script);
         }
-        startUpdate(dialog);
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kFailed, 30000);
-        QCOMPARE(dialog->state(), 10);
-        QCOMPARE(calls("download").size(), cannotStart ? 0 : 1);
+        // The tool or the image goes away just before the download.
+        connect(dialog, &CFirmwareDialog::DoNextStateSignal, this, [this, fault](int state) {
+            if (state != 6)
+                return;
+            if (fault == QLatin1String("no tool"))
+                m_settings->m_dfuToolPath = folder() + QStringLiteral("/dfubin/missing-tool");
+            if (fault == QLatin1String("no image"))
+                QFile::remove(folder() + QStringLiteral("/bin/dravion 2.dfu"));
+        });
+        if (!recovery)
+            startUpdate(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), 10, 30000);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), failed(cause.arg(folder())));
+        QVERIFY(dialog->ui->updateStatus_text->isVisible());
+        QCOMPARE(calls("download").size(), fault == QLatin1String("exit") || fault == QLatin1String("crash") ? 1 : 0);
+        QVERIFY(!dialog->m_pUpdateProcess);
         QVERIFY(dialog->close());
     }
 
@@ -734,7 +816,9 @@ private slots:
             QVERIFY(dialog->m_recovery);
             dialog->onUpdateFailed();
         } else {
-            QCOMPARE(dialog->ui->updateStatus_text->text(), kFailed);
+            QCOMPARE(dialog->ui->updateStatus_text->text(),
+                failed(QStringLiteral(
+                    "The update was cancelled: the driver for your Dravion's update mode is not the right one.")));
             QCOMPARE(dialog->state(), 10);
         }
         QCOMPARE(m_prompt.m_requests.size(), boxes);
@@ -753,10 +837,11 @@ private slots:
         QTest::newRow("search finds it") << 1 << 1 << 210 << kSucceeded;
         QTest::newRow("logger back with its old firmware") << 1 << 0 << 203 << oldFirmware;
         QTest::newRow("search finds it with its old firmware") << 1 << 1 << 203 << oldFirmware;
-        QTest::newRow("no logger") << 1 << 2 << 210 << kFailed;
+        const QString refused = failed(QStringLiteral("Your Dravion did not accept the firmware image."));
+        QTest::newRow("no logger") << 1 << 2 << 210 << failed(QStringLiteral("Your Dravion was not found after the update."));
         // A logger that refused the image and comes back runs what it had: no success.
-        QTest::newRow("image refused, logger back") << 0 << 0 << 210 << kFailed;
-        QTest::newRow("image refused, search finds it") << 0 << 1 << 210 << kFailed;
+        QTest::newRow("image refused, logger back") << 0 << 0 << 210 << refused;
+        QTest::newRow("image refused, search finds it") << 0 << 1 << 210 << refused;
     }
     void firstGenerationBootLoader()
     {
@@ -790,12 +875,14 @@ private slots:
     void watchdogEndsHangs_data()
     {
         QTest::addColumn<bool>("download");
-        QTest::newRow("waiting for DFU mode") << false;
-        QTest::newRow("download hangs") << true;
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("waiting for DFU mode") << false << "Your Dravion did not answer the request to enter update mode.";
+        QTest::newRow("download hangs") << true << "The update stopped making progress.";
     }
     void watchdogEndsHangs()
     {
         QFETCH(bool, download);
+        QFETCH(QString, cause);
         CFirmwareDialog *dialog = openIdle({{"listings", QJsonArray{0, 1}},
             {"downloads", QJsonArray{QJsonObject{{"chunks", QJsonArray{chunk("Download Phase (42)")}}, {"hang", true}}}}});
         CFirmwareDialog::m_timings.watchdogMs = 400;
@@ -811,7 +898,7 @@ private slots:
             saveReview(dialog, QStringLiteral("firmware_downloading.png"));
             dialog->m_watchdog.start(400);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), kFailed, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->ui->updateStatus_text->text(), failed(cause), 30000);
         QCOMPARE(dialog->state(), 10);
         QVERIFY(!dialog->m_pUpdateProcess);
         QVERIFY(dialog->close());
@@ -856,22 +943,30 @@ private slots:
         QTest::addColumn<int>("fakeExit");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("errors"); // what it tells on standard error
         const QByteArray found = "Found DFU: [0483:df11] ver=2200, devnum=5, cfg=1, intf=0, path=\"1-2\", alt=0\n"
                                  "Found DFU: [0483:df11] ver=2200, devnum=5, cfg=1, intf=0, path=\"1-2\", alt=1\n";
-        QTest::newRow("listing: none") << QStringList{"-l"} << QByteArray("dfu-util 0.11\n") << 0 << 0 << QByteArray();
-        QTest::newRow("listing: one device, two settings") << QStringList{"-l"} << found << 0 << 1 << QByteArray();
+        QTest::newRow("listing: none") << QStringList{"-l"} << QByteArray("dfu-util 0.11\n") << 0 << 0 << QByteArray()
+                                       << QByteArray();
+        QTest::newRow("listing: one device, two settings")
+            << QStringList{"-l"} << found << 0 << 1 << QByteArray() << QByteArray();
         QTest::newRow("listing: two devices")
             << QStringList{"-l"}
             << found + "Found DFU: [0483:df11] ver=2200, devnum=7, cfg=1, intf=0, path=\"1-3\", alt=0\n"
                        "Found DFU: [1234:5678] ver=1, devnum=8, cfg=1, intf=0, path=\"1-4\", alt=0\n"
-            << 0 << 2 << QByteArray();
+            << 0 << 2 << QByteArray() << QByteArray();
         const QStringList download{"-c", "-d", "--v", "--fn", "/tmp/x.dfu"};
         QTest::newRow("download")
             << download
             << QByteArray("Erase   \t[=====     ]  50%\rErase   \t[==========] 100%\nDownload\t[====      ]  42%"
                           "        1024 bytes\rDownload\t[==========] 100%     2048 bytes\nDone!\n")
-            << 0 << 0 << QByteArray("Erase Phase (50)\nErase Phase (100)\nDownload Phase (42)\nDownload Phase (100)\n");
-        QTest::newRow("download fails") << download << QByteArray("Error during download\n") << 74 << 1 << QByteArray();
+            << 0 << 0 << QByteArray("Erase Phase (50)\nErase Phase (100)\nDownload Phase (42)\nDownload Phase (100)\n")
+            << QByteArray();
+        QTest::newRow("download fails") << download << QByteArray("Error during download\n") << 74 << 1 << QByteArray()
+                                        << QByteArray("Error during download\n");
+        QTest::newRow("download finds no device")
+            << download << QByteArray("dfu-util 0.11\nOpening DFU capable USB device...\ndfu-util: No DFU capable USB device available\n")
+            << 74 << 1 << QByteArray() << QByteArray("dfu-util: No DFU capable USB device available\n");
     }
     void dfuToolWrapper()
     {
@@ -880,6 +975,7 @@ private slots:
         QFETCH(int, fakeExit);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, output);
+        QFETCH(QByteArray, errors);
         QTemporaryDir bin;
         writeFile(bin.path() + QStringLiteral("/recorded.txt"), recorded);
         writeFile(bin.path() + QStringLiteral("/dfu-util"),
@@ -895,6 +991,7 @@ private slots:
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), exitCode);
         QCOMPARE(tool.readAllStandardOutput(), output);
+        QCOMPARE(tool.readAllStandardError(), errors);
         QFile passed(bin.path() + QStringLiteral("/args.txt"));
         QVERIFY(passed.open(QIODevice::ReadOnly));
         QCOMPARE(passed.readAll().trimmed(),

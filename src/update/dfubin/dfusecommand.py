@@ -6,6 +6,8 @@
   -c -d --v --fn <image.dfu>   downloads the DfuSe image with dfu-util; its progress is
                                written as "Erase Phase (N)" and "Download Phase (N)" lines,
                                a failed verification as "Verify Error"; exit 0 on success
+Why a listing or a download could not be done (dfu-util missing, its own errors) goes to
+standard error, one line each: the wizard names the last one in its failure text.
 """
 import re
 import shutil
@@ -23,11 +25,19 @@ def dfu_util():
     return path
 
 
+def is_error(line):
+    text = line.strip()
+    return text.startswith("dfu-util:") or "error" in text.lower()
+
+
 def list_devices():
     tool = dfu_util()
     if not tool:
         return 0
-    result = subprocess.run([tool, "-l"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    result = subprocess.run([tool, "-l"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    for line in result.stderr.decode("latin-1").splitlines():
+        if is_error(line):
+            sys.stderr.write(line.strip() + "\n")
     lines = result.stdout.decode("latin-1").splitlines()
     # dfu-util lists one line per alternate setting; count the devices by their path.
     devices = set()
@@ -60,6 +70,9 @@ def download(image):
         elif "verif" in text.lower() and ("error" in text.lower() or "fail" in text.lower()):
             sys.stdout.write("Verify Error\n")
             sys.stdout.flush()
+        elif is_error(text):
+            sys.stderr.write(text.strip() + "\n")
+            sys.stderr.flush()
 
     while True:
         data = process.stdout.read1(4096)
