@@ -1,16 +1,21 @@
 #include "app/savefailurenotice.h"
 
 #include <QCoreApplication>
+#include <QMap>
 #include <QMutex>
 #include <QSet>
+
+#include <utility>
 
 namespace
 {
 
-// The files whose last save failed and whose user was told (or is about to be), and who tells.
+// The files whose last save failed and whose user was told (or is about to be), the words still
+// waiting for someone to tell them, and who tells.
 struct Failing {
     QMutex mutex;
     QSet<QString> files;
+    QMap<QString, QString> untold;
     CSaveFailureNotice::Reporter reporter;
 };
 
@@ -20,17 +25,38 @@ Failing &failing()
     return state;
 }
 
-// The reporter to tell the failure of `file` with, or none when that word is no longer due.
-CSaveFailureNotice::Reporter reporterFor(const QString &file)
+void tellLater(const QString &file, const QString &message)
 {
-    Failing &state = failing();
-    QMutexLocker lock(&state.mutex);
-    if (!state.files.contains(file))
-        return {};
-    // Nobody to tell yet: the next failure of the file is told once someone is.
-    if (!state.reporter)
-        state.files.remove(file);
-    return state.reporter;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [file, message]() {
+            CSaveFailureNotice::Reporter tell;
+            {
+                Failing &state = failing();
+                QMutexLocker lock(&state.mutex);
+                // A save that succeeded since has made the word untrue.
+                if (!state.files.contains(file))
+                    return;
+                if (!state.reporter) {
+                    state.untold.insert(file, message);
+                    return;
+                }
+                tell = state.reporter;
+            }
+            // Called outside the mutex: the reporter may wait for the user, who may save again.
+            tell(message);
+        },
+        Qt::QueuedConnection);
+}
+
+// Passes the word on from the GUI thread's event loop, or keeps it until a reporter and the
+// application are there. Called with the mutex held.
+void tellWhenPossible(Failing &state, const QString &file, const QString &message)
+{
+    if (state.reporter && QCoreApplication::instance())
+        tellLater(file, message);
+    else
+        state.untold.insert(file, message);
 }
 
 } // namespace
@@ -40,29 +66,21 @@ CSaveFailureNotice::Reporter CSaveFailureNotice::setReporter(Reporter reporter)
     Failing &state = failing();
     QMutexLocker lock(&state.mutex);
     std::swap(state.reporter, reporter);
+    // What failed before anyone could tell it is told now.
+    const QMap<QString, QString> untold = std::exchange(state.untold, {});
+    for (auto it = untold.cbegin(); it != untold.cend(); ++it)
+        tellWhenPossible(state, it.key(), it.value());
     return reporter;
 }
 
 void CSaveFailureNotice::failed(const QString &file, const QString &message)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    Failing &state = failing();
+    QMutexLocker lock(&state.mutex);
+    if (state.files.contains(file))
         return;
-    {
-        Failing &state = failing();
-        QMutexLocker lock(&state.mutex);
-        if (state.files.contains(file))
-            return;
-        state.files.insert(file);
-    }
-    QMetaObject::invokeMethod(
-        app,
-        [file, message]() {
-            // Called outside the mutex: the reporter may wait for the user, who may save again.
-            if (const Reporter tell = reporterFor(file))
-                tell(message);
-        },
-        Qt::QueuedConnection);
+    state.files.insert(file);
+    tellWhenPossible(state, file, message);
 }
 
 void CSaveFailureNotice::succeeded(const QString &file)
@@ -70,4 +88,5 @@ void CSaveFailureNotice::succeeded(const QString &file)
     Failing &state = failing();
     QMutexLocker lock(&state.mutex);
     state.files.remove(file);
+    state.untold.remove(file);
 }

@@ -9,7 +9,8 @@
 // not one per attempt. Callable from any thread. The word is passed on from the GUI thread's
 // event loop, so that no caller's lock is held while the user reads it; a save that succeeds
 // before then drops it, as the file then holds everything again. How the user is told is the
-// reporter's, which the shell installs; without one nothing is shown.
+// reporter's, which the shell installs with the main window; a failure before then (or before
+// the application exists) waits for it and is told once it is installed.
 class CSaveFailureNotice
 {
 public:

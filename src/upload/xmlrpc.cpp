@@ -239,18 +239,23 @@ QString XMLRPC::faultCause(int code, const QString &message, QNetworkReply *repl
         return tr("The connection to Terranode failed: %1").arg(message);
     }
     if (code == -32700 || code == -32600)
-        return tr("Terranode's answer is not a valid reply.");
+        return invalidReplyText();
     if (message.isEmpty())
         return tr("Terranode refused it (fault %1).").arg(code);
     return tr("Terranode refused it (fault %1): %2").arg(code).arg(message);
 }
 
+QString XMLRPC::invalidReplyText()
+{
+    return tr("Terranode's answer is not a valid reply.");
+}
+
 QString XMLRPC::resultCause(const QVariant &value)
 {
-    bool ok = false;
-    const int result = value.toInt(&ok);
-    if (!ok)
-        return tr("Terranode's answer is not a valid reply.");
+    // Only an integer answers: a truth value, a fraction or a text would pass for 0 as well.
+    if (value.userType() != QMetaType::Int)
+        return invalidReplyText();
+    const int result = value.toInt();
     return result == 0 ? QString() : tr("Terranode refused it (result %1).").arg(result);
 }
 
@@ -372,7 +377,13 @@ void XMLRPC::ValidationResponse(QVariant &value, QNetworkReply *reply)
 void XMLRPC::StartExpResponse(QVariant &value, QNetworkReply *reply)
 {
     m_pendingCalls.remove(reply);
-    m_experimentId = value.toString();
+    // The identifier may come as any scalar; without one, the readings would go to no experiment.
+    const QString id = value.canConvert<QString>() ? value.toString() : QString();
+    if (id.isEmpty()) {
+        endUpload(UploadFailed, invalidReplyText());
+        return;
+    }
+    m_experimentId = id;
     m_queue.Resume();
 }
 

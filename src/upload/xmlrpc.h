@@ -128,7 +128,8 @@ private:
     void endUpload(UploadOutcome outcome, const QString &cause = QString());
     // Tells the end of one upload that was queued, once.
     void tellEnd(UploadOutcome outcome, const QString &cause);
-    // Why a SendReading or StopExperiment result is a refusal; empty for the result 0.
+    static QString invalidReplyText();
+    // Why a SendReading or StopExperiment result is a refusal; empty for the integer 0.
     static QString resultCause(const QVariant &value);
     // The cause of a failed call: the platform's fault text, or what ended the transfer.
     QString faultCause(int code, const QString &message, QNetworkReply *reply) const;

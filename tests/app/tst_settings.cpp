@@ -526,6 +526,51 @@ private slots:
         QCOMPARE(told().at(1), text);
     }
 
+    // At start-up the settings are saved before the main window, which brings the reporter,
+    // exists: such a failure waits for the reporter and is told once it is installed, once; a
+    // save that succeeds in between makes it untrue, and it is not told.
+    void failedSaveBeforeTheReporterIsToldWhenItComes()
+    {
+        CSaveFailureNotice::setReporter({});
+        QStringList reported;
+        const auto recording = [&reported](const QString &text) { reported << text; };
+        auto restore = qScopeGuard([]() { settingsboxes::installSaveFailureBox(); });
+        const auto settle = []() {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+
+        CSettings settings;
+        // A good save first: an earlier test's failure was told already.
+        QVERIFY(settings.SaveSettings());
+        {
+            FailingSync disk(configFolder(), EIO);
+            QVERIFY(!settings.SaveSettings());
+            QVERIFY(!settings.SaveSettings());
+        }
+        settle();
+        CSaveFailureNotice::setReporter(recording);
+        QTRY_COMPARE(reported.size(), 1);
+        QVERIFY2(reported.at(0).contains(QStringLiteral("Input/output error")), qPrintable(reported.at(0)));
+        QVERIFY2(reported.at(0).contains(QDir::toNativeSeparators(configFolder())), qPrintable(reported.at(0)));
+        // Reinstalled (the shell's next main window): nothing is told twice.
+        CSaveFailureNotice::setReporter(recording);
+        settle();
+        QCOMPARE(reported.size(), 1);
+
+        CSaveFailureNotice::setReporter({});
+        QVERIFY(settings.SaveSettings());
+        {
+            FailingSync disk(configFolder(), EIO);
+            QVERIFY(!settings.SaveSettings());
+        }
+        QVERIFY(settings.SaveSettings());
+        settle();
+        CSaveFailureNotice::setReporter(recording);
+        settle();
+        QCOMPARE(reported.size(), 1);
+    }
+
     // A save ended with the process leaves its scratch folder, a full copy of the file with the
     // login digest; the next start removes exactly those, never what a link points to.
     void leftScratchFoldersAreRemovedAtStart()

@@ -153,6 +153,14 @@ class Workbook:
         self.slot = None  # its place in the Downloaded Workbooks
 
 
+
+def seen(find, what):
+    """What `find` makes out on the screen once it makes out something; None after SHORT."""
+    try:
+        return wait_for(find, SHORT, what)
+    except Timeout:
+        return None
+
 class Services(ProgramSession):
     def __init__(self, program, review, log_dir):
         super().__init__(program, review, log_dir, "services")
@@ -422,16 +430,20 @@ class Services(ProgramSession):
         self.app.click(self.app.find("push button", "Open", within=dialog))
         opened = in_time(wait_for, lambda: self.work_windows("Workbook"), LONG, "the workbook window")
         said = [self.alert_text(a) for a in self.alerts()]
-        time.sleep(2)
+        ink = [0]
+
+        def inked():
+            # The document's text is dark ink on its white page.
+            x, y, w, h = ui.extents(self.work_windows("Workbook")[0])
+            ink[0] = self.desktop.screenshot().crop(x + 10, y + 40, w - 40, h - 80).count(
+                lambda r, g, b: max(r, g, b) < 80)
+            return ink[0] > 200
+        drawn = opened and in_time(wait_for, inked, SHORT, "the workbook's document drawn")
         self.picture("opened-" + ("previews" if workbook.previews else "no-previews"))
         if self.check(opened, "Open on '%s' shows no workbook window in the Lab (windows: %s; boxes: %s)"
                       % (workbook.title, [ui.name(w) for w in self.work_windows("")], said)):
-            # The document's text is dark ink on its white page.
-            x, y, w, h = ui.extents(self.work_windows("Workbook")[0])
-            ink = self.desktop.screenshot().crop(x + 10, y + 40, w - 40, h - 80).count(
-                lambda r, g, b: max(r, g, b) < 80)
-            self.check(ink > 200, "the workbook window of '%s' shows no document (%d dark pixels)"
-                       % (workbook.title, ink))
+            self.check(drawn, "the workbook window of '%s' shows no document (%d dark pixels)"
+                       % (workbook.title, ink[0]))
         self.clear_boxes()
         self.to_landing_page()
         self.open_browser()
@@ -440,6 +452,9 @@ class Services(ProgramSession):
         self.step(3, "Remove a downloaded workbook")
         workbook = self.with_previews
         self.tab("Downloaded Workbooks")
+        # The tab draws its tiles and their pictures once it is shown.
+        in_time(wait_for, lambda: len(self.downloads_shown()) == len(self.store)
+                and self.pixels_in(self.tile_view(self.browser()), ICON_RED) > 0, SHORT, "the downloaded tiles drawn")
         shown = self.downloads_shown()
         red = self.pixels_in(self.tile_view(self.browser()), ICON_RED)
         if not self.check(len(shown) == len(self.store) and red > 0, "before Remove the Downloaded Workbooks show "
@@ -498,6 +513,7 @@ class Services(ProgramSession):
                                            "data.file")):
             os.remove(kept)
         browser = self.tab("Downloaded Workbooks")
+        in_time(wait_for, lambda: len(self.downloads_shown()) == 1, SHORT, "the one downloaded tile drawn")
         shown = self.downloads_shown()
         if len(shown) != 1:
             raise CannotGoOn("the Downloaded Workbooks show %d tiles, not the one of '%s'" % (len(shown),
@@ -582,6 +598,8 @@ class Services(ProgramSession):
         # The end comes after the stop, or after a refused start: a box or a toast says it.
         said = self.texts_since(before, ANSWER)
         calls = self.platform.calls()[count:]
+        # A failure is told in a box, a taken upload in a toast.
+        self.upload_boxes = [self.alert_text(a) for a in self.alerts()]
         self.picture("upload-" + what)
         self.clear_boxes()
         return said, calls
@@ -604,6 +622,12 @@ class Services(ProgramSession):
                    "the platform received the logins %s" % logins)
         samples = samples_for(RUN_SECONDS)
 
+        def taken(said):
+            """A toast says the upload is complete; no box, and nothing says it failed or stopped."""
+            return (says(said, r"upload|terranode", r"complete|done|success|finish|uploaded")
+                    and not says(said, r"upload|terranode", r"fail|refus|\bnot\b|could|error|lost|stopped|before all")
+                    and not says(self.upload_boxes, r"upload|terranode"))
+
         said, calls = self.upload("accepted")
         methods = [c["method"] for c in calls]
         self.check(methods[:1] == ["StartExperiment"] and methods[-1:] == ["StopExperiment"]
@@ -611,9 +635,8 @@ class Services(ProgramSession):
                    "the accepted upload reached the platform as %s" % methods)
         sent = sum(c["args"][1] for c in calls if c["method"] == "SendReading")
         self.check(sent == samples, "the platform received %d samples of the %d-sample run" % (sent, samples))
-        self.check(says(said, r"upload|terranode", r"done|complete|success|finish|uploaded|sent"),
-                   "the platform took the upload (%s) but the screen said nothing of it (texts shown: %s)"
-                   % (methods, said))
+        self.check(taken(said), "the platform took the upload (%s) but the screen did not tell it complete "
+                   "(texts shown: %s; boxes: %s)" % (methods, said, self.upload_boxes))
 
         self.platform.script("StartExperiment", "fault", 7)
         said, calls = self.upload("refused")
@@ -631,8 +654,8 @@ class Services(ProgramSession):
         self.check(methods[:1] == ["StartExperiment"] and methods[-1:] == ["StopExperiment"] and sent == samples,
                    "the upload after the refused one reached the platform as %s with %d samples, not one run's %d"
                    % (methods, sent, samples))
-        self.check(says(said, r"upload|terranode", r"done|complete|success|finish|uploaded|sent"),
-                   "the upload after the refused one was taken but the screen said nothing (texts shown: %s)" % said)
+        self.check(taken(said), "the upload after the refused one was taken but the screen did not tell it complete "
+                   "(texts shown: %s; boxes: %s)" % (said, self.upload_boxes))
 
         # The platform gone: nothing answers on its port any more.
         self.platform.close()
@@ -671,10 +694,14 @@ class Services(ProgramSession):
         if self.wrapper:
             box = self.share(GROUP)
             said = self.box_words(box)
+            buttons = [ui.name(b).strip() for b in self.app.find_all("push button", within=box)]
             self.picture("mail-sent")
             self.answer(box, ("OK",))
             stored = self.relays.messages()
-            self.check(says([said], r"sent|success"), "the relay took the mail but the box says '%s'" % said)
+            # The note of a sent mail has only OK; a failure offers Retry and Close.
+            self.check(says([said], r"sent|success") and not says([said], r"\bnot\b|fail|error|could|unable")
+                       and buttons == ["OK"], "the relay took the mail but the box says '%s' (buttons %s)"
+                       % (said, buttons))
             if self.check(len(stored) == 1, "the relay stored %d messages, not 1" % len(stored)):
                 envelope, message = stored[0]
                 attached = [p.get_filename() or "" for p in message.iter_attachments()]
@@ -829,22 +856,29 @@ class Services(ProgramSession):
         time.sleep(3)
         # The assistant's invitation: a click beside it closes it.
         self.app.click_at(x + 30, y + h - 200)
-        time.sleep(1)
-        image = self.desktop.screenshot()
-        # The research name field is the long white run in the blue banner (96 high).
-        name_field = max(((r, row) for row in range(y + 10, y + 86, 4) for r in runs(row, (255, 255, 255), x,
-                                                                                      x + w * 2 // 3, image)),
-                         key=lambda t: t[0][1] - t[0][0])
-        (left, right), row = name_field
-        if right - left < 200:
+
+
+        def name_field():
+            # The research name field is the long white run in the blue banner (96 high).
+            image = self.desktop.screenshot()
+            found = max(((r, row) for row in range(y + 10, y + 86, 4) for r in runs(row, (255, 255, 255), x,
+                                                                                     x + w * 2 // 3, image)),
+                        key=lambda t: t[0][1] - t[0][0], default=None)
+            return found if found and found[0][1] - found[0][0] >= 200 else None
+        found = seen(name_field, "the new research's name field")
+        if found is None:
             self.picture("research-no-form")
             raise CannotGoOn("the new research's form shows no name field")
+        (left, right), row = found
         self.app.click_at(left + 20, row)
         self.type_keys(research)
         # The introduction's fields are white boxes on the page's grey: the first one down a line
         # through the left column is the school, then Tab goes to the class and the student.
-        image = self.desktop.screenshot()
-        fields = [r for r in column_runs(x + 100, (255, 255, 255), y + 170, y + h, image) if r[1] - r[0] > 20]
+        def white_fields():
+            image = self.desktop.screenshot()
+            found = [r for r in column_runs(x + 100, (255, 255, 255), y + 170, y + h, image) if r[1] - r[0] > 20]
+            return found if len(found) >= 3 else None
+        fields = seen(white_fields, "the introduction's fields") or []
         if len(fields) < 3:
             self.picture("research-no-fields")
             raise CannotGoOn("the introduction shows no fields")
@@ -869,21 +903,23 @@ class Services(ProgramSession):
         # The steps Intro, Plan, Share sit centred in the 72 high row under the banner; the last
         # grey circle is Share's.
         row = y + 96 + 36
-        circles = runs(row, (0xE6, 0xED, 0xF3), x, x + w, self.desktop.screenshot())
+        circles = seen(lambda: runs(row, (0xE6, 0xED, 0xF3), x, x + w, self.desktop.screenshot()),
+                       "the research's steps")
         if not circles:
             raise CannotGoOn("the research form shows no steps")
         self.app.click_at(sum(circles[-1]) // 2, row)
-        time.sleep(2)
-        # "Create PDF" is the blue button left of the green "Go to Lab" in the page's foot.
-        image = self.desktop.screenshot()
-        target = None
-        for row in range(y + h - 2, y + h - 200, -2):
-            greens = [r for r in runs(row, (0x7B, 0xC1, 0x43), x, x + w, image) if r[1] - r[0] > 100]
-            blues = [r for r in runs(row, (0x00, 0x7C, 0xC2), x, x + w, image) if r[1] - r[0] > 100]
-            left_of = [b for b in blues if greens and b[1] <= greens[0][0]]
-            if left_of:
-                target = (sum(left_of[-1]) // 2, row)
-                break
+
+        def create_pdf():
+            # "Create PDF" is the blue button left of the green "Go to Lab" in the page's foot.
+            image = self.desktop.screenshot()
+            for row in range(y + h - 2, y + h - 200, -2):
+                greens = [r for r in runs(row, (0x7B, 0xC1, 0x43), x, x + w, image) if r[1] - r[0] > 100]
+                blues = [r for r in runs(row, (0x00, 0x7C, 0xC2), x, x + w, image) if r[1] - r[0] > 100]
+                left_of = [b for b in blues if greens and b[1] <= greens[0][0]]
+                if left_of:
+                    return sum(left_of[-1]) // 2, row
+            return None
+        target = seen(create_pdf, "the Share page's Create PDF")
         self.picture("research-share")
         if target is None:
             raise CannotGoOn("the research's Share page shows no Create PDF")

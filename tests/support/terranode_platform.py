@@ -8,7 +8,9 @@ Control methods (not recorded):
   Script(method, action, value)  queues one scripted answer for the method's next call:
       "fault" (value: the fault code), "result" (value: the answer as it is),
       "hold" (value: a tag; the answer waits until Release(tag)),
-      "exit" (value unused; the platform records the call and ends at once, unanswered)
+      "exit" (value unused; the platform records the call and ends at once, unanswered),
+      "raw" (value: the whole answer document, sent as it is, to answer with what no server
+      library would write)
   Release(tag)                   lets a held answer go
 Unscripted answers: ValidateUser gives a struct {"name", "avatar"} unless the password is
 "wrong" (fault 2); StartExperiment gives "exp-N"; SendReading and StopExperiment give 0.
@@ -40,6 +42,14 @@ def untrusted_context():
 
 class Server(socketserver.ThreadingMixIn, xmlrpc.server.SimpleXMLRPCServer):
     daemon_threads = True
+    # A "raw" answer of the call this thread handles, in place of the marshalled one.
+    raw = threading.local()
+
+    def _marshaled_dispatch(self, data, dispatch_method=None, path=None):
+        Server.raw.body = None
+        response = super()._marshaled_dispatch(data, dispatch_method, path)
+        body, Server.raw.body = Server.raw.body, None
+        return response if body is None else body.encode("utf-8")
 
 
 def main():
@@ -76,6 +86,9 @@ def main():
             return default()
         if action == "exit":
             os._exit(0)
+        if action == "raw":
+            Server.raw.body = value
+            return 0
         return value
 
     def ValidateUser(login, password):

@@ -192,34 +192,52 @@ private slots:
         };
         row("i4 upper case", "<value><I4>12</I4></value>", 12);
         row("int", "<value><int>-7</int></value>", -7);
-        row("int not a number", "<value><int>12abc</int></value>", 0);
-        row("int too large", "<value><int>99999999999</int></value>", 0);
+        // A scalar that does not read as its type is no value: never 0 or false.
+        row("int not a number", "<value><int>12abc</int></value>", QVariant());
+        row("int too large", "<value><int>99999999999999999999</int></value>", QVariant());
+        row("int empty", "<value><i4></i4></value>", QVariant());
+        row("int fraction", "<value><int>1.5</int></value>", QVariant());
+        row("int text", "<value><int>abc</int></value>", QVariant());
         row("double", "<value><double>-1.5e3</double></value>", -1500.0);
-        row("double not a number", "<value><double>x1</double></value>", 0.0);
+        row("double not a number", "<value><double>x1</double></value>", QVariant());
+        row("double empty", "<value><double/></value>", QVariant());
+        row("double nan", "<value><double>nan</double></value>", QVariant());
+        row("double too large", "<value><double>1e999</double></value>", QVariant());
         row("boolean TRUE", "<value><Boolean>TRUE</Boolean></value>", true);
         row("boolean 1", "<value><boolean>1</boolean></value>", true);
-        row("boolean yes", "<value><boolean>yes</boolean></value>", false);
-        row("boolean 2", "<value><boolean>2</boolean></value>", false);
+        row("boolean 0", "<value><boolean>0</boolean></value>", false);
+        row("boolean false", "<value><boolean>false</boolean></value>", false);
+        row("boolean yes", "<value><boolean>yes</boolean></value>", QVariant());
+        row("boolean 2", "<value><boolean>2</boolean></value>", QVariant());
+        row("boolean empty", "<value><boolean/></value>", QVariant());
         row("string", "<value><string>a &amp; b</string></value>", QStringLiteral("a & b"));
         row("plain text", "<value>plain</value>", QStringLiteral("plain"));
         row("empty value", "<value/>", QString());
         row("value in upper case", "<VALUE><int>3</int></VALUE>", 3);
-        row("base64 with stray characters", "<value><base64>aGVs!!\nbG8=</base64></value>",
-            QByteArray("hello"));
+        row("base64 in lines", "<value><base64>aGVs\n bG8=\n</base64></value>", QByteArray("hello"));
+        row("base64 with stray characters", "<value><base64>aGVs!!\nbG8=</base64></value>", QVariant());
         row("date-time compact", "<value><DATETIME.ISO8601>20240305T14:07:09</DATETIME.ISO8601></value>",
             QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
         row("date-time short name", "<value><dateTime>20240305T00:00:00</dateTime></value>",
             QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
         row("date-time as written",
-            "<value><dateTime.iso8601>2024-03-05T14:07:09-3</dateTime.iso8601></value>", QDateTime());
+            "<value><dateTime.iso8601>2024-03-05T14:07:09-3</dateTime.iso8601></value>", QVariant());
         row("date-time with zone", "<value><dateTime.iso8601>20240305T14:07:09Z</dateTime.iso8601></value>",
-            QDateTime());
+            QVariant());
         row("date-time bad month", "<value><dateTime.iso8601>20241305T14:07:09</dateTime.iso8601></value>",
-            QDateTime());
+            QVariant());
         row("nil", "<value><nil/></value>", QVariant());
         row("array with a stray child",
             "<value><array><data><value><int>1</int></value><int>2</int></data></array></value>",
             QVariantList { 1, QVariant() });
+        // One unreadable value inside makes the whole value unreadable.
+        row("array with an unreadable entry",
+            "<value><array><data><value><int>1</int></value><value><int>x</int></value></data></array></value>",
+            QVariant());
+        row("struct with an unreadable member",
+            "<value><struct><member><name>a</name><value><array><data><value><double/></value></data>"
+            "</array></value></member></struct></value>",
+            QVariant());
         row("struct without name",
             "<value><struct><member><value><int>1</int></value></member></struct></value>",
             QVariantMap { { QString(), 1 } });
@@ -278,13 +296,34 @@ private slots:
                "<member><name>faultString</name><value><string>Too many parameters</string></value></member>"
                "</struct></value></fault></methodResponse>"
             << true << 4 << "Too many parameters" << QVariant();
-        QTest::newRow("fault as string")
-            << "<methodResponse><fault><value><string>bad</string></value></fault></methodResponse>" << true
-            << 0 << QString() << QVariant();
-        QTest::newRow("fault code not a number")
-            << "<methodResponse><fault><value><struct><member><name>faultCode</name><value>x</value></member>"
-               "</struct></value></fault></methodResponse>"
-            << true << 0 << QString() << QVariant();
+        // A reply with a value that does not read, or a fault without an integer code, is
+        // malformed as a whole: never a result of 0 or a fault of code 0.
+        const QString unreadable = QStringLiteral("parse error: invalid xml-rpc. a value cannot be read.");
+        const auto malformed = [&](const char *name, const char *response) {
+            QTest::newRow(name) << QString::fromUtf8(response) << true << -32600 << unreadable << QVariant();
+        };
+        malformed("result beyond int",
+            "<methodResponse><params><param><value><int>99999999999999999999</int></value></param></params>"
+            "</methodResponse>");
+        malformed("result empty",
+            "<methodResponse><params><param><value><i4/></value></param></params></methodResponse>");
+        malformed("result fraction",
+            "<methodResponse><params><param><value><int>1.5</int></value></param></params></methodResponse>");
+        malformed("date-time in a struct",
+            "<methodResponse><params><param><value><struct><member><name>name</name><value>Ann</value>"
+            "</member><member><name>since</name><value><dateTime.iso8601>yesterday</dateTime.iso8601>"
+            "</value></member></struct></value></param></params></methodResponse>");
+        malformed("fault as string",
+            "<methodResponse><fault><value><string>bad</string></value></fault></methodResponse>");
+        malformed("fault code as text",
+            "<methodResponse><fault><value><struct><member><name>faultCode</name><value>x</value></member>"
+            "</struct></value></fault></methodResponse>");
+        malformed("fault code unreadable",
+            "<methodResponse><fault><value><struct><member><name>faultCode</name><value><int>abc</int>"
+            "</value></member></struct></value></fault></methodResponse>");
+        malformed("fault without code",
+            "<methodResponse><fault><value><struct><member><name>faultString</name><value>no</value>"
+            "</member></struct></value></fault></methodResponse>");
     }
 
     void parseResponse()

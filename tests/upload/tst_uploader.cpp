@@ -11,6 +11,8 @@ using namespace quvarin::test;
 namespace {
 
 constexpr int Patience = UploadFixture::Patience;
+// How long an upload the platform has already refused, or that never went out, may take to end.
+constexpr int EndWait = 10000;
 
 QStringList sets(const QJsonObject &reading)
 {
@@ -208,8 +210,10 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(messages.size(), message.isEmpty() ? 0 : 1, Patience);
         else
             QTRY_COMPARE_WITH_TIMEOUT(f.count(method), 1, Patience);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.upload->IsUploading() && !f.upload->m_queue.IsUploadInProgress(), Patience);
-        QTRY_COMPARE_WITH_TIMEOUT(ends(ended), QStringList { told }, Patience);
+        // The refusal is known by now or within the platform's answer: its end is told in
+        // seconds, and an upload left hanging fails here rather than at the test's time limit.
+        QTRY_COMPARE_WITH_TIMEOUT(ends(ended), QStringList { told }, EndWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.upload->IsUploading() && !f.upload->m_queue.IsUploadInProgress(), EndWait);
         QVERIFY(!f.upload->HasUploads());
 
         QVERIFY(f.login(QStringLiteral("bob")));
@@ -248,6 +252,27 @@ private slots:
         QTest::newRow("reading not a result")
             << "SendReading" << "result" << QVariant(QStringLiteral("yes")) << 0
             << "failed: Terranode's answer is not a valid reply." << 0;
+        // An answer that does not read as an integer is no success, whatever it converts to.
+        const QString invalid = QStringLiteral("failed: Terranode's answer is not a valid reply.");
+        const auto answer = [](const char *value) {
+            return QVariant(QStringLiteral("<?xml version=\"1.0\"?><methodResponse><params><param><value>%1"
+                                           "</value></param></params></methodResponse>")
+                                .arg(QLatin1String(value)));
+        };
+        QTest::newRow("stop result beyond int")
+            << "StopExperiment" << "raw" << answer("<int>99999999999999999999</int>") << 0 << invalid << 1;
+        QTest::newRow("stop result text") << "StopExperiment" << "raw" << answer("<int>abc</int>") << 0 << invalid
+                                          << 1;
+        QTest::newRow("reading result empty") << "SendReading" << "raw" << answer("<i4></i4>") << 0 << invalid << 0;
+        QTest::newRow("reading result fraction")
+            << "SendReading" << "raw" << answer("<int>1.5</int>") << 0 << invalid << 0;
+        QTest::newRow("reading result false") << "SendReading" << "result" << QVariant(false) << 0 << invalid << 0;
+        QTest::newRow("reading result 0.25") << "SendReading" << "result" << QVariant(0.25) << 0 << invalid << 0;
+        QTest::newRow("start without identifier")
+            << "StartExperiment" << "raw" << QVariant(QStringLiteral("<methodResponse><params/></methodResponse>"))
+            << 0 << invalid << 0;
+        QTest::newRow("start with empty identifier")
+            << "StartExperiment" << "result" << QVariant(QString()) << 0 << invalid << 0;
         QTest::newRow("platform gone at the start")
             << "StartExperiment" << "exit" << QVariant(0) << 0
             << "failed: The connection to Terranode failed: Connection refused" << 0;

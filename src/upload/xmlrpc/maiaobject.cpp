@@ -6,6 +6,8 @@
 #include <QDomImplementation>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace
 {
 
@@ -118,10 +120,12 @@ QDomElement MaiaObject::toXml(QDomDocument &doc, const QVariant &arg)
 
 QVariant MaiaObject::fromXml(const QDomElement &elem)
 {
-    return fromXml(elem, 1);
+    bool readable = true;
+    const QVariant value = fromXml(elem, 1, readable);
+    return readable ? value : QVariant();
 }
 
-QVariant MaiaObject::fromXml(const QDomElement &elem, int depth)
+QVariant MaiaObject::fromXml(const QDomElement &elem, int depth, bool &readable)
 {
     if (depth > MaxDepth || elem.tagName().toLower() != QLatin1String("value"))
         return QVariant();
@@ -131,27 +135,55 @@ QVariant MaiaObject::fromXml(const QDomElement &elem, int depth)
     const QDomElement typeElement = elem.firstChild().toElement();
     const QString type = typeElement.tagName().toLower();
     const QString text = typeElement.text();
+    // A scalar whose text does not read as its type is no value at all: taken as 0 or false,
+    // it would pass for the platform's success code.
+    const auto unreadable = [&readable]() {
+        readable = false;
+        return QVariant();
+    };
     if (type == QLatin1String("string"))
         return text;
-    if (type == QLatin1String("i4") || type == QLatin1String("int"))
-        return text.toInt(nullptr, 10);
-    if (type == QLatin1String("double"))
-        return text.toDouble();
-    if (type == QLatin1String("boolean"))
-        return text.toLower() == QLatin1String("true") || text == QLatin1String("1");
-    if (type == QLatin1String("base64"))
-        return QByteArray::fromBase64(text.toLatin1());
+    if (type == QLatin1String("i4") || type == QLatin1String("int")) {
+        bool ok = false;
+        const int number = text.toInt(&ok, 10);
+        return ok ? QVariant(number) : unreadable();
+    }
+    if (type == QLatin1String("double")) {
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        return ok && std::isfinite(number) ? QVariant(number) : unreadable();
+    }
+    if (type == QLatin1String("boolean")) {
+        const QString flag = text.trimmed().toLower();
+        if (flag == QLatin1String("1") || flag == QLatin1String("true"))
+            return true;
+        if (flag == QLatin1String("0") || flag == QLatin1String("false"))
+            return false;
+        return unreadable();
+    }
+    if (type == QLatin1String("base64")) {
+        // Line breaks are usual in Base64; anything else outside its alphabet is not.
+        QByteArray encoded;
+        for (const QChar c : text) {
+            if (!c.isSpace())
+                encoded += c.toLatin1();
+        }
+        const QByteArray::FromBase64Result bytes
+            = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+        return bytes ? QVariant(bytes.decoded) : unreadable();
+    }
     if (type == QLatin1String("datetime") || type == QLatin1String("datetime.iso8601")) {
         static const QRegularExpression compact(QStringLiteral("^\\d{8}T\\d\\d:\\d\\d:\\d\\d$"));
-        if (!compact.match(text).hasMatch())
-            return QDateTime();
-        return QDateTime::fromString(text, QStringLiteral("yyyyMMdd'T'HH:mm:ss"));
+        const QDateTime time = compact.match(text).hasMatch()
+            ? QDateTime::fromString(text, QStringLiteral("yyyyMMdd'T'HH:mm:ss"))
+            : QDateTime();
+        return time.isValid() ? QVariant(time) : unreadable();
     }
     if (type == QLatin1String("array")) {
         QVariantList list;
         const QDomNodeList entries = typeElement.firstChild().childNodes();
         for (int i = 0; i < entries.count(); ++i)
-            list.append(fromXml(entries.at(i).toElement(), depth + 1));
+            list.append(fromXml(entries.at(i).toElement(), depth + 1, readable));
         return list;
     }
     if (type == QLatin1String("struct")) {
@@ -160,11 +192,16 @@ QVariant MaiaObject::fromXml(const QDomElement &elem, int depth)
         for (int i = 0; i < members.count(); ++i) {
             const QDomNode member = members.at(i);
             map.insert(member.firstChildElement(QStringLiteral("name")).text(),
-                fromXml(member.firstChildElement(QStringLiteral("value")), depth + 1));
+                fromXml(member.firstChildElement(QStringLiteral("value")), depth + 1, readable));
         }
         return map;
     }
     return QVariant();
+}
+
+QString MaiaObject::unreadableText()
+{
+    return QStringLiteral("parse error: invalid xml-rpc. a value cannot be read.");
 }
 
 void MaiaObject::parseResponse(const QString &response, QNetworkReply *reply)
@@ -179,18 +216,26 @@ void MaiaObject::parseResponse(const QString &response, QNetworkReply *reply)
     } else {
         const QDomNode first = doc.documentElement().firstChild();
         const QString name = first.isElement() ? first.toElement().tagName().toLower() : QString();
+        bool readable = true;
         if (name == QLatin1String("params")) {
             const QDomNode param = first.firstChild();
-            QVariant result = param.isNull() ? QVariant() : fromXml(param.firstChild().toElement());
-            emit aresponse(result, reply);
+            QVariant result
+                = param.isNull() ? QVariant() : fromXml(param.firstChild().toElement(), 1, readable);
+            if (readable)
+                emit aresponse(result, reply);
         } else if (name == QLatin1String("fault")) {
-            const QVariantMap map = fromXml(first.firstChild().toElement()).toMap();
-            emit fault(map.value(QStringLiteral("faultCode")).toInt(),
-                map.value(QStringLiteral("faultString")).toString(), reply);
+            const QVariantMap map = fromXml(first.firstChild().toElement(), 1, readable).toMap();
+            // Without a code, the fault could be taken for any other, or for none.
+            const QVariant code = map.value(QStringLiteral("faultCode"));
+            readable = readable && code.userType() == QMetaType::Int;
+            if (readable)
+                emit fault(code.toInt(), map.value(QStringLiteral("faultString")).toString(), reply);
         } else {
             emit fault(
                 -32600, QStringLiteral("parse error: invalid xml-rpc. not conforming to spec."), reply);
         }
+        if (!readable)
+            emit fault(-32600, unreadableText(), reply);
     }
     delete this;
 }

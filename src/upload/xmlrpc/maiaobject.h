@@ -24,8 +24,12 @@ public:
 
     // A "value" element for arg, or a null element when its type has no XML-RPC form.
     static QDomElement toXml(const QVariant &arg);
-    // The value of a "value" element; invalid when it cannot be decoded.
+    // The value of a "value" element; invalid when it cannot be decoded, or when it or a value
+    // inside it is a number, truth value, Base64 text or date-time that does not read as one.
     static QVariant fromXml(const QDomElement &elem);
+    // The fault text (code -32600) of a reply with such a value, or with a fault that has no
+    // integer "faultCode": the whole reply is malformed.
+    static QString unreadableText();
 
 signals:
     void aresponse(QVariant &, QNetworkReply *reply);
@@ -37,5 +41,6 @@ public slots:
 
 private:
     static QDomElement toXml(QDomDocument &doc, const QVariant &arg);
-    static QVariant fromXml(const QDomElement &elem, int depth);
+    // Clears `readable` when a value inside cannot be read; that value decodes as invalid.
+    static QVariant fromXml(const QDomElement &elem, int depth, bool &readable);
 };
