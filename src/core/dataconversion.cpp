@@ -743,7 +743,10 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
             if (snapshot) {
                 y = 0.0;
             } else if (setup && setup->m_bCalibrationRun) {
-                setup->m_ColorimeterReference[colour] = raw;
+                // Only the colorimeter's own calibration runs make references: another sensor's
+                // run would change them behind the calibration they belong to.
+                if (CSensorInfo::isColorimeter(setup->m_CalibratedSensorId))
+                    setup->m_ColorimeterReference[colour] = raw;
                 y = 0.0;
             } else if (m == 0) {
                 const double reference = setup ? setup->m_ColorimeterReference[colour].load() : -1.0;

@@ -328,18 +328,24 @@ int CDravionProtocol::compoundMask(
     if (!first || first->subIds.isEmpty())
         return 0;
     int mask = 0;
+    int lastK = -1;
     const int group = list.at(pos)->group;
-    for (int k = 0; k < first->subIds.size(); ++k) {
-        const int q = pos + k;
+    for (int examined = 0; examined < first->subIds.size(); ++examined) {
+        const int q = pos + examined;
         if (q >= limit || q >= list.size())
             break;
         const DravionSensor &sensor = *list.at(q);
         if (groupTest && sensor.group != group)
             break;
-        // Only a consecutive run of matching sub-sensors belongs to the entry.
-        if (dravionIdOf(sensor.catalogueIndex) != first->subIds.at(k))
+        // A sensor takes the bit of the sub-id it is, wherever it stands: with channels left
+        // out (the colorimeter's calibration runs) the active ones do not sit at their sub-ids'
+        // positions. The logger sends the readings in sub-id order, so only a consecutive run
+        // of sub-sensors in that order belongs to the entry.
+        const int k = int(first->subIds.indexOf(dravionIdOf(sensor.catalogueIndex)));
+        if (k <= lastK || k > 3)
             break;
         mask |= 0x04 | (1 << (4 + k));
+        lastK = k;
         ++consumed;
     }
     return mask;

@@ -64,6 +64,16 @@ void resetPoints(SensorCalibrationInfo &r)
     r.m_valueOffset = 0.0;
 }
 
+// A record back at its defaults: no calibration and nothing derived from one.
+void resetRecord(SensorCalibrationInfo &r, int index)
+{
+    resetPoints(r);
+    r.m_valid = false;
+    r.m_rawGain = 1.0;
+    r.m_rawOffset = 0.0;
+    r.m_factor = defaultFactor(index, 1.0);
+}
+
 QString typeLine(int type)
 {
     return QStringLiteral("CSensorsCalibration::setCalibrationValues type ") + QString::number(type);
@@ -99,10 +109,17 @@ void CSensorsCalibration::RestoreDefaults()
 
 void CSensorsCalibration::restoreDefaultsLocked()
 {
-    // Raw gain, raw offset and validity survive: the setup still shows the sensor as calibrated.
+    // Validity survives, so the setup still shows the sensor as calibrated: the gains and
+    // offsets the readings go through survive with it.
     for (int i = 0; i < kNumRecords; ++i) {
         SensorCalibrationInfo &r = m_records[size_t(i)];
+        const double valueGain = r.m_valueGain;
+        const double valueOffset = r.m_valueOffset;
         resetPoints(r);
+        if (r.m_valid) {
+            r.m_valueGain = valueGain;
+            r.m_valueOffset = valueOffset;
+        }
         r.m_factor = i == 49 ? 1.0 : defaultFactor(i, 0.0);
     }
 }
@@ -112,12 +129,7 @@ void CSensorsCalibration::RestoreSensorDefault(int index)
     if (!isRecordIndex(index) || catalogueRecord(index).m_calibrationType == 0)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    SensorCalibrationInfo &r = m_records[size_t(index)];
-    resetPoints(r);
-    r.m_valid = false;
-    r.m_rawGain = 1.0;
-    r.m_rawOffset = 0.0;
-    r.m_factor = defaultFactor(index, 1.0);
+    resetRecord(m_records[size_t(index)], index);
 }
 
 SensorCalibrationInfo CSensorsCalibration::record(int index) const
@@ -267,6 +279,24 @@ void CSensorsCalibration::setSensorCalibrationValues(const CalibrationValues &va
             m_host->setEmbeddedSensorCalibration(values.m_port, gain, offset / sensor.m_embeddedOffsetFactor);
     };
 
+    // A return to the defaults leaves nothing that still reads as calibrated: the four colour
+    // channels of the colorimeter share one calibration and return together.
+    if (values.m_restoreDefault && r.m_type != CalibrationValues::None) {
+        const bool colorimeter = r.m_type == CalibrationValues::Colorimeter;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const int first = colorimeter ? kFirstColorimeter : index;
+            const int last = colorimeter ? kLastColorimeter : index;
+            for (int i = first; i <= last; ++i)
+                resetRecord(m_records[size_t(i)], i);
+        }
+        if (r.m_type == CalibrationValues::CarbonDioxideRun)
+            log_file(QStringLiteral("setCalibrationValues NDIR_CO2"));
+        if ((sensor.m_embeddedCalibration || r.m_type == CalibrationValues::CarbonDioxideRun) && m_host)
+            m_host->resetEmbeddedSensorCalibration(values.m_port);
+        return;
+    }
+
     switch (r.m_type) {
     case CalibrationValues::None:
         log_file(QStringLiteral("CSensorsCalibration::setCalibrationValues None"));
@@ -335,11 +365,6 @@ void CSensorsCalibration::setSensorCalibrationValues(const CalibrationValues &va
     case CalibrationValues::CarbonDioxideRun: {
         log_file(QStringLiteral("setCalibrationValues NDIR_CO2"));
         store(r);
-        if (values.m_restoreDefault) {
-            if (m_host)
-                m_host->resetEmbeddedSensorCalibration(values.m_port);
-            return;
-        }
         // The run is read once: its count, then its last values.
         const int count = m_host ? m_host->calibrationRunCount() : 0;
         if (count < kNdirAveragedValues)
@@ -362,10 +387,14 @@ void CSensorsCalibration::setSensorCalibrationValues(const CalibrationValues &va
     }
 
     case CalibrationValues::Colorimeter: {
-        store(r);
+        // One calibration for the four colours: each record shows it the same way.
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (int i = kFirstColorimeter; i <= kLastColorimeter; ++i)
-            m_records[size_t(i)].m_valid = !values.m_restoreDefault;
+        for (int i = kFirstColorimeter; i <= kLastColorimeter; ++i) {
+            SensorCalibrationInfo &colour = m_records[size_t(i)];
+            colour.m_type = r.m_type;
+            colour.m_time = r.m_time;
+            colour.m_valid = true;
+        }
         return;
     }
 

@@ -288,8 +288,14 @@ void CColorimeterCalibDialog::finishRun()
 
 void CColorimeterCalibDialog::onLoggerDisconnected()
 {
-    if (!m_stages.running())
+    if (!m_stages.running()) {
+        // The references go with the logger: the dialog no longer shows the calibration as made.
+        if (m_stages.calibrated()) {
+            m_stages.reset();
+            updateStage();
+        }
         return;
+    }
     m_stages.disconnected();
     clearReferences();
     if (CSetupInfo *setup = CSetupInfo::m_pSetupInfo)

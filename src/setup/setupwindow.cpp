@@ -9,6 +9,7 @@
 #include "logger/ilogger.h"
 #include "sensors/sensorinfo.h"
 #include "sensors/sensorscalibration.h"
+#include "setup/calibrationrules.h"
 #include "setup/measurementmemory.h"
 #include "setup/runbuttons.h"
 #include "setup/runduration.h"
@@ -210,6 +211,15 @@ void CSetupWindow::ResetSetup()
 {
     m_newLoggerConnected = false;
     m_pSetupInfo->Reset();
+    // The colorimeter's references went with the setup, and its calibration with them.
+    if (CLogicManager *lm = logicManager()) {
+        const int colorimeter = lm->m_SensorInfo.GetIndexbyID(CSetupInfo::ColorimeterIds[0]);
+        if (colorimeter > 0
+            && lm->m_SensorInfo.record(colorimeter).m_calibrationType == CalibrationValues::Colorimeter)
+            lm->sensorsCalibration()->setSensorCalibrationValues(
+                calibration::runRecord(CalibrationValues::Colorimeter, 0, colorimeter, true, false),
+                colorimeter);
+    }
     m_requests->clear();
     m_pFullSetupWindow->removeAllRows();
     m_pMinimalSetupWindow->removeAllRows();

@@ -496,7 +496,12 @@ private slots:
     {
         QCOMPARE(formula(225, 2000.0), 2000.0);
         m_setup->m_bCalibrationRun = true;
+        m_setup->m_CalibratedSensorId = 6400;
         QCOMPARE(formula(225, 2000.0), 0.0);
+        QCOMPARE(m_setup->m_ColorimeterReference[0].load(), 2000.0);
+        // Another sensor's calibration run leaves the colorimeter's calibration alone.
+        m_setup->m_CalibratedSensorId = m_lm->m_SensorInfo.getDravionSensorID(185);
+        QCOMPARE(formula(225, 3000.0), 0.0);
         QCOMPARE(m_setup->m_ColorimeterReference[0].load(), 2000.0);
         m_setup->m_bCalibrationRun = false;
         QVERIFY(near(formula(225, 2000.0), 100.0));

@@ -203,6 +203,20 @@ void TestDravionRequests::frames_data()
         host.setup().rateCode = 6;
         host.setup().numberOfSamples = 10;
     }) << run << hex("bc9e14 01 00000001 00 00000a 00 00 0000 0001 02 0614 0800");
+    // With the first channel left out the second keeps its own bit, as the colorimeter's
+    // calibration runs need; a channel out of sub-id order starts an entry of its own.
+    QTest::newRow("run: compound without its first channel") << Arrange([](Host &host, Handler &h) {
+        firmware(h, 4, 40);
+        host.setup().sensors = { host.sensor(CompoundB, 6) };
+        host.setup().rateCode = 6;
+        host.setup().numberOfSamples = 10;
+    }) << run << hex("bc9e12 01 00000001 00 00000a 00 00 0000 0001 01 0624");
+    QTest::newRow("run: compound channels out of sub-id order") << Arrange([](Host &host, Handler &h) {
+        firmware(h, 4, 40);
+        host.setup().sensors = { host.sensor(CompoundB, 6), host.sensor(CompoundA, 6) };
+        host.setup().rateCode = 6;
+        host.setup().numberOfSamples = 10;
+    }) << run << hex("bc9e14 01 00000001 00 00000a 00 00 0000 0001 02 0624 0614");
     QTest::newRow("run: kind 153 and the 0x3000 codes") << Arrange([](Host &host, Handler &h) {
         firmware(h, 4, 40);
         DravionSensorPtr k153 = host.sensor(Kind153, 2);

@@ -376,8 +376,11 @@ private slots:
         values.m_restoreDefault = restoreDefault;
         table.setSensorCalibrationValues(values, index);
         QCOMPARE(m_host->commands(), QStringList(command));
-        // The record is calibrated either way.
-        QCOMPARE(table.record(index).m_valid, index != kPressure49);
+        // A sensor told to return to its own calibration is no longer calibrated here either.
+        const SensorCalibrationInfo r = table.record(index);
+        QCOMPARE(r.m_valid, index != kPressure49 && !restoreDefault);
+        if (restoreDefault)
+            QCOMPARE(r.m_type, CalibrationValues::None);
     }
 
     void restoreWithoutEmbeddedCalibrationSendsNothing()
@@ -493,8 +496,9 @@ private slots:
                                     << QStringList(QStringLiteral("offset 3 406.75")) << 406.75;
         QTest::newRow("last 25 of 30")
             << 30 << false << lastOf30 << QStringList(QStringLiteral("offset 3 401.75")) << 401.75;
+        // A reset in the logger leaves nothing in the record that reads as calibrated.
         QTest::newRow("restore") << 30 << true << QStringList() << QStringList(QStringLiteral("reset 3"))
-                                 << 400.0;
+                                 << 0.0;
     }
 
     void ndirCarbonDioxide()
@@ -518,7 +522,7 @@ private slots:
         m_table->setSensorCalibrationValues(values, kNdir);
 
         const SensorCalibrationInfo r = m_table->record(kNdir);
-        QCOMPARE(r.m_type, CalibrationValues::CarbonDioxideRun);
+        QCOMPARE(r.m_type, restoreDefault ? CalibrationValues::None : CalibrationValues::CarbonDioxideRun);
         QCOMPARE(m_host->runReads(), reads);
         QCOMPARE(m_host->commands(), commands);
         QCOMPARE(r.m_rawOffset, rawOffset);
@@ -535,12 +539,17 @@ private slots:
             QVERIFY(m_table->record(i).m_valid);
         QVERIFY(!m_table->record(224).m_valid);
         QVERIFY(!m_table->record(229).m_valid);
-        QCOMPARE(m_table->record(227).m_type, CalibrationValues::Colorimeter);
+        // Every colour shows the one calibration, whichever record it was sent for.
+        for (int i = 225; i <= 228; ++i)
+            QCOMPARE(m_table->record(i).m_type, CalibrationValues::Colorimeter);
 
+        // A reset leaves no colour that still reads as calibrated, the one it was sent for too.
         values.m_restoreDefault = true;
         m_table->setSensorCalibrationValues(values, 225);
-        for (int i = 225; i <= 228; ++i)
+        for (int i = 225; i <= 228; ++i) {
             QVERIFY(!m_table->record(i).m_valid);
+            QCOMPARE(m_table->record(i).m_type, CalibrationValues::None);
+        }
         QVERIFY(m_host->commands().isEmpty());
     }
 
@@ -588,7 +597,8 @@ private slots:
         QCOMPARE(m_table->record(kPressure49).m_factor, 1.0);
     }
 
-    // A logger found again resets every record, but a calibrated sensor keeps its raw correction.
+    // A logger found again resets every record, but a calibrated sensor keeps the gains and
+    // offsets its readings go through, as it keeps showing the calibration.
     void restoreDefaultsKeepsRawCorrection()
     {
         m_host->m_rawByValue = { { 0.0, 1000 }, { 1.0, 1100 }, { 9.0, 2900 }, { 10.0, 3100 } };
@@ -604,8 +614,8 @@ private slots:
         QVERIFY(r.m_valid);
         QCOMPARE(r.m_rawGain, calibrated.m_rawGain);
         QCOMPARE(r.m_rawOffset, calibrated.m_rawOffset);
-        QCOMPARE(r.m_valueGain, 1.0);
-        QCOMPARE(r.m_valueOffset, 0.0);
+        QCOMPARE(r.m_valueGain, calibrated.m_valueGain);
+        QCOMPARE(r.m_valueOffset, calibrated.m_valueOffset);
         QCOMPARE(r.m_realValue1, -1.0);
         QCOMPARE(r.m_raw2, -1);
         QVERIFY(r.m_time.isNull());

@@ -1,6 +1,6 @@
-// A CO2 calibration run over the real logger stack: the run dialog, the main window and the
-// Dravion manager against the simulated logger on a pseudo-terminal, which sends the run's
-// packets as fast as the link takes them.
+// Calibration runs over the real logger stack: the run and colorimeter dialogs, the main window
+// and the Dravion manager against the simulated logger on a pseudo-terminal, which sends the
+// run's packets as fast as the link takes them.
 
 #include "simdravionlink.h"
 #include "testmain.h"
@@ -13,12 +13,15 @@
 #include "core/setupinfo.h"
 #include "logger/dravionframes.h"
 #include "sensors/sensorinfo.h"
+#include "setup/calibrationcolorimeter.h"
+#include "setup/calibrationlauncher.h"
 #include "setup/calibrationrules.h"
 #include "setup/calibrationrundialog.h"
 #include "setup/setupwindow.h"
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
 #include "ui_calibrationrundialog.h"
+#include "ui_colorimetercalibdialog.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -41,6 +44,62 @@ class TestCalibrationRunEndToEnd : public QObject
     bool sim(const QJsonObject &request)
     {
         return m_link->call(request).value(QStringLiteral("ok")).toBool();
+    }
+    bool connectLogger()
+    {
+        p_LogicManager->StartLoggersDetection();
+        return QTest::qWaitFor([&] { return manager().m_loggerConnected; }, 30000)
+            && QTest::qWaitFor([&] { return !setup()->m_SelectedSensors.isEmpty(); }, 20000);
+    }
+    // The run requests (opcode 01) the logger received.
+    QList<QByteArray> runRequests()
+    {
+        QList<QByteArray> frames;
+        const QJsonArray log
+            = m_link->call({ { "cmd", "dravion_log" } }).value(QStringLiteral("frames")).toArray();
+        for (const QJsonValue &value : log)
+            if (value.toObject().value(QStringLiteral("op")).toInt() == 1)
+                frames << QByteArray::fromHex(
+                    value.toObject().value(QStringLiteral("hex")).toString().toLatin1());
+        return frames;
+    }
+    // A green reading as the conversion shows it.
+    static double green(double raw)
+    {
+        short range = 0;
+        return p_LogicManager->m_DataManager.ConvertDataSample(
+            nullptr, 1, 0, 226, raw, 0, range, 0, false, false);
+    }
+    // How many of the four colour records show a calibration (the summary's tick).
+    static int calibratedColours()
+    {
+        int count = 0;
+        for (int index = 225; index <= 228; ++index) {
+            const SensorCalibrationInfo r = p_LogicManager->sensorsCalibration()->record(index);
+            count += r.m_valid || r.m_type != CalibrationValues::None ? 1 : 0;
+        }
+        return count;
+    }
+    CColorimeterCalibDialog *openColorimeter()
+    {
+        const CSensorInfo *catalogue = &p_LogicManager->m_SensorInfo;
+        int position = 0;
+        while (position < setup()->m_SelectedSensors.size()
+            && !CSensorInfo::isColorimeter(
+                catalogue->getDravionSensorID(setup()->m_SelectedSensors.at(position)->m_SensorIndex)))
+            ++position;
+        if (position == setup()->m_SelectedSensors.size())
+            return nullptr;
+        calibrationlauncher::Request request;
+        request.owner = m_window.get();
+        request.position = position;
+        request.catalogueIndex = setup()->m_SelectedSensors.at(position)->m_SensorIndex;
+        request.setup = setup();
+        request.connectColorimeter = [this](CColorimeterCalibDialog *d) {
+            connect(d, &CColorimeterCalibDialog::calibrationModified, controller(),
+                [this](const CalibrationValues &v) { controller()->on_calibrationChanged(v, 0); });
+        };
+        return calibrationlauncher::launch(request).colorimeter;
     }
 
 private slots:
@@ -123,6 +182,78 @@ private slots:
         QCOMPARE(int(quint8(item.at(2))), int(codes.gainCode));
         QCOMPARE(int(quint8(item.at(3))), int(codes.offsetCode));
         QCOMPARE(p_LogicManager->sensorsCalibration()->record(index).m_rawOffset, 420.0 - sum / 25.0);
+    }
+
+    // The colour colorimeter (id 0x1900, four channels on one port) through both stages, then a
+    // replug: each colour is read against its own reference while calibrated, and once the
+    // references are gone no colour shows a calibration.
+    void colorimeterCalibrationAndReplug()
+    {
+        // Red 3000, green 3686 (the knob turned to 90 %), blue 2500, amber 2000.
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "name", "ttyACM0" }, { "packets", 20 },
+            { "sensors",
+                QJsonArray { QJsonObject { { "port", 1 }, { "id", 0x1900 },
+                    { "subs", QJsonArray { 3000, 3686, 2500, 2000 } } } } } }));
+        CPrompt::setBackend(&m_prompt);
+        m_window = std::make_unique<MainWindow>();
+        m_window->init();
+        m_window->show();
+        manager().m_timings.settleMs = 30;
+        QVERIFY(connectLogger());
+        controller()->show();
+        QTRY_COMPARE_WITH_TIMEOUT(setup()->m_SelectedSensors.size(), 4, 20000);
+
+        QPointer<CColorimeterCalibDialog> d = openColorimeter();
+        QVERIFY(d);
+        QSignalSpy on(d, &CColorimeterCalibDialog::CalibrationIsOn);
+        // The knob stage measures green alone and shows its transmittance.
+        QTRY_COMPARE_WITH_TIMEOUT(setup()->m_ColorimeterReference[1].load(), 3686.0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(d->ui->sensorInfoLabel->text(), QStringLiteral("Transmitance 90%"), 10000);
+        QVERIFY(sim({ { "cmd", "dravion_log" }, { "name", "ttyACM0" }, { "clear", true } }));
+        QTest::mouseClick(d->ui->calibratePushButton, Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(d->stages().stage() == calibration::ColorimeterStages::Calibrating, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(setup()->m_ColorimeterReference[0] > -1.0
+                && setup()->m_ColorimeterReference[2] > -1.0 && setup()->m_ColorimeterReference[3] > -1.0,
+            30000);
+        QVERIFY(sim({ { "cmd", "dravion_emit" }, { "name", "ttyACM0" }, { "event", "run_ended" } }));
+        QTRY_COMPARE_WITH_TIMEOUT(on.count(), 1, 30000);
+        QCOMPARE(on.at(0).at(0).toBool(), true);
+
+        // One entry for the port, with the bits of red, blue and amber, one reading of each.
+        const QList<QByteArray> runs = runRequests();
+        QVERIFY(!runs.isEmpty());
+        const QByteArray &request = runs.last();
+        QCOMPARE(int(quint8(request.at(18))), 1);
+        QCOMPARE(int(quint8(request.at(19))), 1);
+        QCOMPARE(int(quint8(request.at(20))), 0x04 | 0x10 | 0x40 | 0x80);
+        QCOMPARE(setup()->m_ColorimeterReference[0].load(), 3000.0);
+        QCOMPARE(setup()->m_ColorimeterReference[1].load(), 3686.0);
+        QCOMPARE(setup()->m_ColorimeterReference[2].load(), 2500.0);
+        QCOMPARE(setup()->m_ColorimeterReference[3].load(), 2000.0);
+        QCOMPARE(calibratedColours(), 4);
+        QVERIFY(qAbs(green(1800.0) - 1800.0 / 3686.0 * 100.0) < 1e-9);
+
+        // Unplugged and plugged back: the references are gone, and so is the calibration.
+        QVERIFY(sim({ { "cmd", "unplug" } }));
+        QTRY_VERIFY_WITH_TIMEOUT(!manager().m_loggerConnected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->stages().stage() == calibration::ColorimeterStages::Knob, 10000);
+        QVERIFY(!d->stages().calibrated());
+        QVERIFY(sim({ { "cmd", "plug" }, { "kind", "usb" }, { "product", "STM32 Virtual ComPort" } }));
+        QVERIFY(connectLogger());
+        QTRY_COMPARE_WITH_TIMEOUT(setup()->m_SelectedSensors.size(), 4, 20000);
+        for (const auto &reference : setup()->m_ColorimeterReference)
+            QCOMPARE(reference.load(), -1.0);
+        QCOMPARE(calibratedColours(), 0);
+        QCOMPARE(green(1800.0), 1800.0);
+        delete d;
+
+        // Opened again, the dialog starts at the knob stage.
+        std::unique_ptr<CColorimeterCalibDialog> again(openColorimeter());
+        QVERIFY(again);
+        QVERIFY(!again->stages().calibrated());
+        QCOMPARE(again->stages().stage(), int(calibration::ColorimeterStages::Knob));
+        QVERIFY(!again->ui->resetPushButton->isVisible());
     }
 };
 

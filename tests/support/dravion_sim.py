@@ -29,9 +29,14 @@ Dravion logger does (3D B7 L op payload). Extra JSON-line requests:
   dravion_state   name. -> {"ok", "calibration": [...], "image_size", "image_crc",
                   "packets", "running", "boot_result"}
 
-Sensors are a list of {"port", "id", "gain", "offset", "width", "mask"}; "width" (2 or 4)
-is the bytes per sample, as the host derives it from the catalogue kind; "mask" (default 1)
-the measurements a stored run recorded, as firmware above 5.4 reports them.
+Sensors are a list of {"port", "id", "gain", "offset", "width", "mask", "subs"}; "width" (2 or
+4) is the bytes per sample, as the host derives it from the catalogue kind; "mask" (default 1)
+the measurements a stored run recorded, as firmware above 5.4 reports them. "subs" makes the
+sensor a compound one (such as the colorimeter, id 0x1900): one 16-bit reading per sub-channel
+k. With a compound sensor plugged, samples follow the entries (port, code) of the last run or
+snapshot request, as a logger sends them: a compound entry gives one reading for each sub-channel
+bit 4 + k its code sets (with 0x04 set, in the order of k) and nothing without them; any other
+entry gives the plain sample of the sensor on its port.
 "empty_download" is the download reply (hex) when nothing is stored. "body_words", when
 not empty, fills every packet's samples with these 16-bit words in turn instead of the
 index pattern.
@@ -94,6 +99,7 @@ class Logger:
         self.boot_result = None
         self.running = False
         self.stream = None
+        self.entries = []  # (port, code) of the last run or snapshot request
         self.lock = threading.Lock()
 
 
@@ -218,9 +224,36 @@ class DravionSim(pty_link.Peer):
             p.append(0)
         return bytes(p)
 
+    @staticmethod
+    def request_entries(frame):
+        count = frame[18] if len(frame) > 18 else 0
+        return [(frame[19 + 2 * i], frame[20 + 2 * i]) for i in range(count) if 20 + 2 * i < len(frame)]
+
+    def compound_sample(self, lg):
+        """One sample's bytes for the requested entries, or None without a compound sensor."""
+        sensors = lg.cfg["sensors"]
+        if not any("subs" in s for s in sensors):
+            return None
+        out = b""
+        for port, code in lg.entries:
+            sensor = next((s for s in sensors if s["port"] == port), None)
+            if sensor is None:
+                continue
+            if "subs" in sensor:
+                if code & 0x04:
+                    for k, word in enumerate(sensor["subs"][:4]):
+                        if code & (0x10 << k):
+                            out += (int(word) & 0xFFFF).to_bytes(2, "big")
+            else:
+                out += bytes(sensor.get("width", 2))
+        return out
+
     def packet(self, lg, index, spp):
-        widths = sum(s.get("width", 2) for s in lg.cfg["sensors"])
         header = bytes([0]) + index.to_bytes(3, "big") + spp.to_bytes(2, "big")
+        sample = self.compound_sample(lg)
+        if sample is not None:
+            return reply(0x09, header) + sample * spp
+        widths = sum(s.get("width", 2) for s in lg.cfg["sensors"])
         words = lg.cfg["body_words"]
         if words:
             body = b"".join((int(words[k % len(words)]) & 0xFFFF).to_bytes(2, "big")
@@ -262,6 +295,7 @@ class DravionSim(pty_link.Peer):
         elif op == 0x01 and lg.faults["ignore_run"]:
             pass
         elif op == 0x01:
+            lg.entries = self.request_entries(frame)
             self.send(port, lg, reply(0x01))
             samples = int.from_bytes(frame[9:12], "big")
             lg.running = True
@@ -296,6 +330,7 @@ class DravionSim(pty_link.Peer):
             if index <= count:
                 self.stream_packets(port, lg, index, count, count * int(c["spp"]), False)
         elif op == 0x07:
+            lg.entries = self.request_entries(frame)
             self.send(port, lg, reply(0x07))
             self.send(port, lg, self.packet(lg, 0, 1), raw=True)
         elif op == 0x0C:
