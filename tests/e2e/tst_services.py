@@ -153,13 +153,13 @@ class Workbook:
         self.slot = None  # its place in the Downloaded Workbooks
 
 
-
 def seen(find, what):
     """What `find` makes out on the screen once it makes out something; None after SHORT."""
     try:
         return wait_for(find, SHORT, what)
     except Timeout:
         return None
+
 
 class Services(ProgramSession):
     def __init__(self, program, review, log_dir):
