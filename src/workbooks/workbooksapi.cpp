@@ -866,7 +866,7 @@ void CWorkbooksAPI::workgroupReplied(bool failed, const QString &body)
     CWorkbooksManager *manager = m_pManager;
     if (!failed) {
         // A search that found no workgroup logs nobody in: it only searched the store.
-        if (handleGetWorkgroupResponse(body, true))
+        if (handleGetWorkgroupResponse(body, true) || !m_search)
             manager->setLoginStatus(CWorkbooksManager::StatusLoggedIn);
         return;
     }

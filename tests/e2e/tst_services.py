@@ -461,7 +461,9 @@ class Services(ProgramSession):
         entry = self.account_entry("Log Out" if logged_in else "Log In")
         self.check(entry is not None, "%s, after the failed search the Account menu offers no %s"
                    % (who, "Log Out" if logged_in else "Log In"))
-        self.app.keys("Escape")
+        # Escape closes the menu; with no menu up it would close the browser.
+        if self.app.find("menu item", within=self.browser()) is not None:
+            self.app.keys("Escape")
         self.app.click(self.app.wait("the Clear Search button", "push button", "Clear Search", within=self.browser()))
 
     def failed_searches(self):

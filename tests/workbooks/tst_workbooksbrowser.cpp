@@ -514,6 +514,7 @@ private slots:
         QVERIFY(storeRequests() >= 1);
         m->addStoreWorkbook(record("p1", 1, {}, {}, "Pressure in a syringe"));
         m->addStoreWorkbook(record("t1", 1, {}, {}, "Temperature of tea"));
+        m->searchInStore();
         tabs()->setCurrentIndex(0);
         QCOMPARE(displayed(), (QStringList { "p1", "t1" }));
 
@@ -541,6 +542,7 @@ private slots:
     // A search that names no workgroup only searches the store: nobody is logged in by it.
     void searchWithoutWorkgroupLogsNobodyIn()
     {
+        QVERIFY(storeRequests() >= 1);
         m->addStoreWorkbook(record("p1", 1, {}, {}, "Pressure in a syringe"));
         m->addStoreWorkbook(record("t1", 1, {}, {}, "Temperature of tea"));
         m_settings->m_workbookLastUser = QStringLiteral("dana");
