@@ -535,8 +535,8 @@ private slots:
         QCOMPARE(m->m_loginStatus, status);
         QCOMPARE(m->m_currentUser, loggedIn ? QString("dana") : QString());
         QCOMPARE(b->m_offline, !reachable);
-        QCOMPARE(menuEntries(b->m_pUserButton),
-            loggedIn ? QStringList { "[dana]", "Log Out" } : QStringList { "Log In" });
+        const QStringList menu = loggedIn ? QStringList { "[dana]", "Log Out" } : QStringList { "Log In" };
+        QCOMPARE(menuEntries(b->m_pUserButton), menu);
     }
 
     // A search that names no workgroup only searches the store: nobody is logged in by it.
