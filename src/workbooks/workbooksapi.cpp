@@ -54,6 +54,13 @@ bool successStatus(const QNetworkReply &reply)
     return !status.isValid() || (status.toInt() >= 200 && status.toInt() <= 299);
 }
 
+// A server that was not reached, or that stopped answering: nothing to ask it for now.
+bool serverUnreachable(const QNetworkReply &reply)
+{
+    return endedBy(reply, WorkbooksEndedBy::Stall) || endedBy(reply, WorkbooksEndedBy::Deadline)
+        || endedBy(reply, WorkbooksEndedBy::Rate) || networkFailureOf(reply) == NetworkFailure::NoConnection;
+}
+
 bool jsonObject(const QByteArray &body)
 {
     QJsonParseError error {};
@@ -420,8 +427,10 @@ void CWorkbooksAPI::failUnsent(int kind)
     // that may be used is no connection to the server.
     QTimer::singleShot(0, this, [this, kind]() {
         m_replyCause = tr("No connection to the workbooks server.");
+        m_replyFailure = ReplyFailure::Unreachable;
         dispatch(kind, true, QString());
         m_replyCause.clear();
+        m_replyFailure = ReplyFailure::None;
     });
 }
 
@@ -767,9 +776,16 @@ void CWorkbooksAPI::managerFinished(QNetworkReply *reply)
     const QVariant kind = reply->property(KindProperty);
     m_replyCause = failed ? workbooksFailureCause(*reply) : QString();
     m_replyWorkbookId = reply->property(WorkbookIdProperty).toString();
+    if (!failed)
+        m_replyFailure = refused ? ReplyFailure::Refused : ReplyFailure::None;
+    else if (endedBy(*reply, WorkbooksEndedBy::User))
+        m_replyFailure = ReplyFailure::Cancelled;
+    else
+        m_replyFailure = serverUnreachable(*reply) ? ReplyFailure::Unreachable : ReplyFailure::ServerError;
     dispatch(kind.isValid() ? kind.toInt() : -1, failed || refused, body);
     m_replyCause.clear();
     m_replyWorkbookId.clear();
+    m_replyFailure = ReplyFailure::None;
 }
 
 void CWorkbooksAPI::operationFailedBox(bool overMainWindow, const QString &text)
@@ -838,13 +854,54 @@ void CWorkbooksAPI::dispatch(int kind, bool failed, const QString &body)
             handleUpdateWorkbookStatus(body);
         break;
     case WorkgroupRequest:
-        handleGetWorkgroupResponse(body, !failed);
-        m_pManager->setLoginStatus(
-            failed ? CWorkbooksManager::StatusOffline : CWorkbooksManager::StatusLoggedIn);
+        workgroupReplied(failed, body);
         break;
     default:
         break;
     }
+}
+
+void CWorkbooksAPI::workgroupReplied(bool failed, const QString &body)
+{
+    CWorkbooksManager *manager = m_pManager;
+    if (!failed) {
+        // A search that found no workgroup logs nobody in: it only searched the store.
+        if (handleGetWorkgroupResponse(body, true) || !m_search)
+            manager->setLoginStatus(CWorkbooksManager::StatusLoggedIn);
+        return;
+    }
+    const bool unreachable = m_replyFailure == ReplyFailure::Unreachable;
+    if (m_search) {
+        // A refusal names no workgroup; the store search it leads to is the answer.
+        handleGetWorkgroupResponse(body, false);
+        if (unreachable) {
+            manager->workOffline();
+            operationFailedBox(true,
+                tr("The workbooks service could not be reached, so Workbooks works offline. The Store shows "
+                   "the matches among the workbooks it already lists."));
+        } else if (m_replyFailure == ReplyFailure::ServerError) {
+            operationFailedBox(true,
+                tr("The workbooks service could not search for a workgroup. The Store shows the matches "
+                   "among the workbooks it already lists."));
+        }
+        return;
+    }
+    // A connection the user cancelled enters nothing.
+    if (m_replyFailure == ReplyFailure::Cancelled)
+        return;
+    if (unreachable) {
+        // The workgroup's workbooks kept on this computer.
+        if (handleGetWorkgroupResponse(body, false))
+            manager->workOffline();
+        operationFailedBox(true,
+            tr("The workbooks service could not be reached, so Workbooks works offline with the workgroup's "
+               "workbooks kept on this computer."));
+        return;
+    }
+    m_loginFailureCause = m_replyFailure == ReplyFailure::Refused
+        ? tr("The workbooks server refused the workgroup.")
+        : m_replyCause;
+    manager->setLoginStatus(CWorkbooksManager::StatusLoginFailed);
 }
 
 void CWorkbooksAPI::handleLoginResponse(const QString &body)
@@ -970,7 +1027,7 @@ void CWorkbooksAPI::handleGetStoreDeletedWorkbooksResponse(const QString &body)
     }
 }
 
-void CWorkbooksAPI::handleGetWorkgroupResponse(const QString &body, bool success)
+bool CWorkbooksAPI::handleGetWorkgroupResponse(const QString &body, bool success)
 {
     CWorkbooksManager *manager = m_pManager;
     try {
@@ -1004,17 +1061,21 @@ void CWorkbooksAPI::handleGetWorkgroupResponse(const QString &body, bool success
             // The search text names no workgroup: search the store instead.
             manager->m_workgroup.clear();
             manager->searchInStore();
-        } else {
-            manager->userLogout();
-            manager->m_workgroup = m_workgroupId;
-            manager->setCurrentUser(QString(), 0, false);
-            if (manager->m_pCache)
-                manager->m_pCache->loadCachedWorkgroupWorkbooks(m_workgroupId);
             if (CSorvantaSignals *hub = manager->coreSignals())
                 hub->SignalWorkbooksRefresh();
+            return false;
         }
+        manager->userLogout();
+        manager->m_workgroup = m_workgroupId;
+        manager->setCurrentUser(QString(), 0, false);
+        if (manager->m_pCache)
+            manager->m_pCache->loadCachedWorkgroupWorkbooks(m_workgroupId);
+        if (CSorvantaSignals *hub = manager->coreSignals())
+            hub->SignalWorkbooksRefresh();
+        return true;
     } catch (const std::exception &) {
     }
+    return false;
 }
 
 bool CWorkbooksAPI::shortReplyTaken(const QString &body, bool reportRefusal, QString *data)

@@ -129,7 +129,8 @@ public:
     void handleLoginResponse(const QString &body);
     void handleGetStoreWorkbooksResponse(const QString &body);
     void handleGetStoreDeletedWorkbooksResponse(const QString &body);
-    void handleGetWorkgroupResponse(const QString &body, bool success);
+    // True when it entered the workgroup; false when it searched the store instead.
+    bool handleGetWorkgroupResponse(const QString &body, bool success);
     void handleSetWorkbookDownload(const QString &body);
     void handleUpdateWorkbookStatus(const QString &body);
     void handleDeleteWorkbook(const QString &body);
@@ -168,6 +169,9 @@ private:
     QString m_replyCause;
     // The workbook the request of the reply being handled named; empty outside managerFinished.
     QString m_replyWorkbookId;
+    // How the reply being handled failed; None outside managerFinished.
+    enum class ReplyFailure { None, Refused, ServerError, Unreachable, Cancelled };
+    ReplyFailure m_replyFailure = ReplyFailure::None;
     QString m_loginFailureCause;
     // The body of each running reply as far as it came.
     QHash<QNetworkReply *, QByteArray> m_bodies;
@@ -190,6 +194,9 @@ private:
     // The failure path of a kind, for a request that never reached the network.
     void failUnsent(int kind);
     void dispatch(int kind, bool failed, const QString &body);
+    // A workgroup reply: a search that found none searches the store, a connection enters the
+    // workgroup; only a service that could not be reached makes either work offline.
+    void workgroupReplied(bool failed, const QString &body);
     // The text, and on a second line the cause of the reply being handled when it is known.
     void operationFailedBox(bool overMainWindow, const QString &text);
     // A reply whose "data" is one workbook id and whose "error_code" tells a refusal: true when

@@ -263,6 +263,26 @@ void CWorkbooksManager::loginFinished()
     }
 }
 
+void CWorkbooksManager::workOffline()
+{
+    if (m_loginStatus == LoggedInOnline || !m_workgroup.isEmpty())
+        m_loginStatus = OfflineMode;
+    CWorkbooksDialog *dialog = browser();
+    if (!m_workgroup.isEmpty() && m_pWindowsManager) {
+        // Entered from the login dialog: the browser comes up with the workgroup's tab.
+        m_pWindowsManager->showWorkbooksDialog(true);
+        dialog = browser();
+        if (dialog)
+            dialog->setUserName(QString(), m_workgroup);
+        return;
+    }
+    if (dialog) {
+        dialog->settOffline(true);
+        // The page the teacher is on stays; only the account menu changes.
+        dialog->buildUserMenu();
+    }
+}
+
 // --- lists ------------------------------------------------------------------------------
 
 void CWorkbooksManager::queueIcon(CWorkbook *record)

@@ -76,6 +76,9 @@ public:
     void setServer(int index);
     bool userNameFolderExists(const QString &user);
     void loginFinished();
+    // The service could not be reached: whoever is logged in, or the workgroup connected, goes
+    // on offline, and the browser asks the service for nothing until the next login.
+    void workOffline();
     CSorvantaSignals *coreSignals() const;
     // The window the service's boxes are shown over: the browser while it is shown, so that
     // closing a box gives it the keys back, else the main window; both stay for the life of the

@@ -388,6 +388,101 @@ class Services(ProgramSession):
         self.check("Store" in tabs and "Downloaded Workbooks" in tabs,
                    "after the login the browser shows the tabs %s" % tabs)
 
+    # ---- the Account button after Log Out, and searches the service fails ---------------------------
+
+    def account_entry(self, entry):
+        """Clicks the browser's Account button; the menu's entry `entry`, or None when no menu with
+        it came up."""
+        browser = self.browser()
+        self.app.click(self.app.wait("the account button", "push button", "Account", within=browser))
+        if not in_time(wait_for, lambda: self.app.find("menu item", entry, within=browser), SHORT,
+                       "the entry '%s'" % entry):
+            return None
+        return self.app.find("menu item", entry, within=browser)
+
+    def login_reply(self):
+        self.server.script("/api/v1/logins.json", {"data": {"user": {"name": "Dana Teacher", "user_id": TEACHER_ID,
+                                                                      "reviewer": "0"}, "topics": []}})
+
+    def log_in_again(self, what):
+        """Account > Log In and the teacher's login; whether the service saw one more login of the
+        teacher and the dialog closed without a box."""
+        entry = self.account_entry("Log In")
+        if not self.check(entry is not None, "%s the Account button opens no menu with Log In" % what):
+            self.picture("no-log-in")
+            return False
+        before = len(self.server.requests("/api/v1/logins.json"))
+        self.login_reply()
+        self.app.press(entry)
+        dialog = self.app.window("Workbooks Login", "dialog")
+        self.app.type_text(self.app.wait("the user name field", "text", within=dialog), TEACHER)
+        self.app.click(self.app.find("password text", within=dialog))
+        self.type_keys("chalk-and-board")
+        self.app.click(self.app.find("push button", "Log In", within=dialog))
+        closed = in_time(wait_for, lambda: not ui.showing(dialog), LONG, "the login dialog closed")
+        said = [self.alert_text(a) for a in self.alerts()]
+        sent = self.server.requests("/api/v1/logins.json")[before:]
+        return self.check(closed and not said and len(sent) == 1 and sent[0]["json"]["username"] == TEACHER,
+                          "%s logging in again did not end in the browser (boxes: %s; logins the service saw: %s)"
+                          % (what, said, [s["json"] for s in sent]))
+
+    def log_out(self):
+        entry = self.account_entry("Log Out")
+        if entry is None:
+            raise CannotGoOn("the Account button of the logged-in teacher offers no Log Out")
+        self.app.press(entry)
+        wait_for(lambda: self.app.find("menu item", "Log Out", within=self.browser()) is None, SHORT,
+                 "the Account menu closed")
+
+    def log_out_and_in(self):
+        self.step(21, "Account > Log Out, then Account > Log In again")
+        self.log_out()
+        if not self.log_in_again("after Log Out"):
+            raise CannotGoOn("not logged in again")
+        self.picture("logged-in-again")
+
+    def failed_search(self, logged_in):
+        """A search the service answers with HTTP 500: a box says so over the Store, which stays the
+        tab shown with the matches it lists; the login stays as it was."""
+        who = "logged in" if logged_in else "logged out"
+        browser = self.tab("Store")
+        before = len(self.server.requests("/api/v1/getWorkgroup.json"))
+        self.server.script("/api/v1/getWorkgroup.json", {"status": 500, "body": json.dumps({"data": {}})})
+        field = self.app.wait("the search field", "text", within=browser)
+        self.app.type_text(field, "without")
+        self.app.click(field)
+        self.app.keys("Return")
+        box = in_time(wait_for, self.alerts, ANSWER, "a box for the failed search")
+        said = self.box_words(self.alerts()[0]) if box else ""
+        self.picture("search-failed-" + who.replace(" ", "-"))
+        sent = self.server.requests("/api/v1/getWorkgroup.json")[before:]
+        self.check(len(sent) == 1 and sent[0]["json"]["workgroup_id"] == "without",
+                   "%s, the service saw the searches %s, not one for 'without'" % (who, [s["json"] for s in sent]))
+        self.check(says([said], r"search", r"error") and not says([said], r"user name"),
+                   "%s, the search the service answered with HTTP 500 says '%s'" % (who, said))
+        self.clear_boxes()
+        shown = ui.showing(self.browser(timeout=SHORT))
+        tabs = [t for t in self.app.find_all("page tab", within=self.browser()) if ui.name(t) == "Store"]
+        self.check(shown and tabs and tabs[0].getState().contains(ui._atspi().STATE_SELECTED),
+                   "%s, after the failed search the browser %s" % (who, "shows another tab than the Store"
+                                                                     if shown else "is gone"))
+        # Still logged in, or still offering Log In: the failure logged nobody in or out.
+        entry = self.account_entry("Log Out" if logged_in else "Log In")
+        self.check(entry is not None, "%s, after the failed search the Account menu offers no %s"
+                   % (who, "Log Out" if logged_in else "Log In"))
+        # Escape closes the menu; with no menu up it would close the browser.
+        if self.app.find("menu item", within=self.browser()) is not None:
+            self.app.keys("Escape")
+        self.app.click(self.app.wait("the Clear Search button", "push button", "Clear Search", within=self.browser()))
+
+    def failed_searches(self):
+        self.step(22, "a search the workbooks service answers with an error, logged in and logged out")
+        self.failed_search(True)
+        self.log_out()
+        self.failed_search(False)
+        if not self.log_in_again("after the failed search"):
+            raise CannotGoOn("not logged in again")
+
     def download(self):
         self.step(2, "download a workbook with previews and one without; open each")
         for slot, workbook in enumerate(self.store):
@@ -994,8 +1089,8 @@ class Services(ProgramSession):
         print("  NOTE: " + text, flush=True)
 
     def go(self):
-        for part in (self.login, self.download, self.remove, self.files_gone, self.terranode, self.mail, self.update,
-                     self.research, self.update_over_research):
+        for part in (self.login, self.log_out_and_in, self.failed_searches, self.download, self.remove,
+                     self.files_gone, self.terranode, self.mail, self.update, self.research, self.update_over_research):
             started = time.monotonic()
             try:
                 part()

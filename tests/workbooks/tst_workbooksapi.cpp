@@ -613,43 +613,84 @@ private slots:
     void workgroupReplies_data()
     {
         QTest::addColumn<bool>("search");
+        QTest::addColumn<QString>("setup");
+        // The login status raised at the end; -1 for none.
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("entered");
         QTest::addColumn<int>("httpStatus");
+        // The box's first line; empty for none.
+        QTest::addColumn<QString>("box");
 
         const QByteArray items = "{\"data\":{\"a\":{\"id\":\"g1\",\"language\":[\"English\"],\"category\":\"2\"},"
                                  "\"b\":{\"id\":\"g2\",\"deleted\":true}}}";
-        QTest::newRow("connection") << false << 1 << items << true << 200;
-        QTest::newRow("failed connection enters anyway") << false << 4 << QByteArray() << true << 500;
-        QTest::newRow("search finds the workgroup") << true << 1 << items << true << 200;
-        QTest::newRow("search, only deleted items") << true << 1
-                                                    << QByteArray("{\"data\":{\"b\":{\"id\":\"g2\",\"deleted\":true}}}")
-                                                    << false << 200;
-        QTest::newRow("search, failed") << true << 4 << QByteArray() << false << 500;
+        const QString searchError
+            = "The workbooks service could not search for a workgroup. The Store shows the "
+              "matches among the workbooks it already lists.";
+        const QString searchOffline
+            = "The workbooks service could not be reached, so Workbooks works offline. The "
+              "Store shows the matches among the workbooks it already lists.";
+        QTest::newRow("connection") << false << "" << 1 << items << true << 200 << "";
+        // An error answer is no reason to work offline: the login fails and says why.
+        QTest::newRow("connection answered with an error")
+            << false << "" << 2 << QByteArray() << false << 500 << "";
+        QTest::newRow("connection refused by the service")
+            << false << "" << 2 << QByteArray("{\"error\":\"ERROR_REQUEST_FAILED\"}") << false << 200 << "";
+        QTest::newRow("connection, service unreachable")
+            << false << "closed port" << -1 << QByteArray() << true << 0
+            << "The workbooks service could not be reached, so Workbooks works offline with the workgroup's "
+               "workbooks kept on this computer.";
+        QTest::newRow("search finds the workgroup") << true << "" << 1 << items << true << 200 << "";
+        // A search that finds no workgroup searched the store and logs nobody in.
+        QTest::newRow("search, only deleted items")
+            << true << "" << -1 << QByteArray("{\"data\":{\"b\":{\"id\":\"g2\",\"deleted\":true}}}") << false
+            << 200 << "";
+        QTest::newRow("search, no such workgroup")
+            << true << "" << -1 << QByteArray("{\"error\":\"ERROR_REQUEST_FAILED\"}") << false << 200 << "";
+        QTest::newRow("search answered with an error")
+            << true << "" << -1 << QByteArray() << false << 500 << searchError;
+        QTest::newRow("search, service unreachable")
+            << true << "closed port" << -1 << QByteArray() << false << 0 << searchOffline;
     }
 
     void workgroupReplies()
     {
         QFETCH(bool, search);
+        QFETCH(QString, setup);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, entered);
         QFETCH(int, httpStatus);
-        m_server.script("/api/v1/getWorkgroup.json", { FakeWorkbooksServer::reply(body, httpStatus) });
+        QFETCH(QString, box);
+        if (setup == "closed port")
+            configure("https://127.0.0.1:1", QString());
+        else
+            m_server.script("/api/v1/getWorkgroup.json", { FakeWorkbooksServer::reply(body, httpStatus) });
         m_manager->setCurrentUser("anna", 3, false);
+        m_manager->m_loginStatus = CWorkbooksManager::LoggedInOnline;
         api->getWorkgroup("Klasse 7b", QString(), false, search);
-        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QString("status %1").arg(status)), 60000);
+        // Every ending repaints the browser or raises a status; a box comes after either.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            status >= 0 ? m_events.contains(QString("status %1").arg(status)) : m_events.contains("refresh"),
+            60000);
+        if (!box.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(m_prompt->texts().value(0).section('\n', 0, 0), box, 60000);
+        if (status < 0)
+            QVERIFY(!m_events.contains("status 1") && !m_events.contains("status 2")
+                && !m_events.contains("status 4"));
         if (entered) {
             QCOMPARE(m_manager->m_workgroup, QString("Klasse 7b"));
             QVERIFY(m_manager->m_currentUser.isEmpty());
             QVERIFY(m_events.indexOf("status 3") >= 0);
-            QVERIFY(m_events.indexOf("status 3") < m_events.indexOf(QString("status %1").arg(status)));
+            QVERIFY(status < 0
+                || m_events.indexOf("status 3") < m_events.indexOf(QString("status %1").arg(status)));
         } else {
             QVERIFY(m_manager->m_workgroup.isEmpty());
             QCOMPARE(m_manager->m_currentUser, QString("anna"));
             QVERIFY(!m_events.contains("status 3"));
         }
+        // Offline only when the service could not be reached.
+        QCOMPARE(m_manager->m_loginStatus == CWorkbooksManager::OfflineMode, setup == "closed port");
         if (httpStatus == 200 && body.contains("g1")) {
             QCOMPARE(ids(m_manager->m_pWorkgroupList), QStringList { "g1" });
             const CWorkbook *g1 = m_manager->m_pWorkgroupList->m_list.first();

@@ -33,11 +33,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QToolBar>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -132,6 +133,33 @@ bool chooseFromAccountMenu(const QToolButton *button, const QString &text)
         }
     }
     return false;
+}
+
+// Opens the account menu with a click and, while it is up, chooses the entry as a screen
+// reader does (the menu stays up for that); false when no menu came up or it had no such entry.
+bool chooseInOpenedMenu(QToolButton *button, const QString &text)
+{
+    bool chosen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QPointer<QMenu> menu = button->menu();
+        if (!menu || !menu->isVisible())
+            return;
+        watch.stop();
+        for (QAction *action : menu->actions()) {
+            if (action->text() == text) {
+                chosen = true;
+                action->trigger();
+                break;
+            }
+        }
+        if (menu && menu->isVisible())
+            menu->close();
+    });
+    watch.start(10);
+    // Returns once the menu has closed: an instant popup runs its loop inside the press.
+    QTest::mouseClick(button, Qt::LeftButton);
+    return QTest::qWaitFor([&] { return chosen; }, 2000);
 }
 
 QString md5(const QByteArray &text)
@@ -342,7 +370,9 @@ private slots:
                                           << QStringList { "[ada]", "Log Out" };
         QTest::newRow("workgroup") << 1 << "" << "WG42" << false << false << QStringList { "WG42" }
                                    << QStringList { "[WG42]", "Log Out" };
-        QTest::newRow("offline mode") << 4 << "ada" << "" << false << true << two << QStringList();
+        // Working offline is being logged in: Log Out leads back to Log In.
+        QTest::newRow("offline mode") << 4 << "ada"
+                                      << "" << false << true << two << QStringList { "[ada]", "Log Out" };
     }
     void tabsAndMenu()
     {
@@ -394,6 +424,135 @@ private slots:
         QCOMPARE(m->m_loginStatus, 0);
         QCOMPARE(tabTitles(tabs()), (QStringList { "Store", "Downloaded Workbooks" }));
         QCOMPARE(tabs()->currentIndex(), 0);
+    }
+
+    // Log Out chosen in the opened Account menu: the menu opens again at the next click and offers
+    // Log In, for a teacher, a workgroup and someone working offline alike.
+    void accountMenuOpensAgainAfterLogOut_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("workgroup");
+        QTest::newRow("logged in") << int(CWorkbooksManager::LoggedInOnline) << "ada"
+                                   << "";
+        QTest::newRow("workgroup") << int(CWorkbooksManager::LoggedInOnline) << ""
+                                   << "WG42";
+        QTest::newRow("working offline") << int(CWorkbooksManager::OfflineMode) << "ada"
+                                         << "";
+    }
+    void accountMenuOpensAgainAfterLogOut()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, user);
+        QFETCH(QString, workgroup);
+        b->resize(1000, 600);
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+        m->m_loginStatus = status;
+        b->setUserName(user, workgroup);
+        QVERIFY(chooseInOpenedMenu(b->m_pUserButton, "Log Out"));
+        QCOMPARE(m->m_loginStatus, int(CWorkbooksManager::NotLoggedIn));
+        QVERIFY(chooseInOpenedMenu(b->m_pUserButton, "Log In"));
+        QVERIFY(m_workspace->m_pWorkbookLoginDialog);
+
+        // Closing and opening the browser again changes nothing.
+        m_workspace->m_pWorkbookLoginDialog->close();
+        b->hide();
+        m_workspace->showWorkbooksDialog(false);
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+        QVERIFY(chooseInOpenedMenu(b->m_pUserButton, "Log In"));
+    }
+
+    // A search the service does not answer: the teacher stays on the Store with its matches and
+    // is told what happened; only a service that cannot be reached makes the browser work
+    // offline, and it stays logged in then.
+    void failedSearch_data()
+    {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString answered
+            = "The workbooks service could not search for a workgroup. The Store shows the "
+              "matches among the workbooks it already lists.\n"
+              "The workbooks server answered with an error.";
+        const QString unreached
+            = "The workbooks service could not be reached, so Workbooks works offline. The "
+              "Store shows the matches among the workbooks it already lists.\n"
+              "No connection to the workbooks server.";
+        QTest::newRow("logged in, error answer")
+            << true << true << int(CWorkbooksManager::LoggedInOnline) << answered;
+        QTest::newRow("logged out, error answer")
+            << false << true << int(CWorkbooksManager::NotLoggedIn) << answered;
+        QTest::newRow("logged in, unreachable")
+            << true << false << int(CWorkbooksManager::OfflineMode) << unreached;
+        QTest::newRow("logged out, unreachable")
+            << false << false << int(CWorkbooksManager::NotLoggedIn) << unreached;
+    }
+    void failedSearch()
+    {
+        QFETCH(bool, loggedIn);
+        QFETCH(bool, reachable);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        b->resize(1000, 600);
+        b->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+        if (loggedIn) {
+            m_server.script("/api/v1/logins.json",
+                { FakeWorkbooksServer::reply(
+                    R"({"data":{"user":{"name":"Dana","user_id":42,"reviewer":"0"}}})") });
+            QVERIFY(chooseFromAccountMenu(b->m_pUserButton, "Log In"));
+            WorkbookLoginDialog *dialog = m_workspace->m_pWorkbookLoginDialog;
+            QVERIFY(dialog);
+            QTest::keyClicks(dialog->ui->userNameEdit, "dana");
+            QTest::keyClicks(dialog->ui->passwordEdit, "chalk-and-board");
+            QTest::mouseClick(dialog->ui->loginButton, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(m->m_loginStatus, int(CWorkbooksManager::LoggedInOnline), 30000);
+        }
+        // The store as fetched before: every store reply is in before the search.
+        QVERIFY(storeRequests() >= 1);
+        m->addStoreWorkbook(record("p1", 1, {}, {}, "Pressure in a syringe"));
+        m->addStoreWorkbook(record("t1", 1, {}, {}, "Temperature of tea"));
+        m->searchInStore();
+        tabs()->setCurrentIndex(0);
+        QCOMPARE(displayed(), (QStringList { "p1", "t1" }));
+
+        if (reachable)
+            m_server.script(
+                "/api/v1/getWorkgroup.json", { FakeWorkbooksServer::reply("{\"data\":{}}", 500) });
+        else
+            FakeWorkbooksServer::writeConfig(
+                m_settings->settingsFile(), "https://127.0.0.1:1", "https://127.0.0.1:1", m_server.caFile());
+        b->m_pSearchLineEdit->setText("Pressure");
+        b->onSearchButtonClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->texts(), QStringList { message }, 30000);
+        QCOMPARE(posts("/api/v1/getWorkgroup.json").size(), reachable ? 1 : 0);
+
+        QVERIFY(b->isVisible());
+        QCOMPARE(tabs()->currentWidget(), b->m_pStoreTab);
+        QCOMPARE(displayed(), QStringList { "p1" });
+        QCOMPARE(m->m_loginStatus, status);
+        QCOMPARE(m->m_currentUser, loggedIn ? QString("dana") : QString());
+        QCOMPARE(b->m_offline, !reachable);
+        const QStringList menu = loggedIn ? QStringList { "[dana]", "Log Out" } : QStringList { "Log In" };
+        QCOMPARE(menuEntries(b->m_pUserButton), menu);
+    }
+
+    // A search that names no workgroup only searches the store: nobody is logged in by it.
+    void searchWithoutWorkgroupLogsNobodyIn()
+    {
+        QVERIFY(storeRequests() >= 1);
+        m->addStoreWorkbook(record("p1", 1, {}, {}, "Pressure in a syringe"));
+        m->addStoreWorkbook(record("t1", 1, {}, {}, "Temperature of tea"));
+        m_settings->m_workbookLastUser = QStringLiteral("dana");
+        m_server.script("/api/v1/getWorkgroup.json", { FakeWorkbooksServer::reply("{\"data\":{}}") });
+        b->m_pSearchLineEdit->setText("Pressure");
+        b->onSearchButtonClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), QStringList { "p1" }, 30000);
+        QCOMPARE(m->m_loginStatus, int(CWorkbooksManager::NotLoggedIn));
+        QCOMPARE(menuEntries(b->m_pUserButton), QStringList { "Log In" });
+        QVERIFY(m_prompt->texts().isEmpty());
     }
 
     // A teacher logs in, logs out, and the next person at the computer opens the login with the

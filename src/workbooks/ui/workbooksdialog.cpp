@@ -295,10 +295,16 @@ void CWorkbooksDialog::buildUserMenu()
 {
     if (!m_pUserButton)
         return;
-    delete m_pUserButton->menu();
+    // The old menu may be the one whose entry runs this (Log Out): deleting it under its own
+    // loop leaves the button waiting for a menu that never closes, and it opens none again.
+    if (QMenu *old = m_pUserButton->menu()) {
+        old->hide();
+        old->deleteLater();
+    }
     auto *menu = new QMenu(m_pUserButton);
     const int status = m_pWorkbooksManager ? m_pWorkbooksManager->m_loginStatus : 0;
-    if (status == CWorkbooksManager::StatusLoggedIn) {
+    // Working offline someone is still logged in, and Log Out leads back to Log In.
+    if (status == CWorkbooksManager::StatusLoggedIn || status == CWorkbooksManager::OfflineMode) {
         const QString shown = m_pWorkbooksManager->m_workgroup.isEmpty() ? m_pWorkbooksManager->m_currentUser
                                                                          : m_pWorkbooksManager->m_workgroup;
         auto *label = new QLabel(shown, menu);
@@ -313,7 +319,7 @@ void CWorkbooksDialog::buildUserMenu()
         menu->addAction(labelAction);
         QAction *logout = menu->addAction(tr("Log Out"));
         connect(logout, &QAction::triggered, this, &CWorkbooksDialog::onUserLogout);
-    } else if (status == 0 || status == CWorkbooksManager::StatusLoggedOut) {
+    } else {
         QAction *login = menu->addAction(tr("Log In"));
         connect(login, &QAction::triggered, this, &CWorkbooksDialog::onUserLogin);
     }
