@@ -552,7 +552,8 @@ private slots:
         CSaveFailureNotice::setReporter(recording);
         QTRY_COMPARE(reported.size(), 1);
         QVERIFY2(reported.at(0).contains(QStringLiteral("Input/output error")), qPrintable(reported.at(0)));
-        QVERIFY2(reported.at(0).contains(QDir::toNativeSeparators(configFolder())), qPrintable(reported.at(0)));
+        QVERIFY2(reported.at(0).contains(QDir::toNativeSeparators(configFolder())),
+            qPrintable(reported.at(0)));
         // Reinstalled (the shell's next main window): nothing is told twice.
         CSaveFailureNotice::setReporter(recording);
         settle();

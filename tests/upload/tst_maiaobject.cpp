@@ -232,7 +232,8 @@ private slots:
             QVariantList { 1, QVariant() });
         // One unreadable value inside makes the whole value unreadable.
         row("array with an unreadable entry",
-            "<value><array><data><value><int>1</int></value><value><int>x</int></value></data></array></value>",
+            "<value><array><data><value><int>1</int></value><value><int>x</int></value></data>"
+            "</array></value>",
             QVariant());
         row("struct with an unreadable member",
             "<value><struct><member><name>a</name><value><array><data><value><double/></value></data>"

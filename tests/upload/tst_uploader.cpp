@@ -213,7 +213,8 @@ private slots:
         // The refusal is known by now or within the platform's answer: its end is told in
         // seconds, and an upload left hanging fails here rather than at the test's time limit.
         QTRY_COMPARE_WITH_TIMEOUT(ends(ended), QStringList { told }, EndWait);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.upload->IsUploading() && !f.upload->m_queue.IsUploadInProgress(), EndWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !f.upload->IsUploading() && !f.upload->m_queue.IsUploadInProgress(), EndWait);
         QVERIFY(!f.upload->HasUploads());
 
         QVERIFY(f.login(QStringLiteral("bob")));
@@ -261,16 +262,19 @@ private slots:
         };
         QTest::newRow("stop result beyond int")
             << "StopExperiment" << "raw" << answer("<int>99999999999999999999</int>") << 0 << invalid << 1;
-        QTest::newRow("stop result text") << "StopExperiment" << "raw" << answer("<int>abc</int>") << 0 << invalid
-                                          << 1;
-        QTest::newRow("reading result empty") << "SendReading" << "raw" << answer("<i4></i4>") << 0 << invalid << 0;
+        QTest::newRow("stop result text")
+            << "StopExperiment" << "raw" << answer("<int>abc</int>") << 0 << invalid << 1;
+        QTest::newRow("reading result empty")
+            << "SendReading" << "raw" << answer("<i4></i4>") << 0 << invalid << 0;
         QTest::newRow("reading result fraction")
             << "SendReading" << "raw" << answer("<int>1.5</int>") << 0 << invalid << 0;
-        QTest::newRow("reading result false") << "SendReading" << "result" << QVariant(false) << 0 << invalid << 0;
-        QTest::newRow("reading result 0.25") << "SendReading" << "result" << QVariant(0.25) << 0 << invalid << 0;
+        QTest::newRow("reading result false")
+            << "SendReading" << "result" << QVariant(false) << 0 << invalid << 0;
+        QTest::newRow("reading result 0.25")
+            << "SendReading" << "result" << QVariant(0.25) << 0 << invalid << 0;
         QTest::newRow("start without identifier")
-            << "StartExperiment" << "raw" << QVariant(QStringLiteral("<methodResponse><params/></methodResponse>"))
-            << 0 << invalid << 0;
+            << "StartExperiment" << "raw"
+            << QVariant(QStringLiteral("<methodResponse><params/></methodResponse>")) << 0 << invalid << 0;
         QTest::newRow("start with empty identifier")
             << "StartExperiment" << "result" << QVariant(QString()) << 0 << invalid << 0;
         QTest::newRow("platform gone at the start")

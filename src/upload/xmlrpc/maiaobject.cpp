@@ -199,11 +199,6 @@ QVariant MaiaObject::fromXml(const QDomElement &elem, int depth, bool &readable)
     return QVariant();
 }
 
-QString MaiaObject::unreadableText()
-{
-    return QStringLiteral("parse error: invalid xml-rpc. a value cannot be read.");
-}
-
 void MaiaObject::parseResponse(const QString &response, QNetworkReply *reply)
 {
     QDomDocument doc;
@@ -216,6 +211,7 @@ void MaiaObject::parseResponse(const QString &response, QNetworkReply *reply)
     } else {
         const QDomNode first = doc.documentElement().firstChild();
         const QString name = first.isElement() ? first.toElement().tagName().toLower() : QString();
+        // A value that does not read, or a fault without a code, makes the whole reply malformed.
         bool readable = true;
         if (name == QLatin1String("params")) {
             const QDomNode param = first.firstChild();
@@ -235,7 +231,8 @@ void MaiaObject::parseResponse(const QString &response, QNetworkReply *reply)
                 -32600, QStringLiteral("parse error: invalid xml-rpc. not conforming to spec."), reply);
         }
         if (!readable)
-            emit fault(-32600, unreadableText(), reply);
+            emit fault(
+                -32600, QStringLiteral("parse error: invalid xml-rpc. a value cannot be read."), reply);
     }
     delete this;
 }

@@ -27,9 +27,6 @@ public:
     // The value of a "value" element; invalid when it cannot be decoded, or when it or a value
     // inside it is a number, truth value, Base64 text or date-time that does not read as one.
     static QVariant fromXml(const QDomElement &elem);
-    // The fault text (code -32600) of a reply with such a value, or with a fault that has no
-    // integer "faultCode": the whole reply is malformed.
-    static QString unreadableText();
 
 signals:
     void aresponse(QVariant &, QNetworkReply *reply);
