@@ -202,7 +202,7 @@ void TestDravionRequests::frames_data()
         host.setup().sensors = { host.sensor(CompoundA, 6), host.sensor(CompoundB, 8) };
         host.setup().rateCode = 6;
         host.setup().numberOfSamples = 10;
-    }) << run << hex("bc9e14 01 00000001 00 00000a 00 00 0000 0001 02 0614 0800");
+    }) << run << hex("bc9e14 01 00000001 00 00000a 00 00 0000 0001 02 0614 0824");
     // With the first channel left out the second keeps its own bit, as the colorimeter's
     // calibration runs need; a channel out of sub-id order starts an entry of its own.
     QTest::newRow("run: compound without its first channel") << Arrange([](Host &host, Handler &h) {

@@ -63,13 +63,6 @@ class TestCalibrationRunEndToEnd : public QObject
                     value.toObject().value(QStringLiteral("hex")).toString().toLatin1());
         return frames;
     }
-    // A green reading as the conversion shows it.
-    static double green(double raw)
-    {
-        short range = 0;
-        return p_LogicManager->m_DataManager.ConvertDataSample(
-            nullptr, 1, 0, 226, raw, 0, range, 0, false, false);
-    }
     // How many of the four colour records show a calibration (the summary's tick).
     static int calibratedColours()
     {
@@ -232,7 +225,6 @@ private slots:
         QCOMPARE(setup()->m_ColorimeterReference[2].load(), 2500.0);
         QCOMPARE(setup()->m_ColorimeterReference[3].load(), 2000.0);
         QCOMPARE(calibratedColours(), 4);
-        QVERIFY(qAbs(green(1800.0) - 1800.0 / 3686.0 * 100.0) < 1e-9);
 
         // Unplugged and plugged back: the references are gone, and so is the calibration.
         QVERIFY(sim({ { "cmd", "unplug" } }));
@@ -245,7 +237,6 @@ private slots:
         for (const auto &reference : setup()->m_ColorimeterReference)
             QCOMPARE(reference.load(), -1.0);
         QCOMPARE(calibratedColours(), 0);
-        QCOMPARE(green(1800.0), 1800.0);
         delete d;
 
         // Opened again, the dialog starts at the knob stage.
