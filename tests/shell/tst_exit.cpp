@@ -356,6 +356,7 @@ private slots:
         auto release = qScopeGuard([&editor] { delete editor.data(); });
         editor->show();
         editor->m_needsSave = true;
+        m_window->m_pLandingPage->hidePage();
         m_prompt.m_answers = { answer };
         m_window->onExit();
         QCOMPARE(m_prompt.texts(),

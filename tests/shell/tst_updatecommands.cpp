@@ -472,10 +472,14 @@ private slots:
             m().onStartResearch();
             research = m().m_pResearchWindow;
             QVERIFY(research && research->isVisible());
+            QQuickItem *root = research->rootItem();
+            QVERIFY(root);
+            root->setProperty("showResearchForm", true);
+            root->setProperty("currentPage", QStringLiteral("Intro"));
+            QTRY_VERIFY(research->findItem(QStringLiteral("researchIntroPage")));
             research->setResearchName(QStringLiteral("Oak"));
-            QQuickItem *intro = research->findItem(QStringLiteral("researchIntroPage"));
-            QVERIFY(intro);
-            intro->setProperty("schoolName", QStringLiteral("Hillside School"));
+            research->findItem(QStringLiteral("researchIntroPage"))
+                ->setProperty("schoolName", QStringLiteral("Hillside School"));
         }
         QPointer<CWorkbookEditDialog> editor;
         if (work == QLatin1String("workbook")) {
