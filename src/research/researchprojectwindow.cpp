@@ -385,8 +385,9 @@ bool CResearchWindow::holdsResearch()
 bool CResearchWindow::CloseResearch()
 {
     log_file(QStringLiteral("CloseResearch"));
-    if (!holdsResearch())
+    if (!isVisible())
         return true;
+    GetIntroValues();
     if (!canClose()) {
         log_file(QStringLiteral("CloseResearch 3"));
         return false;

@@ -463,7 +463,10 @@ class Services(ProgramSession):
         self.clear_boxes()
         shown = ui.showing(self.browser(timeout=SHORT))
         tabs = [t for t in self.app.find_all("page tab", within=self.browser()) if ui.name(t) == "Store"]
-        self.check(shown and tabs and tabs[0].getState().contains(ui._atspi().STATE_SELECTED),
+        # Qt 5 tells the current tab of a tab bar as focused (later versions also as selected).
+        current = tabs and any(tabs[0].getState().contains(state) for state in
+                               (ui._atspi().STATE_SELECTED, ui._atspi().STATE_FOCUSED))
+        self.check(shown and current,
                    "%s, after the failed search the browser %s" % (who, "shows another tab than the Store"
                                                                      if shown else "is gone"))
         # Still logged in, or still offering Log In: the failure logged nobody in or out.
