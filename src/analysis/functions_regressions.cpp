@@ -39,6 +39,9 @@ double rSquared(const Observed &observed, int first, const Fitted &fitted, int c
     for (int i = 0; i < count; ++i) {
         const int k = first + i;
         const double o = k >= 0 && k < observed.size() ? observed.at(k) : 0.0;
+        // A sample that never came was not fitted.
+        if (std::isnan(o))
+            continue;
         const double d = o - fitted.at(fittedFirst + i);
         ssRes += d * d;
         ssTot += (o - mean) * (o - mean);
@@ -120,11 +123,16 @@ struct LineFit {
 LineFit fitLine(const QVector<double> &xs, const QVector<double> &ys, double scale, int decimalsBoth,
                 const QVector<double> &observed)
 {
-    const int n = xs.size();
+    const int points = xs.size();
+    // Samples that never came (NaN) are left out of the fit; the line still spans them.
+    int n = 0;
     double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < points; ++i) {
         const double x = xs.at(i) * scale;
         const double y = ys.at(i);
+        if (std::isnan(x) || std::isnan(y))
+            continue;
+        ++n;
         sx += x;
         sy += y;
         sxx += x * x;
@@ -136,9 +144,9 @@ LineFit fitLine(const QVector<double> &xs, const QVector<double> &ys, double sca
     const double b = d != 0.0 ? (sy * sxx - sx * sxy) / d : sy / n;
 
     LineFit fit;
-    fit.fitted.reserve(n);
+    fit.fitted.reserve(points);
     const double slope = a * scale;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < points; ++i)
         fit.fitted.append(xs.at(i) * slope + b);
     if (a != 0.0 && b != 0.0)
         fit.equation = QStringLiteral("%1X%2").arg(number(a, decimalsBoth), number(b, decimalsBoth, true));
@@ -148,7 +156,7 @@ LineFit fitLine(const QVector<double> &xs, const QVector<double> &ys, double sca
         fit.equation = number(b, 3);
     else
         fit.equation = QStringLiteral("0, ");
-    fit.r2 = rSquared(observed, 0, fit.fitted, n, sy / n);
+    fit.r2 = rSquared(observed, 0, fit.fitted, points, sy / n);
     return fit;
 }
 

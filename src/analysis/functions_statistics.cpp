@@ -49,29 +49,35 @@ CStatisticsInfo CFunctions::FunctionStatistics(int key, long start, long end)
         hub->SignalUserStopKeepAlive();
 
     ValidateStartEndIndexes(start, end, size);
-    const int count = int(end - start + 1);
+    const int span = int(end - start + 1);
     const double interval = series->m_Interval;
-    info.m_Count = count;
     info.m_SampleRate = interval != 0.0 ? 1.0 / interval : 0.0;
 
-    const QVector<double> ys = copyRangeOf(series->m_Y, int(start), count);
+    const QVector<double> ys = copyRangeOf(series->m_Y, int(start), span);
     std::vector<double> values;
-    values.reserve(size_t(count));
+    values.reserve(size_t(span));
     double sum = 0.0, area = 0.0;
     double maximum = 0.0;
     double minimum = std::numeric_limits<double>::max();
-    for (int j = 0; j < count; ++j) {
+    // Samples that never came (NaN) are no values: they count nowhere.
+    for (int j = 0; j < span; ++j) {
         // Stored values are in the series' own unit, prefix included: the unit it is shown in.
         const double v = ys.at(j);
+        if (std::isnan(v))
+            continue;
+        if (values.empty() || v > maximum)
+            maximum = v;
         values.push_back(v);
         sum += v;
-        if (j == 0 || v > maximum)
-            maximum = v;
         if (v < minimum)
             minimum = v;
-        if (j + 1 < count)
-            area += ys.at(j + 1) * interval;
+        if (j > 0)
+            area += v * interval;
     }
+    const int count = int(values.size());
+    info.m_Count = count;
+    if (count == 0)
+        return info;
     info.m_Sum = sum;
     info.m_Minimum = minimum;
     info.m_Maximum = maximum;

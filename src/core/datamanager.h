@@ -24,6 +24,7 @@ class CSensorProperties;
 class CSetupInfo;
 class ILogger;
 class QDataStream;
+struct SampleFrame;
 
 // Owns every run and series of the workspace, hands out the one key that names each of
 // them and answers lookups by key, position and relation. Logger process threads create
@@ -118,6 +119,17 @@ public:
     // position: of the series in m_BranchList; channel and range are not used.
     void StoreDataSample(ILogger *logger, double value, int position, int channel, int range, bool download);
     void ConvertAndStoreCalibrationRun(ILogger *logger, double *values, int count, int channel);
+    // Samples of the live run that never came (lost on the link, their copies too): each of
+    // the run's series gets a gap (NaN) in their places, so the samples after them keep their
+    // own times and the run's planned length counts them.
+    void StoreLostSamples(ILogger *logger, int count);
+    // Samples of a run that never came: the first one's number and how many.
+    struct SampleGap {
+        int first = 0;
+        int count = 0;
+    };
+    // The gaps of the last run, handed over once: the run's end tells them.
+    std::vector<SampleGap> takeRunGaps();
     // For snapshots and trigger levels on the GUI thread: converts with a scratch engine of its
     // own so a running conversion's per-channel state is never touched.
     double ConvertDataSample(ILogger *logger, short channel, int sensorIndex, int catalogueIndex, double raw,
@@ -195,6 +207,8 @@ private:
     StoreRules storeRules(ILogger *logger, bool download) const;
     bool manualSampling(ILogger *logger, bool download) const;
     const CSensorProperties *storingSensor(int i, bool download, int &catalogueIndex) const;
+    // The frame that opens a run's storing: the counters start again from 0.
+    void beginRunFrames(SampleFrame &frame, int count);
     // waiting: manual sampling without a pending manual sample.
     void storeManualX(ILogger *logger, bool waiting);
     CSetupInfo *setup() const;
@@ -216,6 +230,9 @@ private:
     // Readings received per channel in this run, against the frame's converted counters.
     int m_RawReceived[ChannelCount] = {};
     std::unordered_map<int, CDataBranch *> m_BranchIndex;
+    // Stored on the thread that stores the run, taken on the GUI thread at its end.
+    std::mutex m_GapMutex;
+    std::vector<SampleGap> m_RunGaps;
     // Listed series whose key the index gives to an earlier one; only while there are any
     // does taking a series out search the list for the next holder of its key.
     int m_ShadowedBranches = 0;

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -59,6 +61,16 @@ bool storesNothing(const CSensorProperties *sensor, const CSensorParametersInfo 
 void bumpCounter(std::atomic<int32_t> &counter)
 {
     counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// The key of a run's first series; false for a run without series.
+bool firstSeriesKey(CDataFolder *run, int &key)
+{
+    std::lock_guard<std::mutex> lock(run->m_BranchKeys.m_mutex);
+    if (run->m_BranchKeys.m_list.isEmpty())
+        return false;
+    key = run->m_BranchKeys.m_list.first();
+    return true;
 }
 
 } // namespace
@@ -216,6 +228,7 @@ void CDataManager::CreateDataEntries(ILogger *logger, unsigned char runKind)
     InitAverageRelatedArrays();
     for (int &received : m_RawReceived)
         received = 0;
+    takeRunGaps();
     CDataFolder *run = CreateDataFolder();
     if (CSettings::weatherMode()) {
         const int phase = weatherPhase();
@@ -425,13 +438,9 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         return false;
     }
     int firstKey = 0;
-    {
-        std::lock_guard<std::mutex> lock(run->m_BranchKeys.m_mutex);
-        if (run->m_BranchKeys.m_list.isEmpty()) {
-            MyOutputDebugString("ConvertAndStore Error No Branches", 3);
-            return false;
-        }
-        firstKey = run->m_BranchKeys.m_list.first();
+    if (!firstSeriesKey(run, firstKey)) {
+        MyOutputDebugString("ConvertAndStore Error No Branches", 3);
+        return false;
     }
     if (!refreshRunSeries(firstKey))
         return false;
@@ -454,15 +463,8 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         const int sensorArgument = download ? sensorArg : (sensor ? info->m_SelectedSensors.indexOf(
                                                                         const_cast<CSensorProperties *>(sensor))
                                                                   : -1);
-        if (frame.m_FirstFrame.load(std::memory_order_relaxed) == 0) {
-            frame.m_FirstFrame.store(1);
-            frame.m_Counters[0].store(0);
-            m_RawValues[0].RemoveAll();
-            m_RawReceived[0] = 0;
-            frame.m_Counters[SampleFrame::kManualXCounter].store(0);
-            frame.m_Counters[SampleFrame::kXIndexCounter].store(0);
-            m_DataConversion.activateGeneralMeasuringLedSequence(count > 1);
-        }
+        if (frame.m_FirstFrame.load(std::memory_order_relaxed) == 0)
+            beginRunFrames(frame, count);
         // Every catalogue record has an averaging half-width of 0: each reading is converted in
         // its own frame, and nothing reads a raw reading back, so none is kept.
         m_AverageWindow = 1;
@@ -520,6 +522,65 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
             return true;
     }
     return false;
+}
+
+void CDataManager::beginRunFrames(SampleFrame &frame, int count)
+{
+    frame.m_FirstFrame.store(1);
+    frame.m_Counters[0].store(0);
+    m_RawValues[0].RemoveAll();
+    m_RawReceived[0] = 0;
+    frame.m_Counters[SampleFrame::kManualXCounter].store(0);
+    frame.m_Counters[SampleFrame::kXIndexCounter].store(0);
+    m_DataConversion.activateGeneralMeasuringLedSequence(count > 1);
+}
+
+void CDataManager::StoreLostSamples(ILogger *logger, int count)
+{
+    CDataFolder *run = GetLastDataFolder();
+    if (!logger || !logger->m_pSampleFrame || count <= 0 || !run)
+        return;
+    int firstKey = 0;
+    if (!firstSeriesKey(run, firstKey) || !refreshRunSeries(firstKey))
+        return;
+    SampleFrame &frame = *logger->m_pSampleFrame;
+    // A run whose first samples were lost still starts at 0.
+    if (frame.m_FirstFrame.load(std::memory_order_relaxed) == 0)
+        beginRunFrames(frame, int(m_RunPositionKeys.size()));
+    const StoreRules rules = storeRules(logger, false);
+    if (rules.blocked)
+        return;
+    const int first = int(rules.x);
+    // Places past the run's planned end are no gap: the run is over there.
+    if (rules.limit >= 0)
+        count = std::min(count, std::max(rules.limit - first, 0));
+    if (count <= 0)
+        return;
+    const double gap = std::numeric_limits<double>::quiet_NaN();
+    for (const auto &measurements : m_RunPositionSeries) {
+        for (CDataBranch *series : measurements) {
+            if (!series)
+                continue;
+            for (int k = 0; k < count; ++k)
+                series->addStoredSample(first + k, gap, false, rules.stamp, rules.limit);
+        }
+    }
+    for (int i = 0; i < SampleFrame::kChannels; ++i)
+        frame.m_Counters[size_t(i)].fetch_add(count);
+    frame.m_Counters[SampleFrame::kXIndexCounter].fetch_add(count);
+    {
+        std::lock_guard<std::mutex> lock(m_GapMutex);
+        m_RunGaps.push_back({ first, count });
+    }
+    // Functions computed during the run follow their sources through the gap.
+    if (m_pLogicManager)
+        m_pLogicManager->CalculateOnLineFunctions();
+}
+
+std::vector<CDataManager::SampleGap> CDataManager::takeRunGaps()
+{
+    std::lock_guard<std::mutex> lock(m_GapMutex);
+    return std::exchange(m_RunGaps, {});
 }
 
 void CDataManager::storeManualX(ILogger *logger, bool waiting)

@@ -520,7 +520,8 @@ double CGraphWindow::CalculateSlope(long index, int plotIndex)
         return kNoValue;
     const double y1 = series->m_Y.GetAt(int(index - 1));
     const double y2 = series->m_Y.GetAt(int(index + 1));
-    if (y1 == kNoValue || y2 == kNoValue)
+    // Beside a sample that never came there is no slope.
+    if (y1 == kNoValue || y2 == kNoValue || std::isnan(y1 - y2))
         return kNoValue;
     const double dx = (series->m_X.GetAt(int(index + 1)) - series->m_X.GetAt(int(index - 1))) * series->m_Interval;
     if (dx == 0.0)
@@ -538,7 +539,8 @@ double CGraphWindow::GetArea(
     double sum = 0.0;
     for (long i = std::max(0L, from + 1); i <= to && i < n; ++i) {
         const double y = series->m_Y.GetAt(int(i));
-        if (y != kNoValue)
+        // Samples that never came (NaN) add no area.
+        if (y != kNoValue && !std::isnan(y))
             sum += y;
     }
     return series->m_Interval * sum;
@@ -551,6 +553,9 @@ namespace
 
 QString num(double v, int decimals)
 {
+    // A sample that never came has no value to read out.
+    if (std::isnan(v))
+        return QStringLiteral("--");
     return Double2String(v, short(decimals), false, false);
 }
 
@@ -851,7 +856,7 @@ void CGraphWindow::DrawCursor(QPainter *painter)
         const double xPerPx = (m_xMax - m_xMin) / double(m_plotRect.right() - m_plotRect.left());
         const double y1 = series->m_Y.GetAt(i - 1), y2 = series->m_Y.GetAt(i + 1);
         const double dx = (series->m_X.GetAt(i + 1) - series->m_X.GetAt(i - 1)) / xPerPx;
-        if (y1 != kNoValue && y2 != kNoValue && dx != 0.0 && yPerPx != 0.0 && std::isfinite(dx)) {
+        if (y1 != kNoValue && y2 != kNoValue && !std::isnan(y1 - y2) && dx != 0.0 && yPerPx != 0.0 && std::isfinite(dx)) {
             const double theta = std::atan(((y2 - y1) * unitFactor(plot) / yPerPx) / dx);
             painter->save();
             painter->setPen(QPen(plot.m_color, 3));

@@ -30,6 +30,8 @@ namespace
 constexpr int ChunkSize = 4096;
 // Characters gathered before they go to the device.
 constexpr int FlushChars = 256 * 1024;
+// Empty rows a series' skipped X values may add.
+constexpr qint64 MaxSkippedRows = 1 << 20;
 
 QString graphText(const char *text)
 {
@@ -70,8 +72,9 @@ public:
         const double value = y(m_pos);
         if (m_pos < m_last)
             ++m_pos;
-        // The no-value marker is no measurement: a spreadsheet would compute with it.
-        if (value == CDataBranch::NoValue)
+        // The no-value marker is no measurement: a spreadsheet would compute with it. A sample
+        // that never came is an empty cell too.
+        if (value == CDataBranch::NoValue || std::isnan(value))
             return;
         line->append(localised(Double2String(value * m_factor, 5, false, m_scientific), point));
     }
@@ -107,6 +110,17 @@ private:
     QVector<double> m_xs;
     QVector<double> m_ys;
 };
+
+// Rows up to a series' last X: more than its count when X skips some values (samples without
+// a value are not stored). An X far past the count (a damaged file) adds no rows.
+int rowsOf(CDataBranch *series)
+{
+    const int count = series->m_X.GetSize();
+    if (count == 0)
+        return 0;
+    const qint64 last = wholeSampleNumber(series->m_X.GetAt(count - 1)) + 1;
+    return last > count && last <= qint64(count) + MaxSkippedRows ? int(last) : count;
+}
 
 bool flush(QIODevice *out, QString *text)
 {
@@ -181,7 +195,7 @@ bool writeCsv(QIODevice *out, const CGraphWindow &graph, const QLocale &locale)
         // The cells agree with the prefix the header names.
         columns.emplace_back(series, CGraphWindow::unitFactor(plot), plot.m_bScientific);
         if (series)
-            rows = std::max(rows, series->m_X.GetSize());
+            rows = std::max(rows, rowsOf(series));
     }
     text += lineEnd;
 

@@ -94,6 +94,10 @@ struct Column {
     int joined = 0;
     double joinedMin = 0.0;
     double joinedMax = 0.0;
+    // Samples that never came (NaN) before the first real one or after the last: the line
+    // breaks there. A column without real samples and with a gap sets gapBefore.
+    bool gapBefore = false;
+    bool gapAfter = false;
 };
 
 // Splits [lo, hi) into runs of samples that share a pixel column. X values are read under the
@@ -156,7 +160,7 @@ QVector<Column> splitColumns(const QList<double> &xs, int from, int to, const Ti
 }
 
 // Reads each column's first and last real value and the extremes of the samples after the
-// first one, skipping the no-value marker. Values below count never change while they are read,
+// first one, skipping the no-value marker and noting the gaps (NaN) around them. Values below count never change while they are read,
 // so the array's lock is taken chunk by chunk.
 void readColumns(CSafeArray<double> &ys, int count, Column *begin, Column *end)
 {
@@ -165,7 +169,9 @@ void readColumns(CSafeArray<double> &ys, int count, Column *begin, Column *end)
         int k = stop;
         chunkedread::forEachChunk(ys, c->first, stop, [&](const double *values, int a, int b) {
             for (int j = a; j < b; ++j) {
-                if (values[j] != kNoValue) {
+                if (std::isnan(values[j])) {
+                    c->gapBefore = true;
+                } else if (values[j] != kNoValue) {
                     k = j;
                     c->firstY = values[j];
                     return false;
@@ -199,7 +205,9 @@ void readColumns(CSafeArray<double> &ys, int count, Column *begin, Column *end)
         c->lastY = c->firstY;
         chunkedread::forEachChunkBackwards(ys, k + 1, stop, [&](const double *values, int a, int b) {
             for (int j = b - 1; j >= a; --j) {
-                if (values[j] != kNoValue) {
+                if (std::isnan(values[j])) {
+                    c->gapAfter = true;
+                } else if (values[j] != kNoValue) {
                     c->last = j;
                     c->lastY = values[j];
                     return false;
@@ -804,7 +812,7 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
         for (int i = 0; i < ys.size(); ++i) {
             const int k = first + i;
             const double v = ys.at(i);
-            if (v == kNoValue)
+            if (v == kNoValue || std::isnan(v))
                 continue;
             if (!rescaleSeen && yCount <= 3)
                 m_bYRescaleNeeded = true;
@@ -876,6 +884,7 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
     int prevX = 0;
     int prevY = 0;
     bool started = false;
+    bool lifted = false;
     bool open = false;
     int colMin = 0;
     int colMax = 0;
@@ -905,10 +914,11 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
             if (yCount <= 3)
                 m_bYRescaleNeeded = true;
         }
-        if (lines && (px != prevX || py != prevY)) {
+        if (lines && !lifted && (px != prevX || py != prevY)) {
             if (dashed || !steepSegment(QLine(prevX, prevY, px, py), &columnRects, &fades))
                 strokes.append(QLine(prevX, prevY, px, py));
         }
+        lifted = false;
         prevX = px;
         prevY = py;
         if (dots)
@@ -933,10 +943,17 @@ void CGraphWindow::DrawPlotLine_optimized2(QPainter *painter, int plotIndex, lon
                 m_bXRescaleNeeded = true;
         }
     };
+    // A gap since the last point drawn: the line starts again after it.
+    bool broken = false;
     for (const Column &c : qAsConst(columns)) {
-        if (c.first < 0)
+        if (c.first < 0) {
+            broken = broken || c.gapBefore;
             continue;
+        }
         closeColumn(c.px);
+        if (broken || c.gapBefore)
+            lifted = true;
+        broken = c.gapAfter;
         drawPoint(c.px, rowOf(c.firstY, yMin, yMax, r));
         if (c.joined > 0) {
             // Pixel rows run downwards: the highest value has the smallest row.
@@ -1038,6 +1055,7 @@ void CGraphWindow::DrawPlotLine(QPainter *painter, int plotIndex, long from, lon
     QVector<Fade> fades;
     QVector<QRect> dotRects;
     bool started = false;
+    bool lifted = false;
     int prevX = 0;
     int prevY = 0;
     for (int i = 0; i < ys.size(); ++i) {
@@ -1046,11 +1064,17 @@ void CGraphWindow::DrawPlotLine(QPainter *painter, int plotIndex, long from, lon
             continue;
         const double xv = xValues.at(int(xIndex));
         const double yv = ys.at(i);
+        if (std::isnan(xv) || std::isnan(yv)) {
+            // A sample that never came: the line breaks there.
+            lifted = true;
+            continue;
+        }
         if (xv == kNoValue || yv == kNoValue)
             continue;
         const int px = columnOf(xv, m_xMin, m_xMax, r);
         const int py = rowOf(yv, yMin, yMax, r);
-        if (!started) {
+        if (!started || lifted) {
+            lifted = false;
             started = true;
             if (yCount <= 3)
                 m_bYRescaleNeeded = true;

@@ -1151,15 +1151,11 @@ void CDravionProtocolHandler::giveUpGap()
                     .arg(m_nNextLivePacket)
                     .arg(first->first - 1)
                     .arg(m_PendingPackets.size()));
-    // The samples that never came keep their place: later ones are stored at their own time.
-    SampleFrame *frame = m_pLogger ? m_pLogger->m_pSampleFrame : nullptr;
-    if (frame && frame->m_FirstFrame.load() != 0) {
-        const qint64 skipped = qint64(missing) * std::max<qint16>(first->second.samplesPerPacket, 0);
-        const int step = int(std::min<qint64>(skipped, INT_MAX / 2));
-        for (int i = 0; i < SampleFrame::kChannels; ++i)
-            frame->m_Counters[size_t(i)].fetch_add(step);
-        frame->m_Counters[SampleFrame::kXIndexCounter].fetch_add(step);
-    }
+    // The samples that never came are stored as a gap in their place: later ones keep their
+    // own time, and the run's end tells the gap.
+    const qint64 skipped = qint64(missing) * std::max<qint16>(first->second.samplesPerPacket, 0);
+    if (m_pSampleStore && m_pLogger)
+        m_pSampleStore->storeLostSamples(m_pLogger, int(std::min<qint64>(skipped, INT_MAX / 2)));
     m_nNextLivePacket = first->first;
     storeHeldInOrder();
     m_GapSinceMs = -1;

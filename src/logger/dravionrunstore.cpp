@@ -49,6 +49,12 @@ void CDravionRunStore::convertAndStoreCalibrationRun(ILogger *logger, const doub
     m_pData->ConvertAndStoreCalibrationRun(logger, copy.data(), n, 0);
 }
 
+void CDravionRunStore::storeLostSamples(ILogger *logger, int count)
+{
+    if (m_pData)
+        m_pData->StoreLostSamples(logger, count);
+}
+
 void CDravionRunStore::storeTimingPoint(int index, double value)
 {
     if (!m_pData)

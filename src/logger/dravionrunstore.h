@@ -18,6 +18,8 @@ public:
     // One sample of `count` channels, in the order of the active (or download) sensors.
     virtual void convertAndStore(ILogger *logger, const double *values, int count, bool download) = 0;
     virtual void convertAndStoreCalibrationRun(ILogger *logger, const double *values, int count) = 0;
+    // `count` samples of a live run that never came, in their places after the last one stored.
+    virtual void storeLostSamples(ILogger *logger, int count) = 0;
     // A photogate timing value; the first series of the last run gets (index, value).
     virtual void storeTimingPoint(int index, double value) = 0;
     virtual void setTimeStamp(qint64 secondsSinceEpoch) = 0;
@@ -33,6 +35,7 @@ public:
     void createDataEntries(ILogger *logger, int kind) override;
     void convertAndStore(ILogger *logger, const double *values, int count, bool download) override;
     void convertAndStoreCalibrationRun(ILogger *logger, const double *values, int count) override;
+    void storeLostSamples(ILogger *logger, int count) override;
     void storeTimingPoint(int index, double value) override;
     void setTimeStamp(qint64 secondsSinceEpoch) override;
     bool calculateTimingValue(int gate, qint64 time, int edge, double &value) override;

@@ -26,10 +26,13 @@
 #include "workbooks/workbook.h"
 #include "workbooks/workbooksmanager.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QProgressDialog>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -61,6 +64,46 @@ ILogger *activeLogger()
 bool isTimingSensor(int loggerId, int catalogueIndex)
 {
     return loggerId == 76 || loggerId == 97 || (loggerId == 74 && catalogueIndex == kPhotogateIndex);
+}
+
+// The run's end text with the samples that never came, if any: how many and when. Taken from
+// the data manager, so it is told once.
+QString withLostSamples(QString text)
+{
+    if (!p_LogicManager)
+        return text;
+    CDataManager &data = p_LogicManager->m_DataManager;
+    const std::vector<CDataManager::SampleGap> gaps = data.takeRunGaps();
+    if (gaps.empty())
+        return text;
+    CDataFolder *run = data.GetLastDataFolder();
+    CDataBranch *series = run ? data.GetDataBranch(run->getFirstDataBranchKey()) : nullptr;
+    const double interval = series ? series->m_Interval : 0.0;
+    const QLocale locale;
+    auto time = [&](int sample) {
+        return interval > 0.0 ? QCoreApplication::translate("CWindowsManager", "%1 s")
+                                    .arg(locale.toString(sample * interval, 'g', 6))
+                              : QCoreApplication::translate("CWindowsManager", "sample %1").arg(sample + 1);
+    };
+    qint64 lost = 0;
+    QStringList places;
+    for (const CDataManager::SampleGap &gap : gaps) {
+        lost += gap.count;
+        places << (gap.count == 1 ? time(gap.first)
+                                  : QCoreApplication::translate("CWindowsManager", "%1 to %2")
+                                        .arg(time(gap.first), time(gap.first + gap.count - 1)));
+    }
+    const QString when = places.join(QStringLiteral(", "));
+    const QString told = (lost == 1 ? QCoreApplication::translate(
+                                          "CWindowsManager", "1 sample of the run did not arrive from the logger (%1).")
+                                          .arg(when)
+                                    : QCoreApplication::translate(
+                                          "CWindowsManager", "%1 samples of the run did not arrive from the logger (%2).")
+                                          .arg(lost)
+                                          .arg(when))
+        + QLatin1Char(' ')
+        + QCoreApplication::translate("CWindowsManager", "The run shows a gap there; every other sample is at its own time.");
+    return text.isEmpty() ? told : text + QStringLiteral("\n\n") + told;
 }
 }
 
@@ -313,7 +356,7 @@ void CWindowsManager::onStopUnanswered()
     if (text.isEmpty())
         text = tr(
             "The logger did not confirm the stop, so the run was ended here. The data received is kept.");
-    tellRunEnded(text);
+    tellRunEnded(withLostSamples(text));
 }
 
 void CWindowsManager::tellRunEnded(const QString &text)
@@ -576,8 +619,9 @@ void CWindowsManager::loggerFinishedRunning()
     if (m_loggerConnected && p_LogicManager && p_LogicManager->IsLoggerConnected()) {
         setRunState(Ended);
         OnRun();
-        if (!text.isEmpty())
-            tellRunEnded(text);
+        const QString told = withLostSamples(text);
+        if (!told.isEmpty())
+            tellRunEnded(told);
     }
     if (currentRunMode() != kTimingRunMode && p_LogicManager && p_LogicManager->m_pXmlRpc)
         p_LogicManager->m_pXmlRpc->FinishUploadOnLineExp();
@@ -662,7 +706,7 @@ void CWindowsManager::loggerDisconnected()
         settings->m_detectionAfterPause = true;
     }
     if (runWasGoing)
-        tellRunEnded(tr("The logger was disconnected, so the run ended. The data received is kept."));
+        tellRunEnded(withLostSamples(tr("The logger was disconnected, so the run ended. The data received is kept.")));
 }
 
 void CWindowsManager::onLoggerConnect()

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+
 CMetersView::CMetersView(QWidget *parent)
     : QWidget(parent)
 {
@@ -181,6 +183,9 @@ void CMetersView::UpdateNewData()
         return;
     const int count = m_pCurrentBranch->m_Y.GetSize();
     const double v = count > 0 ? m_pCurrentBranch->GetYSample(count - 1) : 0.0;
+    // A sample that never came moves nothing: the reading before it stays.
+    if (std::isnan(v))
+        return;
     switch (m_type) {
     case Analog:
         m_pGauge->updateData();

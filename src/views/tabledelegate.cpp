@@ -13,8 +13,10 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace
 {
@@ -117,10 +119,32 @@ qint64 CTableDelegate::leadingRows(CDataBranch *series)
 
 int CTableDelegate::sampleIndex(CDataBranch *series, int row)
 {
-    if (series->m_X.GetSize() == 0)
-        return -1;
     const qint64 index = qint64(row) - leadingRows(series);
-    return int(qBound<qint64>(std::numeric_limits<int>::min(), index, std::numeric_limits<int>::max()));
+    const int position = int(qBound<qint64>(std::numeric_limits<int>::min(), index, std::numeric_limits<int>::max()));
+    std::lock_guard<std::mutex> lock(series->m_X.m_mutex);
+    const QList<double> &xs = series->m_X.m_list;
+    if (xs.isEmpty())
+        return -1;
+    if (index < 0 || index >= xs.size() || !numberedRows(xs.first(), xs.at(position)))
+        return position;
+    // A row shows the sample of its own X: in a series that skips some X (a sample without a
+    // value is not stored) the later samples lie further on than their positions, and the
+    // rows of the X it skips are empty.
+    const qint64 wanted = wholeSampleNumber(xs.first()) + index;
+    if (wholeSampleNumber(xs.at(position)) == wanted)
+        return position;
+    if (!std::is_sorted(xs.cbegin(), xs.cend()))
+        return position;
+    const auto found = std::partition_point(
+        xs.cbegin(), xs.cend(), [wanted](double x) { return wholeSampleNumber(x) < wanted; });
+    return found != xs.cend() && wholeSampleNumber(*found) == wanted ? int(found - xs.cbegin()) : -2;
+}
+
+bool CTableDelegate::numberedRows(double firstX, double x)
+{
+    return std::isfinite(firstX) && std::isfinite(x) && firstX == std::trunc(firstX) && x == std::trunc(x)
+        && std::abs(wholeSampleNumber(firstX)) <= MaxLeadingRows
+        && std::abs(wholeSampleNumber(x) - wholeSampleNumber(firstX)) <= qint64(CTableModel::MaxRows);
 }
 
 QString CTableDelegate::valueText(double value)
@@ -190,7 +214,8 @@ QString CTableDelegate::getDataText(int row, int dataColumn) const
     if (i < 0 || i >= series->m_Y.GetSize())
         return QStringLiteral("");
     const double y = series->m_Y.GetAt(i);
-    if (y == CDataBranch::NoValue)
+    // A sample that never came is an empty cell at its own row.
+    if (y == CDataBranch::NoValue || std::isnan(y))
         return QStringLiteral("");
     if (!series->hasErrorBarValues())
         return valueText(y);
@@ -227,7 +252,11 @@ int CTableDelegate::computeMaxSizeDataColumn() const
         const int count = series->m_X.GetSize();
         if (count == 0)
             continue;
-        rows = qMax(rows, count + leadingRows(series));
+        // Up to the row of the last X, when X skips some values.
+        const double first = series->m_X.GetAt(0);
+        const double last = series->m_X.GetAt(count - 1);
+        const qint64 span = numberedRows(first, last) ? wholeSampleNumber(last) - wholeSampleNumber(first) + 1 : 0;
+        rows = qMax(rows, qMax<qint64>(count, span) + leadingRows(series));
     }
     return int(qMin<qint64>(rows, CTableModel::MaxRows));
 }
@@ -248,6 +277,10 @@ bool CTableDelegate::isCellEditable(int column, int row) const
     const CTableColumn *data = dataColumn(column);
     // Error-bar columns show error-bar values: an edit there would land in Y.
     if (!data || data->m_ErrorBarKind >= 0)
+        return false;
+    // A row the series has no sample for (its X skips the row) holds nothing to edit.
+    CDataBranch *series = m_pDataManager ? m_pDataManager->GetDataBranch(data->m_Key) : nullptr;
+    if (series && sampleIndex(series, row) == -2)
         return false;
     return row < getMaxSizeDataColumn();
 }
@@ -340,7 +373,7 @@ void CTableDelegate::setEditorData(QWidget *editor, const QModelIndex &index) co
     if (!line)
         return;
     line->setFont(getColumnFont(index.column()));
-    line->setText(QString::number(m_EditValue, 'g', 6));
+    line->setText(std::isnan(m_EditValue) ? QString() : QString::number(m_EditValue, 'g', 6));
     line->setAlignment(Qt::AlignCenter);
 }
 

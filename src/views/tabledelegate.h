@@ -64,8 +64,12 @@ public:
     // MaxLeadingRows of 0; a series whose first X lies further out starts at row 0.
     static constexpr qint64 MaxLeadingRows = 1 << 20;
     static qint64 leadingRows(CDataBranch *series);
-    // Index of the sample that a row shows for a series; -1 when the series has no samples.
+    // Index of the sample that a row shows for a series, the one whose X is the row's; -1 when
+    // the series has no samples, -2 for a row of an X the series skips.
     static int sampleIndex(CDataBranch *series, int row);
+    // Whether the rows of a series go by its X: whole sample numbers, the first within
+    // MaxLeadingRows of 0 and the other within MaxRows of it.
+    static bool numberedRows(double firstX, double x);
     static QString valueText(double value);
 
     QList<CTableColumn *> *m_pColumns;

@@ -147,7 +147,10 @@ void CWeatherView::updateData()
     if (!m_pDataBranch)
         return;
     const double v = m_pDataBranch->GetLastYSample();
-    m_value = std::isnan(v) ? m_max : std::max(m_min, std::min(v, m_max));
+    // A sample that never came moves nothing: the reading before it stays.
+    if (std::isnan(v))
+        return;
+    m_value = std::max(m_min, std::min(v, m_max));
     if (m_viewMode != 2 || !m_pSeries || m_pChart->series().isEmpty())
         return;
     const QDateTime t0 = QDateTime::fromSecsSinceEpoch(m_pDataBranch->getTimeStamp(0));

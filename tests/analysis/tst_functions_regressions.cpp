@@ -5,6 +5,7 @@
 #include "testmain.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace quvarin::test;
 
@@ -136,6 +137,9 @@ private slots:
         // Every sample at one time: the intercept is the mean, no better than the mean.
         QTest::newRow("one time") << V{5, 5, 5} << V{1, 2, 3} << "f(x) = 2 ,  RI = 0";
         QTest::newRow("noisy") << V{0, 1, 2, 3} << V{0, 2, 1, 3} << "f(x) = 0.8X+0.3 ,  RI = 0.64";
+        // Samples that never came are left out of the fit.
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("a gap") << V{0, 1, 2, 3, 4} << V{2.25, gap, gap, 6.75, 8.25} << "f(x) = 1.5X+2.25 ,  RI = 1";
     }
     void linearEquations()
     {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 using namespace quvarin::test;
@@ -87,6 +88,10 @@ private slots:
         QTest::newRow("a range") << V{9, 5, 1, 3, 9} << 2.0 << 3 << 1 << V{9, 3, 3, 1, 5, std::sqrt(8.0 / 3), 8, 3, 0.5};
         QTest::newRow("one value") << V{7} << 1.0 << 0 << -1 << V{7, 7, 7, 7, 7, 0, 0, 1, 1};
         QTest::newRow("interval 0") << V{1, 3} << 0.0 << 0 << -1 << V{4, 2, 2, 1, 3, 1, 0, 2, 0};
+        // Samples that never came count nowhere.
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("a gap") << V{1, gap, gap, 4} << 0.5 << 0 << -1 << V{5, 2.5, 2.5, 1, 4, 1.5, 2, 2, 2};
+        QTest::newRow("nothing came") << V{gap, gap} << 0.5 << 0 << -1 << V{0, 0, 0, 0, 0, 0, 0, 0, 2};
     }
     void statistics()
     {

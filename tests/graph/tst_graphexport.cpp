@@ -20,6 +20,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <limits>
+
 using namespace quvarin::test;
 
 namespace
@@ -236,9 +238,21 @@ private slots:
         QTest::newRow("no-value marker") << 5 << 1.0 << QVector<double> { 0, 1 } << QVector<double> { 0, 1 }
                                          << QVector<double> { CDataBranch::NoValue, 4 }
                                          << QList<QByteArray> { "Time,A,B\r", "0,10,\r", "1,11,4\r" };
+        // A sample that never came is an empty cell at its own time.
+        QTest::newRow("gap") << 5 << 0.5 << QVector<double> { 0, 1, 2, 3 } << QVector<double> { 0, 1, 2, 3 }
+                             << QVector<double> { 5, std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::quiet_NaN(), 8 }
+                             << QList<QByteArray> { "Time,A,B\r", "0,10,5\r", "0.5,11,\r", "1,12,\r",
+                                    "1.5,13,8\r" };
+        // A series that skips some X ends at its last X, past its count.
+        QTest::newRow("skipped X") << 5 << 1.0 << QVector<double> { 0, 1 } << QVector<double> { 0, 3 }
+                                   << QVector<double> { 5, 8 }
+                                   << QList<QByteArray> { "Time,A,B\r", "0,10,5\r", "1,11,\r", "2,,\r",
+                                          "3,,8\r" };
         QTest::newRow("sample numbers") << 5 << 0.0 << QVector<double> { 3, 4 } << QVector<double> { 0 }
                                         << QVector<double> { 9 }
-                                        << QList<QByteArray> { "Samples,A,B\r", "0,,9\r", "1,,\r" };
+                                        << QList<QByteArray> { "Samples,A,B\r", "0,,9\r", "1,,\r", "2,,\r",
+                                               "3,10,\r", "4,11,\r" };
         QTest::newRow("timer") << int(CGraphWindow::TimerCode) << 1.0 << QVector<double> { 0, 1 }
                                << QVector<double> {} << QVector<double> {}
                                << QList<QByteArray> { "Samples,A,B\r", "0,10,\r", "1,11,\r" };

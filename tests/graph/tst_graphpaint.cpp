@@ -25,6 +25,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <limits>
 
 using namespace quvarin::test;
 
@@ -262,6 +263,47 @@ private slots:
         const QImage none = only.drawLines(0, 3);
         for (int x = kPlot.left(); x <= kPlot.right(); x += 3)
             QCOMPARE(litRows(none, x).first, -1);
+    }
+
+    // Samples that never came (NaN) break the line: nothing is drawn across the gap, in a time
+    // graph, solid or dashed, and in an XY graph, while the samples on both sides are drawn.
+    void gapBreaksTheLine_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("xy");
+        QTest::newRow("time graph") << 0 << false;
+        QTest::newRow("time graph, dashed") << 1 << false;
+        QTest::newRow("XY graph") << 0 << true;
+    }
+    void gapBreaksTheLine()
+    {
+        QFETCH(int, style);
+        QFETCH(bool, xy);
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        PlotBench b;
+        b.add({ 5, 5, gap, gap, 5, 5 }, 0, 10, style);
+        if (xy) {
+            const int xKey = b.f.series(1, { 0, 1, 2, 3, 4, 5 });
+            CGraphPlot xPlot = GraphFixture::plot(xKey);
+            b.graph->AddPlot(xPlot);
+            xPlot = b.graph->GetPlot(1);
+            b.graph->SetXPlot(&xPlot, false, 1);
+            b.graph->m_graphType = CGraphWindow::XYGraph;
+        }
+        const QImage image = b.drawLines(0, 5);
+        const int row = RealYToPtY(5, 0, 10, kPlot);
+        auto column = [](double x) { return RealXToPtX(x, 0, 5, kPlot); };
+        auto litBetween = [&](double from, double to) {
+            for (int x = column(from); x <= column(to); ++x) {
+                if (colourNear(image, QPoint(x, row), Qt::blue))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(litBetween(0.2, 0.8));
+        QVERIFY(litBetween(4.2, 4.8));
+        for (int x = column(1.1); x <= column(3.9); ++x)
+            QCOMPARE(litRows(image, x).first, -1);
     }
 
     void styles()

@@ -28,10 +28,12 @@ public:
     void convertAndStoreCalibrationRun(ILogger *, const double *, int) override { }
     void storeTimingPoint(int, double) override { }
     void setTimeStamp(qint64) override { }
+    void storeLostSamples(ILogger *, int count) override { lost << count; }
     bool calculateTimingValue(int, qint64, int, double &) override { return false; }
 
     QVector<int> runs;
     QVector<double> stored;
+    QVector<int> lost;
 };
 
 QByteArray header(quint32 index, int spp, uchar restart = 0, bool wide = false)

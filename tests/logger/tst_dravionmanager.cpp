@@ -25,7 +25,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 using namespace simdravion;
 
@@ -59,9 +61,13 @@ QString readingsDiffer(const QVector<double> &actual, const QVector<double> &exp
 {
     if (actual.size() != expected.size())
         return QStringLiteral("%1 readings, %2 expected").arg(actual.size()).arg(expected.size());
-    for (int i = 0; i < actual.size(); ++i)
-        if (std::abs(actual.at(i) - expected.at(i)) > 1e-5 * std::max(1.0, std::abs(expected.at(i))))
+    for (int i = 0; i < actual.size(); ++i) {
+        // A gap (NaN) is expected exactly where one is.
+        const bool gap = std::isnan(actual.at(i));
+        if (gap != std::isnan(expected.at(i))
+            || (!gap && std::abs(actual.at(i) - expected.at(i)) > 1e-5 * std::max(1.0, std::abs(expected.at(i)))))
             return QStringLiteral("reading %1 is %2, %3 expected").arg(i).arg(actual.at(i)).arg(expected.at(i));
+    }
     return QString();
 }
 
@@ -418,49 +424,90 @@ private slots:
         QCOMPARE(ended.size(), 1);
     }
 
-    // A lost live packet whose copies are lost too: asked for a few times, then given up; the
-    // held packets are stored in order with the gap left open, and a late copy is not stored.
+    // Lost live packets whose copies are lost too: asked for a few times, then given up. Their
+    // samples are a gap (NaN) in their places, every other sample is at its own place, the run
+    // keeps its planned length, and a late copy stores nothing. The run's gaps are kept for its
+    // end to tell.
     void lostPacketIsGivenUp_data()
     {
-        QTest::addColumn<int>("lost");
-        QTest::newRow("first packet") << 1;
-        QTest::newRow("third packet") << 3;
+        QTest::addColumn<QList<int>>("lost");
+        QTest::newRow("first packet") << QList<int> { 1 };
+        QTest::newRow("third packet") << QList<int> { 3 };
+        QTest::newRow("two gaps") << QList<int> { 3, 6 };
     }
     void lostPacketIsGivenUp()
     {
-        QFETCH(int, lost);
+        QFETCH(QList<int>, lost);
         connected();
         const int samples = 100;
         const int spp = prepareRun(samples);
         const int packets = (samples + spp - 1) / spp;
-        QVERIFY(packets > lost + 2);
-        // The run outlasts the give-up.
-        const int stall = std::max(50, (CDravionProtocolHandler::kGapGiveUpMs + 3000) / packets);
-        QVERIFY(m_f->fault({ { "drop", QJsonArray{ lost } }, { "ignore_resend", true }, { "stall_ms", stall } }));
+        QVERIFY(packets > lost.last() + 2);
+        // The run outlasts the give-ups.
+        const int stall
+            = std::max(50, (lost.size() * CDravionProtocolHandler::kGapGiveUpMs + 3000) / packets);
+        QJsonArray drop;
+        for (int packet : lost)
+            drop << packet;
+        QVERIFY(m_f->fault({ { "drop", drop }, { "ignore_resend", true }, { "stall_ms", stall } }));
         QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
         m_f->controller()->UserStartedRun();
-        QVERIFY(waitUntil([&] { return m_f->lastRunValues().size() >= lost * spp; }, 30000));
-        QVERIFY(m_f->sim({ { "cmd", "dravion_emit" }, { "event", "packet" }, { "value", lost } }).value("ok").toBool());
-        QVERIFY(ended.wait(30000) || !ended.isEmpty());
+        QVERIFY(waitUntil([&] { return m_f->lastRunValues().size() >= lost.first() * spp; }, 30000));
+        QVERIFY(m_f->sim({ { "cmd", "dravion_emit" }, { "event", "packet" }, { "value", lost.first() } })
+                    .value("ok")
+                    .toBool());
+        QVERIFY(ended.wait(60000) || !ended.isEmpty());
 
         const QVector<SimFrame> asks = m_f->frames(0xE2);
-        QCOMPARE(asks.size(), CDravionProtocolHandler::kGapAsks);
-        QCOMPARE(m_f->setupModel()->m_OnlinePacketNumber, lost);
-        for (const SimFrame &ask : asks)
-            QCOMPARE(int(quint8(ask.bytes.at(7))), lost);
+        if (lost.size() == 1) {
+            QCOMPARE(asks.size(), CDravionProtocolHandler::kGapAsks);
+            QCOMPARE(m_f->setupModel()->m_OnlinePacketNumber, lost.first());
+            for (const SimFrame &ask : asks)
+                QCOMPARE(int(quint8(ask.bytes.at(7))), lost.first());
+        }
         QVector<double> expected = expectedValues(samples, spp);
-        expected.remove((lost - 1) * spp, spp);
+        std::vector<CDataManager::SampleGap> gaps;
+        for (int packet : lost) {
+            std::fill_n(expected.begin() + (packet - 1) * spp, spp, std::numeric_limits<double>::quiet_NaN());
+            gaps.push_back({ (packet - 1) * spp, spp });
+        }
         COMPARE_READINGS(m_f->lastRunValues(), expected);
-        if (lost > 1) {
-            // The samples after the gap keep their positions.
-            QVector<double> positions;
-            for (int i = 0; i < samples; ++i)
-                if (i < (lost - 1) * spp || i >= lost * spp)
-                    positions << i;
-            QCOMPARE(m_f->lastRunPositions(), positions);
+        QVector<double> positions;
+        for (int i = 0; i < samples; ++i)
+            positions << i;
+        QCOMPARE(m_f->lastRunPositions(), positions);
+        const std::vector<CDataManager::SampleGap> told = m_f->controller()->m_DataManager.takeRunGaps();
+        QCOMPARE(int(told.size()), int(gaps.size()));
+        for (size_t i = 0; i < gaps.size(); ++i) {
+            QCOMPARE(told.at(i).first, gaps.at(i).first);
+            QCOMPARE(told.at(i).count, gaps.at(i).count);
         }
         QCOMPARE(ended.size(), 1);
         QVERIFY(!m_f->manager()->IsRunning());
+    }
+
+    // The logger answers the request for a lost packet late, before it is given up: the late
+    // samples land at their own places, and the run has no gap.
+    void lateResentPacketLandsInPlace()
+    {
+        connected();
+        const int samples = 60;
+        const int spp = prepareRun(samples);
+        const int packets = (samples + spp - 1) / spp;
+        QVERIFY(packets >= 6);
+        QVERIFY(m_f->fault({ { "drop", QJsonArray { 3 } }, { "ignore_resend", true }, { "stall_ms", 50 } }));
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        m_f->controller()->UserStartedRun();
+        QVERIFY(waitUntil([&] { return !m_f->frames(0xE2).isEmpty(); }, 30000));
+        QTest::qWait(300);
+        QVERIFY(m_f->sim({ { "cmd", "dravion_emit" }, { "event", "packet" }, { "value", 3 } }).value("ok").toBool());
+        QVERIFY(ended.wait(30000) || !ended.isEmpty());
+        COMPARE_READINGS(m_f->lastRunValues(), expectedValues(samples, spp));
+        QVector<double> positions;
+        for (int i = 0; i < samples; ++i)
+            positions << i;
+        QCOMPARE(m_f->lastRunPositions(), positions);
+        QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
     }
 
     // Behind a lost packet no more than the bound is held: then the gap is given up, without
@@ -478,7 +525,7 @@ private slots:
         m_f->controller()->UserStartedRun();
         QVERIFY(ended.wait(30000) || !ended.isEmpty());
         QVector<double> expected = expectedValues(samples, spp);
-        expected.remove(spp, spp);
+        std::fill_n(expected.begin() + spp, spp, std::numeric_limits<double>::quiet_NaN());
         COMPARE_READINGS(m_f->lastRunValues(), expected);
         QFile log(configFolder() + QStringLiteral("/log_file.txt"));
         QVERIFY(log.open(QIODevice::ReadOnly));

@@ -370,6 +370,44 @@ private slots:
         QVERIFY(!m_link->call({ { "cmd", "dravion_state" } }).value(QStringLiteral("running")).toBool());
     }
 
+    // Live packets lost with their copies: the run ends by itself with every sample in its
+    // place, and its end tells once how many samples never came and when.
+    void lostSamplesAreToldAtTheEnd_data()
+    {
+        QTest::addColumn<QList<int>>("lost");
+        QTest::addColumn<QString>("text");
+        const QString gapText = QStringLiteral(" The run shows a gap there; every other sample is at its own time.");
+        QTest::newRow("one sample") << QList<int> { 5 }
+                                    << "1 sample of the run did not arrive from the logger (0.16 s)." + gapText;
+        QTest::newRow("five samples")
+            << QList<int> { 5, 6, 7, 8, 9 }
+            << "5 samples of the run did not arrive from the logger (0.16 s to 0.32 s)." + gapText;
+        QTest::newRow("two gaps")
+            << QList<int> { 5, 6, 7, 8, 9, 20, 21 }
+            << "7 samples of the run did not arrive from the logger (0.16 s to 0.32 s, 0.76 s to 0.8 s)." + gapText;
+    }
+    void lostSamplesAreToldAtTheEnd()
+    {
+        QFETCH(QList<int>, lost);
+        QFETCH(QString, text);
+        prepareRun(50);
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 50 } }));
+        QJsonArray drop;
+        for (int packet : lost)
+            drop << packet;
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "drop", drop }, { "ignore_resend", true }, { "stall_ms", 20 } }));
+        const int runs = runCount();
+        QVERIFY(clickRun());
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.texts(), QStringList { text }, 5000);
+        QCOMPARE(runCount(), runs + 1);
+        QCOMPARE(lastRunSamples(), QList<int> { 50 });
+        // Told once.
+        QTest::qWait(300);
+        QCOMPARE(m_prompt.texts().size(), 1);
+    }
+
     // The logger goes silent mid-run: neither data nor an answer to Stop. The run ends here
     // within a bounded wait, with what arrived, and the user is told once it has ended.
     void silentLoggerEndsTheRunHere_data()

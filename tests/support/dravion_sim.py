@@ -8,10 +8,11 @@ simulator reads host frames (BC 9E L op payload) from each port and answers them
 Dravion logger does (3D B7 L op payload). Extra JSON-line requests:
 
   dravion_config  name, any of the fields of Logger.DEFAULTS below. -> {"ok"}
-  dravion_log     name, clear=false. Every host frame as received:
-                  -> {"ok", "frames": [{"t": ms, "op": int, "hex": str}], "skipped": [...]}
+  dravion_log     name, clear=false. Every host frame as received, and every data packet
+                  sent: -> {"ok", "frames": [{"t": ms, "op": int, "hex": str}], "skipped": [...],
+                  "sent": [{"t": ms, "index": int, "live": bool, "body": hex}]}
                   t is CLOCK_MONOTONIC in milliseconds; "skipped" lists unknown opcodes
-                  and noise the simulator passed over.
+                  and noise the simulator passed over; "body" holds the packet's samples.
   dravion_emit    name, event="shutdown"|"button"|"run_ended"|"timing"|"raw"|"packet",
                   value (button byte; packet: the index of a live packet sent again),
                   hex (raw bytes, timing payload).
@@ -87,6 +88,7 @@ class Logger:
         self.buf = b""
         self.frames = []
         self.skipped = []
+        self.sent = []
         self.faults = {"split": False, "noise": "", "unknown": False, "silent": False,
                        "drop": [], "download_drop": [], "stall_ms": 0,
                        "ignore_run": False, "ignore_resend": False,
@@ -267,6 +269,12 @@ class DravionSim(pty_link.Peer):
         spp = int(lg.cfg["spp"])
         return samples % spp if index == count and samples % spp else spp
 
+    def send_packet(self, port, lg, packet, index, live):
+        """Sends a data packet and notes it, with its samples, in the log."""
+        self.send(port, lg, packet, raw=True)
+        lg.sent.append({"t": int(time.clock_gettime(time.CLOCK_MONOTONIC) * 1000), "index": index,
+                        "live": live, "body": packet[10:].hex()})
+
     def stream_packets(self, port, lg, first, count, samples, live):
         """Packets `first`..`count`, the last one carrying the remainder of `samples`."""
 
@@ -281,7 +289,7 @@ class DravionSim(pty_link.Peer):
                 if not live and index in lg.faults["download_drop"]:
                     continue
                 n = self.packet_samples(lg, index, count, samples)
-                self.send(port, lg, self.packet(lg, index, n), raw=True)
+                self.send_packet(port, lg, self.packet(lg, index, n), index, live)
             if live:
                 lg.running = False
         threading.Thread(target=run, daemon=True).start()
@@ -396,9 +404,9 @@ class DravionSim(pty_link.Peer):
         if cmd == "dravion_log":
             lg = self.logger(self.port(req))
             with lg.lock:
-                out = {"frames": list(lg.frames), "skipped": list(lg.skipped)}
+                out = {"frames": list(lg.frames), "skipped": list(lg.skipped), "sent": list(lg.sent)}
                 if req.get("clear", False):
-                    lg.frames, lg.skipped = [], []
+                    lg.frames, lg.skipped, lg.sent = [], [], []
             return out
         if cmd == "dravion_state":
             lg = self.logger(self.port(req))
@@ -421,7 +429,8 @@ class DravionSim(pty_link.Peer):
             elif event == "raw":
                 self.send(port, lg, bytes.fromhex(req.get("hex", "")), raw=True)
             elif event == "packet":
-                self.send(port, lg, self.packet(lg, int(req.get("value", 1)), int(lg.cfg["spp"])), raw=True)
+                index = int(req.get("value", 1))
+                self.send_packet(port, lg, self.packet(lg, index, int(lg.cfg["spp"])), index, True)
             else:
                 raise ValueError("unknown event %r" % event)
             return {}

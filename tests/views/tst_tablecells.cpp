@@ -181,6 +181,35 @@ private slots:
         QCOMPARE(m_delegate->getMaxSizeDataColumn(), 0);
     }
 
+    // A sample that never came (NaN) is an empty cell in its own row; a series that skips some
+    // X shows each sample in the row of its X and the rows it skips empty, up to its last X.
+    void samplesInTheirOwnRows_data()
+    {
+        QTest::addColumn<QList<double>>("xs");
+        QTest::addColumn<QList<double>>("ys");
+        QTest::addColumn<QStringList>("cells");
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("gap") << QList<double> { 0, 1, 2, 3, 4 } << QList<double> { 1, gap, gap, 4, 5 }
+                             << QStringList { "1", "", "", "4", "5" };
+        QTest::newRow("skipped X") << QList<double> { 0, 3, 4 } << QList<double> { 1, 4, 5 }
+                                   << QStringList { "1", "", "", "4", "5" };
+        QTest::newRow("late start and skipped X") << QList<double> { 2, 5 } << QList<double> { 3, 6 }
+                                                  << QStringList { "", "", "3", "", "", "6" };
+    }
+    void samplesInTheirOwnRows()
+    {
+        QFETCH(QList<double>, xs);
+        QFETCH(QList<double>, ys);
+        QFETCH(QStringList, cells);
+        addSeries(xs, ys, 0.1);
+        QCOMPARE(m_delegate->getMaxSizeDataColumn(), cells.size());
+        QStringList shown;
+        for (int row = 0; row <= cells.size(); ++row)
+            shown << m_delegate->getDataText(row, 0);
+        QCOMPARE(shown, cells + QStringList { QString() });
+        QCOMPARE(m_delegate->getTimeColumnTextByRow(cells.size() - 1), QString::number((cells.size() - 1) * 0.1));
+    }
+
     // The first X of a series places its first sample on that row, as far as MaxLeadingRows
     // from 0; a first X further out (a damaged or foreign file) or without a value puts it on
     // row 0, so no X makes the table longer than its samples and that bound.

@@ -88,7 +88,8 @@ private slots:
         QTest::newRow("inside") << QList<double> { 12.5 } << 12.5;
         QTest::newRow("above") << QList<double> { 500.0 } << 60.0;
         QTest::newRow("below") << QList<double> { -99.0 } << -30.0;
-        QTest::newRow("nan") << QList<double> { std::numeric_limits<double>::quiet_NaN() } << 60.0;
+        // A sample that never came moves nothing: the reading before it (0) stays.
+        QTest::newRow("never came") << QList<double> { 12.5, std::numeric_limits<double>::quiet_NaN() } << 0.0;
         QTest::newRow("empty series") << QList<double> {} << -1.0;
     }
     void updateDataClamps()

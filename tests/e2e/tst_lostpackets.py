@@ -1,0 +1,248 @@
+#!/usr/bin/python3
+"""Runs whose live packets get lost on the way, in the real program, end to end.
+
+The program built by the tree runs on a private X display with the simulated Dravion logger,
+as in the lesson (tst_lesson.py). The logger sends one sample per packet and loses some of
+them, and the copies it is asked for too; what the program shows is checked against the
+simulator's own log of the packets it sent (the samples per time):
+
+  start, Lab, tick the sensor, Lab Setup 10 samples/s for 3 s; a run that loses five packets
+  and their copies: the teacher is told how many samples are missing and when, the CSV export,
+  a table and the saved workspace hold every sample at its own time, the lost ones empty, up
+  to the end of the run; a run with two gaps; a run whose lost packets the logger sends late,
+  when asked: every sample in its place and nothing to tell.
+
+A review picture of every step goes to <review>/lostpackets-NN-*.png.
+
+Run:  /usr/bin/python3 tst_lostpackets.py --program build/test/quvarin --review build/test/review
+"""
+
+import math
+import os
+import struct
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from desktop_session import wait_for  # noqa: E402
+from program_session import LOGGER, LONG, SHORT, CannotGoOn, in_time, run_main, samples_for, says  # noqa: E402
+from tst_lesson import SECONDS, Lesson, same_number  # noqa: E402
+import atspi_driver as ui  # noqa: E402
+import workspace_file  # noqa: E402
+
+INTERVAL = 0.1
+# A lost packet is given up after a few seconds of asking; each gap may take that long.
+GIVE_UP = 10
+# The pressure sensor's conversion (catalogue record 1): single-precision resolution per count,
+# an offset of 34 counts, and its range of 20 to 400 kPa.
+RESOLUTION = struct.unpack("f", struct.pack("f", 0.100908175))[0]
+
+
+def kilopascal(raw):
+    return min(max(raw * RESOLUTION + 34 * RESOLUTION, 20.0), 400.0)
+
+
+def time_text(seconds):
+    """A time as a message may write it: 0.4 or 0,4."""
+    return ("%g" % round(seconds, 6)).replace(".", "[.,]")
+
+
+class LostPackets(Lesson):
+    def __init__(self, program, review, log_dir):
+        super().__init__(program, review, log_dir)
+        self.prefix = "lostpackets"
+        self.workspace = os.path.join(self.home, "lost.swk")
+        self.csv_count = 0
+
+    # ---- what the logger sent --------------------------------------------------------------
+
+    def sent_samples(self, samples):
+        """The run's samples by time as the simulator's log has them: a value in kPa for each
+        sample a live packet (or a copy of it) carried, None for one no packet brought."""
+        sent = self.sim.call({"cmd": "dravion_log", "name": LOGGER})["sent"]
+        values = [None] * samples
+        for packet in sent:
+            body = bytes.fromhex(packet["body"])
+            index = packet["index"]
+            if 1 <= index <= samples and len(body) >= 2:
+                values[index - 1] = kilopascal(body[0] << 8 | body[1])
+        return values
+
+    def clear_sim_log(self):
+        self.sim.call({"cmd": "dravion_log", "name": LOGGER, "clear": True})
+
+    # ---- what the program shows ------------------------------------------------------------
+
+    def csv_rows(self):
+        """The graph's CSV export as (time text, pressure text) rows."""
+        self.csv_count += 1
+        path = os.path.join(self.home, "lost-%d.csv" % self.csv_count)
+        lines = self.export_csv(self.work_window("Graph"), path)
+        separator = ";" if ";" in lines[0] else ","
+        rows = [line.split(separator) for line in lines[1:]]
+        return [(r[0], r[-1] if len(r) > 1 else "") for r in rows]
+
+    def differences(self, rows, expected, where):
+        """How (time, value) text rows differ from the expected samples: empty when each
+        sample is at its own time, a lost one empty, and the rows end with the run."""
+        problems = []
+        for k, wanted in enumerate(expected):
+            if k >= len(rows):
+                problems.append("%s stops at row %d, before the sample of %g s" % (where, len(rows), k * INTERVAL))
+                break
+            shown_time, shown = rows[k]
+            if not same_number("%.6f" % (k * INTERVAL), shown_time.replace(",", ".")):
+                problems.append("%s row %d is at time '%s', not %g s" % (where, k + 1, shown_time, k * INTERVAL))
+            if wanted is None and shown.strip():
+                problems.append("%s shows '%s' at %g s, where no sample came" % (where, shown, k * INTERVAL))
+            elif wanted is not None and not same_number("%.6f" % wanted, shown.replace(",", ".")):
+                problems.append("%s shows '%s' at %g s, where the logger sent %.3f" % (where, shown, k * INTERVAL,
+                                                                                      wanted))
+        extra = [r for r in rows[len(expected):] if r[1].strip()]
+        if extra:
+            problems.append("%s shows %s past the run's end" % (where, extra[:2]))
+        return problems[:4] + (["and %d more" % (len(problems) - 4)] if len(problems) > 4 else [])
+
+    def table_rows(self, window, count):
+        """A table window's (time, pressure) cells of its first `count` rows and one more."""
+        header, body = self.grids(window)
+        titles = ui.table_cells(header, rows=1)[1]
+        titles = titles[0] if titles else []
+        column = next((i for i, t in enumerate(titles) if "Pressure" in t), None)
+        if column is None:
+            raise CannotGoOn("no table column is titled for the pressure (titles: %s)" % titles)
+        return [tuple(r) for r in ui.table_cells(body, rows=count + 1, columns=[1, column])[1]]
+
+    def saved_series(self):
+        """The saved workspace's last pressure series: (x values, y values)."""
+        with open(self.workspace, "rb") as f:
+            items = workspace_file.decode(f.read())["items"]
+        series = [i for i in items if i["kind"] == "series" and "Pressure" in i.get("name", "")]
+        if not series:
+            raise CannotGoOn("the saved workspace has no pressure series")
+        return series[-1].get("x", []), series[-1].get("y", [])
+
+    # ---- the runs --------------------------------------------------------------------------
+
+    def lossy_run(self, lost, answer_late=False):
+        """A run of SECONDS whose live packets `lost` never come; the copies the program asks
+        for come late when answer_late, else never. Returns (texts shown, samples sent)."""
+        samples = samples_for(SECONDS)
+        runs = len(self.history_runs())
+        self.configure_logger(samples)
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "drop": lost, "ignore_resend": True})
+        self.clear_sim_log()
+        button = self.press_run()
+        self.wait_run_state("Stop", LONG)
+        if answer_late:
+            # The logger answers the request for the lost packets a while after it came.
+            wait_for(lambda: any(f["op"] == 0xE2 for f in self.sim.call(
+                {"cmd": "dravion_log", "name": LOGGER})["frames"]), LONG, "the program asking for the lost packets")
+            time.sleep(1)
+            for index in lost:
+                self.sim.call({"cmd": "dravion_emit", "name": LOGGER, "event": "packet", "value": index})
+        said = self.watch_messages(SECONDS + GIVE_UP * 2 + LONG, until=lambda: ui.name(button) == "Run")
+        self.picture("ended")
+        said += [t for t in self.dismiss_alerts() if t not in said]
+        ended = ui.name(button) == "Run"
+        self.check(ended, "the run that lost packets did not end by itself")
+        if not ended:
+            self.press_run()
+            self.wait_run_state("Run", LONG)
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "drop": [], "ignore_resend": False})
+        wait_for(lambda: len(self.history_runs()) == runs + 1, LONG, "the run in the history")
+        return said, self.sent_samples(samples)
+
+    def check_told(self, said, sent):
+        """The run's end told how many samples are missing and when, once."""
+        missing = [k for k, v in enumerate(sent) if v is None]
+        told = says(said, r"\bsamples?\b", r"\b%d\b" % len(missing),
+                    *[time_text(k * INTERVAL) for k in (missing[0], missing[-1])])
+        self.check(len(told) == 1, "the end of a run missing %d samples (%s s to %s s) was not told once "
+                   "with how many and when (texts shown: %s)"
+                   % (len(missing), missing[0] * INTERVAL, missing[-1] * INTERVAL, said))
+
+    def five_lost(self):
+        self.step(5, "a run loses five packets and their copies: the teacher is told")
+        lost = [5, 6, 7, 8, 9]
+        said, sent = self.lossy_run(lost)
+        self.check([k + 1 for k, v in enumerate(sent) if v is None] == lost,
+                   "the simulator's log has other samples missing than the lost packets %s" % lost)
+        self.check_told(said, sent)
+        return sent
+
+    def exported(self, sent):
+        self.step(6, "the CSV export has every sample at its own time, the lost ones empty")
+        rows = self.csv_rows()
+        problems = self.differences(rows, sent, "the CSV export")
+        self.check(not problems, "; ".join(problems))
+
+    def tabled(self, sent):
+        self.step(7, "a table shows every sample at its own time, the lost ones empty")
+        self.app.click(self.app.wait("the Work Space tab", "page tab", "Work Space"))
+        before = self.work_windows("Table")
+        self.app.click(self.app.wait("Table Window", "push button", "Table Window"))
+        table = wait_for(lambda: next((w for w in self.work_windows("Table") if w not in before), None), LONG,
+                         "a new table window")
+        problems = [""]
+
+        def same():
+            problems[0] = "; ".join(self.differences(self.table_rows(table, len(sent)), sent, "the table"))
+            return not problems[0]
+        in_time(wait_for, same, SHORT, "the table showing the run")
+        self.picture("table")
+        self.check(not problems[0], problems[0])
+
+    def saved(self, sent):
+        self.step(8, "the saved workspace keeps every sample at its own time, the lost ones a gap")
+        self.app.menu("File", "Save As")
+        self.fill_file_dialog("Save File", self.workspace, "Save")
+        wait_for(lambda: os.path.exists(self.workspace) and os.path.getsize(self.workspace) > 0, LONG,
+                 "the workspace file %s" % self.workspace)
+        xs, ys = self.saved_series()
+        self.check(xs == list(range(len(sent))), "the saved series' samples are numbered %s, not 0 to %d"
+                   % (xs[:12], len(sent) - 1))
+        wrong = [(k, y, s) for k, (y, s) in enumerate(zip(ys, sent))
+                 if (s is None) != math.isnan(y) or (s is not None and abs(y - s) > 1e-3)]
+        self.check(len(ys) == len(sent) and not wrong, "the saved series differs from what the logger sent "
+                   "(%d values for %d samples; first differences (sample, saved, sent): %s)"
+                   % (len(ys), len(sent), wrong[:3]))
+        self.picture("saved")
+
+    def two_gaps(self):
+        self.step(9, "a run with two gaps")
+        said, sent = self.lossy_run([5, 6, 7, 8, 9, 20, 21])
+        missing = [k for k, v in enumerate(sent) if v is None]
+        self.check(missing == [4, 5, 6, 7, 8, 19, 20], "the simulator's log has other samples missing: %s" % missing)
+        told = says(said, r"\bsamples?\b", r"\b7\b", time_text(0.4), time_text(0.8), time_text(1.9), time_text(2))
+        self.check(len(told) == 1, "the end of a run with two gaps (0.4 s to 0.8 s, 1.9 s to 2 s) did not tell "
+                   "both once (texts shown: %s)" % said)
+        problems = self.differences(self.csv_rows(), sent, "the CSV export")
+        self.check(not problems, "; ".join(problems))
+
+    def late_copies(self):
+        self.step(10, "the logger sends the lost packets late, when asked: each in its place")
+        said, sent = self.lossy_run([5, 6, 7, 8, 9], answer_late=True)
+        self.check(all(v is not None for v in sent), "the simulator's log misses samples after the late copies")
+        told = says(said, r"\bsamples?\b", r"did not|missing|lost|never")
+        self.check(not told, "a run whose lost packets came late tells of missing samples: %s" % told)
+        problems = self.differences(self.csv_rows(), sent, "the CSV export")
+        self.check(not problems, "; ".join(problems))
+
+    def go(self):
+        self.start()
+        self.lab()
+        self.sensor()
+        self.setup()
+        sent = self.five_lost()
+        self.exported(sent)
+        self.tabled(sent)
+        self.saved(sent)
+        self.two_gaps()
+        self.late_copies()
+
+
+if __name__ == "__main__":
+    sys.exit(run_main(LostPackets, __doc__.splitlines()[0]))
