@@ -368,8 +368,6 @@ void CWindowsManager::tellRunEnded(const QString &text)
 
 void CWindowsManager::OnRun()
 {
-    if (CSorvantaSignals *signalHub = hub())
-        signalHub->SignalHideToast();
     CustomRunButton *button = m_pMainWindow ? m_pMainWindow->m_pRunButton : nullptr;
     CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
     if (!button || !setup)
@@ -380,6 +378,10 @@ void CWindowsManager::OnRun()
         // A protection timeout left over from before a new detection is no request to run.
         if (sender() == m_pLoggerProtectionTimer)
             return;
+        // A run that starts makes older news stale. The later steps of a run keep what is shown:
+        // the end of an upload of the run is told while the run settles.
+        if (CSorvantaSignals *signalHub = hub())
+            signalHub->SignalHideToast();
         // The button follows these rules, but the logger's own button, the record lock and a
         // click just after a connection reach here too: a run with nothing to record never starts.
         if (const RunReadiness readiness = runReadiness(); readiness != RunReadiness::Ready) {
@@ -705,8 +707,12 @@ void CWindowsManager::loggerDisconnected()
         settings->m_lastDisconnectTime = QTime::currentTime();
         settings->m_detectionAfterPause = true;
     }
-    if (runWasGoing)
+    if (runWasGoing) {
+        // The live upload ends with what arrived, whether or not the logger stack ends the run too.
+        if (currentRunMode() != kTimingRunMode && p_LogicManager && p_LogicManager->m_pXmlRpc)
+            p_LogicManager->m_pXmlRpc->FinishUploadOnLineExp();
         tellRunEnded(withLostSamples(tr("The logger was disconnected, so the run ended. The data received is kept.")));
+    }
 }
 
 void CWindowsManager::onLoggerConnect()

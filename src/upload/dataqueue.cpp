@@ -78,9 +78,7 @@ void CDataQueue::Add2Queue(XMLPacket *packet)
                 m_active = true;
             break;
         case XMLPacket::Data:
-            break;
         case XMLPacket::End:
-            m_sending = false;
             break;
         case XMLPacket::Stop:
             lock.unlock();
@@ -125,6 +123,34 @@ CDataQueue::StopResult CDataQueue::StopUploading()
     return result;
 }
 
+void CDataQueue::EndLiveUpload()
+{
+    {
+        std::unique_lock<std::mutex> lock(m_packetsMutex);
+        if (m_uploading && !m_ending && m_currentLive && !endQueuedLocked()) {
+            // First in line: a gather under way sees it and ends with the run's last sample.
+            m_packets.prepend(new XMLPacket(XMLPacket::End));
+        } else {
+            // A live upload that has not begun sending: its end follows its data.
+            int at = -1;
+            for (int i = 0; i < m_packets.size() && at < 0; ++i) {
+                const XMLPacket *packet = m_packets.at(i);
+                if (packet->m_kind != XMLPacket::Data || !static_cast<const XMLDataPacket *>(packet)->m_live)
+                    continue;
+                bool ended = false;
+                for (int j = i + 1; j < m_packets.size() && m_packets.at(j)->m_kind != XMLPacket::Start; ++j)
+                    ended = ended || m_packets.at(j)->m_kind == XMLPacket::End;
+                if (!ended)
+                    at = i + 1;
+            }
+            if (at < 0)
+                return;
+            m_packets.insert(at, new XMLPacket(XMLPacket::End));
+        }
+    }
+    wakeOwner();
+}
+
 void CDataQueue::Push(XMLPacket *packet)
 {
     {
@@ -164,6 +190,7 @@ void CDataQueue::DropUpload()
         m_uploading = false;
         m_ending = false;
         m_sending = false;
+        m_currentLive = false;
         // What follows the dropped upload (a login, another upload) may go on.
         m_active = true;
     }
@@ -210,6 +237,17 @@ void CDataQueue::removeUploadPacketsLocked()
     m_pCarried = nullptr;
 }
 
+bool CDataQueue::endQueuedLocked() const
+{
+    for (const XMLPacket *next : m_packets) {
+        if (next->m_kind == XMLPacket::Start)
+            return false;
+        if (next->m_kind == XMLPacket::End)
+            return true;
+    }
+    return false;
+}
+
 void CDataQueue::wakeOwner()
 {
     m_pOwner->wakeWorker();
@@ -250,6 +288,7 @@ void CDataQueue::ProcessData_XMLRPC()
             m_active = false;
             m_uploading = true;
             m_ending = false;
+            m_currentLive = false;
             m_seriesLost = false;
             lock.unlock();
             handOffRelease(packet);
@@ -260,12 +299,8 @@ void CDataQueue::ProcessData_XMLRPC()
                 break; // left over from an upload that is over
             // With the end already queued (the run is over, or the series were stored), what is
             // there is all there will be: the data ends once it is sent.
-            bool ended = false;
-            for (const XMLPacket *next : qAsConst(m_packets)) {
-                if (next->m_kind == XMLPacket::Start)
-                    break;
-                ended = ended || next->m_kind == XMLPacket::End;
-            }
+            const bool ended = endQueuedLocked();
+            m_currentLive = static_cast<XMLDataPacket *>(packet)->m_live;
             m_sending = true;
             lock.unlock();
             gatherReadings(static_cast<XMLDataPacket *>(packet), ended);
@@ -303,7 +338,8 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
     *exiting = false;
 
     for (;;) {
-        if (count > MaxRows || clock.elapsed() >= GatherWindowMs)
+        // The window closes a message only with something in it.
+        if (count > MaxRows || (count > 0 && clock.elapsed() >= GatherWindowMs))
             break;
         int index = 0;
         {
@@ -317,8 +353,10 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
                 break;
             }
             if (!m_sending)
-                break; // an end packet or a stop came in
+                break; // a stop came in
             index = m_nextIndex;
+            // Read before the series' size: the samples stored before the end are all there.
+            ended = ended || endQueuedLocked();
         }
         // A key that names no series ends this upload's data: what was gathered goes out.
         bool seriesGone = seriesCount == 0 || packet->m_keys.size() < seriesCount;
@@ -367,11 +405,19 @@ void CDataQueue::gatherReadings(XMLDataPacket *packet, bool ended)
             delete packet;
             return;
         }
+        if (packet->m_samples == 0) {
+            // The data is over with nothing left to send: what follows it goes at once.
+            lock.unlock();
+            delete packet;
+            wakeOwner();
+            return;
+        }
         if (m_sending) {
             delete m_pCarried;
             auto *rest = new XMLDataPacket;
             rest->m_seriesCount = packet->m_seriesCount;
             rest->m_keys = packet->m_keys;
+            rest->m_live = packet->m_live;
             m_pCarried = rest;
         }
         m_active = false;

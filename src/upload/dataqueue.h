@@ -47,6 +47,8 @@ struct XMLDataPacket : XMLPacket
     qint16 m_seriesCount = -1;
     qint32 m_samples = -1; // samples per series in this message once it is sent
     QList<int> m_keys;
+    // The data of a run under way: it ends with the run, whose end comes later.
+    bool m_live = false;
     QVector<QStringList> *m_pRows = nullptr;
 };
 
@@ -80,6 +82,10 @@ public:
     // Ends the upload under way: its packets go and one end packet takes their place. Queued
     // uploads go too; a queued login stays.
     StopResult StopUploading();
+    // The run of the oldest live upload not yet ended is over: its data ends with the last
+    // sample the run stored, and then its StopExperiment goes. Nothing when no live upload waits
+    // for its end (it was stopped, refused or never queued).
+    void EndLiveUpload();
     void Push(XMLPacket *packet);
     XMLPacket *Pop();
     void Flush();
@@ -98,8 +104,9 @@ public:
 
     // One pass of the worker, on the worker thread.
     void ProcessData_XMLRPC();
-    // Gathers one message's rows into the packet from m_nextIndex on; returns the row count.
-    // When the upload has ended, the data ends with the last stored sample.
+    // Gathers one message's rows into the packet from m_nextIndex on; returns the row count,
+    // never 0 while the data goes on: a live run that brings nothing new is waited for. Once the
+    // upload's end is queued, the data ends with the last stored sample.
     int collectRows(XMLDataPacket *packet, bool ended, bool *exiting);
 
     // Guarded by m_packetsMutex (a standard mutex: the thread checker sees it, not Qt's own).
@@ -111,6 +118,8 @@ public:
     qint32 m_totalSamples = 0;
     qint32 m_nextIndex = 0;
     XMLDataPacket *m_pCarried = nullptr;
+    // The upload under way sends the data of a run under way.
+    bool m_currentLive = false;
     // From a start packet being taken until StopExperiment is answered or the upload is dropped.
     bool m_uploading = false;
     // The end packet was taken: StopExperiment's answer is awaited.
@@ -129,5 +138,7 @@ private:
     // Under m_packetsMutex: deletes the queued data and end packets of the current upload
     // (those before the next start) and the carried one.
     void removeUploadPacketsLocked();
+    // Under m_packetsMutex: the end of the current upload is queued (before any next start).
+    bool endQueuedLocked() const;
     void wakeOwner();
 };

@@ -9,6 +9,7 @@
 #include "core/setupinfo.h"
 #include "setup/setupwindow.h"
 #include "shell/windowsmanager.h"
+#include "upload/xmlrpc/maiaobject.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -138,6 +139,7 @@ void XMLRPC::StartUploadOnLineExp(QList<int> &keys)
     auto *packet = new XMLDataPacket;
     packet->m_seriesCount = qint16(n);
     packet->m_keys = keys.mid(0, n);
+    packet->m_live = true;
     m_queue.Add2Queue(start);
     m_queue.Add2Queue(packet);
     ++m_openUploads;
@@ -170,9 +172,8 @@ void XMLRPC::StartUploadOffLineExp(QList<int> *keys)
 
 void XMLRPC::FinishUploadOnLineExp()
 {
-    if (!m_loggedIn || !m_onlineUpload)
-        return;
-    m_queue.Add2Queue(new XMLPacket(XMLPacket::End));
+    // Whatever the switch or the login say now: a live upload that began must still end.
+    m_queue.EndLiveUpload();
 }
 
 void XMLRPC::StopUploading()
@@ -252,10 +253,10 @@ QString XMLRPC::invalidReplyText()
 
 QString XMLRPC::resultCause(const QVariant &value)
 {
-    // Only an integer answers: a truth value, a fraction or a text would pass for 0 as well.
-    if (value.userType() != QMetaType::Int)
+    // Only an integer answers: a truth value, a fraction or another text would pass for 0 as well.
+    int result = 0;
+    if (!MaiaObject::toInteger(value, &result))
         return invalidReplyText();
-    const int result = value.toInt();
     return result == 0 ? QString() : tr("Terranode refused it (result %1).").arg(result);
 }
 

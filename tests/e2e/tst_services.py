@@ -48,8 +48,9 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 from desktop_session import Image, Timeout, wait_for  # noqa: E402
-from program_session import (LONG, RATE, SETTINGS_FILE, SETTINGS_FOLDER, SHORT, CannotGoOn,  # noqa: E402
-                             ProgramSession, in_time, run_main, samples_for, says)
+from program_session import (LONG, QUIET, RATE, SETTINGS_FILE, SETTINGS_FOLDER, SHORT, CannotGoOn,  # noqa: E402
+                             ProgramSession, answer_boxes_until, boxes_within, in_time, run_main, samples_for,
+                             says, watch_texts)
 from service_standins import (FileManager, MailRelays, TerranodePlatform, TrustStore,  # noqa: E402
                               UpdateServer, WorkbooksServer)
 import atspi_driver as ui  # noqa: E402
@@ -227,17 +228,11 @@ class Services(ProgramSession):
             said += " " + ui.text(field)
         return said
 
-    def texts_since(self, before, seconds):
-        """The texts (boxes, toasts) shown since `before` was taken, watched for up to `seconds`
-        and one second more once the first came."""
-        seen = []
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            for text in self.texts() - before:
-                if text not in seen:
-                    seen.append(text)
-                    deadline = min(deadline, time.monotonic() + 1)
-            time.sleep(0.2)
+    def texts_since(self, before, seconds, until=None):
+        """The texts (boxes, toasts) shown since `before` was taken: watched until until(seen)
+        holds (by default: a text came) or `seconds` passed, and QUIET seconds on, so that a box
+        that comes late is among them."""
+        seen = watch_texts(self.texts, before, seconds, until)
         return seen + [t for t in (self.alert_text(a) for a in self.alerts()) if t not in seen]
 
     def wait_box(self, timeout, what):
@@ -260,13 +255,12 @@ class Services(ProgramSession):
         self.desktop.xdotool("type", "--delay", "40", text)
 
     def to_landing_page(self):
-        """File > Exit, answering No to saving: the landing page."""
+        """File > Exit, answering No to saving, whenever its box comes: the landing page."""
         self.app.menu("File", "Exit")
-        if in_time(wait_for, self.alerts, 3, "a box after Exit"):
-            self.clear_boxes(("No", "OK", "Close"))
-        page = self.landing_page()
-        wait_for(lambda: ui.showing(page), LONG, "the landing page after File > Exit")
-        return page
+        answer_boxes_until(self.alerts, lambda boxes: self.clear_boxes(("No", "OK", "Close")),
+                           lambda: self.app.find("dialog", "Quvarin") is not None, LONG,
+                           "the landing page after File > Exit")
+        return self.landing_page()
 
     # ---- the workbooks browser -------------------------------------------------------------------
 
@@ -281,9 +275,15 @@ class Services(ProgramSession):
 
     def tab(self, name):
         browser = self.browser()
-        self.app.click(self.app.wait("the tab '%s'" % name, "page tab", name, within=browser))
-        time.sleep(1)
+        tab = self.app.wait("the tab '%s'" % name, "page tab", name, within=browser)
+        self.app.click(tab)
+        in_time(wait_for, lambda: self.current_tab(tab), SHORT, "the tab '%s' shown" % name)
         return browser
+
+    @staticmethod
+    def current_tab(tab):
+        # Qt 5 tells the current tab of a tab bar as focused (later versions also as selected).
+        return any(tab.getState().contains(state) for state in (ui._atspi().STATE_SELECTED, ui._atspi().STATE_FOCUSED))
 
     def tile_view(self, browser):
         """The extents of the tile view of the tab shown: the last wide pane right of the
@@ -374,7 +374,7 @@ class Services(ProgramSession):
         self.picture("login")
         self.app.click(self.app.find("push button", "Log In", within=dialog))
         closed = in_time(wait_for, lambda: not ui.showing(dialog), LONG, "the login dialog closed")
-        said = [self.alert_text(a) for a in self.alerts()]
+        said = [self.alert_text(a) for a in boxes_within(self.alerts, QUIET)] if closed else []
         self.picture("logged-in")
         sent = self.server.requests("/api/v1/logins.json")
         if not self.check(closed and not said, "logging in did not end in the browser (boxes: %s)" % said):
@@ -420,7 +420,7 @@ class Services(ProgramSession):
         self.type_keys("chalk-and-board")
         self.app.click(self.app.find("push button", "Log In", within=dialog))
         closed = in_time(wait_for, lambda: not ui.showing(dialog), LONG, "the login dialog closed")
-        said = [self.alert_text(a) for a in self.alerts()]
+        said = [self.alert_text(a) for a in boxes_within(self.alerts, QUIET)] if closed else []
         sent = self.server.requests("/api/v1/logins.json")[before:]
         return self.check(closed and not said and len(sent) == 1 and sent[0]["json"]["username"] == TEACHER,
                           "%s logging in again did not end in the browser (boxes: %s; logins the service saw: %s)"
@@ -463,9 +463,7 @@ class Services(ProgramSession):
         self.clear_boxes()
         shown = ui.showing(self.browser(timeout=SHORT))
         tabs = [t for t in self.app.find_all("page tab", within=self.browser()) if ui.name(t) == "Store"]
-        # Qt 5 tells the current tab of a tab bar as focused (later versions also as selected).
-        current = tabs and any(tabs[0].getState().contains(state) for state in
-                               (ui._atspi().STATE_SELECTED, ui._atspi().STATE_FOCUSED))
+        current = tabs and self.current_tab(tabs[0])
         self.check(shown and current,
                    "%s, after the failed search the browser %s" % (who, "shows another tab than the Store"
                                                                      if shown else "is gone"))
@@ -473,9 +471,8 @@ class Services(ProgramSession):
         entry = self.account_entry("Log Out" if logged_in else "Log In")
         self.check(entry is not None, "%s, after the failed search the Account menu offers no %s"
                    % (who, "Log Out" if logged_in else "Log In"))
-        # Escape closes the menu; with no menu up it would close the browser.
-        if self.app.find("menu item", within=self.browser()) is not None:
-            self.app.keys("Escape")
+        # Escape closes the menu once it is up; with no menu up it would close the browser.
+        self.close_menu(self.browser())
         self.app.click(self.app.wait("the Clear Search button", "push button", "Clear Search", within=self.browser()))
 
     def failed_searches(self):
@@ -660,18 +657,24 @@ class Services(ProgramSession):
             self.to_landing_page()
         self.choose_lab()
 
-    def run_once(self):
+    def run_once(self, watching=None):
+        """A run of RUN_SECONDS in the Lab. With `watching` (until, timeout), the texts shown from
+        Run on are watched until until(seen) holds; they are returned."""
         self.to_lab()
-        button = self.run_button()
-        if not in_time(wait_for, lambda: ui.enabled(button), 5, "the run button enabled"):
-            self.tick_sensor()
+        self.ready_to_run()
         self.close_lab_setup(self.lab_setup(RATE, RUN_SECONDS))
         runs_before = len(self.history_runs())
         self.configure_logger(samples_for(RUN_SECONDS))
+        before = self.texts_before_upload() if watching else None
         self.press_run()
-        self.wait_run_state("Stop", LONG)
+        said = []
+        if watching:
+            said = self.texts_since(before, watching[1], watching[0])
+        else:
+            self.wait_run_state("Stop", LONG)
         self.wait_run_state("Run", RUN_SECONDS + LONG)
         wait_for(lambda: len(self.history_runs()) == runs_before + 1, LONG, "the run in the history")
+        return said
 
     def platform_calls_after(self, count, method, timeout):
         """The platform's calls from index `count` on, once `method` is among them (or the time
@@ -719,12 +722,7 @@ class Services(ProgramSession):
         self.check([c["args"] for c in logins] == [[TEACHER, PLATFORM_PASSWORD]],
                    "the platform received the logins %s" % logins)
         samples = samples_for(RUN_SECONDS)
-
-        def taken(said):
-            """A toast says the upload is complete; no box, and nothing says it failed or stopped."""
-            return (says(said, r"upload|terranode", r"complete|done|success|finish|uploaded")
-                    and not says(said, r"upload|terranode", r"fail|refus|\bnot\b|could|error|lost|stopped|before all")
-                    and not says(self.upload_boxes, r"upload|terranode"))
+        taken = self.taken
 
         said, calls = self.upload("accepted")
         methods = [c["method"] for c in calls]
@@ -735,6 +733,8 @@ class Services(ProgramSession):
         self.check(sent == samples, "the platform received %d samples of the %d-sample run" % (sent, samples))
         self.check(taken(said), "the platform took the upload (%s) but the screen did not tell it complete "
                    "(texts shown: %s; boxes: %s)" % (methods, said, self.upload_boxes))
+
+        self.online_upload(samples)
 
         self.platform.script("StartExperiment", "fault", 7)
         said, calls = self.upload("refused")
@@ -766,6 +766,61 @@ class Services(ProgramSession):
                    "the platform is gone but the screen did not say that the upload failed (texts shown: %s)" % said)
         self.check(not says(said, r"complete|success|uploaded"),
                    "the platform is gone but the screen told a finished upload (texts shown: %s)" % said)
+
+    def taken(self, said):
+        """A toast says the upload is complete; no box, and nothing says it failed or stopped."""
+        return (says(said, r"upload|terranode", r"complete|done|success|finish|uploaded")
+                and not says(said, r"upload|terranode", r"fail|refus|\bnot\b|could|error|lost|stopped|before all")
+                and not says(self.upload_boxes, r"upload|terranode"))
+
+    @staticmethod
+    def readings(calls):
+        """The values the SendReading calls carried, in order, and the calls that carried none."""
+        values, empty = [], []
+        for call in calls:
+            if call["method"] != "SendReading":
+                continue
+            sets = call["args"][2]
+            if call["args"][1] == 0 or not sets or not sets[0]:
+                empty.append(call["args"][1:])
+                continue
+            values += sets[0].split(",")
+        return values, empty
+
+    def online_upload(self, samples):
+        """Logger > Terranode > Online Upload to Terranode, then a run: its readings reach the
+        platform while it runs, all of them once and in order, and its end is told."""
+        self.app.menu("Logger", "Terranode", "Online Upload to Terranode")
+        count = len(self.platform.calls())
+
+        def told(said):
+            return (any(c["method"] == "StopExperiment" for c in self.platform.calls()[count:])
+                    and says(said, r"upload|terranode"))
+        said = self.run_once(watching=(told, RUN_SECONDS + LONG))
+        calls = self.platform.calls()[count:]
+        self.upload_boxes = [self.alert_text(a) for a in self.alerts()]
+        self.picture("upload-online")
+        self.clear_boxes()
+        # Off again: the runs of later steps are not uploaded.
+        self.app.menu("Logger", "Terranode", "Online Upload to Terranode")
+        methods = [c["method"] for c in calls]
+        values, empty = self.readings(calls)
+        self.check(methods[:1] == ["StartExperiment"] and methods[-1:] == ["StopExperiment"]
+                   and set(methods[1:-1]) == {"SendReading"},
+                   "the run uploaded online reached the platform as %s" % methods)
+        self.check(not empty, "the online upload sent SendReading calls with no readings: %s" % empty)
+        self.check(len(values) == samples, "the platform received %d readings of the %d-sample run uploaded online: "
+                   "%s" % (len(values), samples, values))
+        self.check(self.taken(said), "the platform took the run uploaded online (%s) but the screen did not tell it "
+                   "complete (texts shown: %s; boxes: %s)" % (methods, said, self.upload_boxes))
+        # The same run sent after it: the platform must have received the same readings in the same order.
+        said, calls = self.upload("online-run-again")
+        again, _ = self.readings(calls)
+        self.check(len(again) == samples and values == again,
+                   "the run uploaded online carried the readings %s, the same run uploaded afterwards %s"
+                   % (values, again))
+        self.check(self.taken(said), "the run uploaded again was taken but the screen did not tell it complete "
+                   "(texts shown: %s; boxes: %s)" % (said, self.upload_boxes))
 
     # ---- mail ------------------------------------------------------------------------------------------
 
@@ -1057,8 +1112,11 @@ class Services(ProgramSession):
         alive = self.alive()
         if box is not None:
             self.answer(box, ("OK",))
-        code = self.process.wait_exit(ANSWER)
-        self.check(alive and code is None, "Check For Updates closed the program over the research being written "
+        # File > Exit saves the research: what was typed must reach the disk. The program carrying
+        # it out shows that it stayed: a program that quits after the box is gone before then.
+        stayed = alive and self.still_answers(self.to_landing_page)
+        code = self.process.process.poll()
+        self.check(stayed, "Check For Updates closed the program over the research being written "
                    "(exit code %s; box '%s')" % (code, said))
         folder = self.data_folder()
         names = self.installers()
@@ -1066,10 +1124,8 @@ class Services(ProgramSession):
                    and not says([said], r"closes now"),
                    "over a research being written the installer's box says '%s', not that the program stays and "
                    "which installer (%s) is where (%s)" % (said, names, folder))
-        if code is not None:
+        if not stayed:
             return
-        # File > Exit saves the research: what was typed must reach the disk.
-        self.to_landing_page()
         database = os.path.join(self.home, CONFIG_FOLDER, "Research", "research.md")
 
         def stored():

@@ -1,6 +1,6 @@
 // Fuzz target of the XML-RPC reply reader: any bytes, decoded as the client decodes a reply
 // body, must raise exactly one of the call object's two signals, and the object must be gone
-// afterwards.
+// afterwards. A result is also read as the uploader's integer result.
 #include "upload/xmlrpc/maiaobject.h"
 
 #include <QCoreApplication>
@@ -28,7 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     int signalCount = 0;
     QPointer<MaiaObject> call = new MaiaObject;
-    QObject::connect(call, &MaiaObject::aresponse, [&](QVariant &, QNetworkReply *) { ++signalCount; });
+    QObject::connect(call, &MaiaObject::aresponse, [&](QVariant &value, QNetworkReply *) {
+        ++signalCount;
+        // The uploader reads SendReading's and StopExperiment's results as integers.
+        int number = 0;
+        MaiaObject::toInteger(value, &number);
+    });
     QObject::connect(call, &MaiaObject::fault, [&](int, const QString &, QNetworkReply *) { ++signalCount; });
     call->parseResponse(QString::fromUtf8(body), nullptr);
     if (signalCount != 1 || !call.isNull())

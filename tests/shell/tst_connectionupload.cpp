@@ -7,6 +7,7 @@
 #include "app/multilanguage.h"
 #include "app/settings.h"
 #include "core/databranch.h"
+#include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "graph/graphwindow.h"
 #include "logger/connectionbutton.h"
@@ -341,6 +342,62 @@ private slots:
         QCOMPARE(toasts.first().at(0).toString(), QStringLiteral("The upload to Terranode was stopped."));
         QCOMPARE(calls(QStringLiteral("StopExperiment")).size(), stops + 1);
         QCOMPARE(calls(QStringLiteral("SendReading")).size(), readings);
+    }
+
+    // A run uploaded live: its readings reach the platform whole, and the end of the upload, told
+    // while the run settles, stays on the screen as the run goes back to idle.
+    void liveUploadEndIsShownAfterTheRun()
+    {
+        constexpr int Samples = 21;
+        QVERIFY(login());
+        m().onOnlineUpload2Terranode();
+        QVERIFY(uploader()->m_onlineUpload);
+        f.setup()->m_ActiveSensors = { f.m_sensor.get() };
+        const auto restore = qScopeGuard([this] {
+            f.setup()->m_ActiveSensors.clear();
+            uploader()->m_onlineUpload = false;
+        });
+        // Long enough that the upload ends before the run has settled; the test then lets it settle.
+        m().m_timings.settleMs = 600000;
+        QStringList shown;
+        connect(f.hub(), &CSorvantaSignals::ShowToast, this,
+            [&shown](const QString &text, int) { shown << text; });
+        connect(f.hub(), &CSorvantaSignals::HideToast, this, [&shown] { shown << QStringLiteral("(hidden)"); });
+        const int stops = calls(QStringLiteral("StopExperiment")).size();
+        const int readings = calls(QStringLiteral("SendReading")).size();
+
+        m().OnRun();
+        CDataManager *data = CDataManager::m_pDataManager;
+        CDataFolder *run = data->CreateDataFolder();
+        const int key = data->CreateDataBranch(-1, 0.1, 0, 0, run->m_Key);
+        run->AddBranchKey(key);
+        CDataBranch *series = data->GetDataBranch(key);
+        series->m_SensorID = 10;
+        f.m_logger->m_running = true;
+        f.hub()->SignalLoggerStartedRun();
+        QVERIFY(uploader()->HasUploads());
+        for (int i = 0; i < Samples; ++i)
+            series->AddSample(i * 0.1, 50 + i);
+        f.m_logger->m_running = false;
+        shown.clear();
+        f.hub()->SignalLoggerExperimentEnd();
+
+        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringList { QStringLiteral("The upload to Terranode is complete.") }, Patience);
+        QCOMPARE(calls(QStringLiteral("StopExperiment")).size(), stops + 1);
+        QStringList sent;
+        for (const QJsonObject &reading : calls(QStringLiteral("SendReading")).mid(readings))
+            sent << reading.value(QStringLiteral("args")).toArray().at(2).toArray().at(0).toString();
+        QStringList expected;
+        for (int i = 0; i < Samples; ++i)
+            expected << QString::number(50 + i);
+        QCOMPARE(sent.join(QLatin1Char(',')), expected.join(QLatin1Char(',')));
+        // The run settles back to idle: what was told stays.
+        QVERIFY(m().m_pLoggerProtectionTimer->isActive());
+        m().m_pLoggerProtectionTimer->start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m().m_pLoggerProtectionTimer->isActive(), Patience);
+        QCOMPARE(m().runState(), int(CWindowsManager::Idle));
+        QCOMPARE(shown, QStringList { QStringLiteral("The upload to Terranode is complete.") });
+        QVERIFY(f.m_prompt.m_requests.isEmpty());
     }
 
     void liveSwitchOnlyWhileLoggedIn()

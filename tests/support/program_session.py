@@ -29,6 +29,11 @@ RUN_ICON = 60
 TILES = ("Lab", "Workbooks", "Weather Station", "Research")
 SETTINGS_FOLDER = os.path.join(".config", "Ostrevan Learning", "Quvarin")
 SETTINGS_FILE = "SV4Settings.qsf"
+# How long a "nothing else" check watches on once what it waited for came: a box the program
+# raises after a toast, or after a dialog closed, still comes within it on a loaded machine.
+QUIET = 5
+# How long the screen must show the same state before the walk acts on it.
+STEADY = 2
 
 
 def in_time(wait, *args):
@@ -38,6 +43,83 @@ def in_time(wait, *args):
         return True
     except Timeout:
         return False
+
+
+def watch_texts(current, before, timeout, until=None, quiet=QUIET, interval=0.2):
+    """The texts current() shows that `before` did not hold, in the order first seen. Watched
+    until until(seen) holds (by default: any text came), then on until `quiet` seconds have
+    passed without a new one, so that a late box is seen too; `timeout` bounds the waiting for
+    until(), not the quiet watch after it."""
+    seen = []
+    deadline = time.monotonic() + timeout
+    quiet_from = None
+    while True:
+        for text in current() - before:
+            if text not in seen:
+                seen.append(text)
+                if quiet_from is not None:
+                    quiet_from = time.monotonic()
+        now = time.monotonic()
+        if quiet_from is None and (until(seen) if until is not None else seen):
+            quiet_from = now
+        if quiet_from is not None and now - quiet_from >= quiet:
+            return seen
+        if quiet_from is None and now > deadline or now > deadline + 3 * quiet:
+            return seen
+        time.sleep(interval)
+
+
+def boxes_within(alerts, seconds, interval=0.2):
+    """The boxes alerts() shows within `seconds`, as soon as there is one; [] when none came."""
+    deadline = time.monotonic() + seconds
+    while True:
+        found = alerts()
+        if found or time.monotonic() > deadline:
+            return found
+        time.sleep(interval)
+
+
+def answer_boxes_until(alerts, answer, done, timeout, what, interval=0.2):
+    """Answers each box alerts() shows, whenever it comes, until done() holds with no box up."""
+    def settled():
+        found = alerts()
+        if found:
+            answer(found)
+            return False
+        return done()
+    return wait_for(settled, timeout, what, interval)
+
+
+def close_late_menu(menu_shown, escape, timeout, interval=0.2):
+    """Closes a menu that a click opened, with Escape once it is there: it may reach the screen
+    and the bus well after the click. Whether a menu came and went; no Escape without one (it
+    would close the window under it)."""
+    try:
+        wait_for(menu_shown, timeout, "the menu", interval)
+    except Timeout:
+        return False
+    escape()
+    wait_for(lambda: not menu_shown(), timeout, "the menu closed", interval)
+    return True
+
+
+def sensor_needs_tick(run_enabled, ticked, timeout, steady=STEADY, interval=0.25):
+    """Whether the walk must tick the logger's sensor before a run: not once the run button is
+    enabled, however late it comes; yes when the sensor's box has shown no tick for `steady`
+    seconds on end while the button stayed off. ticked() is None while the box is not shown."""
+    unticked_since = [None]
+
+    def decided():
+        if run_enabled():
+            return "enabled"
+        state = ticked()
+        if state is None or state:
+            unticked_since[0] = None
+            return None
+        if unticked_since[0] is None:
+            unticked_since[0] = time.monotonic()
+        return "unticked" if time.monotonic() - unticked_since[0] >= steady else None
+    return wait_for(decided, timeout, "the run button enabled or the sensor shown unticked", interval) == "unticked"
 
 
 def samples_for(seconds, per_second=SAMPLES_PER_SECOND):
@@ -115,6 +197,18 @@ class ProgramSession:
 
     def alive(self):
         return self.process is not None and self.process.alive()
+
+    def still_answers(self, action):
+        """Whether the program carries out `action` (what only a running program does) and is
+        still there after it: a program that was to quit when an earlier event was handled has
+        gone by then. No bare wait for nothing to happen."""
+        if not self.alive():
+            return False
+        try:
+            action()
+        except (Timeout, CannotGoOn):
+            return False
+        return self.alive()
 
     def death(self):
         """What to say about a program that ended by itself: its exit code, and the sanitizer's
@@ -319,12 +413,35 @@ class ProgramSession:
         button = self.run_button()
         wait_for(lambda: ui.name(button) == state, timeout, "the run button reading '%s'" % state)
 
-    def sensor_row(self):
-        summary = self.work_window("Current Setup Summary")
-        table = self.app.wait("the sensor list", "table", within=summary)
+    def sensor_row(self, timeout=LONG):
+        summary = self.work_window("Current Setup Summary", timeout=max(timeout, 1))
+        table = self.app.wait("the sensor list", "table", within=summary, timeout=max(timeout, 1))
         return wait_for(lambda: next((c for c in ui.children(table)
                                       if ui.role(c) == "table cell" and ui.extents(c)[3] >= 30), None),
-                        LONG, "the logger's sensor in the setup summary")
+                        timeout, "the logger's sensor in the setup summary")
+
+    def sensor_ticked(self):
+        """Whether the sensor's check box shows its tick, None while no sensor row is shown: the
+        bus does not carry the state, the screen does (a tick's dark strokes inside the box)."""
+        try:
+            x, y, _, _ = ui.extents(self.sensor_row(timeout=0))
+        except Timeout:
+            return None
+        box = self.desktop.screenshot().crop(x + 58 - 4, y + 20 - 4, 8, 8)
+        return box.count(lambda r, g, b: max(r, g, b) < 90) >= 4
+
+    def ready_to_run(self, timeout=LONG):
+        """The run button enabled, the sensor ticked first only when the screen shows it unticked:
+        a run button that comes late is no reason to click the tick box (that would untick it)."""
+        button = self.run_button()
+        if sensor_needs_tick(lambda: ui.enabled(button), self.sensor_ticked, timeout):
+            self.tick_sensor()
+        wait_for(lambda: ui.enabled(button), timeout, "the run button enabled")
+
+    def close_menu(self, within, timeout=SHORT):
+        """Escape for the menu a click opened under `within`, once the menu is on the bus."""
+        return close_late_menu(lambda: self.app.find("menu item", within=within) is not None,
+                               lambda: self.app.keys("Escape"), timeout)
 
     def tick_sensor(self):
         # The row's check box sits at a fixed place in the row.

@@ -265,6 +265,43 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
+    // A result where an integer is expected: a value without a type is a text by the protocol,
+    // and a text that reads wholly as an integer counts as that integer.
+    void integerResult_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<bool>("integer");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("int") << "<value><int>0</int></value>" << true << 0;
+        QTest::newRow("i4 refusal") << "<value><i4>-3</i4></value>" << true << -3;
+        QTest::newRow("untyped 0") << "<value>0</value>" << true << 0;
+        QTest::newRow("untyped 5") << "<value>5</value>" << true << 5;
+        QTest::newRow("string 0") << "<value><string>0</string></value>" << true << 0;
+        QTest::newRow("string -12") << "<value><string>-12</string></value>" << true << -12;
+        QTest::newRow("untyped empty") << "<value></value>" << false << 0;
+        QTest::newRow("string fraction") << "<value><string>0.5</string></value>" << false << 0;
+        QTest::newRow("string zero fraction") << "<value><string>0.0</string></value>" << false << 0;
+        QTest::newRow("untyped word") << "<value>ok</value>" << false << 0;
+        QTest::newRow("string true") << "<value><string>true</string></value>" << false << 0;
+        QTest::newRow("string then text") << "<value><string>0 ok</string></value>" << false << 0;
+        QTest::newRow("untyped hex") << "<value>0x0</value>" << false << 0;
+        QTest::newRow("string beyond int") << "<value><string>99999999999999999999</string></value>" << false << 0;
+        QTest::newRow("boolean false") << "<value><boolean>0</boolean></value>" << false << 0;
+        QTest::newRow("double 0") << "<value><double>0</double></value>" << false << 0;
+        QTest::newRow("array of 0") << "<value><array><data><value><int>0</int></value></data></array></value>"
+                                    << false << 0;
+    }
+    void integerResult()
+    {
+        QFETCH(QString, xml);
+        QFETCH(bool, integer);
+        QFETCH(int, expected);
+        int number = 12345;
+        QCOMPARE(MaiaObject::toInteger(decode(xml), &number), integer);
+        if (integer)
+            QCOMPARE(number, expected);
+    }
+
     void parseResponse_data()
     {
         QTest::addColumn<QString>("response");

@@ -268,6 +268,21 @@ private slots:
             << "SendReading" << "raw" << answer("<i4></i4>") << 0 << invalid << 0;
         QTest::newRow("reading result fraction")
             << "SendReading" << "raw" << answer("<int>1.5</int>") << 0 << invalid << 0;
+        // A value without a type is a text: one that reads wholly as an integer is that integer.
+        QTest::newRow("reading untyped 0") << "SendReading" << "raw" << answer("0") << 0 << "done" << 1;
+        QTest::newRow("reading string 0") << "SendReading" << "raw" << answer("<string>0</string>") << 0 << "done"
+                                          << 1;
+        QTest::newRow("stop untyped 0") << "StopExperiment" << "raw" << answer("0") << 0 << "done" << 1;
+        QTest::newRow("stop string 0") << "StopExperiment" << "raw" << answer("<string>0</string>") << 0 << "done"
+                                       << 1;
+        QTest::newRow("stop untyped 4") << "StopExperiment" << "raw" << answer("4") << 0
+                                        << "failed: Terranode refused it (result 4)." << 1;
+        QTest::newRow("reading string fraction")
+            << "SendReading" << "raw" << answer("<string>0.0</string>") << 0 << invalid << 0;
+        QTest::newRow("reading untyped word") << "SendReading" << "raw" << answer("ok") << 0 << invalid << 0;
+        QTest::newRow("stop untyped empty") << "StopExperiment" << "raw" << answer("") << 0 << invalid << 1;
+        QTest::newRow("stop string true")
+            << "StopExperiment" << "raw" << answer("<string>true</string>") << 0 << invalid << 1;
         QTest::newRow("reading result false")
             << "SendReading" << "result" << QVariant(false) << 0 << invalid << 0;
         QTest::newRow("reading result 0.25")
@@ -369,11 +384,12 @@ private slots:
         f.upload->StartUploadOnLineExp(keys);
         QTRY_VERIFY_WITH_TIMEOUT(f.count(QStringLiteral("SendReading")) >= 1, Patience);
         producer.join();
-        // Nothing new arrives: empty messages go out, one after each reply.
-        QTRY_VERIFY_WITH_TIMEOUT(!f.readingCounts(QStringLiteral("exp-1")).isEmpty()
-                && f.readingCounts(QStringLiteral("exp-1")).last() == 0
-                && sum(f.readingCounts(QStringLiteral("exp-1"))) == produced,
-            Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(sum(f.readingCounts(QStringLiteral("exp-1"))), produced.load(), Patience);
+        // Nothing new arrives: nothing goes out, however long the gathering window stays open.
+        const int messages = f.count(QStringLiteral("SendReading"));
+        QTest::qWait(2 * CDataQueue::GatherWindowMs + 500);
+        QCOMPARE(f.count(QStringLiteral("SendReading")), messages);
+        QVERIFY(!f.readingCounts(QStringLiteral("exp-1")).contains(0));
         QVERIFY(f.upload->IsUploading());
         QSignalSpy ended(f.upload.get(), &XMLRPC::UploadEnded);
         QVERIFY(ended.isEmpty());
@@ -399,6 +415,80 @@ private slots:
         const QStringList other = secondSet.join(QLatin1Char(',')).split(QLatin1Char(','));
         QCOMPARE(other.at(1), QStringLiteral("-2"));
         QCOMPARE(other.last(), QStringLiteral("0"));
+    }
+
+    // Every reading of a live run reaches the platform once and in order, in messages that are
+    // never empty, and the end is told once, however the run's end meets the gathering: the last
+    // sample stored just before the end, the end while a reply is awaited, the live switch or
+    // the login gone before the run ended.
+    void liveRunIsSentWholeAndItsEndTold_data()
+    {
+        QTest::addColumn<QString>("ending"); // "run end", "switched off", "logged out"
+        QTest::addColumn<bool>("declared"); // the run's sample count is known
+        QTest::addColumn<bool>("replyAwaited"); // the run ends while a SendReading is held
+        QTest::addColumn<QString>("told");
+        QTest::newRow("declared count") << "run end" << true << false << "done";
+        QTest::newRow("open count") << "run end" << false << false << "done";
+        QTest::newRow("declared count, reply awaited") << "run end" << true << true << "done";
+        QTest::newRow("open count, reply awaited") << "run end" << false << true << "done";
+        QTest::newRow("live switch off mid-run") << "switched off" << false << false << "done";
+        QTest::newRow("logged out mid-run") << "logged out" << false << false << "stopped";
+    }
+    void liveRunIsSentWholeAndItsEndTold()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, declared);
+        QFETCH(bool, replyAwaited);
+        QFETCH(QString, told);
+        constexpr int Samples = 21;
+        UploadFixture f;
+        CSetupInfo setup;
+        setup.m_RateCode = 7;
+        setup.m_NumberOfSamples = declared ? Samples : -1;
+        QVERIFY(f.goLive(setup, 1));
+        QList<int> keys { f.series(3, 0) };
+        CDataBranch *series = f.data.GetDataBranch(keys.first());
+        QSignalSpy ended(f.upload.get(), &XMLRPC::UploadEnded);
+        if (replyAwaited)
+            f.script(QStringLiteral("SendReading"), QStringLiteral("hold"), QStringLiteral("r"));
+        f.upload->StartUploadOnLineExp(keys);
+        for (int i = 0; i < 10; ++i)
+            series->AddSample(i, 100 + i);
+        QTRY_COMPARE_WITH_TIMEOUT(f.count(QStringLiteral("SendReading")), 1, Patience);
+        // The rest comes as a logger sends it, the end right after the last sample.
+        for (int i = 10; i < Samples; ++i) {
+            QTest::qWait(15);
+            series->AddSample(i, 100 + i);
+        }
+        if (ending == QLatin1String("switched off"))
+            f.upload->m_onlineUpload = false;
+        else if (ending == QLatin1String("logged out"))
+            f.upload->DisableTerranode();
+        f.upload->FinishUploadOnLineExp();
+        if (replyAwaited)
+            f.release(QStringLiteral("r"));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, Patience);
+        QCOMPARE(ends(ended), QStringList { told });
+        QCOMPARE(f.count(QStringLiteral("StopExperiment")), 1);
+        QVERIFY(!f.upload->HasUploads());
+
+        QStringList sent;
+        for (const QJsonObject &reading : f.calls(QStringLiteral("SendReading"))) {
+            const QStringList set = sets(reading);
+            QCOMPARE(set.size(), 1);
+            QVERIFY2(!set.first().isEmpty(), "an empty SendReading went out");
+            const QStringList values = set.first().split(QLatin1Char(','));
+            QCOMPARE(reading.value(QStringLiteral("args")).toArray().at(1).toInt(), values.size());
+            sent += values;
+        }
+        QStringList expected;
+        for (int i = 0; i < Samples; ++i)
+            expected << QString::number(100 + i);
+        if (told == QLatin1String("stopped"))
+            expected = expected.mid(0, sent.size()); // what went out before the stop, in order
+        QCOMPARE(sent, expected);
+        QTest::qWait(300);
+        QCOMPARE(ended.size(), 1);
     }
 
     // The run ends before its readings were taken: what it stored goes out, then the stop.
@@ -566,7 +656,8 @@ private slots:
         f.data.DeleteDataBranch(keys.at(1));
         f.release(QStringLiteral("s"));
         QVERIFY(f.waitForStops(1));
-        QCOMPARE(f.readingCounts(QStringLiteral("exp-1")), QList<int> { 0 });
+        // No empty message goes out for it.
+        QCOMPARE(f.readingCounts(QStringLiteral("exp-1")), QList<int> {});
         // Not all of it arrived: that is no success.
         QTRY_COMPARE_WITH_TIMEOUT(ends(ended),
             QStringList { QStringLiteral("failed: A series was removed before all its readings were sent.") },

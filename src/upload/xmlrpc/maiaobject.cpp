@@ -199,6 +199,19 @@ QVariant MaiaObject::fromXml(const QDomElement &elem, int depth, bool &readable)
     return QVariant();
 }
 
+bool MaiaObject::toInteger(const QVariant &value, int *number)
+{
+    bool ok = false;
+    if (value.userType() == QMetaType::Int) {
+        *number = value.toInt();
+        return true;
+    }
+    // Read as the int element's text is read.
+    if (value.userType() == QMetaType::QString)
+        *number = value.toString().toInt(&ok, 10);
+    return ok;
+}
+
 void MaiaObject::parseResponse(const QString &response, QNetworkReply *reply)
 {
     QDomDocument doc;

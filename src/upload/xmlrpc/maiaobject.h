@@ -27,6 +27,10 @@ public:
     // The value of a "value" element; invalid when it cannot be decoded, or when it or a value
     // inside it is a number, truth value, Base64 text or date-time that does not read as one.
     static QVariant fromXml(const QDomElement &elem);
+    // An integer result: an int (or i4) value, or a text that reads wholly as one. A value
+    // without a type is a text by the protocol, and servers answer 0 so as well as <int>0</int>.
+    // Truth values, fractions and other texts are none.
+    static bool toInteger(const QVariant &value, int *number);
 
 signals:
     void aresponse(QVariant &, QNetworkReply *reply);
