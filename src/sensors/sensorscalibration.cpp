@@ -52,7 +52,6 @@ double defaultFactor(int index, double otherwise)
 
 void resetPoints(SensorCalibrationInfo &r)
 {
-    r.m_type = CalibrationValues::None;
     r.m_time = QDateTime();
     r.m_raw1 = -1;
     r.m_raw2 = -1;
@@ -60,18 +59,31 @@ void resetPoints(SensorCalibrationInfo &r)
     r.m_measuredValue1 = -1.0;
     r.m_realValue2 = -1.0;
     r.m_measuredValue2 = -1.0;
+}
+
+// No calibration and nothing derived from one; the points and the factor stay.
+void clearCalibration(SensorCalibrationInfo &r)
+{
+    r.m_type = CalibrationValues::None;
+    r.m_valid = false;
     r.m_valueGain = 1.0;
     r.m_valueOffset = 0.0;
+    r.m_rawGain = 1.0;
+    r.m_rawOffset = 0.0;
 }
 
 // A record back at its defaults: no calibration and nothing derived from one.
 void resetRecord(SensorCalibrationInfo &r, int index)
 {
     resetPoints(r);
-    r.m_valid = false;
-    r.m_rawGain = 1.0;
-    r.m_rawOffset = 0.0;
+    clearCalibration(r);
     r.m_factor = defaultFactor(index, 1.0);
+}
+
+// What the setup shows as calibrated: the readings go through this record.
+bool holdsCalibration(const SensorCalibrationInfo &r)
+{
+    return r.m_valid || r.m_type != CalibrationValues::None;
 }
 
 QString typeLine(int type)
@@ -109,17 +121,15 @@ void CSensorsCalibration::RestoreDefaults()
 
 void CSensorsCalibration::restoreDefaultsLocked()
 {
-    // Validity survives, so the setup still shows the sensor as calibrated: the gains and
-    // offsets the readings go through survive with it.
+    // A calibration the user made stays whole with its sensor, so a replugged sensor reads,
+    // shows and resets it as before. A sensor that keeps its own calibration reports it again
+    // when its logger is found: that report, not the record, says whether it is calibrated.
     for (int i = 0; i < kNumRecords; ++i) {
         SensorCalibrationInfo &r = m_records[size_t(i)];
-        const double valueGain = r.m_valueGain;
-        const double valueOffset = r.m_valueOffset;
+        if (holdsCalibration(r) && !catalogueRecord(i).m_embeddedCalibration)
+            continue;
         resetPoints(r);
-        if (r.m_valid) {
-            r.m_valueGain = valueGain;
-            r.m_valueOffset = valueOffset;
-        }
+        clearCalibration(r);
         r.m_factor = i == 49 ? 1.0 : defaultFactor(i, 0.0);
     }
 }
@@ -321,9 +331,10 @@ void CSensorsCalibration::setSensorCalibrationValues(const CalibrationValues &va
     case CalibrationValues::TwoPoint: {
         log_file(QStringLiteral("CSensorsCalibration::setCalibrationValues TwoPoint SensorInfoIndex ")
             + QString::number(index));
-        // Two equal points give no line: the record keeps the points but no calibration.
+        // Two equal points give no line: the record keeps the points but no calibration, not
+        // even an earlier one it no longer shows.
         const auto noLine = [&store, &r] {
-            r.m_type = CalibrationValues::None;
+            clearCalibration(r);
             store(r);
         };
         if (r.m_raw2 == r.m_raw1)

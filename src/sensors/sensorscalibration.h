@@ -71,7 +71,8 @@ struct SensorCalibrationFactors {
 };
 
 // The per-sensor calibration records, one per catalogue index. They live only for the process:
-// they start at their defaults and return to them whenever a logger link has found a logger.
+// they start at their defaults, and whenever a logger link has found a logger every record
+// without a calibration returns to them (a calibration made here stays whole).
 //
 // Records are written on the GUI thread and by a logger link's detection worker and read by the
 // sample conversion on the processing threads, so every access goes through the table's lock.

@@ -77,6 +77,17 @@ bool isDropCounter(int catalogueIndex)
     return catalogueIndex == 33 || catalogueIndex == 109;
 }
 
+double measuredReading(int position, int catalogueIndex, int measurement, int raw)
+{
+    if (!p_LogicManager)
+        return 0.0;
+    short range = 0;
+    // The snapshot engine, as the setup's other readings: a run's conversion state stays.
+    return p_LogicManager->m_DataManager.m_SnapshotConversion.ConvertDataSample(
+        p_LogicManager->m_pActiveLogger.load(), short(position), position, catalogueIndex, double(raw), 0, range,
+        short(measurement), false, true, false);
+}
+
 Opened launch(const Request &request)
 {
     Opened opened;

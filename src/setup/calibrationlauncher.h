@@ -29,6 +29,10 @@ Messages runMessages(int calibrationType);
 // The drop counters open their own dialog whatever their record's calibration type.
 bool isDropCounter(int catalogueIndex);
 
+// The reading a calibration measures: one raw reading of the sensor at a snapshot position,
+// converted as it reads before any calibration of its record. GUI thread.
+double measuredReading(int position, int catalogueIndex, int measurement, int raw);
+
 struct Request {
     QWidget *owner = nullptr; // parent of the dialogs made here
     int position = -1; // in the setup's sensor list

@@ -348,7 +348,8 @@ void FullSetupCalibrateColumn::InitUsingCalibraion()
     if (!inUse && p_LogicManager) {
         if (CSensorsCalibration *table = p_LogicManager->sensorsCalibration()) {
             const int type = table->record(m_sensorIndex).m_type;
-            inUse = type == CalibrationValues::OnePoint || type == CalibrationValues::TwoPoint;
+            inUse = type == CalibrationValues::OnePoint || type == CalibrationValues::TwoPoint
+                || type == CalibrationValues::DropCounter;
         }
     }
     useCheckBox->setChecked(inUse);

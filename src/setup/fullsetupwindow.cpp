@@ -11,6 +11,7 @@
 #include "logger/ilogger.h"
 #include "sensors/sensorinfo.h"
 #include "sensors/sensorscalibration.h"
+#include "setup/calibrationlauncher.h"
 #include "setup/fullsetupactioncells.h"
 #include "setup/fullsetupcells.h"
 #include "setup/sensornamechooser.h"
@@ -805,7 +806,9 @@ void CFullSetupWindow::snapshotHasArrived()
         const double w = lm->ConvertDataSample(p, p, k, calibrate->measurementIndex(), raw);
         if (p < table->rowCount()) {
             zero->setReading(v);
-            calibrate->setReading(w, raw);
+            // A calibration measures the sensor as it reads before any calibration.
+            calibrate->setReading(
+                calibrationlauncher::measuredReading(p, k, calibrate->measurementIndex(), raw), raw);
         }
         if (c->record(k).m_calibrationType == kColorimeterCalibration)
             if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)

@@ -411,10 +411,17 @@ void SensorPropertiesDialog::on_calibratePushButton_clicked()
         connect(
             d, &CColorimeterCalibDialog::calibrationModified, this, &SensorPropertiesDialog::setCalibration);
     };
-    request.dropCounter = [this] { return m_pDropCounterDialog = new DropCounterCalibration(this); };
-    request.connectTwoPoint = [this](CalibrationDialog *d) {
+    // A calibration turned on or off (a Reset too) is reported, so the summary's tick follows it.
+    const auto reportOn = [this](bool on) { emit UseCalibrationChanged(on, m_position); };
+    request.dropCounter = [this, reportOn] {
+        m_pDropCounterDialog = new DropCounterCalibration(this);
+        connect(m_pDropCounterDialog, &DropCounterCalibration::CalibrationIsOn, this, reportOn);
+        return m_pDropCounterDialog;
+    };
+    request.connectTwoPoint = [this, reportOn](CalibrationDialog *d) {
         m_pCalibrationDialog = d;
         connect(d, &CalibrationDialog::calibrationModified, this, &SensorPropertiesDialog::setCalibration);
+        connect(d, &CalibrationDialog::CalibrationIsOn, this, reportOn);
     };
     calibrationlauncher::launch(request);
 }

@@ -7,6 +7,7 @@
 #include "core/sensorproperties.h"
 #include "logger/ilogger.h"
 #include "sensors/sensorinfo.h"
+#include "setup/calibrationlauncher.h"
 #include "setup/runsetupdialog.h"
 #include "setup/sensorpropertiesdialog.h"
 #include "setup/setupsummaryrows.h"
@@ -364,7 +365,9 @@ void CMinimalSetupWindow::snapshotHasArrived()
     const int calibrating = m_pPropertiesDialog->calibratingMeasurement();
     if (calibrating >= 0) {
         value = lm->ConvertDataSample(i, i, c, calibrating, raw);
-        m_pPropertiesDialog->setCalibrationReading(value, raw);
+        // A calibration measures the sensor as it reads before any calibration.
+        m_pPropertiesDialog->setCalibrationReading(
+            calibrationlauncher::measuredReading(i, c, calibrating, raw), raw);
     }
     if (catalogue->record(c).m_calibrationType == kColorimeterCalibration)
         if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)

@@ -257,7 +257,8 @@ private slots:
         QVERIFY(m_host->commands().isEmpty());
     }
 
-    // Two points that define no line leave the record with its points but no calibration.
+    // Two points that define no line leave the record with its points but no calibration, not
+    // even an earlier one: a record without a type reads as uncalibrated everywhere.
     void twoPointWithoutLine_data()
     {
         QTest::addColumn<int>("index");
@@ -273,6 +274,10 @@ private slots:
         QFETCH(int, index);
         QFETCH(int, raw2);
         QFETCH(double, measured2);
+        m_host->m_rawByValue = { { 0.0, 1000 }, { 1.0, 1100 }, { 9.0, 2900 }, { 10.0, 3100 } };
+        m_table->setSensorCalibrationValues(points(0.0, 1.0, 1000, 10.0, 9.0, 3000), index);
+        QVERIFY(m_table->record(index).m_valid);
+        m_host->clearLogs();
         m_table->setSensorCalibrationValues(points(0.0, 1.0, 1000, 10.0, measured2, raw2), index);
 
         const SensorCalibrationInfo r = m_table->record(index);
@@ -597,32 +602,58 @@ private slots:
         QCOMPARE(m_table->record(kPressure49).m_factor, 1.0);
     }
 
-    // A logger found again resets every record, but a calibrated sensor keeps the gains and
-    // offsets its readings go through, as it keeps showing the calibration.
-    void restoreDefaultsKeepsRawCorrection()
+    // A logger found again: a calibration made here stays whole, so its readings, its tick and
+    // its dialog (stored points, Reset) agree after a replug as before it.
+    void restoreDefaultsKeepsCalibrations_data()
     {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("type");
+        QTest::newRow("one-point") << kCO2 << int(CalibrationValues::OnePoint);
+        QTest::newRow("two-point") << kForce << int(CalibrationValues::TwoPoint);
+        QTest::newRow("two-point on converted values") << kEthanol << int(CalibrationValues::TwoPoint);
+        QTest::newRow("per measurement, two-point") << kPerMeasurement << int(CalibrationValues::TwoPoint);
+        QTest::newRow("per measurement, one-point") << kPerMeasurement << int(CalibrationValues::OnePoint);
+        QTest::newRow("drop counter") << kDropCounter << int(CalibrationValues::DropCounter);
+    }
+
+    void restoreDefaultsKeepsCalibrations()
+    {
+        QFETCH(int, index);
+        QFETCH(int, type);
         m_host->m_rawByValue = { { 0.0, 1000 }, { 1.0, 1100 }, { 9.0, 2900 }, { 10.0, 3100 } };
-        m_table->setSensorCalibrationValues(points(0.0, 1.0, 1000, 10.0, 9.0, 3000), kForce);
-        const SensorCalibrationInfo calibrated = m_table->record(kForce);
-        m_table->setFactor(kDropCounter, 0.07);
-        m_table->setFactor(kRotary48, 0.07);
-        m_table->setFactor(kPressure49, 0.07);
+        if (type == CalibrationValues::DropCounter) {
+            m_table->setDropCounterFactor(index, 0.05);
+        } else {
+            CalibrationValues values = points(0.0, 1.0, 1000, 10.0, 9.0, 3000);
+            values.m_type = CalibrationValues::Type(type);
+            m_table->setSensorCalibrationValues(values, index);
+            QVERIFY(m_table->record(index).m_valid);
+        }
+        const SensorCalibrationInfo calibrated = m_table->record(index);
+        QCOMPARE(int(calibrated.m_type), type);
 
         m_table->LoadSensorsCalibrationInfo();
-        const SensorCalibrationInfo r = m_table->record(kForce);
-        QCOMPARE(r.m_type, CalibrationValues::None);
-        QVERIFY(r.m_valid);
-        QCOMPARE(r.m_rawGain, calibrated.m_rawGain);
-        QCOMPARE(r.m_rawOffset, calibrated.m_rawOffset);
-        QCOMPARE(r.m_valueGain, calibrated.m_valueGain);
-        QCOMPARE(r.m_valueOffset, calibrated.m_valueOffset);
-        QCOMPARE(r.m_realValue1, -1.0);
-        QCOMPARE(r.m_raw2, -1);
-        QVERIFY(r.m_time.isNull());
-        QCOMPARE(r.m_factor, 0.0);
-        QCOMPARE(m_table->record(kDropCounter).m_factor, 0.04);
+        QVERIFY(sameRecord(m_table->record(index), calibrated));
+    }
+
+    // What the logger keeps itself it reports again when found, and a record without a
+    // calibration returns to its defaults.
+    void restoreDefaultsResetsTheRest()
+    {
+        m_host->setRunValues(QVector<double>(25, 400.0));
+        m_table->setSensorCalibrationValues(points(-1.0, -1.0, -1), kNdir);
+        QCOMPARE(m_table->record(kNdir).m_rawOffset, 20.0);
+        m_table->setFactor(kRotary48, 0.07);
+        m_table->setFactor(kPressure49, 0.07);
+        m_table->setFactor(kDropCounter109, 0.07);
+
+        m_table->LoadSensorsCalibrationInfo();
+        SensorCalibrationInfo ndir;
+        QVERIFY(sameRecord(m_table->record(kNdir), ndir));
         QVERIFY(m_table->record(kRotary48).m_factor == double(0.025f));
         QCOMPARE(m_table->record(kPressure49).m_factor, 1.0);
+        QCOMPARE(m_table->record(kDropCounter109).m_factor, 0.04);
+        QCOMPARE(m_table->record(kDropCounter109).m_type, CalibrationValues::None);
     }
 
     void indexOutsideTheTable_data()

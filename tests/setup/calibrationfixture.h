@@ -55,6 +55,24 @@ public:
         return -1;
     }
 
+    // Stores a two-point calibration of the record: true 1 and 3 against readings 1.5 (raw 1000)
+    // and 3.25 (raw 2000), made at 10:20:30 on 4 March 2026.
+    CalibrationValues storeTwoPoint(int catalogueIndex) const
+    {
+        CalibrationValues stored;
+        stored.m_type = CalibrationValues::TwoPoint;
+        stored.m_realValue1 = 1.0;
+        stored.m_measuredValue1 = 1.5;
+        stored.m_raw1 = 1000;
+        stored.m_realValue2 = 3.0;
+        stored.m_measuredValue2 = 3.25;
+        stored.m_raw2 = 2000;
+        stored.m_time = QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30));
+        stored.m_catalogueIndex = catalogueIndex;
+        table()->setSensorCalibrationValues(stored, catalogueIndex);
+        return stored;
+    }
+
     // The sensor at position 0 on a channel, with the measurement active and the logger's
     // calibration entry for the position.
     CSensorProperties *place(int catalogueIndex, int channel, int measurement = 0)

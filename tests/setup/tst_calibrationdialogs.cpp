@@ -231,17 +231,7 @@ private slots:
     {
         const int index = f.recordOfType(CalibrationValues::TwoPoint, 0);
         f.place(index, 1);
-        CalibrationValues stored;
-        stored.m_type = CalibrationValues::TwoPoint;
-        stored.m_realValue1 = 1.0;
-        stored.m_measuredValue1 = 1.5;
-        stored.m_raw1 = 1000;
-        stored.m_realValue2 = 3.0;
-        stored.m_measuredValue2 = 3.25;
-        stored.m_raw2 = 2000;
-        stored.m_time = QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30));
-        stored.m_catalogueIndex = index;
-        f.table()->setSensorCalibrationValues(stored, index);
+        const CalibrationValues stored = f.storeTwoPoint(index);
 
         auto d = open(index);
         QVERIFY(d->ui->timeStempLabel->isVisible());

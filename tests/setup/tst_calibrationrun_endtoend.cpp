@@ -1,32 +1,44 @@
-// Calibration runs over the real logger stack: the run and colorimeter dialogs, the main window
-// and the Dravion manager against the simulated logger on a pseudo-terminal, which sends the
-// run's packets as fast as the link takes them.
+// Calibrations over the real logger stack: the run, colorimeter and manual dialogs, the main
+// window and the Dravion manager against the simulated logger on a pseudo-terminal, which sends
+// the run's packets as fast as the link takes them; unplugged and plugged back on the way.
 
 #include "simdravionlink.h"
 #include "testmain.h"
 
 #include "scriptedprompt.h"
 
+#include "app/settings.h"
 #include "app/sorvantasignals.h"
+#include "core/databranch.h"
+#include "core/datafolder.h"
+#include "core/datamanager.h"
 #include "core/logicmanager.h"
 #include "core/sensorproperties.h"
 #include "core/setupinfo.h"
 #include "logger/dravionframes.h"
 #include "sensors/sensorinfo.h"
 #include "setup/calibrationcolorimeter.h"
+#include "setup/calibrationdialog.h"
 #include "setup/calibrationlauncher.h"
 #include "setup/calibrationrules.h"
 #include "setup/calibrationrundialog.h"
+#include "setup/fullsetupactioncells.h"
+#include "setup/runbuttons.h"
+#include "setup/setupsummaryrows.h"
 #include "setup/setupwindow.h"
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
+#include "ui_calibrationdialog.h"
 #include "ui_calibrationrundialog.h"
 #include "ui_colorimetercalibdialog.h"
 
 #include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 
 #include <memory>
 
@@ -93,6 +105,92 @@ class TestCalibrationRunEndToEnd : public QObject
                 [this](const CalibrationValues &v) { controller()->on_calibrationChanged(v, 0); });
         };
         return calibrationlauncher::launch(request).colorimeter;
+    }
+
+    CustomRunButton *runButton() { return m_window->m_pRunButton; }
+
+    // The logger's sensor with its first measurement on, in the full setup.
+    bool showSensor()
+    {
+        if (!QTest::qWaitFor([&] { return !setup()->m_SelectedSensors.isEmpty(); }, 20000))
+            return false;
+        controller()->measurementChanged({ true }, 0);
+        controller()->displaySetupWindow(SetupWindowFull);
+        return QTest::qWaitFor(
+            [&] { return cell<FullSetupCalibrateColumn>(CFullSetupWindow::CalibrateColumn) != nullptr; }, 20000);
+    }
+    bool replug()
+    {
+        if (!sim({ { "cmd", "unplug" } })
+            || !QTest::qWaitFor([&] { return !manager().m_loggerConnected; }, 20000))
+            return false;
+        return sim({ { "cmd", "plug" }, { "kind", "usb" }, { "product", "STM32 Virtual ComPort" } })
+            && connectLogger() && showSensor();
+    }
+    // The sensor reads `raw` from now on; true once the setup's snapshot has it.
+    bool sensorReads(int raw)
+    {
+        return sim({ { "cmd", "dravion_config" }, { "name", "ttyACM0" }, { "body_words", QJsonArray { raw } } })
+            && QTest::qWaitFor(
+                [&] { return !setup()->m_SnapshotValues.isEmpty() && setup()->m_SnapshotValues.at(0) == raw; },
+                20000);
+    }
+
+    template<typename Cell> Cell *cell(int column)
+    {
+        return qobject_cast<Cell *>(controller()->m_pFullSetupWindow->sensorsTable()->cellWidget(0, column));
+    }
+    // The calibrate cell's dialog, opened as the cell opens it (without its modal loop).
+    CalibrationDialog *openDialog()
+    {
+        auto *calibrate = cell<FullSetupCalibrateColumn>(CFullSetupWindow::CalibrateColumn);
+        CalibrationDialog *d = calibrate->m_pCalibrationDialog;
+        d->setSensorID(setup()->m_SelectedSensors.at(0)->m_SensorIndex, 0);
+        d->prepareToOpen();
+        d->show();
+        return d;
+    }
+    // The current reading the full setup shows for the sensor, e.g. "205.247 (kPa)".
+    QString currentReading()
+    {
+        auto *zero = cell<FullSetupSetZeroColumn>(CFullSetupWindow::ZeroColumn);
+        return zero ? zero->currentReadingLabel->text() : QString();
+    }
+    // Whether the summary shows the sensor as calibrated.
+    bool tick()
+    {
+        QTableWidget *table = controller()->m_pMinimalSetupWindow->sensorsTable();
+        auto *row = qobject_cast<CSetupSummaryRow *>(table->cellWidget(0, 0));
+        return row && !row->calibratedIconLabel->isHidden();
+    }
+    // The first value of a short run, as the run's series stored it; empty without one.
+    QString runReading()
+    {
+        setup()->m_RateCode = 8;
+        setup()->m_NumberOfSamples = 5;
+        setup()->m_TriggerType = 0;
+        controller()->rememberRunSetup();
+        CDataManager *data = CDataManager::m_pDataManager;
+        const int runs = data->GetNumDataFolders();
+        if (!QTest::qWaitFor([&] { return runButton()->isEnabled(); }, 60000))
+            return QStringLiteral("run not enabled");
+        QTest::mouseClick(runButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return data->GetNumDataFolders() > runs; }, 20000)
+            || !QTest::qWaitFor([&] { return runButton()->m_runState == 0 && runButton()->isEnabled(); }, 30000))
+            return QStringLiteral("no run");
+        CDataFolder *run = data->GetLastDataFolder();
+        CDataBranch *series = run ? data->GetDataBranchAt(run->m_BranchKeys, 0) : nullptr;
+        if (!series || series->m_Y.GetSize() == 0)
+            return QStringLiteral("no samples");
+        controller()->displaySetupWindow(SetupWindowFull);
+        return QString::number(series->m_Y.GetAt(0), 'f', 3);
+    }
+    // Locks a point: the real value typed, Set pressed at the reading the dialog shows.
+    static void lock(CalibrationDialog *d, int point, const QString &real)
+    {
+        QLineEdit *edit = point == 1 ? d->ui->firstRealValueEdit : d->ui->secondRealValueEdit;
+        edit->setText(real);
+        QTest::mouseClick(point == 1 ? d->ui->set1Button : d->ui->set2Button, Qt::LeftButton);
     }
 
 private slots:
@@ -245,6 +343,75 @@ private slots:
         QVERIFY(!again->stages().calibrated());
         QCOMPARE(again->stages().stage(), int(calibration::ColorimeterStages::Knob));
         QVERIFY(!again->ui->resetPushButton->isVisible());
+    }
+
+    // Pressure (id 1): raw 1000 and 3000 read 104.339 and 306.150 kPa before a calibration; the
+    // teacher says they are 150 and 250. At raw 2000 the sensor then reads 199.950, 205.247
+    // without the calibration.
+    void twoPointCalibrationOutlivesAReplug()
+    {
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "name", "ttyACM0" }, { "packets", 5 },
+            { "sensors", QJsonArray { QJsonObject { { "port", 1 }, { "id", 1 } } } },
+            { "body_words", QJsonArray { 1000 } } }));
+        m_window = std::make_unique<MainWindow>();
+        m_window->init();
+        m_window->show();
+        manager().m_timings.settleMs = 30;
+        manager().m_timings.protectionMs = 3000;
+        // The stop that follows the hello ends a run: the button settles back to idle after it.
+        QSignalSpy stopped(CSorvantaSignals::m_pGlobalSorvantaSignals, &CSorvantaSignals::LoggerExperimentEnd);
+        p_LogicManager->StartLoggersDetection();
+        QVERIFY(QTest::qWaitFor([&] { return manager().m_loggerConnected; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !stopped.isEmpty(); }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(runButton()->m_runState, 0, 20000);
+        CSettings::m_pSettings->m_applicationMode = 1;
+        manager().onStartStandardMode();
+        QVERIFY(showSensor());
+        QVERIFY(!tick());
+
+        CalibrationDialog *d = openDialog();
+        QVERIFY(d->ui->calibrateButton->isVisible());
+        QVERIFY(sensorReads(1000));
+        QTRY_COMPARE_WITH_TIMEOUT(d->ui->currentReadingEdit1->text(), QStringLiteral("104.339"), 20000);
+        lock(d, 1, QStringLiteral("150"));
+        QVERIFY(sensorReads(3000));
+        QTRY_COMPARE_WITH_TIMEOUT(d->ui->currentReadingEdit2->text(), QStringLiteral("306.150"), 20000);
+        lock(d, 2, QStringLiteral("250"));
+        QVERIFY(d->ui->calibrateButton->isEnabled());
+        QTest::mouseClick(d->ui->calibrateButton, Qt::LeftButton);
+        QVERIFY(!d->isVisible());
+        QVERIFY(m_prompt.texts().isEmpty());
+
+        QVERIFY(sensorReads(2000));
+        QTRY_COMPARE_WITH_TIMEOUT(currentReading(), QStringLiteral("199.950 (kPa)"), 20000);
+        QVERIFY(tick());
+        QCOMPARE(runReading(), QStringLiteral("199.950"));
+
+        // Unplugged and plugged back: the same calibration, its tick and its Reset.
+        QVERIFY(replug());
+        QVERIFY(sensorReads(2000));
+        QTRY_COMPARE_WITH_TIMEOUT(currentReading(), QStringLiteral("199.950 (kPa)"), 20000);
+        QVERIFY(tick());
+        QCOMPARE(runReading(), QStringLiteral("199.950"));
+        d = openDialog();
+        QVERIFY(!d->ui->calibrateButton->isVisible());
+        QVERIFY(d->ui->defaultButton->isVisible());
+        QVERIFY(d->ui->defaultButton->isEnabled());
+        QCOMPARE(d->ui->firstRealValueEdit->text(), QStringLiteral("150"));
+        QCOMPARE(d->ui->secondRealValueEdit->text(), QStringLiteral("250"));
+        QCOMPARE(d->ui->currentReadingEdit1->text(), QStringLiteral("104.339"));
+        QCOMPARE(d->ui->currentReadingEdit2->text(), QStringLiteral("306.15"));
+
+        // Reset: uncalibrated readings and no tick, also after another replug.
+        QTest::mouseClick(d->ui->defaultButton, Qt::LeftButton);
+        QVERIFY(!d->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(currentReading(), QStringLiteral("205.247 (kPa)"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tick(), 20000);
+        QVERIFY(replug());
+        QVERIFY(sensorReads(2000));
+        QTRY_COMPARE_WITH_TIMEOUT(currentReading(), QStringLiteral("205.247 (kPa)"), 20000);
+        QVERIFY(!tick());
+        QCOMPARE(runReading(), QStringLiteral("205.247"));
     }
 };
 

@@ -402,7 +402,7 @@ private slots:
     }
 
     // The use box: the logger's own offset inside the sensor list, or a stored one- or
-    // two-point calibration.
+    // two-point calibration or drop volume (so a Reset unchecks it and the summary follows).
     void useBox_data()
     {
         QTest::addColumn<int>("type");       // the record's calibration type
@@ -416,6 +416,7 @@ private slots:
         QTest::newRow("stored two-point") << 2 << 2 << 0.0f << 0 << true;
         QTest::newRow("stored one-point") << 1 << 1 << 0.0f << 0 << true;
         QTest::newRow("stored wheel") << 4 << 4 << 0.0f << 0 << false;
+        QTest::newRow("stored drop volume") << 3 << 3 << 0.0f << 0 << true;
     }
     void useBox()
     {

@@ -1,8 +1,13 @@
 #include "calibrationfixture.h"
 
+#include "setup/calibrationdialog.h"
+#include "setup/calibrationdropcounter.h"
 #include "setup/checkablecombobox.h"
 #include "setup/sensorpropertiesdialog.h"
+#include "setup/setupsummaryrows.h"
+#include "setup/setupwindow.h"
 #include "setup/triggerdialog.h"
+#include "ui_calibrationdialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -365,6 +370,48 @@ private slots:
         QCOMPARE(e->result(), int(QDialog::Rejected));
         QVERIFY(!f.summary()->m_propertiesDialogOpen);
         QCOMPARE(rows->rowCount(), 0);
+    }
+
+    // A Reset in the manual calibration or the drop counter's dialog is reported as the
+    // calibration turned off, so the summary's tick goes with the calibration at once.
+    void calibrationResetReachesTheSummary_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("two-point") << int(CalibrationValues::TwoPoint);
+        QTest::newRow("drop counter") << int(CalibrationValues::DropCounter);
+    }
+    void calibrationResetReachesTheSummary()
+    {
+        QFETCH(int, type);
+        const int index = f.recordOfType(type, 0);
+        QVERIFY(index > 0);
+        if (type == CalibrationValues::DropCounter)
+            f.table()->setDropCounterFactor(index, 0.05);
+        else
+            f.storeTwoPoint(index);
+        auto d = open(index);
+        f.summary()->updateMinimalSetupWindow();
+        const auto tick = [this] {
+            auto *row = qobject_cast<CSetupSummaryRow *>(f.summary()->sensorsTable()->cellWidget(0, 0));
+            return row && !row->calibratedIconLabel->isHidden();
+        };
+        QVERIFY(tick());
+
+        QSignalSpy use(d.get(), &SensorPropertiesDialog::UseCalibrationChanged);
+        QStringList shown;
+        m_onModal = [&](QWidget *w) {
+            shown << QString::fromLatin1(w->metaObject()->className());
+            if (auto *manual = qobject_cast<CalibrationDialog *>(w))
+                QTest::mouseClick(manual->ui->defaultButton, Qt::LeftButton);
+            else if (auto *drops = qobject_cast<DropCounterCalibration *>(w))
+                QTest::mouseClick(drops->ui.defaultButton, Qt::LeftButton);
+        };
+        QTest::mouseClick(d->calibratePushButton, Qt::LeftButton);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(int(f.table()->record(index).m_type), int(CalibrationValues::None));
+        QVERIFY(!use.isEmpty());
+        QCOMPARE(use.last(), (QVariantList { false, 0 }));
+        QVERIFY(!tick());
     }
 
     void reviewPicture()
