@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -266,6 +268,18 @@ void removeIniScratchFolders(const QString &path)
     for (const QFileInfo &entry : entries) {
         if (entry.isSymLink() || !own.match(entry.fileName()).hasMatch())
             continue;
+        // Only a folder of this user's own, looked at on what was opened: one another account
+        // made with that name (the folder may be shared) is left with what it holds.
+        const int fd = ::open(QFile::encodeName(entry.filePath()).constData(),
+            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        const bool ownFolder = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+        if (fd >= 0)
+            ::close(fd);
+        if (!ownFolder) {
+            log_file(QStringLiteral("A scratch folder that is not this user's own was left: ") + entry.filePath());
+            continue;
+        }
         // removeRecursively() removes the links inside without following them.
         if (!QDir(entry.filePath()).removeRecursively())
             log_file(QStringLiteral("Could not remove the scratch folder ") + entry.filePath());

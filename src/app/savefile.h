@@ -67,5 +67,6 @@ bool copyFileChecked(
 
 // Removes what saveIniFile(path) leaves beside the file when the program is ended during a save:
 // its scratch folders, known by their exact name, which hold a full copy of the file. Links with
-// such a name are left alone, and links inside are removed without being followed.
+// such a name and folders another account made are left alone, and links inside are removed
+// without being followed.
 void removeIniScratchFolders(const QString &path);

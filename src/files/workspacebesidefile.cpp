@@ -13,24 +13,97 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 
-const QByteArray s_noteHeader = QByteArrayLiteral("Quvarin save note 1");
+const QByteArray s_noteHeader = QByteArrayLiteral("Quvarin save note 2");
+// What an earlier version wrote: one file beside the workspace file, no digest of the new one.
+const QByteArray s_oldNoteHeader = QByteArrayLiteral("Quvarin save note 1");
 const QString s_noteSuffix = QStringLiteral(".saving");
-// No file there: the digest a note holds for a workspace file saved for the first time.
-const QByteArray s_noFile = QByteArrayLiteral("-");
+// No file there: the digest a note holds for a workspace file saved for the first time, and the
+// name it holds for a new workspace file written in another folder (the workspace file is a link).
+const QByteArray s_none = QByteArrayLiteral("-");
+// A note is a few lines; anything longer is not one of ours.
+const qint64 s_noteLimit = 64 * 1024;
 
-// Whether anything holds the name, a dangling link included.
-bool present(const QString &path)
+QByteArray encoded(const QString &name)
 {
+    return QFile::encodeName(name);
+}
+
+// Whether anything holds the name in the folder, a dangling link included.
+bool presentAt(int folder, const QString &name, struct stat *st = nullptr)
+{
+    struct stat own;
+    return ::fstatat(folder, encoded(name).constData(), st ? st : &own, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool isOwnRegular(const struct stat &st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
+// Opens a file in the folder without following a link or blocking on a FIFO, and only when what
+// was opened is a regular file of this user with no other name: -1 (errno set) otherwise.
+int openOwnAt(int folder, const QString &name, int flags, struct stat *st)
+{
+    const int fd = ::openat(folder, encoded(name).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, st) != 0 || !isOwnRegular(*st)) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the name still holds the file opened as st.
+bool sameFileAt(int folder, const QString &name, const struct stat &st)
+{
+    struct stat now;
+    return presentAt(folder, name, &now) && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+}
+
+// Removes a file of this user's own from the folder; true when none is there. Any other file
+// (a link, a FIFO, another account's) stays.
+bool removeOwnAt(int folder, const QString &name)
+{
+    if (!presentAt(folder, name))
+        return true;
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    const int fd = openOwnAt(folder, name, O_RDONLY, &st);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return sameFileAt(folder, name, st) && ::unlinkat(folder, encoded(name).constData(), 0) == 0;
+}
+
+// rename(2) in the folder that never replaces: a file that took the name meanwhile stays (EEXIST).
+bool renameNewAt(int folder, const QString &from, const QString &to)
+{
+    if (::renameat2(folder, encoded(from).constData(), folder, encoded(to).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // A file system that cannot be asked (some network ones): looked at just before.
+    if (presentAt(folder, to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, encoded(from).constData(), folder, encoded(to).constData()) == 0;
+}
+
+bool renameAt(int folder, const QString &from, const QString &to)
+{
+    return ::renameat(folder, encoded(from).constData(), folder, encoded(to).constData()) == 0;
 }
 
 QString randomPart()
@@ -39,12 +112,12 @@ QString randomPart()
 }
 
 // A free hidden name beside the target, with a random part: ".<name>.<8 hex digits>".
-QString hiddenName(const QFileInfo &target)
+QString hiddenName(int folder, const QString &target, const QString &taken = QString())
 {
     QString name;
     do {
-        name = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') + randomPart();
-    } while (present(name));
+        name = QLatin1Char('.') + target + QLatin1Char('.') + randomPart();
+    } while (name == taken || presentAt(folder, name));
     return name;
 }
 
@@ -54,14 +127,31 @@ QString hiddenPattern(const QString &target)
         QStringLiteral("\\.") + QRegularExpression::escape(target) + QStringLiteral("\\.[0-9a-f]{8}"));
 }
 
-// The workspace file's bytes as a digest; s_noFile when there is none, empty when it cannot be read.
-QByteArray workspaceDigest(const QString &path, QString *failure = nullptr)
+// A name in the folder itself: not empty, no separator, not "." or "..", and no NUL or other
+// control character, which the system calls would cut or a log would show falsely.
+bool isPlainName(const QString &name)
 {
-    if (!present(path))
-        return s_noFile;
-    QFile file(path);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.contains(QLatin1Char('/')))
+        return false;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+            || c == QChar::ReplacementCharacter)
+            return false;
+    }
+    return true;
+}
+
+bool isDigest(const QByteArray &text)
+{
+    return text == s_none || QRegularExpression(QStringLiteral("\\A[0-9a-f]{64}\\z")).match(QString::fromLatin1(text)).hasMatch();
+}
+
+QByteArray digestOf(int fd, QString *failure)
+{
+    QFile file;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !hash.addData(&file)) {
         if (failure)
             *failure = file.errorString();
         return {};
@@ -69,78 +159,203 @@ QByteArray workspaceDigest(const QString &path, QString *failure = nullptr)
     return hash.result().toHex();
 }
 
-// rename(2) that never replaces: a file that took the name meanwhile stays (EEXIST).
-bool renameNew(const QString &from, const QString &to)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray destination = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
-    // A file system that cannot be asked (some network ones): looked at just before.
-    if (present(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return replaceFile(from, to);
-}
-
-bool removeIfPresent(const QString &path)
-{
-    return !present(path) || ::unlink(QFile::encodeName(path).constData()) == 0;
-}
-
-struct Note {
-    QString target;
-    QString aside;
-    QString staged;
-    QByteArray before;
+struct Remembered {
+    QString path;
+    QByteArray digest;
 };
 
-QByteArray noteText(const Note &note)
+Remembered &remembered()
 {
-    return s_noteHeader + '\n' + QUrl::toPercentEncoding(note.target) + '\n'
-        + QUrl::toPercentEncoding(note.aside) + '\n' + QUrl::toPercentEncoding(note.staged) + '\n' + note.before
-        + '\n';
+    static Remembered file;
+    return file;
 }
 
-// A note's names are file names in its own folder, the hidden ones of the form this file makes:
-// a note cannot move or remove anything else.
-bool readNote(const QByteArray &text, Note *note)
+// The folder, opened once: every name below is looked up in it, wherever its path leads later.
+int openFolder(const QString &path)
 {
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.size() != 6 || lines[0] != s_noteHeader || !lines[5].isEmpty())
-        return false;
-    note->target = QUrl::fromPercentEncoding(lines[1]);
-    note->aside = QUrl::fromPercentEncoding(lines[2]);
-    note->staged = QUrl::fromPercentEncoding(lines[3]);
-    note->before = lines[4];
-    if (note->target.isEmpty() || note->target.contains(QLatin1Char('/')) || note->target == QLatin1String(".")
-        || note->target == QLatin1String(".."))
-        return false;
-    const QRegularExpression hidden(hiddenPattern(note->target));
-    return hidden.match(note->aside).hasMatch() && hidden.match(note->staged).hasMatch()
-        && (note->before == s_noFile || QRegularExpression(QStringLiteral("\\A[0-9a-f]{64}\\z"))
-                                            .match(QString::fromLatin1(note->before))
-                                            .hasMatch());
+    return ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Settles one note's files; false when something could not be done (the note then stays).
-bool settleNote(const QString &folder, const Note &note, bool committed)
+// A file a note says its save put beside the workspace file: the copy's name, its staged and its
+// set-aside names, and (once it was placed) the staged file's inode.
+struct NoteFile {
+    QString target;
+    QString staged;
+    QString aside;
+    bool placing = false;
+    ino_t placed = 0;
+};
+
+struct Note {
+    QString workspace;
+    QString staged; // empty: none recorded
+    QByteArray before;
+    QByteArray after; // empty: the new workspace file was not written whole
+    std::vector<NoteFile> files;
+    bool old = false;
+};
+
+QString nameField(const QByteArray &field)
 {
-    const QString target = folder + QLatin1Char('/') + note.target;
-    const QString aside = folder + QLatin1Char('/') + note.aside;
-    const QString staged = folder + QLatin1Char('/') + note.staged;
-    bool settled = true;
-    if (present(aside)) {
-        if (committed ? ::unlink(QFile::encodeName(aside).constData()) != 0 : !replaceFile(aside, target)) {
-            log_file(QStringLiteral("A file set aside by an interrupted save was not settled: ") + aside);
-            settled = false;
+    return QUrl::fromPercentEncoding(field);
+}
+
+// A note's names are file names in its own folder, the hidden ones of the form this file makes,
+// the copies' names those of this workspace file: a note cannot move or remove anything else.
+bool readNote(const QByteArray &text, const QString &workspacePath, Note *note)
+{
+    const QString workspace = QFileInfo(workspacePath).fileName();
+    // Only whole lines: the last one may have been cut by the end of the program.
+    QList<QByteArray> lines = text.left(text.lastIndexOf('\n') + 1).split('\n');
+    if (lines.size() < 2 || !lines.takeLast().isEmpty())
+        return false;
+    const QByteArray header = lines.takeFirst();
+    if (header == s_oldNoteHeader) {
+        if (lines.size() != 4)
+            return false;
+        note->old = true;
+        note->workspace = workspace;
+        note->before = lines[3];
+        note->files.push_back({ nameField(lines[0]), nameField(lines[2]), nameField(lines[1]) });
+    } else if (header == s_noteHeader && !lines.isEmpty()) {
+        const QList<QByteArray> first = lines.takeFirst().split(' ');
+        if (first.size() != 4 || first[0] != "workspace")
+            return false;
+        note->workspace = nameField(first[1]);
+        if (first[2] != s_none) {
+            note->staged = nameField(first[2]);
+            if (!QRegularExpression(hiddenPattern(workspace)).match(note->staged).hasMatch())
+                return false;
         }
+        note->before = first[3];
+        for (const QByteArray &line : qAsConst(lines)) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 4 && fields[0] == "file") {
+                note->files.push_back({ nameField(fields[1]), nameField(fields[2]), nameField(fields[3]) });
+            } else if (fields.size() == 3 && fields[0] == "placing") {
+                bool ok = false;
+                const ino_t inode = fields[2].toULongLong(&ok);
+                auto file = std::find_if(note->files.begin(), note->files.end(),
+                    [&](const NoteFile &each) { return each.target == nameField(fields[1]); });
+                if (!ok || file == note->files.end())
+                    return false;
+                file->placing = true;
+                file->placed = inode;
+            } else if (fields.size() == 2 && fields[0] == "written" && isDigest(fields[1])) {
+                note->after = fields[1];
+            } else {
+                return false;
+            }
+        }
+    } else {
+        return false;
     }
-    if (!removeIfPresent(staged)) {
-        log_file(QStringLiteral("A file staged by an interrupted save was not removed: ") + staged);
+    if (note->workspace != workspace || !isDigest(note->before))
+        return false;
+    for (const NoteFile &file : note->files) {
+        if (!isBesideFileName(workspacePath, file.target))
+            return false;
+        const QRegularExpression hidden(hiddenPattern(file.target));
+        if (!hidden.match(file.aside).hasMatch() || !hidden.match(file.staged).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+// Settles one file of a note; false when something could not be done (the note then stays).
+bool settleFile(int folder, const QString &folderPath, const NoteFile &file, bool committed, bool oldNote)
+{
+    const auto leave = [&](const QString &what, const QString &name) {
+        log_file(what + QDir(folderPath).filePath(name));
+        return false;
+    };
+    // While its staged file is there the copy never took its name.
+    const bool placed = file.placing && !presentAt(folder, file.staged);
+    if (!removeOwnAt(folder, file.staged))
+        return leave(QStringLiteral("A file staged by an interrupted save was left, not being its own: "), file.staged);
+    // The copy this save placed: known by its inode; an earlier version's note does not hold it,
+    // and a file of the user's own is taken for it, as that version did.
+    struct stat target;
+    const bool ownCopyAtTarget = presentAt(folder, file.target, &target) && isOwnRegular(target)
+        && (oldNote || (placed && target.st_ino == file.placed));
+    if (presentAt(folder, file.aside)) {
+        struct stat aside;
+        const int fd = openOwnAt(folder, file.aside, O_RDONLY, &aside);
+        if (fd < 0)
+            return leave(QStringLiteral("A file set aside by an interrupted save was left, not being its own: "), file.aside);
+        ::close(fd);
+        if (committed) {
+            if (::unlinkat(folder, encoded(file.aside).constData(), 0) != 0)
+                return leave(QStringLiteral("A file set aside by an interrupted save was not removed: "), file.aside);
+            return true;
+        }
+        // Back only over the copy this save placed, or over nothing.
+        if (presentAt(folder, file.target) && !ownCopyAtTarget)
+            return leave(QStringLiteral("A file set aside by an interrupted save was left: another file holds "),
+                file.target);
+        if (!sameFileAt(folder, file.aside, aside) || !renameAt(folder, file.aside, file.target))
+            return leave(QStringLiteral("A file set aside by an interrupted save was not put back: "), file.aside);
+        return true;
+    }
+    // Nothing was replaced: not committed, the copy placed at a free name goes.
+    if (!committed && !oldNote && ownCopyAtTarget && ::unlinkat(folder, encoded(file.target).constData(), 0) != 0)
+        return leave(QStringLiteral("A copy placed by an interrupted save was not removed: "), file.target);
+    return true;
+}
+
+enum class Outcome { Committed, NotCommitted, Unknown };
+
+Outcome outcomeOf(int folder, const Note &note, const QByteArray &current)
+{
+    if (note.old)
+        return current != note.before ? Outcome::Committed : Outcome::NotCommitted;
+    // Nothing is placed before the new workspace file is written whole.
+    if (note.after.isEmpty())
+        return Outcome::NotCommitted;
+    // Its new workspace file still under the hidden name: the commit never came.
+    if (!note.staged.isEmpty() && presentAt(folder, note.staged))
+        return Outcome::NotCommitted;
+    if (current == note.after)
+        return Outcome::Committed;
+    if (current == note.before)
+        return Outcome::NotCommitted;
+    return Outcome::Unknown;
+}
+
+// Settles the note open as fd (locked); true once all it guarded is settled.
+bool settleNote(int folder, const QString &folderPath, const QString &workspacePath, const QString &noteName,
+    int fd)
+{
+    const QString notePath = QDir(folderPath).filePath(noteName);
+    QByteArray text(int(s_noteLimit), Qt::Uninitialized);
+    const ssize_t got = ::pread(fd, text.data(), size_t(text.size()), 0);
+    if (got < 0 || got == s_noteLimit) {
+        log_file(QStringLiteral("An unreadable save note was left as it is: ") + notePath);
+        return false;
+    }
+    text.truncate(int(got));
+    // A note ended before its names were whole guards nothing yet: nothing is made before them.
+    if (!text.contains('\n') || (text.startsWith(s_noteHeader + '\n') && text.count('\n') < 2))
+        return true;
+    Note note;
+    if (!readNote(text, workspacePath, &note)) {
+        log_file(QStringLiteral("An unreadable save note was left as it is: ") + notePath);
+        return false;
+    }
+    const QByteArray current = workspaceFileDigest(workspacePath);
+    if (current.isEmpty())
+        return false;
+    const Outcome outcome = outcomeOf(folder, note, current);
+    if (outcome == Outcome::Unknown) {
+        log_file(QStringLiteral("A save note was left: the workspace file was changed since its save: ") + notePath);
+        return false;
+    }
+    bool settled = true;
+    for (auto file = note.files.rbegin(); file != note.files.rend(); ++file)
+        settled = settleFile(folder, folderPath, *file, outcome == Outcome::Committed, note.old) && settled;
+    if (!note.staged.isEmpty() && !removeOwnAt(folder, note.staged)) {
+        log_file(QStringLiteral("A workspace file staged by an interrupted save was left, not being its own: ")
+            + QDir(folderPath).filePath(note.staged));
         settled = false;
     }
     return settled;
@@ -148,137 +363,324 @@ bool settleNote(const QString &folder, const Note &note, bool committed)
 
 } // namespace
 
-bool CBesideFile::begin(const QString &workspacePath, const QString &target, QString *failure)
+QString besideFileBase(const QString &workspacePath)
 {
-    const QFileInfo targetInfo(target);
-    m_target = targetInfo.absoluteFilePath();
-    m_staged = hiddenName(targetInfo);
-    do {
-        m_aside = hiddenName(targetInfo);
-    } while (m_aside == m_staged);
-    m_setAside = false;
-    Note note { targetInfo.fileName(), QFileInfo(m_aside).fileName(), QFileInfo(m_staged).fileName(), {} };
-    note.before = workspaceDigest(workspacePath, failure);
-    if (note.before.isEmpty())
-        return false;
     const QFileInfo workspace(workspacePath);
+    QString base = workspace.completeBaseName();
+    const QString suffix = workspace.suffix();
+    if (!suffix.isEmpty())
+        base.remove(suffix, Qt::CaseSensitive);
+    return base;
+}
+
+bool isBesideFileName(const QString &workspacePath, const QString &name)
+{
+    const QString workspace = QFileInfo(workspacePath).fileName();
+    const QString base = besideFileBase(workspacePath);
+    return isPlainName(name) && name != workspace && name.startsWith(base)
+        && (!name.startsWith(QLatin1Char('.')) || base.startsWith(QLatin1Char('.'))) && !name.endsWith(s_noteSuffix);
+}
+
+bool isOwnRegularFile(const QString &path)
+{
+    struct stat st;
+    return ::lstat(encoded(path).constData(), &st) == 0 && isOwnRegular(st);
+}
+
+QByteArray workspaceFileDigest(const QString &path, QString *failure)
+{
+    // Followed when a link, as the workspace file is read; never blocking on a FIFO.
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return s_none;
+        if (failure)
+            *failure = qt_error_string(errno);
+        return {};
+    }
+    struct stat st;
+    QByteArray digest;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (failure)
+            *failure = qt_error_string(EINVAL);
+    } else {
+        digest = digestOf(fd, failure);
+    }
+    ::close(fd);
+    return digest;
+}
+
+void rememberWorkspaceFile(const QString &path, const QByteArray &digest)
+{
+    remembered() = { QFileInfo(path).absoluteFilePath(), digest };
+}
+
+CSaveNote::~CSaveNote()
+{
+    if (m_note >= 0)
+        ::close(m_note);
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+bool CSaveNote::begin(const QString &workspacePath, QString *failure)
+{
+    const QFileInfo workspace(workspacePath);
+    m_folderPath = workspace.absolutePath();
+    m_workspaceName = workspace.fileName();
+    m_folder = openFolder(m_folderPath);
+    if (m_folder < 0) {
+        *failure = qt_error_string(errno);
+        return false;
+    }
+    m_before = workspaceFileDigest(workspace.absoluteFilePath(), failure);
+    if (m_before.isEmpty())
+        return false;
+    m_known = m_before != s_none && remembered().path == workspace.absoluteFilePath() && remembered().digest == m_before;
+    // A workspace file that is a link is written where it leads, as before: the new file is made
+    // beside that one, and recorded only when that is this folder.
+    QString written = workspace.absoluteFilePath();
+    if (workspace.isSymLink() && !workspace.canonicalFilePath().isEmpty())
+        written = workspace.canonicalFilePath();
+    m_stagedName = hiddenName(m_folder, QFileInfo(written).fileName());
+    const bool stagedHere = QFileInfo(written).absolutePath() == m_folderPath;
+    m_stagedPath = QFileInfo(written).absolutePath() + QLatin1Char('/') + m_stagedName;
+    m_writtenPath = written;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        QFile file(workspace.absolutePath() + QStringLiteral("/.") + workspace.fileName() + QLatin1Char('.')
-            + randomPart() + s_noteSuffix);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (present(file.fileName()))
+        const QString name = QLatin1Char('.') + m_workspaceName + QLatin1Char('.') + randomPart() + s_noteSuffix;
+        const int fd = ::openat(m_folder, encoded(name).constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
                 continue;
-            *failure = file.errorString();
+            *failure = qt_error_string(errno);
             return false;
         }
-        m_note = file.fileName();
-        const QByteArray text = noteText(note);
-        QString why;
-        if (file.write(text) == text.size() && closeConfirmed(file, &why))
-            return true;
-        *failure = why.isEmpty() ? file.errorString() : why;
-        file.close();
-        file.remove();
-        m_note.clear();
-        return false;
+        // A settling that opened the empty note first removes it: then another name is taken.
+        struct stat st;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        m_note = fd;
+        m_noteName = name;
+        return append(s_noteHeader + '\n' + "workspace " + QUrl::toPercentEncoding(m_workspaceName) + ' '
+                + (stagedHere ? QUrl::toPercentEncoding(m_stagedName) : s_none) + ' ' + m_before + '\n',
+            failure);
     }
     *failure = QStringLiteral("No free name for the save's note.");
     return false;
 }
 
+bool CSaveNote::append(const QByteArray &line, QString *failure)
+{
+    // Each line is on the disk before the step it announces.
+    const ssize_t written = ::write(m_note, line.constData(), size_t(line.size()));
+    if (written == line.size() && ::fdatasync(m_note) == 0)
+        return true;
+    *failure = qt_error_string(written < 0 ? errno : ENOSPC);
+    return false;
+}
+
+bool CSaveNote::openWorkspace(QFile *file, QString *failure)
+{
+    struct stat old;
+    const bool replaces = ::stat(encoded(m_writtenPath).constData(), &old) == 0;
+    const int fd = ::open(encoded(m_stagedPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *failure = qt_error_string(errno);
+        return false;
+    }
+    // The new file keeps the old one's permissions, as a save always did.
+    if (replaces)
+        ::fchmod(fd, old.st_mode & 07777);
+    if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *failure = file->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool CSaveNote::recordWritten(QString *failure)
+{
+    const int fd = ::open(encoded(m_stagedPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *failure = qt_error_string(errno);
+        return false;
+    }
+    const QByteArray after = digestOf(fd, failure);
+    ::close(fd);
+    return !after.isEmpty() && append("written " + after + '\n', failure);
+}
+
+bool CSaveNote::commit(QString *failure)
+{
+    if (!replaceFile(m_stagedPath, m_writtenPath)) {
+        *failure = qt_error_string(errno);
+        return false;
+    }
+    m_committed = true;
+    rememberWorkspaceFile(m_folderPath + QLatin1Char('/') + m_workspaceName,
+        workspaceFileDigest(m_folderPath + QLatin1Char('/') + m_workspaceName));
+    return true;
+}
+
+void CSaveNote::end(bool settled)
+{
+    if (m_note < 0)
+        return;
+    if (!m_committed && !m_stagedPath.isEmpty() && ::unlink(encoded(m_stagedPath).constData()) != 0 && errno != ENOENT)
+        settled = false;
+    struct stat st;
+    if (settled && ::fstat(m_note, &st) == 0 && sameFileAt(m_folder, m_noteName, st)
+        && ::unlinkat(m_folder, encoded(m_noteName).constData(), 0) != 0)
+        log_file(QStringLiteral("A save's note was not removed: ") + QDir(m_folderPath).filePath(m_noteName));
+    else if (!settled)
+        log_file(QStringLiteral("A save's note was left for the next open or save: ")
+            + QDir(m_folderPath).filePath(m_noteName));
+    ::close(m_note);
+    m_note = -1;
+}
+
+bool CSaveNote::recordBesideFile(const QString &target, QString *staged, QString *aside, QString *failure)
+{
+    if (m_note < 0 || QFileInfo(target).absolutePath() != m_folderPath) {
+        *failure = QStringLiteral("A file beside the workspace file is put only in its folder.");
+        return false;
+    }
+    const QString name = QFileInfo(target).fileName();
+    *staged = hiddenName(m_folder, name);
+    *aside = hiddenName(m_folder, name, *staged);
+    return append("file " + QUrl::toPercentEncoding(name) + ' ' + QUrl::toPercentEncoding(*staged) + ' '
+            + QUrl::toPercentEncoding(*aside) + '\n',
+        failure);
+}
+
+bool CSaveNote::recordPlacing(const QString &name, ino_t staged, QString *failure)
+{
+    return append("placing " + QUrl::toPercentEncoding(name) + ' ' + QByteArray::number(qulonglong(staged)) + '\n',
+        failure);
+}
+
+bool CBesideFile::begin(CSaveNote *note, const QString &target, bool replaces, QString *failure)
+{
+    m_replaces = replaces;
+    if (!note) {
+        *failure = QStringLiteral("No save is going on.");
+        return false;
+    }
+    m_note = note;
+    m_folder = note->folderFd();
+    m_folderPath = note->folderPath();
+    m_target = QFileInfo(target).fileName();
+    m_setAside = false;
+    m_placed = false;
+    return note->recordBesideFile(target, &m_staged, &m_aside, failure);
+}
+
 bool CBesideFile::place(QString *failure)
 {
-    const QFileInfo existing(m_target);
-    if (existing.isSymLink() || existing.isFile()) {
-        if (!replaceFile(m_target, m_aside)) {
+    struct stat staged;
+    if (!presentAt(m_folder, m_staged, &staged) || !m_note->recordPlacing(m_target, staged.st_ino, failure)) {
+        if (failure->isEmpty())
+            *failure = qt_error_string(ENOENT);
+        return false;
+    }
+    struct stat existing;
+    if (presentAt(m_folder, m_target, &existing)) {
+        // Only the copy an earlier save made (a regular file of the user's own) goes aside: a
+        // file that took a free name meanwhile stays.
+        if (!m_replaces || !S_ISREG(existing.st_mode) || existing.st_uid != ::geteuid()) {
+            *failure = qt_error_string(S_ISDIR(existing.st_mode) ? EISDIR : EEXIST);
+            return false;
+        }
+        if (!renameNewAt(m_folder, m_target, m_aside)) {
             *failure = qt_error_string(errno);
             return false;
         }
         m_setAside = true;
     }
-    // Anything else at the name (a folder) refuses the rename with its own reason.
-    const bool placed = present(m_target) ? replaceFile(m_staged, m_target) : renameNew(m_staged, m_target);
-    if (placed)
+    if (renameNewAt(m_folder, m_staged, m_target)) {
+        m_placed = true;
         return true;
+    }
     *failure = qt_error_string(errno);
     if (m_setAside) {
-        if (replaceFile(m_aside, m_target))
+        if (renameNewAt(m_folder, m_aside, m_target))
             m_setAside = false;
         else
-            log_file(QStringLiteral("A file set aside was not put back: ") + m_aside);
+            log_file(QStringLiteral("A file set aside was not put back: ") + QDir(m_folderPath).filePath(m_aside));
     }
     return false;
 }
 
-void CBesideFile::undo()
+bool CBesideFile::undo()
 {
-    const bool back = m_setAside ? replaceFile(m_aside, m_target) : QFile::remove(m_target);
+    const bool back = m_setAside ? renameAt(m_folder, m_aside, m_target)
+                                 : ::unlinkat(m_folder, encoded(m_target).constData(), 0) == 0;
     if (!back) {
         // The note stays: the next open or save of the workspace file settles it.
         log_file(QStringLiteral("A file beside the workspace was not put back as it was: ")
-            + (m_setAside ? m_aside : m_target));
-        return;
+            + QDir(m_folderPath).filePath(m_setAside ? m_aside : m_target));
+        return false;
     }
     m_setAside = false;
-    removeNote();
+    m_placed = false;
+    return true;
 }
 
-void CBesideFile::keep()
+bool CBesideFile::keep()
 {
-    if (m_setAside && !QFile::remove(m_aside)) {
-        log_file(QStringLiteral("A replaced file was not removed: ") + m_aside);
-        return;
+    if (m_setAside && ::unlinkat(m_folder, encoded(m_aside).constData(), 0) != 0) {
+        log_file(QStringLiteral("A replaced file was not removed: ") + QDir(m_folderPath).filePath(m_aside));
+        return false;
     }
     m_setAside = false;
-    removeNote();
+    return true;
 }
 
-void CBesideFile::drop()
+bool CBesideFile::drop()
 {
-    if (!m_staged.isEmpty() && !removeIfPresent(m_staged)) {
-        log_file(QStringLiteral("A staged file was not removed: ") + m_staged);
-        return;
+    if (m_note && !m_staged.isEmpty() && ::unlinkat(m_folder, encoded(m_staged).constData(), 0) != 0
+        && errno != ENOENT) {
+        log_file(QStringLiteral("A staged file was not removed: ") + stagedPath());
+        return false;
     }
-    removeNote();
-}
-
-void CBesideFile::removeNote()
-{
-    if (!m_note.isEmpty() && !QFile::remove(m_note))
-        log_file(QStringLiteral("A save's note was not removed: ") + m_note);
-    m_note.clear();
+    return true;
 }
 
 void settleInterruptedSaves(const QString &workspacePath)
 {
     const QFileInfo workspace(workspacePath);
-    const QDir folder(workspace.absolutePath());
+    const QString folderPath = workspace.absolutePath();
+    const int folder = openFolder(folderPath);
+    if (folder < 0)
+        return;
     const QRegularExpression own(QRegularExpression::anchoredPattern(QStringLiteral("\\.")
         + QRegularExpression::escape(workspace.fileName()) + QStringLiteral("\\.[0-9a-f]{8}")
         + QRegularExpression::escape(s_noteSuffix)));
-    QByteArray current;
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isSymLink() || !own.match(entry.fileName()).hasMatch())
+    // Names only: what each is, is looked at on what is opened.
+    const QStringList names = QDir(folderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!own.match(name).hasMatch())
             continue;
-        QFile file(entry.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = file.read(64 * 1024);
-        file.close();
-        Note note;
-        // A note ended before its first word was written guards nothing yet.
-        if (!text.isEmpty() && !readNote(text, &note)) {
-            log_file(QStringLiteral("An unreadable save note was left as it is: ") + entry.absoluteFilePath());
+        struct stat st;
+        const int fd = openOwnAt(folder, name, O_RDONLY, &st);
+        if (fd < 0) {
+            log_file(QStringLiteral("A save note that is not a file of this user's own was left: ")
+                + QDir(folderPath).filePath(name));
             continue;
         }
-        if (!text.isEmpty()) {
-            if (current.isEmpty())
-                current = workspaceDigest(workspace.absoluteFilePath());
-            if (current.isEmpty() || !settleNote(folder.absolutePath(), note, current != note.before))
-                continue;
+        // Held: its save is still going on. Gone since it was opened: another settling had it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !sameFileAt(folder, name, st)) {
+            ::close(fd);
+            continue;
         }
-        if (!file.remove())
-            log_file(QStringLiteral("A save's note was not removed: ") + entry.absoluteFilePath());
+        if (settleNote(folder, folderPath, workspace.absoluteFilePath(), name, fd)
+            && ::unlinkat(folder, encoded(name).constData(), 0) != 0)
+            log_file(QStringLiteral("A save's note was not removed: ") + QDir(folderPath).filePath(name));
+        ::close(fd);
     }
+    ::close(folder);
 }

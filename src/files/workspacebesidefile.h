@@ -1,44 +1,129 @@
 #pragma once
-// A file a save puts beside the workspace file (a video copy), in place of one already there.
+// A save of a workspace file and of the files it puts beside it (video copies), and the note that
+// lets the next open or save settle what a save ended half-way left behind.
 
+#include <QByteArray>
 #include <QString>
 
-// The workspace file and a file beside it that it names cannot change in one step. So the new
-// file is written under a hidden name of its own, takes its name just before the workspace file
-// is committed, and the file it replaces waits under another hidden name until the commit. A note
-// beside them, written first, holds those names and a digest of the workspace file as it was:
-// should the program end before the save settles, the next open or save of that workspace file
-// puts the waiting file back when the workspace file is still the one before, and removes it when
-// the new one was committed (settleInterruptedSaves). Nothing here replaces a file it did not
-// make, except the target, which goes aside.
+#include <sys/types.h>
+
+class QFile;
+
+// The workspace file and the files beside it that it names cannot change in one step. So every new
+// file is written under a hidden name of its own and takes its name only once complete; a file it
+// replaces waits under another hidden name until the workspace file is committed. A note beside
+// them holds those names as they are picked, before any of them is made, and digests of the
+// workspace file as it was and as it is written: should the program end before the save settles,
+// the next open or save of that workspace file finds what the save made and puts the waiting files
+// back, or removes them, by whether the new workspace file was committed
+// (settleInterruptedSaves). The saver holds a lock on its note for the whole save, so a note is
+// never settled while its save is still going on.
+class CSaveNote
+{
+public:
+    CSaveNote() = default;
+    CSaveNote(const CSaveNote &) = delete;
+    CSaveNote &operator=(const CSaveNote &) = delete;
+    // A note still open here stays on the disk (its save did not settle): the lock goes.
+    ~CSaveNote();
+
+    // Leaves the locked note beside the workspace file; false with *failure saying why.
+    bool begin(const QString &workspacePath, QString *failure);
+    // Whether the workspace file is, byte for byte, the one the program last read or wrote at
+    // that name (rememberWorkspaceFile): only then is what it names known.
+    bool workspaceKnown() const { return m_known; }
+
+    // Opens the new workspace file under its hidden name (created, never there before), with the
+    // permissions of the file it replaces. False with *failure saying why.
+    bool openWorkspace(QFile *file, QString *failure);
+    // The new workspace file is written and closed: its digest goes to the note.
+    bool recordWritten(QString *failure);
+    // The new workspace file takes its name; false with *failure saying why.
+    bool commit(QString *failure);
+    // Ends the save: the new workspace file, when not committed, goes, and once everything beside
+    // it was settled (`settled`) the note goes too; else the note stays for the next open or save.
+    void end(bool settled);
+
+    // Picks the hidden names of a file beside the workspace file (where its new copy is written,
+    // and where the file it replaces waits) and records them; false with *failure saying why.
+    bool recordBesideFile(const QString &target, QString *staged, QString *aside, QString *failure);
+    // Recorded before a staged file (this inode) takes the target's name.
+    bool recordPlacing(const QString &name, ino_t staged, QString *failure);
+
+    int folderFd() const { return m_folder; }
+    QString folderPath() const { return m_folderPath; }
+
+private:
+    bool append(const QByteArray &line, QString *failure);
+
+    int m_folder = -1;
+    int m_note = -1;
+    QString m_folderPath;
+    QString m_noteName;
+    QString m_workspaceName;
+    QString m_stagedName;
+    QString m_stagedPath;
+    QString m_writtenPath;
+    QByteArray m_before;
+    bool m_known = false;
+    bool m_committed = false;
+};
+
+// A file a save puts beside the workspace file (a video copy), in the workspace file's folder.
 class CBesideFile
 {
 public:
-    // Leaves the note and picks the hidden names; false with *failure saying why.
-    bool begin(const QString &workspacePath, const QString &target, QString *failure);
+    // Picks and records the hidden names; false with *failure saying why. `replaces`: the target
+    // is the copy an earlier save made, which this one replaces; else it is a free name.
+    bool begin(CSaveNote *note, const QString &target, bool replaces, QString *failure);
     // Where the new file is written, by a writer that creates it (it is not there yet).
-    QString stagedPath() const { return m_staged; }
+    QString stagedPath() const { return m_staged.isEmpty() ? QString() : m_folderPath + QLatin1Char('/') + m_staged; }
 
-    // The new file takes the target's name; a file there (or a link) goes aside. On a failure
-    // both are as they were and *failure says why.
+    // The new file takes the target's name; the copy it replaces goes aside, and any other file
+    // at the name fails the place. On a failure both are as they
+    // were and *failure says why.
     bool place(QString *failure);
-    // The workspace file was not committed: the file placed over comes back, or the new one goes.
-    void undo();
+    // The workspace file was not committed: the file placed over comes back, or the new one
+    // goes. False when that could not be done (the note then stays).
+    bool undo();
     // The workspace file was committed: the file placed over goes.
-    void keep();
+    bool keep();
     // Never placed: the staged file goes.
-    void drop();
+    bool drop();
 
 private:
-    void removeNote();
-
+    CSaveNote *m_note = nullptr;
+    int m_folder = -1;
+    QString m_folderPath;
     QString m_target;
     QString m_staged;
     QString m_aside;
-    QString m_note;
+    bool m_replaces = false;
     bool m_setAside = false;
+    bool m_placed = false;
 };
 
+// The part of the workspace file's name that the files beside it start with ("lab" of lab.swk).
+QString besideFileBase(const QString &workspacePath);
+
+// Whether the name is one a file beside this workspace file may have: it starts with the base, is
+// neither the workspace file nor hidden, and holds no folder separator or control character.
+bool isBesideFileName(const QString &workspacePath, const QString &name);
+
+// The file at the path, when it is a regular file of the user the program runs as: a folder, a
+// link, a device, a FIFO or another account's file is not.
+bool isOwnRegularFile(const QString &path);
+
+// The digest of the workspace file (read without blocking on a FIFO and only when a regular
+// file): "-" when there is none, empty when it cannot be read.
+QByteArray workspaceFileDigest(const QString &path, QString *failure = nullptr);
+
+// The program read or wrote this workspace file, with these bytes: while it has them, a save knows
+// what the file names (the video copies its earlier save made) and may replace them.
+void rememberWorkspaceFile(const QString &path, const QByteArray &digest);
+
 // Settles what saves of this workspace file that ended half-way left beside it: each waiting file
-// comes back when the workspace file is still the one before that save, else it goes.
+// comes back when the workspace file is still the one before that save, else it goes. Only notes
+// and files that are regular files of the user the program runs as are acted on, and a note whose
+// save is still going on (its lock is held) is passed over; anything else is left and logged.
 void settleInterruptedSaves(const QString &workspacePath);

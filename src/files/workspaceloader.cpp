@@ -129,7 +129,11 @@ int CWorkspaceLoader::dispatch(QFile &file, const QString &path, bool fromParam)
         // file it names under a hidden name.
         settleInterruptedSaves(path);
         m_CurrentFilePath = path;
+        const QByteArray digest = workspaceFileDigest(path);
         result = loadWorkspaceFromSWKFile(file);
+        // What it names is known while it stays as read: a save may then replace its own copies.
+        if (result == Done && !digest.isEmpty() && workspaceFileDigest(path) == digest)
+            rememberWorkspaceFile(path, digest);
     }
     file.close();
     if (result != Done)

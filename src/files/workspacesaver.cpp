@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+
 using namespace workspacefile;
 
 CWorkspaceSaver *CWorkspaceSaver::s_instance = nullptr;
@@ -42,6 +44,11 @@ CWorkspaceSaver *CWorkspaceSaver::getInstance()
     if (!s_instance)
         s_instance = new CWorkspaceSaver;
     return s_instance;
+}
+
+CWorkspaceSaver::~CWorkspaceSaver()
+{
+    settleBesideFiles(0, false);
 }
 
 void CWorkspaceSaver::clear()
@@ -77,29 +84,43 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
     // A save of this file that was ended half-way may have left a copy waiting to come back.
     settleInterruptedSaves(name);
 
-    // No direct-write fallback: the old file is replaced only by a complete new one.
-    CSaveFile file(name);
+    // No direct-write fallback: the old file is replaced only by a complete new one, written
+    // under a hidden name that the save's note holds, so that nothing of a save ended half-way
+    // is left once the next open or save has settled it.
+    m_note = std::make_unique<CSaveNote>();
+    QFile file;
+    QString failure;
     int result = CannotOpen;
     size_t placed = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = file.errorString();
+    bool committed = false;
+    if (!m_note->begin(name, &failure) || !m_note->openWorkspace(&file, &failure)) {
+        m_lastError = failure;
     } else {
         result = writeWorkspace(workspace, &file);
+        if (result == Done && (!closeConfirmed(file, &failure) || !m_note->recordWritten(&failure))) {
+            m_lastError = failure;
+            result = CannotOpen;
+        }
         // The files the new workspace file names take their names first: until it is committed,
         // the files the old one names wait under hidden names, so no step leaves a workspace
         // file naming a file that is not there.
         if (result == Done)
             result = placeBesideFiles(&placed);
-        if (result == Done && !file.commit())
-            result = CannotOpen;
-        if (result != Done) {
-            // A window that could not write what belongs beside the file has said why.
-            if (m_lastError.isEmpty())
-                m_lastError = file.failureText();
-            file.cancelWriting();
+        if (result == Done) {
+            committed = m_note->commit(&failure);
+            if (!committed) {
+                m_lastError = failure;
+                result = CannotOpen;
+            }
         }
+        // A window that could not write what belongs beside the file has said why.
+        if (result != Done && m_lastError.isEmpty())
+            m_lastError = file.errorString();
+        file.close();
     }
-    settleBesideFiles(placed, result == Done);
+    const bool settled = settleBesideFiles(placed, committed);
+    m_note->end(settled);
+    m_note.reset();
     if (result != Done) {
         m_CurrentFilePath = previousPath;
         m_lastNotes.clear();
@@ -123,18 +144,16 @@ int CWorkspaceSaver::placeBesideFiles(size_t *placed)
     return Done;
 }
 
-void CWorkspaceSaver::settleBesideFiles(size_t placed, bool committed)
+bool CWorkspaceSaver::settleBesideFiles(size_t placed, bool committed)
 {
     std::vector<BesideFile> work;
     work.swap(m_besideFiles);
+    bool settled = true;
     for (size_t i = placed; i < work.size(); ++i)
-        work[i].drop();
-    for (size_t i = placed; i-- > 0;) {
-        if (committed)
-            work[i].keep();
-        else
-            work[i].undo();
-    }
+        settled = work[i].drop() && settled;
+    for (size_t i = placed; i-- > 0;)
+        settled = (committed ? work[i].keep() : work[i].undo()) && settled;
+    return settled;
 }
 
 QString CWorkspaceSaver::askForName(CWindowsManager *workspace, const QString &invokedName)

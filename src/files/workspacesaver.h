@@ -8,11 +8,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CDataBranch;
 class CDataFolder;
 class CDataManager;
+class CSaveNote;
 class CWindowsManager;
 class QDataStream;
 class QIODevice;
@@ -45,11 +47,14 @@ public:
     // placed. Only saveWorkspaceToFile() commits: work left by another writeWorkspace() is dropped.
     struct BesideFile {
         std::function<bool(QString *file, QString *reason)> place;
-        std::function<void()> undo;
-        std::function<void()> keep;
-        std::function<void()> drop;
+        std::function<bool()> undo;
+        std::function<bool()> keep;
+        std::function<bool()> drop;
     };
     void addBesideFile(BesideFile work) { m_besideFiles.push_back(std::move(work)); }
+    // The note of the save going on, where a window's writer records the files it puts beside
+    // the workspace file; null outside saveWorkspaceToFile().
+    CSaveNote *saveNote() const { return m_note.get(); }
 
     // What a save that was written left undone, told with its message (a video not copied
     // beside the file, and why): one line each, cleared as a save starts.
@@ -92,13 +97,13 @@ public:
 
 private:
     CWorkspaceSaver() = default;
-    ~CWorkspaceSaver() { settleBesideFiles(0, false); }
+    ~CWorkspaceSaver();
     // Places the files beside the workspace file in order; at the first that fails, its failure
     // is noted as the save's. How many were placed goes to *placed.
     int placeBesideFiles(size_t *placed);
     // The first `placed` files are kept (the workspace file is committed) or undone, last first;
-    // the others are dropped.
-    void settleBesideFiles(size_t placed, bool committed);
+    // the others are dropped. False when any of them could not be settled.
+    bool settleBesideFiles(size_t placed, bool committed);
     // The name from the save dialog, ".swk" appended when it does not end so; empty on cancel.
     // The dialog suggests the invoked save's name, or (none) one of the date and time.
     QString askForName(CWindowsManager *workspace, const QString &invokedName);
@@ -115,6 +120,7 @@ private:
     void writeSeriesGroup(QDataStream &stream, CDataBranch *series, const QString &shareText);
 
     std::vector<BesideFile> m_besideFiles;
+    std::unique_ptr<CSaveNote> m_note;
 
     static CWorkspaceSaver *s_instance;
 };

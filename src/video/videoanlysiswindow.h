@@ -102,6 +102,11 @@ QImage Mat2QImage(const cv::Mat &mat);
 // The name a video copy gets beside the workspace file: the workspace's base name without its
 // suffix text, "_" and the window number after the first window, and the video's suffix.
 QString videoCopyName(const QString &workspacePath, int windowNumber, const QString &videoPath);
+// The name a copy takes in the folder: `name` when nothing holds it, else the first free one of
+// "<base>-1.<suffix>", "<base>-2.<suffix>"… A file already there stays whatever it is, except
+// `replaceable` (the copy the workspace file names, a file name in the folder), which the copy
+// takes when it is one of those names.
+QString videoCopyTarget(const QString &folder, const QString &name, const QString &replaceable);
 // Where a stored video name is opened: a relative name in the workspace folder, only its
 // file-name part counting; the own path of a video a save could not copy as it stands.
 QString storedVideoPath(const QString &workspaceFolder, const QString &storedName);
@@ -281,6 +286,10 @@ public:
     QLabel *m_pTimeLabel = nullptr;
     QString m_videoPath; // the file shown
     QString m_userVideoPath; // the file the user opened, recorded or took from a workbook
+    // The copy beside the workspace file that this window's block in it names (read from it or
+    // written by its save), and that workspace file: the one copy a save of it may replace.
+    QString m_copyPath;
+    QString m_copyWorkspace;
     qint64 m_duration = 0;
     qint64 m_position = 0;
     double m_frameRate = 0;

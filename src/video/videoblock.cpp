@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -46,14 +47,27 @@ QString uncopiedVideoName(const QString &videoPath, const QString &workspaceFold
 
 QString videoCopyName(const QString &workspacePath, int windowNumber, const QString &videoPath)
 {
-    const QFileInfo workspace(workspacePath);
-    QString base = workspace.completeBaseName();
-    const QString suffix = workspace.suffix();
-    if (!suffix.isEmpty())
-        base.remove(suffix, Qt::CaseSensitive);
+    QString base = besideFileBase(workspacePath);
     if (windowNumber > 0)
         base += QLatin1Char('_') + QString::number(windowNumber);
     return base + QLatin1Char('.') + QFileInfo(videoPath).suffix();
+}
+
+QString videoCopyTarget(const QString &folder, const QString &name, const QString &replaceable)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = name.left(dot);
+    const QString suffix = name.mid(dot);
+    const QRegularExpression ownName(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(base) + QStringLiteral("(-[0-9]+)?") + QRegularExpression::escape(suffix)));
+    if (!replaceable.isEmpty() && ownName.match(replaceable).hasMatch())
+        return replaceable;
+    QString candidate = name;
+    for (int i = 1; QFileInfo(folder + QLatin1Char('/') + candidate).exists()
+         || QFileInfo(folder + QLatin1Char('/') + candidate).isSymLink();
+         ++i)
+        candidate = base + QLatin1Char('-') + QString::number(i) + suffix;
+    return candidate;
 }
 
 bool videoMayBeCopied(const QString &videoPath, const QString &userVideo, const QStringList &folders)
@@ -96,8 +110,12 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
         CWorkspaceSaver *saver = CWorkspaceSaver::getInstance();
         const QString workspacePath = saver->m_CurrentFilePath;
         const QString folder = QFileInfo(workspacePath).absolutePath();
-        const QString name = videoCopyName(workspacePath, m_windowNumber, m_videoPath);
-        const QString target = folder + QLatin1Char('/') + name;
+        QString name = videoCopyName(workspacePath, m_windowNumber, m_videoPath);
+        QString target = folder + QLatin1Char('/') + name;
+        // The copy this workspace file names, from its earlier save or its reading.
+        const bool ownWorkspace = !m_copyPath.isEmpty()
+            && QFileInfo(m_copyWorkspace).absoluteFilePath() == QFileInfo(workspacePath).absoluteFilePath()
+            && QFileInfo(m_copyPath).absolutePath() == folder;
         // The folders a copied video may come from: the workspace's, the one it was read from
         // and the recordings'.
         QStringList folders { videosFolder() };
@@ -109,6 +127,9 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
         if (sameFile(m_videoPath, target)) {
             m_videoPath = target;
             stored = name;
+        } else if (ownWorkspace && sameFile(m_videoPath, m_copyPath)) {
+            // Already the copy beside this workspace file, at the free name it took.
+            stored = QFileInfo(m_copyPath).fileName();
         } else if (!QFileInfo(m_videoPath).isReadable()
             || !videoMayBeCopied(m_videoPath, m_userVideoPath, folders)) {
             // Not copied (a stick pulled, a file moved, or a video the user did not choose): the
@@ -125,9 +146,16 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
         } else {
             // The disk refusing the copy fails the save: a workspace told saved must hold its video.
             // The copy is made under a hidden name of its own, so no file of the user's is written.
+            // It replaces only the copy this workspace file names, while the file is the one
+            // the program read or wrote: any other file at the name stays, and the copy takes a
+            // free name.
+            CSaveNote *note = saver->saveNote();
+            const bool replaces = ownWorkspace && note && note->workspaceKnown() && isOwnRegularFile(m_copyPath);
+            name = videoCopyTarget(folder, name, replaces ? QFileInfo(m_copyPath).fileName() : QString());
+            target = folder + QLatin1Char('/') + name;
             const auto copy = std::make_shared<CBesideFile>();
             QString failure;
-            if (!copy->begin(workspacePath, target, &failure)
+            if (!copy->begin(note, target, replaces && name == QFileInfo(m_copyPath).fileName(), &failure)
                 || !copyFileChecked(m_videoPath, copy->stagedPath(), CopyTarget::NewOnly, &failure)) {
                 copy->drop();
                 saver->m_lastTarget = target;
@@ -142,13 +170,17 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
                                       *file = target;
                                       return copy->place(reason);
                                   },
-                [copy] { copy->undo(); },
-                [window, target, name, copy] {
-                    copy->keep();
-                    if (window)
+                [copy] { return copy->undo(); },
+                [window, target, name, workspacePath, copy] {
+                    const bool kept = copy->keep();
+                    if (window) {
                         window->showVideoCopy(target, name);
+                        window->m_copyPath = target;
+                        window->m_copyWorkspace = workspacePath;
+                    }
+                    return kept;
                 },
-                [copy] { copy->drop(); } });
+                [copy] { return copy->drop(); } });
         }
         out << qint16(TagVideoName) << stored;
         out << qint16(TagAxisOrigin) << qint16(m_axisOrigin.x()) << qint16(m_axisOrigin.y());
@@ -187,6 +219,9 @@ int CVideoAnlysisWindow::loadFromFile(QDataStream *stream)
                 return int(LoadTruncated);
             const QString path = storedVideoPath(folder, storedName);
             m_videoPath = path;
+            // A name without a folder is the copy beside the workspace file.
+            m_copyPath = QDir::isAbsolutePath(QString(storedName).replace(QLatin1Char('\\'), QLatin1Char('/'))) ? QString() : path;
+            m_copyWorkspace = m_copyPath.isEmpty() ? QString() : CWorkspaceLoader::getInstance()->m_CurrentFilePath;
             m_deferredPath = path;
             QTimer::singleShot(waits.deferredOpen, this, &CVideoAnlysisWindow::LoadVideoFileSlot);
             break;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using quvarin::test::readIniIndependently;
 using quvarin::test::writeFileByHand;
@@ -607,6 +608,22 @@ private slots:
         QCOMPARE(left, expected);
         QCOMPARE(readAll(outside.filePath(QStringLiteral("keep.txt"))), QByteArray("not ours"));
         QVERIFY(QFileInfo(folder.filePath(QStringLiteral(".SV4Settings.qsf-Linked"))).isSymLink());
+    }
+
+    // In a folder others may write, a folder another account made under a scratch folder's name
+    // stays with what it holds.
+    void scratchFolderOfAnotherAccountStays()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Another account's folder is made only where the test runs as root.");
+        const QDir folder(configFolder());
+        const QString planted = folder.filePath(QStringLiteral(".SV4Settings.qsf-PlAnTd"));
+        QVERIFY(folder.mkpath(planted));
+        QVERIFY(writeAll(planted + QStringLiteral("/work.txt"), "another account's work"));
+        QVERIFY(::chown(QFile::encodeName(planted).constData(), 4242, 4242) == 0);
+
+        CSettings settings;
+        QCOMPARE(readAll(planted + QStringLiteral("/work.txt")), QByteArray("another account's work"));
     }
 
     void fileIsOwnerOnlyAfterEverySave()

@@ -2,14 +2,80 @@
 
 #include "files/workspacebesidefile.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using quvarin::test::readAll;
 using quvarin::test::writeAll;
 
+namespace
+{
+
+// The run of this program that settles a workspace file, as the folder's owner.
+const char *const kSettle = "QUVARIN_SETTLE_WORKSPACE";
+// Run as root, the test settles as this account, and the files it plants are another account's.
+const uid_t kUser = 65534;
+
+bool asRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// The child: becomes the user (when started as root) and settles the workspace file.
+int settleAsChild()
+{
+    if (asRoot() && (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0))
+        return 2;
+    settleInterruptedSaves(qEnvironmentVariable(kSettle));
+    // No leak check at exit: it cannot trace a process that changed its user.
+    ::_exit(0);
+}
+
+// Where the test runs as root, the steps of the user's own save run as the user.
+class AsUser
+{
+public:
+    AsUser()
+    {
+        if (asRoot())
+            m_changed = ::setegid(kUser) == 0 && ::seteuid(kUser) == 0;
+    }
+    ~AsUser()
+    {
+        if (m_changed && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            std::abort();
+    }
+    AsUser(const AsUser &) = delete;
+    AsUser &operator=(const AsUser &) = delete;
+
+private:
+    bool m_changed = false;
+};
+
+QByteArray digest(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
 // What a save that was ended half-way leaves beside a workspace file, and how the next open or
-// save of that file settles it.
+// save of that file settles it: only what its own save made, and never a file another account
+// made or anything that is not a regular file of the user's own.
 class TestWorkspaceBesideFile : public QObject
 {
     Q_OBJECT
@@ -18,72 +84,260 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        QVERIFY(writeAll(path("lab.swk"), "the workspace as saved before"));
-        QVERIFY(writeAll(path("lab.avi"), "the video it was saved with"));
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
-        QVERIFY(writeAll(path("sub/user.avi"), "a video of the user's"));
+        // A shared folder of the user's own (a teacher's hand-in folder) that anyone may write.
+        QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 01777) == 0);
+        own(m_dir->path());
+        QVERIFY(writeOwn("lab.swk", "the workspace as saved before"));
+        QVERIFY(writeOwn("lab.avi", "the video it was saved with"));
+        QVERIFY(writeOwn(".bashrc", "the user's own settings"));
     }
     void cleanup() { m_dir.reset(); }
 
     // The save is ended at a step; settled, the copy beside lab.swk is the one it names (the
-    // old one unless the new workspace file was committed) and nothing the save wrote is left.
-    // A note that would move a file outside its folder, or that another workspace file's settling
-    // finds, changes nothing.
+    // old one unless the new workspace file was committed, whatever its bytes) and nothing the
+    // save wrote is left. Another workspace file's settling changes nothing.
     void settlesWhatAnEndedSaveLeft_data()
     {
         QTest::addColumn<QString>("endedAt");
         QTest::addColumn<QString>("settled");
+        QTest::addColumn<QByteArray>("workspace");
         QTest::addColumn<QByteArray>("copy");
-        QTest::newRow("staged, not placed") << "staged" << "lab.swk" << QByteArray("the video it was saved with");
-        QTest::newRow("placed, not committed") << "placed" << "lab.swk" << QByteArray("the video it was saved with");
-        QTest::newRow("committed, not kept") << "committed" << "lab.swk" << QByteArray("the new video");
-        QTest::newRow("note naming a file outside") << "outside" << "lab.swk" << QByteArray("the new video");
-        QTest::newRow("another workspace file settled") << "placed" << "other.swk" << QByteArray("the new video");
+        const QByteArray old = "the video it was saved with";
+        const QByteArray before = "the workspace as saved before";
+        QTest::newRow("written, not placed") << "written" << "lab.swk" << before << old;
+        QTest::newRow("placed, not committed") << "placed" << "lab.swk" << before << old;
+        QTest::newRow("placed, same bytes, not committed") << "placed same" << "lab.swk" << before << old;
+        QTest::newRow("committed, not kept") << "committed" << "lab.swk" << QByteArray("the new workspace")
+                                             << QByteArray("the new video");
+        QTest::newRow("committed, same bytes") << "committed same" << "lab.swk" << before
+                                               << QByteArray("the new video");
+        QTest::newRow("another workspace file settled")
+            << "placed" << "other.swk" << before << QByteArray("the new video");
     }
     void settlesWhatAnEndedSaveLeft()
     {
         QFETCH(QString, endedAt);
         QFETCH(QString, settled);
+        QFETCH(QByteArray, workspace);
         QFETCH(QByteArray, copy);
+        const QStringList before = entries();
+        {
+            const AsUser user;
+            CSaveNote note;
+            CBesideFile file;
+            QString failure;
+            QFile written;
+            QVERIFY2(note.begin(path("lab.swk"), &failure), qPrintable(failure));
+            QVERIFY2(note.openWorkspace(&written, &failure), qPrintable(failure));
+            written.write(endedAt.endsWith(QLatin1String("same")) ? "the workspace as saved before"
+                                                                  : "the new workspace");
+            written.close();
+            QVERIFY2(file.begin(&note, path("lab.avi"), true, &failure), qPrintable(failure));
+            QVERIFY(writeAll(file.stagedPath(), "the new video"));
+            QVERIFY2(note.recordWritten(&failure), qPrintable(failure));
+            if (endedAt != QLatin1String("written"))
+                QVERIFY2(file.place(&failure), qPrintable(failure));
+            if (endedAt.startsWith(QLatin1String("committed")))
+                QVERIFY2(note.commit(&failure), qPrintable(failure));
+            // The objects go as with the program: nothing of them runs, the lock goes.
+        }
+        QVERIFY(entries() != before);
+
+        QVERIFY(settle(path(settled)));
+        QCOMPARE(readAll(path("lab.swk")), workspace);
+        QCOMPARE(readAll(path("lab.avi")), copy);
+        if (settled == QLatin1String("lab.swk"))
+            QCOMPARE(entries(), before);
+        else
+            QVERIFY(entries() != before);
+    }
+
+    // A copy placed at a free name (the user's file holds the first) by a save that was ended
+    // before its commit goes; the user's file stays.
+    void copyAtAFreeNameGoes()
+    {
+        const QStringList before = entries();
+        {
+            const AsUser user;
+            CSaveNote note;
+            CBesideFile file;
+            QString failure;
+            QFile written;
+            QVERIFY2(note.begin(path("lab.swk"), &failure), qPrintable(failure));
+            QVERIFY2(note.openWorkspace(&written, &failure), qPrintable(failure));
+            written.write("the new workspace");
+            written.close();
+            QVERIFY2(file.begin(&note, path("lab-1.avi"), false, &failure), qPrintable(failure));
+            QVERIFY(writeAll(file.stagedPath(), "the new video"));
+            QVERIFY2(note.recordWritten(&failure), qPrintable(failure));
+            QVERIFY2(file.place(&failure), qPrintable(failure));
+        }
+        QCOMPARE(readAll(path("lab-1.avi")), QByteArray("the new video"));
+        QVERIFY(settle(path("lab.swk")));
+        QCOMPARE(entries(), before);
+    }
+
+    // Notes and files planted in the shared folder: by another account where the test runs as
+    // root (the settling then runs as another user, the folder's owner), else made by hand. The
+    // settling never replaces, removes or blocks on anything but its own save's files: each
+    // planted file stays where it is, and so does every file of the user's.
+    void leavesWhatIsNotItsOwn_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a note naming the workspace file itself") << "workspace";
+        QTest::newRow("a dangling link set aside for the copy") << "link";
+        QTest::newRow("a name cut by NUL") << "nul";
+        QTest::newRow("a FIFO set aside for the copy") << "fifo";
+        QTest::newRow("another account's note") << "account";
+    }
+    void leavesWhatIsNotItsOwn()
+    {
+        QFETCH(QString, planted);
+        const QByteArray current = digest("the workspace as saved before");
+        // Notes as an earlier version of the program wrote them, which it still reads: each would
+        // put its set-aside file back (the workspace file is the one before).
+        const auto note = [&](const QByteArray &target, const QByteArray &aside) {
+            return "Quvarin save note 1\n" + target + '\n' + aside + '\n' + "." + target + ".89abcdef\n" + current
+                + '\n';
+        };
+        if (planted == QLatin1String("workspace")) {
+            QVERIFY(writeAll(path(".lab.swk.0123abcd"), "a pupil's own workspace"));
+            QVERIFY(writeAll(path(".lab.swk.01234567.saving"), note("lab.swk", ".lab.swk.0123abcd")));
+        } else if (planted == QLatin1String("link")) {
+            QVERIFY(QFile::link(path("nowhere"), path(".lab.avi.0123abcd")));
+            QVERIFY(writeAll(path(".lab.swk.01234567.saving"), note("lab.avi", ".lab.avi.0123abcd")));
+        } else if (planted == QLatin1String("nul")) {
+            // The C calls would see ".bashrc" in each hidden name.
+            QVERIFY(writeAll(path(".lab.swk.01234567.saving"),
+                "Quvarin save note 1\nbashrc%00x\n.bashrc%00x.89abcdef\n.bashrc%00x.0123abcd\n" + current + '\n'));
+        } else if (planted == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(QFile::encodeName(path(".lab.avi.0123abcd")).constData(), 0666) == 0);
+            QVERIFY(writeAll(path(".lab.swk.01234567.saving"), note("lab.avi", ".lab.avi.0123abcd")));
+        } else {
+            if (!asRoot())
+                QSKIP("Another account's files are made only where the test runs as root.");
+            QVERIFY(writeAll(path(".lab.avi.0123abcd"), "a pupil's own video"));
+            QVERIFY(writeAll(path(".lab.swk.01234567.saving"), note("lab.avi", ".lab.avi.0123abcd")));
+        }
+        const QStringList before = entries();
+
+        QVERIFY(settle(path("lab.swk")));
+        QCOMPARE(entries(), before);
+        QCOMPARE(readAll(path("lab.swk")), QByteArray("the workspace as saved before"));
+        QCOMPARE(readAll(path("lab.avi")), QByteArray("the video it was saved with"));
+        QCOMPARE(readAll(path(".bashrc")), QByteArray("the user's own settings"));
+    }
+
+    // Another account keeps a note that turns between a plain file and a FIFO. Opens of the
+    // workspace file settle it, each in a program that must end: none waits on the FIFO.
+    void noteTurningIntoAFifoNeverBlocks()
+    {
+        const QByteArray note = QFile::encodeName(path(".lab.swk.01234567.saving"));
+        std::atomic<bool> stop { false };
+        std::thread swapper([&] {
+            while (!stop) {
+                ::unlink(note.constData());
+                ::mkfifo(note.constData(), 0666);
+                ::unlink(note.constData());
+                writeAll(QFile::decodeName(note), "Quvarin save note 1\n");
+            }
+        });
+        bool ended = true;
+        for (int i = 0; i < 10 && ended; ++i)
+            ended = settle(path("lab.swk"));
+        stop = true;
+        swapper.join();
+        QVERIFY2(ended, "a settling waited on the FIFO");
+        QCOMPARE(readAll(path("lab.swk")), QByteArray("the workspace as saved before"));
+        QCOMPARE(readAll(path("lab.avi")), QByteArray("the video it was saved with"));
+    }
+
+    // A save going on holds its note: a settling (another run of the program opening the
+    // workspace file meanwhile) passes it over; once the save ended without settling, the next
+    // settling puts the copy back.
+    void noteOfASaveGoingOnIsPassedOver()
+    {
+        const QStringList before = entries();
+        auto user = std::make_unique<AsUser>();
+        auto note = std::make_unique<CSaveNote>();
         CBesideFile file;
         QString failure;
-        QVERIFY2(file.begin(path("lab.swk"), path("lab.avi"), &failure), qPrintable(failure));
+        QFile written;
+        QVERIFY2(note->begin(path("lab.swk"), &failure), qPrintable(failure));
+        QVERIFY2(note->openWorkspace(&written, &failure), qPrintable(failure));
+        written.write("the new workspace");
+        written.close();
+        QVERIFY2(file.begin(note.get(), path("lab.avi"), true, &failure), qPrintable(failure));
         QVERIFY(writeAll(file.stagedPath(), "the new video"));
-        if (endedAt != QLatin1String("staged"))
-            QVERIFY2(file.place(&failure), qPrintable(failure));
-        QCOMPARE(readAll(path("lab.avi")), endedAt == QLatin1String("staged") ? QByteArray("the video it was saved with")
-                                                                              : QByteArray("the new video"));
-        if (endedAt == QLatin1String("committed"))
-            QVERIFY(writeAll(path("lab.swk"), "the new workspace"));
-        const QStringList hidden = hiddenFiles();
-        if (endedAt == QLatin1String("outside")) {
-            const QStringList notes = hiddenFiles().filter(QStringLiteral(".saving"));
-            QCOMPARE(notes.size(), 1);
-            QByteArray text = readAll(path(notes.first()));
-            text.replace("\nlab.avi\n", "\n..%2Fsub%2Fuser.avi\n");
-            QVERIFY(writeAll(path(notes.first()), text));
-        }
+        QVERIFY2(note->recordWritten(&failure), qPrintable(failure));
+        QVERIFY2(file.place(&failure), qPrintable(failure));
+        const QStringList during = entries();
+        user.reset();
 
-        // The object is gone as with the program: nothing of it runs.
-        settleInterruptedSaves(path(settled));
-        QCOMPARE(readAll(path("lab.avi")), copy);
-        QCOMPARE(readAll(path("sub/user.avi")), QByteArray("a video of the user's"));
-        if (endedAt == QLatin1String("outside") || settled != QLatin1String("lab.swk"))
-            QCOMPARE(hiddenFiles(), hidden);
-        else
-            QCOMPARE(hiddenFiles(), QStringList());
+        QVERIFY(settle(path("lab.swk")));
+        QCOMPARE(entries(), during);
+        QCOMPARE(readAll(path("lab.avi")), QByteArray("the new video"));
+
+        note.reset();
+        QVERIFY(settle(path("lab.swk")));
+        QCOMPARE(entries(), before);
+        QCOMPARE(readAll(path("lab.avi")), QByteArray("the video it was saved with"));
     }
 
 private:
     QString path(const char *name) const { return m_dir->filePath(QString::fromLatin1(name)); }
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    QStringList hiddenFiles() const
+    QStringList entries() const
     {
-        return QDir(m_dir->path()).entryList({ QStringLiteral(".*") }, QDir::Files | QDir::Hidden, QDir::Name);
+        return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // A file of the user's: the test's own, or (run as root) the other user's.
+    static void own(const QString &file)
+    {
+        if (asRoot())
+            QVERIFY(::lchown(QFile::encodeName(file).constData(), kUser, kUser) == 0);
+    }
+    bool writeOwn(const char *name, const QByteArray &bytes) const
+    {
+        if (!writeAll(path(name), bytes))
+            return false;
+        own(path(name));
+        return true;
+    }
+    // Settles the workspace file in another run of this program, as the user; false when it did
+    // not end in time (it waited on something) or failed.
+    bool settle(const QString &workspace)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kSettle), workspace);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        if (!child.waitForFinished(60000)) {
+            child.kill();
+            child.waitForFinished();
+            return false;
+        }
+        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-QUVARIN_TEST_MAIN(TestWorkspaceBesideFile)
+int main(int argc, char **argv)
+{
+    quvarin::test::environment();
+    if (qEnvironmentVariableIsSet(kSettle)) {
+        QCoreApplication app(argc, argv);
+        return settleAsChild();
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    quvarin::test::pinFont(app);
+    TestWorkspaceBesideFile tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
 #include "tst_workspacebesidefile.moc"

@@ -1,5 +1,5 @@
 #pragma once
-// A program ended at a chosen step, as by a power cut or a kill: once armed with n, the n-th call
+// A program ended (or stopped) at a chosen step, as by a power cut or a kill: once armed with n, the n-th call
 // that changes a folder or opens a file for writing (rename, renameat, renameat2, link, linkat,
 // unlink, unlinkat, remove, and open, open64, openat, openat64, creat, creat64 that may write or
 // create) ends the process with SIGKILL before it is made. Unarmed, every call goes through. The
@@ -25,9 +25,25 @@ inline std::atomic<long> &callsLeft()
     return left;
 }
 
+// Whether the n-th call stops the process (SIGSTOP) instead, to go on once it is continued.
+inline std::atomic<bool> &stops()
+{
+    static std::atomic<bool> stop { false };
+    return stop;
+}
+
 // From now on the n-th counted call ends the process; 0 disarms.
 inline void arm(long n)
 {
+    stops() = false;
+    callsLeft() = n;
+}
+
+// From now on the n-th counted call stops the process before it is made, as a save another
+// program is in the middle of: continued (SIGCONT), the call and the rest go on.
+inline void armStop(long n)
+{
+    stops() = true;
     callsLeft() = n;
 }
 
@@ -37,7 +53,7 @@ inline void count()
     while (left > 0 && !callsLeft().compare_exchange_weak(left, left - 1)) {
     }
     if (left == 1)
-        ::raise(SIGKILL);
+        ::raise(stops() ? SIGSTOP : SIGKILL);
 }
 
 inline bool writes(int flags)

@@ -232,24 +232,40 @@ private slots:
         w->m_windowNumber = 0;
         w->m_videoPath = m_video;
 
-        // Another file at the target is replaced by the video.
+        // Another file at the target (the user's own recording, not a copy this workspace file
+        // names) stays: the copy takes a free name, which the workspace file stores.
         const QString target = m_dir->filePath(QStringLiteral("lab.avi"));
         {
             QFile stale(target);
             QVERIFY(stale.open(QIODevice::WriteOnly));
             stale.write("an older recording");
         }
+        const QString copy = m_dir->filePath(QStringLiteral("lab-1.avi"));
         QCOMPARE(saveLab(), 0);
-        QCOMPARE(fileBytes(target), fileBytes(m_video));
-        QCOMPARE(w->m_videoPath, target);
+        QCOMPARE(fileBytes(target), QByteArray("an older recording"));
+        QCOMPARE(fileBytes(copy), fileBytes(m_video));
+        QCOMPARE(w->m_videoPath, copy);
 
-        // Saving again finds the copy: the video path already is the target, nothing is copied.
-        const QDateTime written = QFileInfo(target).lastModified();
+        // Saving again finds the copy: the video path already is the copy, nothing is copied.
+        const QDateTime written = QFileInfo(copy).lastModified();
         const QByteArray again = saveBlock(w);
-        QCOMPARE(again.mid(baseBlock(w).size(), 20).toHex(), QByteArray("06a50000000e006c00610062002e006100760069"));
-        QCOMPARE(QFileInfo(target).lastModified(), written);
-        QCOMPARE(w->m_videoPath, target);
-        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+        QCOMPARE(again.mid(baseBlock(w).size(), 24).toHex(), QByteArray("06a500000012006c00610062002d0031002e006100760069"));
+        QCOMPARE(QFileInfo(copy).lastModified(), written);
+        QCOMPARE(w->m_videoPath, copy);
+
+        // Saved with another video, the copy this workspace file names is replaced, and the
+        // user's recording still stays.
+        const QString second = m_videoDir.filePath(QStringLiteral("second.avi"));
+        QVERIFY(writeTestVideo(second, 2, 16, 16));
+        w->m_videoPath = second;
+        w->m_userVideoPath = second;
+        QCOMPARE(saveLab(), 0);
+        QCOMPARE(fileBytes(copy), fileBytes(second));
+        QCOMPARE(fileBytes(target), QByteArray("an older recording"));
+        QCOMPARE(w->m_videoPath, copy);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList { QStringLiteral("lab-1.avi"), QStringLiteral("lab.avi"), QStringLiteral("lab.swk"),
+                QStringLiteral("lab_2.avi") }));
 
         // A video that is gone keeps its own path in the block, the save notes that it was not
         // copied, and the window keeps its path.
@@ -346,21 +362,21 @@ private slots:
 
     // The new copy of the video takes its name before the workspace file does, the copy it
     // replaces waiting under a hidden name until the workspace file is in place. A step that
-    // fails (the copy cannot take its name, or the workspace file itself cannot be committed)
-    // leaves lab.swk and the copy beside it byte for byte, nothing else in the folder, and the
-    // window and its run on the video the user opened.
+    // fails (the copy cannot be written whole, or the workspace file itself cannot be) leaves
+    // lab.swk and the copy beside it byte for byte, nothing else in the folder, and the window
+    // and its run on the video the user opened.
     void failedStepLeavesBothFiles_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("the copy cannot take its name") << "copy";
-        QTest::newRow("the workspace file cannot be committed") << "workspace";
+        QTest::newRow("the copy cannot be written") << "copy";
+        QTest::newRow("the workspace file cannot be written") << "workspace";
     }
     void failedStepLeavesBothFiles()
     {
         QFETCH(QString, fault);
         const bool copyFails = fault == QLatin1String("copy");
         // Videos smaller than the workspace, whose file is one write block: Qt writes it only as
-        // it commits, after the copy took its name.
+        // it is closed, after the copy was written.
         const QString first = m_videoDir.filePath(QStringLiteral("first.avi"));
         const QString second = m_videoDir.filePath(QStringLiteral("second.avi"));
         QVERIFY(writeTestVideo(first, 1, 16, 16));
@@ -374,52 +390,35 @@ private slots:
         for (int i = 0; i < 700; ++i)
             m_data->GetDataBranch(series)->AddSample(i, i * 0.5);
         w->m_dataKey = run->m_Key;
-        // Saved before: with the first video, or (a folder holding the copy's name) without one.
-        if (!copyFails) {
-            w->m_videoPath = first;
-            w->m_userVideoPath = first;
-        }
+        w->m_videoPath = first;
+        w->m_userVideoPath = first;
         QCOMPARE(saveLab(), 0);
         const QByteArray before = fileBytes(lab);
-        QStringList files { QStringLiteral("lab.swk") };
-        if (copyFails) {
-            QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("lab.avi")));
-            QVERIFY(QFile::copy(first, target + QStringLiteral("/kept.avi")));
-        } else {
-            files.prepend(QStringLiteral("lab.avi"));
-            QCOMPARE(fileBytes(target), fileBytes(first));
-        }
+        QCOMPARE(fileBytes(target), fileBytes(first));
         w->m_videoPath = second;
         w->m_userVideoPath = second;
         run->m_VideoPath = second;
 
+        // The size the new workspace file has: the disk takes one byte less than it, or than the
+        // new video.
         CWorkspaceSaver *saver = CWorkspaceSaver::getInstance();
-        int result = 0;
-        if (copyFails) {
-            result = saveLab();
-        } else {
-            // The size the new workspace file has: the disk takes one byte less.
-            QBuffer probe;
-            QVERIFY(probe.open(QIODevice::WriteOnly));
-            saver->m_CurrentFilePath = lab;
-            QCOMPARE(saver->writeWorkspace(m_manager.get(), &probe), 0);
-            const qint64 size = probe.size();
-            QVERIFY2(size < 16 * 1024 && QFileInfo(second).size() < size - 1,
-                qPrintable(QStringLiteral("%1 %2").arg(size).arg(QFileInfo(second).size())));
-            FileSizeLimit disk(rlim_t(size - 1));
-            QVERIFY(disk.isActive());
-            result = saveLab();
-        }
+        QBuffer probe;
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        saver->m_CurrentFilePath = lab;
+        QCOMPARE(saver->writeWorkspace(m_manager.get(), &probe), 0);
+        const qint64 size = probe.size();
+        QVERIFY2(size < 16 * 1024 && QFileInfo(second).size() < size - 1,
+            qPrintable(QStringLiteral("%1 %2").arg(size).arg(QFileInfo(second).size())));
+        FileSizeLimit disk(rlim_t((copyFails ? QFileInfo(second).size() : size) - 1));
+        QVERIFY(disk.isActive());
+        const int result = saveLab();
         QCOMPARE(result, -2);
         QCOMPARE(saver->m_lastTarget, copyFails ? target : lab);
-        QCOMPARE(saver->m_lastError,
-            copyFails ? QStringLiteral("Is a directory") : QStringLiteral("File too large"));
+        QCOMPARE(saver->m_lastError, QStringLiteral("File too large"));
         QCOMPARE(fileBytes(lab), before);
-        if (copyFails)
-            QCOMPARE(QDir(target).entryList(QDir::Files), QStringList { QStringLiteral("kept.avi") });
-        else
-            QCOMPARE(fileBytes(target), fileBytes(first));
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), files);
+        QCOMPARE(fileBytes(target), fileBytes(first));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList { QStringLiteral("lab.avi"), QStringLiteral("lab.swk") }));
         QCOMPARE(w->m_videoPath, second);
         QCOMPARE(run->m_VideoPath, second);
     }
