@@ -1,5 +1,6 @@
 #include "childprocess.h"
 #include "killatcall.h"
+#include "scriptedprompt.h"
 #include "testmain.h"
 #include "workbookstorefixture.h"
 
@@ -7,6 +8,7 @@
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbooksmanager.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace quvarin::test;
@@ -64,6 +66,9 @@ private slots:
 
     void everyStepOfTheMove()
     {
+        ScriptedPrompt prompt;
+        CPrompt *previous = CPrompt::setBackend(&prompt);
+        const auto restore = qScopeGuard([previous] { CPrompt::setBackend(previous); });
         bool ranToItsEnd = false;
         for (long n = 1; n < 1000 && !ranToItsEnd; ++n) {
             QVERIFY(lay());
@@ -105,6 +110,9 @@ private slots:
             }
             QCOMPARE(QDir(c->storeRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                 rootBefore);
+            // Nothing was refused: the user hears of nothing.
+            QCoreApplication::processEvents();
+            QCOMPARE(prompt.texts(), QStringList());
         }
         QVERIFY(ranToItsEnd);
     }

@@ -61,7 +61,9 @@ class TestWorkbooksCache : public QObject
     // What the user was told, once the box had its turn.
     QStringList told()
     {
-        QCoreApplication::processEvents();
+        // The box is shown from the event loop, right after the move's end.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
         return m_prompt.texts();
     }
 
