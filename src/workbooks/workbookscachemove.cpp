@@ -448,7 +448,8 @@ bool halfMoved(const QString &source, const QString &destination, Compare compar
         : QJsonObject();
     for (const char *key : { "json_file", "doc_file" }) {
         const QString name = storedFileName(index.value(QLatin1String(key)).toString());
-        if (!name.isEmpty() && plainFile(join(source, name)) && !same(join(source, name), join(destination, name), compare))
+        const QString from = join(source, name);
+        if (!name.isEmpty() && plainFile(from) && !same(from, join(destination, name), compare))
             return true;
     }
     // The top level's other files are the store's own where the store took the folder over; its

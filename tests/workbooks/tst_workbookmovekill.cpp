@@ -72,7 +72,10 @@ private slots:
         bool ranToItsEnd = false;
         for (long n = 1; n < 1000 && !ranToItsEnd; ++n) {
             QVERIFY(lay());
-            const QStringList rootBefore = QDir(c->storeRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            const auto rootEntries = [this] {
+                return QDir(c->storeRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            };
+            const QStringList rootBefore = rootEntries();
             const pid_t child = inChild([this, n] {
                 killatcall::arm(n);
                 const bool moved = moveOld();
@@ -108,8 +111,7 @@ private slots:
                 oldTree.sort();
                 QVERIFY2(!QFileInfo::exists(old) || treeOf(old) == oldTree, qPrintable(QString("call %1").arg(n)));
             }
-            QCOMPARE(QDir(c->storeRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                rootBefore);
+            QCOMPARE(rootEntries(), rootBefore);
             // Nothing was refused: the user hears of nothing.
             QCoreApplication::processEvents();
             QCOMPARE(prompt.texts(), QStringList());
