@@ -1,12 +1,15 @@
 #include "workbooks/storeentries.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace workbookstore
 {
@@ -35,6 +38,30 @@ bool nothingAt(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
 }
 
+bool readPlainFile(const QString &path, QByteArray *data, QString *failure)
+{
+    const auto refused = [failure](const QString &why) {
+        if (failure)
+            *failure = why;
+        return false;
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return refused(qt_error_string(errno));
+    QFile file;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refused(QCoreApplication::translate("CWorkbooksCache", "It is not a plain file."));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return refused(file.errorString());
+    *data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return refused(file.errorString());
+    return true;
+}
+
 QString join(const QString &a, const QString &b)
 {
     return a + QLatin1Char('/') + b;
@@ -51,10 +78,10 @@ QString namedWorkbook(const QString &folder)
 {
     for (const QString &side :
         { join(folder, SavedFileName), join(join(folder, StagingName), SavedFileName) }) {
-        QFile file(side);
-        if (!plainFile(side) || !file.open(QIODevice::ReadOnly))
+        QByteArray text;
+        if (!readPlainFile(side, &text))
             continue;
-        const QString id = QJsonDocument::fromJson(file.readAll())
+        const QString id = QJsonDocument::fromJson(text)
                                .object()
                                .value(QStringLiteral("workbook_id"))
                                .toString();
@@ -85,10 +112,8 @@ QSet<QString> sideFileNames(const QJsonObject &saved)
 QSet<QString> namedFiles(const QString &folder)
 {
     const auto read = [&folder](const QString &name) {
-        QFile file(join(folder, name));
-        return plainFile(file.fileName()) && file.open(QIODevice::ReadOnly)
-            ? QJsonDocument::fromJson(file.readAll()).object()
-            : QJsonObject();
+        QByteArray text;
+        return readPlainFile(join(folder, name), &text) ? QJsonDocument::fromJson(text).object() : QJsonObject();
     };
     QSet<QString> names = sideFileNames(read(SavedFileName));
     // A save in progress, or one a kill interrupted, moves its files in before its side file:

@@ -24,6 +24,11 @@ bool realFolder(const QString &path);
 bool plainFile(const QString &path);
 bool nothingAt(const QString &path);
 
+// Reads a plain file whole, without following a link and without waiting on a pipe or a device
+// put at its name: anything but a plain file reads as nothing. False with *failure (when given)
+// saying why.
+bool readPlainFile(const QString &path, QByteArray *data, QString *failure = nullptr);
+
 // The workbook id that the folder's side file names, or else the one that its staging folder's
 // side file names; empty when neither does.
 QString namedWorkbook(const QString &folder);

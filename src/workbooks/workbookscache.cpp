@@ -4,10 +4,14 @@
 #include "app/logfile.h"
 #include "app/paths.h"
 #include "app/savefile.h"
+#include "app/sorvantasignals.h"
 #include "workbooks/savedfolderlock.h"
 #include "workbooks/storeentries.h"
 #include "workbooks/workbook.h"
 #include "workbooks/workbookfiles.h"
+#include "workbooks/workbooksapi.h"
+#include "workbooks/workbookslist.h"
+#include "workbooks/workbookscachemove.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbooksmanager.h"
 #include "workbooks/workbookzip.h"
@@ -70,10 +74,10 @@ bool writeJson(const QString &path, const QJsonDocument &document, QString *fail
 // False when the file cannot be opened; an unparsable file reads as an empty object.
 bool readJson(const QString &path, QJsonDocument *document)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (path.isEmpty() || !readPlainFile(path, &text))
         return false;
-    *document = QJsonDocument::fromJson(file.readAll());
+    *document = QJsonDocument::fromJson(text);
     return true;
 }
 
@@ -102,12 +106,6 @@ const QString AssetsName = QStringLiteral("assets");
 // Where an earlier version moved the side file aside while it extracted the data file.
 const QString OldBackupName = QStringLiteral("saveWorkbook.j_backup");
 
-// Removed folders pass through this folder of the store's root; no user's folder can have the
-// name, as a folder name made of a user name has a "%" only before two hexadecimal digits.
-const QString RemovingName = QStringLiteral("%removing");
-// An earlier version's download folder is moved through this folder of the store's root.
-const QString MovingName = QStringLiteral("%moving");
-
 // Copies a file into a staging folder under its own name, checked to the last byte and
 // confirmed by the disk. A name already staged is kept: two of the record's files of one name
 // share it, as they always did. Empty when the copy failed, *failure saying why.
@@ -124,69 +122,6 @@ void noteFailure(QString *failure, const QString &why)
 {
     if (failure && failure->isEmpty())
         *failure = why;
-}
-
-// Copies a folder with all its subfolders, every file checked to the last byte and confirmed by
-// the disk; what is already at the destination is kept. Links and other entries that are neither
-// file nor folder are not followed: they are logged and left. False at the first refusal, with
-// *failure saying why.
-bool copyTree(const QString &source, const QString &destination, QString *failure)
-{
-    if (!realFolder(destination) && !QDir().mkpath(destination)) {
-        noteFailure(failure, qt_error_string(errno));
-        return false;
-    }
-    const QStringList names = listing(source, QDir::AllEntries | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        const QString from = join(source, name);
-        const QString to = join(destination, name);
-        QString why;
-        if (realFolder(from)) {
-            if (!copyTree(from, to, failure))
-                return false;
-        } else if (!plainFile(from)) {
-            log_file(QStringLiteral("Not copied, neither file nor folder: ") + from);
-        } else if (nothingAt(to) && !copyFileChecked(from, to, CopyTarget::NewOnly, &why)) {
-            noteFailure(failure, why);
-            return false;
-        }
-    }
-    return true;
-}
-
-// Whether every file and folder below source has its counterpart below destination.
-bool holdsAll(const QString &source, const QString &destination)
-{
-    const QStringList names = listing(source, QDir::AllEntries | QDir::Hidden | QDir::System);
-    return std::all_of(names.cbegin(), names.cend(), [&](const QString &name) {
-        const QString from = join(source, name);
-        const QString to = join(destination, name);
-        if (realFolder(from))
-            return realFolder(to) && holdsAll(from, to);
-        return !plainFile(from) || plainFile(to);
-    });
-}
-
-// An earlier version's download folder whose move was cut short before moves were built under a
-// staging name, or made by a version that moved the files only and left the subfolders (the
-// videos) behind: the new folder lacks a file its index names, or a folder, that the old one
-// still holds.
-bool halfMoved(const QString &source, const QString &destination)
-{
-    QJsonObject index;
-    if (readJsonObject(join(destination, QStringLiteral("index.json")), &index)) {
-        for (const char *key : { "json_file", "doc_file" }) {
-            const QString name = storedFileName(index.value(QLatin1String(key)).toString());
-            if (!name.isEmpty() && nothingAt(join(destination, name)) && plainFile(join(source, name)))
-                return true;
-        }
-    }
-    const QStringList folders = listing(source, QDir::Dirs | QDir::Hidden);
-    return std::any_of(folders.cbegin(), folders.cend(), [&](const QString &name) {
-        const QString from = join(source, name);
-        const QString to = join(destination, name);
-        return realFolder(from) && !(realFolder(to) && holdsAll(from, to));
-    });
 }
 
 bool moveFilesInto(const QString &from, const QString &to, const QString &except, QString *failure)
@@ -228,12 +163,11 @@ void removeUnnamedFiles(const QString &folder, const QJsonObject &saved)
 // is an incomplete save.
 bool readJournal(const QString &folder, QJsonObject *saved)
 {
-    const QString path = join(join(folder, StagingName), SavedFileName);
-    QFile file(path);
-    if (!plainFile(path) || !file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (!readPlainFile(join(join(folder, StagingName), SavedFileName), &text))
         return false;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return false;
     *saved = document.object();
@@ -364,6 +298,15 @@ void appendGradeLevels(CWorkbook *workbook, const QJsonValue &value)
 CWorkbooksCache::CWorkbooksCache(QObject *parent)
     : QObject(parent)
 {
+}
+
+CWorkbooksCache::~CWorkbooksCache()
+{
+    // A move still going on stops between two blocks; what it did is taken up by the next one.
+    if (m_moveThread) {
+        m_stopMove->store(true);
+        m_moveThread->wait();
+    }
 }
 
 // --- paths -----------------------------------------------------------------------------------
@@ -534,51 +477,7 @@ bool CWorkbooksCache::createSavedWorkbookfolder(const QString &id)
 
 bool CWorkbooksCache::removeInsideRoot(const QString &path, QString *failure) const
 {
-    if (path.isEmpty() || m_root.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    // Nothing there is nothing to remove.
-    if (!info.exists() && !info.isSymLink())
-        return true;
-    const QString root = QFileInfo(m_root).canonicalFilePath();
-    // A link is removed as itself, never followed.
-    const QString canonical = info.isSymLink() ? QDir::cleanPath(info.absoluteFilePath()) : info.canonicalFilePath();
-    if (root.isEmpty() || canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/'))) {
-        noteFailure(failure, CWorkbooksCache::tr("The folder is not in the workbooks folder."));
-        return false;
-    }
-    if (info.isSymLink()) {
-        QFile link(path);
-        if (link.remove())
-            return true;
-        noteFailure(failure, link.errorString());
-        return false;
-    }
-    // Moved out of its place in one step before anything in it goes: a folder the system does
-    // not let go keeps all it holds, and one that goes is at once out of every listing.
-    const QString removing = join(root, RemovingName);
-    if (!QDir().mkpath(removing)) {
-        if (QDir(canonical).removeRecursively())
-            return true;
-        noteFailure(failure, CWorkbooksCache::tr("Not everything in the folder could be removed."));
-        return false;
-    }
-    // The system's error of the move; 0 when the folder went.
-    const auto moveAside = [&canonical, &removing] {
-        const QString aside = join(removing, QUuid::createUuid().toString(QUuid::Id128));
-        return replaceFile(canonical, aside) ? 0 : errno;
-    };
-    int error = moveAside();
-    // Another program sharing the store may have emptied the folder away in between.
-    if (error == ENOENT && QFileInfo::exists(canonical) && QDir().mkpath(removing))
-        error = moveAside();
-    const bool moved = error == 0;
-    if (!moved)
-        noteFailure(failure, qt_error_string(error));
-    // What an earlier removal could not empty goes too.
-    if (!QDir(removing).removeRecursively())
-        log_file(QStringLiteral("A removed workbook folder could not be emptied: ") + removing);
-    return moved;
+    return removeInsideStore(m_root, path, failure);
 }
 
 bool CWorkbooksCache::deleteSavedWorkbookFolder(const QString &id, QString *failure)
@@ -605,7 +504,8 @@ bool CWorkbooksCache::clearStoreCache()
     for (const QString &id : earlier) {
         const QString destination = under(m_downloadFolder, id);
         if (!destination.isEmpty()
-            && (!QFileInfo::exists(destination) || halfMoved(under(m_workbooksFolder, id), destination)))
+            && (!QFileInfo::exists(destination)
+                || halfMoved(under(m_workbooksFolder, id), destination, Compare::Sizes)))
             unmoved << id << m_downloadFolderName;
     }
     const QStringList entries = listing(m_workbooksFolder, QDir::AllEntries | QDir::System | QDir::Hidden);
@@ -702,120 +602,53 @@ QStringList CWorkbooksCache::getDownloadedWorkbooks()
 
 void CWorkbooksCache::copyOldDownaloadFolder()
 {
-    if (m_workbooksFolder.isEmpty() || m_root.isEmpty())
+    // One move at a time; the next showing of the workbooks starts another.
+    if (m_moveThread || m_workbooksFolder.isEmpty() || m_root.isEmpty())
         return;
-    const QString movingRoot = join(m_root, MovingName);
-    const QStringList ids = listing(QDir::cleanPath(join(m_workbooksFolder, m_downloadFolderName)), QDir::Dirs);
-    for (const QString &id : ids) {
-        const QString source = under(m_workbooksFolder, id);
-        const QString destination = under(m_downloadFolder, id);
-        if (destination.isEmpty())
-            continue;
-        if (QFileInfo::exists(destination)) {
-            finishHalfMove(source, destination);
-            continue;
-        }
-        // All or nothing: the new folder is built under a staging name and renamed into place
-        // once whole, and the old files go only then. A move cut short (a crash, a power cut)
-        // leaves no folder that counts as moved, and the next opening of the workbooks tries again.
-        const QString staging = join(movingRoot, id);
-        const auto notMoved = [&](const QString &why) {
-            removeInsideRoot(staging);
-            log_file(QStringLiteral("copyOldDownaloadFolder not moved ") + source + QLatin1Char(' ') + why);
-        };
-        // What a move cut short left there goes first.
-        QString failure;
-        if (!removeInsideRoot(staging, &failure)) {
-            notMoved(failure);
-            continue;
-        }
-        if (!QDir().mkpath(staging) || !QDir().mkpath(m_downloadFolder)) {
-            notMoved(qt_error_string(errno));
-            continue;
-        }
-        // The index comes first, naming the files where they are going; the copy of the folder
-        // then keeps it.
-        const QString indexPath = join(source, QStringLiteral("index.json"));
-        QFile in(indexPath);
-        if (in.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            QString text = QString::fromUtf8(in.readAll());
-            in.close();
-            text.replace(QLatin1String("workbooks"), QLatin1String("download"));
-            CSaveFile out(join(staging, QStringLiteral("index.json")));
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
-                notMoved(out.errorString());
-                continue;
-            }
-            out.write(text.toUtf8());
-            if (!out.commit()) {
-                notMoved(out.failureText());
-                continue;
-            }
-        } else {
-            log_file(QStringLiteral("copyOldDownaloadFolder err1") + indexPath);
-        }
-        // Its subfolders too: the videos lie in one, and the index names them there.
-        if (!copyTree(source, staging, &failure)) {
-            notMoved(failure);
-            continue;
-        }
-        if (!holdsAll(source, staging)) {
-            notMoved(QStringLiteral("not all copied"));
-            continue;
-        }
-        if (!replaceFile(staging, destination)) {
-            notMoved(qt_error_string(errno));
-            continue;
-        }
-        // The old folder goes only now that the new one is whole; one that stays is cleared
-        // with the store's copies.
-        if (!removeInsideRoot(source, &failure))
-            log_file(QStringLiteral("copyOldDownaloadFolder old folder stays ") + source + QLatin1Char(' ')
-                + failure);
-    }
-    QDir().rmdir(movingRoot);
+    const OldDownloads store { m_root, m_workbooksFolder, m_downloadFolder, m_downloadFolderName };
+    auto moved = std::make_shared<OldDownloadsMoved>();
+    const std::shared_ptr<std::atomic_bool> stop = m_stopMove;
+    // Copies of videos take long: the program stays in use meanwhile.
+    QThread *thread = QThread::create([store, moved, stop] { *moved = moveOldDownloads(store, *stop); });
+    thread->setParent(this);
+    m_moveThread = thread;
+    connect(thread, &QThread::finished, this, [this, thread, moved] {
+        m_moveThread = nullptr;
+        thread->deleteLater();
+        oldDownloadsMoved(*moved);
+    });
+    thread->start();
 }
 
-void CWorkbooksCache::finishHalfMove(const QString &source, const QString &destination)
+void CWorkbooksCache::oldDownloadsMoved(const OldDownloadsMoved &moved)
 {
-    if (!halfMoved(source, destination))
-        return;
-    QString failure;
-    bool finished = copyFolderContent(source, destination, &failure);
-    // A subfolder the new folder lacks is built under the staging name and takes its place whole;
-    // one that is there in part gets the files it lacks.
-    const QString staging = join(join(m_root, MovingName), QFileInfo(destination).fileName());
-    const QStringList folders = listing(source, QDir::Dirs | QDir::Hidden);
-    for (const QString &name : folders) {
-        const QString from = join(source, name);
-        const QString to = join(destination, name);
-        if (!finished || !realFolder(from))
-            continue;
-        if (realFolder(to)) {
-            finished = copyTree(from, to, &failure);
-            continue;
+    // The browser may have listed a moved workbook already: it read the folder after the rename.
+    bool listed = false;
+    for (const QString &id : moved.moved) {
+        if (m_pManager && !m_pManager->m_pDownloadsList->containsId(id)
+            && !m_pManager->m_pWorkgroupLoginList->containsId(id)) {
+            loadDownlaodedWorkbook(id);
+            listed = true;
         }
-        finished = removeInsideRoot(staging, &failure) && copyTree(from, staging, &failure);
-        if (finished && !holdsAll(from, staging)) {
-            noteFailure(&failure, QStringLiteral("not all copied"));
-            finished = false;
-        }
-        if (finished && !replaceFile(staging, to)) {
-            noteFailure(&failure, qt_error_string(errno));
-            finished = false;
-        }
-        if (!finished)
-            removeInsideRoot(staging);
     }
-    if (finished && holdsAll(source, destination)) {
-        log_file(QStringLiteral("copyOldDownaloadFolder finished ") + destination);
-        if (!removeInsideRoot(source, &failure))
-            log_file(QStringLiteral("copyOldDownaloadFolder old folder stays ") + source + QLatin1Char(' ')
-                + failure);
-    } else {
-        log_file(QStringLiteral("copyOldDownaloadFolder not finished ") + destination + QLatin1Char(' ')
-            + failure);
+    CSorvantaSignals *hub = m_pManager ? m_pManager->coreSignals() : nullptr;
+    if (listed && hub)
+        hub->SignalWorkbooksRefresh();
+    // Each folder that stays is told once a run of the program; the next move tries it again.
+    QStringList causes;
+    for (int i = 0; i < moved.kept.size(); ++i) {
+        if (m_toldKept.contains(moved.kept.at(i)))
+            continue;
+        m_toldKept.insert(moved.kept.at(i));
+        causes << moved.reasons.value(i);
     }
+    if (!causes.isEmpty())
+        showWorkbooksFailure(this, m_pManager,
+            withCause(tr("A workbook downloaded by an earlier version could not be moved to the new downloads "
+                         "folder. It stays where it was, in %1, and is not listed until it can be moved.")
+                          .arg(QDir::toNativeSeparators(m_workbooksFolder)),
+                causes.join(QLatin1Char('\n'))));
+    emit oldDownloadsMoveEnded();
 }
 
 // --- file utilities --------------------------------------------------------------------------
@@ -827,7 +660,7 @@ QString CWorkbooksCache::copyFileToLocal(const QString &folder, const QString &f
     const QString destination = join(QDir::cleanPath(folder), fileNameOf(file));
     if (QFileInfo::exists(destination))
         return destination;
-    return copyFileChecked(file, destination, CopyTarget::NewOnly, failure) ? destination : QString();
+    return copyWhole(file, destination, failure) ? destination : QString();
 }
 
 bool CWorkbooksCache::copyPath(
@@ -850,15 +683,20 @@ bool CWorkbooksCache::copyPath(
         }
         result = copyPath(join(source, name), join(destination, name), writeFailure) && result;
     }
+    // What a copy cut short left under a hidden name goes.
+    sweepHiddenCopies(destination);
     const QStringList files = listing(source, QDir::Files);
     for (const QString &name : files) {
-        // A file already there is kept: it may be newer than the store's.
+        const QString from = join(source, name);
+        const QString to = join(destination, name);
+        // Only a file that matches its source counts as copied: one an earlier copy cut short
+        // lies there under the name.
         QString why;
-        if (except.contains(name))
+        if (except.contains(name) || sameFile(from, to))
             continue;
-        if (QFileInfo::exists(join(destination, name)))
-            result = false;
-        else if (!copyFileChecked(join(source, name), join(destination, name), CopyTarget::NewOnly, &why))
+        if (!plainFile(to) && !nothingAt(to))
+            refused(tr("%1 is no file.").arg(QDir::toNativeSeparators(to)));
+        else if (!copyWhole(from, to, &why))
             refused(why);
     }
     return result;
@@ -872,7 +710,11 @@ bool CWorkbooksCache::copyFilesInto(
     for (const QString &name : qAsConst(*files)) {
         const bool there = QFileInfo::exists(join(destination, name));
         QString why;
-        if (copyFileToLocal(destination, join(source, name), &why).isEmpty()) {
+        // A file of the name that holds something else is no copy of this one.
+        if (there && !sameFile(join(source, name), join(destination, name)))
+            why = tr("%1 differs from the file of that name already there.")
+                      .arg(QDir::toNativeSeparators(join(source, name)));
+        if (!why.isEmpty() || copyFileToLocal(destination, join(source, name), &why).isEmpty()) {
             // Nothing is copied unless all is: the copies made go.
             for (const QString &copy : qAsConst(made))
                 QFile::remove(copy);
@@ -1517,10 +1359,11 @@ bool CWorkbooksCache::copyToDownload(const QString &id, QString *writeFailure)
         return refused(failure);
     // The side file lists the download at the next start: it comes last, once every other file
     // is there, so that a copy cut short (a full disk, a kill) is never listed as a download.
+    // The index was written above for the download's own folder.
     const QString side = QStringLiteral("s.json");
-    copyPath(source, destination, &failure, { side });
-    if (failure.isEmpty() && plainFile(join(source, side)) && nothingAt(join(destination, side)))
-        copyFileChecked(join(source, side), join(destination, side), CopyTarget::NewOnly, &failure);
+    copyPath(source, destination, &failure, { side, QStringLiteral("index.json") });
+    if (failure.isEmpty() && plainFile(join(source, side)) && !sameFile(join(source, side), join(destination, side)))
+        copyWhole(join(source, side), join(destination, side), &failure);
     if (!failure.isEmpty()) {
         // An index over files that are not all there would count as a whole download.
         QFile index(workbookIndexFilePath(id));

@@ -1,7 +1,8 @@
 #pragma once
 // The local workbook store: where every file of a workbook lies on disk, per server, user and
 // workgroup; the folders, file utilities and JSON side files, and the operations that save,
-// extract, index and load workbooks. One instance, owned by the workbooks manager. GUI thread.
+// extract, index and load workbooks. One instance, owned by the workbooks manager. GUI thread; the
+// move of an earlier version's downloads runs on a thread of its own.
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -10,16 +11,26 @@
 #include <QString>
 #include <QStringList>
 
+#include <QSet>
+
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class CWorkbook;
 class CWorkbooksManager;
+class QThread;
+namespace workbookstore
+{
+struct OldDownloadsMoved;
+}
 
 class CWorkbooksCache : public QObject
 {
     Q_OBJECT
 public:
     explicit CWorkbooksCache(QObject *parent = nullptr);
+    ~CWorkbooksCache() override;
 
     // Paths.
     void init();
@@ -64,24 +75,29 @@ public:
     // before anything sweeps those folders.
     static void recoverEveryStore(const QString &folder);
     QStringList getDownloadedWorkbooks();
-    // Moves workbooks of the older download layout, with their subfolders, into the download
-    // folder. A workbook whose files the disk did not all take, or whose move was cut short, keeps
-    // them where they were, to be moved at the next call; a new folder appears only whole, and the
-    // old one goes only then.
+    // Starts moving workbooks of the older download layout, with their subfolders, into the
+    // download folder, on a thread of its own, and returns; a move still going on is left to end.
+    // Every file comes through a copy checked whole; a new folder appears only whole, and the old
+    // one goes only then. A workbook whose files could not all be copied (a full disk, a link or a
+    // pipe among them, a folder that cannot be read), or whose move was cut short, keeps them where
+    // they were, to be moved at the next call; the user is told once a run of the program. The
+    // downloads moved are listed, then oldDownloadsMoveEnded() is emitted.
     void copyOldDownaloadFolder();
 
     // File utilities.
-    // The file's copy in the folder under its own name, confirmed by the disk; a file already
-    // there is kept. Empty when it could not be copied, *failure saying why.
+    // The file's copy in the folder under its own name, made under a hidden name, checked whole
+    // and then renamed in; a file already there is kept. Empty when it could not be copied,
+    // *failure saying why.
     QString copyFileToLocal(const QString &folder, const QString &file, QString *failure = nullptr);
-    // False when something was not copied. A file already at its destination is kept; a file or
-    // folder the disk refused sets *writeFailure (the first, in the system's words). The files of
-    // source named in except are left out.
+    // False when something was not copied. Each file comes as copyFileToLocal() makes it; one
+    // already at its destination is kept when it matches its source and replaced otherwise (an
+    // earlier copy cut short). A file or folder the disk refused sets *writeFailure (the first, in
+    // the system's words). The files of source named in except are left out.
     bool copyPath(const QString &source, const QString &destination, QString *writeFailure = nullptr,
         const QStringList &except = {});
     // Moves a folder's files (not its subfolders) into another, all or none: the sources go once
-    // every one has its copy there (a file already there is kept). False with *failure saying
-    // why, the copies made removed and every source left.
+    // every one has its copy there (a file already there counts when it matches its source). False
+    // with *failure saying why, the copies made removed and every source left.
     bool copyFolderContent(const QString &source, const QString &destination, QString *failure = nullptr);
     void deleteFilesByExtension(const QString &folder, const QString &extension);
     void clearRedundantFiles(const QString &folder, const QString &keepText, const QStringList &keepList);
@@ -154,16 +170,22 @@ private:
     void readSavedFile(CWorkbook *workbook, const QJsonObject &saved, bool sensors) const;
     QJsonObject savedHeader(CWorkbook *workbook) const;
     // Copies a folder's files (not its subfolders) into another, all or none; a file already
-    // there is kept. *files lists them; false with *failure saying why, the copies made removed.
+    // there counts when it matches its source. *files lists them; false with *failure saying why,
+    // the copies made removed.
     bool copyFilesInto(
         const QString &source, const QString &destination, QStringList *files, QString *failure);
-    // Finishes a move of an earlier version's download folder that was cut short before such a
-    // move was built under a staging name, or that left the subfolders behind; the old folder goes
-    // once the new one holds all of it.
-    void finishHalfMove(const QString &source, const QString &destination);
+    // Lists the moved downloads and tells the folders that stay. GUI thread.
+    void oldDownloadsMoved(const workbookstore::OldDownloadsMoved &moved);
     // The part of a save done under the lock of the workbook's folder.
     bool saveLocked(CWorkbook *workbook, const QString &folder);
 
     QString m_root;
     QString m_failureText;
+    QThread *m_moveThread = nullptr;
+    std::shared_ptr<std::atomic_bool> m_stopMove = std::make_shared<std::atomic_bool>(false);
+    // Old folders the user was told stay.
+    QSet<QString> m_toldKept;
+
+signals:
+    void oldDownloadsMoveEnded();
 };

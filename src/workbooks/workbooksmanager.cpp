@@ -11,6 +11,7 @@
 #include "shell/prompt.h"
 #include "shell/windowsmanager.h"
 #include "workbooks/ui/workbookwindow.h"
+#include "workbooks/storeentries.h"
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbookscache.h"
 #include "workbooks/workbooksdownloader.h"
@@ -590,11 +591,11 @@ bool CWorkbooksManager::openWorkbookDataJson(CWorkbook *record, const QString &i
 {
     if (!record || indexPath.isEmpty())
         return false;
-    QFile index(indexPath);
-    if (!index.open(QIODevice::ReadOnly))
+    // Neither file is waited on: a pipe or a device at the name reads as no file.
+    QByteArray indexText;
+    if (!workbookstore::readPlainFile(indexPath, &indexText))
         return false;
-    const QJsonObject paths = QJsonDocument::fromJson(index.readAll()).object();
-    index.close();
+    const QJsonObject paths = QJsonDocument::fromJson(indexText).object();
     record->m_assetsFolder = storePath(paths.value(QStringLiteral("assets")).toString());
     record->m_docFile = storePath(paths.value(QStringLiteral("doc_file")).toString());
     record->m_jsonFile = storePath(paths.value(QStringLiteral("json_file")).toString());
@@ -602,10 +603,10 @@ bool CWorkbooksManager::openWorkbookDataJson(CWorkbook *record, const QString &i
     const bool documentThere = record->m_docFile.isEmpty() || QFileInfo(record->m_docFile).isFile();
     if (record->m_jsonFile.isEmpty())
         return documentThere;
-    QFile setupFile(record->m_jsonFile);
-    if (!setupFile.open(QIODevice::ReadOnly))
+    QByteArray setupText;
+    if (!workbookstore::readPlainFile(record->m_jsonFile, &setupText))
         return false;
-    const QJsonObject setup = QJsonDocument::fromJson(setupFile.readAll()).array().at(0).toObject();
+    const QJsonObject setup = QJsonDocument::fromJson(setupText).array().at(0).toObject();
     auto number = [](const QJsonObject &object, const char *key) {
         return object.value(QLatin1String(key)).toInt(0);
     };

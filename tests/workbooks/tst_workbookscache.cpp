@@ -1,5 +1,6 @@
 #include "childprocess.h"
 #include "filesizelimit.h"
+#include "scriptedprompt.h"
 #include "testmain.h"
 #include "workbookreadonlyfolder.h"
 #include "workbookstorefixture.h"
@@ -8,9 +9,26 @@
 #include "workbooks/workbook.h"
 #include "workbooks/workbooknames.h"
 #include "workbooks/workbookscache.h"
+#include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
 
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace quvarin::test;
+
+namespace
+{
+
+// What the user is told about an earlier version's download that stays where it was.
+const QString NotMoved = QStringLiteral(
+    "A workbook downloaded by an earlier version could not be moved to the new downloads folder.");
+
+} // namespace
 
 // The store's layout, folders and file utilities on real folders below the hermetic
 // configuration folder; the store is the manager's own.
@@ -22,11 +40,31 @@ class TestWorkbooksCache : public QObject
     CWorkbooksCache *c = nullptr;
     QString m_root;
 
+    ScriptedPrompt m_prompt;
+    CPrompt *m_previousPrompt = nullptr;
+
     CWorkbook *record(const QString &id)
     {
         CWorkbook *w = m_manager->newWorkbook();
         w->m_id = id;
         return w;
+    }
+
+    // Moves the earlier version's downloads and waits, bounded, for the move's end.
+    bool moveOld()
+    {
+        QSignalSpy ended(c, &CWorkbooksCache::oldDownloadsMoveEnded);
+        c->copyOldDownaloadFolder();
+        return ended.wait(120000);
+    }
+
+    // What the user was told, once the box had its turn.
+    QStringList told()
+    {
+        // The box is shown from the event loop, right after the move's end.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        return m_prompt.texts();
     }
 
 private slots:
@@ -37,10 +75,13 @@ private slots:
         m_manager->setCurrentUser(QStringLiteral("anna"), 7, false);
         c = m_manager->m_pCache;
         m_root = configFolder() + QStringLiteral("/WB0");
+        m_prompt.reset();
+        m_previousPrompt = CPrompt::setBackend(&m_prompt);
     }
     void cleanup()
     {
         m_manager.reset();
+        CPrompt::setBackend(m_previousPrompt);
     }
 
     void layoutPerServerAndUser()
@@ -312,10 +353,13 @@ private slots:
         QVERIFY(writeFile(dir.filePath("src/a.txt"), "a"));
         QVERIFY(writeFile(dir.filePath("src/b.txt"), "b"));
         QVERIFY(writeFile(dir.filePath("src/sub/c.txt"), "c"));
+        // A file at the name that differs from its source is no copy of it (one cut short).
         QVERIFY(writeFile(dir.filePath("dst/a.txt"), "old"));
-        QVERIFY(!c->copyPath(dir.filePath("src"), dir.filePath("dst")));
+        QVERIFY(writeFile(dir.filePath("dst/sub/c.txt"), ""));
+        QVERIFY(c->copyPath(dir.filePath("src"), dir.filePath("dst")));
         QCOMPARE(treeOf(dir.filePath("dst")), (QStringList { "a.txt", "b.txt", "sub", "sub/c.txt" }));
-        QCOMPARE(readFile(dir.filePath("dst/a.txt")), QByteArray("old"));
+        QCOMPARE(readFile(dir.filePath("dst/a.txt")), QByteArray("a"));
+        QCOMPARE(readFile(dir.filePath("dst/sub/c.txt")), QByteArray("c"));
         QVERIFY(c->copyPath(dir.filePath("src"), dir.filePath("fresh")));
         QCOMPARE(treeOf(dir.filePath("fresh")), treeOf(dir.filePath("src")));
         QVERIFY(!c->copyPath(dir.filePath("none"), dir.filePath("fresh")));
@@ -328,10 +372,17 @@ private slots:
         QVERIFY(writeFile(dir.filePath("src/same.txt"), "new"));
         QVERIFY(writeFile(dir.filePath("src/sub/c.txt"), "c"));
         QVERIFY(writeFile(dir.filePath("dst/same.txt"), "old"));
-        c->copyFolderContent(dir.filePath("src"), dir.filePath("dst"));
+        // A file of the name that differs is no copy: nothing moves, and neither file is lost.
+        QVERIFY(!c->copyFolderContent(dir.filePath("src"), dir.filePath("dst")));
+        QCOMPARE(treeOf(dir.filePath("src")), (QStringList { "a.txt", "same.txt", "sub", "sub/c.txt" }));
+        QCOMPARE(treeOf(dir.filePath("dst")), (QStringList { "same.txt" }));
+        QCOMPARE(readFile(dir.filePath("dst/same.txt")), QByteArray("old"));
+        QCOMPARE(readFile(dir.filePath("src/same.txt")), QByteArray("new"));
+        // One that matches counts as its copy.
+        QVERIFY(writeFile(dir.filePath("dst/same.txt"), "new"));
+        QVERIFY(c->copyFolderContent(dir.filePath("src"), dir.filePath("dst")));
         QCOMPARE(treeOf(dir.filePath("src")), (QStringList { "sub", "sub/c.txt" }));
         QCOMPARE(treeOf(dir.filePath("dst")), (QStringList { "a.txt", "same.txt" }));
-        QCOMPARE(readFile(dir.filePath("dst/same.txt")), QByteArray("old"));
         // A destination that cannot take the file: the source stays.
         QVERIFY(writeFile(dir.filePath("src2/d.txt"), "d"));
         c->copyFolderContent(dir.filePath("src2"), dir.filePath("missing/folder"));
@@ -369,7 +420,7 @@ private slots:
         // m2 was migrated before, its folder empty: left alone.
         QVERIFY(QDir().mkpath(c->m_downloadFolder + "/m2"));
         QVERIFY(writeFile(old + "/m2/index.json", "{}"));
-        c->copyOldDownaloadFolder();
+        QVERIFY(moveOld());
         const QString m1 = c->m_downloadFolder + "/m1";
         QCOMPARE(treeOf(m1),
             (QStringList {
@@ -386,7 +437,7 @@ private slots:
         // A second run does nothing.
         const QStringList after = treeOf(configFolder());
         const QByteArray index = readFile(m1 + "/index.json");
-        c->copyOldDownaloadFolder();
+        QVERIFY(moveOld());
         QCOMPARE(treeOf(configFolder()), after);
         QCOMPARE(readFile(m1 + "/index.json"), index);
         // A new language clears the store's copies; the moved workbook keeps its videos.
@@ -412,7 +463,7 @@ private slots:
         QCOMPARE(c->getStoreLastUpdateTime(), QString("1950-01-01 23:59:00"));
         QCOMPARE(readFile(old + "/assets/v.mp4"), QByteArray("the video"));
 
-        c->copyOldDownaloadFolder();
+        QVERIFY(moveOld());
         QCOMPARE(treeOf(moved), (QStringList { "assets", "assets/v.mp4", "index.json", "workbook.json" }));
         QCOMPARE(readFile(moved + "/assets/v.mp4"), QByteArray("the video"));
         QVERIFY(!QFileInfo::exists(old));
@@ -445,14 +496,18 @@ private slots:
         {
             FileSizeLimit disk(64 * 1024);
             QVERIFY(disk.isActive());
-            c->copyOldDownaloadFolder();
+            QVERIFY(moveOld());
         }
         for (auto file = files.cbegin(); file != files.cend(); ++file)
             QCOMPARE(readFile(old + "/" + file.key()), file.value());
         QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/m1"));
         QVERIFY(logText().contains("copyOldDownaloadFolder not moved " + old + " File too large"));
+        const QStringList texts = told();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().startsWith(NotMoved) && texts.first().contains("File too large"),
+            qPrintable(texts.first()));
 
-        c->copyOldDownaloadFolder();
+        QVERIFY(moveOld());
         QCOMPARE(treeOf(c->m_downloadFolder + "/m1"), tree);
         QVERIFY(!QFileInfo::exists(old));
         files["index.json"].replace("workbooks", "download");
@@ -494,8 +549,7 @@ private slots:
                 limit.rlim_cur = 64 * 1024;
                 ::setrlimit(RLIMIT_FSIZE, &limit);
                 std::signal(SIGXFSZ, SIG_DFL);
-                c->copyOldDownaloadFolder();
-                return 0;
+                return moveOld() ? 0 : 1;
             });
             QCOMPARE(childOutcome(child), -SIGXFSZ);
         } else {
@@ -503,7 +557,7 @@ private slots:
             QVERIFY(writeFile(moved + "/s.json", "{}"));
         }
 
-        c->copyOldDownaloadFolder();
+        QVERIFY(moveOld());
         QStringList tree = QStringList(files.keys()) << "assets";
         tree.sort();
         QCOMPARE(treeOf(moved), tree);
@@ -512,6 +566,142 @@ private slots:
             QCOMPARE(readFile(moved + "/" + file.key()), file.value());
         QVERIFY(!QFileInfo::exists(old));
         QCOMPARE(rootEntries(), rootBefore);
+    }
+
+    // An earlier move left the videos' folder half-filled; this move is killed while it copies a
+    // video into it (the kernel ends it at the file's first 64 KiB). The next start finds no copy
+    // that counts as whole unless it matches its source: the video comes whole, no hidden copy
+    // stays, and the old folder goes only then.
+    void migrationKilledInAnExistingSubfolder()
+    {
+        const QString old = c->m_workbooksFolder + "/m1";
+        const QString moved = c->m_downloadFolder + "/m1";
+        QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
+        QByteArray video(300 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < video.size(); ++i)
+            video[i] = char(i * 7 % 251);
+        QVERIFY(writeFile(old + "/assets/a.mp4", "first clip"));
+        QVERIFY(writeFile(old + "/assets/v.mp4", video));
+        QVERIFY(writeFile(moved + "/index.json", "{\"assets\": \"" + moved.toUtf8() + "/assets\"}"));
+        QVERIFY(writeFile(moved + "/assets/a.mp4", "first clip"));
+
+        const pid_t child = inChild([this] {
+            rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64 * 1024;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_DFL);
+            return moveOld() ? 0 : 1;
+        });
+        QCOMPARE(childOutcome(child), -SIGXFSZ);
+        QCOMPARE(readFile(old + "/assets/v.mp4"), video);
+
+        QVERIFY(moveOld());
+        QCOMPARE(treeOf(moved), (QStringList { "assets", "assets/a.mp4", "assets/v.mp4", "index.json" }));
+        QCOMPARE(readFile(moved + "/assets/v.mp4"), video);
+        QVERIFY(!QFileInfo::exists(old));
+        QCOMPARE(told(), QStringList());
+    }
+
+    // What no copy can bring (a link, a pipe, a folder that cannot be read) keeps the whole old
+    // folder, and the user is told once. Run in a child whose end is awaited, bounded: a pipe
+    // that is opened would hold it for ever.
+    void migrationKeepsWhatCannotBeCopied_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link to a video") << "assets/v.mp4" << "link";
+        QTest::newRow("a link to a folder") << "assets/more" << "folder link";
+        QTest::newRow("a pipe among the videos") << "assets/p" << "pipe";
+        QTest::newRow("a pipe for its index") << "index.json" << "pipe";
+        QTest::newRow("a folder that cannot be read") << "assets/locked" << "locked";
+    }
+    void migrationKeepsWhatCannotBeCopied()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, kind);
+        if (kind == "locked" && ::geteuid() == 0)
+            QSKIP("Permissions do not stop root from reading; the pipes and links stand for it.");
+        const QString old = c->m_workbooksFolder + "/m1";
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
+        QVERIFY(writeFile(old + "/s.json", "{\"name\": \"Forces\"}"));
+        QVERIFY(writeFile(old + "/assets/a.mp4", "first clip"));
+        QVERIFY(writeFile(elsewhere.filePath("v.mp4"), "a clip elsewhere"));
+        QVERIFY(writeFile(elsewhere.filePath("more/w.mp4"), "another"));
+        const QByteArray path = QFile::encodeName(old + "/" + entry);
+        if (kind == "link")
+            QVERIFY(QFile::link(elsewhere.filePath("v.mp4"), old + "/" + entry));
+        else if (kind == "folder link")
+            QVERIFY(QFile::link(elsewhere.filePath("more"), old + "/" + entry));
+        else if (kind == "pipe")
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else
+            QVERIFY(writeFile(old + "/" + entry + "/x.mp4", "locked clip"));
+        const QStringList before = treeOf(old);
+        const auto unlock = qScopeGuard([&] {
+            if (kind == "locked")
+                ::chmod(path.constData(), 0755);
+        });
+        if (kind == "locked")
+            QCOMPARE(::chmod(path.constData(), 0), 0);
+
+        // 0: moved nothing and told the user; 2: told nothing; 3: did not end.
+        const pid_t child = inChild([this] {
+            if (!moveOld())
+                return 3;
+            const QStringList texts = told();
+            return texts.size() == 1 && texts.first().startsWith(NotMoved) ? 0 : 2;
+        });
+        // Back once the child has ended, or after 30 s.
+        childReaches(child, [] { return false; });
+        siginfo_t info {};
+        const bool ended = waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+        if (!ended)
+            killChild(child);
+        QVERIFY2(ended, "the move did not end");
+        QCOMPARE(childOutcome(child), 0);
+        // Told once a run: the next move says nothing more.
+        QVERIFY(moveOld());
+        QVERIFY(moveOld());
+        QCOMPARE(told().size(), 1);
+        if (kind == "locked")
+            QCOMPARE(::chmod(path.constData(), 0755), 0);
+        QCOMPARE(treeOf(old), before);
+        QCOMPARE(readFile(old + "/assets/a.mp4"), QByteArray("first clip"));
+        QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/m1"));
+        QVERIFY(!QFileInfo::exists(m_root + "/%moving"));
+        QVERIFY(!QFileInfo::exists(m_root + "/%removing"));
+        QVERIFY(logText().contains("copyOldDownaloadFolder not moved " + old));
+    }
+
+    // Three thousand files move while the program's events go on being handled, and the moved
+    // workbook is listed among the downloads once it is there.
+    void migrationLeavesTheEventLoopTurning()
+    {
+        const QString old = c->m_workbooksFolder + "/m1";
+        QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
+        QVERIFY(writeFile(old + "/s.json", "{\"name\": \"Forces\"}"));
+        QVERIFY(writeFile(old + "/index.json", "{}"));
+        for (int i = 0; i < 3000; ++i)
+            QVERIFY(writeFile(old + QString("/assets/%1/clip%2.mp4").arg(i % 30).arg(i), QByteArray::number(i)));
+
+        QSignalSpy ended(c, &CWorkbooksCache::oldDownloadsMoveEnded);
+        int ticksWhileMoving = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (ended.isEmpty())
+                ++ticksWhileMoving;
+        });
+        tick.start();
+        c->copyOldDownaloadFolder();
+        QVERIFY(ended.count() == 1 || ended.wait(300000));
+        tick.stop();
+        QVERIFY2(ticksWhileMoving > 0, "no event was handled during the move");
+        QCOMPARE(readFile(c->m_downloadFolder + "/m1/assets/29/clip2999.mp4"), QByteArray("2999"));
+        QVERIFY(!QFileInfo::exists(old));
+        QVERIFY(m_manager->m_pDownloadsList->containsId("m1"));
     }
 
     // An earlier version's download that the disk did not let be moved yet lies among the store's
@@ -528,7 +718,7 @@ private slots:
         {
             FileSizeLimit disk(64 * 1024);
             QVERIFY(disk.isActive());
-            c->copyOldDownaloadFolder();
+            QVERIFY(moveOld());
         }
         QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/m1"));
         QVERIFY(writeFile(c->m_workbooksFolder + "/s9/s.json", "{}"));
@@ -540,7 +730,7 @@ private slots:
         for (auto file = files.cbegin(); file != files.cend(); ++file)
             QCOMPARE(readFile(old + "/" + file.key()), file.value());
 
-        c->copyOldDownaloadFolder();
+        QVERIFY(moveOld());
         QCOMPARE(treeOf(c->m_downloadFolder + "/m1"), QStringList(files.keys()));
         QCOMPARE(readFile(c->m_downloadFolder + "/m1/data.file"), files["data.file"]);
         QVERIFY(c->clearStoreCache());
@@ -551,7 +741,7 @@ private slots:
     {
         QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m3"));
         QVERIFY(writeFile(c->m_workbooksFolder + "/m3/s.json", "{}"));
-        c->copyOldDownaloadFolder();
+        QVERIFY(moveOld());
         QVERIFY(logText().contains("copyOldDownaloadFolder err1" + c->m_workbooksFolder + "/m3/index.json"));
         QVERIFY(QFileInfo::exists(c->m_downloadFolder + "/m3/s.json"));
     }

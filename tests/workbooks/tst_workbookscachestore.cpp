@@ -1224,7 +1224,8 @@ private slots:
         QVERIFY(m_manager->m_pSavedList->containsId("w1"));
     }
 
-    // A file already in the download folder is kept; an id may begin with a dot.
+    // A file in the download folder that differs from the store's (a copy cut short) is replaced;
+    // an id may begin with a dot.
     void copyToDownload_data()
     {
         QTest::addColumn<QString>("id");
@@ -1243,7 +1244,7 @@ private slots:
         const QString download = c->m_downloadFolder + "/" + id;
         QCOMPARE(treeOf(download),
             (QStringList { "data.file", "doc.pdf", "icon.png", "index.json", "s.json", "workbook.json" }));
-        QCOMPARE(readFile(download + "/icon.png"), QByteArray("already"));
+        QCOMPARE(readFile(download + "/icon.png"), QByteArray("png"));
         QCOMPARE(readObject(download + "/index.json").value("json_file").toString(),
             QFileInfo(download).canonicalFilePath() + "/workbook.json");
         // The downloaded record loads from its folder.
@@ -1285,6 +1286,33 @@ private slots:
         QCOMPARE(readFile(download + "/thumb1.png"), QByteArray(100 * 1024, 't'));
         m_manager->loadDownloadedWorkbooks();
         QVERIFY(m_manager->m_pDownloadsList->containsId("s1"));
+    }
+
+    // Killed while the store's preview is copied (the kernel ends it at the file's first 64 KiB):
+    // the next copy brings the preview whole, and leaves no hidden copy beside it.
+    void copyToDownloadKilledIsDoneAgain()
+    {
+        const QString store = c->m_workbooksFolder + "/s1";
+        const QString download = c->m_downloadFolder + "/s1";
+        QVERIFY(writeFile(store + "/s.json", "{\"name\": \"Forces\"}"));
+        QVERIFY(writeFile(store + "/thumb1.png", QByteArray(100 * 1024, 't')));
+        QVERIFY(makeZip(store + "/data.file", { zipFile("workbook.json", "[{}]"), zipFile("doc.pdf", "pdf") }));
+        const pid_t child = inChild([this] {
+            rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64 * 1024;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_DFL);
+            return c->copyToDownload("s1") ? 0 : 1;
+        });
+        QCOMPARE(childOutcome(child), -SIGXFSZ);
+        m_manager->loadDownloadedWorkbooks();
+        QVERIFY(!m_manager->m_pDownloadsList->containsId("s1"));
+
+        QVERIFY(c->copyToDownload("s1"));
+        QCOMPARE(readFile(download + "/thumb1.png"), QByteArray(100 * 1024, 't'));
+        QCOMPARE(treeOf(download),
+            (QStringList { "data.file", "doc.pdf", "index.json", "s.json", "thumb1.png", "workbook.json" }));
     }
 
     void userSetupColumn()
