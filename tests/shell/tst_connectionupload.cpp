@@ -405,7 +405,7 @@ private slots:
         QVERIFY(m().m_pLoggerProtectionTimer->isActive());
         m().m_pLoggerProtectionTimer->start(0);
         QTRY_VERIFY_WITH_TIMEOUT(!m().m_pLoggerProtectionTimer->isActive(), Patience);
-        QCOMPARE(m().runState(), int(CWindowsManager::Idle));
+        QCOMPARE(f.runButton()->m_runState, int(CWindowsManager::Idle));
         QCOMPARE(shown, complete);
         QVERIFY(f.m_prompt.m_requests.isEmpty());
     }
