@@ -191,6 +191,7 @@ void CDataQueue::DropUpload()
         m_ending = false;
         m_sending = false;
         m_currentLive = false;
+        m_endIndex = -1;
         // What follows the dropped upload (a login, another upload) may go on.
         m_active = true;
     }
@@ -289,6 +290,7 @@ void CDataQueue::ProcessData_XMLRPC()
             m_uploading = true;
             m_ending = false;
             m_currentLive = false;
+            m_endIndex = -1;
             m_seriesLost = false;
             lock.unlock();
             handOffRelease(packet);
@@ -342,6 +344,7 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
         if (count > MaxRows || (count > 0 && clock.elapsed() >= GatherWindowMs))
             break;
         int index = 0;
+        int endAt = -1;
         {
             std::unique_lock<std::mutex> lock(m_packetsMutex);
             if (m_exit) {
@@ -357,20 +360,29 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
             index = m_nextIndex;
             // Read before the series' size: the samples stored before the end are all there.
             ended = ended || endQueuedLocked();
+            endAt = m_endIndex;
         }
         // A key that names no series ends this upload's data: what was gathered goes out.
         bool seriesGone = seriesCount == 0 || packet->m_keys.size() < seriesCount;
         CDataBranch *first = seriesGone ? nullptr : seriesByKey(packet->m_keys.at(0));
         if (!first)
             seriesGone = true;
-        if (!seriesGone && index >= first->m_Y.GetSize()) {
+        if (!seriesGone) {
+            int stored = first->m_Y.GetSize();
             if (ended) {
+                // The data ends with what was stored when the end was seen, however much follows.
                 std::unique_lock<std::mutex> lock(m_packetsMutex);
-                m_sending = false;
-                break;
+                if (endAt < 0)
+                    m_endIndex = endAt = stored;
+                stored = qMin(stored, endAt);
+                if (index >= stored) {
+                    m_sending = false;
+                    break;
+                }
+            } else if (index >= stored) {
+                QThread::msleep(kPollSleepMs);
+                continue;
             }
-            QThread::msleep(kPollSleepMs);
-            continue;
         }
         for (int s = 0; s < seriesCount && !seriesGone; ++s) {
             CDataBranch *series = s == 0 ? first : seriesByKey(packet->m_keys.at(s));

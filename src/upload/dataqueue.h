@@ -120,6 +120,8 @@ public:
     XMLDataPacket *m_pCarried = nullptr;
     // The upload under way sends the data of a run under way.
     bool m_currentLive = false;
+    // Where the upload's data ends, taken once its end was seen; -1 before.
+    qint32 m_endIndex = -1;
     // From a start packet being taken until StopExperiment is answered or the upload is dropped.
     bool m_uploading = false;
     // The end packet was taken: StopExperiment's answer is awaited.

@@ -352,17 +352,26 @@ private slots:
         QVERIFY(login());
         m().onOnlineUpload2Terranode();
         QVERIFY(uploader()->m_onlineUpload);
-        f.setup()->m_ActiveSensors = { f.m_sensor.get() };
-        const auto restore = qScopeGuard([this] {
-            f.setup()->m_ActiveSensors.clear();
+        // The run's one sensor, in the setup the run control reads and in the one the uploader reads.
+        QList<CSetupInfo *> setups { f.setup() };
+        if (CSetupInfo::m_pSetupInfo && CSetupInfo::m_pSetupInfo != f.setup())
+            setups << CSetupInfo::m_pSetupInfo;
+        for (CSetupInfo *setup : setups)
+            setup->m_ActiveSensors = { f.m_sensor.get() };
+        QStringList shown;
+        const QMetaObject::Connection toastShown = connect(f.hub(), &CSorvantaSignals::ShowToast, this,
+            [&shown](const QString &text, int) { shown << text; });
+        const QMetaObject::Connection toastHidden = connect(f.hub(), &CSorvantaSignals::HideToast, this,
+            [&shown] { shown << QStringLiteral("(hidden)"); });
+        const auto restore = qScopeGuard([&] {
+            disconnect(toastShown);
+            disconnect(toastHidden);
+            for (CSetupInfo *setup : setups)
+                setup->m_ActiveSensors.clear();
             uploader()->m_onlineUpload = false;
         });
         // Long enough that the upload ends before the run has settled; the test then lets it settle.
         m().m_timings.settleMs = 600000;
-        QStringList shown;
-        connect(f.hub(), &CSorvantaSignals::ShowToast, this,
-            [&shown](const QString &text, int) { shown << text; });
-        connect(f.hub(), &CSorvantaSignals::HideToast, this, [&shown] { shown << QStringLiteral("(hidden)"); });
         const int stops = calls(QStringLiteral("StopExperiment")).size();
         const int readings = calls(QStringLiteral("SendReading")).size();
 
@@ -382,7 +391,8 @@ private slots:
         shown.clear();
         f.hub()->SignalLoggerExperimentEnd();
 
-        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringList { QStringLiteral("The upload to Terranode is complete.") }, Patience);
+        const QStringList complete { QStringLiteral("The upload to Terranode is complete.") };
+        QTRY_COMPARE_WITH_TIMEOUT(shown, complete, Patience);
         QCOMPARE(calls(QStringLiteral("StopExperiment")).size(), stops + 1);
         QStringList sent;
         for (const QJsonObject &reading : calls(QStringLiteral("SendReading")).mid(readings))
@@ -395,8 +405,8 @@ private slots:
         QVERIFY(m().m_pLoggerProtectionTimer->isActive());
         m().m_pLoggerProtectionTimer->start(0);
         QTRY_VERIFY_WITH_TIMEOUT(!m().m_pLoggerProtectionTimer->isActive(), Patience);
-        QCOMPARE(m().runState(), int(CWindowsManager::Idle));
-        QCOMPARE(shown, QStringList { QStringLiteral("The upload to Terranode is complete.") });
+        QCOMPARE(f.runButton()->m_runState, int(CWindowsManager::Idle));
+        QCOMPARE(shown, complete);
         QVERIFY(f.m_prompt.m_requests.isEmpty());
     }
 
