@@ -337,14 +337,15 @@ void CSensorsCalibration::setSensorCalibrationValues(const CalibrationValues &va
             clearCalibration(r);
             store(r);
         };
-        if (r.m_raw2 == r.m_raw1)
-            return noLine();
         if (isISEAmplifier(index)) {
-            // A calibration that yields no slope leaves the record as it was.
-            if (deriveISE(r, values.m_iseIndex))
+            // A calibration that yields no slope (equal readings too) leaves the record as it
+            // was: the amplifier's conversion takes any stored points for a calibration.
+            if (r.m_raw2 != r.m_raw1 && deriveISE(r, values.m_iseIndex))
                 store(r);
             return;
         }
+        if (r.m_raw2 == r.m_raw1)
+            return noLine();
         if (sensor.m_calibrateConverted && r.m_measuredValue2 == r.m_measuredValue1)
             return noLine();
         const double d = sensor.m_calibrateConverted ? r.m_measuredValue2 - r.m_measuredValue1

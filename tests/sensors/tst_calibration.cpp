@@ -440,11 +440,13 @@ private slots:
         QTest::addColumn<double>("concentration1");
         QTest::addColumn<double>("concentration2");
         QTest::addColumn<int>("iseIndex");
-        QTest::newRow("equal concentrations") << 10.0 << 10.0 << 5007;
-        QTest::newRow("equal after the floor") << 0.0 << -1.0 << 5007;
-        QTest::newRow("no ISE kind chosen") << 10.0 << 100.0 << 0;
-        QTest::newRow("below the ISE kinds") << 10.0 << 100.0 << 4999;
-        QTest::newRow("above the ISE kinds") << 10.0 << 100.0 << 5010;
+        QTest::addColumn<int>("raw2");
+        QTest::newRow("equal concentrations") << 10.0 << 10.0 << 5007 << 3000;
+        QTest::newRow("equal after the floor") << 0.0 << -1.0 << 5007 << 3000;
+        QTest::newRow("no ISE kind chosen") << 10.0 << 100.0 << 0 << 3000;
+        QTest::newRow("below the ISE kinds") << 10.0 << 100.0 << 4999 << 3000;
+        QTest::newRow("above the ISE kinds") << 10.0 << 100.0 << 5010 << 3000;
+        QTest::newRow("equal readings") << 10.0 << 100.0 << 5007 << 1000;
     }
 
     void iseAmplifierWithoutSlope()
@@ -452,12 +454,13 @@ private slots:
         QFETCH(double, concentration1);
         QFETCH(double, concentration2);
         QFETCH(int, iseIndex);
+        QFETCH(int, raw2);
         CalibrationValues first = points(10.0, 0.0, 2000, 100.0, 0.0, 2400);
         first.m_iseIndex = 5007;
         m_table->setSensorCalibrationValues(first, kISE);
         const SensorCalibrationInfo before = m_table->record(kISE);
 
-        CalibrationValues values = points(concentration1, 0.0, 1000, concentration2, 0.0, 3000);
+        CalibrationValues values = points(concentration1, 0.0, 1000, concentration2, 0.0, raw2);
         values.m_iseIndex = iseIndex;
         values.m_time = QDateTime(QDate(2027, 1, 1), QTime(0, 0));
         m_table->setSensorCalibrationValues(values, kISE);

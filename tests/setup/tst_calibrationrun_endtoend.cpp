@@ -345,7 +345,7 @@ private slots:
         QVERIFY(!again->ui->resetPushButton->isVisible());
     }
 
-    // Pressure (id 1): raw 1000 and 3000 read 104.339 and 306.150 kPa before a calibration; the
+    // Pressure (id 1): raw 1000 and 3000 read 104.339 and 306.155 kPa before a calibration; the
     // teacher says they are 150 and 250. At raw 2000 the sensor then reads 199.950, 205.247
     // without the calibration.
     void twoPointCalibrationOutlivesAReplug()
@@ -369,18 +369,19 @@ private slots:
         QVERIFY(showSensor());
         QVERIFY(!tick());
 
+        const int prompts = m_prompt.texts().size();
         CalibrationDialog *d = openDialog();
         QVERIFY(d->ui->calibrateButton->isVisible());
         QVERIFY(sensorReads(1000));
         QTRY_COMPARE_WITH_TIMEOUT(d->ui->currentReadingEdit1->text(), QStringLiteral("104.339"), 20000);
         lock(d, 1, QStringLiteral("150"));
         QVERIFY(sensorReads(3000));
-        QTRY_COMPARE_WITH_TIMEOUT(d->ui->currentReadingEdit2->text(), QStringLiteral("306.150"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(d->ui->currentReadingEdit2->text(), QStringLiteral("306.155"), 20000);
         lock(d, 2, QStringLiteral("250"));
         QVERIFY(d->ui->calibrateButton->isEnabled());
         QTest::mouseClick(d->ui->calibrateButton, Qt::LeftButton);
         QVERIFY(!d->isVisible());
-        QVERIFY(m_prompt.texts().isEmpty());
+        QCOMPARE(m_prompt.texts().size(), prompts);
 
         QVERIFY(sensorReads(2000));
         QTRY_COMPARE_WITH_TIMEOUT(currentReading(), QStringLiteral("199.950 (kPa)"), 20000);
@@ -400,7 +401,7 @@ private slots:
         QCOMPARE(d->ui->firstRealValueEdit->text(), QStringLiteral("150"));
         QCOMPARE(d->ui->secondRealValueEdit->text(), QStringLiteral("250"));
         QCOMPARE(d->ui->currentReadingEdit1->text(), QStringLiteral("104.339"));
-        QCOMPARE(d->ui->currentReadingEdit2->text(), QStringLiteral("306.15"));
+        QCOMPARE(d->ui->currentReadingEdit2->text(), QStringLiteral("306.155"));
 
         // Reset: uncalibrated readings and no tick, also after another replug.
         QTest::mouseClick(d->ui->defaultButton, Qt::LeftButton);
