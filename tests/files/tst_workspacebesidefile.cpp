@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -219,6 +220,11 @@ private slots:
             QVERIFY(writeAll(path(".lab.avi.0123abcd"), "a pupil's own video"));
             QVERIFY(writeAll(path(".lab.swk.01234567.saving"), note("lab.avi", ".lab.avi.0123abcd")));
         }
+        // All but another account's are the user's own: only what they are keeps them apart.
+        if (planted != QLatin1String("account")) {
+            for (const QString &name : entries())
+                own(path(name));
+        }
         const QStringList before = entries();
 
         QVERIFY(settle(path("lab.swk")));
@@ -232,14 +238,20 @@ private slots:
     // workspace file settle it, each in a program that must end: none waits on the FIFO.
     void noteTurningIntoAFifoNeverBlocks()
     {
+        // A full folder (a class's hand-ins): a while passes between looking at the note and
+        // opening it.
+        for (int i = 0; i < 3000; ++i)
+            QVERIFY(writeAll(path(QStringLiteral("hand-in %1.txt").arg(i)), "work"));
         const QByteArray note = QFile::encodeName(path(".lab.swk.01234567.saving"));
         std::atomic<bool> stop { false };
         std::thread swapper([&] {
             while (!stop) {
                 ::unlink(note.constData());
-                ::mkfifo(note.constData(), 0666);
-                ::unlink(note.constData());
                 writeAll(QFile::decodeName(note), "Quvarin save note 1\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ::unlink(note.constData());
+                ::mkfifo(note.constData(), 0666);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
         bool ended = true;
