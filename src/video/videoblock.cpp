@@ -124,7 +124,8 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
                 folders << QFileInfo(file).absolutePath();
         }
         QString stored;
-        if (sameFile(m_videoPath, target)) {
+        // At the target itself, not through a link someone put at that name.
+        if (!QFileInfo(target).isSymLink() && sameFile(m_videoPath, target)) {
             m_videoPath = target;
             stored = name;
         } else if (ownWorkspace && sameFile(m_videoPath, m_copyPath)) {
