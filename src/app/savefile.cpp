@@ -10,8 +10,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,11 +273,13 @@ void removeIniScratchFolders(const QString &path)
         const int fd = ::open(QFile::encodeName(entry.filePath()).constData(),
             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat st;
-        const bool ownFolder = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+        const bool ownFolder
+            = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
         if (fd >= 0)
             ::close(fd);
         if (!ownFolder) {
-            log_file(QStringLiteral("A scratch folder that is not this user's own was left: ") + entry.filePath());
+            log_file(
+                QStringLiteral("A scratch folder that is not this user's own was left: ") + entry.filePath());
             continue;
         }
         // removeRecursively() removes the links inside without following them.

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -89,7 +90,8 @@ bool removeOwnAt(int folder, const QString &name)
 // rename(2) in the folder that never replaces: a file that took the name meanwhile stays (EEXIST).
 bool renameNewAt(int folder, const QString &from, const QString &to)
 {
-    if (::renameat2(folder, encoded(from).constData(), folder, encoded(to).constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(folder, encoded(from).constData(), folder, encoded(to).constData(), RENAME_NOREPLACE)
+        == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return false;
@@ -144,7 +146,10 @@ bool isPlainName(const QString &name)
 
 bool isDigest(const QByteArray &text)
 {
-    return text == s_none || QRegularExpression(QStringLiteral("\\A[0-9a-f]{64}\\z")).match(QString::fromLatin1(text)).hasMatch();
+    return text == s_none
+        || QRegularExpression(QStringLiteral("\\A[0-9a-f]{64}\\z"))
+               .match(QString::fromLatin1(text))
+               .hasMatch();
 }
 
 QByteArray digestOf(int fd, QString *failure)
@@ -272,7 +277,8 @@ bool settleFile(int folder, const QString &folderPath, const NoteFile &file, boo
     // While its staged file is there the copy never took its name.
     const bool placed = file.placing && !presentAt(folder, file.staged);
     if (!removeOwnAt(folder, file.staged))
-        return leave(QStringLiteral("A file staged by an interrupted save was left, not being its own: "), file.staged);
+        return leave(QStringLiteral("A file staged by an interrupted save was left, not being its own: "),
+            file.staged);
     // The copy this save placed: known by its inode; an earlier version's note does not hold it,
     // and a file of the user's own is taken for it, as that version did.
     struct stat target;
@@ -282,23 +288,29 @@ bool settleFile(int folder, const QString &folderPath, const NoteFile &file, boo
         struct stat aside;
         const int fd = openOwnAt(folder, file.aside, O_RDONLY, &aside);
         if (fd < 0)
-            return leave(QStringLiteral("A file set aside by an interrupted save was left, not being its own: "), file.aside);
+            return leave(
+                QStringLiteral("A file set aside by an interrupted save was left, not being its own: "),
+                file.aside);
         ::close(fd);
         if (committed) {
             if (::unlinkat(folder, encoded(file.aside).constData(), 0) != 0)
-                return leave(QStringLiteral("A file set aside by an interrupted save was not removed: "), file.aside);
+                return leave(
+                    QStringLiteral("A file set aside by an interrupted save was not removed: "), file.aside);
             return true;
         }
         // Back only over the copy this save placed, or over nothing.
         if (presentAt(folder, file.target) && !ownCopyAtTarget)
-            return leave(QStringLiteral("A file set aside by an interrupted save was left: another file holds "),
+            return leave(
+                QStringLiteral("A file set aside by an interrupted save was left: another file holds "),
                 file.target);
         if (!sameFileAt(folder, file.aside, aside) || !renameAt(folder, file.aside, file.target))
-            return leave(QStringLiteral("A file set aside by an interrupted save was not put back: "), file.aside);
+            return leave(
+                QStringLiteral("A file set aside by an interrupted save was not put back: "), file.aside);
         return true;
     }
     // Nothing was replaced: not committed, the copy placed at a free name goes.
-    if (!committed && !oldNote && ownCopyAtTarget && ::unlinkat(folder, encoded(file.target).constData(), 0) != 0)
+    if (!committed && !oldNote && ownCopyAtTarget
+        && ::unlinkat(folder, encoded(file.target).constData(), 0) != 0)
         return leave(QStringLiteral("A copy placed by an interrupted save was not removed: "), file.target);
     return true;
 }
@@ -323,8 +335,8 @@ Outcome outcomeOf(int folder, const Note &note, const QByteArray &current)
 }
 
 // Settles the note open as fd (locked); true once all it guarded is settled.
-bool settleNote(int folder, const QString &folderPath, const QString &workspacePath, const QString &noteName,
-    int fd)
+bool settleNote(
+    int folder, const QString &folderPath, const QString &workspacePath, const QString &noteName, int fd)
 {
     const QString notePath = QDir(folderPath).filePath(noteName);
     QByteArray text(int(s_noteLimit), Qt::Uninitialized);
@@ -347,14 +359,16 @@ bool settleNote(int folder, const QString &folderPath, const QString &workspaceP
         return false;
     const Outcome outcome = outcomeOf(folder, note, current);
     if (outcome == Outcome::Unknown) {
-        log_file(QStringLiteral("A save note was left: the workspace file was changed since its save: ") + notePath);
+        log_file(QStringLiteral("A save note was left: the workspace file was changed since its save: ")
+            + notePath);
         return false;
     }
     bool settled = true;
     for (auto file = note.files.rbegin(); file != note.files.rend(); ++file)
         settled = settleFile(folder, folderPath, *file, outcome == Outcome::Committed, note.old) && settled;
     if (!note.staged.isEmpty() && !removeOwnAt(folder, note.staged)) {
-        log_file(QStringLiteral("A workspace file staged by an interrupted save was left, not being its own: ")
+        log_file(
+            QStringLiteral("A workspace file staged by an interrupted save was left, not being its own: ")
             + QDir(folderPath).filePath(note.staged));
         settled = false;
     }
@@ -378,7 +392,8 @@ bool isBesideFileName(const QString &workspacePath, const QString &name)
     const QString workspace = QFileInfo(workspacePath).fileName();
     const QString base = besideFileBase(workspacePath);
     return isPlainName(name) && name != workspace && name.startsWith(base)
-        && (!name.startsWith(QLatin1Char('.')) || base.startsWith(QLatin1Char('.'))) && !name.endsWith(s_noteSuffix);
+        && (!name.startsWith(QLatin1Char('.')) || base.startsWith(QLatin1Char('.')))
+        && !name.endsWith(s_noteSuffix);
 }
 
 bool isOwnRegularFile(const QString &path)
@@ -436,7 +451,8 @@ bool CSaveNote::begin(const QString &workspacePath, QString *failure)
     m_before = workspaceFileDigest(workspace.absoluteFilePath(), failure);
     if (m_before.isEmpty())
         return false;
-    m_known = m_before != s_none && remembered().path == workspace.absoluteFilePath() && remembered().digest == m_before;
+    m_known = m_before != s_none && remembered().path == workspace.absoluteFilePath()
+        && remembered().digest == m_before;
     // A workspace file that is a link is written where it leads, as before: the new file is made
     // beside that one, and recorded only when that is this folder.
     QString written = workspace.absoluteFilePath();
@@ -447,9 +463,10 @@ bool CSaveNote::begin(const QString &workspacePath, QString *failure)
     m_stagedPath = QFileInfo(written).absolutePath() + QLatin1Char('/') + m_stagedName;
     m_writtenPath = written;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = QLatin1Char('.') + m_workspaceName + QLatin1Char('.') + randomPart() + s_noteSuffix;
-        const int fd = ::openat(m_folder, encoded(name).constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const QString name
+            = QLatin1Char('.') + m_workspaceName + QLatin1Char('.') + randomPart() + s_noteSuffix;
+        const int fd = ::openat(
+            m_folder, encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -486,7 +503,8 @@ bool CSaveNote::openWorkspace(QFile *file, QString *failure)
 {
     struct stat old;
     const bool replaces = ::stat(encoded(m_writtenPath).constData(), &old) == 0;
-    const int fd = ::open(encoded(m_stagedPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(
+        encoded(m_stagedPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         *failure = qt_error_string(errno);
         return false;
@@ -530,7 +548,8 @@ void CSaveNote::end(bool settled)
 {
     if (m_note < 0)
         return;
-    if (!m_committed && !m_stagedPath.isEmpty() && ::unlink(encoded(m_stagedPath).constData()) != 0 && errno != ENOENT)
+    if (!m_committed && !m_stagedPath.isEmpty() && ::unlink(encoded(m_stagedPath).constData()) != 0
+        && errno != ENOENT)
         settled = false;
     struct stat st;
     if (settled && ::fstat(m_note, &st) == 0 && sameFileAt(m_folder, m_noteName, st)
@@ -559,7 +578,8 @@ bool CSaveNote::recordBesideFile(const QString &target, QString *staged, QString
 
 bool CSaveNote::recordPlacing(const QString &name, ino_t staged, QString *failure)
 {
-    return append("placing " + QUrl::toPercentEncoding(name) + ' ' + QByteArray::number(qulonglong(staged)) + '\n',
+    return append(
+        "placing " + QUrl::toPercentEncoding(name) + ' ' + QByteArray::number(qulonglong(staged)) + '\n',
         failure);
 }
 
@@ -610,7 +630,8 @@ bool CBesideFile::place(QString *failure)
         if (renameNewAt(m_folder, m_aside, m_target))
             m_setAside = false;
         else
-            log_file(QStringLiteral("A file set aside was not put back: ") + QDir(m_folderPath).filePath(m_aside));
+            log_file(
+                QStringLiteral("A file set aside was not put back: ") + QDir(m_folderPath).filePath(m_aside));
     }
     return false;
 }

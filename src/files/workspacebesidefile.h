@@ -77,7 +77,10 @@ public:
     // is the copy an earlier save made, which this one replaces; else it is a free name.
     bool begin(CSaveNote *note, const QString &target, bool replaces, QString *failure);
     // Where the new file is written, by a writer that creates it (it is not there yet).
-    QString stagedPath() const { return m_staged.isEmpty() ? QString() : m_folderPath + QLatin1Char('/') + m_staged; }
+    QString stagedPath() const
+    {
+        return m_staged.isEmpty() ? QString() : m_folderPath + QLatin1Char('/') + m_staged;
+    }
 
     // The new file takes the target's name; the copy it replaces goes aside, and any other file
     // at the name fails the place. On a failure both are as they

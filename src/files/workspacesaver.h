@@ -44,7 +44,9 @@ public:
     // `undo` runs for a placed file when a later step fails (the next file, the commit) and
     // brings the replaced file back; `keep` runs once the workspace file is committed (the
     // replaced file goes, the window shows the new one). `drop` runs instead for a file never
-    // placed. Only saveWorkspaceToFile() commits: work left by another writeWorkspace() is dropped.
+    // placed. Each says whether it was done: when not, the save's note stays for the next open or
+    // save to settle. Only saveWorkspaceToFile() commits: work left by another writeWorkspace()
+    // is dropped.
     struct BesideFile {
         std::function<bool(QString *file, QString *reason)> place;
         std::function<bool()> undo;

@@ -58,8 +58,8 @@ QString videoCopyTarget(const QString &folder, const QString &name, const QStrin
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = name.left(dot);
     const QString suffix = name.mid(dot);
-    const QRegularExpression ownName(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(base) + QStringLiteral("(-[0-9]+)?") + QRegularExpression::escape(suffix)));
+    const QRegularExpression ownName(QRegularExpression::anchoredPattern(QRegularExpression::escape(base)
+        + QStringLiteral("(-[0-9]+)?") + QRegularExpression::escape(suffix)));
     if (!replaceable.isEmpty() && ownName.match(replaceable).hasMatch())
         return replaceable;
     QString candidate = name;
@@ -124,7 +124,8 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
                 folders << QFileInfo(file).absolutePath();
         }
         QString stored;
-        if (sameFile(m_videoPath, target)) {
+        // At the target itself, not through a link someone put at that name.
+        if (!QFileInfo(target).isSymLink() && sameFile(m_videoPath, target)) {
             m_videoPath = target;
             stored = name;
         } else if (ownWorkspace && sameFile(m_videoPath, m_copyPath)) {
@@ -150,7 +151,8 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
             // the program read or wrote: any other file at the name stays, and the copy takes a
             // free name.
             CSaveNote *note = saver->saveNote();
-            const bool replaces = ownWorkspace && note && note->workspaceKnown() && isOwnRegularFile(m_copyPath);
+            const bool replaces
+                = ownWorkspace && note && note->workspaceKnown() && isOwnRegularFile(m_copyPath);
             name = videoCopyTarget(folder, name, replaces ? QFileInfo(m_copyPath).fileName() : QString());
             target = folder + QLatin1Char('/') + name;
             const auto copy = std::make_shared<CBesideFile>();
@@ -220,8 +222,12 @@ int CVideoAnlysisWindow::loadFromFile(QDataStream *stream)
             const QString path = storedVideoPath(folder, storedName);
             m_videoPath = path;
             // A name without a folder is the copy beside the workspace file.
-            m_copyPath = QDir::isAbsolutePath(QString(storedName).replace(QLatin1Char('\\'), QLatin1Char('/'))) ? QString() : path;
-            m_copyWorkspace = m_copyPath.isEmpty() ? QString() : CWorkspaceLoader::getInstance()->m_CurrentFilePath;
+            m_copyPath
+                = QDir::isAbsolutePath(QString(storedName).replace(QLatin1Char('\\'), QLatin1Char('/')))
+                ? QString()
+                : path;
+            m_copyWorkspace
+                = m_copyPath.isEmpty() ? QString() : CWorkspaceLoader::getInstance()->m_CurrentFilePath;
             m_deferredPath = path;
             QTimer::singleShot(waits.deferredOpen, this, &CVideoAnlysisWindow::LoadVideoFileSlot);
             break;

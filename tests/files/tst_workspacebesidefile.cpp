@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -104,15 +105,20 @@ private slots:
         QTest::addColumn<QByteArray>("copy");
         const QByteArray old = "the video it was saved with";
         const QByteArray before = "the workspace as saved before";
-        QTest::newRow("written, not placed") << "written" << "lab.swk" << before << old;
-        QTest::newRow("placed, not committed") << "placed" << "lab.swk" << before << old;
-        QTest::newRow("placed, same bytes, not committed") << "placed same" << "lab.swk" << before << old;
-        QTest::newRow("committed, not kept") << "committed" << "lab.swk" << QByteArray("the new workspace")
-                                             << QByteArray("the new video");
-        QTest::newRow("committed, same bytes") << "committed same" << "lab.swk" << before
-                                               << QByteArray("the new video");
+        QTest::newRow("written, not placed") << "written"
+                                             << "lab.swk" << before << old;
+        QTest::newRow("placed, not committed") << "placed"
+                                               << "lab.swk" << before << old;
+        QTest::newRow("placed, same bytes, not committed") << "placed same"
+                                                           << "lab.swk" << before << old;
+        QTest::newRow("committed, not kept")
+            << "committed"
+            << "lab.swk" << QByteArray("the new workspace") << QByteArray("the new video");
+        QTest::newRow("committed, same bytes") << "committed same"
+                                               << "lab.swk" << before << QByteArray("the new video");
         QTest::newRow("another workspace file settled")
-            << "placed" << "other.swk" << before << QByteArray("the new video");
+            << "placed"
+            << "other.swk" << before << QByteArray("the new video");
     }
     void settlesWhatAnEndedSaveLeft()
     {
@@ -197,8 +203,8 @@ private slots:
         // Notes as an earlier version of the program wrote them, which it still reads: each would
         // put its set-aside file back (the workspace file is the one before).
         const auto note = [&](const QByteArray &target, const QByteArray &aside) {
-            return "Quvarin save note 1\n" + target + '\n' + aside + '\n' + "." + target + ".89abcdef\n" + current
-                + '\n';
+            return "Quvarin save note 1\n" + target + '\n' + aside + '\n' + "." + target + ".89abcdef\n"
+                + current + '\n';
         };
         if (planted == QLatin1String("workspace")) {
             QVERIFY(writeAll(path(".lab.swk.0123abcd"), "a pupil's own workspace"));
@@ -209,7 +215,8 @@ private slots:
         } else if (planted == QLatin1String("nul")) {
             // The C calls would see ".bashrc" in each hidden name.
             QVERIFY(writeAll(path(".lab.swk.01234567.saving"),
-                "Quvarin save note 1\nbashrc%00x\n.bashrc%00x.89abcdef\n.bashrc%00x.0123abcd\n" + current + '\n'));
+                "Quvarin save note 1\nbashrc%00x\n.bashrc%00x.89abcdef\n.bashrc%00x.0123abcd\n" + current
+                    + '\n'));
         } else if (planted == QLatin1String("fifo")) {
             QVERIFY(::mkfifo(QFile::encodeName(path(".lab.avi.0123abcd")).constData(), 0666) == 0);
             QVERIFY(writeAll(path(".lab.swk.01234567.saving"), note("lab.avi", ".lab.avi.0123abcd")));
@@ -218,6 +225,11 @@ private slots:
                 QSKIP("Another account's files are made only where the test runs as root.");
             QVERIFY(writeAll(path(".lab.avi.0123abcd"), "a pupil's own video"));
             QVERIFY(writeAll(path(".lab.swk.01234567.saving"), note("lab.avi", ".lab.avi.0123abcd")));
+        }
+        // All but another account's are the user's own: only what they are keeps them apart.
+        if (planted != QLatin1String("account")) {
+            for (const QString &name : entries())
+                own(path(name));
         }
         const QStringList before = entries();
 
@@ -232,14 +244,20 @@ private slots:
     // workspace file settle it, each in a program that must end: none waits on the FIFO.
     void noteTurningIntoAFifoNeverBlocks()
     {
+        // A full folder (a class's hand-ins): a while passes between looking at the note and
+        // opening it.
+        for (int i = 0; i < 3000; ++i)
+            QVERIFY(writeAll(path(QStringLiteral("hand-in %1.txt").arg(i)), "work"));
         const QByteArray note = QFile::encodeName(path(".lab.swk.01234567.saving"));
         std::atomic<bool> stop { false };
         std::thread swapper([&] {
             while (!stop) {
                 ::unlink(note.constData());
-                ::mkfifo(note.constData(), 0666);
-                ::unlink(note.constData());
                 writeAll(QFile::decodeName(note), "Quvarin save note 1\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ::unlink(note.constData());
+                ::mkfifo(note.constData(), 0666);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
         bool ended = true;
@@ -289,7 +307,8 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QStringList entries() const
     {
-        return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(m_dir->path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     // A file of the user's: the test's own, or (run as root) the other user's.
     static void own(const QString &file)

@@ -395,18 +395,17 @@ private slots:
         QCOMPARE(saveLab(), 0);
         const QByteArray before = fileBytes(lab);
         QCOMPARE(fileBytes(target), fileBytes(first));
-        w->m_videoPath = second;
-        w->m_userVideoPath = second;
         run->m_VideoPath = second;
 
-        // The size the new workspace file has: the disk takes one byte less than it, or than the
-        // new video.
+        // The size the new workspace file has (it names its copy as the old one does): the disk
+        // takes one byte less than it, or than the new video.
         CWorkspaceSaver *saver = CWorkspaceSaver::getInstance();
         QBuffer probe;
         QVERIFY(probe.open(QIODevice::WriteOnly));
-        saver->m_CurrentFilePath = lab;
         QCOMPARE(saver->writeWorkspace(m_manager.get(), &probe), 0);
         const qint64 size = probe.size();
+        w->m_videoPath = second;
+        w->m_userVideoPath = second;
         QVERIFY2(size < 16 * 1024 && QFileInfo(second).size() < size - 1,
             qPrintable(QStringLiteral("%1 %2").arg(size).arg(QFileInfo(second).size())));
         FileSizeLimit disk(rlim_t((copyFails ? QFileInfo(second).size() : size) - 1));
