@@ -4,6 +4,7 @@
 #include "core/databranch.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
