@@ -429,11 +429,25 @@ void CCalculateOnLineFunctions::updateIntegral(OnLineFunctionEntry &e)
         outX.append(w.X(e.g1Index));
         outY.append(sum);
     } else {
-        sum = result->GetLastYSample();
+        // The sum goes on from the last value before any gap.
+        sum = e.a;
+        for (int k = result->m_Y.GetSize() - 1; k >= 0; --k) {
+            const double y = result->m_Y.GetAt(k);
+            if (!std::isnan(y)) {
+                sum = y;
+                break;
+            }
+        }
     }
     for (int i = e.g1Index + 1; i < w.end(); ++i) {
-        sum += e.b * w.value(i, e.g1IsTime, interval) * (w.X(i) - w.X(i - 1)) * interval;
+        const double v = w.value(i, e.g1IsTime, interval);
         outX.append(w.X(i));
+        // A sample that never came adds no area and is a gap in the integral too.
+        if (std::isnan(v)) {
+            outY.append(v);
+            continue;
+        }
+        sum += e.b * v * (w.X(i) - w.X(i - 1)) * interval;
         outY.append(sum);
     }
     e.g1Index = w.end() - 1;

@@ -4,6 +4,7 @@
 #include "core/databranch.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -44,9 +45,14 @@ CDataBranch *CFunctions::FunctionIntegral(CDataBranch *g1, bool time, long start
     outY.append(sum);
     for (int i = 1; i < count; ++i) {
         const double v = time ? xs.at(i) * interval : ys.at(i);
+        outX.append(xs.at(i));
+        // A sample that never came adds no area and is a gap in the integral too.
+        if (std::isnan(v)) {
+            outY.append(v);
+            continue;
+        }
         // The right-hand value of each step times the time the step spans.
         sum += b * v * (xs.at(i) - xs.at(i - 1)) * interval;
-        outX.append(xs.at(i));
         outY.append(sum);
     }
     const QString name = QStringLiteral("%1(%2)").arg(tr("Integral"), sourceName(g1, time));

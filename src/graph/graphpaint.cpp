@@ -160,8 +160,8 @@ QVector<Column> splitColumns(const QList<double> &xs, int from, int to, const Ti
 }
 
 // Reads each column's first and last real value and the extremes of the samples after the
-// first one, skipping the no-value marker and noting the gaps (NaN) around them. Values below count never change while they are read,
-// so the array's lock is taken chunk by chunk.
+// first one, skipping the no-value marker and noting the gaps (NaN) around them. Values below
+// count never change while they are read, so the array's lock is taken chunk by chunk.
 void readColumns(CSafeArray<double> &ys, int count, Column *begin, Column *end)
 {
     for (Column *c = begin; c != end; ++c) {

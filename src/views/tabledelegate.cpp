@@ -125,19 +125,22 @@ int CTableDelegate::sampleIndex(CDataBranch *series, int row)
     const QList<double> &xs = series->m_X.m_list;
     if (xs.isEmpty())
         return -1;
-    if (index < 0 || index >= xs.size() || !numberedRows(xs.first(), xs.at(position)))
+    const bool inside = index < xs.size();
+    if (index < 0 || !numberedRows(xs.first(), inside ? xs.at(position) : xs.last()))
         return position;
     // A row shows the sample of its own X: in a series that skips some X (a sample without a
     // value is not stored) the later samples lie further on than their positions, and the
     // rows of the X it skips are empty.
     const qint64 wanted = wholeSampleNumber(xs.first()) + index;
-    if (wholeSampleNumber(xs.at(position)) == wanted)
+    if (inside && wholeSampleNumber(xs.at(position)) == wanted)
         return position;
     if (!std::is_sorted(xs.cbegin(), xs.cend()))
         return position;
     const auto found = std::partition_point(
         xs.cbegin(), xs.cend(), [wanted](double x) { return wholeSampleNumber(x) < wanted; });
-    return found != xs.cend() && wholeSampleNumber(*found) == wanted ? int(found - xs.cbegin()) : -2;
+    if (found != xs.cend() && wholeSampleNumber(*found) == wanted)
+        return int(found - xs.cbegin());
+    return inside ? -2 : position;
 }
 
 bool CTableDelegate::numberedRows(double firstX, double x)
