@@ -1,6 +1,9 @@
 #include "app/failurecause.h"
 
 #include <QNetworkReply>
+#include <QVector>
+
+#include <algorithm>
 
 NetworkFailure networkFailureOf(const QNetworkReply &reply)
 {
@@ -48,6 +51,28 @@ QString networkFailureCause(NetworkFailure failure, const NetworkFailureTexts &t
 QString withCause(const QString &text, const QString &cause)
 {
     return cause.isEmpty() ? text : text + QLatin1Char('\n') + cause;
+}
+
+QString printableCause(const QString &text, int maxLength)
+{
+    QString shown;
+    shown.reserve(text.size());
+    // By code point: a character outside the first plane is two halves, neither printable alone.
+    for (const uint c : text.toUcs4()) {
+        if (!QChar::isPrint(c))
+            shown += QLatin1Char(' ');
+        else if (QChar::requiresSurrogates(c))
+            shown.append(QChar(QChar::highSurrogate(c))).append(QChar(QChar::lowSurrogate(c)));
+        else
+            shown += QChar(c);
+    }
+    shown = shown.simplified();
+    if (shown.size() <= maxLength)
+        return shown;
+    // Never between the halves of one character.
+    const int cut
+        = maxLength > 0 && shown.at(maxLength - 1).isHighSurrogate() ? maxLength - 1 : std::max(maxLength, 0);
+    return shown.left(cut) + QChar(0x2026);
 }
 
 void requestIdentityEncoding(QNetworkRequest &request)

@@ -30,6 +30,11 @@ QString networkFailureCause(NetworkFailure failure, const NetworkFailureTexts &t
 // A message's text with its cause on a second line, when there is one.
 QString withCause(const QString &text, const QString &cause);
 
+// Text from outside (a server's reply, a tool's output) as a message may show it: control and
+// format characters (escapes, bells, direction overrides) become spaces, runs of spaces one, and
+// it is cut to `maxLength` characters, an ellipsis marking the cut.
+QString printableCause(const QString &text, int maxLength = 200);
+
 // Asks for the body as the server keeps it: Qt would otherwise inflate a compressed one before
 // any size cap sees it.
 void requestIdentityEncoding(QNetworkRequest &request);

@@ -699,10 +699,10 @@ void MainWindow::onExit(QCloseEvent *event)
         event->ignore();
 }
 
-bool MainWindow::leaveWorkspace()
+bool MainWindow::leaveWorkspace(const CWindowsManager::WorkAtStake &answered)
 {
     // One reading of what is at stake serves these questions and every quit that cannot ask them.
-    const CWindowsManager::WorkAtStake stake = m_windowsManager.workAtStake();
+    const CWindowsManager::WorkAtStake stake = m_windowsManager.workAtStake().beyond(answered);
     if (stake.research && !m_windowsManager.m_pResearchWindow->CloseResearch())
         return false;
     if (stake.workbookEdit && !workbookEditorsAllowLeaving())
@@ -734,6 +734,11 @@ bool MainWindow::leaveWorkspace()
         return false;
     if (!unsavedDataAllowsLeaving(stake))
         return false;
+    // Work may have begun while a question was open (a run a timer started, a logger that began
+    // recording): it gets its own question before anything is left.
+    const CWindowsManager::WorkAtStake covered = answered.with(stake);
+    if (m_windowsManager.workAtStake().beyond(covered).any())
+        return leaveWorkspace(covered);
     if (!m_pLogicManager)
         return true;
     if (upload)

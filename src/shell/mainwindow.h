@@ -82,8 +82,9 @@ public:
     int exit_loggerIsRunning();
     int exit_hasDataToSave(QString text);
     // Exit's questions about what is at stake, then the landing page; false when the user stays
-    // (or a logger detection ends the program instead).
-    bool leaveWorkspace();
+    // (or a logger detection ends the program instead). `answered`: what earlier questions of
+    // this leaving covered already.
+    bool leaveWorkspace(const CWindowsManager::WorkAtStake &answered = CWindowsManager::WorkAtStake());
     // For whatever ends the program: true at once when nothing is at stake, else Exit's questions.
     bool mayQuit();
 

@@ -220,6 +220,30 @@ public:
         bool unsavedData = false; // runs, notes, analysis not saved (share-to-compare aside)
         bool workbookEdit = false; // a workbook editor open with changes not saved
         bool any() const { return research || videoTracking || run || upload || unsavedData || workbookEdit; }
+        // What is at stake here and not in `other`.
+        WorkAtStake beyond(const WorkAtStake &other) const
+        {
+            WorkAtStake rest;
+            rest.research = research && !other.research;
+            rest.videoTracking = videoTracking && !other.videoTracking;
+            rest.run = run && !other.run;
+            rest.upload = upload && !other.upload;
+            rest.unsavedData = unsavedData && !other.unsavedData;
+            rest.workbookEdit = workbookEdit && !other.workbookEdit;
+            return rest;
+        }
+        // What is at stake in either.
+        WorkAtStake with(const WorkAtStake &other) const
+        {
+            WorkAtStake both = *this;
+            both.research |= other.research;
+            both.videoTracking |= other.videoTracking;
+            both.run |= other.run;
+            both.upload |= other.upload;
+            both.unsavedData |= other.unsavedData;
+            both.workbookEdit |= other.workbookEdit;
+            return both;
+        }
     };
     WorkAtStake workAtStake() const;
     // The workbook editors open with changes not saved.
@@ -227,6 +251,9 @@ public:
     // Whether ending the program now would lose work: what Exit would ask about, or a logger
     // still recording (the weather station's too, which Exit leaves running).
     bool quittingWouldLoseWork() const;
+    // What keeps quitting from being safe beyond a running logger and unsaved data, in a line
+    // of its own; empty when nothing else does.
+    QString unfinishedWorkCause() const;
 
     bool hasDataToSave() const { return m_hasDataToSave; }
     void setHasDataToSave(bool has) { m_hasDataToSave = has; }
@@ -484,8 +511,6 @@ private:
     int askToSaveChanges(const QString &text);
     // True for a read that succeeded; reports one that ended early.
     bool readSucceeded(int result);
-    // Unsaved data outside compare mode, or a running logger: no program update now.
-    bool busyForUpdate() const;
 
     QString m_lastOpenedFile;
     QTimer *m_pRunSilenceTimer = nullptr;

@@ -2,6 +2,7 @@
 // help file, the connection center and the upload to the Terranode platform.
 
 #include "app/desktopopener.h"
+#include "app/failurecause.h"
 #include "app/logfile.h"
 #include "app/multilanguage.h"
 #include "app/settings.h"
@@ -94,14 +95,6 @@ QUrl CWindowsManager::updateFeedUrl()
     return url;
 }
 
-bool CWindowsManager::busyForUpdate() const
-{
-    if (m_hasDataToSave && !m_compareMode)
-        return true;
-    ILogger *logger = p_LogicManager ? p_LogicManager->GetActiveLogger() : nullptr;
-    return logger && logger->IsRunning();
-}
-
 CWindowsManager::WorkAtStake CWindowsManager::workAtStake() const
 {
     WorkAtStake stake;
@@ -128,6 +121,21 @@ QList<QWidget *> CWindowsManager::unsavedWorkbookEditors() const
             editors << window;
     }
     return editors;
+}
+
+QString CWindowsManager::unfinishedWorkCause() const
+{
+    // The running logger and unsaved data the first line names already.
+    const WorkAtStake stake = workAtStake();
+    if (stake.research)
+        return tr("A research is open: close it first.");
+    if (stake.workbookEdit)
+        return tr("A workbook has changes that are not saved.");
+    if (stake.videoTracking)
+        return tr("Video tracking is in progress.");
+    if (stake.upload)
+        return tr("An upload to Terranode is under way.");
+    return QString();
 }
 
 bool CWindowsManager::quittingWouldLoseWork() const
@@ -171,10 +179,14 @@ void CWindowsManager::onCheckForUpdates()
         }
         return;
     }
-    if (busyForUpdate() && m_manualUpdateCheck) {
+    // The same work that keeps an installer from closing the program keeps a check by hand from
+    // starting, so that an update is never offered where it could not be installed.
+    if (m_manualUpdateCheck && quittingWouldLoseWork()) {
         CPrompt::information(this, kTitle,
-            tr("Please make sure that the logger is not running and all data is saved before checking for "
-               "updates."));
+            withCause(
+                tr("Please make sure that the logger is not running and all data is saved before checking "
+                   "for updates."),
+                unfinishedWorkCause()));
         return;
     }
     const QUrl feed = updateFeedUrl();
@@ -390,7 +402,8 @@ void CWindowsManager::onUpload2Terranode()
 void CWindowsManager::tellUploadEnded(int outcome, const QString &cause)
 {
     const auto ended = XMLRPC::UploadOutcome(outcome);
-    const QString text = XMLRPC::outcomeText(ended, cause);
+    // The cause may carry the platform's own words: they are shown as printable text only.
+    const QString text = XMLRPC::outcomeText(ended, printableCause(cause));
     if (ended == XMLRPC::UploadFailed)
         CPrompt::warning(this, kTitle, text);
     else if (m_pSignals)

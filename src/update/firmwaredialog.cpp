@@ -1,5 +1,6 @@
 #include "update/firmwaredialog.h"
 
+#include "app/failurecause.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/logicmanager.h"
@@ -24,6 +25,7 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 CFirmwareTimings CFirmwareDialog::m_timings;
@@ -69,18 +71,6 @@ QString fileProblem(int code, const QString &path)
     }
 }
 
-// The last line of `data` that says something, else `previous`; kept short for the wizard's text.
-QString lastReportLine(const QByteArray &data, const QString &previous)
-{
-    const QList<QByteArray> lines = data.split('\n');
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QString text = QString::fromLocal8Bit(*line).trimmed();
-        if (!text.isEmpty())
-            return text.left(200);
-    }
-    return previous;
-}
-
 void resumePlugEvents()
 {
     if (p_LogicManager && p_LogicManager->m_pDeviceDetection)
@@ -88,6 +78,42 @@ void resumePlugEvents()
 }
 
 } // namespace
+
+void CToolReport::clear()
+{
+    m_partial.clear();
+    m_line.clear();
+}
+
+void CToolReport::append(const QByteArray &bytes)
+{
+    int start = 0;
+    for (;;) {
+        int end = start;
+        while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
+        const int room = kMaxLineBytes - m_partial.size();
+        m_partial += bytes.mid(start, std::min(end - start, std::max(room, 0)));
+        if (end == bytes.size())
+            return;
+        take(m_partial);
+        m_partial.clear();
+        start = end + 1;
+    }
+}
+
+void CToolReport::finish()
+{
+    take(m_partial);
+    m_partial.clear();
+}
+
+void CToolReport::take(const QByteArray &line)
+{
+    const QString text = printableCause(QString::fromLocal8Bit(line));
+    if (!text.isEmpty())
+        m_line = text;
+}
 
 CDfuOutputPiece CDfuOutputPiece::parse(const QByteArray &piece)
 {
@@ -222,7 +248,7 @@ void CFirmwareDialog::init()
     connect(m_pDetectProcess, &QProcess::readyReadStandardOutput, this, &CFirmwareDialog::on_readyDetectProcessOutput);
     connect(m_pDetectProcess, &QProcess::errorOccurred, this, &CFirmwareDialog::on_DetectDFUDeviceError);
     connect(m_pDetectProcess, &QProcess::readyReadStandardError, this,
-        [this] { m_listingReport = lastReportLine(m_pDetectProcess->readAllStandardError(), m_listingReport); });
+        [this] { m_listingReport.append(m_pDetectProcess->readAllStandardError()); });
     connect(&m_listingTimeout, &QTimer::timeout, this, [this] {
         if (m_pDetectProcess->state() != QProcess::NotRunning) {
             Log(QStringLiteral("\nDFU listing timed out"));
@@ -817,8 +843,8 @@ void CFirmwareDialog::onDetectDFUDeviceTimer()
         Log(QStringLiteral("\nonDetectDFUDeviceTimer dfuDetetctionCounter > 10"));
         // A tool that cannot look (its helper missing, say) tells why on its standard error.
         QString cause = tr("Your Dravion did not enter update mode, so its firmware was not changed.");
-        if (!m_listingReport.isEmpty())
-            cause += QLatin1Char(' ') + tr("The update tool reports: %1").arg(m_listingReport);
+        if (!m_listingReport.line().isEmpty())
+            cause += QLatin1Char(' ') + tr("The update tool reports: %1").arg(m_listingReport.line());
         onUpdateFailedToDetectDFU(cause);
         return;
     }
@@ -840,6 +866,8 @@ void CFirmwareDialog::on_readyDetectProcessOutput()
 void CFirmwareDialog::on_DetectDFUDeviceProcExit(int exitCode, QProcess::ExitStatus status)
 {
     m_listingTimeout.stop();
+    m_listingReport.append(m_pDetectProcess->readAllStandardError());
+    m_listingReport.finish();
     Log(QStringLiteral("on_DetectDFUDeviceProcExit ") + QString::number(exitCode));
     // A listing that crashed or was killed has no count; its error report handles it.
     if (status != QProcess::NormalExit)
@@ -878,12 +906,17 @@ bool CFirmwareDialog::showWrongDriverBox()
             continue;
         shown = true;
         m_detectionTimer.stop();
+        const int askedIn = m_state;
         for (;;) {
             const QMessageBox::StandardButton answer = CPrompt::warning(this, tr("Quvarin"),
                 tr("The device driver needed to update the firmware of your Dravion is not selected properly. To "
                    "learn how to select the propper device driver press the Help button. After selecting the correct "
                    "device driver you can press the Retry button to try again."),
                 QMessageBox::Help | QMessageBox::Retry | QMessageBox::Abort);
+            // The wizard moved on while the box was open (its watchdog ended the update): what it
+            // shows now stands, whatever the answer.
+            if (m_state != askedIn)
+                return true;
             if (answer == QMessageBox::Help) {
                 QDesktopServices::openUrl(
                     QUrl::fromLocalFile(programFolder() + QStringLiteral("/Help/driverupdate.pdf")));
@@ -1002,7 +1035,7 @@ void CFirmwareDialog::doUpdateDravion2Firmware()
 void CFirmwareDialog::on_dravion2UpdateProcessError()
 {
     if (m_pUpdateProcess)
-        m_downloadReport = lastReportLine(m_pUpdateProcess->readAllStandardError(), m_downloadReport);
+        m_downloadReport.append(m_pUpdateProcess->readAllStandardError());
 }
 
 void CFirmwareDialog::on_dravion2UpdateProcessOutput()
@@ -1011,14 +1044,14 @@ void CFirmwareDialog::on_dravion2UpdateProcessOutput()
         return;
     const CDfuOutputPiece piece = CDfuOutputPiece::parse(m_pUpdateProcess->readAllStandardOutput());
     if (piece.hasDownload) {
-        Log(QStringLiteral("Burn:") + piece.download);
+        Log(QStringLiteral("Burn:") + printableCause(piece.download));
         if (piece.downloadIsNumber) {
             m_alive = true;
             UpdateProgressBar(piece.downloadPercent + 3);
         }
     }
     if (piece.hasErase)
-        Log(QStringLiteral("Erase:") + piece.erase);
+        Log(QStringLiteral("Erase:") + printableCause(piece.erase));
     if (piece.verify == CDfuOutputPiece::Failed) {
         m_verificationFailed = true;
         Log(QStringLiteral("Verification failed"));
@@ -1038,6 +1071,7 @@ void CFirmwareDialog::on_dravion2UpdateProcExit(int exitCode, QProcess::ExitStat
         if (status == QProcess::NormalExit && m_pUpdateProcess->bytesAvailable() > 0)
             on_dravion2UpdateProcessOutput();
         on_dravion2UpdateProcessError();
+        m_downloadReport.finish();
         toolFailure = downloadToolFailure(m_pUpdateProcess, exitCode, status);
         m_pUpdateProcess->disconnect(this);
         m_pUpdateProcess->deleteLater();
@@ -1075,8 +1109,9 @@ QString CFirmwareDialog::downloadToolFailure(QProcess *process, int exitCode, QP
         return tr("The update tool %1 could not be started.").arg(QDir::toNativeSeparators(process->program()));
     if (status != QProcess::NormalExit)
         return tr("The update tool stopped unexpectedly.");
-    if (!m_downloadReport.isEmpty())
-        return tr("The update tool ended with error %1: %2").arg(QString::number(exitCode), m_downloadReport);
+    if (!m_downloadReport.line().isEmpty())
+        return tr("The update tool ended with error %1: %2")
+            .arg(QString::number(exitCode), m_downloadReport.line());
     return tr("The update tool ended with error %1.").arg(exitCode);
 }
 

@@ -47,6 +47,28 @@ struct CDfuOutputPiece {
     static CDfuOutputPiece parse(const QByteArray &piece);
 };
 
+// The last line a tool wrote to its standard error that says something, made printable for the
+// wizard's text. Its output comes in pieces: a line counts once it is whole, ended by its line
+// break or by the end of the tool.
+class CToolReport
+{
+public:
+    // Held of a line that is not yet whole; the rest of it until its break is dropped.
+    static constexpr int kMaxLineBytes = 4096;
+
+    void clear();
+    void append(const QByteArray &bytes);
+    // The tool has ended: what it wrote after its last line break is a line too.
+    void finish();
+    QString line() const { return m_line; }
+
+private:
+    void take(const QByteArray &line);
+
+    QByteArray m_partial;
+    QString m_line;
+};
+
 // The firmware information file ("firmwareInfo.qsf" in the firmware folder) and the images it names.
 struct CFirmwareInfo {
     enum Error { NoError = 0, InfoError = 1, ImageError = 2 };
@@ -126,8 +148,8 @@ public:
     bool m_listingTimedOut = false;
     // The last line the DFU tool wrote to its standard error, in the last listing and in the
     // running download: it names why a failure happened.
-    QString m_listingReport;
-    QString m_downloadReport;
+    CToolReport m_listingReport;
+    CToolReport m_downloadReport;
     int m_detectionCounter = 0;
 
     QString m_firmwareFile;

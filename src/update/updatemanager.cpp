@@ -228,6 +228,13 @@ void CUpdateManager::checkQuvarUpdates(bool verbose)
         updateFailed(true, tr("The update server names no installer file."));
         return;
     }
+    // The name the user is told to run must read as it is: no control or direction characters.
+    const QString installerName = QFileInfo(CHTTPFileDownload::targetPath(m_installerUrl)).fileName();
+    if (printableCause(installerName, installerName.size()) != installerName) {
+        updateFailed(
+            true, tr("The update server names an installer whose file name cannot be shown as it is."));
+        return;
+    }
     if (!isSha256Hex(m_expectedSha256)) {
         updateFailed(true, tr("The update server gives no checksum to check the installer with."));
         return;
@@ -281,17 +288,24 @@ void CUpdateManager::downloadInstallerDone(bool, QNetworkReply::NetworkError err
 void CUpdateManager::installerHandedOver(const QString &path, CInstallerLauncher::Handover handover)
 {
     using Handover = CInstallerLauncher::Handover;
-    // Closing now would cost unsaved data or a running recording.
-    const bool busy = m_workspaceBusy && m_workspaceBusy();
-    const bool stay = handover != Handover::Opened || busy;
     // The installer is there either way: the box names the file and, on its own line, the folder.
+    const auto tell = [this, &path](const QString &text) {
+        CPrompt::information(boxParent(), kTitle,
+            text.arg(QFileInfo(path).fileName()) + QLatin1Char('\n')
+                + QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    };
+    const QString saveFirst
+        = tr("The installer of the new version was downloaded and checked. To update Quvarin, "
+             "save your data, close Quvarin and run %1 from this folder:");
+    // Closing now would cost unsaved data or a running recording.
+    const bool busy = workspaceBusy();
+    const bool stay = handover != Handover::Opened || busy;
     QString text;
     if (handover == Handover::NotOpened)
         text = tr("The installer of the new version was downloaded and checked, but no program could open "
                   "the folder that holds it. To update Quvarin, close it and run %1 from this folder:");
     else if (busy)
-        text = tr("The installer of the new version was downloaded and checked. To update Quvarin, save your "
-                  "data, close Quvarin and run %1 from this folder:");
+        text = saveFirst;
     else if (stay)
         // The folder may yet open, or not: nothing is said about it.
         text = tr("The installer of the new version was downloaded and checked. To update Quvarin, close it "
@@ -299,11 +313,21 @@ void CUpdateManager::installerHandedOver(const QString &path, CInstallerLauncher
     else
         text = tr("The installer of the new version was downloaded and checked, and its folder is open. "
                   "Quvarin closes now: run %1 from this folder to update it:");
-    CPrompt::information(boxParent(), kTitle,
-        text.arg(QFileInfo(path).fileName()) + QLatin1Char('\n')
-            + QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
-    if (!stay)
-        CInstallerLauncher::current().quitApplication();
+    tell(text);
+    if (stay)
+        return;
+    // Work may have begun while the box was open (a run a timer started, a logger that began
+    // recording): it keeps the program open, and the user is told so.
+    if (workspaceBusy()) {
+        tell(saveFirst);
+        return;
+    }
+    CInstallerLauncher::current().quitApplication();
+}
+
+bool CUpdateManager::workspaceBusy() const
+{
+    return m_workspaceBusy && m_workspaceBusy();
 }
 
 void CUpdateManager::downloadInstallerFailed()

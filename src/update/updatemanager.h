@@ -96,7 +96,8 @@ public:
     QPointer<CHTTPFileDownload> m_pInstallerDownload;
     // Cancelling the installer download was the user's choice: nothing to report.
     bool m_cancelReport = false;
-    // True while quitting would lose work (unsaved data, a running logger); the workspace sets it.
+    // True while quitting would lose work (what Exit would ask about, a running logger); the
+    // workspace sets it.
     std::function<bool()> m_workspaceBusy;
     // The limits of the feed download (the workspace manager's) and of the installer download.
     CDownloadLimits m_feedLimits = CDownloadLimits::feed();
@@ -105,8 +106,9 @@ public:
 private:
     QWidget *boxParent() const;
     // The box once the desktop has opened the installer's folder, failed to, or is still at it;
-    // quits only when it is open and that costs no work.
+    // quits only when it is open and that costs no work, before the box and after it.
     void installerHandedOver(const QString &installerPath, CInstallerLauncher::Handover handover);
+    bool workspaceBusy() const;
     // True when the address lies on the update server (same scheme, host and port).
     static bool onUpdateServer(const QUrl &url);
 

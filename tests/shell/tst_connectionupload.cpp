@@ -236,17 +236,26 @@ private slots:
     void failedUploadIsShown_data()
     {
         QTest::addColumn<bool>("platformGone");
+        QTest::addColumn<QVariant>("fault"); // the platform's fault to the start
         QTest::addColumn<QString>("text");
-        QTest::newRow("start refused") << false
+        QTest::newRow("start refused") << false << QVariant(1)
                                        << "The upload to Terranode failed.\n"
                                           "Terranode refused it (fault 1): scripted fault";
-        QTest::newRow("platform gone") << true
+        // The platform's words are shown as printable text only, on the cause's own line.
+        QTest::newRow("start refused in words that break lines and turn the text around")
+            << false
+            << QVariant(QVariantList {
+                   1, QStringLiteral("scripted\r\nfault ") + QChar(0x202E) + QStringLiteral("elif") })
+            << "The upload to Terranode failed.\n"
+               "Terranode refused it (fault 1): scripted fault elif";
+        QTest::newRow("platform gone") << true << QVariant()
                                        << "The upload to Terranode failed.\n"
                                           "The connection to Terranode failed: Connection refused";
     }
     void failedUploadIsShown()
     {
         QFETCH(bool, platformGone);
+        QFETCH(QVariant, fault);
         QFETCH(QString, text);
         QVERIFY(login());
         QSignalSpy toasts(f.hub(), &CSorvantaSignals::ShowToast);
@@ -260,8 +269,8 @@ private slots:
             closed.close();
             uploader()->setEndpoint({ url, Patience });
         } else {
-            platformCall(
-                QStringLiteral("Script"), { QStringLiteral("StartExperiment"), QStringLiteral("fault"), 1 });
+            platformCall(QStringLiteral("Script"),
+                { QStringLiteral("StartExperiment"), QStringLiteral("fault"), fault });
         }
         m().onUpload2Terranode();
         QTRY_COMPARE_WITH_TIMEOUT(f.m_prompt.m_requests.size(), 1, Patience);

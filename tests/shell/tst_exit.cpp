@@ -46,7 +46,7 @@ class TestExit : public QObject
     Q_OBJECT
 
     std::unique_ptr<MainWindow> m_window;
-    ScriptedPrompt m_prompt;
+    RecordingPrompt m_prompt;
     int m_saves = 0;
     int m_clears = 0;
     int m_runToggles = 0;
@@ -78,6 +78,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QTest::qWait(60);
         m_prompt.reset();
+        m_prompt.m_onAsk = nullptr;
         m_saves = m_clears = m_runToggles = 0;
         m_saveResult = 0;
         m_window->m_exitCommands.save = [this]() { ++m_saves; return m_saveResult; };
@@ -339,6 +340,45 @@ private slots:
         QCOMPARE(exit.size(), !stays && !restart ? 1 : 0);
         MainWindow::launchPendingRestart();
         QCOMPARE(launched.size(), !stays && restart ? 1 : 0);
+    }
+
+    // A run that begins while the save question is open (a timer's start, a logger that begins
+    // recording) is asked about before anything is left: Exit, or a restart, stays with it.
+    void workBegunDuringAQuestionIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("exit") << false;
+        QTest::newRow("restart") << true;
+    }
+    void workBegunDuringAQuestionIsAskedAbout()
+    {
+        QFETCH(bool, restart);
+        QStringList launched;
+        MainWindow::setRestartLauncher([&launched](const QString &program, const QStringList &) {
+            launched << program;
+            return true;
+        });
+        // A restart left pending by a failure here starts nothing real.
+        auto settle = qScopeGuard([] { MainWindow::launchPendingRestart(); });
+        manager().setHasDataToSave(true);
+        m_prompt.m_onAsk = [this] {
+            if (m_prompt.m_requests.isEmpty())
+                m_window->m_pRunButton->Play();
+        };
+        m_prompt.m_answers = { QMessageBox::No, QMessageBox::No };
+        if (restart)
+            CSorvantaSignals::m_pGlobalSorvantaSignals->SignalRestartApp();
+        else
+            QVERIFY(closeMainWindow());
+        QCOMPARE(m_prompt.texts(), (QStringList { kSave, kRunning }));
+        QCOMPARE(m_clears, 0);
+        QVERIFY(manager().hasDataToSave());
+        QVERIFY(!landingShown());
+        QVERIFY(m_window->m_pLogicManager);
+        MainWindow::launchPendingRestart();
+        QVERIFY(launched.isEmpty());
+        QVERIFY(m_window->m_pRunButton->isPlaying());
+        m_window->m_pRunButton->Stop();
     }
 
     // A workbook editor holding changes asks its own question before Exit goes on.

@@ -114,6 +114,39 @@ class TestUpdateCommands : public QObject
         CFirmwareDialog::m_timings.closeWaitMs = 10;
     }
 
+    // Research mode > Start a New Research, a name and a school typed.
+    CResearchWindow *startResearch()
+    {
+        m().onStartResearch();
+        CResearchWindow *research = m().m_pResearchWindow;
+        if (!research || !research->isVisible() || !research->rootItem())
+            return nullptr;
+        QQuickItem *root = research->rootItem();
+        root->setProperty("showResearchForm", true);
+        root->setProperty("currentPage", QStringLiteral("Intro"));
+        if (!QTest::qWaitFor([research] { return research->findItem(QStringLiteral("researchIntroPage")); }))
+            return nullptr;
+        research->setResearchName(QStringLiteral("Oak"));
+        research->findItem(QStringLiteral("researchIntroPage"))
+            ->setProperty("schoolName", QStringLiteral("Hillside School"));
+        return research;
+    }
+
+    // A workbook editor open with changes not saved; they are dropped when the guard goes.
+    QPointer<CWorkbookEditDialog> editWorkbook()
+    {
+        QPointer<CWorkbookEditDialog> editor = new CWorkbookEditDialog(f.m_window.get());
+        editor->show();
+        editor->m_needsSave = true;
+        return editor;
+    }
+    static void dropEditor(QPointer<CWorkbookEditDialog> &editor)
+    {
+        if (editor)
+            editor->m_needsSave = false;
+        delete editor.data();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -143,21 +176,34 @@ private slots:
 
     // --- update check -------------------------------------------------------------------------
 
+    // A check by hand refuses to start over the same work that keeps an installer from closing
+    // the program (what Exit asks about, a running logger); the box names what the first line
+    // does not. A check at launch goes on: its installer asks again before it closes anything.
     void updateCheck_data()
     {
         QTest::addColumn<bool>("manual");
         QTest::addColumn<bool>("unsaved");
         QTest::addColumn<bool>("compare");
         QTest::addColumn<bool>("running");
-        QTest::addColumn<bool>("download");
+        QTest::addColumn<QString>("work"); // "research", "workbook" or none
+        QTest::addColumn<QString>("refusal"); // empty: the feed is downloaded
 
-        QTest::newRow("by hand") << true << false << false << false << true;
-        QTest::newRow("by hand, unsaved data") << true << true << false << false << false;
-        QTest::newRow("by hand, logger running") << true << false << false << true << false;
-        QTest::newRow("by hand, unsaved data in compare mode") << true << true << true << false << true;
-        QTest::newRow("at launch") << false << false << false << false << true;
-        QTest::newRow("at launch, unsaved data") << false << true << false << false << true;
-        QTest::newRow("at launch, logger running") << false << false << false << true << true;
+        const QString none;
+        QTest::newRow("by hand") << true << false << false << false << none << none;
+        QTest::newRow("by hand, unsaved data") << true << true << false << false << none << kBusy;
+        QTest::newRow("by hand, logger running") << true << false << false << true << none << kBusy;
+        QTest::newRow("by hand, unsaved data in compare mode")
+            << true << true << true << false << none << none;
+        QTest::newRow("by hand, research being written") << true << false << false << false << "research"
+                                                         << kBusy + "\nA research is open: close it first.";
+        QTest::newRow("by hand, workbook being edited")
+            << true << false << false << false << "workbook"
+            << kBusy + "\nA workbook has changes that are not saved.";
+        QTest::newRow("at launch") << false << false << false << false << none << none;
+        QTest::newRow("at launch, unsaved data") << false << true << false << false << none << none;
+        QTest::newRow("at launch, logger running") << false << false << false << true << none << none;
+        QTest::newRow("at launch, research being written")
+            << false << false << false << false << "research" << none;
     }
     void updateCheck()
     {
@@ -165,18 +211,27 @@ private slots:
         QFETCH(bool, unsaved);
         QFETCH(bool, compare);
         QFETCH(bool, running);
-        QFETCH(bool, download);
+        QFETCH(QString, work);
+        QFETCH(QString, refusal);
         m().m_hasDataToSave = unsaved;
         m().m_compareMode = compare;
         f.m_logger->m_running = running;
+        if (work == QLatin1String("research"))
+            QVERIFY(startResearch());
+        QPointer<CWorkbookEditDialog> editor;
+        auto closeEditor = qScopeGuard([&editor] { dropEditor(editor); });
+        if (work == QLatin1String("workbook"))
+            editor = editWorkbook();
+        f.m_prompt.reset();
+        f.m_prompt.m_parents.clear();
 
         if (manual)
             m().onCheckForUpdatesManual();
         else
             m().checkUpdatesOnLaunch();
         QCOMPARE(m().m_manualUpdateCheck, manual);
-        if (!download) {
-            QCOMPARE(f.m_prompt.texts(), QStringList { kBusy });
+        if (!refusal.isEmpty()) {
+            QCOMPARE(f.m_prompt.texts(), QStringList { refusal });
             QCOMPARE(f.m_prompt.m_requests.first().title, QStringLiteral("Quvarin"));
             QCOMPARE(f.m_prompt.m_parents.first(), &m());
             QVERIFY(!m().m_pVersionDownload);
@@ -468,26 +523,13 @@ private slots:
         m().m_hasDataToSave = work == QLatin1String("run");
         CResearchWindow *research = nullptr;
         if (work == QLatin1String("research")) {
-            // Research mode > Start a New Research, a name and a school typed.
-            m().onStartResearch();
-            research = m().m_pResearchWindow;
-            QVERIFY(research && research->isVisible());
-            QQuickItem *root = research->rootItem();
-            QVERIFY(root);
-            root->setProperty("showResearchForm", true);
-            root->setProperty("currentPage", QStringLiteral("Intro"));
-            QTRY_VERIFY(research->findItem(QStringLiteral("researchIntroPage")));
-            research->setResearchName(QStringLiteral("Oak"));
-            research->findItem(QStringLiteral("researchIntroPage"))
-                ->setProperty("schoolName", QStringLiteral("Hillside School"));
+            research = startResearch();
+            QVERIFY(research);
         }
         QPointer<CWorkbookEditDialog> editor;
-        if (work == QLatin1String("workbook")) {
-            editor = new CWorkbookEditDialog(f.m_window.get());
-            editor->show();
-            editor->m_needsSave = true;
-        }
-        auto closeEditor = qScopeGuard([&editor] { delete editor.data(); });
+        auto closeEditor = qScopeGuard([&editor] { dropEditor(editor); });
+        if (work == QLatin1String("workbook"))
+            editor = editWorkbook();
         f.m_prompt.reset();
         f.m_prompt.m_answers << QMessageBox::Yes << QMessageBox::Ok;
 
@@ -522,10 +564,8 @@ private slots:
                 research->findItem(QStringLiteral("researchIntroPage"))->property("schoolName").toString(),
                 QStringLiteral("Hillside School"));
         }
-        if (work == QLatin1String("workbook")) {
+        if (work == QLatin1String("workbook"))
             QVERIFY(editor && editor->isVisible());
-            editor->m_needsSave = false;
-        }
     }
 
     void feedAddress()

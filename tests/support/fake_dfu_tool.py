@@ -5,16 +5,30 @@ The script's path comes in QUVARIN_FAKE_DFU. Every call is appended as one JSON 
 (arguments and working folder) to <script>.calls. The script holds:
   "listings":  exit codes of the listings in order; after them "listing_default" (0)
   "listing_hang": true makes every listing sleep until it is killed
-  "listing_stderr": text every listing writes to standard error
+  "listing_stderr": what every listing writes to standard error
   "downloads": one entry per download in order (the last one repeats):
      {"chunks": [{"text": "...", "delay_ms": 0}], "stderr": "...", "exit": 0, "hang": false,
       "crash": false}   ("crash": the tool kills itself after its output)
+What goes to standard error is a text, or chunks as for standard output, each written after its
+pause, in UTF-8.
 """
 import json
 import os
 import signal
 import sys
 import time
+
+
+def write_chunks(stream, chunks):
+    for chunk in chunks:
+        time.sleep(chunk.get("delay_ms", 0) / 1000.0)
+        stream.write(chunk["text"].encode("utf-8"))
+        stream.flush()
+
+
+def write_stderr(what):
+    if what:
+        write_chunks(sys.stderr.buffer, [{"text": what}] if isinstance(what, str) else what)
 
 
 def main():
@@ -31,9 +45,7 @@ def main():
         f.write(json.dumps({"mode": mode, "args": sys.argv[1:], "cwd": os.getcwd()}) + "\n")
 
     if mode == "listing":
-        if script.get("listing_stderr"):
-            sys.stderr.write(script["listing_stderr"])
-            sys.stderr.flush()
+        write_stderr(script.get("listing_stderr"))
         if script.get("listing_hang"):
             time.sleep(3600)
         codes = script.get("listings", [])
@@ -41,13 +53,8 @@ def main():
 
     downloads = script.get("downloads") or [{"exit": 0}]
     run = downloads[min(count, len(downloads) - 1)]
-    if run.get("stderr"):
-        sys.stderr.write(run["stderr"])
-        sys.stderr.flush()
-    for chunk in run.get("chunks", []):
-        time.sleep(chunk.get("delay_ms", 0) / 1000.0)
-        sys.stdout.write(chunk["text"])
-        sys.stdout.flush()
+    write_stderr(run.get("stderr"))
+    write_chunks(sys.stdout.buffer, run.get("chunks", []))
     if run.get("crash"):
         os.kill(os.getpid(), signal.SIGKILL)
     if run.get("hang"):

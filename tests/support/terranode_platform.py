@@ -6,7 +6,7 @@ Prints "port N" once it listens, then one JSON line per call it receives:
 
 Control methods (not recorded):
   Script(method, action, value)  queues one scripted answer for the method's next call:
-      "fault" (value: the fault code), "result" (value: the answer as it is),
+      "fault" (value: the fault code, or [code, text]), "result" (value: the answer as it is),
       "hold" (value: a tag; the answer waits until Release(tag)),
       "exit" (value unused; the platform records the call and ends at once, unanswered),
       "raw" (value: the whole answer document, sent as it is, to answer with what no server
@@ -80,7 +80,8 @@ def main():
             return default()
         action, value = step
         if action == "fault":
-            raise xmlrpc.client.Fault(value, "scripted fault")
+            code, text = value if isinstance(value, list) else (value, "scripted fault")
+            raise xmlrpc.client.Fault(code, text)
         if action == "hold":
             event(value).wait(120)
             return default()

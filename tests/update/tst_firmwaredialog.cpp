@@ -438,17 +438,23 @@ private slots:
     // DFU mode, and its statuses go on coming meanwhile. A tool that could not look says why.
     void noDeviceInDetection_data()
     {
-        QTest::addColumn<QString>("report"); // the listing's standard error
+        QTest::addColumn<QJsonValue>("report"); // the listing's standard error
         QTest::addColumn<QString>("cause");
         const QString notEntered = QStringLiteral("Your Dravion did not enter update mode, so its firmware was not changed.");
-        QTest::newRow("no device") << QString() << notEntered;
-        QTest::newRow("the tool tells why")
-            << "dfu-util is not installed\n"
-            << notEntered + QStringLiteral(" The update tool reports: dfu-util is not installed");
+        const QString told = notEntered + QStringLiteral(" The update tool reports: dfu-util is not installed");
+        QTest::newRow("no device") << QJsonValue(QString()) << notEntered;
+        QTest::newRow("the tool tells why") << QJsonValue(QStringLiteral("dfu-util is not installed\n")) << told;
+        // Whole, however it came, and only with what shows as itself.
+        QTest::newRow("the tool tells why in two writes")
+            << QJsonValue(QJsonArray{chunk(QStringLiteral("dfu-util is")), chunk(QStringLiteral(" not installed\n"), 200)})
+            << told;
+        QTest::newRow("the tool tells why with control characters")
+            << QJsonValue(QStringLiteral("dfu-util\x1b is not\x07 installed") + QChar(0x202E) + QStringLiteral("\n"))
+            << told;
     }
     void noDeviceInDetection()
     {
-        QFETCH(QString, report);
+        QFETCH(QJsonValue, report);
         QFETCH(QString, cause);
         CFirmwareDialog *dialog = openIdle({{"listing_default", 0}});
         writeScript({{"listing_default", 0}, {"listing_stderr", report}});
@@ -759,6 +765,43 @@ private slots:
         QVERIFY(dialog->close());
     }
 
+    // The tool's standard error names the failure by its last line that says something: whole,
+    // however the tool wrote it, and only with characters that show as themselves.
+    void toolReportIsWholeAndPrintable_data()
+    {
+        QTest::addColumn<QJsonArray>("writes"); // to standard error, each after its pause
+        QTest::addColumn<QString>("report");
+        QTest::newRow("the last line in two writes")
+            << QJsonArray{chunk(QStringLiteral("Opening DFU capable USB device...\ndfu-util: Cannot open DFU")),
+                   chunk(QStringLiteral(" device: Permission denied\n\n"), 300)}
+            << "dfu-util: Cannot open DFU device: Permission denied";
+        QTest::newRow("the last line in two writes, ended by the tool's end")
+            << QJsonArray{chunk(QStringLiteral("Opening DFU capable USB device...\ndfu-util: Cannot open DFU")),
+                   chunk(QStringLiteral(" device: Permission denied"), 300)}
+            << "dfu-util: Cannot open DFU device: Permission denied";
+        QTest::newRow("escape, bell and a right-to-left override")
+            << QJsonArray{chunk(QStringLiteral("dfu-util:\x1b No DFU\x07 device ") + QChar(0x202E)
+                + QStringLiteral("elbaliava\r\n"))}
+            << "dfu-util: No DFU device elbaliava";
+        QTest::newRow("a line of control characters only")
+            << QJsonArray{chunk(QStringLiteral("dfu-util: No DFU capable USB device available\n")),
+                   chunk(QStringLiteral("\x1b\x07") + QChar(0x202E) + QStringLiteral("\n"), 300)}
+            << "dfu-util: No DFU capable USB device available";
+    }
+    void toolReportIsWholeAndPrintable()
+    {
+        QFETCH(QJsonArray, writes);
+        QFETCH(QString, report);
+        CFirmwareDialog::m_timings.reconnectCheckMs = 600000;
+        CFirmwareDialog *dialog
+            = openIdle({{"listings", QJsonArray{0, 1}}, {"downloads", QJsonArray{QJsonObject{{"exit", 3}, {"stderr", writes}}}}});
+        startUpdate(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->state(), 10, 30000);
+        QCOMPARE(dialog->ui->updateStatus_text->text(),
+            failed(QStringLiteral("The update tool ended with error 3: ") + report));
+        QVERIFY(dialog->close());
+    }
+
     void recoveryAtOpening()
     {
         writeScript({{"listings", QJsonArray{1}}, {"downloads", QJsonArray{QJsonObject{{"exit", 0}}}}});
@@ -822,6 +865,31 @@ private slots:
             QCOMPARE(dialog->state(), 10);
         }
         QCOMPARE(m_prompt.m_requests.size(), boxes);
+    }
+
+    // The wrong-driver box of an update may outlive the update: its watchdog ends it while the
+    // box is open. The answer then changes nothing, and the failure stays in view.
+    void wrongDriverBoxOutlivedByTheUpdate()
+    {
+        CFirmwareDialog *dialog = openIdle({{"listing_default", 0}});
+        PtyLink link;
+        QVERIFY(link.startWith(QStringLiteral("ttyACM3"),
+            {{"kind", "usb"}, {"vid", "0483"}, {"pid", "df11"}, {"product", "STM32  BOOTLOADER"}}));
+        StatusDuringBox prompt;
+        CPrompt::setBackend(&prompt);
+        auto restore = qScopeGuard([this] { CPrompt::setBackend(&m_prompt); });
+        prompt.m_answers << QMessageBox::Retry;
+        // Two watchdog ticks without progress.
+        prompt.m_during = [dialog] {
+            dialog->checkAlive();
+            dialog->checkAlive();
+        };
+        startUpdate(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(prompt.m_requests.size(), 1, 20000);
+        QCOMPARE(dialog->state(), 10);
+        QCOMPARE(dialog->ui->updateStatus_text->text(), failed(QStringLiteral("The update stopped making progress.")));
+        QVERIFY(!dialog->m_detectionTimer.isActive());
+        QVERIFY(dialog->close());
     }
 
     void firstGenerationBootLoader_data()

@@ -55,7 +55,7 @@ class TestUpdateManager : public QObject
 
     FakeUpdateServer m_server;
     std::unique_ptr<CSettings> m_settings;
-    std::unique_ptr<ScriptedPrompt> m_prompt;
+    std::unique_ptr<RecordingPrompt> m_prompt;
     CPrompt *m_previousPrompt = nullptr;
     QuitRecorder m_launcher;
     CInstallerLauncher *m_previousLauncher = nullptr;
@@ -120,7 +120,8 @@ private slots:
         QSettings file(m_settings->settingsFile(), QSettings::IniFormat);
         file.setValue(QStringLiteral("WorkbooksService/CaFile"), m_server.caFile());
         file.sync();
-        m_prompt = std::make_unique<ScriptedPrompt>(QMessageBox::No);
+        m_prompt = std::make_unique<RecordingPrompt>();
+        m_prompt->m_whenScriptEnds = QMessageBox::No;
         m_previousPrompt = CPrompt::setBackend(m_prompt.get());
         m_launcher = QuitRecorder();
         m_previousLauncher = CInstallerLauncher::setBackend(&m_launcher);
@@ -289,6 +290,41 @@ private slots:
         QCOMPARE(m_launcher.m_quits, status == 0 && late.isEmpty() && !busy ? 1 : 0);
     }
 
+    // Work that begins while the box saying that Quvarin closes is open (a run a timer started, a
+    // logger that began recording) keeps the program open, and the user is told to save first.
+    void workBegunWhileTheBoxIsOpenKeepsTheProgram()
+    {
+        m_desktop.setExitStatus(0);
+        const QString url = m_server.tlsRoot() + "/quvarin-4.25.0.run";
+        const QByteArray document = installerFeed(url, digest("new installer"));
+        writeFeed(&document);
+        bool busy = false;
+        m_manager->m_workspaceBusy = [&busy] { return busy; };
+        // The question is answered; the work begins under the box that follows it.
+        m_prompt->m_onAsk = [this, &busy] {
+            if (m_prompt->m_requests.size() == 1)
+                busy = true;
+        };
+        m_prompt->m_answers << QMessageBox::Yes << QMessageBox::Ok << QMessageBox::Ok;
+        m_manager->checkQuvarUpdates(true);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->m_requests.size(), 3, 60000);
+        const QString folder = QLatin1Char('\n')
+            + QDir::toNativeSeparators(QFileInfo(CHTTPFileDownload::targetPath(QUrl(url))).absolutePath());
+        QCOMPARE(m_prompt->texts().mid(1),
+            QStringList(
+                { "The installer of the new version was downloaded and checked, and its folder is open. "
+                  "Quvarin closes now: run quvarin-4.25.0.run from this folder to update it:"
+                        + folder,
+                    "The installer of the new version was downloaded and checked. To update Quvarin, save "
+                    "your data, "
+                    "close Quvarin and run quvarin-4.25.0.run from this folder:"
+                        + folder }));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_launcher.m_quits, 0);
+        QCOMPARE(m_prompt->m_requests.size(), 3);
+        m_prompt->m_onAsk = nullptr;
+    }
+
     void installerRefused_data()
     {
         QTest::addColumn<QString>("url");
@@ -318,6 +354,13 @@ private slots:
         QTest::newRow("no file name")
             << "/" << right << false << "Update failed.\nThe update server names no installer file."
             << qint64(0);
+        // The box would tell the user to run a file whose name does not read as it is.
+        const QString unshowable = QStringLiteral(
+            "Update failed.\nThe update server names an installer whose file name cannot be shown as it is.");
+        QTest::newRow("direction override in the file name")
+            << "/quvarin-4.25.0%E2%80%AEnur.exe" << right << false << unshowable << qint64(0);
+        QTest::newRow("escape in the file name")
+            << "/quvarin%1B-4.25.0.run" << right << false << unshowable << qint64(0);
         // A redirect down to http already fails the transfer itself.
         QTest::newRow("redirected down to http")
             << "/redirect/http/quvarin-4.25.0.run" << right << true << downloadFailed << qint64(0);

@@ -1,5 +1,7 @@
 #include "shell/smtp/smtpclient.h"
 
+#include "app/failurecause.h"
+
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QSslConfiguration>
@@ -19,19 +21,10 @@ QString stepName(int state)
                                                                       : QString::number(state);
 }
 
-// The relay's reply as it may be shown: its code and text, without control characters, and
-// short enough for a message box.
+// The relay's reply as it may be shown: its code and its text made printable.
 QString printableReply(int code, const QByteArray &text)
 {
-    constexpr int MaxText = 200;
-    QString shown = QString::fromUtf8(text);
-    for (QChar &c : shown) {
-        if (!c.isPrint())
-            c = QLatin1Char(' ');
-    }
-    shown = shown.simplified();
-    if (shown.size() > MaxText)
-        shown = shown.left(MaxText) + QChar(0x2026);
+    const QString shown = printableCause(QString::fromUtf8(text));
     return shown.isEmpty() ? QString::number(code) : QString::number(code) + QLatin1Char(' ') + shown;
 }
 
