@@ -134,8 +134,12 @@ class TestCalibrationRunEndToEnd : public QObject
             return false;
         CSettings::m_pSettings->m_applicationMode = 1;
         manager().onStartStandardMode();
-        return QTest::qWaitFor([&] { return setup()->m_SelectedSensors.size() == 4; }, 20000)
-            && QTest::qWaitFor([&] { return m_window->m_pRunButton->isEnabled(); }, 30000);
+        if (!QTest::qWaitFor([&] { return setup()->m_SelectedSensors.size() == 4; }, 20000))
+            return false;
+        // Each colour's % ticked, as the user does.
+        for (int position = 0; position < 4; ++position)
+            controller()->measurementChanged({ true }, position);
+        return QTest::qWaitFor([&] { return m_window->m_pRunButton->isEnabled(); }, 30000);
     }
     // A run of 20 samples at 10 per second, from the Run button to the button at rest.
     bool runTwentySamples()
