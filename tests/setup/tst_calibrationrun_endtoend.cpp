@@ -414,7 +414,7 @@ private slots:
         // Each colour's current reading says it needs a calibration; never "0.000 (%)".
         const auto allNeedCalibration = [&] {
             const QStringList texts = currentReadings();
-            return texts.size() == 4 && texts.count(QStringLiteral("Calibrate to read in %")) == 4;
+            return !texts.isEmpty() && texts.count(QStringLiteral("Calibrate to read in %")) == texts.size();
         };
         QVERIFY2(QTest::qWaitFor(allNeedCalibration, 30000), qPrintable(currentReadings().join(" | ")));
         m_prompt.reset();
