@@ -444,6 +444,11 @@ void CSorvantaSignals::SignalStartCalibrationRun()
     emit StartCalibrationRun();
 }
 
+void CSorvantaSignals::SignalCalibrationRunStarted()
+{
+    emit CalibrationRunStarted();
+}
+
 void CSorvantaSignals::SignalCalibrationRunDataArrived(int dataIndex)
 {
     emit CalibrationRunDataArrived(dataIndex);

@@ -105,6 +105,7 @@ public:
     void SignalInvokeDownload();
     void SignalAddFunctionAnnotation(int dataKey, QString text, int sampleIndex);
     void SignalStartCalibrationRun();
+    void SignalCalibrationRunStarted();
     void SignalCalibrationRunDataArrived(int dataIndex);
     void SignalShareDataFolder(int key);
     void SignalUpdateHistory();
@@ -207,6 +208,8 @@ signals:
     void InvokeDownload();
     void AddFunctionAnnotation(int dataKey, QString text, int sampleIndex);
     void StartCalibrationRun();
+    // The logger runs for a calibration: no run of the user's, so nothing is listed or shown.
+    void CalibrationRunStarted();
     void CalibrationRunDataArrived(int dataIndex);
     void ShareDataFolder(int key);
     void UpdateHistory();

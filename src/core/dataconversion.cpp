@@ -314,6 +314,9 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
     int zero = 0;
     double y = ConvertDefaultSample(logger, channel, sensorIndex, catalogueIndex, raw, sampleNumber, range,
                                     measurement, last, snapshot, zero);
+    // No reading is calibrated, zeroed or clamped into one.
+    if (y == NoValue)
+        return y;
 
     const CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
     const CSensorProperties *sensor = nullptr;
@@ -740,17 +743,19 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
         case 225: case 226: case 227: case 228: {
             CSetupInfo *setup = CSetupInfo::m_pSetupInfo;
             const int colour = catalogueIndex - 225;
-            if (snapshot) {
-                y = 0.0;
-            } else if (setup && setup->m_bCalibrationRun) {
+            if (!snapshot && setup && setup->m_bCalibrationRun) {
                 // Only the colorimeter's own calibration runs make references: another sensor's
                 // run would change them behind the calibration they belong to.
                 if (CSensorInfo::isColorimeter(setup->m_CalibratedSensorId))
                     setup->m_ColorimeterReference[colour] = raw;
                 y = 0.0;
             } else if (m == 0) {
+                // The raw count is no transmittance: without a reference there is no value (as
+                // CSetupInfo::colourNeedsCalibration tells the setup).
                 const double reference = setup ? setup->m_ColorimeterReference[colour].load() : -1.0;
-                y = reference > -1.0 ? raw / reference * 100.0 : raw;
+                if (!(reference > 0.0))
+                    return NoValue;
+                y = raw / reference * 100.0;
             } else {
                 y = raw;
             }

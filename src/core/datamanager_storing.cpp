@@ -212,13 +212,11 @@ void CDataManager::CreateDataEntries(ILogger *logger, unsigned char runKind)
     if (runKind == DownloadRun) {
         m_InputViewCount = short(std::min(count, int(std::numeric_limits<short>::max())));
     } else {
-        if (info && info->m_bCalibrationRun && count > 0) {
-            const CSensorParametersInfo *record = catalogueRecord(CSensorInfo::p_sensorInfo
-                                                                      ? CSensorInfo::p_sensorInfo->GetIndexbyID(
-                                                                            info->m_CalibratedSensorId)
-                                                                      : -1);
-            if (record && record->m_calibrationType == 7)
-                count = 1;
+        // A calibration run is no run of the user's: nothing is made, listed or shown for it.
+        if (info && info->m_bCalibrationRun) {
+            if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals)
+                hub->SignalCalibrationRunStarted();
+            return;
         }
         m_InputViewCount = short(runKind == TimingRun ? sensors.size() : inputViews);
         if (runKind == TimingRun)
@@ -433,21 +431,27 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         return false;
     if (download && info->m_DownloadSensorCount == 0)
         return false;
-    if (!run) {
-        MyOutputDebugString("ConvertAndStore Error No Folders", 3);
-        return false;
+    // A calibration run's readings are converted, for the calibration to take them, and stored
+    // in no run: the last run is the user's and stays as it ended.
+    const bool calibrating = !download && info->m_bCalibrationRun;
+    if (!calibrating) {
+        if (!run) {
+            MyOutputDebugString("ConvertAndStore Error No Folders", 3);
+            return false;
+        }
+        int firstKey = 0;
+        if (!firstSeriesKey(run, firstKey)) {
+            MyOutputDebugString("ConvertAndStore Error No Branches", 3);
+            return false;
+        }
+        if (!refreshRunSeries(firstKey))
+            return false;
     }
-    int firstKey = 0;
-    if (!firstSeriesKey(run, firstKey)) {
-        MyOutputDebugString("ConvertAndStore Error No Branches", 3);
-        return false;
-    }
-    if (!refreshRunSeries(firstKey))
-        return false;
 
     SampleFrame &frame = *logger->m_pSampleFrame;
     // The handler's count is range-checked against the frame and the run's sensors.
-    count = std::min({count, int(SampleFrame::kChannels), int(m_RunPositionKeys.size())});
+    const int sensors = calibrating ? int(info->m_ActiveSensors.size()) : int(m_RunPositionKeys.size());
+    count = std::min({count, int(SampleFrame::kChannels), sensors});
     // Acquire: the GUI thread sets the typed X value before it asks for the sample.
     const bool pending = m_bManualSample.load(std::memory_order_acquire);
     const bool skipStore = manual && !pending && !CSettings::weatherMode();
@@ -488,7 +492,7 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
                 active[size_t(activeCount++)] = j;
         }
         const long sampleNumber = frame.m_Counters[size_t(i)].load(std::memory_order_relaxed);
-        const bool store = !noSeries && !skipStore && !rules.blocked;
+        const bool store = !calibrating && !noSeries && !skipStore && !rules.blocked;
         for (int a = 0; a < activeCount; ++a) {
             const int j = active[size_t(a)];
             short range = 0;
@@ -504,6 +508,8 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         bumpCounter(frame.m_Counters[size_t(i)]);
     }
     m_DataConversion.endFrame();
+    if (calibrating)
+        return false;
 
     if (!(manual && !pending)) {
         if (m_pLogicManager)

@@ -225,6 +225,27 @@ bool CSetupInfo::isSensorIDActive(int sensorId) const
     return false;
 }
 
+bool CSetupInfo::colourNeedsCalibration(int catalogueIndex, int measurement) const
+{
+    const int colour = catalogueIndex - FirstColourRecord;
+    if (measurement != 0 || colour < 0 || colour >= ColorimeterCount)
+        return false;
+    // A reference of zero (no light came through) gives no transmittance either.
+    return !(m_ColorimeterReference[colour].load() > 0.0);
+}
+
+QList<int> CSetupInfo::uncalibratedActiveColours() const
+{
+    QList<int> colours;
+    for (const CSensorProperties *sensor : m_ActiveSensors) {
+        const CMeasurementSetup *percent = sensor ? sensor->GetMeasurement(0) : nullptr;
+        if (percent && percent->m_bActive && colourNeedsCalibration(sensor->m_SensorIndex, 0)
+            && !colours.contains(sensor->m_SensorIndex))
+            colours << sensor->m_SensorIndex;
+    }
+    return colours;
+}
+
 bool CSetupInfo::xManualRunEnabled() const
 {
     return !m_bManualX || (!m_ManualXName.isEmpty() && !m_ManualXUnit.isEmpty());

@@ -52,6 +52,8 @@ public:
     static constexpr int EthanolTemperatureId = 2720;
     // Colorimeter colours in their fixed order: red, green, blue, amber.
     static constexpr std::array<int, ColorimeterCount> ColorimeterIds{{6400, 6560, 6576, 6592}};
+    // The catalogue records of the colours, in the same order from this one.
+    static constexpr int FirstColourRecord = 225;
 
     using SensorList = QList<CSensorProperties *>;
 
@@ -82,6 +84,11 @@ public:
     CMeasurementSetup *MeasurementByChannel(int port, int catalogueIndex, int measurement) const;
     CMeasurementSetup *Measurement(int unused, int catalogueIndex, int measurement) const;
     bool isSensorIDActive(int sensorId) const;
+    // A colour's % is its reading against the reference its calibration measured: without a
+    // reference the measurement has no value yet.
+    bool colourNeedsCalibration(int catalogueIndex, int measurement) const;
+    // The catalogue records of the active colours that would run in % without a reference.
+    QList<int> uncalibratedActiveColours() const;
     bool xManualRunEnabled() const;
     // The ISE kind chosen for the amplifier on a port; 0 for none or a port out of range.
     int iseSelection(int port) const;

@@ -871,9 +871,10 @@ void CDravionProtocolHandler::CreateDataEntry(int unused, int kind)
     Q_UNUSED(unused)
     m_nExperimentType = kind;
     CSorvantaSignals *s = hub();
+    // A calibration run makes no run: only the calibration hears of its start.
     if (host()->setup().calibrationRun) {
         if (s)
-            s->SignalLoggerStartedRun();
+            s->SignalCalibrationRunStarted();
         return;
     }
     // The data manager announces the new run once its series exist (not in weather mode).

@@ -36,7 +36,7 @@ CColorimeterCalibDialog::CColorimeterCalibDialog(QWidget *parent)
     connect(
         hub(), &CSorvantaSignals::CalibrationRunDataArrived, this, &CColorimeterCalibDialog::onDataArrived);
     connect(hub(), &CSorvantaSignals::SnapshotData, this, &CColorimeterCalibDialog::onSnapshotData);
-    connect(hub(), &CSorvantaSignals::LoggerStartedRun, this, &CColorimeterCalibDialog::onLoggerStartedRun);
+    connect(hub(), &CSorvantaSignals::CalibrationRunStarted, this, &CColorimeterCalibDialog::onLoggerStartedRun);
     connect(hub(), &CSorvantaSignals::LoggerExperimentEnd, this, &CColorimeterCalibDialog::onRunFinished);
     // Without a logger no run end comes: the dialog must not keep refusing to close.
     connect(

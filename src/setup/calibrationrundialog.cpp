@@ -70,7 +70,7 @@ CCalibrationRunDialog::CCalibrationRunDialog(QWidget *parent)
 
     CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals;
     connect(hub, &CSorvantaSignals::CalibrationRunDataArrived, this, &CCalibrationRunDialog::onDataArrived);
-    connect(hub, &CSorvantaSignals::LoggerStartedRun, this, &CCalibrationRunDialog::onLoggerStartedRun);
+    connect(hub, &CSorvantaSignals::CalibrationRunStarted, this, &CCalibrationRunDialog::onLoggerStartedRun);
     connect(hub, &CSorvantaSignals::LoggerExperimentEnd, this, &CCalibrationRunDialog::onRunFinished);
     connect(hub, &CSorvantaSignals::LoggerDisconnected, this, &CCalibrationRunDialog::onLoggerDisconnected);
     connect(ui->set1Button, &QPushButton::toggled, this, &CCalibrationRunDialog::Set1Checked);

@@ -11,6 +11,7 @@
 #include "setup/calibrationdropcounter.h"
 #include "setup/calibrationlauncher.h"
 #include "setup/calibrationrundialog.h"
+#include "setup/setuprules.h"
 #include "setup/setupwindow.h"
 #include "setup/triggerdialog.h"
 #include "setup/triggerrules.h"
@@ -91,16 +92,16 @@ void FullSetupSetZeroColumn::setReading(double value)
 {
     m_lastReading = value;
     QString unit;
+    bool needsCalibration = false;
     if (const CSensorProperties *sensor = sensorAt(m_pSetupWindow, m_position)) {
         if (sensor->m_SensorIndex == 79 || sensor->m_SensorIndex == 93)
             unit = QStringLiteral("V");
         else if (const CMeasurementSetup *m = sensor->GetMeasurement(m_measurementIndex))
             unit = m->m_Unit;
+        const CSetupInfo *setup = setupOf(m_pSetupWindow);
+        needsCalibration = setup && setup->colourNeedsCalibration(sensor->m_SensorIndex, m_measurementIndex);
     }
-    QString text = QString::number(value, 'f', 3);
-    if (!unit.isEmpty())
-        text += QStringLiteral(" (") + unit + QLatin1Char(')');
-    currentReadingLabel->setText(text);
+    currentReadingLabel->setText(setuprules::currentReadingText(value, unit, needsCalibration));
 }
 
 void FullSetupSetZeroColumn::setMeasurementIndex(int measurementIndex)

@@ -8,6 +8,7 @@
 #include "setup/calibrationlauncher.h"
 #include "setup/calibrationrundialog.h"
 #include "setup/checkablecombobox.h"
+#include "setup/setuprules.h"
 #include "setup/setupwindow.h"
 #include "setup/triggerdialog.h"
 #include "shell/prompt.h"
@@ -344,10 +345,10 @@ void SensorPropertiesDialog::setZeroReading(double value)
         unit = tr("V");
     else if (m_currentMeasurement >= 0 && m_currentMeasurement < MaxMeasurements)
         unit = m_measurements[size_t(m_currentMeasurement)].m_Unit;
-    QString text = QString::number(value, 'f', 3);
-    if (!unit.isEmpty())
-        text += QStringLiteral(" (") + unit + QLatin1Char(')');
-    currValLabel->setText(text);
+    const CSetupInfo *setup = m_pSetupWindow ? m_pSetupWindow->getSetupInfo() : CSetupInfo::m_pSetupInfo;
+    const bool needsCalibration
+        = m_pSensor && setup && setup->colourNeedsCalibration(m_pSensor->m_SensorIndex, m_currentMeasurement);
+    currValLabel->setText(setuprules::currentReadingText(value, unit, needsCalibration));
     m_zeroReading = value;
 }
 

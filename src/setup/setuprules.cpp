@@ -204,4 +204,14 @@ QStringList sensorDisplayNames(const CSensorInfo &catalogue)
     return names;
 }
 
+QString currentReadingText(double value, const QString &unit, bool needsCalibration)
+{
+    if (needsCalibration)
+        return QCoreApplication::translate("CSetupWindow", "Calibrate to read in %");
+    QString text = QString::number(value, 'f', 3);
+    if (!unit.isEmpty())
+        text += QStringLiteral(" (") + unit + QLatin1Char(')');
+    return text;
+}
+
 } // namespace setuprules

@@ -80,4 +80,8 @@ SampleList sampleCountList(double loggerType);
 // text of the first measurement.
 QStringList sensorDisplayNames(const CSensorInfo &catalogue);
 
+// A current reading as the setup shows it: the value and its unit, or, for a colour channel
+// with no reference to read its % against, that it needs a calibration first.
+QString currentReadingText(double value, const QString &unit, bool needsCalibration);
+
 } // namespace setuprules

@@ -111,6 +111,7 @@ CSetupSummaryRow::CSetupSummaryRow(QWidget *parent)
     }
     if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals) {
         connect(hub, &CSorvantaSignals::LoggerStartedRun, this, &CSetupSummaryRow::onLoggerRun);
+        connect(hub, &CSorvantaSignals::CalibrationRunStarted, this, &CSetupSummaryRow::onLoggerRun);
         connect(hub, &CSorvantaSignals::LoggerExperimentEnd, this, &CSetupSummaryRow::onLoggerStop);
     }
 }

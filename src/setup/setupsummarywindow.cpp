@@ -72,6 +72,8 @@ void CMinimalSetupWindow::initWindow()
     connect(m_pForm->FullSetupButton, &QPushButton::pressed, this, &CMinimalSetupWindow::on_FullSetupButton_clicked);
     if (CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals) {
         connect(hub, &CSorvantaSignals::LoggerStartedRun, this, &CMinimalSetupWindow::StartRunning, Qt::UniqueConnection);
+        connect(hub, &CSorvantaSignals::CalibrationRunStarted, this, &CMinimalSetupWindow::StartRunning,
+            Qt::UniqueConnection);
         connect(hub, &CSorvantaSignals::LoggerExperimentEnd, this, &CMinimalSetupWindow::EndRunning, Qt::UniqueConnection);
     }
     connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &CMinimalSetupWindow::onSensorTableScrolled,

@@ -29,6 +29,7 @@ class CHTTPFileDownload;
 class CManualXValueDialog;
 class CMetersWindow;
 class CResearchWindow;
+class CSetupInfo;
 class CSetupWindow;
 class CSorvantaSignals;
 class CTableWindow;
@@ -489,6 +490,9 @@ private:
     void refreshRunButton();
     // Says why a run cannot start.
     void refuseRun(RunReadiness readiness);
+    // Says, as a run starts, which colours of the colorimeter have no reference and so record
+    // no value in % in it.
+    void tellUncalibratedColours(const CSetupInfo &setup);
     // A running run ends as a stopped one when no data comes once its planned duration is over.
     void startRunWatch();
     void stopRunWatch();

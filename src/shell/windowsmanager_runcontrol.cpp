@@ -237,6 +237,22 @@ void CWindowsManager::refuseRun(RunReadiness readiness)
     refreshRunButton();
 }
 
+void CWindowsManager::tellUncalibratedColours(const CSetupInfo &setup)
+{
+    const QList<int> colours = setup.uncalibratedActiveColours();
+    const CSensorInfo *catalogue = CSensorInfo::p_sensorInfo;
+    if (colours.isEmpty() || !catalogue)
+        return;
+    QStringList names;
+    for (int index : colours)
+        names << QCoreApplication::translate("QObject", catalogue->record(index).m_name.toUtf8().constData());
+    const QString text = tr("%1: the colours read in % only once the colorimeter is calibrated, so this run "
+                            "records no value for them. Calibrate the colorimeter in the sensor setup first.")
+                             .arg(names.join(QStringLiteral(", ")));
+    log_file(QStringLiteral("Run with uncalibrated colours: ") + names.join(QStringLiteral(", ")));
+    CPrompt::information(nullptr, tr("Quvarin"), text, QMessageBox::Ok);
+}
+
 void CWindowsManager::onGreyRunPressed()
 {
     // Only an idle button is grey for a reason the user can act on; a start or a settling
@@ -393,6 +409,7 @@ void CWindowsManager::OnRun()
             OnVideoRecord();
             return;
         }
+        tellUncalibratedColours(*setup);
         const int trigger = setup->m_TriggerType;
         if (trigger == TimeDelay) {
             setRunState(Armed);

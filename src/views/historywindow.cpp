@@ -283,6 +283,9 @@ void CHistoryWindow::newFolder()
     if (!run)
         return;
     const int runKey = run->m_Key;
+    // A start that made no run of its own (a calibration's, say) lists nothing again.
+    if (m_model->indexOfKey(runKey).isValid())
+        return;
     insertFolder(runKey, false);
     for (int i = 0; i < run->GetNumberBranches(); ++i)
         insertChild(runKey, run->m_BranchKeys.GetAt(i));

@@ -118,6 +118,7 @@ const ExpectedSignal kExpectedSignals[] = {
     { "InvokeDownload()", "" },
     { "AddFunctionAnnotation(int,QString,int)", "dataKey,text,sampleIndex" },
     { "StartCalibrationRun()", "" },
+    { "CalibrationRunStarted()", "" },
     { "CalibrationRunDataArrived(int)", "dataIndex" },
     { "ShareDataFolder(int)", "key" },
     { "UpdateHistory()", "" },
@@ -441,6 +442,8 @@ private slots:
             { QVariant(41), QVariant(QStringLiteral("COM7 \u00fc")), QVariant(-7) });
         addRow("SignalStartCalibrationRun", [](CSorvantaSignals &h) { h.SignalStartCalibrationRun(); },
             "StartCalibrationRun()", {});
+        addRow("SignalCalibrationRunStarted", [](CSorvantaSignals &h) { h.SignalCalibrationRunStarted(); },
+            "CalibrationRunStarted()", {});
         addRow("SignalCalibrationRunDataArrived",
             [](CSorvantaSignals &h) { h.SignalCalibrationRunDataArrived(41); },
             "CalibrationRunDataArrived(int)", { QVariant(41) });

@@ -492,9 +492,23 @@ private slots:
         QVERIFY(near(formula(201, 1000.0, 0, 5), c(1000.0)));
     }
 
+    // A colour's % is its reading against its reference: without one (or with a reference of
+    // no light) there is no value, never the raw count clipped to 100 %.
     void colorimeterReference()
     {
-        QCOMPARE(formula(225, 2000.0), 2000.0);
+        for (const double raw : { 3000.0, 1000.0 }) {
+            QCOMPARE(formula(225, raw), CDataConversion::NoValue);
+            QCOMPARE(formula(225, raw, 0, 0, true), CDataConversion::NoValue);
+            QCOMPARE(convert(225, raw), CDataConversion::NoValue); // not clamped to 100
+        }
+        QVERIFY(m_setup->colourNeedsCalibration(225, 0));
+        QVERIFY(!m_setup->colourNeedsCalibration(225, 1));
+        QVERIFY(!m_setup->colourNeedsCalibration(46, 0));
+        m_setup->m_ColorimeterReference[2] = 0.0;
+        QCOMPARE(formula(227, 500.0), CDataConversion::NoValue);
+        QVERIFY(m_setup->colourNeedsCalibration(227, 0));
+        m_setup->m_ColorimeterReference[2] = -1.0;
+
         m_setup->m_bCalibrationRun = true;
         m_setup->m_CalibratedSensorId = 6400;
         QCOMPARE(formula(225, 2000.0), 0.0);
@@ -506,8 +520,10 @@ private slots:
         m_setup->m_bCalibrationRun = false;
         QVERIFY(near(formula(225, 2000.0), 100.0));
         QVERIFY(near(formula(225, 500.0), 25.0));
-        QCOMPARE(formula(225, 500.0, 0, 0, true), 0.0);
-        QCOMPARE(formula(227, 500.0), 500.0);
+        QVERIFY(!m_setup->colourNeedsCalibration(225, 0));
+        // The setup's current reading is read against the same reference.
+        QVERIFY(near(formula(225, 500.0, 0, 0, true), 25.0));
+        QCOMPARE(formula(227, 500.0), CDataConversion::NoValue);
     }
 
     void iseAmplifier()

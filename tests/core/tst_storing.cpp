@@ -264,14 +264,41 @@ private slots:
         QVERIFY(dm().GetLastDataFolder() != dm().m_pWeatherFolder);
     }
 
-    void calibrationRunOfLoggerCorrectedSensorTakesOne()
+    // A calibration run, of a logger-corrected sensor or of a sensor calibrated in the program,
+    // makes no run and leaves the run before it as it ended.
+    void calibrationRunLeavesTheRunsAsTheyWere_data()
     {
-        m_fx->addSensor(185, 0);
-        m_fx->addSensor(46, 1);
-        setup().m_bCalibrationRun = true;
-        setup().m_CalibratedSensorId = CSensorInfo::getDravionSensorID(185);
+        QTest::addColumn<int>("calibrated");
+        QTest::newRow("logger-corrected CO2") << 185;
+        QTest::newRow("oxygen") << 46;
+    }
+    void calibrationRunLeavesTheRunsAsTheyWere()
+    {
+        QFETCH(int, calibrated);
+        twoSensors();
         dm().CreateDataEntries(&m_fx->m_logger, 1);
-        QCOMPARE(m_fx->runSeries().size(), size_t(1));
+        QVERIFY(!m_fx->store({1000.0, 1208.0}));
+        CDataFolder *before = dm().GetLastDataFolder();
+        const std::vector<CDataBranch *> series = m_fx->runSeries();
+        QCOMPARE(series.size(), size_t(5));
+
+        setup().m_bCalibrationRun = true;
+        setup().m_CalibratedSensorId = CSensorInfo::getDravionSensorID(calibrated);
+        QSignalSpy started(m_hub.get(), &CSorvantaSignals::LoggerStartedRun);
+        QSignalSpy calibrationStarted(m_hub.get(), &CSorvantaSignals::CalibrationRunStarted);
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        QCOMPARE(dm().GetNumDataFolders(), 1);
+        QCOMPARE(dm().GetLastDataFolder(), before);
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(calibrationStarted.count(), 1);
+        for (int i = 0; i < 3; ++i)
+            m_fx->store({2000.0, 1308.0});
+        QCOMPARE(m_fx->runSeries().size(), size_t(5));
+        for (CDataBranch *s : series) {
+            QCOMPARE(s->m_Y.GetSize(), 1);
+            QCOMPARE(xs(s), QVector<double>({0.0}));
+        }
+        QCOMPARE(ys(series[0]), QVector<double>({o2(1000.0, 0)}));
     }
 
     void nullLogger()

@@ -24,7 +24,8 @@ namespace
 {
 
 // The logger side on its own thread: answers the run and stop commands the fake logger
-// received with the hub's run start and end, and stores run values as the conversion does.
+// received with the hub's calibration-run start and run end, and stores run values as the
+// conversion does.
 class RunAnswerer : public QObject
 {
 public:
@@ -93,7 +94,7 @@ private:
         for (size_t i = m_seen; i < executed.size(); ++i) {
             if (executed[i] == LoggerCmd::Run) {
                 ++runs;
-                CSorvantaSignals::m_pGlobalSorvantaSignals->SignalLoggerStartedRun();
+                CSorvantaSignals::m_pGlobalSorvantaSignals->SignalCalibrationRunStarted();
             } else if (executed[i] == LoggerCmd::Stop) {
                 ++stops;
                 CSorvantaSignals::m_pGlobalSorvantaSignals->SignalLoggerExperimentEnd();

@@ -21,24 +21,30 @@
 #include "setup/calibrationdialog.h"
 #include "setup/calibrationlauncher.h"
 #include "setup/calibrationrules.h"
-#include "setup/calibrationrundialog.h"
 #include "setup/fullsetupactioncells.h"
+#include "setup/calibrationrundialog.h"
 #include "setup/runbuttons.h"
 #include "setup/setupsummaryrows.h"
 #include "setup/setupwindow.h"
 #include "shell/mainwindow.h"
 #include "shell/prompt.h"
 #include "ui_calibrationdialog.h"
+#include "views/historyroweditors.h"
+#include "views/historytreemodel.h"
+#include "views/historywindow.h"
 #include "ui_calibrationrundialog.h"
 #include "ui_colorimetercalibdialog.h"
+#include "graph/graphexport.h"
+#include "graph/graphwindow.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTableWidget>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -84,6 +90,17 @@ class TestCalibrationRunEndToEnd : public QObject
             count += r.m_valid || r.m_type != CalibrationValues::None ? 1 : 0;
         }
         return count;
+    }
+    // The full setup's current-reading cells, row by row.
+    QStringList currentReadings()
+    {
+        QStringList texts;
+        QTableWidget *table = controller()->m_pFullSetupWindow->sensorsTable();
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (auto *cell = qobject_cast<FullSetupSetZeroColumn *>(
+                    table->cellWidget(row, CFullSetupWindow::ZeroColumn)))
+                texts << cell->currentReadingLabel->text();
+        return texts;
     }
     CColorimeterCalibDialog *openColorimeter()
     {
@@ -191,6 +208,83 @@ class TestCalibrationRunEndToEnd : public QObject
         QLineEdit *edit = point == 1 ? d->ui->firstRealValueEdit : d->ui->secondRealValueEdit;
         edit->setText(real);
         QTest::mouseClick(point == 1 ? d->ui->set1Button : d->ui->set2Button, Qt::LeftButton);
+    }
+    // The colour colorimeter in the lab, its four colours ticked, at rest.
+    bool startColorimeterLab(const QJsonArray &subs)
+    {
+        if (!sim({ { "cmd", "dravion_config" }, { "name", "ttyACM0" }, { "packets", 20 },
+                { "sensors", QJsonArray { QJsonObject { { "port", 1 }, { "id", 0x1900 }, { "subs", subs } } } } }))
+            return false;
+        CPrompt::setBackend(&m_prompt);
+        m_window = std::make_unique<MainWindow>();
+        m_window->init();
+        m_window->show();
+        manager().m_timings.settleMs = 30;
+        if (!connectLogger())
+            return false;
+        CSettings::m_pSettings->m_applicationMode = 1;
+        manager().onStartStandardMode();
+        if (!QTest::qWaitFor([&] { return setup()->m_SelectedSensors.size() == 4; }, 20000))
+            return false;
+        // Each colour's % ticked, as the user does.
+        for (int position = 0; position < 4; ++position)
+            controller()->measurementChanged({ true }, position);
+        return QTest::qWaitFor([&] { return m_window->m_pRunButton->isEnabled(); }, 30000);
+    }
+    // A run of 20 samples at 10 per second, from the Run button to the button at rest.
+    bool runTwentySamples()
+    {
+        CustomRunButton *button = m_window->m_pRunButton;
+        setup()->m_RateCode = 8;
+        setup()->m_NumberOfSamples = 20;
+        setup()->m_TriggerType = 0;
+        controller()->rememberRunSetup();
+        CDataManager *data = CDataManager::m_pDataManager;
+        const int runs = data->GetNumDataFolders();
+        if (!QTest::qWaitFor([&] { return button->isEnabled() && button->m_runState == 0; }, 30000))
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return data->GetNumDataFolders() == runs + 1; }, 30000))
+            return false;
+        // Stopped here unless the run is over by itself once its samples are in.
+        if (!QTest::qWaitFor([&] { return button->m_runState == 0; }, 15000) && button->isEnabled())
+            QTest::mouseClick(button, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return button->m_runState == 0; }, 30000);
+    }
+    // History as its rows read: "run[series,series],run[...]".
+    QString historyText(const QModelIndex &parent = QModelIndex()) const
+    {
+        CHistoryWindow *history = m_window->m_windowsManager.m_pHistoryWindow;
+        QStringList rows;
+        for (int row = 0; history && row < history->model()->rowCount(parent); ++row) {
+            const QModelIndex index = history->model()->index(row, 0, parent);
+            QWidget *widget = history->treeView()->indexWidget(index);
+            if (auto *run = qobject_cast<DataFolderEditor *>(widget))
+                rows << run->captionLabel()->text() + QLatin1Char('[') + historyText(index) + QLatin1Char(']');
+            else if (auto *series = qobject_cast<DataBranchEditor *>(widget))
+                rows << series->caption();
+        }
+        return rows.join(QLatin1Char(','));
+    }
+    // Every run's series: name, then each sample as x=y.
+    static QStringList runsContent()
+    {
+        QStringList content;
+        CDataManager *data = CDataManager::m_pDataManager;
+        for (int position = 0; position < data->GetNumDataFolders(); ++position) {
+            CDataFolder *run = data->GetDataFolderByIndex(position);
+            content << run->m_Name;
+            for (int key : run->m_BranchKeys.Snapshot()) {
+                CDataBranch *series = data->GetDataBranch(key);
+                QStringList samples;
+                for (int i = 0; series && i < series->m_Y.GetSize(); ++i)
+                    samples << QString::number(series->m_X.GetAt(i)) + QLatin1Char('=')
+                            + QString::number(series->m_Y.GetAt(i));
+                content << (series ? series->m_Name : QStringLiteral("?")) + QLatin1Char(':')
+                            + samples.join(QLatin1Char(' '));
+            }
+        }
+        return content;
     }
 
 private slots:
@@ -413,6 +507,108 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(currentReading(), QStringLiteral("205.247 (kPa)"), 20000);
         QVERIFY(!tick());
         QCOMPARE(runReading(), QStringLiteral("205.247"));
+    }
+
+    // Two runs of the colorimeter, then its calibration: the knob stage, a calibration closed
+    // half-way, and one to the end. A calibration run is no experiment: History keeps exactly
+    // the two runs, and neither gains a series or a sample.
+    void calibrationRunsLeaveTheRunsAsTheyWere()
+    {
+        QVERIFY(startColorimeterLab(QJsonArray { 3000, 3686, 2500, 2000 }));
+        QVERIFY(runTwentySamples());
+        QVERIFY(runTwentySamples());
+        const QString history = historyText();
+        QVERIFY2(history.startsWith(QStringLiteral("Run 1[Colorimeter RED")), qPrintable(history));
+        QVERIFY2(history.contains(QStringLiteral("],Run 2[Colorimeter RED")), qPrintable(history));
+        QCOMPARE(history.count(QStringLiteral("Run ")), 2);
+        const QStringList runs = runsContent();
+        QCOMPARE(CDataManager::m_pDataManager->GetNumDataFolders(), 2);
+
+        // The knob stage, then Calibrate; closed while the calibration runs.
+        QPointer<CColorimeterCalibDialog> d = openColorimeter();
+        QVERIFY(d);
+        QTRY_COMPARE_WITH_TIMEOUT(setup()->m_ColorimeterReference[1].load(), 3686.0, 30000);
+        QCOMPARE(historyText(), history);
+        QTest::mouseClick(d->ui->calibratePushButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(d->stages().stage() == calibration::ColorimeterStages::Calibrating, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(setup()->m_ColorimeterReference[0] > -1.0, 30000);
+        QCOMPARE(historyText(), history);
+        d->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 30000);
+        delete d;
+
+        // Calibrated to the end.
+        d = openColorimeter();
+        QVERIFY(d);
+        QSignalSpy on(d, &CColorimeterCalibDialog::CalibrationIsOn);
+        QTRY_COMPARE_WITH_TIMEOUT(setup()->m_ColorimeterReference[1].load(), 3686.0, 30000);
+        QTest::mouseClick(d->ui->calibratePushButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(d->stages().stage() == calibration::ColorimeterStages::Calibrating, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(setup()->m_ColorimeterReference[0] > -1.0
+                && setup()->m_ColorimeterReference[2] > -1.0 && setup()->m_ColorimeterReference[3] > -1.0,
+            30000);
+        QVERIFY(sim({ { "cmd", "dravion_emit" }, { "name", "ttyACM0" }, { "event", "run_ended" } }));
+        QTRY_COMPARE_WITH_TIMEOUT(on.count(), 1, 30000);
+        QCOMPARE(on.at(0).at(0).toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!setup()->m_bCalibrationRun, 10000); // the end reached the setup
+
+        QCOMPARE(historyText(), history);
+        QCOMPARE(CDataManager::m_pDataManager->GetNumDataFolders(), 2);
+        QCOMPARE(runsContent(), runs);
+        delete d;
+    }
+
+    // Uncalibrated, a colour has no transmittance: the setup says it needs a calibration, Run
+    // says so once, and the run records no value rather than the raw count clipped to 100 %.
+    void uncalibratedColoursReadNoTransmittance_data()
+    {
+        QTest::addColumn<int>("red");
+        QTest::newRow("red at 3000") << 3000;
+        QTest::newRow("red at 1000") << 1000;
+    }
+    void uncalibratedColoursReadNoTransmittance()
+    {
+        QFETCH(int, red);
+        QVERIFY(startColorimeterLab(QJsonArray { red, 3686, 2500, 2000 }));
+        controller()->displaySetupWindow(SetupWindowFull);
+        // Each colour's current reading says it needs a calibration; never "0.000 (%)".
+        const auto allNeedCalibration = [&] {
+            const QStringList texts = currentReadings();
+            return !texts.isEmpty() && texts.count(QStringLiteral("Calibrate to read in %")) == texts.size();
+        };
+        QVERIFY2(QTest::qWaitFor(allNeedCalibration, 30000), qPrintable(currentReadings().join(" | ")));
+        m_prompt.reset();
+        QVERIFY(runTwentySamples());
+
+        // Told once, naming the colours.
+        QStringList told;
+        for (const QString &text : m_prompt.texts())
+            if (text.contains(QStringLiteral("Colorimeter RED")))
+                told << text;
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("calibrated")), qPrintable(told.first()));
+
+        CDataManager *data = CDataManager::m_pDataManager;
+        CDataFolder *run = data->GetLastDataFolder();
+        QVERIFY(run);
+        int colours = 0;
+        for (int key : run->m_BranchKeys.Snapshot()) {
+            CDataBranch *series = data->GetDataBranch(key);
+            if (!series || series->m_SensorIndex < CSetupInfo::FirstColourRecord
+                || series->m_SensorIndex >= CSetupInfo::FirstColourRecord + CSetupInfo::ColorimeterCount)
+                continue;
+            ++colours;
+            QCOMPARE(series->m_Y.GetSize(), 0);
+        }
+        QVERIFY(colours > 0);
+        CGraphWindow *graph = manager().m_pCurrentGraph;
+        QVERIFY(graph);
+        QBuffer csv;
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        QVERIFY(graphexport::writeCsv(&csv, *graph, QLocale::c()));
+        const QList<QByteArray> lines = csv.data().split('\n');
+        for (int i = 1; i < lines.size(); ++i)
+            QVERIFY2(!lines.at(i).contains("100"), lines.at(i).constData());
     }
 };
 

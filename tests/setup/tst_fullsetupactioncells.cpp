@@ -1,5 +1,6 @@
 #include "calibrationfixture.h"
 
+#include "core/dataconversion.h"
 #include "setup/calibrationdialog.h"
 #include "setup/calibrationdropcounter.h"
 #include "setup/calibrationrundialog.h"
@@ -145,26 +146,34 @@ private slots:
         f.tearDown();
     }
 
-    // The reading text: three decimals in the C form, the unit in brackets.
+    // The reading text: three decimals in the C form, the unit in brackets. A colour of the
+    // colorimeter reads in % only against its reference: without one it says so.
     void readingText_data()
     {
         QTest::addColumn<int>("catalogueIndex"); // -1: a record with a unit
         QTest::addColumn<QString>("unit");       // set on the measurement; "-" keeps the record's
         QTest::addColumn<double>("value");
+        QTest::addColumn<double>("reference");   // of red, the first colour
         QTest::addColumn<QString>("shown");
-        QTest::newRow("unit") << -1 << "mV" << 12.0 << "12.000 (mV)";
-        QTest::newRow("negative") << -1 << "kPa" << -0.12345 << "-0.123 (kPa)";
-        QTest::newRow("no unit") << -1 << "" << 1.5 << "1.500";
-        QTest::newRow("record 79") << 79 << "bpm" << 1.5 << "1.500 (V)";
-        QTest::newRow("record 93") << 93 << "" << 0.0 << "0.000 (V)";
+        QTest::newRow("unit") << -1 << "mV" << 12.0 << -1.0 << "12.000 (mV)";
+        QTest::newRow("negative") << -1 << "kPa" << -0.12345 << -1.0 << "-0.123 (kPa)";
+        QTest::newRow("no unit") << -1 << "" << 1.5 << -1.0 << "1.500";
+        QTest::newRow("record 79") << 79 << "bpm" << 1.5 << -1.0 << "1.500 (V)";
+        QTest::newRow("record 93") << 93 << "" << 0.0 << -1.0 << "0.000 (V)";
+        const double noValue = double(float(CDataConversion::NoValue)); // as the snapshot converts
+        QTest::newRow("red, no reference") << 225 << "%" << noValue << -1.0 << "Calibrate to read in %";
+        QTest::newRow("red, no light at calibration") << 225 << "%" << noValue << 0.0 << "Calibrate to read in %";
+        QTest::newRow("red, calibrated") << 225 << "%" << 50.0 << 2000.0 << "50.000 (%)";
     }
     void readingText()
     {
         QFETCH(int, catalogueIndex);
         QFETCH(QString, unit);
         QFETCH(double, value);
+        QFETCH(double, reference);
         QFETCH(QString, shown);
         QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        f.setup()->m_ColorimeterReference[0] = reference;
         CSensorProperties *sensor = f.report(catalogueIndex < 0 ? f.recordWithMeasurements(1) : catalogueIndex, 1);
         if (CMeasurementSetup *m = sensor->GetMeasurement(0))
             m->m_Unit = unit;
@@ -178,6 +187,7 @@ private slots:
         cell->UnsupportShowReading();
         QCOMPARE(cell->currentReadingLabel->text(), QStringLiteral("N/A"));
         QVERIFY(!cell->currentReadingLabel->isEnabled());
+        f.setup()->m_ColorimeterReference[0] = -1.0;
     }
 
     // Set and Reset report the reading on display; the setup stores it.

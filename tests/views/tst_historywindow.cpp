@@ -469,6 +469,23 @@ private slots:
         QVERIFY(allDeleteButtons(true));
     }
 
+    // A start that made no run of its own (a calibration's) lists nothing again: each run is
+    // listed once, with its own series.
+    void startWithoutNewRunListsNothing()
+    {
+        CDataFolder *first = makeRun(QStringLiteral("Run 1"));
+        makeSeries(first, QStringLiteral("A"));
+        m_history->Restore(true);
+        CDataFolder *second = makeRun(QStringLiteral("Run 2"));
+        makeSeries(second, QStringLiteral("B"));
+        m_hub->SignalLoggerStartedRun();
+        QCOMPARE(tree(), QStringLiteral("Run 1[A],Run 2[B]"));
+        m_hub->SignalCalibrationRunStarted();
+        m_hub->SignalLoggerStartedRun();
+        m_hub->SignalLoggerExperimentEnd();
+        QCOMPARE(tree(), QStringLiteral("Run 1[A],Run 2[B]"));
+    }
+
     void shareButtonFollowsTheRunsSeries()
     {
         CDataFolder *single = makeRun(QStringLiteral("Run 1"));
