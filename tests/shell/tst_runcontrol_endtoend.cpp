@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QSpinBox>
