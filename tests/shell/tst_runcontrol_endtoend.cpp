@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -390,6 +391,9 @@ private slots:
     {
         QFETCH(QList<int>, lost);
         QFETCH(QString, text);
+        // Times are written in the user's locale: the expected texts use the full stop.
+        const QLocale locale;
+        QLocale::setDefault(QLocale::c());
         prepareRun(50);
         QVERIFY(sim({ { "cmd", "dravion_config" }, { "packets", 50 } }));
         QJsonArray drop;
@@ -406,6 +410,7 @@ private slots:
         // Told once.
         QTest::qWait(300);
         QCOMPARE(m_prompt.texts().size(), 1);
+        QLocale::setDefault(locale);
     }
 
     // The logger goes silent mid-run: neither data nor an answer to Stop. The run ends here
