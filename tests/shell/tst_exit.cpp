@@ -366,6 +366,7 @@ private slots:
                 m_window->m_pRunButton->Play();
         };
         m_prompt.m_answers = { QMessageBox::No, QMessageBox::No };
+        m_window->m_pLandingPage->hidePage();
         if (restart)
             CSorvantaSignals::m_pGlobalSorvantaSignals->SignalRestartApp();
         else
