@@ -45,6 +45,9 @@ bool readPlainFile(const QString &path, QByteArray *data, QString *failure)
             *failure = why;
         return false;
     };
+    // Looked at before it is opened: a pipe is not opened at all, and a device never.
+    if (!plainFile(path))
+        return refused(QCoreApplication::translate("CWorkbooksCache", "It is not a plain file."));
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return refused(qt_error_string(errno));
