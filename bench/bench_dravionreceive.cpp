@@ -36,6 +36,7 @@ public:
         ++stored;
     }
     void convertAndStoreCalibrationRun(ILogger *, const double *, int) override { }
+    void storeLostSamples(ILogger *, int) override { }
     void storeTimingPoint(int, double) override { }
     void setTimeStamp(qint64) override { }
     bool calculateTimingValue(int, qint64, int, double &) override { return false; }

@@ -57,9 +57,13 @@ QString printableCause(const QString &text, int maxLength)
 {
     QString shown;
     shown.reserve(text.size());
-    // By code point: a character outside the first plane is two halves, neither printable alone.
-    for (const uint c : text.toUcs4()) {
-        if (!QChar::isPrint(c))
+    // By code point: a character outside the first plane is two halves, neither printable alone,
+    // and a half without its other half is no character at all.
+    for (int i = 0; i < text.size(); ++i) {
+        uint c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(text.at(i), text.at(++i));
+        if (QChar::isSurrogate(c) || !QChar::isPrint(c))
             shown += QLatin1Char(' ');
         else if (QChar::requiresSurrogates(c))
             shown.append(QChar(QChar::highSurrogate(c))).append(QChar(QChar::lowSurrogate(c)));

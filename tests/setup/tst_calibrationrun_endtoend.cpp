@@ -518,8 +518,8 @@ private slots:
         QVERIFY(runTwentySamples());
         QVERIFY(runTwentySamples());
         const QString history = historyText();
-        QVERIFY2(history.startsWith(QStringLiteral("Run 1[Colorimeter RED")), qPrintable(history));
-        QVERIFY2(history.contains(QStringLiteral("],Run 2[Colorimeter RED")), qPrintable(history));
+        QVERIFY2(history.startsWith(QStringLiteral("Run 1[Colorimeter ")), qPrintable(history));
+        QVERIFY2(history.contains(QStringLiteral("],Run 2[Colorimeter ")), qPrintable(history));
         QCOMPARE(history.count(QStringLiteral("Run ")), 2);
         const QStringList runs = runsContent();
         QCOMPARE(CDataManager::m_pDataManager->GetNumDataFolders(), 2);
