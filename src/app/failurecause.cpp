@@ -61,8 +61,10 @@ QString printableCause(const QString &text, int maxLength)
     // and a half without its other half is no character at all.
     for (int i = 0; i < text.size(); ++i) {
         uint c = text.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(text.at(i), text.at(++i));
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
         if (QChar::isSurrogate(c) || !QChar::isPrint(c))
             shown += QLatin1Char(' ');
         else if (QChar::requiresSurrogates(c))
