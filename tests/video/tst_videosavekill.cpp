@@ -64,6 +64,9 @@ int saveAsChild()
     quvarin::test::VideoWorkspace ws;
     ws.open();
     const QString lab = qEnvironmentVariable(kWorkspace);
+    // Opened as the program opens a workspace: into an emptied one.
+    ws.manager->clearWorkSpace();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(ws.manager.get(), lab) != 0)
         return 2;
     const auto windows = windowsOf<CVideoAnlysisWindow>(*ws.manager);
@@ -159,6 +162,20 @@ private slots:
             CVideoAnlysisWindow *w = videoWindow(*m_ws.manager, m_video[0]);
             setClock(kFirstSave);
             QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_ws.manager.get(), lab), 0);
+            if (sameBytes) {
+                // Saved again as the other run saves it: opened first, so the files hold the same
+                // windows and only the video tells them apart.
+                m_ws.manager->clearWorkSpace();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_ws.manager.get(), lab), 0);
+                const auto opened = windowsOf<CVideoAnlysisWindow>(*m_ws.manager);
+                QCOMPARE(opened.size(), 1);
+                opened.first()->m_windowNumber = 0; // as in the other run, its first window
+                opened.first()->m_videoPath = m_video[0];
+                opened.first()->m_userVideoPath = m_video[0];
+                QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_ws.manager.get(), lab), 0);
+                w = opened.first();
+            }
             QCOMPARE(readAll(copy), readAll(m_video[0]));
             const QByteArray before = readAll(lab);
             const ino_t saved = inodeOf(lab);
