@@ -237,8 +237,9 @@ bool CSetupInfo::colourNeedsCalibration(int catalogueIndex, int measurement) con
 QList<int> CSetupInfo::uncalibratedActiveColours() const
 {
     QList<int> colours;
-    for (const CSensorProperties *sensor : m_ActiveSensors) {
-        const CMeasurementSetup *percent = sensor ? sensor->GetMeasurement(0) : nullptr;
+    // The selected sensors: the active list is built only once the run starts.
+    for (const CSensorProperties *sensor : m_SelectedSensors) {
+        const CMeasurementSetup *percent = sensor && sensor->IsActive() ? sensor->GetMeasurement(0) : nullptr;
         if (percent && percent->m_bActive && colourNeedsCalibration(sensor->m_SensorIndex, 0)
             && !colours.contains(sensor->m_SensorIndex))
             colours << sensor->m_SensorIndex;

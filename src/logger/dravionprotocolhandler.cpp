@@ -441,6 +441,13 @@ void CDravionProtocolHandler::runEndedInLogger()
         h.log(QStringLiteral("Run end from the logger dropped: the run was ended here"));
         return;
     }
+    // A calibration run's values came live and make no run: nothing is downloaded, and its end
+    // clears the flag at once, or the next run of the user's would be taken for a calibration.
+    if (h.setup().calibrationRun) {
+        std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
+        ExperimentEndedHandler(true);
+        return;
+    }
     h.stopKeepAliveTimer();
     h.loggerExperimentEnd();
     h.waitHere(3000);

@@ -156,7 +156,7 @@ void CColorimeterCalibDialog::startInitialStageRun()
 
 void CColorimeterCalibDialog::startICalibrationRun()
 {
-    m_stages.runRequested();
+    m_stages.calibrationRunRequested();
     if (CSetupInfo *setup = CSetupInfo::m_pSetupInfo) {
         setup->activateColorimterSensors(1);
         for (int c = 0; c < CSetupInfo::ColorimeterCount; ++c)
@@ -237,8 +237,13 @@ void CColorimeterCalibDialog::onDataArrived(int index)
 void CColorimeterCalibDialog::onLoggerStartedRun()
 {
     const int before = m_stages.stage();
-    if (!m_stages.runStarted())
+    if (!m_stages.runStarted()) {
+        // The knob-stage run started only after Calibrate was pressed, so the stop went before
+        // it: it is stopped now, and its end leads on to the calibration run.
+        if (m_stages.stage() == calibration::ColorimeterStages::Requested && m_stages.running())
+            hub()->SignalUserStopRun();
         return;
+    }
     if (before == calibration::ColorimeterStages::Knob)
         updateStage();
     else

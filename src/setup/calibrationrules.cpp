@@ -168,8 +168,10 @@ bool ColorimeterStages::runStarted()
         return true;
     }
     if (m_stage == Requested) {
-        m_stage = Calibrating;
         m_running = true;
+        if (!m_calibrationRequested)
+            return false;
+        m_stage = Calibrating;
         return true;
     }
     return false;
@@ -182,6 +184,7 @@ ColorimeterStages::Finish ColorimeterStages::runFinished(bool referencesComplete
         return Finish::Nothing;
     if (m_stopRequested) {
         m_running = false;
+        m_calibrationRequested = false;
         return Finish::CloseAfterStop;
     }
     switch (m_stage) {
@@ -192,6 +195,7 @@ ColorimeterStages::Finish ColorimeterStages::runFinished(bool referencesComplete
         return Finish::StartCalibrationRun;
     case Calibrating:
         m_running = false;
+        m_calibrationRequested = false;
         if (!referencesComplete) {
             m_stage = Knob;
             m_incomplete = true;
@@ -216,6 +220,7 @@ bool ColorimeterStages::closeRequested()
 void ColorimeterStages::disconnected()
 {
     m_running = false;
+    m_calibrationRequested = false;
     m_stopRequested = false;
     m_incomplete = false;
     m_stage = m_calibrated ? Calibrated : Knob;

@@ -112,10 +112,17 @@ public:
     void setStage(int stage) { m_stage = stage; }
     void setCalibrated(bool calibrated) { m_calibrated = calibrated; }
     void runRequested() { m_stopRequested = false; }
+    // The calibration run itself was asked for: only a run start from now on is its start.
+    void calibrationRunRequested()
+    {
+        m_stopRequested = false;
+        m_calibrationRequested = true;
+    }
     // Calibrate: stop the knob-stage run (which leads to the calibration run), or after an
     // incomplete calibration run start over with the knob stage.
     Press calibratePressed();
-    // The logger's run start: true when the display changes.
+    // The logger's run start: true when the display changes. A start that comes after Calibrate
+    // but before the calibration run was asked for is the knob-stage run's: the stage waits.
     bool runStarted();
     // referencesComplete: every colour of the runs got its reference; a calibration run without
     // them is incomplete and calibrates nothing.
@@ -132,6 +139,7 @@ private:
     bool m_calibrated = false;
     bool m_stopRequested = false;
     bool m_incomplete = false;
+    bool m_calibrationRequested = false;
 };
 
 } // namespace calibration

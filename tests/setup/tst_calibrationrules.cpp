@@ -241,7 +241,7 @@ private slots:
         QVERIFY(s.running());
         QCOMPARE(s.runFinished(false), S::Finish::StartCalibrationRun); // 180 s ran out
         QCOMPARE(s.stage(), int(S::Requested));
-        s.runRequested();
+        s.calibrationRunRequested();
         QVERIFY(s.runStarted());
         QCOMPARE(s.stage(), int(S::Calibrating));
         QCOMPARE(s.runFinished(true), S::Finish::Complete);
@@ -256,11 +256,26 @@ private slots:
         QCOMPARE(pressed.calibratePressed(), S::Press::StopKnobRun);
         QCOMPARE(pressed.runFinished(false), S::Finish::StartCalibrationRun);
 
+        // Calibrate before the knob-stage run's start came: that start is the knob run's, and
+        // only the calibration run's own start makes the stage a calibration (with one colour
+        // measured, it would be told calibrated).
+        S early;
+        QCOMPARE(early.calibratePressed(), S::Press::StopKnobRun);
+        QVERIFY(!early.runStarted());
+        QCOMPARE(early.stage(), int(S::Requested));
+        QVERIFY(early.running());
+        QCOMPARE(early.runFinished(true), S::Finish::StartCalibrationRun);
+        QVERIFY(!early.calibrated());
+        early.calibrationRunRequested();
+        QVERIFY(early.runStarted());
+        QCOMPARE(early.stage(), int(S::Calibrating));
+
         // A calibration run without every reference: back to the knob stage, not calibrated,
         // and Calibrate starts over once.
         S incomplete;
         incomplete.runStarted();
         incomplete.runFinished(false);
+        incomplete.calibrationRunRequested();
         incomplete.runStarted();
         QCOMPARE(incomplete.runFinished(false), S::Finish::Incomplete);
         QVERIFY(!incomplete.calibrated());

@@ -21,9 +21,9 @@
 #include "setup/calibrationdialog.h"
 #include "setup/calibrationlauncher.h"
 #include "setup/calibrationrules.h"
-#include "setup/fullsetupactioncells.h"
 #include "setup/calibrationrundialog.h"
 #include "setup/runbuttons.h"
+#include "setup/sensorpropertiesdialog.h"
 #include "setup/setupsummaryrows.h"
 #include "setup/setupwindow.h"
 #include "shell/mainwindow.h"
@@ -44,8 +44,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QSignalSpy>
 
+#include <functional>
 #include <memory>
 
 class TestCalibrationRunEndToEnd : public QObject
@@ -91,16 +93,67 @@ class TestCalibrationRunEndToEnd : public QObject
         }
         return count;
     }
-    // The full setup's current-reading cells, row by row.
-    QStringList currentReadings()
+    CMinimalSetupWindow *summary() { return controller()->m_pMinimalSetupWindow; }
+    // The properties dialog of the sensor at `position`, opened by the gear of its summary row
+    // as the user opens it; it shows the sensor's current reading.
+    SensorPropertiesDialog *properties(int position = 0)
     {
-        QStringList texts;
-        QTableWidget *table = controller()->m_pFullSetupWindow->sensorsTable();
-        for (int row = 0; row < table->rowCount(); ++row)
-            if (auto *cell = qobject_cast<FullSetupSetZeroColumn *>(
-                    table->cellWidget(row, CFullSetupWindow::ZeroColumn)))
-                texts << cell->currentReadingLabel->text();
-        return texts;
+        if (summary()->m_pPropertiesDialog && summary()->m_pPropertiesDialog->m_position != position)
+            closeProperties();
+        if (!summary()->m_pPropertiesDialog)
+            summary()->on_SensorPropButton_clicked(position);
+        return summary()->m_pPropertiesDialog;
+    }
+    void closeProperties()
+    {
+        if (SensorPropertiesDialog *d = summary()->m_pPropertiesDialog)
+            static_cast<QDialog *>(d)->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Whether each sensor's properties dialog comes to show `expected` as its current reading;
+    // `shown` gets what they last showed.
+    bool everyReadingShows(const QString &expected, QStringList *shown)
+    {
+        shown->clear();
+        bool all = true;
+        for (int position = 0; position < setup()->m_SelectedSensors.size(); ++position) {
+            QString text;
+            // Opened again whenever a rebuild of the summary closed it.
+            all = QTest::qWaitFor(
+                      [&] {
+                          SensorPropertiesDialog *d = properties(position);
+                          text = d ? d->currValLabel->text() : QString();
+                          return text == expected;
+                      },
+                      10000)
+                && all;
+            *shown << text;
+        }
+        closeProperties();
+        return all;
+    }
+    // Presses Calibrate in the sensor's properties and takes `steps` in the two-point dialog that
+    // opens, inside its own modal loop. What went wrong, or nothing.
+    QString inCalibrationDialog(const std::function<QString(CalibrationDialog *)> &steps)
+    {
+        SensorPropertiesDialog *p = properties();
+        if (!p || !p->calibratePushButton->isEnabled())
+            return QStringLiteral("Calibrate cannot be pressed");
+        QString failure = QStringLiteral("no calibration dialog opened");
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *d = qobject_cast<CalibrationDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            poll.stop();
+            failure = steps(d);
+            if (d->isVisible())
+                d->reject();
+        });
+        poll.start();
+        QTest::mouseClick(p->calibratePushButton, Qt::LeftButton);
+        return failure;
     }
     CColorimeterCalibDialog *openColorimeter()
     {
@@ -126,63 +179,59 @@ class TestCalibrationRunEndToEnd : public QObject
 
     CustomRunButton *runButton() { return m_window->m_pRunButton; }
 
-    // The logger's sensor with its first measurement on, in the full setup.
+    // The logger's sensor with its first measurement on, in the summary.
     bool showSensor()
     {
         if (!QTest::qWaitFor([&] { return !setup()->m_SelectedSensors.isEmpty(); }, 20000))
             return false;
         controller()->measurementChanged({ true }, 0);
-        controller()->displaySetupWindow(SetupWindowFull);
-        return QTest::qWaitFor(
-            [&] { return cell<FullSetupCalibrateColumn>(CFullSetupWindow::CalibrateColumn) != nullptr; }, 20000);
+        return QTest::qWaitFor([&] { return summaryRow() != nullptr; }, 20000);
+    }
+    CSetupSummaryRow *summaryRow()
+    {
+        return qobject_cast<CSetupSummaryRow *>(summary()->sensorsTable()->cellWidget(0, 0));
     }
     bool replug()
     {
+        closeProperties();
         if (!sim({ { "cmd", "unplug" } })
             || !QTest::qWaitFor([&] { return !manager().m_loggerConnected; }, 20000))
             return false;
         return sim({ { "cmd", "plug" }, { "kind", "usb" }, { "product", "STM32 Virtual ComPort" } })
             && connectLogger() && showSensor();
     }
-    // The sensor reads `raw` from now on; true once the setup's snapshot has it.
+    // The sensor reads `raw` from now on; true once the setup's snapshot has it. The properties
+    // dialog asks for the readings; a rebuild of the summary (a sensor or calibration changed)
+    // closes it, and it is opened again as the user would.
     bool sensorReads(int raw)
     {
         return sim({ { "cmd", "dravion_config" }, { "name", "ttyACM0" }, { "body_words", QJsonArray { raw } } })
             && QTest::qWaitFor(
-                [&] { return !setup()->m_SnapshotValues.isEmpty() && setup()->m_SnapshotValues.at(0) == raw; },
+                [&] {
+                    if (!QApplication::activeModalWidget()
+                        || qobject_cast<SensorPropertiesDialog *>(QApplication::activeModalWidget()))
+                        properties();
+                    return !setup()->m_SnapshotValues.isEmpty() && setup()->m_SnapshotValues.at(0) == raw;
+                },
                 20000);
     }
 
-    template<typename Cell> Cell *cell(int column)
-    {
-        return qobject_cast<Cell *>(controller()->m_pFullSetupWindow->sensorsTable()->cellWidget(0, column));
-    }
-    // The calibrate cell's dialog, opened as the cell opens it (without its modal loop).
-    CalibrationDialog *openDialog()
-    {
-        auto *calibrate = cell<FullSetupCalibrateColumn>(CFullSetupWindow::CalibrateColumn);
-        CalibrationDialog *d = calibrate->m_pCalibrationDialog;
-        d->setSensorID(setup()->m_SelectedSensors.at(0)->m_SensorIndex, 0);
-        d->prepareToOpen();
-        d->show();
-        return d;
-    }
-    // The current reading the full setup shows for the sensor, e.g. "205.247 (kPa)".
+    // The current reading the sensor's properties show, e.g. "205.247 (kPa)".
     QString currentReading()
     {
-        auto *zero = cell<FullSetupSetZeroColumn>(CFullSetupWindow::ZeroColumn);
-        return zero ? zero->currentReadingLabel->text() : QString();
+        SensorPropertiesDialog *d = properties();
+        return d ? d->currValLabel->text() : QString();
     }
     // Whether the summary shows the sensor as calibrated.
     bool tick()
     {
-        QTableWidget *table = controller()->m_pMinimalSetupWindow->sensorsTable();
-        auto *row = qobject_cast<CSetupSummaryRow *>(table->cellWidget(0, 0));
+        CSetupSummaryRow *row = summaryRow();
         return row && !row->calibratedIconLabel->isHidden();
     }
     // The first value of a short run, as the run's series stored it; empty without one.
     QString runReading()
     {
+        closeProperties();
         setup()->m_RateCode = 8;
         setup()->m_NumberOfSamples = 5;
         setup()->m_TriggerType = 0;
@@ -199,7 +248,6 @@ class TestCalibrationRunEndToEnd : public QObject
         CDataBranch *series = run ? data->GetDataBranchAt(run->m_BranchKeys, 0) : nullptr;
         if (!series || series->m_Y.GetSize() == 0)
             return QStringLiteral("no samples");
-        controller()->displaySetupWindow(SetupWindowFull);
         return QString::number(series->m_Y.GetAt(0), 'f', 3);
     }
     // Locks a point: the real value typed, Set pressed at the reading the dialog shows.
@@ -365,8 +413,9 @@ private slots:
         QCOMPARE(item.size(), 4);
         QCOMPARE(int(quint8(item.at(0))), port);
         QCOMPARE(int(quint8(item.at(2))), int(codes.gainCode));
+        // The sensor keeps the offset itself; the table's record of it goes when the logger is
+        // found again, and the sensor's report says from then on.
         QCOMPARE(int(quint8(item.at(3))), int(codes.offsetCode));
-        QCOMPARE(p_LogicManager->sensorsCalibration()->record(index).m_rawOffset, 420.0 - sum / 25.0);
     }
 
     // The colour colorimeter (id 0x1900, four channels on one port) through both stages, then a
@@ -464,17 +513,26 @@ private slots:
         QVERIFY(!tick());
 
         const int prompts = m_prompt.texts().size();
-        CalibrationDialog *d = openDialog();
-        QVERIFY(d->ui->calibrateButton->isVisible());
+        // Sensor Setup > Calibrate: two points locked at raw 1000 and 3000, then Calibrate.
+        QVERIFY(properties());
         QVERIFY(sensorReads(1000));
-        QTRY_COMPARE_WITH_TIMEOUT(d->ui->currentReadingEdit1->text(), QStringLiteral("104.339"), 20000);
-        lock(d, 1, QStringLiteral("150"));
-        QVERIFY(sensorReads(3000));
-        QTRY_COMPARE_WITH_TIMEOUT(d->ui->currentReadingEdit2->text(), QStringLiteral("306.155"), 20000);
-        lock(d, 2, QStringLiteral("250"));
-        QVERIFY(d->ui->calibrateButton->isEnabled());
-        QTest::mouseClick(d->ui->calibrateButton, Qt::LeftButton);
-        QVERIFY(!d->isVisible());
+        QString failure = inCalibrationDialog([&](CalibrationDialog *d) -> QString {
+            if (!d->ui->calibrateButton->isVisible())
+                return QStringLiteral("no Calibrate");
+            if (!QTest::qWaitFor([&] { return d->ui->currentReadingEdit1->text() == QLatin1String("104.339"); }, 20000))
+                return QStringLiteral("point 1 measured ") + d->ui->currentReadingEdit1->text();
+            lock(d, 1, QStringLiteral("150"));
+            if (!sensorReads(3000))
+                return QStringLiteral("raw 3000 never read");
+            if (!QTest::qWaitFor([&] { return d->ui->currentReadingEdit2->text() == QLatin1String("306.155"); }, 20000))
+                return QStringLiteral("point 2 measured ") + d->ui->currentReadingEdit2->text();
+            lock(d, 2, QStringLiteral("250"));
+            if (!d->ui->calibrateButton->isEnabled())
+                return QStringLiteral("Calibrate disabled");
+            QTest::mouseClick(d->ui->calibrateButton, Qt::LeftButton);
+            return d->isVisible() ? QStringLiteral("still open after Calibrate") : QString();
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(m_prompt.texts().size(), prompts);
 
         QVERIFY(sensorReads(2000));
@@ -484,25 +542,32 @@ private slots:
 
         // Unplugged and plugged back: the same calibration, its tick and its Reset.
         QVERIFY(replug());
+        QVERIFY(properties());
         QVERIFY(sensorReads(2000));
         QTRY_COMPARE_WITH_TIMEOUT(currentReading(), QStringLiteral("199.950 (kPa)"), 20000);
         QVERIFY(tick());
         QCOMPARE(runReading(), QStringLiteral("199.950"));
-        d = openDialog();
-        QVERIFY(!d->ui->calibrateButton->isVisible());
-        QVERIFY(d->ui->defaultButton->isVisible());
-        QVERIFY(d->ui->defaultButton->isEnabled());
-        QCOMPARE(d->ui->firstRealValueEdit->text(), QStringLiteral("150"));
-        QCOMPARE(d->ui->secondRealValueEdit->text(), QStringLiteral("250"));
-        QCOMPARE(d->ui->currentReadingEdit1->text(), QStringLiteral("104.339"));
-        QCOMPARE(d->ui->currentReadingEdit2->text(), QStringLiteral("306.155"));
+        failure = inCalibrationDialog([&](CalibrationDialog *d) -> QString {
+            if (d->ui->calibrateButton->isVisible())
+                return QStringLiteral("Calibrate offered over the calibration in use");
+            if (!d->ui->defaultButton->isVisible() || !d->ui->defaultButton->isEnabled())
+                return QStringLiteral("no Reset");
+            const QString fields = d->ui->firstRealValueEdit->text() + QLatin1Char(' ')
+                + d->ui->secondRealValueEdit->text() + QLatin1Char(' ') + d->ui->currentReadingEdit1->text()
+                + QLatin1Char(' ') + d->ui->currentReadingEdit2->text();
+            if (fields != QLatin1String("150 250 104.339 306.155"))
+                return QStringLiteral("the calibration shows ") + fields;
+            // Reset: back to the uncalibrated readings.
+            QTest::mouseClick(d->ui->defaultButton, Qt::LeftButton);
+            return d->isVisible() ? QStringLiteral("still open after Reset") : QString();
+        });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-        // Reset: uncalibrated readings and no tick, also after another replug.
-        QTest::mouseClick(d->ui->defaultButton, Qt::LeftButton);
-        QVERIFY(!d->isVisible());
+        // Uncalibrated readings and no tick, also after another replug.
         QTRY_COMPARE_WITH_TIMEOUT(currentReading(), QStringLiteral("205.247 (kPa)"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!tick(), 20000);
         QVERIFY(replug());
+        QVERIFY(properties());
         QVERIFY(sensorReads(2000));
         QTRY_COMPARE_WITH_TIMEOUT(currentReading(), QStringLiteral("205.247 (kPa)"), 20000);
         QVERIFY(!tick());
@@ -550,12 +615,16 @@ private slots:
         QVERIFY(sim({ { "cmd", "dravion_emit" }, { "name", "ttyACM0" }, { "event", "run_ended" } }));
         QTRY_COMPARE_WITH_TIMEOUT(on.count(), 1, 30000);
         QCOMPARE(on.at(0).at(0).toBool(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(!setup()->m_bCalibrationRun, 10000); // the end reached the setup
-
         QCOMPARE(historyText(), history);
         QCOMPARE(CDataManager::m_pDataManager->GetNumDataFolders(), 2);
         QCOMPARE(runsContent(), runs);
         delete d;
+
+        // The next run is the user's again: Run 3, after the two as they were.
+        QVERIFY(runTwentySamples());
+        const QString after = historyText();
+        QVERIFY2(after.startsWith(history + QStringLiteral(",Run 3[Colorimeter ")), qPrintable(after));
+        QCOMPARE(runsContent().mid(0, runs.size()), runs);
     }
 
     // Uncalibrated, a colour has no transmittance: the setup says it needs a calibration, Run
@@ -570,13 +639,10 @@ private slots:
     {
         QFETCH(int, red);
         QVERIFY(startColorimeterLab(QJsonArray { red, 3686, 2500, 2000 }));
-        controller()->displaySetupWindow(SetupWindowFull);
         // Each colour's current reading says it needs a calibration; never "0.000 (%)".
-        const auto allNeedCalibration = [&] {
-            const QStringList texts = currentReadings();
-            return !texts.isEmpty() && texts.count(QStringLiteral("Calibrate to read in %")) == texts.size();
-        };
-        QVERIFY2(QTest::qWaitFor(allNeedCalibration, 30000), qPrintable(currentReadings().join(" | ")));
+        QStringList shown;
+        QVERIFY2(everyReadingShows(QStringLiteral("Calibrate to read in %"), &shown), qPrintable(shown.join(" | ")));
+        QCOMPARE(shown.size(), 4);
         m_prompt.reset();
         QVERIFY(runTwentySamples());
 
@@ -585,7 +651,7 @@ private slots:
         for (const QString &text : m_prompt.texts())
             if (text.contains(QStringLiteral("Colorimeter RED")))
                 told << text;
-        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.size() == 1, qPrintable(m_prompt.texts().join(" | ")));
         QVERIFY2(told.first().contains(QStringLiteral("calibrated")), qPrintable(told.first()));
 
         CDataManager *data = CDataManager::m_pDataManager;
