@@ -493,10 +493,15 @@ bool CSaveNote::append(const QByteArray &line, QString *failure)
 {
     // Each line is on the disk before the step it announces.
     const ssize_t written = ::write(m_note, line.constData(), size_t(line.size()));
-    if (written == line.size() && ::fdatasync(m_note) == 0)
-        return true;
-    *failure = qt_error_string(written < 0 ? errno : ENOSPC);
-    return false;
+    if (written != line.size()) {
+        *failure = qt_error_string(written < 0 ? errno : ENOSPC);
+        return false;
+    }
+    if (::fdatasync(m_note) != 0) {
+        *failure = qt_error_string(errno);
+        return false;
+    }
+    return true;
 }
 
 bool CSaveNote::openWorkspace(QFile *file, QString *failure)

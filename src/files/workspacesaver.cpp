@@ -13,11 +13,34 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <memory>
 
 using namespace workspacefile;
 
 CWorkspaceSaver *CWorkspaceSaver::s_instance = nullptr;
+
+namespace
+{
+
+// Keeps the reason of its first failed write: the stream over it has no words for one.
+class WriteReasonFile : public QFile
+{
+public:
+    QString reason;
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        errno = 0;
+        const qint64 written = QFile::writeData(data, len);
+        if (written != len && reason.isEmpty() && errno != 0)
+            reason = qt_error_string(errno);
+        return written;
+    }
+};
+
+} // namespace
 
 namespace
 {
@@ -88,7 +111,7 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
     // under a hidden name that the save's note holds, so that nothing of a save ended half-way
     // is left once the next open or save has settled it.
     m_note = std::make_unique<CSaveNote>();
-    QFile file;
+    WriteReasonFile file;
     QString failure;
     int result = CannotOpen;
     size_t placed = 0;
@@ -114,8 +137,13 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
             }
         }
         // A window that could not write what belongs beside the file has said why.
-        if (result != Done && m_lastError.isEmpty())
-            m_lastError = file.errorString();
+        if (result != Done && m_lastError.isEmpty()) {
+            // Else the write's own reason: flushed again, the rest meets it once more (a full
+            // disk, a file grown too large), where the stream's error has no words for it.
+            m_lastError = !file.reason.isEmpty() ? file.reason
+                : !closeConfirmed(file, &failure) && !failure.isEmpty() ? failure
+                                                                       : file.errorString();
+        }
         file.close();
     }
     const bool settled = settleBesideFiles(placed, committed);

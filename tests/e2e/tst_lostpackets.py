@@ -118,7 +118,7 @@ class LostPackets(Lesson):
     def saved_series(self):
         """The saved workspace's last pressure series: (x values, y values)."""
         with open(self.workspace, "rb") as f:
-            items = workspace_file.decode(f.read())["items"]
+            items = workspace_file.decode(f.read(), runs_only=True)["items"]
         series = [i for i in items if i["kind"] == "series" and "Pressure" in i.get("name", "")]
         if not series:
             raise CannotGoOn("the saved workspace has no pressure series")

@@ -1140,14 +1140,18 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("sync fails") << "sync" << QStringLiteral("Input/output error");
-        QTest::newRow("close fails") << "close" << QStringLiteral("Disk quota exceeded");
-        QTest::newRow("larger than the disk takes") << "size" << QStringLiteral("File too large");
+        QTest::addColumn<QString>("named");
+        // Every sync in the folder fails: the save's note, synced before anything is written,
+        // meets it first, and the save names the workspace file.
+        QTest::newRow("sync fails") << "sync" << QStringLiteral("Input/output error") << "lab.swk";
+        QTest::newRow("close fails") << "close" << QStringLiteral("Disk quota exceeded") << "lab.avi";
+        QTest::newRow("larger than the disk takes") << "size" << QStringLiteral("File too large") << "lab.avi";
     }
     void refusedVideoCopyFailsTheSave()
     {
         QFETCH(QString, fault);
         QFETCH(QString, reason);
+        QFETCH(QString, named);
         const QString lab = pathOf(QStringLiteral("lab.swk"));
         const QString copy = pathOf(QStringLiteral("lab.avi"));
         const QByteArray before = saveLabWithVideo(m_small, 4);
@@ -1169,7 +1173,7 @@ private slots:
             fileMenuAction(MA_SAVE)->trigger();
         }
         QCOMPARE(m_prompt.texts(),
-            QStringList { kSaveFailed + QLatin1Char('\n') + copy + QLatin1Char('\n') + reason });
+            QStringList { kSaveFailed + QLatin1Char('\n') + pathOf(named) + QLatin1Char('\n') + reason });
         QCOMPARE(readAll(lab), before);
         QCOMPARE(readAll(copy), readAll(m_small));
         QCOMPARE(

@@ -175,7 +175,8 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<int>("finishes");
         QTest::newRow("connected") << true << 0 << 6 << 1;
-        QTest::newRow("logger gone") << false << 0 << 2 << 1;
+        // Gone, the logger leaves the state to the disconnect, which returns the button to rest.
+        QTest::newRow("logger gone") << false << 0 << 4 << 1;
         QTest::newRow("photogate") << true << 1 << 6 << 0;
     }
     void endedRun()
@@ -188,9 +189,10 @@ private slots:
         f.m_window->SetCurrentRunMode(runMode);
         XMLRPC *upload = heldUpload();
         m.OnRun();
+        // The run's series exist, so the live upload begins and has an end to send.
+        runWithSeries(2);
         f.m_logger->m_running = true;
         f.hub()->SignalLoggerStartedRun();
-        m.OnRun();
         QVERIFY(m.m_runInProgress);
         f.m_logger->m_running = false;
         f.m_logger->m_connected = connected;

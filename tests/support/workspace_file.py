@@ -121,11 +121,17 @@ def decode_window(r, tag):
             d['note_%d' % t] = r.take('>i')
 
 
-def decode(data):
+def decode(data, runs_only=False):
+    """The file's items. runs_only: up to the first window, for a reader that wants the runs
+    and their series, which come before the windows, whatever the windows hold."""
     r = datarecords.Reader(data)
     out = {'items': [], 'boundaries': [0], 'header_size': None}
     while r.pos < len(data):
+        start = r.pos
         tag = r.tag() & 0xFFFF
+        if runs_only and tag in BLOCK_END:
+            r.pos = start
+            break
         if tag in (0, 7):
             item = {'kind': 'header', 'tag': tag, 'text': r.string()}
         elif tag == 1:
