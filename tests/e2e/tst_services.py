@@ -1107,8 +1107,11 @@ class Services(ProgramSession):
         self.app.click_at(x + 100, sum(fields[0]) // 2)
         self.type_keys(school)
         self.picture("update-research-typed")
-        # The update server still offers the checked installer of step 7, and the file manager works.
-        box, said = self.upgrade("over-research")
+        # The update server still offers the checked installer of step 7. An update quits the
+        # program, and the research being written would be lost: the check is refused up front,
+        # by the same list the installer's handover reads, and says why.
+        names_before = self.installers()
+        box, said = self.check_for_updates("over-research")
         alive = self.alive()
         if box is not None:
             self.answer(box, ("OK",))
@@ -1118,12 +1121,11 @@ class Services(ProgramSession):
         code = self.process.process.poll()
         self.check(stayed, "Check For Updates closed the program over the research being written "
                    "(exit code %s; box '%s')" % (code, said))
-        folder = self.data_folder()
-        names = self.installers()
-        self.check(box is not None and folder in said and any(n in said for n in names)
-                   and not says([said], r"closes now"),
-                   "over a research being written the installer's box says '%s', not that the program stays and "
-                   "which installer (%s) is where (%s)" % (said, names, folder))
+        self.check(box is not None and says([said], r"research") and not says([said], r"new version"),
+                   "over a research being written Check For Updates says '%s', not that the research must be "
+                   "closed first" % said)
+        self.check(self.installers() == names_before,
+                   "a refused check fetched an installer: %s (before: %s)" % (self.installers(), names_before))
         if not stayed:
             return
         database = os.path.join(self.home, CONFIG_FOLDER, "Research", "research.md")
