@@ -22,6 +22,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <vector>
 #include <unistd.h>
 
 namespace workbookstore
@@ -204,21 +206,44 @@ bool same(const QString &a, const QString &b, Compare compare)
 
 // Whether every file below source has a plain file of the same size (and content) at its place
 // below destination; the top level's names in skip are left out.
-bool holdsWhole(const QString &source, const QString &destination, Compare compare, const QStringList &skip = {})
+// An entry of a source folder beside its place below the destination, with what lstat says of it.
+struct PairedEntry {
+    QString name;
+    QString from;
+    QString to;
+    bool found = false;
+    struct stat st = {};
+};
+
+// The entries of source, each beside its place below destination; false when source cannot be read.
+bool pairedEntries(const QString &source, const QString &destination, std::vector<PairedEntry> *entries)
 {
     QStringList names;
     QString why;
     if (!readFolder(source, &names, &why))
         return false;
-    return std::all_of(names.cbegin(), names.cend(), [&](const QString &name) {
-        const QString from = join(source, name);
-        const QString to = join(destination, name);
-        struct stat st;
-        if (!lstatOf(from, &st))
+    for (const QString &name : qAsConst(names)) {
+        PairedEntry entry;
+        entry.name = name;
+        entry.from = join(source, name);
+        entry.to = join(destination, name);
+        entry.found = lstatOf(entry.from, &entry.st);
+        entries->push_back(entry);
+    }
+    return true;
+}
+
+bool holdsWhole(const QString &source, const QString &destination, Compare compare, const QStringList &skip = {})
+{
+    std::vector<PairedEntry> entries;
+    if (!pairedEntries(source, destination, &entries))
+        return false;
+    return std::all_of(entries.cbegin(), entries.cend(), [&](const PairedEntry &e) {
+        if (!e.found)
             return false;
-        if (S_ISDIR(st.st_mode))
-            return realFolder(to) && holdsWhole(from, to, compare);
-        return S_ISREG(st.st_mode) && (skip.contains(name) || same(from, to, compare));
+        if (S_ISDIR(e.st.st_mode))
+            return realFolder(e.to) && holdsWhole(e.from, e.to, compare);
+        return S_ISREG(e.st.st_mode) && (skip.contains(e.name) || same(e.from, e.to, compare));
     });
 }
 
@@ -454,19 +479,15 @@ bool halfMoved(const QString &source, const QString &destination, Compare compar
     }
     // The top level's other files are the store's own where the store took the folder over; its
     // subfolders and what no copy can bring count.
-    QStringList names;
-    QString why;
-    if (!readFolder(source, &names, &why))
+    std::vector<PairedEntry> entries;
+    if (!pairedEntries(source, destination, &entries))
         return true;
-    return std::any_of(names.cbegin(), names.cend(), [&](const QString &name) {
-        const QString from = join(source, name);
-        const QString to = join(destination, name);
-        struct stat st;
-        if (!lstatOf(from, &st))
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const PairedEntry &e) {
+        if (!e.found)
             return false;
-        if (S_ISDIR(st.st_mode))
-            return !(realFolder(to) && holdsWhole(from, to, compare));
-        return !S_ISREG(st.st_mode);
+        if (S_ISDIR(e.st.st_mode))
+            return !(realFolder(e.to) && holdsWhole(e.from, e.to, compare));
+        return !S_ISREG(e.st.st_mode);
     });
 }
 

@@ -179,6 +179,26 @@ class TestCalibrationRunEndToEnd : public QObject
 
     CustomRunButton *runButton() { return m_window->m_pRunButton; }
 
+    // Calibrate pressed at the knob stage, the calibration run measured and ended by the logger:
+    // what went wrong, or nothing once the dialog said calibrated.
+    QString calibrateToTheEnd(CColorimeterCalibDialog *d, QSignalSpy &on)
+    {
+        QTest::mouseClick(d->ui->calibratePushButton, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return d->stages().stage() == calibration::ColorimeterStages::Calibrating; }, 30000))
+            return QStringLiteral("the calibration run never started");
+        const auto measured = [&] {
+            return setup()->m_ColorimeterReference[0] > -1.0 && setup()->m_ColorimeterReference[2] > -1.0
+                && setup()->m_ColorimeterReference[3] > -1.0;
+        };
+        if (!QTest::qWaitFor(measured, 30000))
+            return QStringLiteral("red, blue and amber were not all measured");
+        if (!sim({ { "cmd", "dravion_emit" }, { "name", "ttyACM0" }, { "event", "run_ended" } }))
+            return QStringLiteral("the logger could not end the run");
+        if (!QTest::qWaitFor([&] { return on.count() == 1; }, 30000) || !on.at(0).at(0).toBool())
+            return QStringLiteral("the dialog did not say calibrated");
+        return QString();
+    }
+
     // The logger's sensor with its first measurement on, in the summary.
     bool showSensor()
     {
@@ -444,15 +464,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(setup()->m_ColorimeterReference[1].load(), 3686.0, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(d->ui->sensorInfoLabel->text(), QStringLiteral("Transmitance 90%"), 10000);
         QVERIFY(sim({ { "cmd", "dravion_log" }, { "name", "ttyACM0" }, { "clear", true } }));
-        QTest::mouseClick(d->ui->calibratePushButton, Qt::LeftButton);
-
-        QTRY_VERIFY_WITH_TIMEOUT(d->stages().stage() == calibration::ColorimeterStages::Calibrating, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(setup()->m_ColorimeterReference[0] > -1.0
-                && setup()->m_ColorimeterReference[2] > -1.0 && setup()->m_ColorimeterReference[3] > -1.0,
-            30000);
-        QVERIFY(sim({ { "cmd", "dravion_emit" }, { "name", "ttyACM0" }, { "event", "run_ended" } }));
-        QTRY_COMPARE_WITH_TIMEOUT(on.count(), 1, 30000);
-        QCOMPARE(on.at(0).at(0).toBool(), true);
+        const QString failure = calibrateToTheEnd(d, on);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         // One entry for the port, with the bits of red, blue and amber, one reading of each.
         const QList<QByteArray> runs = runRequests();
@@ -607,14 +620,8 @@ private slots:
         QVERIFY(d);
         QSignalSpy on(d, &CColorimeterCalibDialog::CalibrationIsOn);
         QTRY_COMPARE_WITH_TIMEOUT(setup()->m_ColorimeterReference[1].load(), 3686.0, 30000);
-        QTest::mouseClick(d->ui->calibratePushButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(d->stages().stage() == calibration::ColorimeterStages::Calibrating, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(setup()->m_ColorimeterReference[0] > -1.0
-                && setup()->m_ColorimeterReference[2] > -1.0 && setup()->m_ColorimeterReference[3] > -1.0,
-            30000);
-        QVERIFY(sim({ { "cmd", "dravion_emit" }, { "name", "ttyACM0" }, { "event", "run_ended" } }));
-        QTRY_COMPARE_WITH_TIMEOUT(on.count(), 1, 30000);
-        QCOMPARE(on.at(0).at(0).toBool(), true);
+        const QString failure = calibrateToTheEnd(d, on);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(historyText(), history);
         QCOMPARE(CDataManager::m_pDataManager->GetNumDataFolders(), 2);
         QCOMPARE(runsContent(), runs);
