@@ -58,6 +58,19 @@ class TestWorkbooksCache : public QObject
         return ended.wait(120000);
     }
 
+    // The move in a child whose disk takes 64 KiB a file: the kernel ends it at the first larger copy.
+    pid_t moveOnASmallDisk()
+    {
+        return inChild([this] {
+            rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64 * 1024;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_DFL);
+            return moveOld() ? 0 : 1;
+        });
+    }
+
     // What the user was told, once the box had its turn.
     QStringList told()
     {
@@ -543,14 +556,7 @@ private slots:
         const QStringList rootBefore = rootEntries();
         if (killedHere) {
             // The disk takes 64 KiB a file, and the kernel ends the move at the document's copy.
-            const pid_t child = inChild([this] {
-                rlimit limit {};
-                ::getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = 64 * 1024;
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-                std::signal(SIGXFSZ, SIG_DFL);
-                return moveOld() ? 0 : 1;
-            });
+            const pid_t child = moveOnASmallDisk();
             QCOMPARE(childOutcome(child), -SIGXFSZ);
         } else {
             QVERIFY(writeFile(moved + "/index.json", QByteArray(index).replace("workbooks", "download")));
@@ -585,14 +591,7 @@ private slots:
         QVERIFY(writeFile(moved + "/index.json", "{\"assets\": \"" + moved.toUtf8() + "/assets\"}"));
         QVERIFY(writeFile(moved + "/assets/a.mp4", "first clip"));
 
-        const pid_t child = inChild([this] {
-            rlimit limit {};
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = 64 * 1024;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            std::signal(SIGXFSZ, SIG_DFL);
-            return moveOld() ? 0 : 1;
-        });
+        const pid_t child = moveOnASmallDisk();
         QCOMPARE(childOutcome(child), -SIGXFSZ);
         QCOMPARE(readFile(old + "/assets/v.mp4"), video);
 
