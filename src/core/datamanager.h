@@ -127,6 +127,7 @@ public:
     struct SampleGap {
         int first = 0;
         int count = 0;
+        double interval = 0.0; // the run's time between samples, 0 without one
     };
     // The gaps of the last run, handed over once: the run's end tells them.
     std::vector<SampleGap> takeRunGaps();

@@ -574,9 +574,11 @@ void CDataManager::StoreLostSamples(ILogger *logger, int count)
     for (int i = 0; i < SampleFrame::kChannels; ++i)
         frame.m_Counters[size_t(i)].fetch_add(count);
     frame.m_Counters[SampleFrame::kXIndexCounter].fetch_add(count);
+    // The interval of the run's own series: the run is told by its times.
+    const CDataBranch *timed = GetDataBranch(firstKey);
     {
         std::lock_guard<std::mutex> lock(m_GapMutex);
-        m_RunGaps.push_back({ first, count });
+        m_RunGaps.push_back({ first, count, timed ? timed->m_Interval : 0.0 });
     }
     // Functions computed during the run follow their sources through the gap.
     if (m_pLogicManager)

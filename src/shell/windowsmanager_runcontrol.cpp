@@ -76,11 +76,8 @@ QString withLostSamples(QString text)
     const std::vector<CDataManager::SampleGap> gaps = data.takeRunGaps();
     if (gaps.empty())
         return text;
-    CDataFolder *run = data.GetLastDataFolder();
-    CDataBranch *series = run ? data.GetDataBranch(run->getFirstDataBranchKey()) : nullptr;
-    const double interval = series ? series->m_Interval : 0.0;
     const QLocale locale;
-    auto time = [&](int sample) {
+    auto time = [&](int sample, double interval) {
         return interval > 0.0 ? QCoreApplication::translate("CWindowsManager", "%1 s")
                                     .arg(locale.toString(sample * interval, 'g', 6))
                               : QCoreApplication::translate("CWindowsManager", "sample %1").arg(sample + 1);
@@ -89,9 +86,10 @@ QString withLostSamples(QString text)
     QStringList places;
     for (const CDataManager::SampleGap &gap : gaps) {
         lost += gap.count;
-        places << (gap.count == 1 ? time(gap.first)
+        places << (gap.count == 1 ? time(gap.first, gap.interval)
                                   : QCoreApplication::translate("CWindowsManager", "%1 to %2")
-                                        .arg(time(gap.first), time(gap.first + gap.count - 1)));
+                                        .arg(time(gap.first, gap.interval),
+                                            time(gap.first + gap.count - 1, gap.interval)));
     }
     const QString when = places.join(QStringLiteral(", "));
     const QString told = (lost == 1 ? QCoreApplication::translate(

@@ -377,20 +377,26 @@ private slots:
     {
         QTest::addColumn<QList<int>>("lost");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("samples");
+        // %1, %2, ...: the times of the samples named, at the run's own interval (the setup's
+        // rate may have been changed by the rate list meanwhile; the run keeps its own).
         const QString gapText = QStringLiteral(" The run shows a gap there; every other sample is at its own time.");
         QTest::newRow("one sample") << QList<int> { 5 }
-                                    << "1 sample of the run did not arrive from the logger (0.16 s)." + gapText;
+                                    << "1 sample of the run did not arrive from the logger (%1)." + gapText
+                                    << QList<int> { 4 };
         QTest::newRow("five samples")
             << QList<int> { 5, 6, 7, 8, 9 }
-            << "5 samples of the run did not arrive from the logger (0.16 s to 0.32 s)." + gapText;
+            << "5 samples of the run did not arrive from the logger (%1 to %2)." + gapText << QList<int> { 4, 8 };
         QTest::newRow("two gaps")
             << QList<int> { 5, 6, 7, 8, 9, 20, 21 }
-            << "7 samples of the run did not arrive from the logger (0.16 s to 0.32 s, 0.76 s to 0.8 s)." + gapText;
+            << "7 samples of the run did not arrive from the logger (%1 to %2, %3 to %4)." + gapText
+            << QList<int> { 4, 8, 19, 20 };
     }
     void lostSamplesAreToldAtTheEnd()
     {
         QFETCH(QList<int>, lost);
         QFETCH(QString, text);
+        QFETCH(QList<int>, samples);
         // Times are written in the user's locale: the expected texts use the full stop.
         const QLocale locale;
         QLocale::setDefault(QLocale::c());
@@ -404,9 +410,16 @@ private slots:
         QVERIFY(clickRun());
         QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 4, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(button()->m_runState, 0, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_prompt.texts(), QStringList { text }, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_prompt.texts().isEmpty(), 5000);
         QCOMPARE(runCount(), runs + 1);
         QCOMPARE(lastRunSamples(), QList<int> { 50 });
+        // The samples' own times: the X values the run stored for them.
+        CDataManager *data = CDataManager::m_pDataManager;
+        CDataBranch *series = data->GetDataBranchAt(data->GetLastDataFolder()->m_BranchKeys, 0);
+        QVERIFY(series && series->m_Interval > 0.0);
+        for (int sample : samples)
+            text = text.arg(QLocale::c().toString(sample * series->m_Interval, 'g', 6) + QStringLiteral(" s"));
+        QCOMPARE(m_prompt.texts(), QStringList { text });
         // Told once.
         QTest::qWait(300);
         QCOMPARE(m_prompt.texts().size(), 1);
