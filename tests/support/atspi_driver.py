@@ -11,6 +11,13 @@ import time
 
 from desktop_session import wait_for
 
+try:
+    from gi.repository import GLib
+    # A widget that went away while the tree was read, or a program too busy to answer in time.
+    BUS_ERRORS = (GLib.GError,)
+except ImportError:
+    BUS_ERRORS = ()
+
 pyatspi = None
 
 
@@ -71,23 +78,35 @@ ITEM_VIEWS = {"table", "tree", "tree table", "list"}
 
 def walk(obj, visible=True):
     """Every descendant of `obj`, depth first; subtrees that are not showing and the cells of
-    item views are left out."""
-    for child in children(obj):
-        if visible and not showing(child):
+    item views are left out, and so is a node that went away or did not answer while it was
+    read: the callers look again until their wait ends."""
+    try:
+        kids = children(obj)
+    except BUS_ERRORS:
+        return
+    for child in kids:
+        try:
+            if visible and not showing(child):
+                continue
+            item_view = role(child) in ITEM_VIEWS
+        except BUS_ERRORS:
             continue
         yield child
-        if role(child) not in ITEM_VIEWS:
+        if not item_view:
             yield from walk(child, visible)
 
 
 def find_all(obj, role_name=None, name_text=None, match=None, visible=True):
     found = []
     for node in walk(obj, visible):
-        if role_name is not None and role(node) != role_name:
-            continue
-        if name_text is not None and name(node) != name_text:
-            continue
-        if match is not None and not match(node):
+        try:
+            if role_name is not None and role(node) != role_name:
+                continue
+            if name_text is not None and name(node) != name_text:
+                continue
+            if match is not None and not match(node):
+                continue
+        except BUS_ERRORS:
             continue
         found.append(node)
     return found
