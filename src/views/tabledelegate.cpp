@@ -298,9 +298,23 @@ void CTableDelegate::changeModelCellData(int key, int index, double value)
 void CTableDelegate::paintCellBorders(QPainter *painter, const QStyleOptionViewItem &option, bool top, bool right,
                                       bool bottom, bool left) const
 {
+    const QRect &r = option.rect;
+    // On an unscaled device a one-pixel line is a one-pixel rectangle, which the raster engine fills
+    // several times faster than it strokes a line; scaled (printing, high density) the pen's
+    // hairline is kept.
+    if (painter->deviceTransform().type() <= QTransform::TxTranslate) {
+        if (top)
+            painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), m_BorderColor);
+        if (right)
+            painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), m_BorderColor);
+        if (bottom)
+            painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), m_BorderColor);
+        if (left)
+            painter->fillRect(QRect(r.left(), r.top(), 1, r.height()), m_BorderColor);
+        return;
+    }
     const QPen old = painter->pen();
     painter->setPen(m_BorderColor);
-    const QRect &r = option.rect;
     if (top)
         painter->drawLine(r.topLeft(), r.topRight());
     if (right)

@@ -2,12 +2,13 @@
 
 #include <QTableView>
 
-// A table view whose cell delegate looks the shown series up once per paint, not once per cell.
+// A table view whose cell delegate looks the shown series up once per paint, not once per cell, and
+// whose cells paint their own background.
 class CTableView : public QTableView
 {
     Q_OBJECT
 public:
-    using QTableView::QTableView;
+    explicit CTableView(QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

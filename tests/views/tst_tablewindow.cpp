@@ -943,6 +943,23 @@ private slots:
         QCOMPARE(QColor(headerImage.pixel(data.left() + 2, data.bottom() - 3)), m_table->columnAt(2)->m_Color);
         QCOMPARE(CTableDelegate_Header::headerText(*m_table->columnAt(2), false), QStringLiteral("Run 1\nLight(lx)"));
         QCOMPARE(CTableDelegate_Header::headerText(*m_table->columnAt(2), true), QStringLiteral("\nLight(lx)"));
+
+        // Body cells: white with a grey border right and below; past the last column (the view is
+        // wider than all its columns) the view's own background, not what was drawn there before.
+        QTableView *body = m_table->bodyView();
+        const QRect cell = body->visualRect(body->model()->index(1, 2));
+        QImage bodyImage = body->viewport()->grab().toImage();
+        QCOMPARE(QColor(bodyImage.pixel(cell.left() + 2, cell.top() + 2)), QColor(Qt::white));
+        QCOMPARE(QColor(bodyImage.pixel(cell.right(), cell.center().y())), QColor(241, 241, 241));
+        QCOMPARE(QColor(bodyImage.pixel(cell.center().x(), cell.bottom())), QColor(241, 241, 241));
+        const int cellsWidth = body->horizontalHeader()->length();
+        m_table->resize(cellsWidth + 300, 480);
+        body->viewport()->grab(); // lays the window out at its new size
+        bodyImage = QImage(body->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        bodyImage.fill(Qt::red);
+        body->viewport()->render(&bodyImage, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(QColor(bodyImage.pixel(cellsWidth + 100, 10)), QColor(Qt::white));
+        QCOMPARE(QColor(bodyImage.pixel(cellsWidth - 1, 10)), QColor(241, 241, 241));
     }
 
 private:
