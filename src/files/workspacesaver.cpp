@@ -40,11 +40,6 @@ protected:
     }
 };
 
-} // namespace
-
-namespace
-{
-
 // The handed-in name as part of a file name: no folder separators, no control characters.
 QString fileNamePart(QString text)
 {

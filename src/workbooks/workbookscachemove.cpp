@@ -22,9 +22,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
-#include <unistd.h>
 
 namespace workbookstore
 {
@@ -204,8 +204,6 @@ bool same(const QString &a, const QString &b, Compare compare)
     return compare == Compare::Sizes ? sameSize(a, b) : sameFile(a, b);
 }
 
-// Whether every file below source has a plain file of the same size (and content) at its place
-// below destination; the top level's names in skip are left out.
 // An entry of a source folder beside its place below the destination, with what lstat says of it.
 struct PairedEntry {
     QString name;
@@ -233,6 +231,8 @@ bool pairedEntries(const QString &source, const QString &destination, std::vecto
     return true;
 }
 
+// Whether every file below source has a plain file of the same size (and content) at its place
+// below destination; the top level's names in skip are left out.
 bool holdsWhole(const QString &source, const QString &destination, Compare compare, const QStringList &skip = {})
 {
     std::vector<PairedEntry> entries;
