@@ -960,6 +960,15 @@ private slots:
         body->viewport()->render(&bodyImage, QPoint(), QRegion(), QWidget::DrawChildren);
         QCOMPARE(QColor(bodyImage.pixel(cellsWidth + 100, 10)), QColor(Qt::white));
         QCOMPARE(QColor(bodyImage.pixel(cellsWidth - 1, 10)), QColor(241, 241, 241));
+        // Right to left the columns start at the right: the empty part is on the left.
+        m_table->setLayoutDirection(Qt::RightToLeft);
+        body->viewport()->grab();
+        bodyImage.fill(Qt::red);
+        body->viewport()->render(&bodyImage, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int emptyWidth = bodyImage.width() - cellsWidth;
+        QCOMPARE(QColor(bodyImage.pixel(emptyWidth - 100, 10)), QColor(Qt::white));
+        QCOMPARE(QColor(bodyImage.pixel(emptyWidth + 1, 10)), QColor(Qt::white));
+        m_table->setLayoutDirection(Qt::LeftToRight);
     }
 
 private:
