@@ -86,6 +86,9 @@ def main():
             event(value).wait(120)
             return default()
         if action == "exit":
+            # The listener goes first: a client that reconnects when its connection drops is
+            # refused, whichever socket the process's end closes first.
+            server.socket.close()
             os._exit(0)
         if action == "raw":
             Server.raw.body = value

@@ -324,7 +324,16 @@ private slots:
         f.upload->StartUploadOffLineExp(&keys);
         QVERIFY(f.upload->HasUploads());
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, Patience);
-        QCOMPARE(ends(ended), QStringList { told });
+        if (action == QLatin1String("exit")) {
+            // A platform gone mid-call either closes the call's connection or refuses the reconnect
+            // Qt tries, whichever Qt meets first; both name the cause.
+            const QString closed = QString(told).replace(QLatin1String("Connection refused"),
+                                                         QLatin1String("Connection closed"));
+            QVERIFY2(ends(ended) == QStringList { told } || ends(ended) == QStringList { closed },
+                     qPrintable(ends(ended).join(QLatin1Char('|'))));
+        } else {
+            QCOMPARE(ends(ended), QStringList { told });
+        }
         QCOMPARE(f.count(QStringLiteral("StopExperiment")), stops);
         QVERIFY(!f.upload->HasUploads());
         QVERIFY(!f.upload->m_queue.IsUploadInProgress());
