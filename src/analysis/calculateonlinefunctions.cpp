@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -122,6 +123,32 @@ bool perSampleValue(const OnLineFunctionEntry &e, double v, double y, double y0,
     default:
         return false;
     }
+}
+
+// The kinds that read the sample's value whatever their time setting.
+bool usesY(short kind)
+{
+    switch (kind) {
+    case CFunctions::KindAbsolute:
+    case CFunctions::KindArcCos:
+    case CFunctions::KindArcSin:
+    case CFunctions::KindDeltaY:
+    case CFunctions::KindKineticEnergy:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The run's first value that arrived; NaN while none has.
+double firstArrivedY(CDataBranch *series, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const double y = series->GetYSample(i);
+        if (!std::isnan(y))
+            return y;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 bool isPerSample(short kind)
@@ -290,13 +317,20 @@ void CCalculateOnLineFunctions::updatePerSample(OnLineFunctionEntry &e)
         return;
     const Window w(g1, e.g1Index + 1, n);
     const double interval = g1->m_Interval;
-    const double y0 = e.kind == CFunctions::KindDeltaY ? g1->GetYSample(0) : 0.0;
+    const double y0 = e.kind == CFunctions::KindDeltaY ? firstArrivedY(g1, n) : 0.0;
     QVector<double> outX, outY;
     outX.reserve(w.x.size());
     outY.reserve(w.x.size());
     for (int i = w.first; i < w.end(); ++i) {
+        const double v = w.value(i, e.g1IsTime, interval);
+        // A sample that never came stays a gap, whatever the function's domain.
+        if (std::isnan(v) || (usesY(e.kind) && std::isnan(w.Y(i)))) {
+            outX.append(w.X(i));
+            outY.append(std::numeric_limits<double>::quiet_NaN());
+            continue;
+        }
         double r = 0.0;
-        if (perSampleValue(e, w.value(i, e.g1IsTime, interval), w.Y(i), y0, r)) {
+        if (perSampleValue(e, v, w.Y(i), y0, r)) {
             outX.append(w.X(i));
             outY.append(r);
         }

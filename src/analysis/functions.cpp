@@ -7,6 +7,8 @@
 #include "shell/prompt.h"
 #include "shell/windowsmanager.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -138,6 +140,48 @@ QVector<double> CFunctions::copyRangeOf(const CSafeArray<double> &array, int fir
     // What the array does not hold reads as 0, as a single read outside an array does.
     out.resize(count);
     return out;
+}
+
+CFunctions::Arrived CFunctions::arrivedOf(const QVector<double> &xs, const QVector<double> &ys)
+{
+    Arrived arrived;
+    const int n = std::min(xs.size(), ys.size());
+    arrived.x.reserve(n);
+    arrived.y.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (std::isnan(xs.at(i)) || std::isnan(ys.at(i)))
+            continue;
+        arrived.x.append(xs.at(i));
+        arrived.y.append(ys.at(i));
+    }
+    return arrived;
+}
+
+QString CFunctions::missingText(const QVector<double> &xs, const QVector<double> &ys, double interval)
+{
+    const QLocale locale;
+    auto time = [&](double sample) {
+        return interval > 0.0 ? tr("%1 s").arg(locale.toString(sample * interval, 'g', 6))
+                              : tr("sample %1").arg(locale.toString(sample + 1, 'g', 10));
+    };
+    const int n = std::min(xs.size(), ys.size());
+    int missing = 0;
+    QStringList places;
+    for (int i = 0; i < n; ++i) {
+        if (!std::isnan(ys.at(i)))
+            continue;
+        int last = i;
+        while (last + 1 < n && std::isnan(ys.at(last + 1)))
+            ++last;
+        missing += last - i + 1;
+        places << (last == i ? time(xs.at(i)) : tr("%1 to %2").arg(time(xs.at(i)), time(xs.at(last))));
+        i = last;
+    }
+    if (missing == 0)
+        return QString();
+    const QString when = places.join(QStringLiteral(", "));
+    return missing == 1 ? tr("1 sample did not arrive from the logger (%1)").arg(when)
+                        : tr("%1 samples did not arrive from the logger (%2)").arg(missing).arg(when);
 }
 
 bool CFunctions::readRange(CDataBranch *series, long &start, long &end, QVector<double> &xs, QVector<double> &ys)

@@ -318,6 +318,16 @@ private:
     static bool readRange(CDataBranch *series, long &start, long &end, QVector<double> &xs, QVector<double> &ys);
     // Values first .. first + count - 1 under one lock; missing ones read as 0.
     static QVector<double> copyRangeOf(const CSafeArray<double> &array, int first, int count);
+    // The pairs of a range that arrived, in their order: a sample the logger never delivered
+    // is stored as NaN and is no data for any analysis.
+    struct Arrived {
+        QVector<double> x;
+        QVector<double> y;
+    };
+    static Arrived arrivedOf(const QVector<double> &xs, const QVector<double> &ys);
+    // "3 samples ... (1.9 s to 2.1 s)": how many values of ys never arrived and where, at the
+    // sample numbers xs; empty when every one arrived.
+    static QString missingText(const QVector<double> &xs, const QVector<double> &ys, double interval);
     // The widget the windows manager was made with; null without one.
     QWidget *mainWindowWidget() const;
     // The failure box: no parent, empty title (unless given), one OK button, text translated here.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -90,8 +91,15 @@ CDataBranch *CFunctions::FunctionIntegral(CDataBranch *g1, bool time, CDataBranc
     outX.append(stamps.at(0));
     outY.append(sum);
     for (int i = 1; i < count; ++i) {
-        sum += b * ys.at(i) * (xs.at(i) - xs.at(i - 1));
         outX.append(stamps.at(i));
+        // A pair that never came adds no area and is a gap in the integral too, as over time.
+        if (std::isnan(ys.at(i)) || std::isnan(xs.at(i))) {
+            outY.append(std::numeric_limits<double>::quiet_NaN());
+            continue;
+        }
+        const double step = xs.at(i) - xs.at(i - 1);
+        if (!std::isnan(step))
+            sum += b * ys.at(i) * step;
         outY.append(sum);
     }
     const QString name = QStringLiteral("%1(%2)").arg(tr("Integral"), g1->m_Name);
@@ -150,6 +158,11 @@ CDataBranch *CFunctions::FunctionDerivative(CDataBranch *g1, bool time, long sta
         double best = -9999999999999.99;
         bool rising = false;
         for (int k = 0; k + 1 < outY.size(); ++k) {
+            // Nothing is known across a gap: neither side of it is a maximum.
+            if (std::isnan(outY.at(k)) || std::isnan(outY.at(k + 1))) {
+                rising = false;
+                continue;
+            }
             if (outY.at(k + 1) >= outY.at(k)) {
                 rising = true;
                 continue;
@@ -179,7 +192,13 @@ CDataBranch *CFunctions::FunctionDeltaY(CDataBranch *g1, long start, long end, Q
     if (!readRange(g1, start, end, xs, ys))
         return nullptr;
     const int count = xs.size();
-    const double reference = ys.at(0);
+    // The change since the first sample of the range that arrived.
+    const auto firstArrived = std::find_if(ys.cbegin(), ys.cend(), [](double v) { return !std::isnan(v); });
+    if (firstArrived == ys.cend()) {
+        showFailure(QT_TRANSLATE_NOOP("CFunctions", "No sample of the range arrived from the logger."));
+        return nullptr;
+    }
+    const double reference = *firstArrived;
     QList<double> outX, outY;
     outX.reserve(count);
     outY.reserve(count);

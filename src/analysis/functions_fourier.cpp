@@ -4,6 +4,7 @@
 
 #include "app/helpers.h"
 #include "core/databranch.h"
+#include "shell/prompt.h"
 
 #include <QProgressDialog>
 
@@ -45,6 +46,21 @@ CDataBranch *CFunctions::FunctionFourier(CDataBranch *g1, long start, long end, 
         size = 2L << m;
     }
     const int s = int(size);
+
+    // The spectrum needs evenly spaced samples: a stretch with a gap is refused, naming it.
+    {
+        const QVector<double> xs = copyRangeOf(g1->m_X, int(start), int(points));
+        const QVector<double> ys = copyRangeOf(g1->m_Y, int(start), int(points));
+        const QString missing = missingText(xs, ys, interval);
+        if (!missing.isEmpty()) {
+            CPrompt::critical(nullptr, QString(),
+                              tr("The spectrum needs every sample of the stretch, but %1. Choose a stretch "
+                                 "without the gap.")
+                                  .arg(missing),
+                              QMessageBox::Ok, QMessageBox::NoButton);
+            return nullptr;
+        }
+    }
 
     QProgressDialog progress(tr("Please wait, we apply FFT function and it will be viewed shortly."), tr("Cancel"), 0,
                              s, mainWindowWidget());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -23,10 +24,20 @@ void findPeaks(const QVector<double> &y, long start, long end, double minDistanc
     long lastPeak = -1000;
     long i = start;
     while (i <= end) {
+        // The walk goes on at the first sample after a gap.
+        while (i < end && std::isnan(at(i)))
+            ++i;
+        if (std::isnan(at(i)))
+            break;
         while (i < end && at(i + 1) <= at(i))
             ++i;
         while (i < end && at(i + 1) >= at(i))
             ++i;
+        // A sample before a gap cannot be told a peak: what follows it never came.
+        if (i < end && std::isnan(at(i + 1))) {
+            ++i;
+            continue;
+        }
         // i is the candidate: the first sample higher than the next one, or the range end.
         const bool atEnd = i >= end;
         if (double(i) > double(lastPeak) + minDistance) {
@@ -75,8 +86,13 @@ CDataBranch *CFunctions::FunctionFrequency(CDataBranch *source, double minDistan
 
     QList<double> outX, outY;
     long previous = -1;
+    // A period across a gap is not known: a peak may have been in it.
+    auto gapBetween = [&](long from, long to) {
+        return std::any_of(ys.cbegin() + int(from - start), ys.cbegin() + int(to - start),
+                           [](double v) { return std::isnan(v); });
+    };
     findPeaks(ys, start, end, minDistance, [start] { return start; }, [&](long i) {
-        if (previous >= 0) {
+        if (previous >= 0 && !gapBetween(previous, i)) {
             const double dx = xs.at(int(i - start)) - xs.at(int(previous - start));
             if (dx != 0.0) {
                 outX.append(xs.at(int(i - start)));
@@ -196,6 +212,9 @@ CDataBranch *weatherSeries(CFunctions &functions, WeatherFormula formula, CDataB
 double CFunctions::weatherValue(double (*formula)(double, double), double temperature, double humidity,
                                 bool fahrenheit)
 {
+    // A sample that never came stays a gap in the result.
+    if (std::isnan(temperature) || std::isnan(humidity))
+        return std::numeric_limits<double>::quiet_NaN();
     if (!fahrenheit)
         return formula(temperature, humidity);
     const double value = formula((temperature - 32.0) * 5.0 / 9.0, humidity);
@@ -240,7 +259,12 @@ void CFunctions::FunctionBloodPressure(CDataBranch *pressure)
     const int n = std::min(ys.size(), xs.size());
     ys.resize(n);
     xs.resize(n);
-    const auto peakAt = std::max_element(ys.cbegin(), ys.cend());
+    // The highest pressure that arrived: a sample that never came compares as no value.
+    auto peakAt = ys.cend();
+    for (auto it = ys.cbegin(); it != ys.cend(); ++it) {
+        if (!std::isnan(*it) && (peakAt == ys.cend() || *it > *peakAt))
+            peakAt = it;
+    }
     if (peakAt == ys.cend() || *peakAt < 170.0) {
         message(tr("You have not reached the maximum pressure of 170 mmHg. Please start again and reach 170 mmHg"));
         return;

@@ -39,14 +39,29 @@ double rSquared(const Observed &observed, int first, const Fitted &fitted, int c
     for (int i = 0; i < count; ++i) {
         const int k = first + i;
         const double o = k >= 0 && k < observed.size() ? observed.at(k) : 0.0;
-        // A sample that never came was not fitted.
-        if (std::isnan(o))
+        const double f = fitted.at(fittedFirst + i);
+        // A sample that never came was not fitted; nor was one whose abscissa never came.
+        if (std::isnan(o) || std::isnan(f))
             continue;
-        const double d = o - fitted.at(fittedFirst + i);
+        const double d = o - f;
         ssRes += d * d;
         ssTot += (o - mean) * (o - mean);
     }
     return r2Rule(ssTot, ssRes);
+}
+
+// The mean of the values[first .. first + count - 1] that arrived (0 when none did).
+double meanArrived(const QVector<double> &values, int first, int count)
+{
+    double sum = 0.0;
+    int n = 0;
+    for (int i = first; i < first + count; ++i) {
+        if (std::isnan(values.at(i)))
+            continue;
+        sum += values.at(i);
+        ++n;
+    }
+    return n > 0 ? sum / n : 0.0;
 }
 
 // The range of an X-series form: normalised against the source's Y count, then kept within
@@ -168,6 +183,10 @@ CDataBranch *CFunctions::FunctionLinearRegression(CDataBranch *source, long star
     QVector<double> xs, ys;
     if (!readRange(source, start, end, xs, ys))
         return nullptr;
+    if (arrivedOf(xs, ys).x.isEmpty()) {
+        showFailure(TooFew);
+        return nullptr;
+    }
     LineFit fit = fitLine(xs, ys, source->m_Interval, 2, ys);
     QList<double> outX = xs.toList();
     const QString name = QStringLiteral("%1(%2)").arg(tr("Linear"), source->m_Name);
@@ -184,6 +203,10 @@ CDataBranch *CFunctions::FunctionLinearRegression(CDataBranch *source, CDataBran
     if (!readXSeriesForm(source, xValues, yValues, start, end, true, TooFew, xs, ys))
         return nullptr;
     // The X values as they are: the slope is per unit of the X-axis series.
+    if (arrivedOf(xs, ys).x.isEmpty()) {
+        showFailure(TooFew);
+        return nullptr;
+    }
     const QVector<double> observed = copyRangeOf(source->m_Y, int(start), xs.size());
     LineFit fit = fitLine(xs, ys, 1.0, 3, observed);
     QList<double> outX = indexList(start, xs.size());
@@ -197,11 +220,18 @@ CDataBranch *CFunctions::runPolynomial(CDataBranch *source, const PolynomialInpu
 {
     const int m = in.u.size();
     const int n = in.coefficients;
-    std::vector<float> x(size_t(m) + 1), y(size_t(m) + 1), sig(size_t(m) + 1, 1.0f);
+    // Only the samples that arrived are fitted; the curve still spans the whole range.
+    const Arrived arrived = arrivedOf(in.u, in.y);
+    const int fittedCount = arrived.x.size();
+    if (fittedCount < 2) {
+        showFailure(TooFew);
+        return nullptr;
+    }
+    std::vector<float> x(size_t(fittedCount) + 1), y(size_t(fittedCount) + 1), sig(size_t(fittedCount) + 1, 1.0f);
     double sumY = 0.0;
-    for (int k = 1; k <= m; ++k) {
-        x[size_t(k)] = float(in.u.at(k - 1));
-        y[size_t(k)] = float(in.y.at(k - 1));
+    for (int k = 1; k <= fittedCount; ++k) {
+        x[size_t(k)] = float(arrived.x.at(k - 1));
+        y[size_t(k)] = float(arrived.y.at(k - 1));
         sumY += double(y[size_t(k)]);
     }
     std::vector<float> a(size_t(n) + 1, 0.0f);
@@ -209,12 +239,13 @@ CDataBranch *CFunctions::runPolynomial(CDataBranch *source, const PolynomialInpu
     float **covar = matrix(1, n, 1, n);
     float chisq = 0.0f;
     QString error;
-    bool fitted = covar && lfit(x.data(), y.data(), sig.data(), m, a.data(), ia.data(), n, covar, &chisq, funcs, &error);
+    bool fitted =
+        covar && lfit(x.data(), y.data(), sig.data(), fittedCount, a.data(), ia.data(), n, covar, &chisq, funcs, &error);
     if (fitted) {
         // Fitted again with the odd powers held at the first fit's values.
         for (int j = 2; j <= n; j += 2)
             ia[size_t(j)] = 0;
-        fitted = lfit(x.data(), y.data(), sig.data(), m, a.data(), ia.data(), n, covar, &chisq, funcs, &error);
+        fitted = lfit(x.data(), y.data(), sig.data(), fittedCount, a.data(), ia.data(), n, covar, &chisq, funcs, &error);
     }
     free_matrix(covar, 1, n, 1, n);
     if (!fitted) {
@@ -254,7 +285,7 @@ CDataBranch *CFunctions::runPolynomial(CDataBranch *source, const PolynomialInpu
             term = QStringLiteral("%1X^%2").arg(coefficient).arg(p);
         equation.prepend(term);
     }
-    const double r2 = rSquared(in.y, 0, outY, m, sumY / m);
+    const double r2 = rSquared(in.y, 0, outY, m, sumY / fittedCount);
     const QString name = tr("Polynomial-Curve(%1)(%2)").arg(source->m_Name).arg(n);
     return addFitBranch(source, outX, outY, name, equation, r2);
 }
@@ -324,13 +355,16 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
     const QVector<double> xs = copyRangeOf(source->m_X, int(start), n);
     const QVector<double> ys = copyRangeOf(source->m_Y, int(start), n);
 
-    // The series' first sample (time 0) is left out; every other one is kept or ends the fit,
-    // so the kept samples are the range from first on.
+    // The series' first sample (time 0) is left out; every other one that arrived is kept or
+    // ends the fit, so the curve covers the range from first on.
     const int first = start == 0 ? 1 : 0;
-    double slx = 0.0, sly = 0.0, slx2 = 0.0, slxly = 0.0;
+    double slx = 0.0, sly = 0.0, slx2 = 0.0, slxly = 0.0, sumObserved = 0.0;
+    int k = 0, firstFitted = -1;
     for (int i = first; i < n; ++i) {
         const double x = xs.at(i) * interval;
         const double y = ys.at(i);
+        if (std::isnan(y))
+            continue;
         if (!(x > 0.0) || !(y > 0.0)) {
             showFailure(QT_TRANSLATE_NOOP("CFunctions", "The data must be greater and not equal to zero"),
                         QT_TRANSLATE_NOOP("CFunctions", "Power Curve"));
@@ -341,27 +375,28 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
         sly += ly;
         slx2 += lx * lx;
         slxly += lx * ly;
+        sumObserved += y;
+        if (k++ == 0)
+            firstFitted = i;
     }
-    const int k = std::max(0, n - first);
     if (k == 0) {
         showFailure(TooFew);
         return nullptr;
     }
     double a = 0.0, b = 1.0;
     if (k == 1) {
-        a = ys.at(first) / (xs.at(first) * interval);
+        a = ys.at(firstFitted) / (xs.at(firstFitted) * interval);
     } else {
         b = (k * slxly - slx * sly) / (k * slx2 - slx * slx);
         a = std::exp((sly - b * slx) / k);
     }
+    const int points = n - first;
     QList<double> outX, outY;
-    outX.reserve(k);
-    outY.reserve(k);
-    double sumObserved = 0.0;
-    for (int i = 0; i < k; ++i) {
+    outX.reserve(points);
+    outY.reserve(points);
+    for (int i = 0; i < points; ++i) {
         outX.append(xs.at(first + i));
         outY.append(std::pow(xs.at(first + i) * interval, b) * a);
-        sumObserved += ys.at(first + i);
     }
     QString equation;
     if (a == 0.0)
@@ -370,7 +405,7 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
         equation = number(a, 3);
     else
         equation = QStringLiteral("%1X^(%2)").arg(number(a, 2), number(b, 3));
-    const double r2 = rSquared(ys, first, outY, k, sumObserved / k);
+    const double r2 = rSquared(ys, first, outY, points, sumObserved / k);
     return addFitBranch(source, outX, outY, tr("Power-Curve(%1)").arg(source->m_Name), equation, r2);
 }
 
@@ -385,12 +420,16 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, CDataBranc
         return nullptr;
     const int n = xs.size();
     double slx = 0.0, sly = 0.0, slx2 = 0.0, slxly = 0.0, sumY = 0.0;
-    int m = 0;
+    int m = 0, observed = 0;
     for (int i = 0; i < n; ++i) {
         const double y = ys.at(i);
+        // A pair that never came is no data.
+        if (std::isnan(y) || std::isnan(xs.at(i)))
+            continue;
         if (!(y > 0.0))
             return nullptr;
         sumY += y;
+        ++observed;
         // Samples at x <= 0 enter no sum: they would bias the factor.
         const double x = xs.at(i);
         if (!(x > 0.0))
@@ -401,6 +440,10 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, CDataBranc
         slx2 += lx * lx;
         slxly += lx * ly;
         ++m;
+    }
+    if (observed == 0) {
+        showFailure(TooFew);
+        return nullptr;
     }
     const double d = m * slx2 - slx * slx;
     if (d == 0.0) {
@@ -417,10 +460,10 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, CDataBranc
     QList<double> outY;
     outY.reserve(n);
     for (int i = 0; i < n; ++i)
-        outY.append(xs.at(i) > 0.0 ? a * std::pow(xs.at(i), b) : NoValue);
+        outY.append(std::isnan(xs.at(i)) ? xs.at(i) : xs.at(i) > 0.0 ? a * std::pow(xs.at(i), b) : NoValue);
     const QString equation =
         a == 0.0 ? QStringLiteral("0 , ") : QStringLiteral("%1X^(%2)").arg(number(a, 2), number(b, 3));
-    const double r2 = rSquared(ys, 0, outY, n, sumY / n);
+    const double r2 = rSquared(ys, 0, outY, n, sumY / observed);
     return addFitBranch(source, outX, outY, tr("Power-Curve(%1)").arg(source->m_Name), equation, r2);
 }
 
@@ -445,6 +488,9 @@ ExponentialSums exponentialSums(const QVector<double> &xs, const QVector<double>
     bool gap = false;
     for (int i = 0; i < ys.size(); ++i) {
         const double y = ys.at(i);
+        // A sample that never came is no data, not a value outside the fit's domain.
+        if (std::isnan(y) || std::isnan(xs.at(i)))
+            continue;
         if (!(y > 0.0)) {
             if (s.k > 0)
                 gap = true;
@@ -491,6 +537,10 @@ CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, long
         return nullptr;
     const int n = samples.size();
     const double interval = source->m_Interval;
+    if (arrivedOf(samples, ys).x.isEmpty()) {
+        showFailure(TooFew);
+        return nullptr;
+    }
     const ExponentialSums s = exponentialSums(samples, ys, interval);
     if (s.outcome == ExponentialSums::Gap) {
         showFailure(QT_TRANSLATE_NOOP("CFunctions", "Exponential curve fit defined between (0 , Inf) "));
@@ -508,11 +558,8 @@ CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, long
         outY.append(s.a * std::exp(s.b * (samples.at(i) * interval)));
     }
     // R² over the samples that were fitted.
-    double sumObserved = 0.0;
-    for (int i = s.first; i <= s.last; ++i)
-        sumObserved += ys.at(i);
-    const int fittedCount = s.last - s.first + 1;
-    const double r2 = rSquared(ys, s.first, outY, fittedCount, sumObserved / fittedCount, s.first);
+    const int span = s.last - s.first + 1;
+    const double r2 = rSquared(ys, s.first, outY, span, meanArrived(ys, s.first, span), s.first);
     const QString name = QStringLiteral("%1(%2)").arg(tr("Exponential-Curve"), source->m_Name);
     return addFitBranch(source, outX, outY, name, exponentialEquation(s.a, s.b), r2);
 }
@@ -534,12 +581,9 @@ CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, CDat
     QList<double> outX = indexList(start, n);
     QList<double> outY;
     outY.reserve(n);
-    double sumY = 0.0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
         outY.append(s.a * std::exp(s.b * xs.at(i)));
-        sumY += ys.at(i);
-    }
-    const double r2 = rSquared(ys, 0, outY, n, sumY / n);
+    const double r2 = rSquared(ys, 0, outY, n, meanArrived(ys, 0, n));
     const QString name = QStringLiteral("%1(%2)").arg(tr("Exponential-Curve"), source->m_Name);
     return addFitBranch(source, outX, outY, name, exponentialEquation(s.a, s.b), r2);
 }
@@ -554,8 +598,11 @@ double CFunctions::getSSres(CSafeArray<double> *observed, CSafeArray<double> *fi
     const QVector<double> o = copyRangeOf(*observed, start, count);
     const QVector<double> f = copyRangeOf(*fitted, 0, count);
     double sum = 0.0;
-    for (int i = 0; i < count; ++i)
-        sum += (o.at(i) - f.at(i)) * (o.at(i) - f.at(i));
+    for (int i = 0; i < count; ++i) {
+        // A sample that never came was not fitted.
+        if (!std::isnan(o.at(i)) && !std::isnan(f.at(i)))
+            sum += (o.at(i) - f.at(i)) * (o.at(i) - f.at(i));
+    }
     return sum;
 }
 
@@ -565,8 +612,10 @@ double CFunctions::getSStot(CSafeArray<double> *observed, double mean, int start
         return 0.0;
     const QVector<double> o = copyRangeOf(*observed, start, end - start + 1);
     double sum = 0.0;
-    for (double v : o)
-        sum += (v - mean) * (v - mean);
+    for (double v : o) {
+        if (!std::isnan(v))
+            sum += (v - mean) * (v - mean);
+    }
     return sum;
 }
 
@@ -580,11 +629,16 @@ double CFunctions::calcRsqaured(CSafeArray<double> *observed, CSafeArray<double>
 {
     if (!observed || !fitted)
         return 0.0;
-    const int n = end - start + 1;
-    if (n <= 0)
+    if (end - start + 1 <= 0)
         return 0.0;
-    const QVector<double> o = copyRangeOf(*observed, start, n);
-    const QVector<double> f = copyRangeOf(*fitted, fittedOffset, n);
+    // The pairs whose sample arrived; the fitted values stand in the X role.
+    const Arrived pairs =
+        arrivedOf(copyRangeOf(*fitted, fittedOffset, end - start + 1), copyRangeOf(*observed, start, end - start + 1));
+    const QVector<double> &o = pairs.y;
+    const QVector<double> &f = pairs.x;
+    const int n = o.size();
+    if (n == 0)
+        return 0.0;
     double meanO = 0.0, meanF = 0.0;
     for (int i = 0; i < n; ++i) {
         meanO += o.at(i);

@@ -101,10 +101,16 @@ double CFunctions::FunctionAverage(CSafeArray<double> *values, long index, long 
     if (last < first)
         return 0.0;
     const QVector<double> taken = copyRangeOf(*values, int(first), int(last - first + 1));
+    // The values that arrived; a window without any is a gap.
     double sum = 0.0;
-    for (double v : taken)
+    int count = 0;
+    for (double v : taken) {
+        if (std::isnan(v))
+            continue;
         sum += v;
-    return sum / taken.size();
+        ++count;
+    }
+    return count > 0 ? sum / count : std::numeric_limits<double>::quiet_NaN();
 }
 
 CDataBranch *CFunctions::CalculateArraysAverage(CDataBranch *source, long window, int start, int end, QString name)
@@ -125,31 +131,41 @@ CDataBranch *CFunctions::CalculateArraysAverage(CDataBranch *source, long window
     const long after = window / 2;
     const long n = ys.size();
 
-    // The same windows as FunctionAverage, with a running sum: values enter on the right and
-    // leave on the left as the window moves.
+    // The same windows as FunctionAverage, with a running sum of the values that arrived and
+    // their count: values enter on the right and leave on the left as the window moves. A
+    // window that holds none is a gap.
     QList<double> outX, outY;
     const int count = std::max(0, end - start + 1);
     outX.reserve(count);
     outY.reserve(count);
     long lo = 0, hi = -1; // the window summed so far
     double sum = 0.0;
+    long held = 0;
+    auto enter = [&](long k, int sign) {
+        const double v = ys.at(int(k));
+        if (std::isnan(v))
+            return;
+        sum += sign * v;
+        held += sign;
+    };
     for (int i = start; i <= end; ++i) {
         const long first = std::max(0L, long(i) - before);
         const long last = std::min(n - 1, long(i) + after);
         if (first > hi || last < lo) {
             sum = 0.0;
+            held = 0;
             for (long k = first; k <= last; ++k)
-                sum += ys.at(int(k));
+                enter(k, 1);
         } else {
             while (hi < last)
-                sum += ys.at(int(++hi));
+                enter(++hi, 1);
             while (lo < first)
-                sum -= ys.at(int(lo++));
+                enter(lo++, -1);
         }
         lo = first;
         hi = last;
         outX.append(xs.at(i));
-        outY.append(last >= first ? sum / double(last - first + 1) : 0.0);
+        outY.append(held > 0 ? sum / double(held) : std::numeric_limits<double>::quiet_NaN());
     }
     if (outX.size() < 2) {
         showFailure(TooFew);
@@ -170,8 +186,10 @@ CSafeArray<double> *CFunctions::SmoothGraphWithMovingAvarage(CSafeArray<double> 
     QVector<double> out = in;
     const int n = in.size();
     // Reads outside the array give 0, writes outside it are dropped: short series come out
-    // flat or empty.
-    auto at = [&in, n](int k) { return k >= 0 && k < n ? in.at(k) : 0.0; };
+    // flat or empty. A sample that never came enters neither the sum nor the count; a window
+    // without any value is a gap.
+    auto at = [&in, n](int k) { return k >= 0 && k < n && !std::isnan(in.at(k)) ? in.at(k) : 0.0; };
+    auto held = [&in, n](int k) { return k >= 0 && k < n && std::isnan(in.at(k)) ? 0 : 1; };
     auto outAt = [&out, n](int k) { return k >= 0 && k < n ? out.at(k) : 0.0; };
     auto put = [&out, n](int k, double v) {
         if (k >= 0 && k < n)
@@ -179,16 +197,27 @@ CSafeArray<double> *CFunctions::SmoothGraphWithMovingAvarage(CSafeArray<double> 
     };
     const int h = window / 2;
     const int w = 2 * h + 1;
+    // The windows' counts; positions no window is centred on keep their own value over w.
+    QVector<int> counts(n, w);
+    auto putMean = [&](int k, double s, int c) {
+        if (k >= 0 && k < n)
+            counts[k] = c;
+        put(k, s);
+    };
     double sum = 0.0;
-    for (int k = 1; k <= 2 * h + 1; ++k)
+    int count = 0;
+    for (int k = 1; k <= 2 * h + 1; ++k) {
         sum += at(k);
-    put(h + 1, sum);
+        count += held(k);
+    }
+    putMean(h + 1, sum, count);
     for (int i = h + 2; i < n - h - 1; ++i) {
         sum = sum - at(i - h - 1) + at(i + h);
-        put(i, sum);
+        count = count - held(i - h - 1) + held(i + h);
+        putMean(i, sum, count);
     }
-    for (double &v : out)
-        v /= w;
+    for (int k = 0; k < n; ++k)
+        out[k] = counts.at(k) > 0 ? out.at(k) / counts.at(k) : std::numeric_limits<double>::quiet_NaN();
     for (int k = 0; k <= h; ++k) {
         put(k, outAt(h + 1));
         put(n - k - 1, outAt(n - h - 2));
@@ -239,7 +268,6 @@ CDataBranch *CFunctions::FunctionErrorBarAvarage(CDataBranch *reference, QList<i
     for (const QVector<double> &run : runs)
         n = std::min(n, int(run.size()));
     const QVector<double> xs = copyRangeOf(reference->m_X, 0, n);
-    const double k = double(runs.size());
 
     QList<double> outX, outY;
     CSafeArray<double> spread;
@@ -248,15 +276,23 @@ CDataBranch *CFunctions::FunctionErrorBarAvarage(CDataBranch *reference, QList<i
     outY.reserve(n);
     deviations.reserve(n);
     for (int i = 0; i < n; ++i) {
+        // The runs whose sample arrived; where none did, the mean is a gap too.
         double sum = 0.0;
-        for (const QVector<double> &run : runs)
+        int held = 0;
+        for (const QVector<double> &run : runs) {
+            if (std::isnan(run.at(i)))
+                continue;
             sum += run.at(i);
-        const double mean = sum / k;
+            ++held;
+        }
+        const double mean = held > 0 ? sum / held : std::numeric_limits<double>::quiet_NaN();
         double squares = 0.0;
-        for (const QVector<double> &run : runs)
-            squares += (run.at(i) - mean) * (run.at(i) - mean);
+        for (const QVector<double> &run : runs) {
+            if (!std::isnan(run.at(i)))
+                squares += (run.at(i) - mean) * (run.at(i) - mean);
+        }
         // The sample standard deviation of the runs, as the label says.
-        deviations.append(runs.size() > 1 ? std::sqrt(squares / (k - 1.0)) : 0.0);
+        deviations.append(held > 1 ? std::sqrt(squares / (held - 1.0)) : 0.0);
         outX.append(xs.at(i));
         outY.append(mean);
     }

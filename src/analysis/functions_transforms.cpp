@@ -140,8 +140,16 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
     outX.reserve(count);
     outY.reserve(count);
     int mark = 0;
+    int gaps = 0;
     for (int i = 0; i < count; ++i) {
         const double x = fromTime ? xs.at(i) * interval : ys.at(i);
+        // A sample that never came stays a gap: it is neither a value nor outside the domain.
+        if (std::isnan(x)) {
+            outX.append(xs.at(i));
+            outY.append(x);
+            ++gaps;
+            continue;
+        }
         double value = 0.0;
         if (formula(x, k, value)) {
             if (mark != 0 && rule.rule == InvalidRule::Strict) {
@@ -172,7 +180,7 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
             break;
         }
     }
-    if (rule.tooFewText && outX.size() < 2) {
+    if (rule.tooFewText && outX.size() - gaps < 2) {
         showFailure(rule.tooFewText);
         return nullptr;
     }

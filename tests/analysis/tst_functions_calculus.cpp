@@ -4,6 +4,8 @@
 
 #include "testmain.h"
 
+#include <limits>
+
 using namespace quvarin::test;
 
 namespace {
@@ -70,6 +72,11 @@ private slots:
         QTest::newRow("X out of order") << V{1, 2, 3} << V{3, 0, 1} << V{0, 1, 2} << V{5, 0, 3};
         // G1 runs past the X-axis series: the range ends at the last pair.
         QTest::newRow("range cut to the pairs") << V{1, 1, 1, 1, 1} << V{0, 2, 4} << V{0, 1, 2} << V{0, 2, 4};
+        // A sample that never came adds no area and is a gap; the sum goes on after it.
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("a gap in G1") << V{1, gap, 3, 4} << V{0, 1, 2, 3} << V{0, 1, 2, 3} << V{0, gap, 3, 7};
+        // The pair whose X never came sorts last: the step runs from the X before it.
+        QTest::newRow("a gap in both") << V{1, gap, 3, 4} << V{0, gap, 2, 3} << V{0, 1, 2, 3} << V{0, gap, 6, 10};
     }
     void integralAlongTheXAxis()
     {
@@ -163,6 +170,9 @@ private slots:
         QTest::newRow("equal heights") << V{0, 1, 4, 5, 8, 9} << ManualSampling << false << 1;
         QTest::newRow("only rising") << V{0, 1, 3, 6} << ManualSampling << false << -1;
         QTest::newRow("only falling") << V{0, 5, 9, 12} << ManualSampling << false << -1;
+        // Derivative 1, 3, gap, gap, 4: whether 3 was a maximum never arrived.
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("a rise into a gap") << V{0, 1, 4, gap, 11, 15} << ManualSampling << false << -1;
     }
     void derivativePeak()
     {
@@ -202,6 +212,43 @@ private slots:
         QCOMPARE(d->m_Unit, QStringLiteral("K"));
         QCOMPARE(d->m_UnitPrefix, short(1));
         QCOMPARE(d->m_Interval, 0.25);
+    }
+
+    // The change is taken from the first sample of the range that arrived.
+    void deltaYOverAGap_data()
+    {
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<V>("y");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<V>("expected");
+        QTest::newRow("the run's first sample lost") << V{gap, 3, 5, gap, 4} << 0 << V{gap, 0, 2, gap, 1};
+        QTest::newRow("the range starts in a gap") << V{1, gap, gap, 6, 8} << 1 << V{gap, gap, 0, 2};
+    }
+    void deltaYOverAGap()
+    {
+        QFETCH(V, y);
+        QFETCH(int, start);
+        QFETCH(V, expected);
+        FunctionsFixture f;
+        const int g1 = f.series(y, {}, 0.1);
+        CDataBranch *d = f.functions.QuickFunctions(CFunctions::KindDeltaY, g1, false, start, y.size() - 1, -1, false,
+                                                    -1, 1, 1, 0, QStringLiteral("dP"), QString(), 2);
+        QVERIFY(d);
+        QString why;
+        QVERIFY2(sameValues(FunctionsFixture::ys(d), expected, &why), qPrintable(why));
+        QVERIFY(f.prompt.texts().isEmpty());
+    }
+
+    void deltaYOfNoArrivedSampleIsRefused()
+    {
+        FunctionsFixture f;
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        const int g1 = f.series({1, gap, gap, 4});
+        const int before = f.seriesCount();
+        QVERIFY(!f.functions.QuickFunctions(CFunctions::KindDeltaY, g1, false, 1, 2, -1, false, -1, 1, 1, 0,
+                                            QString(), QString(), 2));
+        QCOMPARE(f.prompt.texts(), QStringList{"No sample of the range arrived from the logger."});
+        QCOMPARE(f.seriesCount(), before);
     }
 
     void singleSampleIsTooFew_data()

@@ -11,7 +11,10 @@
 
 #include <QProgressDialog>
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
+#include <limits>
 #include <memory>
 #include <numeric>
 
@@ -261,6 +264,56 @@ private slots:
         fft.fftMobile(re, im);
         QVERIFY(std::fabs(re.at(1) - 4.0f) < 1e-5f && std::fabs(re.at(7) - 4.0f) < 1e-5f);
         QVERIFY(std::fabs(re.at(2)) < 1e-5f && std::fabs(im.at(3)) < 1e-5f);
+    }
+
+    // The spectrum needs evenly spaced samples: a stretch with a gap is refused, naming it; a
+    // stretch beside the gap is transformed as usual.
+    void stretchWithAGap_data()
+    {
+        QTest::addColumn<QList<int>>("lost");
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("one lost sample") << QList<int>{5} << 1.0
+                                         << "The spectrum needs every sample of the stretch, but 1 sample did not "
+                                            "arrive from the logger (5 s). Choose a stretch without the gap.";
+        QTest::newRow("two gaps") << QList<int>{20, 21, 22, 30} << 2.0
+                                  << "The spectrum needs every sample of the stretch, but 4 samples did not arrive "
+                                     "from the logger (40 s to 44 s, 60 s). Choose a stretch without the gap.";
+        QTest::newRow("the first sample lost") << QList<int>{0} << 1.0
+                                               << "The spectrum needs every sample of the stretch, but 1 sample did "
+                                                  "not arrive from the logger (0 s). Choose a stretch without the gap.";
+    }
+    void stretchWithAGap()
+    {
+        QFETCH(QList<int>, lost);
+        QFETCH(double, interval);
+        QFETCH(QString, told);
+        FunctionsFixture fx;
+        QVector<double> y;
+        for (int i = 0; i < 64; ++i)
+            y << std::sin(0.7 * i);
+        for (int i : lost)
+            y[i] = std::numeric_limits<double>::quiet_NaN();
+        const int key = fx.series(y, {}, interval);
+        const int before = fx.seriesCount();
+        CDataBranch *frequencies = nullptr;
+        QVERIFY(!fx.functions.FunctionFourier(fx.branch(key), 0, 31, QStringLiteral("M"), QString(), &frequencies));
+        QVERIFY(!frequencies);
+        QCOMPARE(fx.prompt.texts(), QStringList{told});
+        QCOMPARE(fx.prompt.m_requests.first().kind, CPrompt::Critical);
+        QCOMPARE(fx.seriesCount(), before);
+
+        // Past the gaps: every magnitude a number.
+        fx.prompt.m_requests.clear();
+        CDataBranch *m = fx.functions.FunctionFourier(fx.branch(key), 32, 63, QStringLiteral("M"), QString(),
+                                                      &frequencies);
+        QVERIFY(m && frequencies);
+        QVERIFY(fx.prompt.m_requests.isEmpty());
+        const QVector<double> magnitudes = fx.ys(m);
+        QCOMPARE(magnitudes.size(), 16);
+        for (double v : magnitudes)
+            QVERIFY(std::isfinite(v));
+        QVERIFY(*std::max_element(magnitudes.cbegin(), magnitudes.cend()) > 1.0);
     }
 
     void emptySeries()

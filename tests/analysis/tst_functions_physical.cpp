@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <limits>
 
 using quvarin::test::FunctionsFixture;
 using quvarin::test::sameValues;
@@ -229,6 +230,49 @@ private slots:
                  static_cast<CDataBranch *>(nullptr));
     }
 
+    // The walk goes on after a gap; a period across it is not measured, since a peak may
+    // have been lost in it.
+    void frequencyOverAGap()
+    {
+        FunctionsFixture fx;
+        QVector<double> y = sine(100, 20.0);
+        for (int i : {40, 41, 42})
+            y[i] = std::numeric_limits<double>::quiet_NaN();
+        const int key = fx.series(y, {}, 0.1);
+        CDataBranch *f = fx.functions.FunctionFrequency(fx.branch(key), 5.0, 0, -1, QStringLiteral("F"),
+                                                        QStringLiteral("Hz"));
+        QVERIFY(f);
+        QString why;
+        QVERIFY2(sameValues(fx.xs(f), {25.0, 85.0, 99.0}, &why), qPrintable(why));
+        QVERIFY2(sameValues(fx.ys(f), {0.5, 0.5, 1.0 / (14 * 0.1)}, &why), qPrintable(why));
+        // The envelopes walk the same gap: lines between the extremes that arrived.
+        for (short kind : {short(CFunctions::KindUpperEnvelope), short(CFunctions::KindLowerEnvelope)}) {
+            CDataBranch *e = fx.functions.QuickFunctions(kind, key, true, 0, -1, -1, true, -1, 3.0, 0, 0,
+                                                         QStringLiteral("Env"), QString(), 0);
+            QVERIFY(e);
+            for (double v : fx.ys(e))
+                QVERIFY(std::isfinite(v));
+        }
+    }
+
+    void weatherOverAGap()
+    {
+        FunctionsFixture fx;
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        const int temperature = fx.series({20, gap, 22}, {}, 1.0, 5, QStringLiteral("°C"));
+        const int humidity = fx.series({50, 60, gap}, {}, 1.0, 6, QStringLiteral("%"));
+        CDataBranch *dew = fx.functions.FunctionDewPoint(fx.branch(temperature), fx.branch(humidity), 0, -1,
+                                                         QStringLiteral("D"), QString());
+        QVERIFY(dew);
+        QString why;
+        QVERIFY2(sameValues(fx.ys(dew), {CFunctions::CalcDewPoint(20, 50), gap, gap}, &why), qPrintable(why));
+        CDataBranch *heat = fx.functions.FunctionHeatIndex(fx.branch(temperature), fx.branch(humidity), 0, -1,
+                                                           QStringLiteral("H"), QStringLiteral("°F"));
+        QVERIFY(heat);
+        QVERIFY(std::isfinite(fx.ys(heat).at(0)));
+        QVERIFY(std::isnan(fx.ys(heat).at(1)) && std::isnan(fx.ys(heat).at(2)));
+    }
+
     void envelopes_data()
     {
         QTest::addColumn<bool>("upper");
@@ -282,14 +326,21 @@ private slots:
     void bloodPressure_data()
     {
         QTest::addColumn<int>("rate");
-        QTest::newRow("10 per second") << 10;
-        QTest::newRow("25 per second") << 25;
+        QTest::addColumn<QList<int>>("lost");
+        QTest::newRow("10 per second") << 10 << QList<int>{};
+        QTest::newRow("25 per second") << 25 << QList<int>{};
+        // Samples the logger never delivered: the first one, and one during the release.
+        QTest::newRow("10 per second, lost samples") << 10 << QList<int>{0, 300};
     }
     void bloodPressure()
     {
         QFETCH(int, rate);
+        QFETCH(QList<int>, lost);
         FunctionsFixture fx;
-        const int key = fx.series(cuffRun(rate), {}, 1.0 / rate, 94, QStringLiteral("mmHg"));
+        QVector<double> run = cuffRun(rate);
+        for (int i : lost)
+            run[i] = std::numeric_limits<double>::quiet_NaN();
+        const int key = fx.series(run, {}, 1.0 / rate, 94, QStringLiteral("mmHg"));
         QSignalSpy annotations(fx.hub(), &CSorvantaSignals::AddFunctionAnnotation);
         QSignalSpy messages(fx.hub(), &CSorvantaSignals::GuiModallessMsg);
         fx.functions.FunctionBloodPressure(fx.branch(key));

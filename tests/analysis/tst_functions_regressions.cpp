@@ -63,7 +63,10 @@ bool closeValues(const V &actual, const V &expected, double scale, QString *why)
         return false;
     }
     for (int i = 0; i < actual.size(); ++i) {
-        if (std::fabs(actual.at(i) - expected.at(i)) > 2e-4 * scale) {
+        // A NaN (a gap) matches only a NaN.
+        const bool gaps = std::isnan(actual.at(i)) || std::isnan(expected.at(i));
+        if (gaps ? std::isnan(actual.at(i)) != std::isnan(expected.at(i))
+                 : std::fabs(actual.at(i) - expected.at(i)) > 2e-4 * scale) {
             *why = QStringLiteral("[%1] = %2, expected %3").arg(i).arg(actual.at(i), 0, 'g', 10).arg(expected.at(i), 0, 'g', 10);
             return false;
         }
@@ -341,6 +344,78 @@ private slots:
                                             1, 0, QString(), QString(), 2));
         QCOMPARE(f.prompt.texts(), (QStringList{"Invalid values", "Invalid values"}));
         QCOMPARE(f.seriesCount(), before + 2);
+    }
+
+    // Samples that never came are left out of every fit, its sums and its R²; the curve still
+    // spans them. The time forms at interval 0.5.
+    void fitsLeaveOutLostSamples_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<V>("curve");
+        QTest::addColumn<QList<int>>("lost");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<QString>("text");
+        const V x = range(0, 11);
+        const V quadratic = map(x, [](double s) { const double t = s * 0.5; return t * t - 2 * t + 1; });
+        const V exponential = map(x, [](double s) { return 2 * std::exp(0.3 * s * 0.5); });
+        const V power = map(x, [](double s) { return 3 * std::pow(s * 0.5, 1.5); });
+        const int polynomial = CFunctions::KindPolynomialRegression;
+        QTest::newRow("polynomial, a gap inside") << polynomial << 3 << quadratic << QList<int>{5, 6, 7} << 0
+                                                  << "f(x) = +1X^2-2X+1 ,  RI = 1";
+        QTest::newRow("polynomial, the first sample lost") << polynomial << 3 << quadratic << QList<int>{0} << 0
+                                                           << "f(x) = +1X^2-2X+1 ,  RI = 1";
+        QTest::newRow("polynomial, two gaps") << polynomial << 3 << quadratic << QList<int>{2, 9} << 0
+                                              << "f(x) = +1X^2-2X+1 ,  RI = 1";
+        QTest::newRow("exponential, a gap inside") << int(CFunctions::KindExponentialRegression) << 2 << exponential
+                                                   << QList<int>{4, 5} << 0 << "f(x) = 2e^(0.3X) ,  RI = 1";
+        QTest::newRow("power, a gap inside") << int(CFunctions::KindPowerRegression) << 2 << power
+                                             << QList<int>{3, 4, 5} << 1 << "f(x) = 3X^(1.5) ,  RI = 1";
+        QTest::newRow("power, the second sample lost") << int(CFunctions::KindPowerRegression) << 2 << power
+                                                       << QList<int>{1} << 1 << "f(x) = 3X^(1.5) ,  RI = 1";
+    }
+    void fitsLeaveOutLostSamples()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, order);
+        QFETCH(V, curve);
+        QFETCH(QList<int>, lost);
+        QFETCH(int, first);
+        QFETCH(QString, text);
+        FunctionsFixture f;
+        V y = curve;
+        for (int i : lost)
+            y[i] = std::numeric_limits<double>::quiet_NaN();
+        const V x = range(0, y.size() - 1);
+        const int g1 = f.series(y, x, 0.5);
+        CDataBranch *fit = f.functions.QuickFunctions(short(kind), g1, false, 0, -1, -1, false, -1, 1, 1, 0,
+                                                      QString(), QString(), order);
+        QVERIFY2(fit, qPrintable(f.prompt.texts().join(QLatin1Char('|'))));
+        QCOMPARE(description(fit), text);
+        QVERIFY(f.prompt.texts().isEmpty());
+        QVERIFY(sameValues(FunctionsFixture::xs(fit), x.mid(first)));
+        QString why;
+        QVERIFY2(closeValues(FunctionsFixture::ys(fit), curve.mid(first), 50, &why), qPrintable(why));
+    }
+
+    void fitsOfNoArrivedSampleSayTooFew_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (int kind : {CFunctions::KindLinearRegression, CFunctions::KindPolynomialRegression,
+                         CFunctions::KindPowerRegression, CFunctions::KindExponentialRegression})
+            QTest::newRow(qPrintable(QString::number(kind))) << kind;
+    }
+    void fitsOfNoArrivedSampleSayTooFew()
+    {
+        QFETCH(int, kind);
+        FunctionsFixture f;
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        const int g1 = f.series({1, 2, gap, gap, gap, 6}, {}, 0.5);
+        const int before = f.seriesCount();
+        QVERIFY(!f.functions.QuickFunctions(short(kind), g1, false, 2, 4, -1, false, -1, 1, 1, 0, QString(),
+                                            QString(), 3));
+        QCOMPARE(f.prompt.texts(), QStringList{"Too few samples."});
+        QCOMPARE(f.seriesCount(), before);
     }
 
     void exponentialTimeForm()

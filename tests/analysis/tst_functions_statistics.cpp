@@ -241,6 +241,55 @@ private slots:
         QCOMPARE(CFunctions::FunctionAverage(&two->m_Y, 5, 3), 0.0);
     }
 
+    // A window averages the values that arrived; one that holds none is a gap.
+    void movingAverageOverAGap_data()
+    {
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<V>("y");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<V>("expected");
+        QTest::newRow("a gap inside") << V{1, 2, gap, 4, 5, 6} << 3 << V{1.5, 1.5, 3, 4.5, 5, 5.5};
+        QTest::newRow("the first sample lost") << V{gap, 2, 4, 6} << 2 << V{2, 3, 5, 6};
+        QTest::newRow("a window without a value") << V{1, gap, gap, gap, 5, 6, 7, 8} << 3
+                                                  << V{1, 1, gap, 5, 5.5, 6, 7, 7.5};
+    }
+    void movingAverageOverAGap()
+    {
+        QFETCH(V, y);
+        QFETCH(int, window);
+        QFETCH(V, expected);
+        FunctionsFixture f;
+        CDataBranch *source = f.branch(f.series(y, {}, 0.1));
+        CDataBranch *avg = f.functions.CalculateArraysAverage(source, window, 0, -1, QString());
+        QVERIFY(avg);
+        QString why;
+        QVERIFY2(sameValues(FunctionsFixture::ys(avg), expected, &why), qPrintable(why));
+        QVERIFY(sameValues(FunctionsFixture::xs(avg), FunctionsFixture::xs(source)));
+        V oneByOne;
+        for (int i = 0; i < y.size(); ++i)
+            oneByOne << CFunctions::FunctionAverage(&source->m_Y, i, window);
+        QVERIFY2(sameValues(oneByOne, expected, &why), qPrintable(why));
+    }
+
+    void smootherAveragesAroundAGap()
+    {
+        V y = wave(30);
+        const V whole = y;
+        y[15] = std::numeric_limits<double>::quiet_NaN();
+        CSafeArray<double> values;
+        values.Append(y);
+        std::unique_ptr<CSafeArray<double>> out(CFunctions::SmoothGraphWithMovingAvarage(&values, 5));
+        const V smooth = out->Snapshot();
+        QCOMPARE(smooth.size(), 30);
+        // Before and after the windows that hold the gap nothing changes.
+        const V reference = directSmooth(whole, 5);
+        for (int i : {0, 5, 12, 18, 29})
+            QVERIFY2(near(smooth.at(i), reference.at(i)), qPrintable(QString::number(i)));
+        // The window centred on the gap takes the four values around it.
+        QVERIFY(near(smooth.at(15), (whole.at(13) + whole.at(14) + whole.at(16) + whole.at(17)) / 4));
+        QVERIFY(near(smooth.at(13), (whole.at(11) + whole.at(12) + whole.at(13) + whole.at(14)) / 4));
+    }
+
     void smoother_data()
     {
         QTest::addColumn<int>("size");
@@ -311,6 +360,11 @@ private slots:
         QTest::newRow("three runs") << QVector<V>{{1, 0, 9}, {2, 0}, {6, 3, 9}} << V{3, 1}
                                     << V{std::sqrt(7.0), std::sqrt(3.0)};
         QTest::newRow("one run") << QVector<V>{{4, 5}} << V{4, 5} << V{0, 0};
+        // A sample one run lost: the mean of the others; lost in every run: a gap.
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("a gap in one run") << QVector<V>{{1, gap, 5}, {3, 4, 7}, {5, 6, 9}} << V{3, 5, 7}
+                                          << V{2, std::sqrt(2.0), 2};
+        QTest::newRow("a gap in every run") << QVector<V>{{1, gap}, {3, gap}} << V{2, gap} << V{std::sqrt(2.0), 0};
     }
     void averageOfRuns()
     {

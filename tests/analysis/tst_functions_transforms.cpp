@@ -79,8 +79,20 @@ private slots:
                                                    << V{0, 1} << V{1, 2} << QString();
         QTest::newRow("square root, invalid head") << 23 << V{-1, 4, 9} << 1.0 << 1.0 << 0.0 << false << 1.0
                                                    << V{1, 2} << V{2, 3} << QString();
-        QTest::newRow("square root, NaN is outside") << 23 << V{qQNaN(), 4, 9} << 1.0 << 1.0 << 0.0 << false << 1.0
-                                                     << V{1, 2} << V{2, 3} << QString();
+        // A sample that never came stays a gap: it is neither a value nor outside the domain.
+        QTest::newRow("square root, a lost first sample") << 23 << V{qQNaN(), 4, 9} << 1.0 << 1.0 << 0.0 << false
+                                                          << 1.0 << x3 << V{qQNaN(), 2, 3} << QString();
+        QTest::newRow("square root, a gap inside") << 23 << V{4, qQNaN(), 9} << 1.0 << 1.0 << 0.0 << false << 1.0
+                                                   << x3 << V{2, qQNaN(), 3} << QString();
+        QTest::newRow("ln, a gap inside") << 16 << V{1, qQNaN(), E} << 1.0 << 1.0 << 0.0 << false << 1.0 << x3
+                                          << V{0, qQNaN(), 1} << QString();
+        QTest::newRow("log10, a gap inside") << 17 << V{1, qQNaN(), 10} << 1.0 << 1.0 << 0.0 << false << 1.0 << x3
+                                             << V{0, qQNaN(), 1} << QString();
+        QTest::newRow("reciprocal, a gap inside") << 20 << V{1, qQNaN(), 4} << 1.0 << 0.0 << 0.0 << false << 1.0
+                                                  << x3 << V{1, qQNaN(), 0.25} << QString();
+        QTest::newRow("tangent, a gap inside") << 25 << V{0, qQNaN(), 1} << 1.0 << 1.0 << 0.0 << false << 1.0 << x3
+                                               << V{0, qQNaN(), std::tan(1.0)} << QString();
+        fails("ln, gaps are no samples", 16, {qQNaN(), 1, qQNaN()}, 1, 1, 0, TooFew);
         fails("square root, invalid inside", 23, {4, -1, 9}, 1, 1, 0, QStringLiteral("Out of range."));
         // The lenient rule of the natural logarithm.
         QTest::newRow("ln, one inner stretch left out") << 16 << V{1, -1, E} << 1.0 << 1.0 << 0.0 << false << 1.0

@@ -9,6 +9,7 @@
 #include "analysis/functions.h"
 
 #include <cmath>
+#include <limits>
 
 using quvarin::test::OnlineFixture;
 using quvarin::test::OnlineSource;
@@ -65,7 +66,10 @@ bool samePoints(const Points &actual, const Points &expected, QString &why)
     for (int i = 0; i < actual.size(); ++i) {
         const QPointF a = actual.at(i), e = expected.at(i);
         const double tolerance = 1e-9 * std::max(1.0, std::fabs(e.y()));
-        if (a.x() != e.x() || std::fabs(a.y() - e.y()) > tolerance) {
+        // A gap (NaN) matches only a gap.
+        const bool gaps = std::isnan(a.y()) || std::isnan(e.y());
+        if (a.x() != e.x()
+            || (gaps ? std::isnan(a.y()) != std::isnan(e.y()) : std::fabs(a.y() - e.y()) > tolerance)) {
             why = QStringLiteral("point %1 is (%2, %3), expected (%4, %5)")
                       .arg(i)
                       .arg(a.x())
@@ -287,6 +291,31 @@ private slots:
 
         const OnlineSource fahrenheit = values({68, 77, 86, 50, 59});
         const OnlineSource humidity = values({50, 0, 60, 70, 80});
+        // A sample that never came stays a gap, whatever the function's domain.
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        const OnlineSource gapped = values({1, gap, 4, gap, 9});
+        const Points kept{{1, gap}, {2, 4}, {3, gap}, {4, 9}};
+        auto keptOf = [&kept](double (*f)(double)) {
+            Points p = kept;
+            for (QPointF &point : p)
+                point.setY(f(point.y()));
+            return p;
+        };
+        QTest::newRow("ln keeps a gap") << 16 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << gapped << none
+                                        << keptOf([](double v) { return std::log(v); });
+        QTest::newRow("log10 keeps a gap") << 17 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << gapped << none
+                                           << keptOf([](double v) { return std::log10(v); });
+        QTest::newRow("square root keeps a gap") << 23 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << gapped
+                                                 << none << keptOf([](double v) { return std::sqrt(v); });
+        QTest::newRow("1/x keeps a gap") << 20 << 1.0 << 0.0 << 0.0 << false << QString() << 0.1 << gapped << none
+                                         << keptOf([](double v) { return 1.0 / v; });
+        QTest::newRow("delta Y from the first sample that arrived")
+            << 5 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << values({gap, gap, 3, 5, gap, 4}) << none
+            << Points{{1, gap}, {2, 0}, {3, 2}, {4, gap}, {5, 1}};
+        QTest::newRow("dew point, a lost sample is a gap")
+            << 32 << 0.0 << 0.0 << 0.0 << false << QStringLiteral("°C") << 0.1 << values({20, gap, 22})
+            << values({50, 60, gap})
+            << Points{{0, CFunctions::CalcDewPoint(20, 50)}, {1, gap}, {2, gap}};
         Points dew;
         for (int i = 0; i < 5; ++i) {
             const double c = CFunctions::CalcDewPoint((fahrenheit.y.at(i) - 32.0) * 5.0 / 9.0, humidity.y.at(i));

@@ -231,6 +231,110 @@ class LostPackets(Lesson):
         problems = self.differences(self.csv_rows(), sent, "the CSV export")
         self.check(not problems, "; ".join(problems))
 
+    # ---- analyses over a run with a gap ------------------------------------------------------
+
+    def analysis_csv(self, tag, starts):
+        """The graph's CSV export: the header of the first column whose title starts with
+        `starts`, and that column's cells by sample."""
+        path = os.path.join(self.home, "analysis-%s.csv" % tag)
+        lines = self.export_csv(self.work_window("Graph"), path)
+        separator = ";" if ";" in lines[0] else ","
+        headers = lines[0].split(separator)
+        k = next((i for i, h in enumerate(headers) if h.startswith(starts)), None)
+        if k is None:
+            raise CannotGoOn("the CSV export has no column titled '%s...' (titles: %s)" % (starts, headers))
+        return headers[k], [(r[k] if k < len(r) else "").strip().replace(",", ".")
+                            for r in (line.split(separator) for line in lines[1:])]
+
+    def open_analysis(self, button, title):
+        """The graph's cursor on, then the Analysis tab's `button`: the dialog titled `title`."""
+        graph = self.work_window("Graph")
+        cursor = self.app.wait("the Cursor button", "check box", "Cursor", within=graph)
+        if not ui.checked(cursor):
+            self.app.click(cursor)
+            wait_for(lambda: ui.checked(cursor), SHORT, "the cursor on")
+        self.app.click(self.app.wait("the Analysis tab", "page tab", "Analysis"))
+        self.app.click(self.app.wait(button, "push button", button))
+        return graph, self.app.window(title, "dialog")
+
+    def accept_analysis(self, graph, dialog, legend_starts, what):
+        self.app.click(self.app.find("push button", "OK", within=dialog))
+        wait_for(lambda: not ui.showing(dialog), SHORT, "the %s dialog closed" % what)
+        said = self.dismiss_alerts()
+        self.check(not said, "the %s of a run with a gap said: %s" % (what, said))
+        return wait_for(lambda: next((e for e in self.graph_facts(graph).get("legend entries", [])
+                                      if e.startswith(legend_starts)), None), LONG, "the %s in the graph" % what)
+
+    def gap_run_for_analyses(self):
+        self.step(11, "a run whose first packet and three more are lost, for the analyses")
+        said, sent = self.lossy_run([1, 12, 13, 14])
+        missing = [k for k, v in enumerate(sent) if v is None]
+        self.check(missing == [0, 11, 12, 13], "the simulator's log has other samples missing: %s" % missing)
+        return sent
+
+    def averaged_over_gap(self, sent):
+        self.step(12, "Average > Minimal of the run with gaps: each window averages the samples that came")
+        graph, dialog = self.open_analysis("Average", "Averaging")
+        self.accept_analysis(graph, dialog, "Average(", "average")
+        self.picture("average")
+        header, cells = self.analysis_csv("average", "Average(")
+        problems = [] if len(cells) >= len(sent) else ["the CSV export has %d rows for %d samples"
+                                                        % (len(cells), len(sent))]
+        for k, shown in enumerate(cells[:len(sent)]):
+            # Minimal: the sample and the next one, those of them that came; none is a gap.
+            came = [v for v in sent[k:k + 2] if v is not None]
+            if not came and shown:
+                problems.append("%g s shows '%s' where no sample of its window came" % (k * INTERVAL, shown))
+            elif came and not same_number("%.6f" % (sum(came) / len(came)), shown):
+                problems.append("%g s shows '%s', not the mean %.3f of %s" % (k * INTERVAL, shown,
+                                                                               sum(came) / len(came), came))
+        self.check(not problems, "; ".join(problems[:4]) + (" and %d more" % (len(problems) - 4)
+                                                            if len(problems) > 4 else ""))
+
+    def fitted_over_gap(self, sent):
+        self.step(13, "Curve fit > Polynomial of order 2 of the run with gaps: fitted to the samples that came")
+        graph, dialog = self.open_analysis("Curve fit", "Curve Fit")
+        model, order = self.app.find_all("combo box", within=dialog)[:2]
+        self.app.choose(model, "Polynomial")
+        self.app.choose(order, "2")
+        self.accept_analysis(graph, dialog, "Polynomial-Curve(", "polynomial fit")
+        self.picture("polynomial")
+        header, cells = self.analysis_csv("polynomial", "Polynomial-Curve(")
+        self.check("f(x) =" in header and "nan" not in header.lower(),
+                   "the polynomial fit's CSV header reads '%s'" % header)
+        rows = [k for k, c in enumerate(cells[:len(sent)]) if c]
+        if not rows:
+            raise CannotGoOn("the polynomial fit has no values in the CSV export")
+        # The least-squares parabola through the samples of the fit's range that came, in
+        # seconds from the range's start.
+        points = [((k - rows[0]) * INTERVAL, sent[k]) for k in range(rows[0], rows[-1] + 1) if sent[k] is not None]
+        sums = [sum(t ** p for t, _ in points) for p in range(5)]
+        rhs = [sum(y * t ** p for t, y in points) for p in range(3)]
+        matrix = [[sums[i + j] for j in range(3)] + [rhs[i]] for i in range(3)]
+        for c in range(3):
+            pivot = max(range(c, 3), key=lambda r: abs(matrix[r][c]))
+            matrix[c], matrix[pivot] = matrix[pivot], matrix[c]
+            for r in range(3):
+                if r != c:
+                    f = matrix[r][c] / matrix[c][c]
+                    matrix[r] = [a - f * b for a, b in zip(matrix[r], matrix[c])]
+        coefficients = [matrix[i][3] / matrix[i][i] for i in range(3)]
+        spread = max(y for _, y in points) - min(y for _, y in points)
+        wrong = []
+        for k in rows:
+            t = (k - rows[0]) * INTERVAL
+            wanted = coefficients[0] + coefficients[1] * t + coefficients[2] * t * t
+            try:
+                value = float(cells[k])
+            except ValueError:
+                value = float("nan")
+            if not abs(value - wanted) <= 0.01 + 1e-3 * spread:
+                wrong.append((round(k * INTERVAL, 3), cells[k], round(wanted, 4)))
+        self.check(rows == list(range(rows[0], rows[-1] + 1)) and len(rows) >= len(sent) // 2,
+                   "the polynomial fit covers rows %s of the run's %d" % (rows[:3] + ["..."] + rows[-3:], len(sent)))
+        self.check(not wrong, "the polynomial fit differs from the least squares of the samples that came "
+                   "(time, shown, expected): %s" % wrong[:4])
+
     def go(self):
         self.start()
         self.lab()
@@ -242,6 +346,9 @@ class LostPackets(Lesson):
         self.saved(sent)
         self.two_gaps()
         self.late_copies()
+        gapped = self.gap_run_for_analyses()
+        self.averaged_over_gap(gapped)
+        self.fitted_over_gap(gapped)
 
 
 if __name__ == "__main__":

@@ -19,6 +19,8 @@
 #include <QStandardItemModel>
 #include <QThreadPool>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -51,6 +53,17 @@ QVector<double> squares(int n)
     for (int i = 0; i < n; ++i)
         y << double(i) * i;
     return y;
+}
+
+// Curve fit > Polynomial, order 2, on the series, then OK.
+void fitPolynomialOfOrder2(CurveFitDialog &dialog, int key)
+{
+    dialog.init();
+    dialog.setSourceEditBranches(key, -1);
+    dialog.show();
+    QTest::keyClick(dialog.ui->curveFitCombo, Qt::Key_Down);
+    QTest::keyClick(dialog.ui->orderCombo, Qt::Key_Down);
+    QTest::mouseClick(dialog.ui->okButton, Qt::LeftButton);
 }
 
 // The workspace's side with a real history window.
@@ -199,12 +212,7 @@ private slots:
         QSignalSpy created(GraphFixture::hub(), &CSorvantaSignals::newFunctionData);
 
         CurveFitDialog dialog(nullptr, &b.host);
-        dialog.init();
-        dialog.setSourceEditBranches(key, -1);
-        dialog.show();
-        QTest::keyClick(dialog.ui->curveFitCombo, Qt::Key_Down);
-        QTest::keyClick(dialog.ui->orderCombo, Qt::Key_Down);
-        QTest::mouseClick(dialog.ui->okButton, Qt::LeftButton);
+        fitPolynomialOfOrder2(dialog, key);
 
         QCOMPARE(created.size(), 1);
         const int newKey = created.at(0).at(0).toInt();
@@ -622,6 +630,71 @@ private slots:
             QCOMPARE(average->GetYSample(i), CFunctions::FunctionAverage(&source->m_Y, i, window));
         QVERIFY(b.inHistory(newKey));
         QCOMPARE(b.historyParentOf(newKey), key);
+    }
+
+    // A run with lost samples: each window averages the samples that came; one with none is a
+    // gap of the average too.
+    void averageOverLostSamples()
+    {
+        DialogBench b;
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        const int key = b.f.series(CGraphWindow::DerivedCode, { gap, 2, 4, gap, gap, 10, 12 }, 0.1, 0,
+                                   QStringLiteral("Pressure"));
+        b.history->Restore(true);
+        QSignalSpy created(GraphFixture::hub(), &CSorvantaSignals::newFunctionData);
+
+        AverageDialog dialog(nullptr, &b.host);
+        dialog.init(key, 0, -1);
+        dialog.show();
+        QTest::mouseClick(dialog.ui->OKButton, Qt::LeftButton);
+
+        QCOMPARE(created.size(), 1);
+        CDataBranch *average = b.f.branch(created.at(0).at(0).toInt());
+        QVERIFY(average);
+        // Minimal: the sample and the next one.
+        const QVector<double> expected { 2, 3, 4, gap, 10, 11, 12 };
+        const QVector<double> shown = average->m_Y.Snapshot();
+        QCOMPARE(shown.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            QVERIFY2(std::isnan(expected.at(i)) ? std::isnan(shown.at(i)) : shown.at(i) == expected.at(i),
+                     qPrintable(QStringLiteral("[%1] = %2").arg(i).arg(shown.at(i))));
+        }
+        QVERIFY(b.f.prompt.texts().isEmpty());
+    }
+
+    // A polynomial fit over lost samples: the equation of the samples that came, R² of them, and
+    // the curve through the gap.
+    void curveFitOverLostSamples()
+    {
+        DialogBench b;
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        QVector<double> y;
+        for (int i = 0; i < 30; ++i) {
+            const double t = i * 0.5;
+            y << t * t - 2 * t + 1;
+        }
+        for (int i : { 0, 11, 12, 13 })
+            y[i] = gap;
+        const int key = b.f.series(CGraphWindow::DerivedCode, y, 0.5);
+        b.graphWithCursors(key, 0, 29);
+        b.history->Restore(true);
+        QSignalSpy created(GraphFixture::hub(), &CSorvantaSignals::newFunctionData);
+
+        CurveFitDialog dialog(nullptr, &b.host);
+        fitPolynomialOfOrder2(dialog, key);
+
+        QCOMPARE(created.size(), 1);
+        CDataBranch *fit = b.f.branch(created.at(0).at(0).toInt());
+        QVERIFY(fit);
+        QCOMPARE(fit->m_Description, QStringLiteral("f(x) = +1X^2-2X+1 ,  RI = 1"));
+        const QVector<double> curve = fit->m_Y.Snapshot();
+        QCOMPARE(curve.size(), 30);
+        for (int i : { 0, 12, 29 }) {
+            const double t = i * 0.5;
+            QVERIFY2(std::fabs(curve.at(i) - (t * t - 2 * t + 1)) < 1e-2,
+                     qPrintable(QStringLiteral("[%1] = %2").arg(i).arg(curve.at(i))));
+        }
+        QVERIFY(b.f.prompt.texts().isEmpty());
     }
 
     void averageTooFewSamplesAndCancel()

@@ -72,7 +72,8 @@ private:
     CPrompt *m_previousPrompt = nullptr;
 };
 
-// Element-wise comparison with a relative tolerance; NaN equals NaN.
+// Element-wise comparison with a relative tolerance; a NaN (a sample that never came) matches
+// only a NaN.
 inline bool sameValues(const QVector<double> &actual, const QVector<double> &expected, QString *why = nullptr)
 {
     auto fail = [why](const QString &text) {
@@ -84,8 +85,11 @@ inline bool sameValues(const QVector<double> &actual, const QVector<double> &exp
         return fail(QStringLiteral("size %1, expected %2").arg(actual.size()).arg(expected.size()));
     for (int i = 0; i < actual.size(); ++i) {
         const double a = actual.at(i), e = expected.at(i);
-        if (std::isnan(a) && std::isnan(e))
-            continue;
+        if (std::isnan(a) || std::isnan(e)) {
+            if (std::isnan(a) && std::isnan(e))
+                continue;
+            return fail(QStringLiteral("[%1] = %2, expected %3").arg(i).arg(a, 0, 'g', 17).arg(e, 0, 'g', 17));
+        }
         if (std::isinf(a) || std::isinf(e) ? a != e : std::fabs(a - e) > 1e-9 * std::max(1.0, std::fabs(e)))
             return fail(QStringLiteral("[%1] = %2, expected %3").arg(i).arg(a, 0, 'g', 17).arg(e, 0, 'g', 17));
     }
