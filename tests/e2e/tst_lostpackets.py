@@ -247,12 +247,15 @@ class LostPackets(Lesson):
                             for r in (line.split(separator) for line in lines[1:])]
 
     def open_analysis(self, button, title):
-        """The graph's cursor on, then the Analysis tab's `button`: the dialog titled `title`."""
+        """The graph's cursor put on afresh, so that it takes the run's pressure plot and not the
+        newest result, then the Analysis tab's `button`: the dialog titled `title`."""
         graph = self.work_window("Graph")
         cursor = self.app.wait("the Cursor button", "check box", "Cursor", within=graph)
-        if not ui.checked(cursor):
+        if ui.checked(cursor):
             self.app.click(cursor)
-            wait_for(lambda: ui.checked(cursor), SHORT, "the cursor on")
+            wait_for(lambda: not ui.checked(cursor), SHORT, "the cursor off")
+        self.app.click(cursor)
+        wait_for(lambda: ui.checked(cursor), SHORT, "the cursor on")
         self.app.click(self.app.wait("the Analysis tab", "page tab", "Analysis"))
         self.app.click(self.app.wait(button, "push button", button))
         return graph, self.app.window(title, "dialog")
@@ -295,11 +298,17 @@ class LostPackets(Lesson):
         self.step(13, "Curve fit > Polynomial of order 2 of the run with gaps: fitted to the samples that came")
         graph, dialog = self.open_analysis("Curve fit", "Curve Fit")
         model, order = self.app.find_all("combo box", within=dialog)[:2]
-        self.app.choose(model, "Polynomial")
-        self.app.choose(order, "2")
+        # Each is one entry down from where the dialog opens: Linear, order 1.
+        for combo, item in ((model, "Polynomial"), (order, "2")):
+            self.app.click(combo)
+            time.sleep(0.5)
+            self.app.keys("Down", "Return")
+            wait_for(lambda: ui.name(combo) == item, SHORT, "'%s' chosen" % item)
         self.accept_analysis(graph, dialog, "Polynomial-Curve(", "polynomial fit")
         self.picture("polynomial")
         header, cells = self.analysis_csv("polynomial", "Polynomial-Curve(")
+        self.check(header.startswith("Polynomial-Curve(Pressure)"), "the fit is not of the run's pressure: '%s'"
+                   % header)
         self.check("f(x) =" in header and "nan" not in header.lower(),
                    "the polynomial fit's CSV header reads '%s'" % header)
         rows = [k for k, c in enumerate(cells[:len(sent)]) if c]
