@@ -23,6 +23,8 @@ constexpr int kInternalHumidity = 166;
 constexpr int kInternalHumidityOld = 73;
 constexpr int kReferenceRateCode = 8;
 constexpr int kFastestPerChannelRateCode = 15;
+// The most samples a run may ask for, as the setup windows limit it.
+constexpr int kMaxSamples = 800000;
 } // namespace
 
 CSetupInfo::CSetupInfo(QObject *parent)
@@ -374,14 +376,17 @@ void CSetupInfo::ResetSamplingRate()
     const double current = table.GlobalExperimentInterval(short(m_RateCode), 1).interval;
     const double reference = table.GlobalExperimentInterval(kReferenceRateCode, 1).interval;
     // An unchosen or empty count has no run length to keep.
-    if (m_NumberOfSamples > 0 && reference > 0.0) {
-        if (m_RateCode == kFastestPerChannelRateCode) {
-            m_NumberOfSamples = int(std::trunc(m_RunDuration / double(0.04f) + 1.0));
-        } else {
-            m_NumberOfSamples = int(std::trunc(m_NumberOfSamples * current / reference));
-            if (m_RateCode != kReferenceRateCode)
-                m_NumberOfSamples += 1;
-        }
+    if (m_NumberOfSamples > 0 && m_RateCode != kReferenceRateCode && reference > 0.0) {
+        // The run length the setup shows: n samples span n - 1 intervals. The per-channel fast
+        // rate's interval depends on the sensors that just changed, so its stored length counts.
+        const double seconds = m_RateCode == kFastestPerChannelRateCode
+            ? m_RunDuration
+            : (double(m_NumberOfSamples) - 1.0) * current;
+        // Rounded as a duration typed at that rate is, so that the count gives that length back;
+        // the margin keeps a whole number of intervals from losing one to the division.
+        const double spans = std::floor((seconds > 0.0 ? seconds : 0.0) / reference + 0.5 + 1e-9);
+        m_NumberOfSamples = spans + 1.0 < double(kMaxSamples) ? int(spans) + 1 : kMaxSamples;
+        m_RunDuration = double(m_NumberOfSamples - 1) * reference;
     }
     m_RateCode = kReferenceRateCode;
 }

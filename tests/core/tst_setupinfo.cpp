@@ -513,11 +513,31 @@ private slots:
         QTest::addColumn<int>("samples");
         QTest::addColumn<double>("duration");
         QTest::addColumn<int>("expected");
-        // Code 8 is 25 per second (0.04 s), code 6 one per second, code 7 ten per second.
+        // Code 8 is 25 per second (0.04 s): n samples span n - 1 intervals at either rate.
         QTest::newRow("code 8 keeps the count") << 8 << 333 << 99.0 << 333;
-        QTest::newRow("code 6 keeps the run length") << 6 << 10 << 0.0 << 251;
-        QTest::newRow("code 7 keeps the run length") << 7 << 7 << 0.0 << 18;
-        QTest::newRow("code 15 takes the duration only") << 15 << 1000 << 2.0 << 51;
+        QTest::newRow("10 per second, 3 s") << 7 << 31 << 0.0 << 76;
+        QTest::newRow("10 per second, 1 s") << 7 << 11 << 0.0 << 26;
+        QTest::newRow("10 per second, 0.6 s") << 7 << 7 << 0.0 << 16;
+        QTest::newRow("10 per second, 10 s") << 7 << 101 << 0.0 << 251;
+        QTest::newRow("every hour, 2 h") << 1 << 3 << 0.0 << 180001;
+        QTest::newRow("every 10 minutes, 1 h") << 3 << 7 << 0.0 << 90001;
+        QTest::newRow("every minute, 2 min") << 4 << 3 << 0.0 << 3001;
+        QTest::newRow("every 10 s, 30 s") << 5 << 4 << 0.0 << 751;
+        QTest::newRow("every second, 9 s") << 6 << 10 << 0.0 << 226;
+        QTest::newRow("50 per second, 3 s") << 9 << 151 << 0.0 << 76;
+        QTest::newRow("100 per second, 7 s") << 10 << 701 << 0.0 << 176;
+        QTest::newRow("500 per second, 2 s") << 11 << 1001 << 0.0 << 51;
+        QTest::newRow("1000 per second, 3 s") << 12 << 3001 << 0.0 << 76;
+        QTest::newRow("10000 per second, 5 s") << 13 << 50001 << 0.0 << 126;
+        QTest::newRow("100000 per second, 1 s") << 14 << 100001 << 0.0 << 26;
+        // Between two counts at 25 per second: the nearer one, halves upward.
+        QTest::newRow("10 per second, 0.5 s") << 7 << 6 << 0.0 << 14;
+        QTest::newRow("1000 per second, 0.019 s") << 12 << 20 << 0.0 << 1;
+        QTest::newRow("1000 per second, 0.021 s") << 12 << 22 << 0.0 << 2;
+        QTest::newRow("code 15 takes the stored duration") << 15 << 1000 << 2.0 << 51;
+        QTest::newRow("code 15, 3 s") << 15 << 7501 << 3.0 << 76;
+        QTest::newRow("one sample") << 7 << 1 << 0.0 << 1;
+        QTest::newRow("beyond the most a run takes") << 1 << 251 << 0.0 << 800000;
         QTest::newRow("count not chosen") << 6 << -1 << 5.0 << -1;
         QTest::newRow("count zero") << 15 << 0 << 5.0 << 0;
     }
@@ -532,6 +552,9 @@ private slots:
         m_setup->ResetSamplingRate();
         QTEST(m_setup->m_NumberOfSamples, "expected");
         QCOMPARE(m_setup->m_RateCode, 8);
+        // The stored run length follows the new count.
+        if (samples > 0 && rate != 8)
+            QCOMPARE(m_setup->m_RunDuration, (m_setup->m_NumberOfSamples - 1) * 0.04);
     }
 
     void debugAndSelectionsReset()

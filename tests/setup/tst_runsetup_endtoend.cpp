@@ -12,6 +12,7 @@
 #include "app/sorvantasignals.h"
 #include "core/logicmanager.h"
 #include "core/setupinfo.h"
+#include "setup/measurementmemory.h"
 #include "setup/runbuttons.h"
 #include "setup/runsetupdialog.h"
 #include "setup/setupsummaryrows.h"
@@ -33,6 +34,10 @@ namespace
 {
 constexpr int kRunOp = 0x01;
 const QString kTenPerSecond = QStringLiteral("10 samples per second");
+constexpr int kPressureId = 1;
+constexpr int kVoltageId = 11;
+constexpr int kVoltageRecord = 87;
+constexpr int kVoltagePort = 2;
 } // namespace
 
 class TestRunSetupEndToEnd : public QObject
@@ -68,6 +73,22 @@ class TestRunSetupEndToEnd : public QObject
             if (auto *r = qobject_cast<CSetupSummaryRow *>(table->cellWidget(row, 0)))
                 return r;
         return nullptr;
+    }
+
+    bool sim(const QJsonObject &request)
+    {
+        return m_link->call(request).value(QStringLiteral("ok")).toBool();
+    }
+
+    // Ticks the sensor's measurement and opens "Lab Setup" from the summary.
+    bool openLabSetup()
+    {
+        if (!sensorRow()->sesnorCheckBox->isChecked())
+            QTest::mouseClick(sensorRow()->sesnorCheckBox, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return sensorRow() && sensorRow()->sesnorCheckBox->isChecked(); }, 20000))
+            return false;
+        QTest::mouseClick(summary()->FullSetupButton, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return labSetup()->isVisible(); }, 10000);
     }
 
     QString fields()
@@ -121,11 +142,7 @@ private slots:
     {
         QFETCH(bool, manual);
         QVERIFY(startProgram());
-        if (!sensorRow()->sesnorCheckBox->isChecked())
-            QTest::mouseClick(sensorRow()->sesnorCheckBox, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(sensorRow() && sensorRow()->sesnorCheckBox->isChecked(), 20000);
-        QTest::mouseClick(summary()->FullSetupButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(labSetup()->isVisible(), 10000);
+        QVERIFY(openLabSetup());
         const int tenPerSecond = labSetup()->rateComboBox()->findText(kTenPerSecond);
         QVERIFY(tenPerSecond >= 0);
         quvarin::test::chooseItem(labSetup()->rateComboBox(), tenPerSecond);
@@ -194,6 +211,53 @@ private slots:
         // "Manual" leaves the rate of "Auto" as it was kept before.
         if (!manual)
             QCOMPARE(general[QStringLiteral("RunRateCode")].toString(), QString::number(rate));
+    }
+
+    // After a replug another sensor puts the rate back to 25 per second by itself: the run
+    // asks for the samples of the duration the summary shows.
+    void durationStaysWhenTheRateFallsBack()
+    {
+        QVERIFY(startProgram());
+        QVERIFY(openLabSetup());
+        quvarin::test::chooseItem(labSetup()->samplingTypeCombo(), 1);
+        quvarin::test::chooseItem(
+            labSetup()->rateComboBox(), labSetup()->rateComboBox()->findText(kTenPerSecond));
+        quvarin::test::typeInto(labSetup()->minutesSpinBox(), QStringLiteral("0"));
+        quvarin::test::typeInto(labSetup()->secondsSpinBox(), QStringLiteral("3"));
+        QCOMPARE(setup()->m_NumberOfSamples, 31);
+        QTest::mouseClick(
+            labSetup()->findChild<QPushButton *>(QStringLiteral("backPushButton")), Qt::LeftButton);
+
+        // Plugged back, the logger first reports the pressure sensor alone: the rate and
+        // duration kept from "Lab Setup" come back.
+        QVERIFY(sim({ { "cmd", "unplug" } }));
+        QTRY_VERIFY_WITH_TIMEOUT(!manager().m_loggerConnected, 20000);
+        QVERIFY(sim({ { "cmd", "plug" }, { "kind", "usb" }, { "product", "STM32 Virtual ComPort" } }));
+        p_LogicManager->StartLoggersDetection();
+        QTRY_VERIFY_WITH_TIMEOUT(manager().m_loggerConnected && sensorRow(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(summary()->rateLabel()->text(), kTenPerSecond, 20000);
+        QCOMPARE(summary()->durationLabel()->text(), QStringLiteral("3 seconds"));
+        QCOMPARE(setup()->m_NumberOfSamples, 31);
+
+        // Then a voltage sensor, used on the second input before and so active at once: the
+        // measurements changed, and the rate goes back to 25 per second by itself.
+        measurementmemory::remember(CSettings::m_pSettings, kVoltagePort, 0, true, kVoltageRecord);
+        QVERIFY(CSettings::m_pSettings->SaveSettings());
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "name", "ttyACM0" },
+            { "sensors",
+                QJsonArray { QJsonObject { { "port", 1 }, { "id", kPressureId } },
+                    QJsonObject { { "port", kVoltagePort }, { "id", kVoltageId } } } } }));
+        QTRY_COMPARE_WITH_TIMEOUT(setup()->m_SelectedSensors.size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            summary()->rateLabel()->text(), QStringLiteral("25 samples per second"), 20000);
+        QCOMPARE(summary()->durationLabel()->text(), QStringLiteral("3 seconds"));
+        QCOMPARE(setup()->m_NumberOfSamples, 76);
+
+        runSamples(true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->m_pRunButton->isEnabled(), 20000);
+        QTest::mouseClick(m_window->m_pRunButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(runSamples(), QList<int> { 76 }, 20000);
+        QVERIFY2(m_prompt.texts().isEmpty(), qPrintable(m_prompt.texts().join(QLatin1Char('\n'))));
     }
 };
 
