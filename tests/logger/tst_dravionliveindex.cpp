@@ -128,6 +128,8 @@ private slots:
         m_f->controller()->UserStartedRun();
         QVERIFY(ended.wait(packets * stallMs + 20000) || !ended.isEmpty());
         QCOMPARE(ended.size(), 1);
+        // Ended at its planned end, not early.
+        QCOMPARE(m_f->lastRunValues().size(), packets);
 
         const QVector<QPair<int, double>> sent = sentLive(*m_f);
         QCOMPARE(sent.size(), packets + 1);
