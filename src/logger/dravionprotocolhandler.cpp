@@ -775,6 +775,7 @@ void CDravionProtocolHandler::noteLivePace()
     // A manual run samples at rate 7, as its request says.
     IDravionHost &h = *host();
     const int rate = h.setup().rateCode;
+    m_bLiveTimed = rate != 0;
     const int sensors = h.realActiveSensorsCount();
     const double interval = h.experimentIntervalSeconds(rate == 0 ? 7 : rate, sensors);
     m_LivePacketMs = interval > 0.0 ? interval * 1000.0 * CalcPacketSize(rate, sensors) : 0.0;
@@ -1181,7 +1182,7 @@ void CDravionProtocolHandler::askForMissingPackets()
 
 bool CDravionProtocolHandler::livePlaceExplained(qint64 place) const
 {
-    if (host()->setup().rateCode != 0 && m_nExpectedPackets > 0 && place > m_nExpectedPackets)
+    if (m_bLiveTimed && m_nExpectedPackets > 0 && place > m_nExpectedPackets)
         return false;
     const qint64 reference = std::max<qint64>(m_HighestLivePlace, m_nNextLivePacket - 1);
     if (place <= reference + 1 || m_LivePacketMs <= 0.0)

@@ -239,8 +239,10 @@ private:
     qint64 m_HighestLivePlace = 0;
     qint64 m_HighestLiveMs = -1;
     qint64 m_LiveStartMs = 0;
-    // The run's packet period in ms (0: unknown), and the first place any request asked for.
+    // The run's packet period in ms (0: unknown), whether it has a planned end, and the first
+    // place any request asked for.
     double m_LivePacketMs = 0.0;
+    bool m_bLiveTimed = false; // a run of a planned length
     qint64 m_LowestAskedPlace = LLONG_MAX;
     // The first gap's clock (steady ms, -1 without a gap) and its requests.
     qint64 m_GapSinceMs = -1;
