@@ -546,6 +546,10 @@ void CDataManager::StoreLostSamples(ILogger *logger, int count)
     CDataFolder *run = GetLastDataFolder();
     if (!logger || !logger->m_pSampleFrame || count <= 0 || !run)
         return;
+    // A manual run keeps only the samples the user takes, each answered by the next packet
+    // that comes: lost packets leave no place empty.
+    if (manualSampling(logger, false) && !CSettings::weatherMode())
+        return;
     int firstKey = 0;
     if (!firstSeriesKey(run, firstKey) || !refreshRunSeries(firstKey))
         return;

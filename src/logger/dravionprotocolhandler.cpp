@@ -751,6 +751,7 @@ void CDravionProtocolHandler::PreRunReqHandler()
         m_KeepAliveWorker.StopWork();
     m_nPacketIndex = 0;
     resetLiveOrder();
+    noteLivePace();
 }
 
 void CDravionProtocolHandler::resetLiveOrder()
@@ -762,6 +763,22 @@ void CDravionProtocolHandler::resetLiveOrder()
     m_nCurrentIndex = 0;
     m_bOrderedLive = false;
     m_bDropCurrent = false;
+    m_LiveIndexOffset = 0;
+    m_HighestLivePlace = 0;
+    m_HighestLiveMs = -1;
+    m_LiveStartMs = steadyMs();
+    m_LowestAskedPlace = LLONG_MAX;
+}
+
+void CDravionProtocolHandler::noteLivePace()
+{
+    // A manual run samples at rate 7, as its request says.
+    IDravionHost &h = *host();
+    const int rate = h.setup().rateCode;
+    m_bLiveTimed = rate != 0;
+    const int sensors = h.realActiveSensorsCount();
+    const double interval = h.experimentIntervalSeconds(rate == 0 ? 7 : rate, sensors);
+    m_LivePacketMs = interval > 0.0 ? interval * 1000.0 * CalcPacketSize(rate, sensors) : 0.0;
 }
 
 // ------------------------------------------------------------------ acknowledgements
@@ -826,6 +843,7 @@ void CDravionProtocolHandler::RunAckHandler()
     if (setup.rateCode != 0) {
         m_nPacketIndex = 0;
         resetLiveOrder();
+        noteLivePace();
         if (!m_bSnapshotMode && setup.triggerType != 1 && setup.triggerType != 2)
             ExperimentStartedHandler(1);
     } else if (!m_bSnapshotMode && m_nPacketIndex == 0) {
@@ -1021,12 +1039,24 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
     bool checkDownloadIndex = false;
     if (live && m_bNewFirmware && !h.weatherMode() && !setup.calibrationRun && h.activeLoggerIsRunning()) {
         m_bOrderedLive = true;
-        m_nCurrentIndex = qint32(std::min<qint64>(index, INT_MAX));
-        if (index < m_nNextLivePacket || m_PendingPackets.count(m_nCurrentIndex)) {
+        if (liveCountRestarted(index, index + m_LiveIndexOffset))
+            restartLiveCount();
+        const qint64 place = index + m_LiveIndexOffset;
+        m_nCurrentIndex = qint32(std::min<qint64>(place, INT_MAX));
+        if (place < m_nNextLivePacket || m_PendingPackets.count(m_nCurrentIndex)) {
             // A re-sent copy of a packet already stored: read past it, store nothing.
             m_bDropCurrent = true;
             m_nPacketIndex = previous;
-        } else if (index > previous + 1 && index > m_nNextLivePacket) {
+        } else if (place > m_nNextLivePacket && !livePlaceExplained(place)) {
+            // Frames carry no checksum: held, such a packet would make a gap of every packet
+            // before it, and the real ones dropped as copies.
+            h.log(QStringLiteral("Live packet %1 dropped as damaged: %2 taken so far, %3 planned")
+                      .arg(index)
+                      .arg(m_HighestLivePlace - m_LiveIndexOffset)
+                      .arg(m_nExpectedPackets));
+            m_bDropCurrent = true;
+            m_nPacketIndex = previous;
+        } else if (place > previous + 1 && place > m_nNextLivePacket) {
             // A gap: ask for everything from the first missing packet. This packet's bytes
             // are read and kept until the gap is filled or given up.
             m_nPacketIndex = m_nCurrentIndex;
@@ -1035,6 +1065,10 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
             askForMissingPackets();
         } else {
             m_nPacketIndex = std::max<qint32>(previous, m_nCurrentIndex);
+        }
+        if (!m_bDropCurrent && place > m_HighestLivePlace) {
+            m_HighestLivePlace = place;
+            m_HighestLiveMs = steadyMs();
         }
     } else if (download) {
         checkDownloadIndex = version > 3.0;
@@ -1094,6 +1128,12 @@ void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length
                 storeLivePacket(samples, length, m_nSamplesPerPacket);
                 ++m_nNextLivePacket;
                 storeHeldInOrder();
+                if (!m_PendingPackets.empty()) {
+                    // The packets keep coming in order: what lies ahead is not lost yet.
+                    m_GapSinceMs = steadyMs();
+                    m_GapAskedMs = m_GapSinceMs;
+                    m_GapAsks = 0;
+                }
             }
         }
         checkLiveGap();
@@ -1130,12 +1170,49 @@ void CDravionProtocolHandler::publishDebugText()
 
 void CDravionProtocolHandler::askForMissingPackets()
 {
-    const quint32 first = quint32(m_nNextLivePacket);
+    // The logger is asked by its own count.
+    const quint32 first = quint32(m_nNextLivePacket - m_LiveIndexOffset);
     host()->setup().onlinePacketNumber = first;
     onSetupModel([first](CSetupInfo *model) { model->m_OnlinePacketNumber = int(first); });
     m_GapAskedMs = steadyMs();
     ++m_GapAsks;
+    m_LowestAskedPlace = std::min<qint64>(m_LowestAskedPlace, m_nNextLivePacket);
     requestMissingPackets();
+}
+
+bool CDravionProtocolHandler::livePlaceExplained(qint64 place) const
+{
+    if (m_bLiveTimed && m_nExpectedPackets > 0 && place > m_nExpectedPackets)
+        return false;
+    const qint64 reference = std::max<qint64>(m_HighestLivePlace, m_nNextLivePacket - 1);
+    if (place <= reference + 1 || m_LivePacketMs <= 0.0)
+        return true;
+    const qint64 since = steadyMs() - (m_HighestLiveMs < 0 ? m_LiveStartMs : m_HighestLiveMs);
+    const double due = double(since + kLiveLatencyMs) / m_LivePacketMs;
+    return double(place - reference) <= due + kLiveAheadPackets;
+}
+
+bool CDravionProtocolHandler::liveCountRestarted(qint64 index, qint64 place) const
+{
+    // A copy of packet 1 comes only when a request asked from there.
+    return index == 1 && place < m_nNextLivePacket && place < m_LowestAskedPlace;
+}
+
+void CDravionProtocolHandler::restartLiveCount()
+{
+    IDravionHost &h = *host();
+    h.log(QStringLiteral("Live packet count restarted after packet %1").arg(m_nNextLivePacket - 1));
+    // A gap open now closes as it is: the new count cannot fill it.
+    storeHeldPackets();
+    m_LiveIndexOffset = m_nNextLivePacket - 1;
+    m_HighestLivePlace = m_nNextLivePacket - 1;
+    m_HighestLiveMs = steadyMs();
+    m_LowestAskedPlace = LLONG_MAX;
+    h.guiModallessMsg(QCoreApplication::translate("CDravionProtocolHandler", "Quvarin"),
+        QCoreApplication::translate("CDravionProtocolHandler",
+            "The logger started counting its data anew during the run. The samples it sent after that "
+            "are kept and follow the ones before, in the order they came."),
+        true, false);
 }
 
 void CDravionProtocolHandler::storeHeldInOrder()

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include <array>
+#include <climits>
 #include <map>
 
 class CLogicManager;
@@ -86,6 +87,11 @@ public:
     static constexpr int kGapAsks = 3;
     static constexpr int kGapGiveUpMs = 4000;
     static constexpr int kMaxHeldPackets = 512;
+    // A live packet ahead of the last one taken may be ahead by what the run's pace allows in
+    // the time since that one came, with this much lateness of the link and these packets more;
+    // farther ahead (or past the run's planned end) its index is damaged.
+    static constexpr int kLiveLatencyMs = 1000;
+    static constexpr int kLiveAheadPackets = 8;
     // The process thread's idle tick: the gap's schedule runs on while no packet comes.
     void onLiveGapTimer();
     virtual void SnapShotHandler(const uchar *samples, int length);
@@ -197,6 +203,8 @@ private:
     // Ends a running download once, whichever thread sees its end first.
     void endDownload();
     void resetLiveOrder();
+    // The packet period of the run about to start, from the setup.
+    void noteLivePace();
     void storeLivePacket(const uchar *samples, int length, qint16 samplesPerPacket);
     // The download note is the setup model's debug text.
     void publishDebugText();
@@ -205,6 +213,11 @@ private:
     // Stores the held packets up to the next gap, the missing ones left out.
     void giveUpGap();
     void checkLiveGap();
+    // Whether the run's pace and planned end can explain a packet at `place`, past the next one.
+    bool livePlaceExplained(qint64 place) const;
+    // A packet numbered 1 that is no copy asked for: the logger counts the run anew from here.
+    bool liveCountRestarted(qint64 index, qint64 place) const;
+    void restartLiveCount();
     // The run's end: every held packet stored, gaps left as gaps.
     void storeHeldPackets();
     void endLiveRunWhenComplete();
@@ -220,6 +233,17 @@ private:
     qint32 m_nCurrentIndex = 0;
     bool m_bOrderedLive = false;
     bool m_bDropCurrent = false;
+    // Added to the logger's packet numbers once its count restarted mid-run.
+    qint64 m_LiveIndexOffset = 0;
+    // The farthest place taken (stored or held), when it came, and the run's start.
+    qint64 m_HighestLivePlace = 0;
+    qint64 m_HighestLiveMs = -1;
+    qint64 m_LiveStartMs = 0;
+    // The run's packet period in ms (0: unknown), whether it has a planned end, and the first
+    // place any request asked for.
+    double m_LivePacketMs = 0.0;
+    bool m_bLiveTimed = false; // a run of a planned length
+    qint64 m_LowestAskedPlace = LLONG_MAX;
     // The first gap's clock (steady ms, -1 without a gap) and its requests.
     qint64 m_GapSinceMs = -1;
     qint64 m_GapAskedMs = 0;

@@ -25,7 +25,11 @@ Dravion logger does (3D B7 L op payload). Extra JSON-line requests:
                   ignore_resend (bool: requests for lost packets are answered, but
                   nothing is sent again, as on a link that loses the copies too),
                   burst (bool: a run's answer and all its packets leave at once,
-                  so a short run is over as soon as it starts).
+                  so a short run is over as soon as it starts),
+                  bad_index ({"after": N, "index": M}: after live packet N one more packet
+                  leaves, numbered M, as one whose index was garbled on the way; null: none),
+                  restart_after (N: after live packet N the logger counts anew, the rest of
+                  the run's packets numbered from 1; 0: never).
                   -> {"ok"}
   dravion_state   name. -> {"ok", "calibration": [...], "image_size", "image_crc",
                   "packets", "running", "boot_result"}
@@ -92,7 +96,7 @@ class Logger:
         self.faults = {"split": False, "noise": "", "unknown": False, "silent": False,
                        "drop": [], "download_drop": [], "stall_ms": 0,
                        "ignore_run": False, "ignore_resend": False,
-                       "ignore_range": 0, "burst": False}
+                       "ignore_range": 0, "burst": False, "bad_index": None, "restart_after": 0}
         self.calibration = []
         self.image = bytearray()
         self.image_crc = 0
@@ -289,7 +293,13 @@ class DravionSim(pty_link.Peer):
                 if not live and index in lg.faults["download_drop"]:
                     continue
                 n = self.packet_samples(lg, index, count, samples)
-                self.send_packet(port, lg, self.packet(lg, index, n), index, live)
+                restart = int(lg.faults["restart_after"]) if live else 0
+                number = index - restart if 0 < restart < index else index
+                self.send_packet(port, lg, self.packet(lg, number, n), number, live)
+                bad = lg.faults["bad_index"] if live else None
+                if bad and index == int(bad["after"]):
+                    wrong = int(bad["index"]) & 0xFFFFFF
+                    self.send_packet(port, lg, self.packet(lg, wrong, n), wrong, live)
             if live:
                 lg.running = False
         threading.Thread(target=run, daemon=True).start()

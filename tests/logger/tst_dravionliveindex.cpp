@@ -1,0 +1,203 @@
+// Live packets whose index the run cannot explain, against the simulated logger on a
+// pseudo-terminal with the real controller and data manager: a garbled index is dropped and the
+// real packets keep their places; a logger that counts anew mid-run keeps what it sends.
+
+#include "testmain.h"
+
+#include "dravionmanagerfixture.h"
+
+#include "app/paths.h"
+#include "app/settings.h"
+#include "core/datamanager.h"
+#include "core/logicmanager.h"
+#include "logger/dravionprotocol.h"
+#include "logger/dravionprotocolhandler.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace simdravion;
+
+namespace
+{
+// The simulator's pressure sensor: kPa from the first 16-bit reading of a one-sample body,
+// within the sensor's range of 20 to 400 kPa.
+double kiloPascal(const QByteArray &body)
+{
+    const int raw = quint8(body.at(0)) << 8 | quint8(body.at(1));
+    const double resolution = double(0.100908175f);
+    return std::clamp(raw * resolution + 34 * resolution, 20.0, 400.0);
+}
+
+// The live packets the simulator sent, in order, as (index, reading).
+QVector<QPair<int, double>> sentLive(ManagerFixture &f)
+{
+    QVector<QPair<int, double>> out;
+    const QJsonArray sent = f.sim({ { "cmd", "dravion_log" } }).value("sent").toArray();
+    for (const QJsonValue &packet : sent) {
+        const QJsonObject p = packet.toObject();
+        if (p.value("live").toBool())
+            out.append({ p.value("index").toInt(), kiloPascal(QByteArray::fromHex(p.value("body").toString().toLatin1())) });
+    }
+    return out;
+}
+
+// The first difference of the run's readings from `expected`, none when they match (no gap).
+QString differs(const QVector<double> &actual, const QVector<double> &expected)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("%1 readings, %2 expected").arg(actual.size()).arg(expected.size());
+    for (int i = 0; i < actual.size(); ++i)
+        if (!(std::abs(actual.at(i) - expected.at(i)) <= 1e-5 * std::max(1.0, expected.at(i))))
+            return QStringLiteral("reading %1 is %2, %3 expected").arg(i).arg(actual.at(i)).arg(expected.at(i));
+    return QString();
+}
+
+QJsonObject wrongIndex(int after, int index)
+{
+    return { { "ignore_resend", true }, { "bad_index", QJsonObject { { "after", after }, { "index", index } } } };
+}
+
+QString logText()
+{
+    QFile log(configFolder() + QStringLiteral("/log_file.txt"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+} // namespace
+
+class TestDravionLiveIndex : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ManagerFixture> m_f;
+
+    // Connected with the logger's one pressure sensor chosen; the simulator sends `packets`
+    // one-sample packets, one every `stallMs`. Rate code 0 makes a manual run.
+    bool prepare(int rateCode, int packets, int stallMs, const QJsonObject &faults)
+    {
+        if (!m_f->start() || !m_f->connectLogger() || !m_f->waitFrames(0x02, 1) || !m_f->status())
+            return false;
+        m_f->chooseFirstMeasurements();
+        m_f->setupModel()->m_RateCode = rateCode;
+        m_f->setupModel()->m_NumberOfSamples = packets;
+        if (CDravionProtocol::CalcPacketSize(rateCode, 1) != 1)
+            return false;
+        QJsonObject all = faults;
+        all.insert("stall_ms", stallMs);
+        CSettings::m_pSettings->m_debugMode = true; // the log tells what was dropped
+        m_f->frames(true);
+        return m_f->config({ { "spp", 1 }, { "packets", packets } }) && m_f->fault(all);
+    }
+
+private slots:
+    void init() { m_f = std::make_unique<ManagerFixture>(); }
+    void cleanup() { m_f.reset(); }
+
+    // One extra packet with a wrong index after packet `after`. Every real packet keeps its
+    // place, nothing is told missing, and a timed run ends by itself at its planned end; the
+    // run goes on for longer than a lost packet is waited for.
+    void wrongIndexLeavesTheRunWhole_data()
+    {
+        QTest::addColumn<int>("packets");
+        QTest::addColumn<int>("stallMs");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("timed, just past the planned end") << 150 << 40 << 10 << 155 << true;
+        QTest::newRow("timed, inside the run") << 150 << 40 << 10 << 140 << true;
+        QTest::newRow("timed, far ahead") << 150 << 40 << 10 << 1000000 << true;
+        // Close enough ahead to be held: the packets before it keep coming, slower than its
+        // give-up time, and fill their places.
+        QTest::newRow("timed, a few packets ahead") << 30 << 300 << 5 << 22 << false;
+    }
+    void wrongIndexLeavesTheRunWhole()
+    {
+        QFETCH(int, packets);
+        QFETCH(int, stallMs);
+        QFETCH(int, after);
+        QFETCH(int, index);
+        QFETCH(bool, damaged);
+        // The real packets up to the wrong one's place, or to the end, outlast a gap's give-up.
+        QVERIFY((std::min(index, packets) - after) * stallMs > CDravionProtocolHandler::kGapGiveUpMs + 1000);
+        QVERIFY(prepare(7, packets, stallMs, wrongIndex(after, index)));
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        m_f->controller()->UserStartedRun();
+        QVERIFY(ended.wait(packets * stallMs + 20000) || !ended.isEmpty());
+        QCOMPARE(ended.size(), 1);
+        // Ended at its planned end, not early.
+        QCOMPARE(m_f->lastRunValues().size(), packets);
+
+        const QVector<QPair<int, double>> sent = sentLive(*m_f);
+        QCOMPARE(sent.size(), packets + 1);
+        QCOMPARE(sent.at(after).first, index);
+        QVector<double> expected;
+        for (int i = 0; i < sent.size(); ++i)
+            if (i != after)
+                expected.append(sent.at(i).second);
+        const QString difference = differs(m_f->lastRunValues(), expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
+        QCOMPARE(logText().contains(QStringLiteral("Live packet %1 dropped as damaged").arg(index)), damaged);
+    }
+
+    // A manual run keeps the samples the user takes. After a far index, and past the time a gap
+    // behind it would have been given up, a sample taken is still answered by the next real
+    // packet, and no gap (which would be as long as the index) is stored.
+    void manualRunTakesSamplesPastAWrongIndex()
+    {
+        const int packets = 150;
+        const int stallMs = 40;
+        QVERIFY(prepare(0, packets, stallMs, wrongIndex(10, 1000000)));
+        CDataManager &data = m_f->controller()->m_DataManager;
+        m_f->controller()->UserStartedRun();
+        const int late = 10 + (CDravionProtocolHandler::kGapGiveUpMs + 1000) / stallMs;
+        QVERIFY(late + 10 < packets);
+        QVERIFY(waitUntil([&] { return sentLive(*m_f).size() > late; }, packets * stallMs + 20000));
+        data.m_bManualSample = true;
+        QVERIFY(waitUntil([&] { return !data.m_bManualSample; }, 5000));
+        QVERIFY(waitUntil([&] { return !m_f->sim({ { "cmd", "dravion_state" } }).value("running").toBool(); },
+            packets * stallMs + 20000));
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        m_f->controller()->UserStopRun();
+        QVERIFY(ended.wait(10000) || !ended.isEmpty());
+
+        const QVector<double> values = m_f->lastRunValues();
+        QCOMPARE(values.size(), 1);
+        QVERIFY(!std::isnan(values.first()));
+        QVERIFY(data.takeRunGaps().empty());
+        QVERIFY(logText().contains(QStringLiteral("Live packet 1000000 dropped as damaged")));
+    }
+
+    // The logger counts its packets anew halfway: the user is told, and the packets it sends
+    // after that follow the ones before, up to the run's planned end.
+    void countRestartIsToldAndKept()
+    {
+        const int packets = 60;
+        QVERIFY(prepare(7, packets, 20, { { "restart_after", 30 } }));
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        QSignalSpy told(m_f->hub(), &CSorvantaSignals::GuiModallessMsg);
+        m_f->controller()->UserStartedRun();
+        QVERIFY(ended.wait(20000) || !ended.isEmpty());
+
+        const QVector<QPair<int, double>> sent = sentLive(*m_f);
+        QCOMPARE(sent.size(), packets);
+        QCOMPARE(sent.at(30).first, 1);
+        QVector<double> expected;
+        for (const auto &packet : sent)
+            expected.append(packet.second);
+        const QString difference = differs(m_f->lastRunValues(), expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().at(1).toString(),
+            QStringLiteral("The logger started counting its data anew during the run. The samples it sent after "
+                           "that are kept and follow the ones before, in the order they came."));
+    }
+};
+
+QUVARIN_TEST_MAIN(TestDravionLiveIndex)
+#include "tst_dravionliveindex.moc"
