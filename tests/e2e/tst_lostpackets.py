@@ -231,6 +231,63 @@ class LostPackets(Lesson):
         problems = self.differences(self.csv_rows(), sent, "the CSV export")
         self.check(not problems, "; ".join(problems))
 
+    # ---- downloads of a stored run over a lossy link ----------------------------------------
+
+    def downloaded_samples(self, stored, spp):
+        """The stored run's samples by time as the simulator's log has the download packets that
+        reached the program: a value in kPa for each sample one carried, None for a lost one."""
+        sent = self.sim.call({"cmd": "dravion_log", "name": LOGGER})["sent"]
+        values = [None] * stored
+        for packet in sent:
+            if packet["live"]:
+                continue
+            body = bytes.fromhex(packet["body"])
+            first = (packet["index"] - 1) * spp
+            for s in range(len(body) // 2):
+                if 0 <= first + s < stored:
+                    values[first + s] = kilopascal(body[2 * s] << 8 | body[2 * s + 1])
+        return values
+
+    def lossy_download(self, spp, lost, stored=50):
+        """Logger > Download of a stored run of `stored` samples at 10 samples/s, `spp` a packet,
+        whose download packets `lost` never come. The progress box closes, History gets the run,
+        and its end tells how many samples are missing and when; the CSV export has every sample
+        at its own time."""
+        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "stored": stored, "spp": spp,
+                       "rate_unit": 0, "rate_count": 10})
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "download_drop": lost, "stall_ms": 20})
+        self.clear_sim_log()
+        runs = len(self.history_runs())
+        self.app.menu("Logger", "Download")
+        said = self.watch_messages(LONG, until=lambda: len(self.history_runs()) == runs + 1
+                                   and "Downloading..." not in self.texts())
+        # The box must stay closed past its own show-after-delay time.
+        time.sleep(6)
+        self.picture("download-%d-%s" % (spp, "-".join(map(str, lost))))
+        self.check("Downloading..." not in self.texts(),
+                   "the download's progress box is still up after the download of %d samples "
+                   "(%d a packet, packets %s lost) ended" % (stored, spp, lost))
+        said += [t for t in self.dismiss_alerts() if t not in said]
+        self.check(len(self.history_runs()) == runs + 1, "History has %d runs after the download, not %d"
+                   % (len(self.history_runs()), runs + 1))
+        sent = self.downloaded_samples(stored, spp)
+        missing = [k for k, v in enumerate(sent) if v is None]
+        wanted = [k for p in lost for k in range((p - 1) * spp, min(p * spp, stored))]
+        self.check(missing == wanted, "the simulator's log has samples %s missing, not those of packets %s"
+                   % (missing, lost))
+        if missing:
+            self.check_told(said, sent)
+        problems = self.differences(self.csv_rows(), sent, "the CSV export of the download")
+        self.check(not problems, "; ".join(problems))
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "download_drop": []})
+        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "stored": 0, "rate_count": 1})
+
+    def lossy_downloads(self):
+        self.step(11, "downloads of a stored run lose packets for good: every sample that came at "
+                  "its own time, the gap told, the progress box closed")
+        for spp, lost in ((1, [5]), (1, [5, 6]), (4, [3]), (4, [3, 4])):
+            self.lossy_download(spp, lost)
+
     def go(self):
         self.start()
         self.lab()
@@ -242,6 +299,7 @@ class LostPackets(Lesson):
         self.saved(sent)
         self.two_gaps()
         self.late_copies()
+        self.lossy_downloads()
 
 
 if __name__ == "__main__":
