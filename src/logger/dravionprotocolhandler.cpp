@@ -1428,7 +1428,8 @@ void CDravionProtocolHandler::endDownload()
         return;
     // Packets lost at the end are a gap up to the stored run's length, told with the others.
     if (m_nExpectedPackets > 0 && m_nPacketIndex < m_nExpectedPackets && m_nDownloadPacketSamples > 0) {
-        host()->log(QStringLiteral("Download packets %1 to %2 lost").arg(m_nPacketIndex + 1).arg(m_nExpectedPackets));
+        host()->log(
+            QStringLiteral("Download packets %1 to %2 lost").arg(m_nPacketIndex + 1).arg(m_nExpectedPackets));
         storeDownloadGap(qint64(m_nStoredSamples) - qint64(m_nPacketIndex) * m_nDownloadPacketSamples);
     }
     m_bDownloadMode = false;

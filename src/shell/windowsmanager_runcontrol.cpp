@@ -93,7 +93,7 @@ QString withLostSamples(QString text, bool downloaded = false)
                                             time(gap.first + gap.count - 1, gap.interval)));
     }
     const QString when = places.join(QStringLiteral(", "));
-    QString told = (lost == 1 ? QCoreApplication::translate(
+    const QString told = (lost == 1 ? QCoreApplication::translate(
                                           "CWindowsManager", "1 sample of the run did not arrive from the logger (%1).")
                                           .arg(when)
                                     : QCoreApplication::translate(
@@ -102,11 +102,11 @@ QString withLostSamples(QString text, bool downloaded = false)
                                           .arg(when))
         + QLatin1Char(' ')
         + QCoreApplication::translate("CWindowsManager", "The run shows a gap there; every other sample is at its own time.");
-    if (downloaded)
-        told += QLatin1Char(' ')
-            + QCoreApplication::translate(
-                "CWindowsManager", "The logger still holds the run: download it again (Logger > Download) to get them.");
-    return text.isEmpty() ? told : text + QStringLiteral("\n\n") + told;
+    const QString again = downloaded ? QLatin1Char(' ')
+            + QCoreApplication::translate("CWindowsManager",
+                "The logger still holds the run: download it again (Logger > Download) to get them.")
+                                     : QString();
+    return (text.isEmpty() ? told : text + QStringLiteral("\n\n") + told) + again;
 }
 }
 
