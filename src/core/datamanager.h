@@ -122,7 +122,7 @@ public:
     // Samples of the live run that never came (lost on the link, their copies too): each of
     // the run's series gets a gap (NaN) in their places, so the samples after them keep their
     // own times and the run's planned length counts them.
-    void StoreLostSamples(ILogger *logger, int count);
+    void StoreLostSamples(ILogger *logger, int count, bool download = false);
     // Samples of a run that never came: the first one's number and how many.
     struct SampleGap {
         int first = 0;

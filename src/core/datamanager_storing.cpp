@@ -541,7 +541,7 @@ void CDataManager::beginRunFrames(SampleFrame &frame, int count)
     m_DataConversion.activateGeneralMeasuringLedSequence(count > 1);
 }
 
-void CDataManager::StoreLostSamples(ILogger *logger, int count)
+void CDataManager::StoreLostSamples(ILogger *logger, int count, bool download)
 {
     CDataFolder *run = GetLastDataFolder();
     if (!logger || !logger->m_pSampleFrame || count <= 0 || !run)
@@ -557,7 +557,7 @@ void CDataManager::StoreLostSamples(ILogger *logger, int count)
     // A run whose first samples were lost still starts at 0.
     if (frame.m_FirstFrame.load(std::memory_order_relaxed) == 0)
         beginRunFrames(frame, int(m_RunPositionKeys.size()));
-    const StoreRules rules = storeRules(logger, false);
+    const StoreRules rules = storeRules(logger, download);
     if (rules.blocked)
         return;
     const int first = int(rules.x);

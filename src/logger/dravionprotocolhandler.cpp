@@ -1036,7 +1036,6 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
     }
 
     const bool live = !snapshot && !download;
-    bool checkDownloadIndex = false;
     if (live && m_bNewFirmware && !h.weatherMode() && !setup.calibrationRun && h.activeLoggerIsRunning()) {
         m_bOrderedLive = true;
         if (liveCountRestarted(index, index + m_LiveIndexOffset))
@@ -1071,16 +1070,17 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
             m_HighestLiveMs = steadyMs();
         }
     } else if (download) {
-        checkDownloadIndex = version > 3.0;
-    }
-
-    if (checkDownloadIndex && std::llabs(index - qint64(m_nPacketIndex)) > 1) {
-        if (h.debugMode())
-            setup.downloadNote = QStringLiteral("DF BI %1/%2 ").arg(m_nPacketIndex).arg(m_nExpectedPackets);
-        publishDebugText();
-        h.log(QStringLiteral("Bad Index got %1 , expected %2").arg(index).arg(m_nPacketIndex));
-        endDownload();
-        return false;
+        const qint16 samples = qint16(quint16(header[4]) << 8 | header[5]);
+        if (m_nExpectedPackets == 0 && samples <= 0) {
+            // No count of packets can come from it: the download ends with what it has.
+            h.log(QStringLiteral("Download packet without samples refused"));
+            endDownload();
+            return false;
+        }
+        if (version > 3.0)
+            placeDownloadPacket(index, samples, previous);
+        else if (m_nExpectedPackets == 0)
+            countDownloadPackets(samples);
     }
 
     if (live) {
@@ -1099,15 +1099,8 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
     }
 
     m_nSamplesPerPacket = qint16(quint16(header[4]) << 8 | header[5]);
-    if (download) {
+    if (download)
         m_bDownloadPacketSeen = true;
-        if (m_nPacketIndex == 1 && m_nSamplesPerPacket <= 0) {
-            // No count of packets can come from it: the download ends with what it has.
-            h.log(QStringLiteral("Download packet without samples refused"));
-            endDownload();
-            return false;
-        }
-    }
     return true;
 }
 
@@ -1141,6 +1134,9 @@ void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length
         return;
     }
 
+    // A downloaded packet that has no place in the run is read past.
+    if (download && m_bDropCurrent)
+        return;
     ConvertLoggerDataSample(samples, length, false);
     if (!download) {
         if (m_bBluetoothLink && m_UiRateCode != 0)
@@ -1148,10 +1144,6 @@ void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length
         if (!h.weatherMode() && m_nPacketIndex == m_nExpectedPackets && h.setup().rateCode != 0)
             ExperimentEndedHandler();
         return;
-    }
-    if (m_nPacketIndex == 1 && m_nSamplesPerPacket > 0) {
-        // The last packet may carry fewer samples: it counts as a packet all the same.
-        m_nExpectedPackets = m_nStoredSamples / m_nSamplesPerPacket + (m_nStoredSamples % m_nSamplesPerPacket ? 1 : 0);
     }
     if (m_nPacketIndex == m_nExpectedPackets) {
         h.setup().downloadNote.clear();
@@ -1460,6 +1452,7 @@ void CDravionProtocolHandler::DownloadAckHandler()
     m_bEndedByHost = false;
     m_nPacketIndex = 0;
     m_nExpectedPackets = 0;
+    m_nDownloadPacketSamples = 0;
     ExperimentStartedHandler(m_bLoggerRecordedRun ? 4 : 2);
     if (CSorvantaSignals *s = hub())
         s->SignalLoggerDownloadStarted();
@@ -1467,11 +1460,55 @@ void CDravionProtocolHandler::DownloadAckHandler()
     m_DownloadMonitorWorker.StartWork(m_isBLE ? 10000 : 2000);
 }
 
+void CDravionProtocolHandler::countDownloadPackets(qint16 samplesPerPacket)
+{
+    m_nDownloadPacketSamples = samplesPerPacket;
+    // The last packet may carry fewer samples: it counts as a packet all the same.
+    m_nExpectedPackets = m_nStoredSamples / samplesPerPacket + (m_nStoredSamples % samplesPerPacket ? 1 : 0);
+}
+
+void CDravionProtocolHandler::placeDownloadPacket(qint64 index, qint16 samplesPerPacket, qint32 previous)
+{
+    IDravionHost &h = *host();
+    // Counted at the first packet that came, whichever it is: all but the last carry the same
+    // number of samples.
+    if (m_nExpectedPackets == 0)
+        countDownloadPackets(samplesPerPacket);
+    const qint64 next = qint64(previous) + 1;
+    if (index == next)
+        return;
+    if (index < next || index > m_nExpectedPackets) {
+        // A copy of a packet already placed, or an index the stored run's length cannot
+        // explain (damaged on the link): read past it, the download goes on.
+        h.log(QStringLiteral("Bad Index got %1 , expected %2").arg(index).arg(next));
+        m_nPacketIndex = previous;
+        m_bDropCurrent = true;
+        return;
+    }
+    // Packets lost on the link: their samples are a gap in their places, so every later sample
+    // keeps its own time, and the run's end tells the gap.
+    h.log(QStringLiteral("Download packets %1 to %2 lost").arg(next).arg(index - 1));
+    m_nPacketIndex = qint32(index);
+    storeDownloadGap(qint64(index - next) * m_nDownloadPacketSamples);
+}
+
+void CDravionProtocolHandler::storeDownloadGap(qint64 samples)
+{
+    if (samples > 0 && m_pSampleStore && m_pLogger)
+        m_pSampleStore->storeLostSamples(m_pLogger, int(std::min<qint64>(samples, INT_MAX / 2)));
+}
+
 void CDravionProtocolHandler::endDownload()
 {
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
     if (!m_bDownloadMode)
         return;
+    // Packets lost at the end are a gap up to the stored run's length, told with the others.
+    if (m_nExpectedPackets > 0 && m_nPacketIndex < m_nExpectedPackets && m_nDownloadPacketSamples > 0) {
+        host()->log(
+            QStringLiteral("Download packets %1 to %2 lost").arg(m_nPacketIndex + 1).arg(m_nExpectedPackets));
+        storeDownloadGap(qint64(m_nStoredSamples) - qint64(m_nPacketIndex) * m_nDownloadPacketSamples);
+    }
     m_bDownloadMode = false;
     DownloadFinshed();
 }

@@ -202,6 +202,12 @@ private:
     void stopDownloadMonitor();
     // Ends a running download once, whichever thread sees its end first.
     void endDownload();
+    void countDownloadPackets(qint16 samplesPerPacket);
+    // Places a downloaded packet by its index: after a gap, a copy or a damaged index.
+    void placeDownloadPacket(qint64 index, qint16 samplesPerPacket, qint32 previous);
+    void storeDownloadGap(qint64 samples);
+    // Samples of every downloaded packet but the last.
+    qint16 m_nDownloadPacketSamples = 0;
     void resetLiveOrder();
     // The packet period of the run about to start, from the setup.
     void noteLivePace();

@@ -24,6 +24,7 @@ void CDravionRunStore::createDataEntries(ILogger *logger, int kind)
     if (!m_pData)
         return;
     m_pLogger = logger;
+    m_bDownloadRun = kind == 2 || kind == 4;
     if (m_pHost)
         m_pHost->publishRunSensors();
     m_pData->CreateDataEntries(logger, static_cast<unsigned char>(kind));
@@ -52,7 +53,7 @@ void CDravionRunStore::convertAndStoreCalibrationRun(ILogger *logger, const doub
 void CDravionRunStore::storeLostSamples(ILogger *logger, int count)
 {
     if (m_pData)
-        m_pData->StoreLostSamples(logger, count);
+        m_pData->StoreLostSamples(logger, count, m_bDownloadRun);
 }
 
 void CDravionRunStore::storeTimingPoint(int index, double value)

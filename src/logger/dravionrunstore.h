@@ -18,7 +18,8 @@ public:
     // One sample of `count` channels, in the order of the active (or download) sensors.
     virtual void convertAndStore(ILogger *logger, const double *values, int count, bool download) = 0;
     virtual void convertAndStoreCalibrationRun(ILogger *logger, const double *values, int count) = 0;
-    // `count` samples of a live run that never came, in their places after the last one stored.
+    // `count` samples of a live run or download that never came, in their places after the
+    // last one stored.
     virtual void storeLostSamples(ILogger *logger, int count) = 0;
     // A photogate timing value; the first series of the last run gets (index, value).
     virtual void storeTimingPoint(int index, double value) = 0;
@@ -44,4 +45,5 @@ private:
     CDataManager *m_pData;
     CDravionManagerHost *m_pHost;
     ILogger *m_pLogger = nullptr; // of the last run started
+    bool m_bDownloadRun = false; // the last run started is a download: its length is the download's
 };

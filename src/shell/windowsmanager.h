@@ -526,6 +526,8 @@ private:
     bool m_endWhileStarting = false;
     // The last run was ended here, without the logger's word; until the next start.
     bool m_endedHere = false;
+    // From a download's start to its end, which comes after the end of its run.
+    bool m_downloading = false;
     // The running run's planned length, its time since the start and since its last data.
     qint64 m_plannedRunMs = 0;
     QElapsedTimer m_runClock;

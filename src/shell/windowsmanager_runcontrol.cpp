@@ -67,8 +67,9 @@ bool isTimingSensor(int loggerId, int catalogueIndex)
 }
 
 // The run's end text with the samples that never came, if any: how many and when. Taken from
-// the data manager, so it is told once.
-QString withLostSamples(QString text)
+// the data manager, so it is told once. A downloaded run is still in the logger: the user may
+// fetch it again.
+QString withLostSamples(QString text, bool downloaded = false)
 {
     if (!p_LogicManager)
         return text;
@@ -101,7 +102,11 @@ QString withLostSamples(QString text)
                                           .arg(when))
         + QLatin1Char(' ')
         + QCoreApplication::translate("CWindowsManager", "The run shows a gap there; every other sample is at its own time.");
-    return text.isEmpty() ? told : text + QStringLiteral("\n\n") + told;
+    const QString again = downloaded ? QLatin1Char(' ')
+            + QCoreApplication::translate("CWindowsManager",
+                "The logger still holds the run: download it again (Logger > Download) to get them.")
+                                     : QString();
+    return (text.isEmpty() ? told : text + QStringLiteral("\n\n") + told) + again;
 }
 }
 
@@ -636,7 +641,7 @@ void CWindowsManager::loggerFinishedRunning()
     if (m_loggerConnected && p_LogicManager && p_LogicManager->IsLoggerConnected()) {
         setRunState(Ended);
         OnRun();
-        const QString told = withLostSamples(text);
+        const QString told = withLostSamples(text, m_downloading);
         if (!told.isEmpty())
             tellRunEnded(told);
     }
@@ -751,6 +756,7 @@ void CWindowsManager::onDownload()
 void CWindowsManager::LoggerDownloadStarted()
 {
     m_pSetupWindow->stopTimers(true);
+    m_downloading = true;
     log_file(QStringLiteral("CWindowsManager::LoggerDownloadStarted con on"));
     if (!m_pDownloadProgress)
         return;
@@ -771,10 +777,13 @@ void CWindowsManager::LoggerDownloadUpdateProgress(double percent)
 
 void CWindowsManager::LoggerDownloadFinshed(bool)
 {
+    m_downloading = false;
     if (!m_loggerConnected && p_LogicManager)
         p_LogicManager->StartLoggersDetection();
+    // Hiding alone leaves the box's show-after-delay timer, which the first progress started:
+    // it would bring the box back, with no Cancel, over a window it blocks.
     if (m_pDownloadProgress)
-        m_pDownloadProgress->hide();
+        m_pDownloadProgress->cancel();
     m_pSetupWindow->stopTimers(false);
 }
 
@@ -790,7 +799,7 @@ void CWindowsManager::LoggerBootLoaderFinished(int) { }
 void CWindowsManager::FirmwareUpdateFailed()
 {
     if (m_pDownloadProgress)
-        m_pDownloadProgress->hide();
+        m_pDownloadProgress->cancel();
 }
 
 // --- logger status and experiment mode --------------------------------------------------------------

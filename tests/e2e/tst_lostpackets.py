@@ -10,7 +10,9 @@ simulator's own log of the packets it sent (the samples per time):
   and their copies: the teacher is told how many samples are missing and when, the CSV export,
   a table and the saved workspace hold every sample at its own time, the lost ones empty, up
   to the end of the run; a run with two gaps; a run whose lost packets the logger sends late,
-  when asked: every sample in its place and nothing to tell.
+  when asked: every sample in its place and nothing to tell; downloads of a stored run that
+  lose packets for good: every sample that came at its own time, the gap told, the progress
+  box closed; an average and a polynomial fit of a run with gaps, from the samples that came.
 
 A review picture of every step goes to <review>/lostpackets-NN-*.png.
 
@@ -269,14 +271,14 @@ class LostPackets(Lesson):
                                       if e.startswith(legend_starts)), None), LONG, "the %s in the graph" % what)
 
     def gap_run_for_analyses(self):
-        self.step(11, "a run whose first packet and three more are lost, for the analyses")
+        self.step(12, "a run whose first packet and three more are lost, for the analyses")
         said, sent = self.lossy_run([1, 12, 13, 14])
         missing = [k for k, v in enumerate(sent) if v is None]
         self.check(missing == [0, 11, 12, 13], "the simulator's log has other samples missing: %s" % missing)
         return sent
 
     def averaged_over_gap(self, sent):
-        self.step(12, "Average > Minimal of the run with gaps: each window averages the samples that came")
+        self.step(13, "Average > Minimal of the run with gaps: each window averages the samples that came")
         graph, dialog = self.open_analysis("Average", "Averaging")
         self.accept_analysis(graph, dialog, "Average(", "average")
         self.picture("average")
@@ -295,7 +297,7 @@ class LostPackets(Lesson):
                                                             if len(problems) > 4 else ""))
 
     def fitted_over_gap(self, sent):
-        self.step(13, "Curve fit > Polynomial of order 2 of the run with gaps: fitted to the samples that came")
+        self.step(14, "Curve fit > Polynomial of order 2 of the run with gaps: fitted to the samples that came")
         graph, dialog = self.open_analysis("Curve fit", "Curve Fit")
         model, order = self.app.find_all("combo box", within=dialog)[:2]
         # Each is one entry down from where the dialog opens: Linear, order 1.
@@ -344,6 +346,63 @@ class LostPackets(Lesson):
         self.check(not wrong, "the polynomial fit differs from the least squares of the samples that came "
                    "(time, shown, expected): %s" % wrong[:4])
 
+    # ---- downloads of a stored run over a lossy link ----------------------------------------
+
+    def downloaded_samples(self, stored, spp):
+        """The stored run's samples by time as the simulator's log has the download packets that
+        reached the program: a value in kPa for each sample one carried, None for a lost one."""
+        sent = self.sim.call({"cmd": "dravion_log", "name": LOGGER})["sent"]
+        values = [None] * stored
+        for packet in sent:
+            if packet["live"]:
+                continue
+            body = bytes.fromhex(packet["body"])
+            first = (packet["index"] - 1) * spp
+            for s in range(len(body) // 2):
+                if 0 <= first + s < stored:
+                    values[first + s] = kilopascal(body[2 * s] << 8 | body[2 * s + 1])
+        return values
+
+    def lossy_download(self, spp, lost, stored=50):
+        """Logger > Download of a stored run of `stored` samples at 10 samples/s, `spp` a packet,
+        whose download packets `lost` never come. The progress box closes, History gets the run,
+        and its end tells how many samples are missing and when; the CSV export has every sample
+        at its own time."""
+        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "stored": stored, "spp": spp,
+                       "rate_unit": 0, "rate_count": 10})
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "download_drop": lost, "stall_ms": 20})
+        self.clear_sim_log()
+        runs = len(self.history_runs())
+        self.app.menu("Logger", "Download")
+        said = self.watch_messages(LONG, until=lambda: len(self.history_runs()) == runs + 1
+                                   and "Downloading..." not in self.texts())
+        # The box must stay closed past its own show-after-delay time.
+        time.sleep(6)
+        self.picture("download-%d-%s" % (spp, "-".join(map(str, lost))))
+        self.check("Downloading..." not in self.texts(),
+                   "the download's progress box is still up after the download of %d samples "
+                   "(%d a packet, packets %s lost) ended" % (stored, spp, lost))
+        said += [t for t in self.dismiss_alerts() if t not in said]
+        self.check(len(self.history_runs()) == runs + 1, "History has %d runs after the download, not %d"
+                   % (len(self.history_runs()), runs + 1))
+        sent = self.downloaded_samples(stored, spp)
+        missing = [k for k, v in enumerate(sent) if v is None]
+        wanted = [k for p in lost for k in range((p - 1) * spp, min(p * spp, stored))]
+        self.check(missing == wanted, "the simulator's log has samples %s missing, not those of packets %s"
+                   % (missing, lost))
+        if missing:
+            self.check_told(said, sent)
+        problems = self.differences(self.csv_rows(), sent, "the CSV export of the download")
+        self.check(not problems, "; ".join(problems))
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "download_drop": []})
+        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "stored": 0, "rate_count": 1})
+
+    def lossy_downloads(self):
+        self.step(11, "downloads of a stored run lose packets for good: every sample that came at "
+                  "its own time, the gap told, the progress box closed")
+        for spp, lost in ((1, [5]), (1, [5, 6]), (4, [3]), (4, [3, 4])):
+            self.lossy_download(spp, lost)
+
     def go(self):
         self.start()
         self.lab()
@@ -355,6 +414,7 @@ class LostPackets(Lesson):
         self.saved(sent)
         self.two_gaps()
         self.late_copies()
+        self.lossy_downloads()
         gapped = self.gap_run_for_analyses()
         self.averaged_over_gap(gapped)
         self.fitted_over_gap(gapped)

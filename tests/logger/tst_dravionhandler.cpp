@@ -141,8 +141,9 @@ private slots:
     {
         QTest::addColumn<int>("minor");
         QTest::addColumn<QByteArray>("head");
-        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("stored");
         // Download packet 1 expected: 4.10 reads bytes 0-3, 4.11 a restart code and bytes 1-3.
+        // An index past the stored run is read past; the download goes on.
         QTest::newRow("4.10, 32-bit index") << 10 << header(1, 10, 0, true) << true;
         QTest::newRow("4.10, restart byte breaks it") << 10 << header(1, 10, 7) << false;
         QTest::newRow("4.11, restart code ignored") << 11 << header(1, 10, 7) << true;
@@ -151,14 +152,20 @@ private slots:
     {
         QFETCH(int, minor);
         QFETCH(QByteArray, head);
-        QFETCH(bool, taken);
+        QFETCH(bool, stored);
         m_handler->m_VersionBytes = { 4, uchar(minor), 1, 2, 2, 1 };
         useSensor(Temperature);
+        m_host->setup().downloadSensors = m_host->setup().sensors;
+        m_host->setup().downloadSensorCount = 1;
         m_handler->m_nStoredSamples = 100;
         m_handler->DownloadAckHandler();
         QVERIFY(m_handler->m_bDownloadMode);
-        QCOMPARE(m_handler->DataPacketHeaderHandler(u(head)), taken);
-        QCOMPARE(bool(m_handler->m_bDownloadMode), taken);
+        QVERIFY(m_handler->DataPacketHeaderHandler(u(head)));
+        const QByteArray body(10 * 2, '\x01');
+        m_handler->DataPacketHandler(u(body), body.size());
+        QCOMPARE(m_store.stored.size(), stored ? 10 : 0);
+        QCOMPARE(m_handler->m_nPacketIndex, stored ? 1 : 0);
+        QVERIFY(m_handler->m_bDownloadMode);
     }
 
     void downloadCountsPackets_data()

@@ -125,6 +125,34 @@ class TestDravionManager : public QObject
         return spp;
     }
 
+    // The last run holds every sample of a run of `samples` at its own place, with a gap (NaN)
+    // for each lost packet, and its gaps are kept for the end to tell, adjacent packets as one.
+    void compareRunWithGaps(int samples, int spp, const QList<int> &lost)
+    {
+        QVector<double> expected = expectedValues(samples, spp);
+        std::vector<CDataManager::SampleGap> gaps;
+        for (int packet : lost) {
+            const int first = (packet - 1) * spp;
+            const int count = std::min(spp, samples - first);
+            std::fill_n(expected.begin() + first, count, std::numeric_limits<double>::quiet_NaN());
+            if (!gaps.empty() && gaps.back().first + gaps.back().count == first)
+                gaps.back().count += count;
+            else
+                gaps.push_back({ first, count });
+        }
+        COMPARE_READINGS(m_f->lastRunValues(), expected);
+        QVector<double> positions;
+        for (int i = 0; i < samples; ++i)
+            positions << i;
+        QCOMPARE(m_f->lastRunPositions(), positions);
+        const std::vector<CDataManager::SampleGap> told = m_f->controller()->m_DataManager.takeRunGaps();
+        QCOMPARE(int(told.size()), int(gaps.size()));
+        for (size_t i = 0; i < gaps.size(); ++i) {
+            QCOMPARE(told.at(i).first, gaps.at(i).first);
+            QCOMPARE(told.at(i).count, gaps.at(i).count);
+        }
+    }
+
 private slots:
     void init() { m_f = std::make_unique<ManagerFixture>(); }
     void cleanup() { m_f.reset(); }
@@ -465,23 +493,9 @@ private slots:
             for (const SimFrame &ask : asks)
                 QCOMPARE(int(quint8(ask.bytes.at(7))), lost.first());
         }
-        QVector<double> expected = expectedValues(samples, spp);
-        std::vector<CDataManager::SampleGap> gaps;
-        for (int packet : lost) {
-            std::fill_n(expected.begin() + (packet - 1) * spp, spp, std::numeric_limits<double>::quiet_NaN());
-            gaps.push_back({ (packet - 1) * spp, spp });
-        }
-        COMPARE_READINGS(m_f->lastRunValues(), expected);
-        QVector<double> positions;
-        for (int i = 0; i < samples; ++i)
-            positions << i;
-        QCOMPARE(m_f->lastRunPositions(), positions);
-        const std::vector<CDataManager::SampleGap> told = m_f->controller()->m_DataManager.takeRunGaps();
-        QCOMPARE(int(told.size()), int(gaps.size()));
-        for (size_t i = 0; i < gaps.size(); ++i) {
-            QCOMPARE(told.at(i).first, gaps.at(i).first);
-            QCOMPARE(told.at(i).count, gaps.at(i).count);
-        }
+        compareRunWithGaps(samples, spp, lost);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(ended.size(), 1);
         QVERIFY(!m_f->manager()->IsRunning());
     }
@@ -649,17 +663,67 @@ private slots:
         QCOMPARE(m_f->setupModel()->m_DebugText, QStringLiteral("DF ND"));
     }
 
-    void downloadBadIndexEnds()
+    // Download packets lost on the link for good: every sample that came is at its own place,
+    // the lost ones are a gap up to the stored run's length, the gaps are kept for the end to
+    // tell, and the download ends once.
+    void downloadLostPacketsLeaveGaps_data()
     {
-        connected({ { "stored", 50 }, { "spp", 10 } });
-        QVERIFY(m_f->fault({ { "download_drop", QJsonArray{ 2, 3 } } }));
+        QTest::addColumn<int>("spp");
+        QTest::addColumn<QList<int>>("lost");
+        QTest::newRow("one packet, one sample each") << 1 << QList<int> { 5 };
+        QTest::newRow("two packets, one sample each") << 1 << QList<int> { 5, 6 };
+        QTest::newRow("one packet, four samples each") << 4 << QList<int> { 3 };
+        QTest::newRow("first and apart, four samples each") << 4 << QList<int> { 1, 5, 6, 9 };
+        QTest::newRow("the last, partial packet") << 4 << QList<int> { 13 };
+    }
+    void downloadLostPacketsLeaveGaps()
+    {
+        QFETCH(int, spp);
+        QFETCH(QList<int>, lost);
+        const int samples = 50;
+        connected({ { "stored", samples }, { "spp", spp } });
+        QJsonArray drop;
+        for (int packet : lost)
+            drop << packet;
+        QVERIFY(m_f->fault({ { "download_drop", drop } }));
         QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
         m_f->manager()->ExecuteDravionCmd(LoggerCmd::Download);
         QVERIFY(finished.wait(10000) || !finished.isEmpty());
+
+        compareRunWithGaps(samples, spp, lost);
+        if (QTest::currentTestFailed())
+            return;
         QTest::qWait(2500);
         QCOMPARE(finished.size(), 1);
-        COMPARE_READINGS(m_f->lastRunValues(), expectedValues(10, 10));
+        QVERIFY(!m_f->manager()->m_bDownloadMode);
         QVERIFY(!m_f->manager()->m_DownloadMonitorWorker.IsWorking());
+    }
+
+    // A packet amid a download whose index has no place in it (a copy of one already stored, or
+    // an index past the stored run's end) is read past: the download neither ends nor loses a
+    // sample.
+    void downloadStrayIndexIsPassedOver_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("copy of the first") << 1;
+        QTest::newRow("far past the end") << 0x7000;
+    }
+    void downloadStrayIndexIsPassedOver()
+    {
+        QFETCH(int, index);
+        const int samples = 30;
+        connected({ { "stored", samples }, { "spp", 1 } });
+        QVERIFY(m_f->fault({ { "stall_ms", 40 } }));
+        QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::Download);
+        QVERIFY(waitUntil([&] { return m_f->lastRunValues().size() >= 5; }));
+        QVERIFY(m_f->sim({ { "cmd", "dravion_emit" }, { "event", "packet" }, { "value", index } })
+                    .value("ok")
+                    .toBool());
+        QVERIFY(finished.wait(10000) || !finished.isEmpty());
+        COMPARE_READINGS(m_f->lastRunValues(), expectedValues(samples, 1));
+        QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
+        QCOMPARE(finished.size(), 1);
     }
 
     void stalledDownloadEndsOnce()

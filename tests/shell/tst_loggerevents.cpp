@@ -378,6 +378,25 @@ private slots:
             RunControlFixture::logCount(QStringLiteral("CWindowsManager::LoggerDownloadStarted con on")), 1);
     }
 
+    // The box's own show-after-delay timer, which a download's first progress starts, must not
+    // bring it back once the download has ended: left up, it has no Cancel and blocks the window.
+    void downloadBoxStaysClosed()
+    {
+        QProgressDialog *dialog = f.manager().m_pDownloadProgress;
+        f.setup()->m_DownloadSampleCount = 50;
+        // A whole download, then one that ends early.
+        for (double last : { 100.0, 8.0 }) {
+            f.hub()->SignalLoggerDownloadStarted();
+            QVERIFY(dialog->isVisible());
+            f.hub()->SignalLoggerDownloadProgress(0.0);
+            f.hub()->SignalLoggerDownloadProgress(last);
+            f.hub()->SignalLoggerDownloadFinshed(true);
+            QVERIFY(dialog->isHidden());
+        }
+        QTest::qWait(dialog->minimumDuration() + 1000);
+        QVERIFY(dialog->isHidden());
+    }
+
     void downloadWithoutLoggerSearches()
     {
         f.hub()->SignalLoggerDisconnected();
