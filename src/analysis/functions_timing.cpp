@@ -4,6 +4,7 @@
 #include "app/helpers.h"
 #include "core/databranch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -72,6 +73,35 @@ private:
     int m_decimals;
 };
 
+// The samples of either gate that never came: a timing is measured only when every sample
+// from the one before its first edge to its last one arrived, since an edge may lie in a gap.
+class Gaps
+{
+public:
+    Gaps(const QVector<double> &y1, const QVector<double> &y2)
+        : m_before(y1.size() + 1, 0)
+    {
+        for (int i = 0; i < y1.size(); ++i) {
+            const bool lost = std::isnan(y1.at(i)) || (i < y2.size() && std::isnan(y2.at(i)));
+            m_before[i + 1] = m_before.at(i) + (lost ? 1 : 0);
+        }
+    }
+    // True when a sample of from..to (cut to the range's first sample) never came.
+    bool within(long from, long to, long first)
+    {
+        from = std::max(from, first);
+        const bool gap = to >= from && m_before.at(int(to) + 1) > m_before.at(int(from));
+        m_leftOut = m_leftOut || gap;
+        return gap;
+    }
+    // Whether a timing was left out for a gap.
+    bool leftOut() const { return m_leftOut; }
+
+private:
+    QVector<int> m_before; // missing samples before each index
+    bool m_leftOut = false;
+};
+
 } // namespace
 
 QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start, long end, unsigned char mode,
@@ -104,6 +134,8 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
     const QString velocity = tr("m/s");
     const QString acceleration = tr("m/s²");
     auto speed = [w, interval](const PassTracker &pass) { return w / (double(pass.duration()) * interval); };
+    Gaps gaps(y1, y2);
+    auto gapIn = [&gaps, start](long from, long to) { return gaps.within(from, to, start); };
 
     QString result;
     switch (mode) {
@@ -112,7 +144,7 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
         ResultText text(mode == 0 ? tr("t = ") : tr("v = "), mode == 0 ? seconds : velocity, decimals);
         PassTracker gate;
         for (long i = start; i <= end; ++i) {
-            if (gate.step(i, y1.at(int(i))))
+            if (gate.step(i, y1.at(int(i))) && !gapIn(gate.rise - 1, i))
                 text.add(mode == 0 ? double(gate.duration()) * interval : speed(gate));
         }
         result = text.text();
@@ -130,7 +162,7 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
             if (!bandB.step(i, y))
                 continue;
             const double span = (bandB.middle() - bandA.middle()) * interval;
-            if (span != 0.0)
+            if (span != 0.0 && !gapIn(bandA.rise - 1, i))
                 text.add((speed(bandB) - speed(bandA)) / span);
             bandA.consume();
             bandB.consume();
@@ -144,7 +176,9 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
         ResultText text(mode == 10 ? tr("t = ") : mode == 11 ? tr("v = ") : tr("a = "),
                         mode == 10 ? seconds : mode == 11 ? velocity : acceleration, decimals);
         PassTracker gate1, gate2;
-        auto addPair = [&] {
+        auto addPair = [&](long last) {
+            if (gapIn(std::min(gate1.rise, gate2.rise) - 1, last))
+                return;
             if (mode == 10) {
                 text.add(double(std::labs(gate2.rise - gate1.rise)) * interval);
             } else if (mode == 11) {
@@ -163,14 +197,14 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
             gate1.step(i, y1.at(int(i)));
             gate2.step(i, y2.at(int(i)));
             if (gate1.complete() && gate2.complete()) {
-                addPair();
+                addPair(i);
                 gate1.consume();
                 gate2.consume();
             }
         }
         // A pair whose passes have begun still counts for times and velocities.
         if (mode != 12 && gate1.rise > -1 && gate2.rise > -1)
-            addPair();
+            addPair(std::max(gate1.rise, gate2.rise));
         result = text.text();
         break;
     }
@@ -190,7 +224,7 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
                 continue;
             // Every second rising edge closes a period and opens the next.
             if (edges % 2 == 0) {
-                if (opened >= 0)
+                if (opened >= 0 && !gapIn(opened - 1, i))
                     text.add(double(i - opened) * interval);
                 opened = i;
             }
@@ -204,9 +238,9 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
         ResultText second(tr("v2 = "), velocity, decimals);
         PassTracker gate1, gate2;
         for (long i = start; i <= end; ++i) {
-            if (gate1.step(i, y1.at(int(i))))
+            if (gate1.step(i, y1.at(int(i))) && !gapIn(gate1.rise - 1, i))
                 first.add(speed(gate1));
-            if (gate2.step(i, y2.at(int(i))))
+            if (gate2.step(i, y2.at(int(i))) && !gapIn(gate2.rise - 1, i))
                 second.add(speed(gate2));
         }
         // With no pass on either gate there is nothing to show but the message.
@@ -215,6 +249,19 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
         break;
     }
     default: break;
+    }
+    if (gaps.leftOut()) {
+        // What was measured, then why the rest is not there.
+        QVector<double> lost = y1;
+        for (int i = 0; i < y2.size() && i < lost.size(); ++i) {
+            if (std::isnan(y2.at(i)))
+                lost[i] = y2.at(i);
+        }
+        const QVector<double> xs = g1->m_X.Snapshot();
+        const QString why = tr("Timings across a gap are left out: %1.")
+                                .arg(missingText(xs.mid(int(start), int(end - start + 1)),
+                                                 lost.mid(int(start), int(end - start + 1)), interval));
+        return result.isEmpty() ? why : result + QStringLiteral("\n") + why;
     }
     return result.isEmpty() ? failure : result;
 }

@@ -9,6 +9,8 @@
 #include "core/photogatetiming.h"
 #include "core/setupinfo.h"
 
+#include <limits>
+
 using quvarin::test::FunctionsFixture;
 
 namespace {
@@ -24,6 +26,20 @@ QVector<double> gate(int n, const Runs &runs)
             y[i] = 5.0;
     }
     return y;
+}
+
+// y with the samples first..last never arrived.
+QVector<double> lost(QVector<double> y, int first, int last)
+{
+    for (int i = first; i <= last; ++i)
+        y[i] = std::numeric_limits<double>::quiet_NaN();
+    return y;
+}
+
+QString leftOut(const char *missing, const char *when)
+{
+    return QStringLiteral("Timings across a gap are left out: %1 did not arrive from the logger (%2).")
+        .arg(QLatin1String(missing), QLatin1String(when));
 }
 
 const QString kFailure = QStringLiteral("Please verify data displayed matches selected measurement and/or method");
@@ -118,6 +134,43 @@ private slots:
             << 21 << 0.01 << gate(100, {}) << gate(100, {{30, 32}}) << 0 << -1 << QStringLiteral("\nv2 = 1m/s");
         QTest::newRow("21 no passes") << 21 << 0.01 << gate(100, {}) << gate(100, {}) << 0 << -1 << kFailure;
         QTest::newRow("0 no pass") << 0 << 0.01 << gate(100, {}) << none << 0 << -1 << kFailure;
+        // A timing is measured only when every sample from the one before its first edge to its
+        // last one arrived: an edge may lie in the gap. The rest is still measured.
+        QTest::newRow("0 gap hides a fall")
+            << 0 << 0.01 << lost(two, 80, 86) << none << 0 << -1
+            << QStringLiteral("t = 0.25s\n") + leftOut("7 samples", "0.8 s to 0.86 s");
+        QTest::newRow("1 gap hides a rise")
+            << 1 << 0.01 << lost(two, 57, 61) << none << 0 << -1
+            << QStringLiteral("v = 0.12m/s\n") + leftOut("5 samples", "0.57 s to 0.61 s");
+        // Two passes the gap joins are not one long pass.
+        QTest::newRow("0 gap joins two passes")
+            << 0 << 0.01 << lost(gate(100, {{10, 20}, {24, 34}}), 19, 25) << none << 0 << -1
+            << leftOut("7 samples", "0.19 s to 0.25 s");
+        // Band B of the first flag lost whole: its A is not paired with the next flag's B.
+        QTest::newRow("2 gap hides a band")
+            << 2 << 0.01 << lost(gate(100, {{10, 13}, {30, 31}, {50, 53}, {70, 71}}), 29, 32) << none << 0 << -1
+            << leftOut("4 samples", "0.29 s to 0.32 s");
+        QTest::newRow("10 gap on gate 2")
+            << 10 << 0.01 << early << lost(late, 45, 52) << 0 << -1
+            << leftOut("8 samples", "0.45 s to 0.52 s");
+        QTest::newRow("11 gap on gate 1")
+            << 11 << 0.01 << lost(late, 48, 52) << early << 0 << -1
+            << leftOut("5 samples", "0.48 s to 0.52 s");
+        QTest::newRow("12 gap in a pass")
+            << 12 << 0.01 << gate(100, {{30, 34}}) << lost(gate(100, {{50, 51}}), 51, 51) << 0 << -1
+            << leftOut("1 sample", "0.51 s");
+        // A pass lost whole: the periods across it are left out, the next whole one counts.
+        QTest::newRow("20 gap hides a pass")
+            << 20 << 0.01
+            << lost(gate(360, {{0, 9}, {50, 59}, {100, 109}, {150, 159}, {200, 209}, {250, 259}, {300, 309}}), 98,
+                    112)
+            << none << 0 << -1 << QStringLiteral("t = 1s\n") + leftOut("15 samples", "0.98 s to 1.12 s");
+        QTest::newRow("21 gap in a pass of gate 1")
+            << 21 << 0.01 << lost(gate(100, {{10, 14}, {60, 69}}), 65, 67) << gate(100, {{30, 32}}) << 0 << -1
+            << QStringLiteral("v1 = 0.6m/s\nv2 = 1m/s\n") + leftOut("3 samples", "0.65 s to 0.67 s");
+        // A gap that interrupts no timing changes nothing.
+        QTest::newRow("0 gap between passes")
+            << 0 << 0.01 << lost(two, 45, 50) << none << 0 << -1 << QStringLiteral("t = 0.25s,  0.24s");
         QTest::newRow("unknown mode") << 3 << 0.01 << two << none << 0 << -1 << kFailure;
         QTest::newRow("no interval") << 0 << 0.0 << two << none << 0 << -1 << kFailure;
     }
