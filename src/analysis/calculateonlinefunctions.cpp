@@ -515,12 +515,22 @@ void CCalculateOnLineFunctions::updatePeaks(OnLineFunctionEntry &e)
     if (w.end() < n)
         return;
     const double interval = g1->m_Interval;
+    auto lost = [&w](int i) { return std::isnan(w.Y(i)); };
     for (;;) {
+        // Nothing is known inside a gap: the walk goes on after it, falling, and a sample next
+        // to it is no extreme. (Every comparison with a gap is false: the walk would stand still.)
+        if (s + 1 < n && (lost(s) || lost(s + 1))) {
+            ++s;
+            phase = Falling;
+            continue;
+        }
         if (phase == Falling) {
             while (s + 1 < n && notBelow(w.Y(s), w.Y(s + 1)))
                 ++s;
             if (s + 1 >= n)
                 break;
+            if (lost(s + 1))
+                continue;
             phase = Rising;
         }
         if (phase == Rising) {
@@ -528,6 +538,8 @@ void CCalculateOnLineFunctions::updatePeaks(OnLineFunctionEntry &e)
                 ++s;
             if (s + 1 >= n)
                 break;
+            if (lost(s + 1))
+                continue;
             phase = Candidate;
         }
         // Decided once the three samples after it are there.
@@ -540,14 +552,28 @@ void CCalculateOnLineFunctions::updatePeaks(OnLineFunctionEntry &e)
         if (!(notBelow(y, w.Y(s - 1)) && beyond(y, w.Y(s - 2)) && beyond(y, w.Y(s - 3)) && notBelow(y, w.Y(s + 1))
               && beyond(y, w.Y(s + 2)) && beyond(y, w.Y(s + 3))))
             continue;
+        // A period or a line across a gap is not known: an extreme may have been in it.
+        QVector<double> between;
+        if (e.lastExtreme >= 0)
+            g1->m_Y.CopyRange(e.lastExtreme, s - e.lastExtreme, &between);
+        const bool acrossGap = std::any_of(between.cbegin(), between.cend(), [](double v) { return std::isnan(v); });
         if (e.kind == CFunctions::KindFrequency) {
-            if (e.lastExtreme != -1000) {
+            if (e.lastExtreme != -1000 && !acrossGap) {
                 const double period = (w.X(s) - g1->GetXSample(e.lastExtreme)) * interval;
                 if (period != 0.0)
                     append(result, w.X(s), 1.0 / period);
             }
         } else if (result->m_Y.GetSize() == 0 || e.lastExtreme < 0) {
             append(result, w.X(s), y);
+        } else if (acrossGap) {
+            // The envelope is a gap up to the first extreme after it.
+            QVector<double> xs;
+            g1->m_X.CopyRange(e.lastExtreme + 1, s - e.lastExtreme, &xs);
+            QVector<double> ys(xs.size(), std::numeric_limits<double>::quiet_NaN());
+            if (!ys.isEmpty())
+                ys.last() = y;
+            result->m_X.Append(xs);
+            result->m_Y.Append(ys);
         } else {
             // One point per source sample on the line between the two extremes.
             const double step = (y - g1->GetYSample(e.lastExtreme)) / double(s - e.lastExtreme);

@@ -57,6 +57,14 @@ void findPeaks(const QVector<double> &y, long start, long end, double minDistanc
     }
 }
 
+// True when a sample of y (which holds the range from index start on) in from..to - 1 never
+// came.
+bool gapBetween(const QVector<double> &y, long start, long from, long to)
+{
+    return std::any_of(y.cbegin() + int(from - start), y.cbegin() + int(to - start),
+                       [](double v) { return std::isnan(v); });
+}
+
 // Values of y from index first on (as many as there are).
 QVector<double> tailOf(const QVector<double> &y, int first)
 {
@@ -87,12 +95,8 @@ CDataBranch *CFunctions::FunctionFrequency(CDataBranch *source, double minDistan
     QList<double> outX, outY;
     long previous = -1;
     // A period across a gap is not known: a peak may have been in it.
-    auto gapBetween = [&](long from, long to) {
-        return std::any_of(ys.cbegin() + int(from - start), ys.cbegin() + int(to - start),
-                           [](double v) { return std::isnan(v); });
-    };
     findPeaks(ys, start, end, minDistance, [start] { return start; }, [&](long i) {
-        if (previous >= 0 && !gapBetween(previous, i)) {
+        if (previous >= 0 && !gapBetween(ys, start, previous, i)) {
             const double dx = xs.at(int(i - start)) - xs.at(int(previous - start));
             if (dx != 0.0) {
                 outX.append(xs.at(int(i - start)));
@@ -134,6 +138,15 @@ CDataBranch *CFunctions::FunctionEnvelope(CDataBranch *source, double minDistanc
             outX.append(xs.at(int(i - start)));
             outY.append(yi);
             first = false;
+        } else if (gapBetween(ys, start, last, i)) {
+            // No line across a gap: an extreme may have been in it. The envelope goes on
+            // from the first extreme after it.
+            for (long k = last + 1; k < i; ++k) {
+                outX.append(xs.at(int(k - start)));
+                outY.append(std::numeric_limits<double>::quiet_NaN());
+            }
+            outX.append(xs.at(int(i - start)));
+            outY.append(yi);
         } else {
             // A straight line from the previous extreme, built by repeated addition.
             const double step = (yi - ys.at(int(last - start))) / double(i - last);
@@ -301,21 +314,29 @@ void CFunctions::FunctionBloodPressure(CDataBranch *pressure)
     const QVector<double> s2 = smoothed(s1, int(0.3 * s));
 
     // Beats: a maximum where the smoothed curve stops rising, a minimum where it starts again.
+    // The curve is walked where it has values: a gap compares false either way and would
+    // hold the walk in place.
+    QVector<int> held;
+    for (int j = 0; j < s2.size(); ++j) {
+        if (!std::isnan(s2.at(j)))
+            held.append(j);
+    }
+    auto curve = [&](int k) { return s2.at(held.at(k)); };
     QVector<double> maxima, maxPositions, minima;
     int i = 1;
-    const int len = s1.size();
+    const int len = held.size();
     while (i < len) {
-        while (i < len && s2.at(i) > s2.at(i - 1))
+        while (i < len && curve(i) > curve(i - 1))
             ++i;
         if (i >= len)
             break;
-        maxima.append(s1.at(i));
-        maxPositions.append(ox.at(i));
-        while (i < len && s2.at(i) <= s2.at(i - 1))
+        maxima.append(s1.at(held.at(i)));
+        maxPositions.append(ox.at(held.at(i)));
+        while (i < len && curve(i) <= curve(i - 1))
             ++i;
         if (i >= len)
             break;
-        minima.append(s1.at(i));
+        minima.append(s1.at(held.at(i)));
     }
     const int beats = std::min(maxima.size(), minima.size());
     QVector<double> amplitudes(beats);
@@ -326,7 +347,12 @@ void CFunctions::FunctionBloodPressure(CDataBranch *pressure)
         return;
     }
     const QVector<double> e = smoothed(amplitudes, 10);
-    const int m = int(std::max_element(e.cbegin(), e.cend()) - e.cbegin());
+    // The strongest beat of those whose size is known.
+    int m = 0;
+    for (int j = 1; j < e.size(); ++j) {
+        if (std::isnan(e.at(m)) || e.at(j) > e.at(m))
+            m = j;
+    }
     const double eMax = e.at(m);
     int systolicBeat = 0;
     for (int j = m; j >= 0; --j) {
@@ -355,7 +381,7 @@ void CFunctions::FunctionBloodPressure(CDataBranch *pressure)
     }
     auto pressureAt = [&](double position) {
         for (int j = 0; j < px.size(); ++j) {
-            if (px.at(j) >= position)
+            if (px.at(j) >= position && !std::isnan(baseline.at(j)))
                 return baseline.at(j);
         }
         return baseline.last();

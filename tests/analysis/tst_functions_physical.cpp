@@ -245,13 +245,25 @@ private slots:
         QString why;
         QVERIFY2(sameValues(fx.xs(f), {25.0, 85.0, 99.0}, &why), qPrintable(why));
         QVERIFY2(sameValues(fx.ys(f), {0.5, 0.5, 1.0 / (14 * 0.1)}, &why), qPrintable(why));
-        // The envelopes walk the same gap: lines between the extremes that arrived.
-        for (short kind : {short(CFunctions::KindUpperEnvelope), short(CFunctions::KindLowerEnvelope)}) {
-            CDataBranch *e = fx.functions.QuickFunctions(kind, key, true, 0, -1, -1, true, -1, 3.0, 0, 0,
+        // The envelopes walk the same gap but draw no line across it: from the extreme before
+        // it (maximum 25, minimum 35) to the one after it (65, 55) they are a gap, and go on
+        // from there.
+        const struct {
+            short kind;
+            int before, after;
+        } envelopes[] = {{CFunctions::KindUpperEnvelope, 25, 65}, {CFunctions::KindLowerEnvelope, 35, 55}};
+        for (const auto &expected : envelopes) {
+            CDataBranch *e = fx.functions.QuickFunctions(expected.kind, key, true, 0, -1, -1, true, -1, 3.0, 0, 0,
                                                          QStringLiteral("Env"), QString(), 0);
             QVERIFY(e);
-            for (double v : fx.ys(e))
-                QVERIFY(std::isfinite(v));
+            const QVector<double> ex = fx.xs(e), ey = fx.ys(e);
+            const int first = int(ex.first());
+            for (int k = 0; k < ex.size(); ++k) {
+                QCOMPARE(ex.at(k), double(first + k));
+                const bool inGap = first + k > expected.before && first + k < expected.after;
+                QVERIFY2(std::isnan(ey.at(k)) == inGap, qPrintable(QStringLiteral("%1 at %2").arg(ey.at(k)).arg(first + k)));
+            }
+            QCOMPARE(ey.at(expected.after - first), y.at(expected.after));
         }
     }
 
@@ -331,6 +343,8 @@ private slots:
         QTest::newRow("25 per second") << 25 << QList<int>{};
         // Samples the logger never delivered: the first one, and one during the release.
         QTest::newRow("10 per second, lost samples") << 10 << QList<int>{0, 300};
+        // Three in a row leave a gap in the smoothed curve the beats are found on.
+        QTest::newRow("10 per second, three lost in a row") << 10 << QList<int>{300, 301, 302};
     }
     void bloodPressure()
     {

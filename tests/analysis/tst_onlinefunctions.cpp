@@ -309,6 +309,19 @@ private slots:
                                                  << none << keptOf([](double v) { return std::sqrt(v); });
         QTest::newRow("1/x keeps a gap") << 20 << 1.0 << 0.0 << 0.0 << false << QString() << 0.1 << gapped << none
                                          << keptOf([](double v) { return 1.0 / v; });
+        // The peak walk steps over a gap; no period and no envelope line is drawn across it.
+        QTest::newRow("frequency: no period across a gap")
+            << 12 << 0.0 << 0.0 << 0.0 << false << QString() << 0.1
+            << source(45, [gap](int i) { return i >= 14 && i <= 16 ? gap : tooth(i); }) << none
+            << Points{{30, 1.0}, {40, 1.0}};
+        Points gappedEnvelope = envelope(1);
+        for (QPointF &point : gappedEnvelope) {
+            if (point.x() > 20 && point.x() < 30)
+                point.setY(gap);
+        }
+        QTest::newRow("upper envelope: no line across a gap")
+            << 9 << 0.0 << 0.0 << 0.0 << false << QString() << 0.1
+            << source(40, [gap](int i) { return i >= 24 && i <= 26 ? gap : spikes(i); }) << none << gappedEnvelope;
         QTest::newRow("delta Y from the first sample that arrived")
             << 5 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << values({gap, gap, 3, 5, gap, 4}) << none
             << Points{{1, gap}, {2, 0}, {3, 2}, {4, gap}, {5, 1}};
