@@ -20,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -871,6 +872,59 @@ private slots:
         graph->OnPrint();
         QVERIFY(seen);
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    // The share button shows over the graph on screen; the copy, the image file and the print
+    // are pictures of the graph alone, and the button stays on screen.
+    void picturesLeaveOutTheShareButton()
+    {
+        GraphFixture f;
+        CGraphWindow *graph = f.graph();
+        QList<int> keys { f.series(1, { 1, 3, 2, 5, 4 }) };
+        graph->AddPlotsFromKeyArray(keys);
+        graph->resize(640, 480);
+        graph->show();
+        QVERIFY(QTest::qWaitForWindowExposed(graph));
+        QPushButton *share = graph->m_pShareButton;
+        QVERIFY(share && !share->isHidden());
+        const auto rgb = [](const QImage &image) { return image.convertToFormat(QImage::Format_RGB32); };
+        QTemporaryDir dir;
+        const auto printed = [&](const QString &name) {
+            const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
+            {
+                QPrinter printer(QPrinter::HighResolution);
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(pdf);
+                printer.setPageSize(QPageSize(QPageSize::A4));
+                graph->on_print(&printer);
+            }
+            QProcess render;
+            render.start(QStringLiteral("pdftoppm"), { QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                                         QStringLiteral("-singlefile"), pdf, dir.filePath(name) });
+            render.waitForFinished(60000);
+            return rgb(QImage(dir.filePath(name + QStringLiteral(".png"))));
+        };
+
+        // The pictures as they are with the button taken away by hand.
+        share->hide();
+        const QImage bare = rgb(graph->captureGraphImage());
+        const QImage bareWindow = rgb(graph->grab().toImage());
+        const QImage barePage = printed(QStringLiteral("bare"));
+        share->show();
+        QVERIFY(!barePage.isNull());
+        // The button is to be seen where the pictures are taken.
+        QVERIFY(rgb(graph->grab().toImage()) != bareWindow);
+
+        graph->OnCopyGraph();
+        QCOMPARE(rgb(QGuiApplication::clipboard()->image()), bare);
+        const QString file = dir.filePath(QStringLiteral("graph.png"));
+        QVERIFY(graph->SaveGraphImage(file));
+        QCOMPARE(rgb(QImage(file)), bare);
+        const QImage page = printed(QStringLiteral("shown"));
+        QCOMPARE(page, barePage);
+        QVERIFY(page.save(reviewFolder() + QStringLiteral("/graph_printed_page.png")));
+        QVERIFY(!share->isHidden());
+        QVERIFY(rgb(graph->grab().toImage()) != bareWindow);
     }
 
     void reviewPictures()
