@@ -79,6 +79,28 @@ bool colourNear(const QImage &image, QPoint p, const QColor &color)
     return false;
 }
 
+// Prints the graph to an A4 PDF through its print slot.
+void printToPdf(CGraphWindow *graph, const QString &pdf, bool landscape)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    graph->on_print(&printer);
+}
+
+// The PDF's first page as pdftoppm draws it at the given resolution; null when it cannot.
+QImage renderedPage(const QString &pdf, int dpi, const QString &pngBase)
+{
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), { QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                                                 QStringLiteral("-singlefile"), pdf, pngBase });
+    if (!render.waitForFinished(60000))
+        return QImage();
+    return QImage(pngBase + QStringLiteral(".png"));
+}
+
 QImage blank(const QSize &size = QSize(600, 400))
 {
     QImage image(size, QImage::Format_ARGB32);
@@ -810,26 +832,14 @@ private slots:
         graph->resize(640, 480);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("graph.pdf"));
-        {
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            printer.setPageSize(QPageSize(QPageSize::A4));
-            printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-            graph->on_print(&printer);
-        }
+        printToPdf(graph, pdf, landscape);
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), { pdf });
         QVERIFY(info.waitForFinished(60000));
         const QString text = QString::fromUtf8(info.readAllStandardOutput());
         QVERIFY2(text.contains(landscape ? QStringLiteral("842 x 595 pts") : QStringLiteral("595 x 842 pts")),
             qPrintable(text));
-        QProcess render;
-        render.start(QStringLiteral("pdftoppm"), { QStringLiteral("-r"), QStringLiteral("40"),
-                                                     QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
-                                                     dir.filePath(QStringLiteral("page")) });
-        QVERIFY(render.waitForFinished(60000));
-        const QImage page(dir.filePath(QStringLiteral("page.png")));
+        const QImage page = renderedPage(pdf, 40, dir.filePath(QStringLiteral("page")));
         QVERIFY(!page.isNull());
         // Bounding box of non-white pixels.
         QRect box;
@@ -891,18 +901,8 @@ private slots:
         QTemporaryDir dir;
         const auto printed = [&](const QString &name) {
             const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
-            {
-                QPrinter printer(QPrinter::HighResolution);
-                printer.setOutputFormat(QPrinter::PdfFormat);
-                printer.setOutputFileName(pdf);
-                printer.setPageSize(QPageSize(QPageSize::A4));
-                graph->on_print(&printer);
-            }
-            QProcess render;
-            render.start(QStringLiteral("pdftoppm"), { QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
-                                                         QStringLiteral("-singlefile"), pdf, dir.filePath(name) });
-            render.waitForFinished(60000);
-            return rgb(QImage(dir.filePath(name + QStringLiteral(".png"))));
+            printToPdf(graph, pdf, false);
+            return rgb(renderedPage(pdf, 60, dir.filePath(name)));
         };
 
         // The pictures as they are with the button taken away by hand.
