@@ -118,15 +118,9 @@ private slots:
         m_manager->ShowChartWindow();
         m_manager->m_pChartWindow->setFFTparams(7, 5);
 
-        const QString path = m_dir.filePath(QStringLiteral("graph.swk"));
-        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), path), 0);
-        m_manager->CleanWorkspace();
-        flushDeletes();
-        QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_manager.get(), path), 0);
-
-        const auto graphs = windowsOf<CGraphWindow>(*m_manager);
-        QCOMPARE(graphs.size(), 2); // the clean workspace's fresh graph, then the file's
-        CGraphWindow *read = graphs.last();
+        CGraphWindow *read = nullptr;
+        saveAndReopen(QStringLiteral("graph.swk"), &read);
+        QVERIFY(read);
         QList<int> readKeys;
         read->GetPlotKeys(&readKeys);
         QCOMPARE(readKeys, keys);
@@ -183,15 +177,9 @@ private slots:
         graph->AddPlotsFromKeyArray(keys);
         QCOMPARE(xAxisTexts(*graph, fitKey), expected);
 
-        const QString path = m_dir.filePath(QStringLiteral("track.swk"));
-        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), path), 0);
-        m_manager->CleanWorkspace();
-        flushDeletes();
-        QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_manager.get(), path), 0);
-
-        const auto graphs = windowsOf<CGraphWindow>(*m_manager);
-        QCOMPARE(graphs.size(), 2); // the clean workspace's fresh graph, then the file's
-        CGraphWindow *read = graphs.last();
+        CGraphWindow *read = nullptr;
+        saveAndReopen(QStringLiteral("track.swk"), &read);
+        QVERIFY(read);
         QCOMPARE(xAxisTexts(*read, fitKey), expected);
 
         if (rateCode == 0) {
@@ -222,6 +210,20 @@ private slots:
     }
 
 private:
+    // Saves the workspace to a file, cleans it and opens the file again; read is the file's graph,
+    // the one after the clean workspace's fresh graph.
+    void saveAndReopen(const QString &name, CGraphWindow **read)
+    {
+        const QString path = m_dir.filePath(name);
+        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), path), 0);
+        m_manager->CleanWorkspace();
+        flushDeletes();
+        QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_manager.get(), path), 0);
+        const auto graphs = windowsOf<CGraphWindow>(*m_manager);
+        QCOMPARE(graphs.size(), 2);
+        *read = graphs.last();
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<CSettings> m_settings;
     std::unique_ptr<CDataManager> m_data;
