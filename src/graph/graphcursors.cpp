@@ -581,7 +581,7 @@ QString CGraphWindow::cursor1Text()
     if (m_graphType == XYGraph) {
         text += num(m_cursorX * unitFactor(m_xPlot), 2) + m_xPlot.unitText();
     } else {
-        text += num(m_cursorX * series->m_Interval, getDecimalDigits(series->m_RateCode)) + tr("s", "seconds");
+        text += num(m_cursorX * series->m_Interval, timeReadOutDecimals(series)) + timeReadOutUnit();
     }
     text += QStringLiteral("  y=") + num(m_cursorY * f, 2) + unit + slope + QStringLiteral(" ") + series->m_Formula;
     if (m_graphType != XYGraph && series->hasErrorBarValues()) {
@@ -603,8 +603,8 @@ QString CGraphWindow::cursor2Text()
     const double f = unitFactor(plot);
     const QString unit = plot.unitText();
     const double dt = series->m_Interval;
-    const int td = getDecimalDigits(series->m_RateCode);
-    const QString s = tr("s", "seconds");
+    const int td = timeReadOutDecimals(series);
+    const QString s = timeReadOutUnit();
     const double n = m_cursorSpan;
     if (m_graphType == XYGraph) {
         return QStringLiteral("x=") + num(m_cursor2X * unitFactor(m_xPlot), 2) + m_xPlot.unitText() + QStringLiteral("  y=")
@@ -629,8 +629,8 @@ QString CGraphWindow::cursor3Text()
     const double f = unitFactor(plot);
     const QString unit = plot.unitText();
     const double dt = series->m_Interval;
-    const int td = getDecimalDigits(series->m_RateCode);
-    const QString s = tr("s", "seconds");
+    const int td = timeReadOutDecimals(series);
+    const QString s = timeReadOutUnit();
     QString text = QStringLiteral("x=") + num(m_cursor3X * dt, td) + s + QStringLiteral("  y=")
         + num(m_cursor3Y * f, 2) + unit;
     if (m_cursor3Plot == m_cursorPlot) {
@@ -639,15 +639,27 @@ QString CGraphWindow::cursor3Text()
             + tr(" 1/dt=") + inverse(m);
     }
     const double t = m_cursor3X * dt - m_cursorX * series1->m_Interval;
-    return text + QStringLiteral(" dx=") + num(t, td) + tr("s") + QStringLiteral(" dy=")
+    return text + QStringLiteral(" dx=") + num(t, td) + s + QStringLiteral(" dy=")
         + num((m_cursor3Y - m_cursorY) * f, 2) + unit + QStringLiteral(" 1/dt=") + inverse(t);
 }
 
 QString CGraphWindow::areaText(double area)
 {
     const CGraphPlot plot = m_cursorPlot >= 0 && m_cursorPlot < m_plots.size() ? m_plots.at(m_cursorPlot) : CGraphPlot();
-    return tr("Area = ") + num(area * unitFactor(plot), 3) + QStringLiteral(" (") + plot.unitText() + QStringLiteral("*")
-        + tr("s", "seconds") + QStringLiteral(")");
+    // Over sample numbers the area keeps the plot's unit.
+    const QString x = timeReadOutUnit();
+    return tr("Area = ") + num(area * unitFactor(plot), 3) + QStringLiteral(" (") + plot.unitText()
+        + (x.isEmpty() ? QString() : QStringLiteral("*") + x) + QStringLiteral(")");
+}
+
+QString CGraphWindow::timeReadOutUnit() const
+{
+    return GetCommonRate() == 0 ? QString() : tr("s", "seconds");
+}
+
+int CGraphWindow::timeReadOutDecimals(const CDataBranch *series) const
+{
+    return GetCommonRate() == 0 || !series ? 0 : getDecimalDigits(series->m_RateCode);
 }
 
 QString CGraphWindow::withSelectPlotAdvice(const QString &refusal, const CGraphWindow *graph)

@@ -1264,7 +1264,14 @@ QImage CGraphWindow::captureGraphImage()
         QPoint(width() - margins.right() - 1, height() - kCaptureBottom));
     if (!area.isValid())
         return QImage();
-    return grab(area).toImage();
+    // The share button is for the screen: copies, image files and prints leave it out.
+    const bool shareShown = m_pShareButton && !m_pShareButton->isHidden();
+    if (shareShown)
+        m_pShareButton->hide();
+    const QImage image = grab(area).toImage();
+    if (shareShown)
+        m_pShareButton->show();
+    return image;
 }
 
 void CGraphWindow::SaveGraph()

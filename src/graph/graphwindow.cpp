@@ -707,6 +707,9 @@ int CGraphWindow::readBlockRecords(QDataStream &in)
                 plot.m_unitPrefix = chosenPrefix;
             plot.m_unitGroup
                 = series ? catalogueUnitGroup(series->m_SensorIndex, series->m_MeasurementIndex) : 0;
+            // The record keeps no rate: the series says whether the X axis counts samples or time.
+            if (series)
+                plot.m_rateCode = series->m_RateCode;
             AddPlot(plot);
             if (series && series->m_SensorIndex == TimerCode)
                 m_graphType = BarGraph;

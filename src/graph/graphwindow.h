@@ -235,6 +235,10 @@ public:
     QString cursor2Text();
     QString cursor3Text();
     QString areaText(double area);
+    // The unit and decimals of X in the read-outs: none and whole numbers when the X axis counts
+    // samples (manual sampling, video frames), seconds otherwise.
+    QString timeReadOutUnit() const;
+    int timeReadOutDecimals(const CDataBranch *series) const;
     // A refusal for want of a selected plot, followed by the step the user takes on this graph
     // (null: none open) so that the analysis finds one.
     static QString withSelectPlotAdvice(const QString &refusal, const CGraphWindow *graph);

@@ -456,6 +456,8 @@ private slots:
         run->m_Name = QStringLiteral("Run 7");
         const int key = b.f.data->CreateDataBranch(record, 1.0, 0, measurement, b.f.runKey);
         run->AddBranchKey(key);
+        // A timed run of one sample a second: its graph reads X in seconds.
+        b.f.branch(key)->m_RateCode = 6;
         for (int i = 0; i < 4; ++i)
             b.f.branch(key)->AddSample(i, 100.0 + i);
 

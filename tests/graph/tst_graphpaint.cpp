@@ -20,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -76,6 +77,28 @@ bool colourNear(const QImage &image, QPoint p, const QColor &color)
         }
     }
     return false;
+}
+
+// Prints the graph to an A4 PDF through its print slot.
+void printToPdf(CGraphWindow *graph, const QString &pdf, bool landscape)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    graph->on_print(&printer);
+}
+
+// The PDF's first page as pdftoppm draws it at the given resolution; null when it cannot.
+QImage renderedPage(const QString &pdf, int dpi, const QString &pngBase)
+{
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), { QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                                                 QStringLiteral("-singlefile"), pdf, pngBase });
+    if (!render.waitForFinished(60000))
+        return QImage();
+    return QImage(pngBase + QStringLiteral(".png"));
 }
 
 QImage blank(const QSize &size = QSize(600, 400))
@@ -809,26 +832,14 @@ private slots:
         graph->resize(640, 480);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("graph.pdf"));
-        {
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            printer.setPageSize(QPageSize(QPageSize::A4));
-            printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-            graph->on_print(&printer);
-        }
+        printToPdf(graph, pdf, landscape);
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), { pdf });
         QVERIFY(info.waitForFinished(60000));
         const QString text = QString::fromUtf8(info.readAllStandardOutput());
         QVERIFY2(text.contains(landscape ? QStringLiteral("842 x 595 pts") : QStringLiteral("595 x 842 pts")),
             qPrintable(text));
-        QProcess render;
-        render.start(QStringLiteral("pdftoppm"), { QStringLiteral("-r"), QStringLiteral("40"),
-                                                     QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
-                                                     dir.filePath(QStringLiteral("page")) });
-        QVERIFY(render.waitForFinished(60000));
-        const QImage page(dir.filePath(QStringLiteral("page.png")));
+        const QImage page = renderedPage(pdf, 40, dir.filePath(QStringLiteral("page")));
         QVERIFY(!page.isNull());
         // Bounding box of non-white pixels.
         QRect box;
@@ -871,6 +882,49 @@ private slots:
         graph->OnPrint();
         QVERIFY(seen);
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    // The share button shows over the graph on screen; the copy, the image file and the print
+    // are pictures of the graph alone, and the button stays on screen.
+    void picturesLeaveOutTheShareButton()
+    {
+        GraphFixture f;
+        CGraphWindow *graph = f.graph();
+        QList<int> keys { f.series(1, { 1, 3, 2, 5, 4 }) };
+        graph->AddPlotsFromKeyArray(keys);
+        graph->resize(640, 480);
+        graph->show();
+        QVERIFY(QTest::qWaitForWindowExposed(graph));
+        QPushButton *share = graph->m_pShareButton;
+        QVERIFY(share && !share->isHidden());
+        const auto rgb = [](const QImage &image) { return image.convertToFormat(QImage::Format_RGB32); };
+        QTemporaryDir dir;
+        const auto printed = [&](const QString &name) {
+            const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
+            printToPdf(graph, pdf, false);
+            return rgb(renderedPage(pdf, 60, dir.filePath(name)));
+        };
+
+        // The pictures as they are with the button taken away by hand.
+        share->hide();
+        const QImage bare = rgb(graph->captureGraphImage());
+        const QImage bareWindow = rgb(graph->grab().toImage());
+        const QImage barePage = printed(QStringLiteral("bare"));
+        share->show();
+        QVERIFY(!barePage.isNull());
+        // The button is to be seen where the pictures are taken.
+        QVERIFY(rgb(graph->grab().toImage()) != bareWindow);
+
+        graph->OnCopyGraph();
+        QCOMPARE(rgb(QGuiApplication::clipboard()->image()), bare);
+        const QString file = dir.filePath(QStringLiteral("graph.png"));
+        QVERIFY(graph->SaveGraphImage(file));
+        QCOMPARE(rgb(QImage(file)), bare);
+        const QImage page = printed(QStringLiteral("shown"));
+        QCOMPARE(page, barePage);
+        QVERIFY(page.save(reviewFolder() + QStringLiteral("/graph_printed_page.png")));
+        QVERIFY(!share->isHidden());
+        QVERIFY(rgb(graph->grab().toImage()) != bareWindow);
     }
 
     void reviewPictures()

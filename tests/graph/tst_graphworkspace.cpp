@@ -1,9 +1,12 @@
 // Graph and chart windows in the real workspace manager: their blocks through the workspace
-// writer and reader on a real file, and the current-graph role.
+// writer and reader on a real file, and the current-graph role. What a graph's X axis measures
+// (sample numbers of a video track or a manual run, or seconds) is what its series measures,
+// before a save and after an open.
 #include "scriptedprompt.h"
 #include "testmain.h"
 #include "workspacewindows.h"
 
+#include "analysis/functions.h"
 #include "app/settings.h"
 #include "core/databranch.h"
 #include "core/datafolder.h"
@@ -15,6 +18,8 @@
 #include "shell/windowsmanager.h"
 #include "video/videoanlysiswindow.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -29,12 +34,46 @@ void flushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+QString reviewFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../review");
+}
+
+int plotIndexOf(const CGraphWindow &graph, int key)
+{
+    for (int i = 0; i < graph.GetNumPlots(); ++i) {
+        if (graph.GetPlot(i).m_key == key)
+            return i;
+    }
+    return -1;
+}
+
+// What the graph says about its X axis: the X chooser's first entry and the read-outs of cursor 1
+// on sample 21 of the plot of `key`, cursor 2 on sample 30, and an area label.
+QStringList xAxisTexts(CGraphWindow &graph, int key)
+{
+    const int plot = plotIndexOf(graph, key);
+    if (plot < 0)
+        return { QStringLiteral("no plot of key %1").arg(key) };
+    const CDataBranch *series = graph.GetDataBranch(plot);
+    graph.m_cursorPlot = graph.m_cursor2Plot = plot;
+    graph.m_cursorIndex = 21;
+    graph.m_cursorX = 21;
+    graph.m_cursorY = series->m_Y.GetAt(21);
+    graph.m_cursor2Index = 30;
+    graph.m_cursor2X = 30;
+    graph.m_cursor2Y = series->m_Y.GetAt(30);
+    graph.m_cursorSpan = 9;
+    return { graph.m_pXScaleCombo->itemText(0), graph.cursor1Text(), graph.cursor2Text(), graph.areaText(2.5) };
+}
+
 } // namespace
 
 class TestGraphWorkspace : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { QVERIFY(QDir().mkpath(reviewFolder())); }
     void init()
     {
         m_settings = std::make_unique<CSettings>();
@@ -79,15 +118,9 @@ private slots:
         m_manager->ShowChartWindow();
         m_manager->m_pChartWindow->setFFTparams(7, 5);
 
-        const QString path = m_dir.filePath(QStringLiteral("graph.swk"));
-        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), path), 0);
-        m_manager->CleanWorkspace();
-        flushDeletes();
-        QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_manager.get(), path), 0);
-
-        const auto graphs = windowsOf<CGraphWindow>(*m_manager);
-        QCOMPARE(graphs.size(), 2); // the clean workspace's fresh graph, then the file's
-        CGraphWindow *read = graphs.last();
+        CGraphWindow *read = nullptr;
+        saveAndReopen(QStringLiteral("graph.swk"), &read);
+        QVERIFY(read);
         QList<int> readKeys;
         read->GetPlotKeys(&readKeys);
         QCOMPARE(readKeys, keys);
@@ -100,6 +133,63 @@ private slots:
         QCOMPARE(charts.size(), 1);
         QCOMPARE(charts.first()->m_fftParam1, 7);
         QCOMPARE(charts.first()->m_fftParam2, 5);
+    }
+
+    void xAxisKeepsWhatItsSeriesMeasures_data()
+    {
+        QTest::addColumn<int>("rateCode");
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<QStringList>("expected");
+        // A tracked film: one sample per frame, the ball 10 px further right in each.
+        QTest::newRow("video frames")
+            << 0 << 1.0
+            << QStringList { "Samples", "Linear(X Position) x=21  y=211px ", "x=30  y=301px dx=9 dy=90px  1/dt=0.11",
+                   "Area = 2.5 (px)" };
+        QTest::newRow("tenths of a second")
+            << 7 << 0.1
+            << QStringList { "Time", "Linear(X Position) x=2.1s  y=211px ",
+                   "x=3s  y=301px dx=0.9s dy=90px  1/dt=1.11", "Area = 2.5 (px*s)" };
+    }
+    void xAxisKeepsWhatItsSeriesMeasures()
+    {
+        QFETCH(int, rateCode);
+        QFETCH(double, interval);
+        QFETCH(QStringList, expected);
+        CDataFolder *run = m_data->CreateDataFolder();
+        const int key = m_data->CreateDataBranch(-1, interval, 0, 0, run->m_Key);
+        run->AddBranchKey(key);
+        CDataBranch *track = m_data->GetDataBranch(key);
+        track->m_Name = QStringLiteral("X Position");
+        track->m_Unit = QStringLiteral("px");
+        track->m_RateCode = rateCode;
+        for (int frame = 0; frame <= 40; ++frame)
+            track->AddSample(frame, 1 + 10 * frame);
+        CFunctions functions(m_manager.get());
+        CDataBranch *fit = functions.FunctionLinearRegression(track, 0, -1, nullptr);
+        QVERIFY(fit);
+        // The fit is made while the setup names a timed rate, whatever the track measures.
+        fit->m_RateCode = 7;
+        const int fitKey = fit->m_Key;
+
+        CGraphWindow *graph = m_manager->m_pCurrentGraph;
+        QVERIFY(graph);
+        QList<int> keys { key, fitKey };
+        graph->AddPlotsFromKeyArray(keys);
+        QCOMPARE(xAxisTexts(*graph, fitKey), expected);
+
+        CGraphWindow *read = nullptr;
+        saveAndReopen(QStringLiteral("track.swk"), &read);
+        QVERIFY(read);
+        QCOMPARE(xAxisTexts(*read, fitKey), expected);
+
+        if (rateCode == 0) {
+            m_manager->show();
+            read->showNormal();
+            read->resize(800, 560);
+            QVERIFY(QTest::qWaitForWindowExposed(read));
+            read->RepaintGraph(0);
+            QVERIFY(read->grab().save(reviewFolder() + QStringLiteral("/graph_reopened_video_track.png")));
+        }
     }
 
     void activationAndClose()
@@ -120,6 +210,20 @@ private slots:
     }
 
 private:
+    // Saves the workspace to a file, cleans it and opens the file again; read is the file's graph,
+    // the one after the clean workspace's fresh graph.
+    void saveAndReopen(const QString &name, CGraphWindow **read)
+    {
+        const QString path = m_dir.filePath(name);
+        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), path), 0);
+        m_manager->CleanWorkspace();
+        flushDeletes();
+        QCOMPARE(CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_manager.get(), path), 0);
+        const auto graphs = windowsOf<CGraphWindow>(*m_manager);
+        QCOMPARE(graphs.size(), 2);
+        *read = graphs.last();
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<CSettings> m_settings;
     std::unique_ptr<CDataManager> m_data;
