@@ -36,6 +36,9 @@ public:
     // sets no limit, else a series with limit values takes no more; repeatLast stores the last Y
     // again (0 in an empty series) in place of y. Returns whether the sample was stored.
     bool addStoredSample(double x, double y, bool repeatLast, int stamp, int limit);
+    // Puts y in place of the gap (NaN) of the stored sample numbered x; false, changing nothing,
+    // when there is no such sample or it holds a value.
+    bool fillGap(double x, double y);
     // Room for count stored samples, so that storing a run of known length never grows the arrays.
     void reserveSamples(int count);
     double GetXSample(int index);

@@ -556,6 +556,13 @@ void CGraphWindow::drawTimeLines(QPainter *painter, long from, long to)
     if (area.isEmpty())
         return;
     const bool live = m_bRunning || m_bVideoPlayback;
+    // A lost packet that came late filled a gap behind what was drawn: the run is read again.
+    const int fills = m_pDataManager ? m_pDataManager->gapFills() : 0;
+    if (fills != m_SeenGapFills) {
+        m_SeenGapFills = fills;
+        m_plotColumns.clear();
+        m_runningExtremes.clear();
+    }
     if (!m_liveLayer)
         m_liveLayer = std::make_shared<LiveLayer>();
     LiveLayer &layer = *m_liveLayer;
