@@ -688,8 +688,7 @@ private slots:
         QFETCH(bool, manualSetup);
         const int samples = 50;
         connected({ { "stored", samples }, { "spp", spp } });
-        if (manualSetup)
-            m_f->setupModel()->m_RateCode = 0;
+        m_f->setupModel()->m_RateCode = manualSetup ? 0 : 7;
         QJsonArray drop;
         for (int packet : lost)
             drop << packet;
@@ -748,6 +747,7 @@ private slots:
         const int samples = 30 * spp;
         const int lost = 5;
         connected({ { "stored", samples }, { "spp", spp } });
+        m_f->setupModel()->m_RateCode = 7;
         QVERIFY(m_f->fault({ { "download_drop", QJsonArray { lost } }, { "stall_ms", 40 } }));
         QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
         m_f->manager()->ExecuteDravionCmd(LoggerCmd::Download);
