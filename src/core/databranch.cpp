@@ -115,6 +115,7 @@ bool CDataBranch::fillGap(double x, double y)
     if (at == xs.end() || *at != x || i >= m_Y.m_list.size() || !std::isnan(m_Y.m_list.at(i)))
         return false;
     m_Y.m_list[i] = y;
+    m_GapFills.fetch_add(1);
     return true;
 }
 

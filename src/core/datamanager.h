@@ -136,8 +136,6 @@ public:
     // it has), and the run's counters and length stay. Places filled leave the run's gaps.
     void beginGapFill(int place);
     void endGapFill();
-    // Counts the fills: a live view that keeps what it drew reads the run again when it changes.
-    int gapFills() const { return m_GapFills.load(); }
     // For snapshots and trigger levels on the GUI thread: converts with a scratch engine of its
     // own so a running conversion's per-channel state is never touched.
     double ConvertDataSample(ILogger *logger, short channel, int sensorIndex, int catalogueIndex, double raw,
@@ -245,7 +243,6 @@ private:
     // Process thread only.
     int m_FillPlace = -1;
     std::vector<int> m_FilledPlaces;
-    std::atomic<int> m_GapFills{0};
     // Listed series whose key the index gives to an earlier one; only while there are any
     // does taking a series out search the list for the next holder of its key.
     int m_ShadowedBranches = 0;

@@ -638,7 +638,6 @@ void CDataManager::endGapFill()
         }
     }
     m_FilledPlaces.clear();
-    m_GapFills.fetch_add(1);
 }
 
 std::vector<CDataManager::SampleGap> CDataManager::takeRunGaps()

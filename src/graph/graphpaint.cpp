@@ -488,6 +488,7 @@ QRect dotRect(int px, int py)
 } // namespace
 
 struct CGraphWindow::PlotColumns : ColumnCache {
+    int gapFills = 0; // of the series, when its columns were read
 };
 
 // The plot lines of a live time graph on a transparent image of the part of the plot rectangle
@@ -556,13 +557,6 @@ void CGraphWindow::drawTimeLines(QPainter *painter, long from, long to)
     if (area.isEmpty())
         return;
     const bool live = m_bRunning || m_bVideoPlayback;
-    // A lost packet that came late filled a gap behind what was drawn: the run is read again.
-    const int fills = m_pDataManager ? m_pDataManager->gapFills() : 0;
-    if (fills != m_SeenGapFills) {
-        m_SeenGapFills = fills;
-        m_plotColumns.clear();
-        m_runningExtremes.clear();
-    }
     if (!m_liveLayer)
         m_liveLayer = std::make_shared<LiveLayer>();
     LiveLayer &layer = *m_liveLayer;
@@ -583,6 +577,13 @@ void CGraphWindow::drawTimeLines(QPainter *painter, long from, long to)
             if (!map.valid())
                 continue;
             PlotColumns *cache = keptColumns(i);
+            // A late sample filled a gap behind what was drawn: the series is read again.
+            const int fills = series->gapFills();
+            if (cache->gapFills != fills) {
+                *cache = PlotColumns();
+                cache->gapFills = fills;
+                m_runningExtremes.remove(m_plots.at(i).m_key);
+            }
             const int before = cache->count;
             updateColumns(*cache, series, m_plots.at(i).m_key, map, int(from), to);
             if (cache->firstChanged == 0 || !cache->columnsSorted)

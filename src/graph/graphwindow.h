@@ -395,8 +395,6 @@ public:
     struct LiveLayer;
     QHash<int, std::shared_ptr<PlotColumns>> m_plotColumns;
     std::shared_ptr<LiveLayer> m_liveLayer;
-    // The data manager's gap fills the kept columns have seen.
-    int m_SeenGapFills = 0;
     PlotColumns *keptColumns(int plotIndex);
     // What a time graph's lines depend on besides the samples.
     QByteArray liveLinesDrawnOn(long from, long to);
