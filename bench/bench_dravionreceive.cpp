@@ -37,6 +37,8 @@ public:
     }
     void convertAndStoreCalibrationRun(ILogger *, const double *, int) override { }
     void storeLostSamples(ILogger *, int) override { }
+    void beginGapFill(int) override { }
+    void endGapFill() override { }
     void storeTimingPoint(int, double) override { }
     void setTimeStamp(qint64) override { }
     bool calculateTimingValue(int, qint64, int, double &) override { return false; }

@@ -8,6 +8,7 @@
 
 #include <QDataStream>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -100,6 +101,21 @@ bool CDataBranch::addStoredSample(double x, double y, bool repeatLast, int stamp
     m_X.m_list.append(x);
     ys.append(y);
     m_TimeStamps.m_list.append(stamp);
+    return true;
+}
+
+bool CDataBranch::fillGap(double x, double y)
+{
+    std::lock_guard<std::mutex> lockX(m_X.m_mutex);
+    std::lock_guard<std::mutex> lockY(m_Y.m_mutex);
+    // Stored samples are numbered in order.
+    const QList<double> &xs = m_X.m_list;
+    const auto at = std::lower_bound(xs.begin(), xs.end(), x);
+    const int i = int(at - xs.begin());
+    if (at == xs.end() || *at != x || i >= m_Y.m_list.size() || !std::isnan(m_Y.m_list.at(i)))
+        return false;
+    m_Y.m_list[i] = y;
+    m_GapFills.fetch_add(1);
     return true;
 }
 

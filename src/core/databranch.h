@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTime>
 
+#include <atomic>
+
 class QDataStream;
 
 // The sample number an X value stands for, truncated toward zero and held within int's range
@@ -36,6 +38,11 @@ public:
     // sets no limit, else a series with limit values takes no more; repeatLast stores the last Y
     // again (0 in an empty series) in place of y. Returns whether the sample was stored.
     bool addStoredSample(double x, double y, bool repeatLast, int stamp, int limit);
+    // Puts y in place of the gap (NaN) of the stored sample numbered x; false, changing nothing,
+    // when there is no such sample or it holds a value.
+    bool fillGap(double x, double y);
+    // Counts the gaps filled: a live view that keeps what it drew reads the series again.
+    int gapFills() const { return m_GapFills.load(); }
     // Room for count stored samples, so that storing a run of known length never grows the arrays.
     void reserveSamples(int count);
     double GetXSample(int index);
@@ -112,4 +119,5 @@ public:
 
 private:
     int weatherThinningStep() const;
+    std::atomic<int> m_GapFills{0};
 };

@@ -131,6 +131,11 @@ public:
     };
     // The gaps of the last run, handed over once: the run's end tells them.
     std::vector<SampleGap> takeRunGaps();
+    // A lost packet that came late: between these two each frame stored goes to the next place
+    // from `place` on, into the series that hold a gap there (a place without a gap keeps what
+    // it has), and the run's counters and length stay. Places filled leave the run's gaps.
+    void beginGapFill(int place);
+    void endGapFill();
     // For snapshots and trigger levels on the GUI thread: converts with a scratch engine of its
     // own so a running conversion's per-channel state is never touched.
     double ConvertDataSample(ILogger *logger, short channel, int sensorIndex, int catalogueIndex, double raw,
@@ -234,6 +239,10 @@ private:
     // Stored on the thread that stores the run, taken on the GUI thread at its end.
     std::mutex m_GapMutex;
     std::vector<SampleGap> m_RunGaps;
+    // The place of the next late frame while one fills a gap, -1 otherwise; the places it filled.
+    // Process thread only.
+    int m_FillPlace = -1;
+    std::vector<int> m_FilledPlaces;
     // Listed series whose key the index gives to an earlier one; only while there are any
     // does taking a series out search the list for the next holder of its key.
     int m_ShadowedBranches = 0;

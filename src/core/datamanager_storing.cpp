@@ -457,7 +457,12 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
     const bool skipStore = manual && !pending && !CSettings::weatherMode();
     // Only this thread stores into the run, so the X index cannot move during the frame: the
     // limits, the X and the stamp are read once for all of its values.
-    const StoreRules rules = storeRules(logger, download);
+    StoreRules rules = storeRules(logger, download);
+    // A late frame for a gap's place goes there; the run's counters stay where they are.
+    const bool filling = m_FillPlace >= 0 && !calibrating;
+    if (filling)
+        rules.x = m_FillPlace;
+    bool filled = false;
 
     m_DataConversion.beginFrame();
     for (int i = 0; i < count; ++i) {
@@ -472,9 +477,11 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
         // Every catalogue record has an averaging half-width of 0: each reading is converted in
         // its own frame, and nothing reads a raw reading back, so none is kept.
         m_AverageWindow = 1;
-        ++m_RawReceived[i];
+        if (!filling)
+            ++m_RawReceived[i];
         if (!record || !sensor) {
-            bumpCounter(frame.m_Counters[size_t(i)]);
+            if (!filling)
+                bumpCounter(frame.m_Counters[size_t(i)]);
             continue;
         }
 
@@ -502,14 +509,26 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
                                                    record->m_calibrationType != 0);
             if (value == NoValue || !store)
                 continue;
-            if (CDataBranch *series = m_RunPositionSeries[size_t(i)][size_t(j)])
+            CDataBranch *series = m_RunPositionSeries[size_t(i)][size_t(j)];
+            if (!series)
+                continue;
+            if (!filling)
                 series->addStoredSample(rules.x, value, value == RepeatValue, rules.stamp, rules.limit);
+            else if (value != RepeatValue && series->fillGap(rules.x, value))
+                filled = true;
         }
-        bumpCounter(frame.m_Counters[size_t(i)]);
+        if (!filling)
+            bumpCounter(frame.m_Counters[size_t(i)]);
     }
     m_DataConversion.endFrame();
     if (calibrating)
         return false;
+    if (filling) {
+        if (filled)
+            m_FilledPlaces.push_back(m_FillPlace);
+        ++m_FillPlace;
+        return false;
+    }
 
     if (!(manual && !pending)) {
         if (m_pLogicManager)
@@ -546,9 +565,9 @@ void CDataManager::StoreLostSamples(ILogger *logger, int count, bool download)
     CDataFolder *run = GetLastDataFolder();
     if (!logger || !logger->m_pSampleFrame || count <= 0 || !run)
         return;
-    // A manual run keeps only the samples the user takes, each answered by the next packet
-    // that comes: lost packets leave no place empty.
-    if (manualSampling(logger, false) && !CSettings::weatherMode())
+    // A live manual run keeps only the samples the user takes, each answered by the next packet
+    // that comes: lost packets leave no place empty. A download keeps every place.
+    if (!download && manualSampling(logger, false) && !CSettings::weatherMode())
         return;
     int firstKey = 0;
     if (!firstSeriesKey(run, firstKey) || !refreshRunSeries(firstKey))
@@ -587,6 +606,38 @@ void CDataManager::StoreLostSamples(ILogger *logger, int count, bool download)
     // Functions computed during the run follow their sources through the gap.
     if (m_pLogicManager)
         m_pLogicManager->CalculateOnLineFunctions();
+}
+
+void CDataManager::beginGapFill(int place)
+{
+    m_FillPlace = std::max(place, 0);
+    m_FilledPlaces.clear();
+}
+
+void CDataManager::endGapFill()
+{
+    m_FillPlace = -1;
+    if (m_FilledPlaces.empty())
+        return;
+    {
+        // The places filled are no longer missing: the run's end does not count them.
+        std::lock_guard<std::mutex> lock(m_GapMutex);
+        for (const int place : m_FilledPlaces) {
+            for (size_t k = 0; k < m_RunGaps.size(); ++k) {
+                SampleGap &gap = m_RunGaps[k];
+                if (place < gap.first || place >= gap.first + gap.count)
+                    continue;
+                const SampleGap tail { place + 1, gap.first + gap.count - place - 1, gap.interval };
+                gap.count = place - gap.first;
+                if (tail.count > 0)
+                    m_RunGaps.insert(m_RunGaps.begin() + std::ptrdiff_t(k) + 1, tail);
+                if (m_RunGaps[k].count == 0)
+                    m_RunGaps.erase(m_RunGaps.begin() + std::ptrdiff_t(k));
+                break;
+            }
+        }
+    }
+    m_FilledPlaces.clear();
 }
 
 std::vector<CDataManager::SampleGap> CDataManager::takeRunGaps()

@@ -488,6 +488,7 @@ QRect dotRect(int px, int py)
 } // namespace
 
 struct CGraphWindow::PlotColumns : ColumnCache {
+    int gapFills = 0; // of the series, when its columns were read
 };
 
 // The plot lines of a live time graph on a transparent image of the part of the plot rectangle
@@ -576,6 +577,13 @@ void CGraphWindow::drawTimeLines(QPainter *painter, long from, long to)
             if (!map.valid())
                 continue;
             PlotColumns *cache = keptColumns(i);
+            // A late sample filled a gap behind what was drawn: the series is read again.
+            const int fills = series->gapFills();
+            if (cache->gapFills != fills) {
+                *cache = PlotColumns();
+                cache->gapFills = fills;
+                m_runningExtremes.remove(m_plots.at(i).m_key);
+            }
             const int before = cache->count;
             updateColumns(*cache, series, m_plots.at(i).m_key, map, int(from), to);
             if (cache->firstChanged == 0 || !cache->columnsSorted)

@@ -768,6 +768,9 @@ void CDravionProtocolHandler::resetLiveOrder()
     m_HighestLiveMs = -1;
     m_LiveStartMs = steadyMs();
     m_LowestAskedPlace = LLONG_MAX;
+    m_LostPackets.clear();
+    m_FillSample = -1;
+    m_LiveSamplesTaken = 0;
 }
 
 void CDravionProtocolHandler::noteLivePace()
@@ -1015,6 +1018,7 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
     const bool download = m_bDownloadMode;
     m_bDropCurrent = false;
     m_bOrderedLive = false;
+    m_FillSample = -1;
 
     if (!snapshot && m_nPacketIndex == 0 && !download && (setup.triggerType == 1 || setup.triggerType == 2))
         ExperimentStartedHandler(1);
@@ -1042,7 +1046,11 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
             restartLiveCount();
         const qint64 place = index + m_LiveIndexOffset;
         m_nCurrentIndex = qint32(std::min<qint64>(place, INT_MAX));
-        if (place < m_nNextLivePacket || m_PendingPackets.count(m_nCurrentIndex)) {
+        if (place < m_nNextLivePacket && (m_FillSample = takeLostPacket(place)) >= 0) {
+            // A lost packet come after its gap was given up: its samples fill the gap.
+            h.log(QStringLiteral("Live packet %1 came late and fills its gap").arg(index));
+            m_nPacketIndex = previous;
+        } else if (place < m_nNextLivePacket || m_PendingPackets.count(m_nCurrentIndex)) {
             // A re-sent copy of a packet already stored: read past it, store nothing.
             m_bDropCurrent = true;
             m_nPacketIndex = previous;
@@ -1113,7 +1121,9 @@ void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length
     if (!download && !m_bRunning && !h.weatherMode() && !h.setup().calibrationRun)
         return;
     if (!download && m_bOrderedLive) {
-        if (!m_bDropCurrent) {
+        if (m_FillSample >= 0) {
+            fillLostPacket(samples, length);
+        } else if (!m_bDropCurrent) {
             if (m_nCurrentIndex != m_nNextLivePacket) {
                 m_PendingPackets[m_nCurrentIndex]
                     = { QByteArray(reinterpret_cast<const char *>(samples), length), m_nSamplesPerPacket };
@@ -1137,6 +1147,10 @@ void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length
     // A downloaded packet that has no place in the run is read past.
     if (download && m_bDropCurrent)
         return;
+    if (download && m_FillSample >= 0) {
+        fillLostPacket(samples, length);
+        return;
+    }
     ConvertLoggerDataSample(samples, length, false);
     if (!download) {
         if (m_bBluetoothLink && m_UiRateCode != 0)
@@ -1230,13 +1244,50 @@ void CDravionProtocolHandler::giveUpGap()
                     .arg(m_PendingPackets.size()));
     // The samples that never came are stored as a gap in their place: later ones keep their
     // own time, and the run's end tells the gap.
-    const qint64 skipped = qint64(missing) * std::max<qint16>(first->second.samplesPerPacket, 0);
+    const qint64 each = std::max<qint16>(first->second.samplesPerPacket, 0);
+    const qint64 skipped = qint64(missing) * each;
+    noteLostPackets(m_nNextLivePacket, first->first, m_LiveSamplesTaken, each);
+    m_LiveSamplesTaken += skipped;
     if (m_pSampleStore && m_pLogger)
         m_pSampleStore->storeLostSamples(m_pLogger, int(std::min<qint64>(skipped, INT_MAX / 2)));
     m_nNextLivePacket = first->first;
     storeHeldInOrder();
     m_GapSinceMs = -1;
     m_GapAsks = 0;
+}
+
+void CDravionProtocolHandler::noteLostPackets(qint64 first, qint64 end, qint64 firstSample, qint64 samples)
+{
+    if (end > first && samples > 0)
+        m_LostPackets[first] = { end, firstSample, samples };
+}
+
+qint64 CDravionProtocolHandler::takeLostPacket(qint64 place)
+{
+    auto it = m_LostPackets.upper_bound(place);
+    if (it == m_LostPackets.begin())
+        return -1;
+    --it;
+    const qint64 first = it->first;
+    const LostPackets lost = it->second;
+    if (place >= lost.end)
+        return -1;
+    m_LostPackets.erase(it);
+    if (place > first)
+        m_LostPackets[first] = { place, lost.firstSample, lost.samples };
+    if (place + 1 < lost.end)
+        m_LostPackets[place + 1] = { lost.end, lost.firstSample + (place + 1 - first) * lost.samples, lost.samples };
+    return lost.firstSample + (place - first) * lost.samples;
+}
+
+void CDravionProtocolHandler::fillLostPacket(const uchar *samples, int length)
+{
+    if (m_pSampleStore)
+        m_pSampleStore->beginGapFill(int(std::min<qint64>(m_FillSample, INT_MAX)));
+    ConvertLoggerDataSample(samples, length, false);
+    if (m_pSampleStore)
+        m_pSampleStore->endGapFill();
+    m_FillSample = -1;
 }
 
 void CDravionProtocolHandler::checkLiveGap()
@@ -1292,6 +1343,7 @@ void CDravionProtocolHandler::storeLivePacket(const uchar *samples, int length, 
     m_nSamplesPerPacket = samplesPerPacket;
     ConvertLoggerDataSample(samples, length, false);
     m_nSamplesPerPacket = current;
+    m_LiveSamplesTaken += std::max<qint16>(samplesPerPacket, 0);
     if (m_bBluetoothLink && m_UiRateCode != 0)
         KeepAliveDataRecStamp();
 }
@@ -1453,6 +1505,7 @@ void CDravionProtocolHandler::DownloadAckHandler()
     m_nPacketIndex = 0;
     m_nExpectedPackets = 0;
     m_nDownloadPacketSamples = 0;
+    m_LostPackets.clear();
     ExperimentStartedHandler(m_bLoggerRecordedRun ? 4 : 2);
     if (CSorvantaSignals *s = hub())
         s->SignalLoggerDownloadStarted();
@@ -1477,6 +1530,12 @@ void CDravionProtocolHandler::placeDownloadPacket(qint64 index, qint16 samplesPe
     const qint64 next = qint64(previous) + 1;
     if (index == next)
         return;
+    if (index < next && (m_FillSample = takeLostPacket(index)) >= 0) {
+        // A lost packet come late: its samples fill their gap.
+        h.log(QStringLiteral("Download packet %1 came late and fills its gap").arg(index));
+        m_nPacketIndex = previous;
+        return;
+    }
     if (index < next || index > m_nExpectedPackets) {
         // A copy of a packet already placed, or an index the stored run's length cannot
         // explain (damaged on the link): read past it, the download goes on.
@@ -1489,6 +1548,7 @@ void CDravionProtocolHandler::placeDownloadPacket(qint64 index, qint16 samplesPe
     // keeps its own time, and the run's end tells the gap.
     h.log(QStringLiteral("Download packets %1 to %2 lost").arg(next).arg(index - 1));
     m_nPacketIndex = qint32(index);
+    noteLostPackets(next, index, (next - 1) * m_nDownloadPacketSamples, m_nDownloadPacketSamples);
     storeDownloadGap(qint64(index - next) * m_nDownloadPacketSamples);
 }
 

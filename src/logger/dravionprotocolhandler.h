@@ -227,6 +227,12 @@ private:
     // The run's end: every held packet stored, gaps left as gaps.
     void storeHeldPackets();
     void endLiveRunWhenComplete();
+    // Packets `first` up to `end` given up, their samples a gap from `firstSample` on.
+    void noteLostPackets(qint64 first, qint64 end, qint64 firstSample, qint64 samples);
+    // The first gap place of lost packet `place`, which is lost no more; -1 when it is not lost.
+    qint64 takeLostPacket(qint64 place);
+    // Stores the current packet into its gap.
+    void fillLostPacket(const uchar *samples, int length);
 
     // Live runs of loggers that re-send lost packets: packets are stored by index, each once
     // and in order; those past a gap wait here until the gap is filled.
@@ -254,6 +260,18 @@ private:
     qint64 m_GapSinceMs = -1;
     qint64 m_GapAskedMs = 0;
     int m_GapAsks = 0;
+    // The lost packets of the run or download, as ranges by their first place: a lost one that
+    // comes late fills its gap.
+    struct LostPackets {
+        qint64 end = 0;
+        qint64 firstSample = 0;
+        qint64 samples = 0; // a packet
+    };
+    std::map<qint64, LostPackets> m_LostPackets;
+    // The gap place the current packet fills, -1 when it fills none.
+    qint64 m_FillSample = -1;
+    // Samples a live run's stored packets and gaps took: the next one's place.
+    qint64 m_LiveSamplesTaken = 0;
     bool sampleChannel(const DravionSensorPtr &sensor) const;
 
     std::mutex m_RxMutex;

@@ -56,6 +56,18 @@ void CDravionRunStore::storeLostSamples(ILogger *logger, int count)
         m_pData->StoreLostSamples(logger, count, m_bDownloadRun);
 }
 
+void CDravionRunStore::beginGapFill(int place)
+{
+    if (m_pData)
+        m_pData->beginGapFill(place);
+}
+
+void CDravionRunStore::endGapFill()
+{
+    if (m_pData)
+        m_pData->endGapFill();
+}
+
 void CDravionRunStore::storeTimingPoint(int index, double value)
 {
     if (!m_pData)

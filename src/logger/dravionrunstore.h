@@ -21,6 +21,10 @@ public:
     // `count` samples of a live run or download that never came, in their places after the
     // last one stored.
     virtual void storeLostSamples(ILogger *logger, int count) = 0;
+    // A lost packet that came late: the samples stored between these two fill the gap places
+    // from `place` on instead of following the last one.
+    virtual void beginGapFill(int place) = 0;
+    virtual void endGapFill() = 0;
     // A photogate timing value; the first series of the last run gets (index, value).
     virtual void storeTimingPoint(int index, double value) = 0;
     virtual void setTimeStamp(qint64 secondsSinceEpoch) = 0;
@@ -37,6 +41,8 @@ public:
     void convertAndStore(ILogger *logger, const double *values, int count, bool download) override;
     void convertAndStoreCalibrationRun(ILogger *logger, const double *values, int count) override;
     void storeLostSamples(ILogger *logger, int count) override;
+    void beginGapFill(int place) override;
+    void endGapFill() override;
     void storeTimingPoint(int index, double value) override;
     void setTimeStamp(qint64 secondsSinceEpoch) override;
     bool calculateTimingValue(int gate, qint64 time, int edge, double &value) override;

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <limits>
 
 #include <memory>
 
@@ -399,6 +400,18 @@ private slots:
         f->branch(a)->m_Y.RemoveAt(100, 3000);
         QVERIFY(matches());
         append(20);
+        QVERIFY(matches());
+        // Lost samples are a gap; a late packet fills it behind what was drawn.
+        const long gap = next;
+        for (int i = 0; i < 400; ++i, ++next) {
+            f->branch(a)->AddSample(double(next), std::numeric_limits<double>::quiet_NaN());
+            f->branch(b)->AddSample(double(next), 0.0);
+        }
+        append(200);
+        QVERIFY(matches());
+        for (long x = gap; x < gap + 400; ++x)
+            QVERIFY(f->branch(a)->fillGap(double(x), 2.5));
+        QVERIFY(!f->branch(a)->fillGap(double(gap), 1.0));
         QVERIFY(matches());
         g->m_bRunning = false;
     }

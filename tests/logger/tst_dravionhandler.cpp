@@ -29,6 +29,8 @@ public:
     void storeTimingPoint(int, double) override { }
     void setTimeStamp(qint64) override { }
     void storeLostSamples(ILogger *, int count) override { lost << count; }
+    void beginGapFill(int) override { }
+    void endGapFill() override { }
     bool calculateTimingValue(int, qint64, int, double &) override { return false; }
 
     QVector<int> runs;

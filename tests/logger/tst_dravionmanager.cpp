@@ -453,14 +453,15 @@ private slots:
     }
 
     // Lost live packets whose copies are lost too: asked for a few times, then given up. Their
-    // samples are a gap (NaN) in their places, every other sample is at its own place, the run
-    // keeps its planned length, and a late copy stores nothing. The run's gaps are kept for its
-    // end to tell.
+    // samples are a gap (NaN) in their places, every other sample is at its own place, and the
+    // run keeps its planned length. The first lost packet then comes late: it fills its gap,
+    // which the run's end no longer tells; the run's other gaps are kept for its end to tell.
     void lostPacketIsGivenUp_data()
     {
         QTest::addColumn<QList<int>>("lost");
         QTest::newRow("first packet") << QList<int> { 1 };
         QTest::newRow("third packet") << QList<int> { 3 };
+        QTest::newRow("two packets in a row") << QList<int> { 3, 4 };
         QTest::newRow("two gaps") << QList<int> { 3, 6 };
     }
     void lostPacketIsGivenUp()
@@ -493,7 +494,7 @@ private slots:
             for (const SimFrame &ask : asks)
                 QCOMPARE(int(quint8(ask.bytes.at(7))), lost.first());
         }
-        compareRunWithGaps(samples, spp, lost);
+        compareRunWithGaps(samples, spp, lost.mid(1));
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(ended.size(), 1);
@@ -665,23 +666,29 @@ private slots:
 
     // Download packets lost on the link for good: every sample that came is at its own place,
     // the lost ones are a gap up to the stored run's length, the gaps are kept for the end to
-    // tell, and the download ends once.
+    // tell, and the download ends once. A manual live setup (whose own runs store no gap)
+    // changes nothing of the download.
     void downloadLostPacketsLeaveGaps_data()
     {
         QTest::addColumn<int>("spp");
         QTest::addColumn<QList<int>>("lost");
-        QTest::newRow("one packet, one sample each") << 1 << QList<int> { 5 };
-        QTest::newRow("two packets, one sample each") << 1 << QList<int> { 5, 6 };
-        QTest::newRow("one packet, four samples each") << 4 << QList<int> { 3 };
-        QTest::newRow("first and apart, four samples each") << 4 << QList<int> { 1, 5, 6, 9 };
-        QTest::newRow("the last, partial packet") << 4 << QList<int> { 13 };
+        QTest::addColumn<bool>("manualSetup");
+        QTest::newRow("one packet, one sample each") << 1 << QList<int> { 5 } << false;
+        QTest::newRow("two packets, one sample each") << 1 << QList<int> { 5, 6 } << false;
+        QTest::newRow("one packet, four samples each") << 4 << QList<int> { 3 } << false;
+        QTest::newRow("first and apart, four samples each") << 4 << QList<int> { 1, 5, 6, 9 } << false;
+        QTest::newRow("the last, partial packet") << 4 << QList<int> { 13 } << false;
+        QTest::newRow("two packets, live setup manual") << 1 << QList<int> { 5, 6 } << true;
+        QTest::newRow("one packet, four samples each, live setup manual") << 4 << QList<int> { 3 } << true;
     }
     void downloadLostPacketsLeaveGaps()
     {
         QFETCH(int, spp);
         QFETCH(QList<int>, lost);
+        QFETCH(bool, manualSetup);
         const int samples = 50;
         connected({ { "stored", samples }, { "spp", spp } });
+        m_f->setupModel()->m_RateCode = manualSetup ? 0 : 7;
         QJsonArray drop;
         for (int packet : lost)
             drop << packet;
@@ -722,6 +729,36 @@ private slots:
                     .toBool());
         QVERIFY(finished.wait(10000) || !finished.isEmpty());
         COMPARE_READINGS(m_f->lastRunValues(), expectedValues(samples, 1));
+        QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
+        QCOMPARE(finished.size(), 1);
+    }
+
+    // A lost download packet that comes before the download's end fills its gap: the run is
+    // whole and tells no gap. A copy of it after that is read past.
+    void downloadLateLostPacketFillsItsGap_data()
+    {
+        QTest::addColumn<int>("spp");
+        QTest::newRow("one sample a packet") << 1;
+        QTest::newRow("four samples a packet") << 4;
+    }
+    void downloadLateLostPacketFillsItsGap()
+    {
+        QFETCH(int, spp);
+        const int samples = 30 * spp;
+        const int lost = 5;
+        connected({ { "stored", samples }, { "spp", spp } });
+        m_f->setupModel()->m_RateCode = 7;
+        QVERIFY(m_f->fault({ { "download_drop", QJsonArray { lost } }, { "stall_ms", 40 } }));
+        QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::Download);
+        QVERIFY(waitUntil([&] { return m_f->lastRunValues().size() >= (lost + 1) * spp; }));
+        for (int copy = 0; copy < 2; ++copy)
+            QVERIFY(m_f->sim({ { "cmd", "dravion_emit" }, { "event", "packet" }, { "value", lost } })
+                        .value("ok")
+                        .toBool());
+        QVERIFY(finished.wait(10000) || !finished.isEmpty());
+        QVERIFY(!m_f->manager()->m_bDownloadMode);
+        COMPARE_READINGS(m_f->lastRunValues(), expectedValues(samples, spp));
         QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
         QCOMPARE(finished.size(), 1);
     }
