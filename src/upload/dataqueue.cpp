@@ -453,6 +453,7 @@ void CDataQueue::gatherReadings(XMLDataPacket *packet, bool ended)
             rest->m_seriesCount = packet->m_seriesCount;
             rest->m_keys = packet->m_keys;
             rest->m_live = packet->m_live;
+            rest->m_pRowsStored = packet->m_pRowsStored;
             m_pCarried = rest;
         }
         m_active = false;

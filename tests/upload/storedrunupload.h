@@ -23,7 +23,7 @@ public:
     {
         run.m_lm->m_pActiveLogger = &run.m_logger;
         run.m_setup->m_RateCode = 10;
-        run.m_setup->m_NumberOfSamples = -1;
+        run.m_setup->m_NumberOfSamples = 100000;
     }
     ~StoredRunUpload()
     {
@@ -53,7 +53,7 @@ public:
         CDataFolder *folder = run.dm().GetLastDataFolder();
         if (!folder)
             return false;
-        keys = folder->m_BranchKeys.Snapshot();
+        keys = folder->m_BranchKeys.Snapshot().toList();
         f.upload->StartUploadOnLineExp(keys);
         return true;
     }
