@@ -416,7 +416,8 @@ private slots:
         f.hub()->SignalLoggerExperimentEnd();
 
         const QStringList complete { QStringLiteral("The upload to Terranode is complete.") };
-        QTRY_COMPARE_WITH_TIMEOUT(shown, complete, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), Patience);
+        QCOMPARE(shown, complete);
         QCOMPARE(calls(QStringLiteral("StopExperiment")).size(), stops + 1);
         QStringList sent;
         for (const QJsonObject &reading : calls(QStringLiteral("SendReading")).mid(readings))

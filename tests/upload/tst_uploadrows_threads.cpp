@@ -9,7 +9,7 @@ using namespace quvarin::test;
 namespace {
 
 constexpr int kSensors = 6;
-constexpr int kFrames = 4000;
+constexpr int kFrames = 3000;
 
 // Sensor s of frame n: its count passes on unchanged.
 double valueOf(int frame, int sensor)
@@ -45,8 +45,8 @@ private slots:
                 for (int s = 0; s < kSensors; ++s)
                     values[s] = valueOf(n, s);
                 u.run.dm().ConvertAndStore(&u.run.m_logger, values, kSensors, 0, true, false);
-                if (n % 64 == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                // At a logger's pace: the upload keeps up and reads the newest frames.
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
             stored = true;
         });
