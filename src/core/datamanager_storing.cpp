@@ -533,7 +533,9 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
     if (!(manual && !pending)) {
         if (m_pLogicManager)
             m_pLogicManager->CalculateOnLineFunctions();
-        bumpCounter(frame.m_Counters[SampleFrame::kXIndexCounter]);
+        // Released: a live upload that sees the count reads every series' sample of the frame.
+        std::atomic<int32_t> &rows = frame.m_Counters[SampleFrame::kXIndexCounter];
+        rows.store(rows.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
 
     if (info->m_bManualX && info->m_RateCode == 0)

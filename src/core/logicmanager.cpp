@@ -101,6 +101,9 @@ CLogicManager::~CLogicManager()
     // No pool thread may still reach the managers deleted below.
     m_bEnumerationCancelled = true;
     m_EnumerationWatcher.waitForFinished();
+    // The upload's worker reads a logger's sample count: it ends before the loggers go.
+    if (m_pXmlRpc)
+        m_pXmlRpc->Exit();
     m_pActiveLogger = nullptr;
     std::fill(std::begin(m_pLoggers), std::end(m_pLoggers), nullptr);
 

@@ -322,10 +322,8 @@ void CWindowsManager::onRunSilence()
     }
     stopRunWatch();
     log_file(QStringLiteral("Run ended: no data from the logger for %1 ms after its planned end").arg(grace));
-    // Ended as the Stop button ends it: what arrived stays, the logger's answer closes the run,
-    // and the user is told once it is closed.
-    if (p_LogicManager && p_LogicManager->m_pXmlRpc)
-        p_LogicManager->m_pXmlRpc->StopUploading();
+    // Ended as the Stop button ends it: what arrived stays (a live upload sends it all), the
+    // logger's answer closes the run, and the user is told once it is closed.
     m_runEndText = tr("The logger stopped sending data, so the run was ended. The data received is kept.");
     requestStop();
 }
@@ -486,9 +484,8 @@ void CWindowsManager::OnRun()
             tr("Logger failed to start running. Please reconnect the logger."), QMessageBox::Ok);
         return;
     case Running:
+        // A live upload goes on: the run's end sends what is left of it and ends it.
         stopRunWatch();
-        if (p_LogicManager && p_LogicManager->m_pXmlRpc)
-            p_LogicManager->m_pXmlRpc->StopUploading();
         Q_FALLTHROUGH();
     case StopRequested:
         requestStop();

@@ -7,6 +7,9 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QtNumeric>
+
+#include <climits>
 
 namespace {
 
@@ -17,6 +20,13 @@ CDataBranch *seriesByKey(int key)
 {
     CDataManager *data = CDataManager::m_pDataManager;
     return data ? data->GetDataBranch(key) : nullptr;
+}
+
+// The series' reading at a place, or a gap where it holds none: never a 0 the run did not record.
+double readingOrGap(CDataBranch *series, int index)
+{
+    std::lock_guard<std::mutex> lock(series->m_Y.m_mutex);
+    return index < series->m_Y.m_list.size() ? series->m_Y.m_list.at(index) : qQNaN();
 }
 
 } // namespace
@@ -116,7 +126,6 @@ CDataQueue::StopResult CDataQueue::StopUploading()
             delete m_pCarried;
             m_pCarried = nullptr;
             m_packets.prepend(new XMLPacket(XMLPacket::End));
-            result.cutCurrent = true;
         }
     }
     wakeOwner();
@@ -216,6 +225,12 @@ bool CDataQueue::SeriesLost() const
     return m_seriesLost;
 }
 
+bool CDataQueue::AllReadingsSent() const
+{
+    std::unique_lock<std::mutex> lock(m_packetsMutex);
+    return m_dataComplete;
+}
+
 void CDataQueue::SetExit()
 {
     std::unique_lock<std::mutex> lock(m_packetsMutex);
@@ -292,6 +307,7 @@ void CDataQueue::ProcessData_XMLRPC()
             m_currentLive = false;
             m_endIndex = -1;
             m_seriesLost = false;
+            m_dataComplete = false;
             lock.unlock();
             handOffRelease(packet);
             emit StartExperiement(static_cast<XMLStartPacket *>(packet));
@@ -333,7 +349,7 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
     const int seriesCount = qMax(0, int(packet->m_seriesCount));
     packet->CreateDataPacketWithSize(seriesCount);
     QVector<QStringList> &rows = *packet->m_pRows;
-    QVector<double> row(seriesCount);
+    QVector<CDataBranch *> series(seriesCount);
     QElapsedTimer clock;
     clock.start();
     int count = 0;
@@ -353,43 +369,29 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
             }
             if (m_nextIndex == m_totalSamples) {
                 m_sending = false;
+                m_dataComplete = true;
                 break;
             }
             if (!m_sending)
                 break; // a stop came in
             index = m_nextIndex;
-            // Read before the series' size: the samples stored before the end are all there.
+            // Read before the series' sizes: the samples stored before the end are all there.
             ended = ended || endQueuedLocked();
             endAt = m_endIndex;
         }
         // A key that names no series ends this upload's data: what was gathered goes out.
         bool seriesGone = seriesCount == 0 || packet->m_keys.size() < seriesCount;
-        CDataBranch *first = seriesGone ? nullptr : seriesByKey(packet->m_keys.at(0));
-        if (!first)
-            seriesGone = true;
-        if (!seriesGone) {
-            int stored = first->m_Y.GetSize();
-            if (ended) {
-                // The data ends with what was stored when the end was seen, however much follows.
-                std::unique_lock<std::mutex> lock(m_packetsMutex);
-                if (endAt < 0)
-                    m_endIndex = endAt = stored;
-                stored = qMin(stored, endAt);
-                if (index >= stored) {
-                    m_sending = false;
-                    break;
-                }
-            } else if (index >= stored) {
-                QThread::msleep(kPollSleepMs);
-                continue;
-            }
-        }
+        int shortest = INT_MAX;
+        int longest = 0;
         for (int s = 0; s < seriesCount && !seriesGone; ++s) {
-            CDataBranch *series = s == 0 ? first : seriesByKey(packet->m_keys.at(s));
-            if (!series)
+            series[s] = seriesByKey(packet->m_keys.at(s));
+            if (!series[s]) {
                 seriesGone = true;
-            else
-                row[s] = series->GetYSample(index); // 0 past the end of a shorter series
+                break;
+            }
+            const int size = series[s]->m_Y.GetSize();
+            shortest = qMin(shortest, size);
+            longest = qMax(longest, size);
         }
         if (seriesGone) {
             std::unique_lock<std::mutex> lock(m_packetsMutex);
@@ -397,8 +399,29 @@ int CDataQueue::collectRows(XMLDataPacket *packet, bool ended, bool *exiting)
             m_seriesLost = true;
             break;
         }
+        if (ended) {
+            // The data ends with what was stored when the end was seen, however much follows.
+            std::unique_lock<std::mutex> lock(m_packetsMutex);
+            if (endAt < 0)
+                m_endIndex = endAt = longest;
+            if (index >= qMin(longest, endAt)) {
+                m_sending = false;
+                m_dataComplete = true;
+                break;
+            }
+        } else {
+            // A row of a run under way goes once every series has taken its sample: a series that
+            // records nothing (a colour not calibrated) holds none, yet the logger counts the row.
+            int ready = shortest;
+            if (packet->m_pRowsStored)
+                ready = qMax(ready, qMin(int(packet->m_pRowsStored->load(std::memory_order_acquire)), longest));
+            if (index >= ready) {
+                QThread::msleep(kPollSleepMs);
+                continue;
+            }
+        }
         for (int s = 0; s < seriesCount; ++s)
-            rows[s].append(QStringLiteral("%1").arg(row[s]));
+            rows[s].append(QStringLiteral("%1").arg(readingOrGap(series[s], index)));
         ++count;
         std::unique_lock<std::mutex> lock(m_packetsMutex);
         ++m_nextIndex;
@@ -430,6 +453,7 @@ void CDataQueue::gatherReadings(XMLDataPacket *packet, bool ended)
             rest->m_seriesCount = packet->m_seriesCount;
             rest->m_keys = packet->m_keys;
             rest->m_live = packet->m_live;
+            rest->m_pRowsStored = packet->m_pRowsStored;
             m_pCarried = rest;
         }
         m_active = false;

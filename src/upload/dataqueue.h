@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 class XMLRPC;
@@ -49,6 +51,9 @@ struct XMLDataPacket : XMLPacket
     QList<int> m_keys;
     // The data of a run under way: it ends with the run, whose end comes later.
     bool m_live = false;
+    // A run under way: how many of its samples every series has stored (the logger counts a
+    // sample once all of its series took it). Null: a row waits for every series to hold it.
+    const std::atomic<int32_t> *m_pRowsStored = nullptr;
     QVector<QStringList> *m_pRows = nullptr;
 };
 
@@ -70,10 +75,8 @@ public:
     CDataQueue(XMLRPC *owner, QObject *parent = nullptr);
     ~CDataQueue() override;
 
-    // What a stop did: whether it cut the upload under way short (its end packet then follows
-    // the awaited reply), and how many queued uploads it dropped before they began.
+    // What a stop did: how many queued uploads it dropped before they began.
     struct StopResult {
-        bool cutCurrent = false;
         int droppedUploads = 0;
     };
 
@@ -100,13 +103,16 @@ public:
     bool IsUploadInProgress() const;
     // A series of the upload under way was gone before all its readings were taken.
     bool SeriesLost() const;
+    // Every reading of the upload under way was gathered: none was left behind by a stop.
+    bool AllReadingsSent() const;
     void SetExit();
 
     // One pass of the worker, on the worker thread.
     void ProcessData_XMLRPC();
     // Gathers one message's rows into the packet from m_nextIndex on; returns the row count,
-    // never 0 while the data goes on: a live run that brings nothing new is waited for. Once the
-    // upload's end is queued, the data ends with the last stored sample.
+    // never 0 while the data goes on: a live run that brings nothing new is waited for. A row
+    // goes once every series has stored it; once the upload's end is queued, the data ends with
+    // the last sample of its longest series. A series without a sample at a place sends a gap.
     int collectRows(XMLDataPacket *packet, bool ended, bool *exiting);
 
     // Guarded by m_packetsMutex (a standard mutex: the thread checker sees it, not Qt's own).
@@ -127,6 +133,8 @@ public:
     // The end packet was taken: StopExperiment's answer is awaited.
     bool m_ending = false;
     bool m_seriesLost = false;
+    // The gathering reached the end of the upload's data.
+    bool m_dataComplete = false;
     bool m_exit = false;
 
 signals:

@@ -6,7 +6,10 @@
 #include "app/sorvantasignals.h"
 #include "core/databranch.h"
 #include "core/datamanager.h"
+#include "core/logicmanager.h"
 #include "core/setupinfo.h"
+#include "logger/ilogger.h"
+#include "logger/sampleframe.h"
 #include "setup/setupwindow.h"
 #include "shell/windowsmanager.h"
 #include "upload/xmlrpc/maiaobject.h"
@@ -140,6 +143,10 @@ void XMLRPC::StartUploadOnLineExp(QList<int> &keys)
     packet->m_seriesCount = qint16(n);
     packet->m_keys = keys.mid(0, n);
     packet->m_live = true;
+    if (ILogger *logger = p_LogicManager ? p_LogicManager->m_pActiveLogger.load() : nullptr) {
+        if (logger->m_pSampleFrame)
+            packet->m_pRowsStored = &logger->m_pSampleFrame->m_Counters[SampleFrame::kXIndexCounter];
+    }
     m_queue.Add2Queue(start);
     m_queue.Add2Queue(packet);
     ++m_openUploads;
@@ -156,10 +163,11 @@ void XMLRPC::StartUploadOffLineExp(QList<int> *keys)
     for (int i = 0; i < n; ++i) {
         CDataBranch *series = data->GetDataBranch(keys->at(i));
         start->m_sensorCodes.append(qint16(series ? series->m_SensorID : -1));
-        if (i == 0 && series) {
-            start->m_samples = series->m_Y.GetSize();
+        // The upload is as long as its longest series: a shorter one sends gaps after its end.
+        if (series)
+            start->m_samples = qMax(start->m_samples, series->m_Y.GetSize());
+        if (i == 0 && series)
             start->m_rateCode = series->m_RateCode;
-        }
     }
     auto *packet = new XMLDataPacket;
     packet->m_seriesCount = qint16(n);
@@ -182,8 +190,6 @@ void XMLRPC::StopUploading()
         return;
     const CDataQueue::StopResult stopped = m_queue.StopUploading();
     // The upload under way ends with its StopExperiment's answer; those that had not begun end now.
-    if (stopped.cutCurrent)
-        m_stopAsked = true;
     for (int i = 0; i < stopped.droppedUploads; ++i)
         tellEnd(UploadStopped, QString());
 }
@@ -222,10 +228,11 @@ void XMLRPC::tellEnd(UploadOutcome outcome, const QString &cause)
 
 void XMLRPC::endUpload(UploadOutcome outcome, const QString &cause)
 {
-    m_queue.DropUpload();
-    if (outcome == UploadDone && m_stopAsked)
+    // Readings left behind (a stop cut the upload) are never told complete; a stop that came
+    // once they had all gone takes nothing from the platform.
+    if (outcome == UploadDone && !m_queue.AllReadingsSent())
         outcome = UploadStopped;
-    m_stopAsked = false;
+    m_queue.DropUpload();
     // The account went while this upload ended.
     if (!m_loggedIn)
         m_experimentId.clear();

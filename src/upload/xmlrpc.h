@@ -138,8 +138,6 @@ private:
     bool m_bExited = false;
     // Uploads queued whose end has not been told yet.
     int m_openUploads = 0;
-    // The user stopped the upload under way.
-    bool m_stopAsked = false;
     // The replies still in flight and which call each answers.
     QHash<QNetworkReply *, Call> m_pendingCalls;
 };

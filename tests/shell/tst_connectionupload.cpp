@@ -354,9 +354,17 @@ private slots:
     }
 
     // A run uploaded live: its readings reach the platform whole, and the end of the upload, told
-    // while the run settles, stays on the screen as the run goes back to idle.
+    // while the run settles, stays on the screen as the run goes back to idle. A run stopped with
+    // the Run button is whole too: what the logger sent until it stopped reaches the platform.
+    void liveUploadEndIsShownAfterTheRun_data()
+    {
+        QTest::addColumn<int>("stopAt"); // the sample before which Run is pressed; -1: never
+        QTest::newRow("the run's own end") << -1;
+        QTest::newRow("stopped with the Run button") << 8;
+    }
     void liveUploadEndIsShownAfterTheRun()
     {
+        QFETCH(int, stopAt);
         constexpr int Samples = 21;
         QVERIFY(login());
         m().onOnlineUpload2Terranode();
@@ -394,14 +402,22 @@ private slots:
         f.m_logger->m_running = true;
         f.hub()->SignalLoggerStartedRun();
         QVERIFY(uploader()->HasUploads());
-        for (int i = 0; i < Samples; ++i)
+        for (int i = 0; i < Samples; ++i) {
+            if (i == stopAt) {
+                QCOMPARE(f.runButton()->m_runState, int(CWindowsManager::Running));
+                m().OnRun();
+                QCOMPARE(f.runButton()->m_runState, int(CWindowsManager::StopRequested));
+                QTest::qWait(100);
+            }
             series->AddSample(i * 0.1, 50 + i);
+        }
         f.m_logger->m_running = false;
         shown.clear();
         f.hub()->SignalLoggerExperimentEnd();
 
         const QStringList complete { QStringLiteral("The upload to Terranode is complete.") };
-        QTRY_COMPARE_WITH_TIMEOUT(shown, complete, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), Patience);
+        QCOMPARE(shown, complete);
         QCOMPARE(calls(QStringLiteral("StopExperiment")).size(), stops + 1);
         QStringList sent;
         for (const QJsonObject &reading : calls(QStringLiteral("SendReading")).mid(readings))

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "storedrunupload.h"
 #include "uploadfixture.h"
 
 #include <QTcpServer>
@@ -75,7 +76,7 @@ private slots:
         QList<int> keys;
         QVariantList codes;
         for (int s = 0; s < series; ++s) {
-            // The second series is shorter: its missing readings go out as "0".
+            // The second series is shorter: where it has no reading, a gap goes out.
             keys << f.series(10 + s, s == 1 ? samples / 2 : samples, 7, 100.0 * s + 0.5);
             codes << 10 + s;
         }
@@ -100,7 +101,7 @@ private slots:
         QCOMPARE(first.at(0).section(QLatin1Char(','), 0, 1), QStringLiteral("0.5,1.5"));
         if (series > 1) {
             const QStringList last = sets(readings.last());
-            QCOMPARE(last.at(1).section(QLatin1Char(','), -1), QStringLiteral("0"));
+            QCOMPARE(last.at(1).section(QLatin1Char(','), -1), QStringLiteral("nan"));
             QCOMPARE(last.at(1).count(QLatin1Char(',')), counts.last() - 1);
         }
         const QJsonArray stop = f.calls(QStringLiteral("StopExperiment")).value(0).value("args").toArray();
@@ -382,10 +383,11 @@ private slots:
         std::atomic<int> produced { 0 };
         std::thread producer([&] {
             for (int i = 0; i < 3000 && produce; ++i) {
+                // A row waits for the second series' sample, however long it takes.
                 first->AddSample(i, i);
-                // The second series falls behind: its rows are "0" until it catches up.
-                if (i % 2 == 0)
-                    second->AddSample(i, -i);
+                if (i % 100 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                second->AddSample(i, -i);
                 produced = i + 1;
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
@@ -422,8 +424,45 @@ private slots:
         QCOMPARE(all.size(), produced.load());
         QCOMPARE(all.at(5), QStringLiteral("5"));
         const QStringList other = secondSet.join(QLatin1Char(',')).split(QLatin1Char(','));
-        QCOMPARE(other.at(1), QStringLiteral("-2"));
-        QCOMPARE(other.last(), QStringLiteral("0"));
+        QCOMPARE(other.size(), produced.load());
+        for (int i = 0; i < other.size(); ++i)
+            QCOMPARE(other.at(i), QString::number(-i));
+    }
+
+    // A series with no reading at a place sends a gap there ("nan", read as not-a-number by
+    // number parsers), never 0. The rows go while the run is under way, each once the logger
+    // counts it stored in every series, also with a colour that records nothing; the upload that
+    // sent them all is complete.
+    void missingReadingsGoOutAsGaps_data()
+    {
+        QTest::addColumn<QList<int>>("sensors");
+        QTest::newRow("uncalibrated colour first") << QList<int> { StoredRunUpload::Red, StoredRunUpload::Plain };
+        QTest::newRow("uncalibrated colour second") << QList<int> { StoredRunUpload::Plain, StoredRunUpload::Red };
+    }
+    void missingReadingsGoOutAsGaps()
+    {
+        QFETCH(QList<int>, sensors);
+        constexpr int Frames = 40;
+        StoredRunUpload u;
+        u.addSensors(sensors);
+        QVERIFY(u.startRun());
+        QCOMPARE(u.keys.size(), 2);
+        QSignalSpy ended(u.f.upload.get(), &XMLRPC::UploadEnded);
+        QStringList expected;
+        for (int n = 0; n < Frames; ++n) {
+            u.run.store({ double(n + 1), double(n + 1) });
+            expected << QString::number(n + 1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sum(u.f.readingCounts(QStringLiteral("exp-1"))), Frames, Patience);
+        // A sample the logger lost is a gap of every series.
+        u.run.dm().StoreLostSamples(&u.run.m_logger, 1);
+        expected << QStringLiteral("nan");
+        QTRY_COMPARE_WITH_TIMEOUT(sum(u.f.readingCounts(QStringLiteral("exp-1"))), Frames + 1, Patience);
+        u.f.upload->FinishUploadOnLineExp();
+        QTRY_COMPARE_WITH_TIMEOUT(ends(ended), QStringList { QStringLiteral("done") }, Patience);
+        const int colour = sensors.indexOf(StoredRunUpload::Red);
+        QCOMPARE(u.sent(1 - colour), expected);
+        QCOMPARE(u.sent(colour), QStringList(QVector<QString>(Frames + 1, QStringLiteral("nan")).toList()));
     }
 
     // Every reading of a live run reaches the platform once and in order, in messages that are
