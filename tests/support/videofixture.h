@@ -25,4 +25,25 @@ inline bool writeTestVideo(const QString &path, int frames = 30, int width = 320
     return true;
 }
 
+// The moving ball's film: frame n shows a red disc of radius BallRadius centred at
+// BallStart + n x BallStep on a dark ground, so every position is known.
+constexpr int BallRadius = 15;
+constexpr int BallStep = 10;
+inline const cv::Point BallStart(80, 240);
+
+// Writes that film as an MJPG AVI, frame by frame; false when the writer cannot be opened.
+inline bool writeMovingBallVideo(const QString &path, int frames = 40, int width = 640, int height = 480, double fps = 10)
+{
+    cv::VideoWriter writer(path.toStdString(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
+        cv::Size(width, height));
+    if (!writer.isOpened())
+        return false;
+    for (int i = 0; i < frames; ++i) {
+        cv::Mat frame(height, width, CV_8UC3, cv::Scalar(40, 40, 40));
+        cv::circle(frame, BallStart + cv::Point(BallStep * i, 0), BallRadius, cv::Scalar(30, 30, 220), cv::FILLED);
+        writer.write(frame);
+    }
+    return true;
+}
+
 } // namespace quvarin::test
