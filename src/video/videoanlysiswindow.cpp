@@ -788,6 +788,7 @@ void CVideoAnlysisWindow::restoreStoredView()
     m_axisOrigin = m_storedView->origin;
     m_axisAngle = m_storedView->axisAngle;
     m_trail = m_storedView->trail;
+    updateVideoDisplay();
 }
 
 void CVideoAnlysisWindow::ClearOpenedFile()
