@@ -1376,7 +1376,10 @@ void CVideoAnlysisWindow::OnCaptureVideo()
 
 void CVideoAnlysisWindow::OnStartActiveStream()
 {
-    if (m_pWindowsManager && m_pWindowsManager->m_pCurrentVideo == this) {
+    // Only a stream that can start takes the film's place: without a camera, or with another
+    // window streaming, a film opened meanwhile stays open.
+    if (m_pWindowsManager && m_pWindowsManager->m_pCurrentVideo == this && m_cameraIndex != -1
+        && !m_pWindowsManager->m_pStreamingVideo) {
         ClearOpenedFile();
         StartVideoStream(true);
     }
