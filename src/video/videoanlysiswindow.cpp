@@ -669,6 +669,7 @@ void CVideoAnlysisWindow::OnOpenVideo()
     }
     m_videoPath = name;
     m_userVideoPath = name;
+    m_storedView.reset();
     if (m_streaming)
         stopStream();
     qint64 frames = CVideoAnalysisPlayer::DefaultFrameCount;
@@ -715,6 +716,9 @@ bool CVideoAnlysisWindow::LoadVideoFile(const QString &path)
             return false;
         if (m_streaming)
             stopStream();
+        // Another film has a view of its own.
+        if (m_storedView && m_storedView->path != path)
+            m_storedView.reset();
         m_pictureSeen = false;
         m_firstFrameHandled = false;
         m_rewindPending = false;
@@ -754,6 +758,7 @@ void CVideoAnlysisWindow::LoadVideoFileSlot()
     log_file(QStringLiteral("LoadVideoFileSlot LoadVideoFile OK"));
     m_videoPath = path;
     FitWindowToMovie();
+    restoreStoredView();
     log_file(QStringLiteral("LoadVideoFileSlot LoadVideoFile END"));
 }
 
@@ -774,6 +779,16 @@ void CVideoAnlysisWindow::showEvent(QShowEvent *)
     m_deferredPath = m_workbookVideoPath;
     m_workbookVideoPath.clear();
     LoadVideoFileSlot();
+}
+
+void CVideoAnlysisWindow::restoreStoredView()
+{
+    if (!m_storedView || m_storedView->path != m_videoPath)
+        return;
+    m_axisOrigin = m_storedView->origin;
+    m_axisAngle = m_storedView->axisAngle;
+    m_trail = m_storedView->trail;
+    updateVideoDisplay();
 }
 
 void CVideoAnlysisWindow::ClearOpenedFile()
@@ -960,6 +975,8 @@ bool CVideoAnlysisWindow::hasPicture() const
 
 void CVideoAnlysisWindow::OnStopPlayback()
 {
+    // The opening has ended: the view is the user's from here on.
+    m_storedView.reset();
     m_firstFrameHandled = false;
     stopPlayer();
     setPlayButton(false);
@@ -1004,6 +1021,7 @@ void CVideoAnlysisWindow::onRewindBound()
     m_rewindPending = false;
     if (m_playState != 3)
         return;
+    m_storedView.reset();
     m_firstFrameHandled = false;
     m_pPlayer->pause();
     m_pPlayer->setVolume(50);
@@ -1030,10 +1048,19 @@ void CVideoAnlysisWindow::endOpeningOfInvalidMedia()
 void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
 {
     m_currentFrame = m_pSurface->image();
+    // The seek to the start hands the frame on show over again before the film moves on:
+    // automatic tracking takes one point per frame, so a frame not later than the last one
+    // taken is only shown. A frame without a time is taken as new.
+    bool repeatedFrame = false;
     if (m_trackingInProgress && m_trackingMode == 0 && m_playState != 3) {
-        m_currentFrame = TrackTemplateMatch(m_currentFrame, m_objectTemplate);
-        if (m_lastMatchFound)
-            AddTrackingData();
+        const qint64 time = m_pSurface->frameTime();
+        repeatedFrame = time >= 0 && time <= m_lastTrackedTime;
+        if (!repeatedFrame) {
+            m_lastTrackedTime = time;
+            m_currentFrame = TrackTemplateMatch(m_currentFrame, m_objectTemplate);
+            if (m_lastMatchFound)
+                AddTrackingData();
+        }
     }
     m_pictureSeen = true;
     updateVideoDisplay();
@@ -1048,6 +1075,7 @@ void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
         m_position = 0;
         m_pSurface->m_frameCounter = 0;
         FitWindowToMovie();
+        restoreStoredView();
         updateVideoDisplay();
         rewindWhenLoaded();
         return;
@@ -1062,7 +1090,7 @@ void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
     // In manual tracking each click steps the counter itself; the frames the step's play and
     // pause deliver (one or more, as the player likes) must not count again.
     const bool manualTracking = m_trackingInProgress && m_trackingMode == 1;
-    if (!manualTracking && (m_playState == 0 || m_trackingInProgress))
+    if (!manualTracking && !repeatedFrame && (m_playState == 0 || m_trackingInProgress))
         ++m_pSurface->m_frameCounter;
     m_position = qint32(qMax<qint64>(0, m_pPlayer->position()));
     m_frameStep = false;
@@ -1348,7 +1376,10 @@ void CVideoAnlysisWindow::OnCaptureVideo()
 
 void CVideoAnlysisWindow::OnStartActiveStream()
 {
-    if (m_pWindowsManager && m_pWindowsManager->m_pCurrentVideo == this) {
+    // Only a stream that can start takes the film's place: without a camera, or with another
+    // window streaming, a film opened meanwhile stays open.
+    if (m_pWindowsManager && m_pWindowsManager->m_pCurrentVideo == this && m_cameraIndex != -1
+        && !m_pWindowsManager->m_pStreamingVideo) {
         ClearOpenedFile();
         StartVideoStream(true);
     }

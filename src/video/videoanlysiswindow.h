@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace cv
 {
@@ -438,4 +439,18 @@ private:
     // A file the player gives up on while it opens: the opening ends and the user is told.
     void endOpeningOfInvalidMedia();
     void reportUnplayable();
+
+    // The origin, angle and trail a workspace file gave the window, for the film it names. That
+    // film opens later, and opening a film sets the defaults: these go back over them until the
+    // opening has ended.
+    struct StoredView {
+        QString path;
+        QPoint origin;
+        double axisAngle = 0;
+        QList<QPoint> trail;
+    };
+    std::optional<StoredView> m_storedView;
+    void restoreStoredView();
+    // The time of the last frame automatic tracking took a point from (microseconds, -1 none).
+    qint64 m_lastTrackedTime = -1;
 };

@@ -212,7 +212,8 @@ int CVideoAnlysisWindow::loadFromFile(QDataStream *stream)
     QDataStream &in = *stream;
     const QString folder = QFileInfo(CWorkspaceLoader::getInstance()->m_CurrentFilePath).absolutePath();
     QString storedName;
-    return windowblock::read(this, in, TagBlockEnd, [&](qint16 tag) {
+    bool videoNamed = false;
+    const int result = windowblock::read(this, in, TagBlockEnd, [&](qint16 tag) {
         switch (tag) {
         case TagVideoName: {
             in >> storedName;
@@ -229,6 +230,7 @@ int CVideoAnlysisWindow::loadFromFile(QDataStream *stream)
             m_copyWorkspace
                 = m_copyPath.isEmpty() ? QString() : CWorkspaceLoader::getInstance()->m_CurrentFilePath;
             m_deferredPath = path;
+            videoNamed = true;
             QTimer::singleShot(waits.deferredOpen, this, &CVideoAnlysisWindow::LoadVideoFileSlot);
             break;
         }
@@ -279,4 +281,8 @@ int CVideoAnlysisWindow::loadFromFile(QDataStream *stream)
         }
         return in.status() == QDataStream::Ok ? 0 : int(LoadTruncated);
     });
+    // Opening the film sets the default view: the one read goes back over it.
+    if (videoNamed)
+        m_storedView = StoredView { m_videoPath, m_axisOrigin, m_axisAngle, m_trail };
+    return result;
 }

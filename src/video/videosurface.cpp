@@ -37,6 +37,7 @@ bool CVideoSurface_Player::present(const QVideoFrame &frame)
         m_image.fill(Qt::transparent);
     }
     copy.unmap();
+    m_frameTime = copy.startTime();
     emit frameArived(m_frameCounter);
     return true;
 }

@@ -25,6 +25,8 @@ public:
     bool isPlaying() const { return m_playing; }
     // The last presented frame, upright; it owns its pixels.
     const QImage &image() const { return m_image; }
+    // Where that frame lies in the film, in microseconds; -1 when the player did not say.
+    qint64 frameTime() const { return m_frameTime; }
 
     qint64 m_frameCounter = 0;
 
@@ -34,6 +36,7 @@ signals:
 private:
     bool m_playing = false;
     QImage m_image;
+    qint64 m_frameTime = -1;
     CDataManager *m_pDataManager = nullptr;
     qint64 m_position = 0;
 };

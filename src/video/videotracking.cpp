@@ -110,6 +110,7 @@ void CVideoAnlysisWindow::OnStartTrack()
     m_pPlayer->setPosition(0);
     m_pSurface->m_frameCounter = 0;
     m_trackedPoint = QPoint(-1000, -1000);
+    m_lastTrackedTime = -1;
     setTrackingButtonFace(m_actions[VaStartTracking], true);
     if (m_trackingMode == 0) {
         m_pPlayer->setPlaybackRate(0.25);

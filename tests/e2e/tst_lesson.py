@@ -325,17 +325,7 @@ class Lesson(ProgramSession):
 
     def exit(self):
         self.step(11, "Exit")
-        self.app.menu("File", "Exit")
-        page = self.landing_page()
-        wait_for(lambda: ui.showing(page), LONG, "the landing page after Exit")
-        self.picture("exit")
-        self.desktop.xdotool("windowactivate", "--sync", self.landing_window())
-        self.app.keys("alt+F4")
-        code = self.process.wait_exit(LONG)
-        self.check(code == 0, "the program did not end cleanly after Exit (exit code %s):\n%s"
-                   % (code, self.process.log_tail()))
-        if code is None:
-            self.process.stop()
+        self.exit_program()
 
     def reopen(self):
         self.step(12, "start again and open the file")

@@ -461,6 +461,21 @@ class ProgramSession:
         self.app.click_at(x + int(w * 0.85), y + h * (2 * TILES.index(tile) + 1) // 8)
         return page
 
+    def exit_program(self):
+        """File > Exit, then the landing page closed: the program ends; whether it ended cleanly
+        is checked. A picture of the landing page is taken on the way."""
+        self.app.menu("File", "Exit")
+        page = self.landing_page()
+        wait_for(lambda: ui.showing(page), LONG, "the landing page after Exit")
+        self.picture("exit")
+        self.desktop.xdotool("windowactivate", "--sync", self.landing_window())
+        self.app.keys("alt+F4")
+        code = self.process.wait_exit(LONG)
+        self.check(code == 0, "the program did not end cleanly after Exit (exit code %s):\n%s"
+                   % (code, self.process.log_tail()))
+        if code is None:
+            self.process.stop()
+
     def choose_lab(self):
         page = self.choose_tile("Lab")
         wait_for(lambda: not ui.showing(page), LONG, "the landing page hidden after the Lab tile")

@@ -8,9 +8,10 @@
 namespace quvarin::test
 {
 
-// Writes an MJPG AVI without sound: a white square moving right over a dark background.
-// Returns false when the writer cannot be opened.
-inline bool writeTestVideo(const QString &path, int frames = 30, int width = 320, int height = 240, double fps = 25)
+// Writes an MJPG AVI without sound, frame by frame: draw(frame, n) paints frame n over a dark
+// ground. Returns false when the writer cannot be opened.
+template <typename Draw>
+bool writeDrawnVideo(const QString &path, int frames, int width, int height, double fps, Draw draw)
 {
     cv::VideoWriter writer(path.toStdString(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
         cv::Size(width, height));
@@ -18,11 +19,32 @@ inline bool writeTestVideo(const QString &path, int frames = 30, int width = 320
         return false;
     for (int i = 0; i < frames; ++i) {
         cv::Mat frame(height, width, CV_8UC3, cv::Scalar(40, 40, 40));
-        const int x = (i * 7) % std::max(1, width - 40);
-        cv::rectangle(frame, cv::Rect(x, height / 2 - 20, 40, 40), cv::Scalar(255, 255, 255), cv::FILLED);
+        draw(frame, i);
         writer.write(frame);
     }
     return true;
+}
+
+// A white square moving right over a dark background.
+inline bool writeTestVideo(const QString &path, int frames = 30, int width = 320, int height = 240, double fps = 25)
+{
+    return writeDrawnVideo(path, frames, width, height, fps, [width, height](cv::Mat &frame, int i) {
+        const int x = (i * 7) % std::max(1, width - 40);
+        cv::rectangle(frame, cv::Rect(x, height / 2 - 20, 40, 40), cv::Scalar(255, 255, 255), cv::FILLED);
+    });
+}
+
+// The moving ball's film: frame n shows a red disc of radius BallRadius centred at
+// BallStart + n x BallStep on a dark ground, so every position is known.
+constexpr int BallRadius = 15;
+constexpr int BallStep = 10;
+inline const cv::Point BallStart(80, 240);
+
+inline bool writeMovingBallVideo(const QString &path, int frames = 40, int width = 640, int height = 480, double fps = 10)
+{
+    return writeDrawnVideo(path, frames, width, height, fps, [](cv::Mat &frame, int i) {
+        cv::circle(frame, BallStart + cv::Point(BallStep * i, 0), BallRadius, cv::Scalar(30, 30, 220), cv::FILLED);
+    });
 }
 
 } // namespace quvarin::test

@@ -9,6 +9,8 @@ records come from datarecords.py.
       {"kind": "run", ...run}  {"kind": "series", ...series, "damage": "array-start"}
       {"kind": "window", "tag": 1105, "title": t, "x": .., "y": .., "width": .., "height": ..,
        "path": document path (1121), "extra_tags": [tags passed over inside the block]}
+      A decoded video window (1111) also has "video", "origin": [x, y], "angle", "trail":
+      [[x, y], ...], "trail_count" and "run".
       {"kind": "bare", "tag": 1117}          a begin tag with nothing after it
       {"kind": "unknown", "tag": 4, "byte": 0}
   workspace_file.py decode IN.swk OUT.json   {"items": [...], "boundaries": [offsets between
@@ -119,6 +121,20 @@ def decode_window(r, tag):
             d['note_%d' % t] = [r.take('>i') for _ in range(3)]
         elif tag == 1109 and t == 1308:
             d['note_%d' % t] = r.take('>i')
+        elif tag == 1111 and t == 1701:
+            d['video'] = r.string()
+        elif tag == 1111 and t == 1706:
+            d['origin'] = [r.take('>h'), r.take('>h')]
+        elif tag == 1111 and t == 1707:
+            d['angle'] = r.take('>d')
+        elif tag == 1111 and t == 1703:
+            d['trail_count'] = r.take('>h')
+        elif tag == 1111 and t == 1704:
+            d.setdefault('trail', []).append([r.take('>h'), r.take('>h')])
+        elif tag == 1111 and t == 1702:
+            d['trail'] = []
+        elif tag == 1111 and t == 1708:
+            d['run'] = r.take('>i')
 
 
 def decode(data, runs_only=False):

@@ -353,6 +353,24 @@ private slots:
         QVERIFY(!shown.isNull());
     }
 
+    // A new window's live stream starts a second after it is made; a film opened before then,
+    // on a computer without a camera, stays open and offers Play.
+    void filmOpenedBeforeTheStreamStartStaysOpen()
+    {
+        m_manager->ShowVideoWindow(false);
+        CVideoAnlysisWindow *w = m_manager->m_pVideoWindow;
+        QVERIFY(w);
+        QCOMPARE(w->m_cameraIndex, -1);
+        w->m_deferredPath = m_video;
+        w->LoadVideoFileSlot();
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTest::qWait(CVideoAnlysisWindow::waits.streamStartDelay + CVideoAnlysisWindow::waits.afterStop + 200);
+        QCOMPARE(w->m_videoPath, m_video);
+        w->UpdateButtons();
+        QVERIFY(w->action(VaPlay)->isEnabled());
+        QVERIFY(w->action(VaSetObject)->isEnabled());
+    }
+
     void missingFileIsReported()
     {
         CVideoAnlysisWindow *w = openWindow();

@@ -551,6 +551,21 @@ private slots:
         QCOMPARE(back->m_videoPath, copy);
         QTRY_VERIFY_WITH_TIMEOUT(!back->m_currentFrame.isNull(), 20000);
         QVERIFY(m_prompt->m_requests.isEmpty());
+
+        // Once the film has opened, the window shows the axis, angle and trail read, and a save
+        // writes them back as they were.
+        QTRY_COMPARE_WITH_TIMEOUT(back->m_playState, 1, 20000);
+        QCOMPARE(back->m_axisOrigin, QPoint(44, 180));
+        QCOMPARE(back->m_axisAngle, 21.5);
+        QCOMPARE(back->m_trail, (QList<QPoint> { QPoint(3, 4), QPoint(50, 60) }));
+        back->m_windowNumber = 0;
+        const QByteArray again = saveBlock(back);
+        const QJsonObject d { { "name", QStringLiteral("lab.avi") }, { "ox", 44 }, { "oy", 180 }, { "angle", 21.5 },
+            { "key", back->m_dataKey }, { "points", QJsonArray { QJsonArray { 3, 4 }, QJsonArray { 50, 60 } } } };
+        const QByteArray expected
+            = runPeerScript(QStringLiteral("video_block.py"), QStringLiteral("encode"), QJsonDocument(d).toJson());
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(again.mid(baseBlock(back).size()).toHex(), expected.toHex());
     }
 
     void cutBlockEndsWithTruncated()

@@ -312,6 +312,47 @@ private slots:
         QCOMPARE(run->GetDataBranch(0)->m_X.GetSize(), w->m_trail.size());
     }
 
+    // A film whose every ball position is known, tracked as a teacher does it: origin on the ball,
+    // a box round it, Start Tracking. One point per frame, each from its own frame: point n lies
+    // 10 n right of the origin.
+    void automaticTrackingOnePointPerFrame()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("ball.avi"));
+        QVERIFY(quvarin::test::writeMovingBallVideo(path));
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(w->LoadVideoFile(path));
+        w->m_videoPath = path;
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_currentFrame.isNull(), 20000);
+        QCOMPARE(w->m_frameCount, 40);
+        // The first frame is on show: its ball covers x = 66, the second one's does not.
+        QVERIFY(qRed(w->m_currentFrame.pixel(66, 240)) > 150);
+        w->m_axisOrigin = QPoint(80, 240);
+        w->m_axisAngle = 0;
+        w->m_objectRect = QRect(QPoint(60, 220), QPoint(100, 260));
+        w->m_objectTemplate = w->m_currentFrame.convertToFormat(QImage::Format_RGB32).copy(w->m_objectRect);
+        w->m_objectSelected = true;
+
+        w->OnStartTrack();
+        QVERIFY(w->m_trackingInProgress);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 120000);
+
+        CDataFolder *run = m_data->GetDataFolder(w->m_trackingRunKey);
+        QVERIFY(run);
+        const QList<double> xs = values(run->GetDataBranch(0), false);
+        const QList<double> ys = values(run->GetDataBranch(1), false);
+        QString seen;
+        for (int n = 0; n < qMin(4, int(xs.size())); ++n)
+            seen += QStringLiteral(" %1").arg(xs[n]);
+        QVERIFY2(xs.size() == 40, qPrintable(QStringLiteral("%1 points, X starting%2").arg(xs.size()).arg(seen)));
+        for (int n = 0; n < xs.size(); ++n) {
+            QVERIFY2(qAbs(xs[n] - 10 * n) <= 1, qPrintable(QStringLiteral("point %1: X %2").arg(n).arg(xs[n])));
+            QVERIFY2(qAbs(ys[n]) <= 1, qPrintable(QStringLiteral("point %1: Y %2").arg(n).arg(ys[n])));
+        }
+        QCOMPARE(values(run->GetDataBranch(0), true).last(), 39.0);
+        QCOMPARE(w->m_trail.size(), 40);
+    }
+
     // Each click records its point and moves the counter by exactly one, however many frames the
     // step's play and pause hand over; the click on the last frame ends the run.
     void manualStep_data()

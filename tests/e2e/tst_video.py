@@ -1,0 +1,280 @@
+#!/usr/bin/python3
+"""A video-analysis lesson in the real program, end to end, kept whole across a save and a restart.
+
+The program built by the tree runs on a private X display with the openbox window manager, as in
+the lesson (tst_lesson.py). The film is written frame by frame (ball_film.py): a red ball moving
+right 10 px a frame from (80, 240), 40 frames at 10 frames/s, so every position is known:
+
+  start, Lab, Work Space > Video Window, Open the film; drag the origin onto the ball; Set Object
+  round it; Start Tracking (Auto): Work Space > Table Window shows one row per frame, X = 10 n; a
+  second video window with the origin at (60, 400), tracked by hand for 18 clicks; File > Save As:
+  both windows' origins and trails are in the file; Exit, start again, File > Open: both windows
+  show their origin and trail; Save As again writes them back unchanged.
+
+A review picture of every step goes to <review>/video-NN-*.png.
+
+Run:  /usr/bin/python3 tst_video.py --program build/test/quvarin --review build/test/review
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+from desktop_session import Timeout, wait_for  # noqa: E402
+from program_session import LONG, SHORT, CannotGoOn, ProgramSession, in_time, run_main  # noqa: E402
+import atspi_driver as ui  # noqa: E402
+import ball_film  # noqa: E402
+import workspace_file  # noqa: E402
+
+FRAMES = 40
+CLICKS = 18
+SECOND_ORIGIN = (60, 400)
+# Around the ball on the first frame, in video pixels.
+BOX = ((60, 220), (100, 260))
+# How far (video pixels) a point placed through the scaled picture may land from where it was meant.
+PLACED = 2
+
+
+def video_blocks(path):
+    with open(path, "rb") as f:
+        items = workspace_file.decode(f.read())["items"]
+    return [i for i in items if i["kind"] == "window" and i["tag"] == 1111]
+
+
+def near(a, b, by):
+    return all(abs(p - q) <= by for p, q in zip(a, b))
+
+
+class VideoLesson(ProgramSession):
+    def __init__(self, program, review, log_dir):
+        super().__init__(program, review, log_dir, "video")
+        self.film = os.path.join(self.home, "ball.avi")
+        self.first_save = os.path.join(self.home, "video1.swk")
+        self.second_save = os.path.join(self.home, "video2.swk")
+        self.saved = []
+
+    # ---- the video window ------------------------------------------------------------------
+
+    def video_windows(self):
+        return [w for w in self.work_windows("Video") if ui.role(w) == "frame"]
+
+    def tool(self, window, text):
+        return self.app.wait("'%s' in the video window" % text,
+                             match=lambda o: ui.name(o) == text and ui.role(o) in ("push button", "toggle button",
+                                                                                 "check box"),
+                             within=window)
+
+    def picture_rect(self, window):
+        """Where the film shows on the screen: the window's picture, the 640 x 480 film as large
+        as fits in it, centred."""
+        labels = self.app.find_all("image", within=window)
+        if not labels:
+            raise CannotGoOn("the video window has no picture")
+        x, y, w, h = max((ui.extents(l) for l in labels), key=lambda e: e[2] * e[3])
+        scale = min(w / ball_film.WIDTH, h / ball_film.HEIGHT)
+        pw, ph = int(ball_film.WIDTH * scale), int(ball_film.HEIGHT * scale)
+        return x + (w - pw) // 2, y + (h - ph) // 2, pw, ph
+
+    def on_screen(self, window, point):
+        """The screen pixel that shows a video pixel."""
+        x, y, w, h = self.picture_rect(window)
+        return x + int(point[0] * w / ball_film.WIDTH), y + int(point[1] * h / ball_film.HEIGHT)
+
+    def hand_drag(self, start, end, steps=12):
+        """Press, move in steps, a last move of one pixel, release: the window takes where the
+        pointer is at each move."""
+        (x0, y0), (x1, y1) = start, end
+        self.app.move_to(x0, y0)
+        self.desktop.xdotool("mousedown", 1)
+        for i in range(1, steps + 1):
+            time.sleep(0.05)
+            self.app.move_to(x0 + (x1 - x0) * i // steps - (i == steps - 1), y0 + (y1 - y0) * i // steps)
+        time.sleep(0.2)
+        self.desktop.xdotool("mouseup", 1)
+
+    def opened(self, window):
+        """Polls until the film has opened: Play is offered."""
+        play = self.tool(window, "Play")
+        wait_for(lambda: ui.enabled(play), LONG, "the film opened (Play enabled)")
+
+    def open_film(self, window):
+        self.app.click(self.tool(window, "Open"))
+        self.fill_file_dialog("Open Video File", self.film, "Open")
+        self.opened(window)
+
+    def new_video_window(self):
+        self.app.click(self.app.wait("the Work Space tab", "page tab", "Work Space"))
+        before = self.video_windows()
+        self.app.click(self.app.wait("Video Window", "push button", "Video Window"))
+        return wait_for(lambda: next((w for w in self.video_windows() if w not in before), None), LONG,
+                        "a new video window")
+
+    def drag_origin(self, window, to):
+        x, y, w, h = self.picture_rect(window)
+        # Opening a film puts the origin at (30, 0.8 x its height).
+        self.hand_drag(self.on_screen(window, (30, int(0.8 * ball_film.HEIGHT))), self.on_screen(window, to))
+
+    def shows(self, image, window, point, colour, by=2):
+        """Whether the screen shows `colour` ("green" the trail's, "yellow" the axes') within `by`
+        pixels of a video point. Thin strokes over the scaled film are blended with the ground."""
+        like = {"green": lambda r, g, b: g > 120 and r < 100 and b < 100,
+                "yellow": lambda r, g, b: r > 110 and g > 110 and b < 90 and abs(r - g) < 50}[colour]
+        sx, sy = self.on_screen(window, point)
+        return any(like(*image.pixel(sx + dx, sy + dy)) for dx in range(-by, by + 1) for dy in range(-by, by + 1))
+
+    def table_x(self, table):
+        """The X Position column of a table window, as numbers, down to its first empty cell."""
+        header, body = self.grids(table)
+        titles = ui.table_cells(header, rows=1)[1]
+        titles = titles[0] if titles else []
+        column = next((i for i, t in enumerate(titles) if "X Position" in t), None)
+        if column is None:
+            raise CannotGoOn("no table column is titled 'X Position' (titles: %s)" % titles)
+        cells = ui.table_cells(body, rows=FRAMES + 5, columns=[column])[1]
+        values = []
+        for (cell,) in cells:
+            if not cell.strip():
+                break
+            values.append(float(cell.replace(",", ".")))
+        return values
+
+    # ---- the lesson --------------------------------------------------------------------------
+
+    def start(self):
+        self.step(1, "start, Lab")
+        ball_film.write(self.film, FRAMES)
+        self.start_program()
+        self.choose_lab()
+
+    def automatic(self):
+        self.step(2, "a video window, the film, origin on the ball, Set Object, Start Tracking (Auto)")
+        window = self.new_video_window()
+        self.open_film(window)
+        self.picture("opened")
+        self.drag_origin(window, ball_film.centre(0))
+        self.app.click(self.tool(window, "Set Object"))
+        self.hand_drag(self.on_screen(window, BOX[0]), self.on_screen(window, BOX[1]))
+        start = self.tool(window, "Start Tracking")
+        wait_for(lambda: ui.enabled(start), SHORT, "Start Tracking enabled once the object is set")
+        self.picture("object")
+        self.app.click(start)
+        play = self.tool(window, "Play")
+        wait_for(lambda: not ui.enabled(play), SHORT, "tracking started (Play disabled)")
+        wait_for(lambda: ui.enabled(play), LONG, "tracking ended with the film (Play enabled)")
+        self.picture("tracked")
+
+        self.step(3, "Work Space > Table Window: one row per frame")
+        self.app.click(self.app.wait("the Work Space tab", "page tab", "Work Space"))
+        before = self.work_windows("Table")
+        self.app.click(self.app.wait("Table Window", "push button", "Table Window"))
+        table = wait_for(lambda: next((w for w in self.work_windows("Table") if w not in before), None), LONG,
+                         "a new table window")
+        xs = wait_for(lambda: (lambda v: v if len(v) >= FRAMES - 1 else None)(self.table_x(table)), LONG,
+                      "the tracked points in the table")
+        self.picture("table")
+        self.check(len(xs) == FRAMES, "the table has %d rows for a film of %d frames (X: %s)"
+                   % (len(xs), FRAMES, xs[:4]))
+        self.check(abs(xs[0]) <= PLACED, "the first point lies %g px from the origin put on the ball" % xs[0])
+        late = [(n, x) for n, x in enumerate(xs) if abs(x - xs[0] - 10 * n) > 1]
+        self.check(not late, "rows whose X is not 10 px a frame on from the first: %s" % late[:4])
+
+    def manual(self):
+        self.step(4, "a second video window, origin at %s, %d clicks by hand" % (SECOND_ORIGIN, CLICKS))
+        window = self.new_video_window()
+        self.open_film(window)
+        self.drag_origin(window, SECOND_ORIGIN)
+        mode = self.tool(window, "Tracking Mode Auto/Manual")
+        self.app.click(mode)
+        start = self.tool(window, "Start Tracking")
+        wait_for(lambda: ui.enabled(start), SHORT, "Start Tracking enabled in manual mode")
+        self.app.click(start)
+        play = self.tool(window, "Play")
+        wait_for(lambda: not ui.enabled(play), SHORT, "tracking started (Play disabled)")
+        for n in range(CLICKS):
+            self.app.click_at(*self.on_screen(window, ball_film.centre(n)))
+            time.sleep(0.2)
+        self.app.click(start)
+        wait_for(lambda: ui.enabled(play), LONG, "tracking ended (Play enabled)")
+        self.picture("manual")
+
+    def save_as(self, path):
+        self.app.menu("File", "Save As")
+        self.fill_file_dialog("Save File", path, "Save")
+        wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, LONG, "the workspace file %s" % path)
+        return wait_for(lambda: (lambda b: b if len(b) == 2 else None)(video_blocks(path)), SHORT,
+                        "two video windows in %s" % path)
+
+    def save(self):
+        self.step(5, "File > Save As")
+        blocks = self.save_as(self.first_save)
+        self.picture("saved")
+        first, second = blocks
+        self.check(near(first.get("origin", ()), ball_film.centre(0), PLACED) and len(first.get("origin", ())) == 2,
+                   "the first window's origin is saved as %s, not on the ball at %s"
+                   % (first.get("origin"), ball_film.centre(0)))
+        self.check(len(first.get("trail", [])) == FRAMES,
+                   "the first window's trail has %d points for %d frames" % (len(first.get("trail", [])), FRAMES))
+        self.check(near(second.get("origin", ()), SECOND_ORIGIN, PLACED) and len(second.get("origin", ())) == 2,
+                   "the second window's origin is saved as %s, not %s" % (second.get("origin"), SECOND_ORIGIN))
+        self.check(len(second.get("trail", [])) == CLICKS,
+                   "the second window's trail has %d points for %d clicks" % (len(second.get("trail", [])), CLICKS))
+        self.saved = blocks
+
+    def exit(self):
+        self.step(6, "Exit")
+        self.exit_program()
+
+    def reopen(self):
+        self.step(7, "start again, File > Open: both windows as saved")
+        self.start_program()
+        self.choose_lab()
+        self.app.menu("File", "Open", "Open file")
+        self.fill_file_dialog("Load File", self.first_save, "Open")
+        windows = wait_for(lambda: (lambda w: w if len(w) == 2 else None)(self.video_windows()), LONG,
+                           "two video windows")
+        for window in windows:
+            self.opened(window)
+
+        def unshown():
+            problems = []
+            for number, (window, saved) in enumerate(zip(windows, self.saved), 1):
+                # Each on top in turn: the work windows overlap.
+                x, y, w, h = ui.extents(window)
+                self.app.click_at(x + w // 3, y + 6)
+                image = self.desktop.screenshot()
+                trail = saved.get("trail", [])
+                missing = [p for p in trail[::6] if not self.shows(image, window, p, "green")]
+                if missing:
+                    problems.append("video window %d does not show its trail (no green at %s)"
+                                    % (number, missing[:3]))
+                ox, oy = saved.get("origin", (0, 0))
+                # On the upright axis, clear of a trail along the other one.
+                if not self.shows(image, window, (ox, oy - 30), "yellow"):
+                    problems.append("video window %d does not draw its axis through the saved origin %s"
+                                    % (number, (ox, oy)))
+            return problems
+        # What is drawn over the film comes with its first frame: polled, as the screen settles.
+        problems = [unshown()]
+        in_time(wait_for, lambda: not problems.__setitem__(0, unshown()) and not problems[0], SHORT,
+                "both windows showing their origin and trail")
+        self.picture("reopened")
+        for problem in problems[0]:
+            self.check(False, problem + " after opening")
+
+        self.step(8, "Save As again: origins and trails unchanged")
+        blocks = self.save_as(self.second_save)
+        for number, (before, after) in enumerate(zip(self.saved, blocks), 1):
+            for key in ("origin", "angle", "trail"):
+                self.check(after.get(key) == before.get(key),
+                           "video window %d: the %s saved after opening is %s, before %s"
+                           % (number, key, str(after.get(key))[:80], str(before.get(key))[:80]))
+
+    def go(self):
+        for part in (self.start, self.automatic, self.manual, self.save, self.exit, self.reopen):
+            part()
+
+
+if __name__ == "__main__":
+    sys.exit(run_main(VideoLesson, __doc__.splitlines()[0]))

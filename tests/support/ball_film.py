@@ -1,0 +1,48 @@
+#!/usr/bin/python3
+"""A film whose every ball position is known, written frame by frame through ffmpeg.
+
+Frame n (0-based) shows a red disc of radius RADIUS centred at (START_X + n * STEP, START_Y) on a
+dark ground; the film is an MJPEG AVI. The same film as writeMovingBallVideo in videofixture.h.
+
+Usage: ball_film.py OUT.avi [frames]
+"""
+import math
+import subprocess
+import sys
+
+WIDTH, HEIGHT, FPS = 640, 480, 10
+START_X, START_Y, STEP, RADIUS = 80, 240, 10, 15
+GROUND = bytes((40, 40, 40))
+BALL = bytes((220, 30, 30))
+
+
+def centre(n):
+    return START_X + n * STEP, START_Y
+
+
+def frame(n):
+    pixels = bytearray(GROUND * (WIDTH * HEIGHT))
+    cx, cy = centre(n)
+    for dy in range(-RADIUS, RADIUS + 1):
+        half = int(math.sqrt(RADIUS * RADIUS - dy * dy))
+        left, right = max(0, cx - half), min(WIDTH - 1, cx + half)
+        row = (cy + dy) * WIDTH
+        pixels[3 * (row + left):3 * (row + right + 1)] = BALL * (right - left + 1)
+    return bytes(pixels)
+
+
+def write(path, frames=40):
+    """Writes the film; raises when ffmpeg fails."""
+    ffmpeg = subprocess.Popen(
+        ["/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+         "-s", "%dx%d" % (WIDTH, HEIGHT), "-r", str(FPS), "-i", "-", "-c:v", "mjpeg", "-q:v", "3",
+         "-pix_fmt", "yuvj420p", path], stdin=subprocess.PIPE)
+    for n in range(frames):
+        ffmpeg.stdin.write(frame(n))
+    ffmpeg.stdin.close()
+    if ffmpeg.wait(60) != 0:
+        raise RuntimeError("ffmpeg could not write %s" % path)
+
+
+if __name__ == "__main__":
+    write(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 40)
