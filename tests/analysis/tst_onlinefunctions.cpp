@@ -463,23 +463,22 @@ private slots:
         QList<int> stillLost = lost;
         for (int place : late)
             stillLost.removeAll(place);
+        auto run = [&](OnlineFixture &f, const QList<int> &gaps, int batch) {
+            f.addInput(0.1);
+            f.addInput(0.1);
+            f.add(short(kind), 0, g2.x.isEmpty() ? -1 : 1, a, b, 0.0);
+            f.bind();
+            f.feed({withGaps(g1, gaps), g2}, batch);
+        };
         OnlineFixture whole;
-        whole.addInput(0.1);
-        whole.addInput(0.1);
-        whole.add(short(kind), 0, g2.x.isEmpty() ? -1 : 1, a, b, 0.0);
-        whole.bind();
-        whole.feed({withGaps(g1, stillLost), g2}, 100);
+        run(whole, stillLost, 100);
         const Points expected = pointsOf(whole.m_results.at(0));
 
         for (int batch : kBatches) {
             OnlineFixture f;
-            CDataBranch *input = f.addInput(0.1);
-            f.addInput(0.1);
-            f.add(short(kind), 0, g2.x.isEmpty() ? -1 : 1, a, b, 0.0);
-            f.bind();
-            f.feed({withGaps(g1, lost), g2}, batch);
+            run(f, lost, batch);
             for (int place : late)
-                QVERIFY(input->fillGap(g1.x.at(place), g1.y.at(place)));
+                QVERIFY(f.m_inputs[0]->fillGap(g1.x.at(place), g1.y.at(place)));
             f.m_calc.CalculateOnLineFunctions();
             QString why;
             QVERIFY2(samePoints(pointsOf(f.m_results.at(0)), expected, why),
