@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -191,6 +192,20 @@ bool isPairKind(short kind)
     }
 }
 
+int sourceFills(const OnLineFunctionEntry &e)
+{
+    return (e.g1Branch ? e.g1Branch->gapFills() : 0) + (e.g2Branch ? e.g2Branch->gapFills() : 0);
+}
+
+// The calculation state of a run's start; the sources' indices are set by the binding.
+void startAfresh(OnLineFunctionEntry &e)
+{
+    e.pairMatched = false;
+    e.lastExtreme = -1000;
+    e.scanPhase = Falling;
+    e.sourceFills = sourceFills(e);
+}
+
 } // namespace
 
 CCalculateOnLineFunctions::CCalculateOnLineFunctions(QObject *parent)
@@ -273,9 +288,7 @@ void CCalculateOnLineFunctions::BindOnLineFunctions(const std::function<void(OnL
         e.g2Branch = nullptr;
         e.resultBranch = nullptr;
         bind(e);
-        e.pairMatched = false;
-        e.lastExtreme = -1000;
-        e.scanPhase = Falling;
+        startAfresh(e);
     }
 }
 
@@ -290,8 +303,28 @@ void CCalculateOnLineFunctions::CalculateOnLineFunctions()
         // An unbound entry (a source without series in this run) is left out on its own.
         if (!e.g1Branch || !e.resultBranch)
             continue;
-        updateEntry(e);
+        if (sourceFills(e) != e.sourceFills)
+            recalculate(e);
+        else
+            updateEntry(e);
     }
+}
+
+void CCalculateOnLineFunctions::recalculate(OnLineFunctionEntry &e)
+{
+    // A late sample filled a gap behind what was worked out: besides its own point it changes
+    // a derivative's neighbours, an integral's sum after it, Delta Y's start and the peaks found.
+    // The result is worked out afresh, as if the sample had come in its turn, and then takes
+    // the place of the old one at once.
+    CDataBranch redone;
+    CDataBranch *result = e.resultBranch;
+    e.g1Index = 0;
+    e.g2Index = 0;
+    startAfresh(e);
+    e.resultBranch = &redone;
+    updateEntry(e);
+    e.resultBranch = result;
+    result->replaceSamples(std::move(redone.m_X.m_list), std::move(redone.m_Y.m_list));
 }
 
 void CCalculateOnLineFunctions::updateEntry(OnLineFunctionEntry &e)
@@ -525,8 +558,14 @@ void CCalculateOnLineFunctions::updatePeaks(OnLineFunctionEntry &e)
             continue;
         }
         if (phase == Falling) {
-            while (s + 1 < n && notBelow(w.Y(s), w.Y(s + 1)))
-                ++s;
+            for (; s + 1 < n; ++s) {
+                // A gap is stepped over, else the scan would stand at it for good. An extreme may
+                // have been lost in it: no period or envelope line reaches across it.
+                if (std::isnan(w.Y(s)) || std::isnan(w.Y(s + 1)))
+                    e.lastExtreme = -1000;
+                else if (!notBelow(w.Y(s), w.Y(s + 1)))
+                    break;
+            }
             if (s + 1 >= n)
                 break;
             if (lost(s + 1))

@@ -41,6 +41,8 @@ struct OnLineFunctionEntry
     // Where the peak search stands in g1Index: falling, rising, or at a candidate that waits
     // for more samples. Kept so that a call scans only what is new.
     int8_t scanPhase = 0;
+    // The sources' gap fills the result has seen: a late sample changes what was worked out.
+    int sourceFills = 0;
 };
 
 // Extends the on-line functions of the controller's table while a run records. The table is
@@ -73,11 +75,13 @@ public:
     // calculation state starts afresh for the new run.
     void BindOnLineFunctions(const std::function<void(OnLineFunctionEntry &)> &bind);
 
-    // Extends every bound entry by the samples stored since the last call.
+    // Extends every bound entry by the samples stored since the last call; an entry whose source
+    // had a gap filled since is worked out again over the whole source.
     void CalculateOnLineFunctions();
 
 private:
     void updateEntry(OnLineFunctionEntry &entry);
+    void recalculate(OnLineFunctionEntry &entry);
     void updatePerSample(OnLineFunctionEntry &entry);
     void updatePairs(OnLineFunctionEntry &entry);
     void updateDerivative(OnLineFunctionEntry &entry);

@@ -119,6 +119,18 @@ bool CDataBranch::fillGap(double x, double y)
     return true;
 }
 
+void CDataBranch::replaceSamples(QList<double> x, QList<double> y)
+{
+    {
+        std::lock_guard<std::mutex> lockX(m_X.m_mutex);
+        std::lock_guard<std::mutex> lockY(m_Y.m_mutex);
+        m_X.m_list.swap(x);
+        m_Y.m_list.swap(y);
+    }
+    // After the samples, so that a view that sees the count reads the new ones.
+    m_GapFills.fetch_add(1);
+}
+
 void CDataBranch::reserveSamples(int count)
 {
     m_X.Reserve(count);

@@ -41,6 +41,9 @@ public:
     // Puts y in place of the gap (NaN) of the stored sample numbered x; false, changing nothing,
     // when there is no such sample or it holds a value.
     bool fillGap(double x, double y);
+    // Takes x and y in place of its samples: a derived series worked out again after a source's
+    // gap was filled. Counted with the gaps filled.
+    void replaceSamples(QList<double> x, QList<double> y);
     // Counts the gaps filled: a live view that keeps what it drew reads the series again.
     int gapFills() const { return m_GapFills.load(); }
     // Room for count stored samples, so that storing a run of known length never grows the arrays.

@@ -640,6 +640,10 @@ void CDataManager::endGapFill()
         }
     }
     m_FilledPlaces.clear();
+    // The on-line functions over the filled series are worked out again now, not when the next
+    // packet comes: the late one may come after the run's last.
+    if (m_pLogicManager)
+        m_pLogicManager->CalculateOnLineFunctions();
 }
 
 std::vector<CDataManager::SampleGap> CDataManager::takeRunGaps()

@@ -104,6 +104,14 @@ Points envelope(double sign)
     return p;
 }
 
+// s with a gap at each of places.
+OnlineSource withGaps(OnlineSource s, const QList<int> &places)
+{
+    for (int place : places)
+        s.y[place] = std::numeric_limits<double>::quiet_NaN();
+    return s;
+}
+
 } // namespace
 
 class TestOnlineFunctions : public QObject
@@ -283,6 +291,17 @@ private slots:
             << 12 << 0.0 << 0.0 << 0.0 << false << QString() << 0.1
             << source(35, [](int i) { return (i == 11 || i == 21 || i == 31) ? 5.0 : tooth(i); }) << none
             << Points{{21, 1.0}, {31, 1.0}};
+        // A lost sample: the scan goes on past it, and measures nothing across it.
+        const double lostSample = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("frequency: no period across a gap")
+            << 12 << 0.0 << 0.0 << 0.0 << false << QString() << 0.1
+            << source(45, [lostSample](int i) { return i == 20 ? lostSample : tooth(i); }) << none
+            << Points{{40, 1.0}};
+        Points afterGap = envelope(1).mid(10);
+        afterGap.prepend(QPointF(10, 5));
+        QTest::newRow("upper envelope: no line across a gap")
+            << 9 << 0.0 << 0.0 << 0.0 << false << QString() << 0.1
+            << source(40, [lostSample](int i) { return i == 15 ? lostSample : spikes(i); }) << none << afterGap;
         QTest::newRow("upper envelope interpolates between maxima")
             << 9 << 0.0 << 0.0 << 0.0 << false << QString() << 0.1 << source(40, spikes) << none << envelope(1);
         QTest::newRow("lower envelope interpolates between minima")
@@ -393,6 +412,90 @@ private slots:
             QCOMPARE(f.m_results.at(0)->m_X.Snapshot(), offLine->m_X.Snapshot());
             QCOMPARE(f.m_results.at(0)->m_Y.Snapshot(), offLine->m_Y.Snapshot());
             QCOMPARE(f.m_results.at(0)->m_Y.GetAt(0), 1.5);
+        }
+    }
+
+    // Samples lost and fed as gaps; after the whole run has been worked out, some of them come
+    // late and fill their places. The result is then what the run would give with only the
+    // others lost: the filled point, a derivative's neighbours, an integral's sum after it, Delta
+    // Y's start, a late maximum of the peak search.
+    void lateSampleFillsTheResult_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<OnlineSource>("g1");
+        QTest::addColumn<OnlineSource>("g2");
+        QTest::addColumn<QList<int>>("lost");
+        QTest::addColumn<QList<int>>("late");
+
+        const OnlineSource none;
+        const OnlineSource rising = source(12, [](int i) { return i + 1.0; });
+        QTest::newRow("ln") << int(CFunctions::KindLn) << 1.0 << 1.0 << rising << none << QList<int>{4}
+                            << QList<int>{4};
+        QTest::newRow("ln, a late value out of its domain leaves no point")
+            << int(CFunctions::KindLn) << 1.0 << 1.0 << values({1, 2, 3, 4, -2, 6, 7}) << none << QList<int>{4}
+            << QList<int>{4};
+        QTest::newRow("1/x, one of two lost") << int(CFunctions::KindReciprocal) << 1.0 << 0.0 << rising << none
+                                              << QList<int>{3, 4} << QList<int>{4};
+        QTest::newRow("delta Y, the run's first samples come late")
+            << int(CFunctions::KindDeltaY) << 1.0 << 1.0 << values({2, 3, 5, 1, 4}) << none << QList<int>{0, 1}
+            << QList<int>{0, 1};
+        QTest::newRow("delta Y, the first of them comes late")
+            << int(CFunctions::KindDeltaY) << 1.0 << 1.0 << values({2, 3, 5, 1, 4}) << none << QList<int>{0, 1}
+            << QList<int>{0};
+        const OnlineSource squares = source(12, [](int i) { return double(i * i); });
+        QTest::newRow("derivative") << int(CFunctions::KindDerivative) << 0.0 << 0.0 << squares << none
+                                    << QList<int>{5} << QList<int>{5};
+        QTest::newRow("derivative, one of two lost") << int(CFunctions::KindDerivative) << 0.0 << 0.0 << squares
+                                                     << none << QList<int>{5, 6} << QList<int>{6};
+        const OnlineSource wave = source(30, [](int i) { return std::sin(0.3 * i) + 0.1 * i; });
+        QTest::newRow("integral") << int(CFunctions::KindIntegral) << 1.5 << 2.0 << wave << none << QList<int>{7}
+                                  << QList<int>{7};
+        QTest::newRow("integral, one of two lost") << int(CFunctions::KindIntegral) << 1.5 << 2.0 << wave << none
+                                                   << QList<int>{7, 8} << QList<int>{8};
+        QTest::newRow("subtract") << int(CFunctions::KindSubtract) << 2.0 << 1.0 << rising
+                                  << source(6, [](int k) { return 10.0 * k; }, 2.0) << QList<int>{4}
+                                  << QList<int>{4};
+        QTest::newRow("upper envelope, a maximum comes late")
+            << int(CFunctions::KindUpperEnvelope) << 0.0 << 0.0 << source(40, spikes) << none << QList<int>{20}
+            << QList<int>{20};
+        QTest::newRow("frequency, a maximum comes late")
+            << int(CFunctions::KindFrequency) << 0.0 << 0.0 << source(45, tooth) << none << QList<int>{20}
+            << QList<int>{20};
+    }
+    void lateSampleFillsTheResult()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(OnlineSource, g1);
+        QFETCH(OnlineSource, g2);
+        QFETCH(QList<int>, lost);
+        QFETCH(QList<int>, late);
+        QList<int> stillLost = lost;
+        for (int place : late)
+            stillLost.removeAll(place);
+        auto run = [&](OnlineFixture &f, const QList<int> &gaps, int batch) {
+            f.addInput(0.1);
+            f.addInput(0.1);
+            f.add(short(kind), 0, g2.x.isEmpty() ? -1 : 1, a, b, 0.0);
+            f.bind();
+            f.feed({withGaps(g1, gaps), g2}, batch);
+        };
+        OnlineFixture whole;
+        run(whole, stillLost, 100);
+        const Points expected = pointsOf(whole.m_results.at(0));
+
+        for (int batch : kBatches) {
+            OnlineFixture f;
+            run(f, lost, batch);
+            for (int place : late)
+                QVERIFY(f.m_inputs[0]->fillGap(g1.x.at(place), g1.y.at(place)));
+            f.m_calc.CalculateOnLineFunctions();
+            QString why;
+            QVERIFY2(samePoints(pointsOf(f.m_results.at(0)), expected, why),
+                     qPrintable(QStringLiteral("batch %1: %2").arg(batch).arg(why)));
         }
     }
 

@@ -7,6 +7,7 @@
 #include "dravionmanagerfixture.h"
 #include "inireader.h"
 
+#include "analysis/functions.h"
 #include "app/paths.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
@@ -455,7 +456,8 @@ private slots:
     // Lost live packets whose copies are lost too: asked for a few times, then given up. Their
     // samples are a gap (NaN) in their places, every other sample is at its own place, and the
     // run keeps its planned length. The first lost packet then comes late: it fills its gap,
-    // which the run's end no longer tells; the run's other gaps are kept for its end to tell.
+    // which the run's end no longer tells; the run's other gaps are kept for its end to tell. An
+    // on-line function over the series (v itself) follows: its gaps are the series' gaps.
     void lostPacketIsGivenUp_data()
     {
         QTest::addColumn<QList<int>>("lost");
@@ -479,6 +481,12 @@ private slots:
         for (int packet : lost)
             drop << packet;
         QVERIFY(m_f->fault({ { "drop", drop }, { "ignore_resend", true }, { "stall_ms", stall } }));
+        const CSensorProperties *sensor = m_f->setupModel()->m_SelectedSensors.value(0);
+        QVERIFY(sensor);
+        QCOMPARE(m_f->controller()->m_CalculateOnLineFunctions.AddOnLineFunction(
+                     -1, -1, sensor->m_Channel, -1, 0, 0, 0, 0, QStringLiteral("v"), QString(), 0,
+                     CFunctions::KindLinear, 1.0, 0.0, 0.0, -1, -1, false, false),
+                 1);
         QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
         m_f->controller()->UserStartedRun();
         QVERIFY(waitUntil([&] { return m_f->lastRunValues().size() >= lost.first() * spp; }, 30000));
@@ -497,6 +505,9 @@ private slots:
         compareRunWithGaps(samples, spp, lost.mid(1));
         if (QTest::currentTestFailed())
             return;
+        const int results = m_f->controller()->m_DataManager.GetLastDataFolder()->m_BranchKeys.GetSize() - 1;
+        // A per-sample function starts at the run's second sample.
+        COMPARE_READINGS(m_f->lastRunValues(results), m_f->lastRunValues().mid(1));
         QCOMPARE(ended.size(), 1);
         QVERIFY(!m_f->manager()->IsRunning());
     }
