@@ -107,6 +107,7 @@ class TestFunctionsDialog : public QObject
         s->m_Name = name;
         s->m_Unit = unit;
         s->m_SensorIndex = sensorIndex;
+        s->m_RateCode = 7; // a sample every 0.1 s
         for (int i = 0; i < y.size(); ++i)
             s->AddSample(i, y.at(i));
         return key;

@@ -156,15 +156,8 @@ private slots:
         QFETCH(int, rateCode);
         QFETCH(double, interval);
         QFETCH(QStringList, expected);
-        CDataFolder *run = m_data->CreateDataFolder();
-        const int key = m_data->CreateDataBranch(-1, interval, 0, 0, run->m_Key);
-        run->AddBranchKey(key);
-        CDataBranch *track = m_data->GetDataBranch(key);
-        track->m_Name = QStringLiteral("X Position");
-        track->m_Unit = QStringLiteral("px");
-        track->m_RateCode = rateCode;
-        for (int frame = 0; frame <= 40; ++frame)
-            track->AddSample(frame, 1 + 10 * frame);
+        CDataBranch *track = addTrack(rateCode, interval);
+        const int key = track->m_Key;
         CFunctions functions(m_manager.get());
         CDataBranch *fit = functions.FunctionLinearRegression(track, 0, -1, nullptr);
         QVERIFY(fit);
@@ -214,15 +207,7 @@ private slots:
         QFETCH(int, rateCode);
         QFETCH(QString, unit);
         QFETCH(QString, axis);
-        CDataFolder *run = m_data->CreateDataFolder();
-        const int key = m_data->CreateDataBranch(-1, 1.0, 0, 0, run->m_Key);
-        run->AddBranchKey(key);
-        CDataBranch *track = m_data->GetDataBranch(key);
-        track->m_Name = QStringLiteral("X Position");
-        track->m_Unit = QStringLiteral("px");
-        track->m_RateCode = rateCode;
-        for (int frame = 0; frame <= 40; ++frame)
-            track->AddSample(frame, 1 + 10 * frame);
+        const int key = addTrack(rateCode, 1.0)->m_Key;
         // The setup names another rate by the time the series is derived.
         QVERIFY(CSetupInfo::m_pSetupInfo);
         CSetupInfo::m_pSetupInfo->m_RateCode = 7;
@@ -272,6 +257,21 @@ private slots:
     }
 
 private:
+    // The X positions of a ball 10 px further right at each of 41 samples, in a run of its own.
+    CDataBranch *addTrack(int rateCode, double interval)
+    {
+        CDataFolder *run = m_data->CreateDataFolder();
+        const int key = m_data->CreateDataBranch(-1, interval, 0, 0, run->m_Key);
+        run->AddBranchKey(key);
+        CDataBranch *track = m_data->GetDataBranch(key);
+        track->m_Name = QStringLiteral("X Position");
+        track->m_Unit = QStringLiteral("px");
+        track->m_RateCode = rateCode;
+        for (int frame = 0; frame <= 40; ++frame)
+            track->AddSample(frame, 1 + 10 * frame);
+        return track;
+    }
+
     // Saves the workspace to a file, cleans it and opens the file again; read is the file's graph,
     // the one after the clean workspace's fresh graph.
     void saveAndReopen(const QString &name, CGraphWindow **read)
