@@ -390,6 +390,9 @@ CDataBranch *CFunctions::addResultBranch(int sourceKey, QList<double> &x, QList<
     series->m_Unit = unit;
     series->m_UnitPrefix = unitPrefix;
     series->m_Interval = interval;
+    // A result counts what its source counts (seconds, or sample numbers such as video frames),
+    // whatever rate the setup names now.
+    series->m_RateCode = source->m_RateCode;
     series->m_SourceSensorIndex = source->m_SensorIndex;
     if (sensorCode == FitSeries) {
         series->m_ErrorBarOwnerKey = sourceKey;

@@ -11,9 +11,11 @@ namespace {
 
 const char *const TooFew = QT_TRANSLATE_NOOP("CFunctions", "Too few samples.");
 
-QString secondsText()
+// The unit of one step of the source: seconds, or none when its samples are counted (manual
+// sampling, video frames) and a step is one sample.
+QString stepUnit(const CDataBranch *g1)
 {
-    return QCoreApplication::translate("CFunctions", "s", "seconds");
+    return g1->m_RateCode == 0 ? QString() : QCoreApplication::translate("CFunctions", "s", "seconds");
 }
 
 // The name and unit a result is labelled from: those of time when the source's times are used.
@@ -24,7 +26,14 @@ QString sourceName(const CDataBranch *g1, bool time)
 
 QString sourceUnit(const CDataBranch *g1, bool time)
 {
-    return time ? secondsText() : g1->m_Unit;
+    return time ? stepUnit(g1) : g1->m_Unit;
+}
+
+// `unit` combined with the step unit by `op` ("/" or "*"); per sample the unit stays as it is.
+QString perStep(const QString &unit, QChar op, const CDataBranch *g1)
+{
+    const QString step = stepUnit(g1);
+    return step.isEmpty() ? unit : unit + op + step;
 }
 
 } // namespace
@@ -57,7 +66,7 @@ CDataBranch *CFunctions::FunctionIntegral(CDataBranch *g1, bool time, long start
         outY.append(sum);
     }
     const QString name = QStringLiteral("%1(%2)").arg(tr("Integral"), sourceName(g1, time));
-    const QString own = sourceUnit(g1, time) + QLatin1Char('*') + secondsText();
+    const QString own = perStep(sourceUnit(g1, time), QLatin1Char('*'), g1);
     const short prefix = time ? short(0) : g1->m_UnitPrefix;
     return addResultBranch(g1->m_Key, outX, outY, name, name, interval, resultUnit(unit, own), prefix,
                            DerivedSeries);
@@ -134,7 +143,8 @@ CDataBranch *CFunctions::FunctionDerivative(CDataBranch *g1, bool time, long sta
     // rate keeps its own.
     if (name.isEmpty())
         name = QStringLiteral("%1(%2) / %3").arg(tr("d"), sourceName(g1, time), x ? tr("dx") : tr("dt"));
-    unit = resultUnit(unit, QStringLiteral("%1/%2").arg(sourceUnit(g1, time), x ? x->m_Unit : secondsText()));
+    unit = resultUnit(unit, x ? QStringLiteral("%1/%2").arg(sourceUnit(g1, time), x->m_Unit)
+                              : perStep(sourceUnit(g1, time), QLatin1Char('/'), g1));
 
     QList<double> outX, outY;
     outX.reserve(std::max(count, 0));

@@ -134,6 +134,16 @@ CDataManager *dataManager()
     return CDataManager::m_pDataManager;
 }
 
+// A recorded series whose samples are counted (manual sampling, video frames), not timed.
+bool countsSamples(const FunctionSourceInfo &source)
+{
+    if (isLive(source))
+        return false;
+    CDataManager *data = dataManager();
+    const CDataBranch *series = data ? data->GetDataBranch(source.branchKey) : nullptr;
+    return series && series->m_RateCode == 0;
+}
+
 CSetupInfo *setupOf(CWindowsManager *manager)
 {
     return manager && manager->m_pSetupWindow ? manager->m_pSetupWindow->getSetupInfo() : nullptr;
@@ -385,7 +395,7 @@ void FunctionsDialog::sourceNameAndUnit(const FunctionSourceInfo &source, QStrin
     // A time source gives the sample times, so what is proposed must read as time.
     if (isTime(source)) {
         name = tr("Time");
-        unit = tr("s", "seconds");
+        unit = countsSamples(source) ? QString() : tr("s", "seconds");
         return;
     }
     if (isLive(source)) {
@@ -431,6 +441,7 @@ void FunctionsDialog::updateFunctionNameAndUnit(int listIndex)
     parts.a = coefficient(ui->A_Edit);
     parts.b = coefficient(ui->B_Edit);
     parts.c = coefficient(ui->C_Edit);
+    parts.perSample = countsSamples(m_sources.at(g1));
     CGraphWindow *graph = graphOf(m_pWindowsManager);
     // As the functions read the graph: an X-axis key that names no series stands for time.
     CDataManager *data = dataManager();
@@ -485,7 +496,12 @@ void FunctionsDialog::composeNameAndUnit(short kind, const NameParts &p, QString
     const QString sb = GetString(p.b, 1), sc = GetString(p.c, 1);
     const QString open = QStringLiteral("("), close = QStringLiteral(")");
     const QString squared = tr("²");
-    const QString seconds = tr("s", "seconds");
+    // Per step of the X axis: its series' unit, a second, or one sample when G1's samples are counted.
+    auto perStep = [&p](const QString &unit, const QString &op) {
+        if (p.xAxisGraph)
+            return unit + op + p.xUnit;
+        return p.perSample ? unit : unit + op + tr("s", "seconds");
+    };
     name.clear();
     unit.clear();
     switch (kind) {
@@ -514,7 +530,7 @@ void FunctionsDialog::composeNameAndUnit(short kind, const NameParts &p, QString
         break;
     case CFunctions::KindDerivative:
         name = QStringLiteral("%1(%2) / %3").arg(tr("d"), p.n1, p.xAxisGraph ? tr("dx") : tr("dt"));
-        unit = p.u1 + QStringLiteral("/") + (p.xAxisGraph ? p.xUnit : seconds);
+        unit = perStep(p.u1, QStringLiteral("/"));
         break;
     case CFunctions::KindDivide:
         name = tr("Div") + open + fa + p.n1 + QStringLiteral(" / ") + fb + p.n2 + close;
@@ -541,7 +557,7 @@ void FunctionsDialog::composeNameAndUnit(short kind, const NameParts &p, QString
         break;
     case CFunctions::KindIntegral:
         name = GetString(p.a, 2) + tr("Integral") + open + fb + p.n1 + close;
-        unit = p.u1 + QStringLiteral("*") + (p.xAxisGraph ? p.xUnit : seconds);
+        unit = perStep(p.u1, QStringLiteral("*"));
         break;
     case CFunctions::KindKineticEnergy:
         name = QStringLiteral("0.5 * ") + fa + open + p.n1 + close + squared;

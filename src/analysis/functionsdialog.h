@@ -41,6 +41,9 @@ public:
         bool xAxisGraph = false;
         // The unit of the X-axis series of an XY graph: the rate and the sum are taken over it.
         QString xUnit;
+        // G1's samples are counted (manual sampling, video frames): a step of a time graph is one
+        // sample, not a second.
+        bool perSample = false;
     };
     static void composeNameAndUnit(short kind, const NameParts &parts, QString &name, QString &unit);
     static QString GetString(double value, unsigned char style);

@@ -148,6 +148,7 @@ int CDataManager::CropDataBranch(int key, int first, int last)
         if (m_HistoryRestore)
             m_HistoryRestore();
     }
+    crop->m_RateCode = source->m_RateCode;
     crop->m_Unit = source->m_Unit;
     crop->m_UnitPrefix = source->m_UnitPrefix;
     crop->m_Color = source->m_Color;

@@ -546,6 +546,7 @@ void CGraphWindow::OnCrop()
     plot.m_min = old.m_min;
     plot.m_max = old.m_max;
     plot.m_color = cropped->m_Color;
+    plot.m_rateCode = cropped->m_RateCode;
     AddPlot(plot);
     DataDeleted(oldKey);
     notifyHasNewDataToSave();

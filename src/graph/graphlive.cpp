@@ -355,6 +355,7 @@ void CGraphWindow::NewFunctionData(int newKey, int sourceKey, int)
     plot.m_color = series->m_Color;
     plot.m_name = series->m_Name;
     plot.setSeriesUnit(series->m_Unit, series->m_UnitPrefix);
+    plot.m_rateCode = series->m_RateCode;
     plot.m_unitGroup = 0;
     if (series->m_SensorIndex == FitCode) {
         for (const CGraphPlot &source : qAsConst(m_plots)) {

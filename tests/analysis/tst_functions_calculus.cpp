@@ -28,13 +28,23 @@ private slots:
         QTest::addColumn<double>("a");
         QTest::addColumn<double>("b");
         QTest::addColumn<V>("expected");
-        QTest::newRow("constant") << V{2, 2, 2, 2, 2} << 0.5 << false << 0.0 << 1.0 << V{0, 1, 2, 3, 4};
-        QTest::newRow("start value") << V{2, 2, 2, 2, 2} << 0.5 << false << 10.0 << 1.0 << V{10, 11, 12, 13, 14};
-        QTest::newRow("factor") << V{2, 2, 2} << 0.5 << false << 0.0 << 3.0 << V{0, 3, 6};
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("constant") << V{2, 2, 2, 2, 2} << 0.5 << false << 0.0 << 1.0 << V{0, 1, 2, 3, 4} << FixedRate
+                                  << "N*s";
+        QTest::newRow("start value") << V{2, 2, 2, 2, 2} << 0.5 << false << 10.0 << 1.0 << V{10, 11, 12, 13, 14}
+                                     << FixedRate << "N*s";
+        QTest::newRow("factor") << V{2, 2, 2} << 0.5 << false << 0.0 << 3.0 << V{0, 3, 6} << FixedRate << "N*s";
         // The right-hand value of each step: the last step adds 4, not 2.
-        QTest::newRow("right-hand values") << V{0, 0, 4} << 1.0 << false << 0.0 << 1.0 << V{0, 0, 4};
+        QTest::newRow("right-hand values") << V{0, 0, 4} << 1.0 << false << 0.0 << 1.0 << V{0, 0, 4} << FixedRate
+                                           << "N*s";
         // Of the time itself: steps of 1 s with heights 1 s and 2 s.
-        QTest::newRow("of time") << V{9, 9, 9} << 1.0 << true << 0.0 << 1.0 << V{0, 1, 3};
+        QTest::newRow("of time") << V{9, 9, 9} << 1.0 << true << 0.0 << 1.0 << V{0, 1, 3} << FixedRate << "s*s";
+        // Counted samples (video frames): a step is one sample, no second.
+        QTest::newRow("per sample") << V{2, 2, 2} << 1.0 << false << 0.0 << 1.0 << V{0, 2, 4} << ManualSampling
+                                    << "N";
+        QTest::newRow("sample numbers") << V{9, 9, 9} << 1.0 << true << 0.0 << 1.0 << V{0, 1, 3} << ManualSampling
+                                        << "";
     }
     void integralOverTime()
     {
@@ -44,8 +54,11 @@ private slots:
         QFETCH(double, a);
         QFETCH(double, b);
         QFETCH(V, expected);
+        QFETCH(int, rate);
+        QFETCH(QString, unit);
         FunctionsFixture f;
         const int g1 = f.series(y, {}, interval, 5, QStringLiteral("N"), 2);
+        f.branch(g1)->m_RateCode = rate;
         // The caller's name is not used; without a unit given the integral names its own.
         CDataBranch *result = f.functions.QuickFunctions(CFunctions::KindIntegral, g1, time, 0, -1, -1, false, -1, a,
                                                          b, 0, QStringLiteral("mine"), QString(), 2);
@@ -54,7 +67,7 @@ private slots:
         // The time's own integral is named and united as time.
         QCOMPARE(result->m_Name,
             QStringLiteral("Integral(%1)").arg(time ? QStringLiteral("Time") : f.branch(g1)->m_Name));
-        QCOMPARE(result->m_Unit, time ? QStringLiteral("s*s") : QStringLiteral("N*s"));
+        QCOMPARE(result->m_Unit, unit);
         QCOMPARE(result->m_UnitPrefix, short(time ? 0 : 2));
         QCOMPARE(result->m_SensorIndex, int(CFunctions::DerivedSeries));
         QCOMPARE(result->m_FunctionKind, int(CFunctions::KindIntegral));
@@ -99,6 +112,7 @@ private slots:
     {
         FunctionsFixture f;
         const int g1 = f.series({0, 1, 4, 9}, {}, 1.0, 5, QStringLiteral("m"), 0);
+        f.branch(g1)->m_RateCode = FixedRate;
         CDataBranch *d = f.functions.QuickFunctions(CFunctions::KindDerivative, g1, false, 0, -1, -1, false, -1, 1, 1,
                                                     0, QString(), QString(), 2);
         QVERIFY(d);
@@ -125,6 +139,28 @@ private slots:
         CDataBranch *scaled = f.functions.FunctionDerivative(f.branch(later), false, 0, -1, QString(), nullptr);
         QVERIFY(sameValues(FunctionsFixture::xs(scaled), V{11, 12, 13}));
         QVERIFY(sameValues(FunctionsFixture::ys(scaled), V{2, 6, 10}));
+    }
+
+    void derivativeUnitPerSample_data()
+    {
+        QTest::addColumn<bool>("time");
+        QTest::addColumn<QString>("unit");
+        // Video frames counted one by one: a rate per frame, not per second.
+        QTest::newRow("of the values") << false << "px";
+        QTest::newRow("of the sample numbers") << true << "";
+    }
+    void derivativeUnitPerSample()
+    {
+        QFETCH(bool, time);
+        QFETCH(QString, unit);
+        FunctionsFixture f;
+        const int g1 = f.series({1, 11, 21, 31}, {}, 1.0, 5, QStringLiteral("px"), 0);
+        f.branch(g1)->m_RateCode = ManualSampling;
+        CDataBranch *d = f.functions.FunctionDerivative(f.branch(g1), time, 0, -1, QString(), nullptr);
+        QVERIFY(d);
+        QVERIFY(sameValues(FunctionsFixture::ys(d), time ? V{1, 1, 1} : V{10, 10, 10}));
+        QCOMPARE(d->m_Unit, unit);
+        QCOMPARE(d->m_RateCode, ManualSampling);
     }
 
     void derivativeAgainstTheXAxis()

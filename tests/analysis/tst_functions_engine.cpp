@@ -254,6 +254,7 @@ private slots:
         }
         FunctionsFixture f;
         const int g1 = f.series(wave, {}, 0.5, 5, QStringLiteral("V"), G1Prefix);
+        f.branch(g1)->m_RateCode = 7; // timed, not counted samples
         const int g2 = f.series(other, {}, 0.5, 7, QStringLiteral("A"), 1);
         // B = 0.25 keeps the arcsine and arccosine inside their domain.
         CDataBranch *result =

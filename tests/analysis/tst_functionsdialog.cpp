@@ -107,6 +107,7 @@ class TestFunctionsDialog : public QObject
         s->m_Name = name;
         s->m_Unit = unit;
         s->m_SensorIndex = sensorIndex;
+        s->m_RateCode = 7; // a sample every 0.1 s
         for (int i = 0; i < y.size(); ++i)
             s->AddSample(i, y.at(i));
         return key;
@@ -519,14 +520,20 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QVector<double>>("firstValues");
+        QTest::addColumn<int>("rateCode");
         // Its time rises by 0.1 s per 0.1 s sample: a rate of 1 on every row.
         QTest::newRow("derivative of the time") << "Derivative" << false << "d(Time) / dt"
-                                                << "s/s" << QVector<double> { 1, 1, 1 };
+                                                << "s/s" << QVector<double> { 1, 1, 1 } << 7;
         QTest::newRow("derivative of the values") << "Derivative" << true << "d(Pressure) / dt"
-                                                  << "kPa/s" << QVector<double> { 259.3, 259.3, 0 };
+                                                  << "kPa/s" << QVector<double> { 259.3, 259.3, 0 } << 7;
         // Each step adds its right-hand time times 0.1 s.
         QTest::newRow("integral of the time") << "Integral" << false << "Integral(Time)"
-                                              << "s*s" << QVector<double> { 0, 0.01, 0.03 };
+                                              << "s*s" << QVector<double> { 0, 0.01, 0.03 } << 7;
+        // Counted samples (manual sampling, video frames): the steps are samples, not seconds.
+        QTest::newRow("derivative of counted values") << "Derivative" << true << "d(Pressure) / dt"
+                                                      << "kPa" << QVector<double> { 259.3, 259.3, 0 } << 0;
+        QTest::newRow("integral of sample numbers") << "Integral" << false << "Integral(Time)"
+                                                    << "" << QVector<double> { 0, 0.01, 0.03 } << 0;
     }
     void timeSourceIsNamedAsTime()
     {
@@ -535,8 +542,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, unit);
         QFETCH(QVector<double>, firstValues);
+        QFETCH(int, rateCode);
         const int pressure = series(
             QStringLiteral("Pressure"), QStringLiteral("kPa"), -1, { 101.3, 127.23, 153.16, 153.16, 153.16 });
+        dm().GetDataBranch(pressure)->m_RateCode = rateCode;
         plot(pressure);
         open();
         QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));

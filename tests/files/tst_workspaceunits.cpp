@@ -129,6 +129,7 @@ class TestWorkspaceUnits : public QObject
         const int pressure = m_data->CreateDataBranch(kPressureSensor, 0.1, 0, 0, run->m_Key);
         run->AddBranchKey(pressure);
         CDataBranch *series = m_data->GetDataBranch(pressure);
+        series->m_RateCode = 7; // a sample every 0.1 s
         for (int i = 0; i < 60; ++i)
             series->AddSample(i, 101.3 + 0.05 * i);
         CGraphWindow *graph = m_manager->m_pCurrentGraph;

@@ -11,6 +11,7 @@
 #include "core/databranch.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
+#include "core/setupinfo.h"
 #include "files/workspaceloader.h"
 #include "files/workspacesaver.h"
 #include "graph/chartwindow.h"
@@ -155,19 +156,12 @@ private slots:
         QFETCH(int, rateCode);
         QFETCH(double, interval);
         QFETCH(QStringList, expected);
-        CDataFolder *run = m_data->CreateDataFolder();
-        const int key = m_data->CreateDataBranch(-1, interval, 0, 0, run->m_Key);
-        run->AddBranchKey(key);
-        CDataBranch *track = m_data->GetDataBranch(key);
-        track->m_Name = QStringLiteral("X Position");
-        track->m_Unit = QStringLiteral("px");
-        track->m_RateCode = rateCode;
-        for (int frame = 0; frame <= 40; ++frame)
-            track->AddSample(frame, 1 + 10 * frame);
+        CDataBranch *track = addTrack(rateCode, interval);
+        const int key = track->m_Key;
         CFunctions functions(m_manager.get());
         CDataBranch *fit = functions.FunctionLinearRegression(track, 0, -1, nullptr);
         QVERIFY(fit);
-        // The fit is made while the setup names a timed rate, whatever the track measures.
+        // A fit from an older file may carry a timed rate, whatever the track measures.
         fit->m_RateCode = 7;
         const int fitKey = fit->m_Key;
 
@@ -192,6 +186,59 @@ private slots:
         }
     }
 
+    void derivedSeriesCountWhatTheirSourceCounts_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("rateCode");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("axis");
+        // The track of a film, one sample per frame, or a run of one sample a second.
+        QTest::newRow("crop of a track") << "crop" << 0 << "px" << "Samples";
+        QTest::newRow("linear fit of a track") << "linear fit" << 0 << "px" << "Samples";
+        QTest::newRow("derivative of a track") << "derivative" << 0 << "px" << "Samples";
+        QTest::newRow("integral of a track") << "integral" << 0 << "px" << "Samples";
+        QTest::newRow("crop of a timed run") << "crop" << 6 << "px" << "Time";
+        QTest::newRow("derivative of a timed run") << "derivative" << 6 << "px/s" << "Time";
+        QTest::newRow("integral of a timed run") << "integral" << 6 << "px*s" << "Time";
+    }
+    void derivedSeriesCountWhatTheirSourceCounts()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, rateCode);
+        QFETCH(QString, unit);
+        QFETCH(QString, axis);
+        const int key = addTrack(rateCode, 1.0)->m_Key;
+        // The setup names another rate by the time the series is derived.
+        QVERIFY(CSetupInfo::m_pSetupInfo);
+        CSetupInfo::m_pSetupInfo->m_RateCode = 7;
+
+        CGraphWindow *graph = m_manager->m_pCurrentGraph;
+        QVERIFY(graph);
+        QList<int> keys { key };
+        graph->AddPlotsFromKeyArray(keys);
+        graph->m_cursorPlot = graph->m_cursor2Plot = 0;
+        graph->m_cursorIndex = 2;
+        graph->m_cursor2Index = 40;
+        if (command == QLatin1String("crop"))
+            graph->OnCrop();
+        else if (command == QLatin1String("linear fit"))
+            m_manager->onLinearCurveFitFunc();
+        else if (command == QLatin1String("derivative"))
+            m_manager->onDerivativeMathFunc();
+        else
+            m_manager->onIntegralMathFunc();
+        // The derived plot alone on the graph decides what its X axis reads.
+        graph->DataDeleted(key);
+        QCOMPARE(graph->GetNumPlots(), 1);
+        const CDataBranch *derived = graph->GetDataBranch(0);
+        QVERIFY(derived);
+        QVERIFY(derived->m_Key != key);
+        QCOMPARE(derived->m_Unit, unit);
+        QCOMPARE(derived->m_RateCode, rateCode);
+        QCOMPARE(graph->GetPlot(0).m_rateCode, rateCode);
+        QCOMPARE(graph->m_pXScaleCombo->itemText(0), axis);
+    }
+
     void activationAndClose()
     {
         CGraphWindow *first = m_manager->m_pCurrentGraph;
@@ -210,6 +257,21 @@ private slots:
     }
 
 private:
+    // The X positions of a ball 10 px further right at each of 41 samples, in a run of its own.
+    CDataBranch *addTrack(int rateCode, double interval)
+    {
+        CDataFolder *run = m_data->CreateDataFolder();
+        const int key = m_data->CreateDataBranch(-1, interval, 0, 0, run->m_Key);
+        run->AddBranchKey(key);
+        CDataBranch *track = m_data->GetDataBranch(key);
+        track->m_Name = QStringLiteral("X Position");
+        track->m_Unit = QStringLiteral("px");
+        track->m_RateCode = rateCode;
+        for (int frame = 0; frame <= 40; ++frame)
+            track->AddSample(frame, 1 + 10 * frame);
+        return track;
+    }
+
     // Saves the workspace to a file, cleans it and opens the file again; read is the file's graph,
     // the one after the clean workspace's fresh graph.
     void saveAndReopen(const QString &name, CGraphWindow **read)
