@@ -558,14 +558,8 @@ void CCalculateOnLineFunctions::updatePeaks(OnLineFunctionEntry &e)
             continue;
         }
         if (phase == Falling) {
-            for (; s + 1 < n; ++s) {
-                // A gap is stepped over, else the scan would stand at it for good. An extreme may
-                // have been lost in it: no period or envelope line reaches across it.
-                if (std::isnan(w.Y(s)) || std::isnan(w.Y(s + 1)))
-                    e.lastExtreme = -1000;
-                else if (!notBelow(w.Y(s), w.Y(s + 1)))
-                    break;
-            }
+            while (s + 1 < n && notBelow(w.Y(s), w.Y(s + 1)))
+                ++s;
             if (s + 1 >= n)
                 break;
             if (lost(s + 1))

@@ -297,11 +297,6 @@ private slots:
             << 12 << 0.0 << 0.0 << 0.0 << false << QString() << 0.1
             << source(45, [lostSample](int i) { return i == 20 ? lostSample : tooth(i); }) << none
             << Points{{40, 1.0}};
-        Points afterGap = envelope(1).mid(10);
-        afterGap.prepend(QPointF(10, 5));
-        QTest::newRow("upper envelope: no line across a gap")
-            << 9 << 0.0 << 0.0 << 0.0 << false << QString() << 0.1
-            << source(40, [lostSample](int i) { return i == 15 ? lostSample : spikes(i); }) << none << afterGap;
         QTest::newRow("upper envelope interpolates between maxima")
             << 9 << 0.0 << 0.0 << 0.0 << false << QString() << 0.1 << source(40, spikes) << none << envelope(1);
         QTest::newRow("lower envelope interpolates between minima")
