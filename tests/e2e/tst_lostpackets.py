@@ -21,7 +21,6 @@ Run:  /usr/bin/python3 tst_lostpackets.py --program build/test/quvarin --review 
 
 import math
 import os
-import struct
 import sys
 import time
 
@@ -29,7 +28,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop_session import wait_for  # noqa: E402
-from program_session import LOGGER, LONG, SHORT, CannotGoOn, in_time, run_main, samples_for, says  # noqa: E402
+from program_session import (LOGGER, LONG, SHORT, CannotGoOn, in_time, kilopascal, run_main, samples_for,  # noqa: E402
+                             says)
 from tst_lesson import SECONDS, Lesson, same_number  # noqa: E402
 import atspi_driver as ui  # noqa: E402
 import workspace_file  # noqa: E402
@@ -37,13 +37,6 @@ import workspace_file  # noqa: E402
 INTERVAL = 0.1
 # A lost packet is given up after a few seconds of asking; each gap may take that long.
 GIVE_UP = 10
-# The pressure sensor's conversion (catalogue record 1): single-precision resolution per count,
-# an offset of 34 counts, and its range of 20 to 400 kPa.
-RESOLUTION = struct.unpack("f", struct.pack("f", 0.100908175))[0]
-
-
-def kilopascal(raw):
-    return min(max(raw * RESOLUTION + 34 * RESOLUTION, 20.0), 400.0)
 
 
 def time_text(seconds):

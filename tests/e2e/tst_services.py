@@ -16,8 +16,10 @@ stand-ins saw (their logs, the calls, the mail, the files on disk):
   log in to the workbooks service; download a workbook with previews and one without, open each;
   Remove one: it leaves the Downloaded Workbooks and the Store offers Download again; the other
   one's files deleted behind the program's back: its tile says so and downloads it again; a run
-  uploaded to Terranode, accepted, then refused at StartExperiment, then accepted again, then
-  with the platform gone; the run shared by e-mail through a relay that takes it and one whose
+  uploaded to Terranode, accepted, then refused at StartExperiment, then accepted again; runs of
+  the pressure sensor and a colour of the colorimeter that was never calibrated, uploaded live
+  with the colour's series first and second: every row reaches the platform, the pressure as
+  the logger sent it, the colour as nan; then an upload with the platform gone; the run shared by e-mail through a relay that takes it and one whose
   certificate is not trusted; Check For Updates with a page that is no feed, a wrong digest and
   the right digest (the file manager failing, then working); a research PDF, read back with
   pdftotext.
@@ -36,6 +38,7 @@ import glob
 import hashlib
 import io
 import json
+import math
 import os
 import re
 import shutil
@@ -48,9 +51,9 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 from desktop_session import Image, Timeout, wait_for  # noqa: E402
-from program_session import (LONG, QUIET, RATE, SETTINGS_FILE, SETTINGS_FOLDER, SHORT, CannotGoOn,  # noqa: E402
-                             ProgramSession, answer_boxes_until, boxes_within, in_time, run_main, samples_for,
-                             says, watch_texts)
+from program_session import (LOGGER, LONG, QUIET, RATE, SETTINGS_FILE, SETTINGS_FOLDER, SHORT, CannotGoOn,  # noqa: E402
+                             ProgramSession, answer_boxes_until, boxes_within, in_time, kilopascal, run_main,
+                             samples_for, says, watch_texts)
 from service_standins import (FileManager, MailRelays, TerranodePlatform, TrustStore,  # noqa: E402
                               UpdateServer, WorkbooksServer)
 import atspi_driver as ui  # noqa: E402
@@ -78,6 +81,13 @@ PROGRESS_BLUE = (0, 153, 230)
 TILE_FRAME = (220, 220, 220)
 # The icon of the workbook with previews: a colour nothing else in the browser has.
 ICON_RED = (200, 60, 40)
+# The setup summary's sensor rows show their sensor's icon at their left, the measurement rows
+# under them none: the pressure gauge is teal, the colorimeter's flask green.
+PRESSURE_ICON = (20, 165, 165)
+COLORIMETER_ICON = (123, 193, 67)
+PRESSURE = {"port": 1, "id": 1, "gain": 0x80, "offset": 0, "width": 2}
+# The colour colorimeter: red, green, blue and amber on one port.
+COLORIMETER = {"port": 1, "id": 0x1900, "subs": [3000, 3686, 2500, 2000]}
 
 
 def png(width, height, colour):
@@ -657,16 +667,30 @@ class Services(ProgramSession):
             self.to_landing_page()
         self.choose_lab()
 
-    def run_once(self, watching=None):
-        """A run of RUN_SECONDS in the Lab. With `watching` (until, timeout), the texts shown from
-        Run on are watched until until(seen) holds; they are returned."""
-        self.to_lab()
+    def run_once(self, watching=None, lab_again=True):
+        """A run of RUN_SECONDS in the Lab, entered afresh unless not `lab_again`. With `watching`
+        (until, timeout), the texts shown from Run on are watched until until(seen) holds; they
+        are returned."""
+        if lab_again:
+            self.to_lab()
         self.ready_to_run()
         self.close_lab_setup(self.lab_setup(RATE, RUN_SECONDS))
+        return self.run_as_set_up(watching)[0]
+
+    def run_as_set_up(self, watching=None, box_first=False):
+        """Run pressed on the Lab as it is set up, and the run to its end; (the texts, as
+        run_once, and with `box_first` the text of the box that came first, answered OK)."""
         runs_before = len(self.history_runs())
         self.configure_logger(samples_for(RUN_SECONDS))
         before = self.texts_before_upload() if watching else None
         self.press_run()
+        box = ""
+        if box_first and in_time(wait_for, self.alerts, SHORT, "a box after Run"):
+            alert = self.alerts()[0]
+            box = self.alert_text(alert)
+            self.app.click(self.app.find("push button", "OK", within=alert))
+            # The box goes from the bus; its object there may go on saying it shows.
+            wait_for(lambda: not self.alerts(), SHORT, "the box after Run closed")
         said = []
         if watching:
             said = self.texts_since(before, watching[1], watching[0])
@@ -674,7 +698,7 @@ class Services(ProgramSession):
             self.wait_run_state("Stop", LONG)
         self.wait_run_state("Run", RUN_SECONDS + LONG)
         wait_for(lambda: len(self.history_runs()) == runs_before + 1, LONG, "the run in the history")
-        return said
+        return said, box
 
     def platform_calls_after(self, count, method, timeout):
         """The platform's calls from index `count` on, once `method` is among them (or the time
@@ -706,7 +730,7 @@ class Services(ProgramSession):
         return said, calls
 
     def terranode(self):
-        self.step(5, "upload a run to Terranode: accepted, refused, the platform gone")
+        self.step(5, "upload a run to Terranode: accepted, refused, accepted again")
         self.run_once()
         self.app.menu("Logger", "Terranode", "Login to Terranode")
         dialog = self.app.window("Terranode", "dialog")
@@ -755,6 +779,10 @@ class Services(ProgramSession):
         self.check(taken(said), "the upload after the refused one was taken but the screen did not tell it complete "
                    "(texts shown: %s; boxes: %s)" % (said, self.upload_boxes))
 
+    def platform_gone(self):
+        self.step(24, "upload to Terranode with the platform gone")
+        if not self.alive():
+            self.restart()
         # The platform gone: nothing answers on its port any more.
         self.platform.close()
         before = self.texts_before_upload()
@@ -821,6 +849,168 @@ class Services(ProgramSession):
                    % (values, again))
         self.check(self.taken(said), "the run uploaded again was taken but the screen did not tell it complete "
                    "(texts shown: %s; boxes: %s)" % (said, self.upload_boxes))
+
+    # ---- a colour that records nothing, uploaded live -----------------------------------------------
+
+    def summary_rows(self):
+        """The summary's rows, those scrolled out of sight too: a sensor's, and one under it for
+        each measurement ticked."""
+        summary = self.work_window("Current Setup Summary")
+        table = self.app.wait("the sensor list", "table", within=summary)
+        return [c for c in ui.children(table) if ui.role(c) == "table cell" and ui.extents(c)[3] >= 30]
+
+    def sensor_rows(self):
+        """The sensor rows in sight, top down, as (row, "pressure" or "colour")."""
+        image = self.desktop.screenshot()
+        found = []
+        for cell in self.summary_rows():
+            x, y, _, _ = ui.extents(cell)
+            icon = image.crop(x + 15, y + 8, 30, 24)
+            for kind, colour in (("pressure", PRESSURE_ICON), ("colour", COLORIMETER_ICON)):
+                if icon.count(lambda r, g, b: (r, g, b) == colour) > 20:
+                    found.append((cell, kind))
+        return found
+
+    def plug_logger(self, sensors):
+        """The logger unplugged and plugged again with `sensors`, once the summary has shown the
+        same rows for a while (the colorimeter has one per colour, and the measurements the
+        summary remembers for a port come ticked)."""
+        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "sensors": sensors})
+        self.sim.call({"cmd": "unplug", "name": LOGGER})
+        wait_for(lambda: not self.summary_rows(), LONG, "the summary empty after unplugging the logger")
+        self.sim.plug(LOGGER)
+        count = sum(len(s.get("subs", [0])) for s in sensors)
+        last = [0, time.monotonic()]
+
+        def settled():
+            shown = len(self.summary_rows())
+            if shown != last[0]:
+                last[:] = [shown, time.monotonic()]
+            return shown >= count and time.monotonic() - last[1] >= QUIET
+        wait_for(settled, LONG, "the summary's %d sensor rows" % count)
+
+    def click_tick(self, row, change):
+        """Clicks a sensor row's tick box; a tick on adds its measurement's row, off takes it away."""
+        before = len(self.summary_rows())
+        self.app.click(row, 58, 20)
+        wait_for(lambda: len(self.summary_rows()) == before + change, SHORT, "the summary's rows after a tick")
+
+    def tick_only(self, count, wanted):
+        """Ticks the `count` sensor rows where wanted(position, kind) holds, the others left
+        unticked. All off first, top down, which brings every row in sight; then the wanted ones
+        from the bottom up, as a measurement row that comes moves only the rows below it."""
+        while True:
+            image = self.desktop.screenshot()
+            ticked = [row for row, _ in self.sensor_rows() if self.row_ticked(row, image)]
+            if not ticked:
+                break
+            self.click_tick(ticked[0], -1)
+        rows = self.sensor_rows()
+        if len(rows) != count or len(self.summary_rows()) != count:
+            raise CannotGoOn("with nothing ticked the summary shows %d of the %d sensor rows (%d rows)"
+                             % (len(rows), count, len(self.summary_rows())))
+        for at in reversed(range(count)):
+            if wanted(at, rows[at][1]):
+                self.click_tick(self.sensor_rows()[at][0], 1)
+        return rows
+
+    def sent_pressures(self, port):
+        """The pressure sensor's samples of the last run as the simulator sent them, in kPa by
+        packet: each packet holds one sample of every entry of the run request, in its order."""
+        log = self.sim.call({"cmd": "dravion_log", "name": LOGGER})
+        request = [bytes.fromhex(f["hex"]) for f in log["frames"] if f["op"] == 0x01][-1]
+        entries = [(request[19 + 2 * i], request[20 + 2 * i]) for i in range(request[18])]
+        values = {}
+        for packet in log["sent"]:
+            body, at = bytes.fromhex(packet["body"]), 0
+            for entry_port, code in entries:
+                if entry_port == port:
+                    values[packet["index"]] = kilopascal(body[at] << 8 | body[at + 1])
+                    at += 2
+                elif code & 0x04:
+                    at += 2 * bin(code & 0xF0).count("1")
+        return [values[index] for index in sorted(values)]
+
+    def colour_run(self, colour_first):
+        """A run of the pressure sensor and the colorimeter's red, never calibrated, uploaded live:
+        every row reaches the platform, the pressure as the logger sent it, the colour as nan."""
+        order = "colour first" if colour_first else "colour second"
+        pressure = dict(PRESSURE, port=2 if colour_first else 1)
+        colorimeter = dict(COLORIMETER, port=1 if colour_first else 2)
+        self.plug_logger([colorimeter, pressure] if colour_first else [pressure, colorimeter])
+        first_colour = 0 if colour_first else 1
+        wanted = lambda at, kind: kind == "pressure" or at == first_colour  # noqa: E731
+        rows = self.tick_only(5, wanted)
+        if not self.check([kind for _, kind in rows] == (["colour"] * 4 + ["pressure"] if colour_first
+                                                          else ["pressure"] + ["colour"] * 4),
+                          "with the %s the summary lists the sensors %s" % (order, [k for _, k in rows])):
+            return
+        # A change of the ticks sets the rate back: Lab Setup comes after them.
+        self.close_lab_setup(self.lab_setup(RATE, RUN_SECONDS))
+        self.picture("colour-ticked-" + order.replace(" ", "-"))
+        image = self.desktop.screenshot()
+        ticks = [self.row_ticked(row, image) for row, _ in self.sensor_rows()]
+        if not self.check(ticks == [wanted(at, kind) for at, (_, kind) in enumerate(rows)],
+                          "with the %s and Lab Setup done the summary's ticks are %s" % (order, ticks)):
+            return
+        self.sim.call({"cmd": "dravion_log", "name": LOGGER, "clear": True})
+        count = len(self.platform.calls())
+
+        def told(said):
+            return (any(c["method"] == "StopExperiment" for c in self.platform.calls()[count:])
+                    and says(said, r"upload|terranode"))
+        # The program says at Run that the colour records nothing before a calibration.
+        said, box = self.run_as_set_up((told, RUN_SECONDS + LONG), box_first=True)
+        self.check(says([box], r"calibrat"), "with the %s Run did not say that the colour records nothing before "
+                   "a calibration (box: '%s')" % (order, box))
+        calls = self.platform.calls()[count:]
+        self.upload_boxes = [self.alert_text(a) for a in self.alerts()]
+        self.picture("colour-uploaded-" + order.replace(" ", "-"))
+        self.clear_boxes()
+        samples = samples_for(RUN_SECONDS)
+        sent = self.sent_pressures(pressure["port"])
+        starts = [c["args"][3] for c in calls if c["method"] == "StartExperiment"]
+        codes = starts[0] if starts else []
+        at = codes.index(1) if 1 in codes else -1
+        if not self.check(len(codes) == 2 and at == (1 if colour_first else 0),
+                          "with the %s the platform was told the sensors %s, not the pressure (1) %s the colour"
+                          % (order, starts, "after" if colour_first else "before")):
+            return
+        readings = [c["args"] for c in calls if c["method"] == "SendReading"]
+        series = [[], []]
+        for _, rows_sent, sets in readings:
+            for s, text in enumerate(sets[:2]):
+                series[s] += text.split(",") if rows_sent else []
+        pressures, colour = series[at], series[1 - at]
+        self.check(sum(r[1] for r in readings) == samples and len(pressures) == samples and len(colour) == samples,
+                   "with the %s the platform received %d rows (%d pressures, %d colours) of the %d-sample run"
+                   % (order, sum(r[1] for r in readings), len(pressures), len(colour), samples))
+        self.check(len(sent) == samples and len(pressures) == samples
+                   and all(math.isclose(float(p), k, rel_tol=1e-5, abs_tol=1e-3) for p, k in zip(pressures, sent)),
+                   "with the %s the platform received the pressures %s, the logger sent %s"
+                   % (order, pressures, ["%g" % k for k in sent]))
+        self.check(colour == ["nan"] * samples, "with the %s the colour that records nothing reached the platform as "
+                   "%s, not nan at every row" % (order, colour))
+        self.check("The upload to Terranode is complete." in said and self.taken(said),
+                   'with the %s the screen did not tell "The upload to Terranode is complete." (texts shown: %s; '
+                   "boxes: %s)" % (order, said, self.upload_boxes))
+
+    def colour_upload(self):
+        self.step(23, "runs with a colour never calibrated uploaded live: the colour first, then second")
+        if not self.alive():
+            self.restart()
+        # Entering the Lab afresh ticks what the summary remembers for each port: once, first.
+        self.to_lab()
+        self.app.menu("Logger", "Terranode", "Online Upload to Terranode")
+        try:
+            for colour_first in (True, False):
+                self.colour_run(colour_first)
+        finally:
+            # Off again, and the logger of the other steps back with a run of its own.
+            self.clear_boxes()
+            self.app.menu("Logger", "Terranode", "Online Upload to Terranode")
+            self.plug_logger([PRESSURE])
+        self.run_once(lab_again=False)
 
     # ---- mail ------------------------------------------------------------------------------------------
 
@@ -1151,7 +1341,8 @@ class Services(ProgramSession):
 
     def go(self):
         for part in (self.login, self.log_out_and_in, self.failed_searches, self.download, self.remove,
-                     self.files_gone, self.terranode, self.mail, self.update, self.research, self.update_over_research):
+                     self.files_gone, self.terranode,
+                     self.colour_upload, self.platform_gone, self.mail, self.update, self.research, self.update_over_research):
             started = time.monotonic()
             try:
                 part()

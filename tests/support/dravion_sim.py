@@ -41,7 +41,7 @@ sensor a compound one (such as the colorimeter, id 0x1900): one 16-bit reading p
 k. With a compound sensor plugged, samples follow the entries (port, code) of the last run or
 snapshot request, as a logger sends them: a compound entry gives one reading for each sub-channel
 bit 4 + k its code sets (with 0x04 set, in the order of k) and nothing without them; any other
-entry gives the plain sample of the sensor on its port.
+entry gives the plain sample of the sensor on its port, its bytes the packet's index pattern.
 "empty_download" is the download reply (hex) when nothing is stored. "body_words", when
 not empty, fills every packet's samples with these 16-bit words in turn instead of the
 index pattern.
@@ -235,8 +235,9 @@ class DravionSim(pty_link.Peer):
         count = frame[18] if len(frame) > 18 else 0
         return [(frame[19 + 2 * i], frame[20 + 2 * i]) for i in range(count) if 20 + 2 * i < len(frame)]
 
-    def compound_sample(self, lg):
-        """One sample's bytes for the requested entries, or None without a compound sensor."""
+    def compound_sample(self, lg, index):
+        """One sample's bytes for the requested entries in packet `index`, or None without a
+        compound sensor."""
         sensors = lg.cfg["sensors"]
         if not any("subs" in s for s in sensors):
             return None
@@ -251,12 +252,12 @@ class DravionSim(pty_link.Peer):
                         if code & (0x10 << k):
                             out += (int(word) & 0xFFFF).to_bytes(2, "big")
             else:
-                out += bytes(sensor.get("width", 2))
+                out += bytes((index + i) & 0xFF for i in range(sensor.get("width", 2)))
         return out
 
     def packet(self, lg, index, spp):
         header = bytes([0]) + index.to_bytes(3, "big") + spp.to_bytes(2, "big")
-        sample = self.compound_sample(lg)
+        sample = self.compound_sample(lg, index)
         if sample is not None:
             return reply(0x09, header) + sample * spp
         widths = sum(s.get("width", 2) for s in lg.cfg["sensors"])

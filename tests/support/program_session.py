@@ -11,6 +11,7 @@ with the step they belong to; review pictures go to <review>/<prefix>-NN-<slug>.
 import argparse
 import os
 import re
+import struct
 import time
 import traceback
 
@@ -34,6 +35,13 @@ SETTINGS_FILE = "SV4Settings.qsf"
 QUIET = 5
 # How long the screen must show the same state before the walk acts on it.
 STEADY = 2
+# The pressure sensor's conversion (catalogue record 1): single-precision resolution per count,
+# an offset of 34 counts, and its range of 20 to 400 kPa.
+RESOLUTION = struct.unpack("f", struct.pack("f", 0.100908175))[0]
+
+
+def kilopascal(raw):
+    return min(max(raw * RESOLUTION + 34 * RESOLUTION, 20.0), 400.0)
 
 
 def in_time(wait, *args):
@@ -424,10 +432,16 @@ class ProgramSession:
         """Whether the sensor's check box shows its tick, None while no sensor row is shown: the
         bus does not carry the state, the screen does (a tick's dark strokes inside the box)."""
         try:
-            x, y, _, _ = ui.extents(self.sensor_row(timeout=0))
+            row = self.sensor_row(timeout=0)
         except Timeout:
             return None
-        box = self.desktop.screenshot().crop(x + 58 - 4, y + 20 - 4, 8, 8)
+        return self.row_ticked(row, self.desktop.screenshot())
+
+    @staticmethod
+    def row_ticked(row, image):
+        """Whether a sensor row of the summary shows its tick in `image`."""
+        x, y, _, _ = ui.extents(row)
+        box = image.crop(x + 58 - 4, y + 20 - 4, 8, 8)
         return box.count(lambda r, g, b: max(r, g, b) < 90) >= 4
 
     def ready_to_run(self, timeout=LONG):
