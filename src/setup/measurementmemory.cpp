@@ -2,6 +2,7 @@
 
 #include "app/logfile.h"
 #include "app/settings.h"
+#include "core/sensorproperties.h"
 
 #include <atomic>
 
@@ -33,6 +34,23 @@ void remember(CSettings *settings, int channel, int measurement, bool active, in
     }
     settings->m_measurementActive[channel][measurement] = active;
     settings->m_sensorInfoIndex[channel] = catalogueIndex;
+}
+
+int slot(int subIndex, int measurement)
+{
+    if (measurement < 0 || (subIndex > 0 && measurement >= SubChannelSlots))
+        return -1;
+    return subIndex > 0 ? subIndex * SubChannelSlots + measurement : measurement;
+}
+
+bool isActive(const CSettings *settings, const CSensorProperties &sensor, int measurement)
+{
+    return isActive(settings, sensor.m_Port, slot(sensor.m_SubIndex, measurement));
+}
+
+void remember(CSettings *settings, const CSensorProperties &sensor, int measurement, bool active)
+{
+    remember(settings, sensor.m_Port, slot(sensor.m_SubIndex, measurement), active, sensor.m_SensorIndex);
 }
 
 } // namespace measurementmemory

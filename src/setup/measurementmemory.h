@@ -4,6 +4,7 @@
 // the setup also holds sensors past it (virtual sensors, channels above 99), whose choices are
 // simply not remembered.
 
+class CSensorProperties;
 class CSettings;
 
 namespace measurementmemory
@@ -15,5 +16,15 @@ bool isActive(const CSettings *settings, int channel, int measurement);
 // Sets the flag and the channel's sensor; a write outside the store is dropped (logged once).
 // Does not save.
 void remember(CSettings *settings, int channel, int measurement, bool active, int catalogueIndex);
+
+// The sub-channels of a compound sensor share one port: each keeps its measurements in its own
+// run of that port's slots (sub-channel k from slot k * SubChannelSlots), so one colour's tick
+// is not another's. A plain sensor, or sub-channel 0, keeps measurement m in slot m. -1 when
+// the measurement does not fit its sub-channel's run.
+constexpr int SubChannelSlots = 5;
+int slot(int subIndex, int measurement);
+// The same, for a sensor of the setup.
+bool isActive(const CSettings *settings, const CSensorProperties &sensor, int measurement);
+void remember(CSettings *settings, const CSensorProperties &sensor, int measurement, bool active);
 
 } // namespace measurementmemory

@@ -8,6 +8,7 @@
 #include "logger/ilogger.h"
 #include "sensors/sensorinfo.h"
 #include "setup/calibrationlauncher.h"
+#include "setup/measurementmemory.h"
 #include "setup/runsetupdialog.h"
 #include "setup/sensorpropertiesdialog.h"
 #include "setup/setupsummaryrows.h"
@@ -389,11 +390,11 @@ void CMinimalSetupWindow::SensorActiveCheckBoxClicked(int position, int, bool ch
         sensor->m_bInternalSensor = false;
         if (CMeasurementSetup *first = sensor->GetMeasurement(0))
             first->m_bActive = true;
-        m_pSetupWindow->UpdateSettingsFile(c, p, 0, true);
+        m_pSetupWindow->UpdateSettingsFile(c, p, measurementmemory::slot(sensor->m_SubIndex, 0), true);
     } else {
         for (int i = 0; i < sensor->GetNumMeasurements(); ++i) {
             sensor->GetMeasurement(i)->m_bActive = false;
-            m_pSetupWindow->UpdateSettingsFile(c, p, i, false);
+            m_pSetupWindow->UpdateSettingsFile(c, p, measurementmemory::slot(sensor->m_SubIndex, i), false);
         }
     }
     updateMinimalSetupWindow();
@@ -416,7 +417,8 @@ void CMinimalSetupWindow::SensorMeasurementClosed(int position, int measurement)
         return;
     entry->m_bActive = false;
     updateMinimalSetupWindow();
-    m_pSetupWindow->UpdateSettingsFile(sensor->m_SensorIndex, sensor->m_Port, measurement, false);
+    m_pSetupWindow->UpdateSettingsFile(
+        sensor->m_SensorIndex, sensor->m_Port, measurementmemory::slot(sensor->m_SubIndex, measurement), false);
     m_pSetupWindow->OnSetupSummaryChanged();
     if (m_pWindowsManager)
         m_pWindowsManager->OnLoggerStatusArrived(0);

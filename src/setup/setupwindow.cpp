@@ -493,7 +493,7 @@ void CSetupWindow::restoreLabSetup()
             continue;
         bool any = false;
         for (int j = 0; j < sensor->GetNumMeasurements(); ++j) {
-            const bool active = measurementmemory::isActive(settings(), sensor->m_Port, j);
+            const bool active = measurementmemory::isActive(settings(), *sensor, j);
             sensor->GetMeasurement(j)->m_bActive = active;
             any = any || active;
         }
@@ -614,9 +614,9 @@ void CSetupWindow::saveMemory()
         s->SaveSettings();
 }
 
-void CSetupWindow::rememberFlag(int channel, int measurement, bool active, int catalogueIndex)
+void CSetupWindow::rememberFlag(const CSensorProperties &sensor, int measurement, bool active)
 {
-    measurementmemory::remember(settings(), channel, measurement, active, catalogueIndex);
+    measurementmemory::remember(settings(), sensor, measurement, active);
 }
 
 void CSetupWindow::setIseSelection(int channel, int kind)
@@ -658,7 +658,7 @@ void CSetupWindow::addSensor2ActiveSensorList(int catalogueIndex, int position, 
             if (record.m_dravionId == kSecondManualChoiceId)
                 sensor->m_bManualChoice2 = true;
         } else if (channel >= 0 && channel < kRememberedChannels) {
-            measurement->m_bActive = measurementmemory::isActive(settings(), channel, j);
+            measurement->m_bActive = measurementmemory::isActive(settings(), *sensor, j);
         }
         const CSensorMeasuremntInfo &info = record.m_measurements[size_t(j)];
         measurement->m_Color = GetNextGlobalColor();
@@ -757,7 +757,7 @@ void CSetupWindow::measurementChanged(const QList<bool> &active, int position)
             if (active.at(i))
                 sensor->m_bInternalSensor = false;
         }
-        rememberFlag(sensor->m_Port, i, active.at(i), sensor->m_SensorIndex);
+        rememberFlag(*sensor, i, active.at(i));
         saveMemory();
     }
     m_pSetupInfo->ResetSamplingRate();
@@ -908,7 +908,7 @@ void CSetupWindow::detectionTypeChanged(int mode)
 
 void CSetupWindow::UpdateSettingsFile(int catalogueIndex, int channel, int measurement, bool active)
 {
-    rememberFlag(channel, measurement, active, catalogueIndex);
+    measurementmemory::remember(settings(), channel, measurement, active, catalogueIndex);
     saveMemory();
 }
 
@@ -926,7 +926,7 @@ void CSetupWindow::updateFromSetupInfo()
             continue;
         for (int j = 0; j < sensor->GetNumMeasurements(); ++j) {
             const bool active = sensor->GetMeasurement(j)->m_bActive;
-            rememberFlag(sensor->m_Port, j, active, sensor->m_SensorIndex);
+            rememberFlag(*sensor, j, active);
             saveMemory();
             m_pFullSetupWindow->UpdateMeasurements(i, sensor->m_SensorIndex, active);
         }
@@ -942,7 +942,7 @@ void CSetupWindow::clearSensorsSelections()
             continue;
         for (int j = 0; j < sensor->GetNumMeasurements(); ++j) {
             sensor->GetMeasurement(j)->m_bActive = false;
-            rememberFlag(sensor->m_Port, j, false, sensor->m_SensorIndex);
+            rememberFlag(*sensor, j, false);
             saveMemory();
         }
         m_pFullSetupWindow->UpdateMeasurements(i, sensor->m_SensorIndex, false);
@@ -978,7 +978,7 @@ void CSetupWindow::selectWorkbookMeasurementSensor(WorkbookMeasurement kind)
         if (!measurement)
             continue;
         measurement->m_bActive = true;
-        rememberFlag(sensor->m_Port, chosen, true, sensor->m_SensorIndex);
+        rememberFlag(*sensor, chosen, true);
         saveMemory();
         m_pFullSetupWindow->UpdateMeasurements(i, sensor->m_SensorIndex, true);
         if (m_pWindowsManager)

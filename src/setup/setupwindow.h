@@ -279,6 +279,7 @@ public:
     void createSensorList();
     void addSensor2ActiveSensorList(int catalogueIndex, int position, int unused = 0);
     void updateSensorInActiveSensorList(int catalogueIndex, int position, int channel);
+    // `measurement` is the store slot (measurementmemory::slot for a compound sensor's sub-channel).
     void UpdateSettingsFile(int catalogueIndex, int channel, int measurement, bool active);
     bool GetSettingsMeasurmentActive(int channel, int measurement) const;
     void updateFromSetupInfo();
@@ -353,7 +354,7 @@ private:
     void resetOnlineFunctions();
     void updateRunButton();
     void saveMemory();
-    void rememberFlag(int channel, int measurement, bool active, int catalogueIndex);
+    void rememberFlag(const CSensorProperties &sensor, int measurement, bool active);
     void setIseSelection(int channel, int kind);
     // A position the logger did not report gets an entry for catalogue record 0.
     CSensorProperties *ensureSensorAt(int position);

@@ -455,6 +455,47 @@ private slots:
         flush();
     }
 
+    // Sub-channels of one compound sensor share a port; the lab must bring back each one's ticks.
+    void ticksOfSubChannelsComeBack_data()
+    {
+        QTest::addColumn<QList<int>>("records");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QString>("expected");
+        const QList<int> colours { 225, 226, 227, 228 };
+        QTest::newRow("one colour ticked") << colours << QStringList { "tick 2" } << "S0 - S1 - S2+ - M2.0 - S3 -";
+        QTest::newRow("one colour unticked") << colours << QStringList { "tick 0", "tick 1", "tick 2", "tick 3", "tick 1" }
+                                             << "S0+ - M0.0 - S1 - S2+ - M2.0 - S3+ - M3.0 -";
+        QTest::newRow("humidity closed, temperature kept")
+            << QList<int> { 143, 144 } << QStringList { "tick 0", "tick 1", "close 0" } << "S0 - S1+ - M1.0 -";
+        QTest::newRow("two axes of three") << QList<int> { 139, 140, 141 } << QStringList { "tick 0", "tick 2" }
+                                           << "S0+ - M0.0 - S1 - S2+ - M2.0 -";
+    }
+    void ticksOfSubChannelsComeBack()
+    {
+        QFETCH(QList<int>, records);
+        QFETCH(QStringList, actions);
+        QFETCH(QString, expected);
+        f.setUp();
+        const int port = 2;
+        for (int m = 0; m < CSettings::MeasurementCount; ++m)
+            CSettings::m_pSettings->m_measurementActive[port][m] = false;
+        for (int k = 0; k < records.size(); ++k)
+            reportActive(records.at(k), port, {})->m_SubIndex = k;
+        w()->updateMinimalSetupWindow();
+        for (const QString &action : actions) {
+            const int position = action.section(QLatin1Char(' '), 1).toInt();
+            if (action.startsWith(QStringLiteral("tick")))
+                QTest::mouseClick(sensorRow(position)->sesnorCheckBox, Qt::LeftButton);
+            else
+                w()->SensorMeasurementClosed(position, 0);
+            flush();
+        }
+        QCOMPARE(layout(), expected);
+        f.setupController()->restoreLabSetup();
+        flush();
+        QCOMPARE(layout(), expected);
+    }
+
     void gearFlows()
     {
         f.setUp();
