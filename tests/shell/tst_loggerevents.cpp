@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(f.setupState(), QStringLiteral("polling open"));
     }
 
-    void stopWhileRunningStopsUpload()
+    void stopWhileRunningLeavesUploadToTheEnd()
     {
         XMLRPC *upload = heldUpload();
         f.manager().OnRun();
@@ -220,12 +220,13 @@ private slots:
         runWithSeries(2);
         f.hub()->SignalLoggerStartedRun();
         QCOMPARE(queuedKinds(upload), (QList<int> { 3, 4 }));
-        // The stop empties the queue: the upload that had not begun never goes out.
+        // Stopping the run does not cut the upload: what the run stored still goes out, and the
+        // logger's end closes the upload with its end call.
         f.manager().OnRun();
-        QCOMPARE(queuedKinds(upload), QList<int>());
-        f.manager().OnRun();
-        QCOMPARE(queuedKinds(upload), QList<int>());
-        QCOMPARE(f.commands(), QStringLiteral("x1 s5 s5"));
+        QCOMPARE(queuedKinds(upload), (QList<int> { 3, 4 }));
+        QCOMPARE(f.commands(), QStringLiteral("x1 s5"));
+        f.hub()->SignalLoggerExperimentEnd();
+        QCOMPARE(queuedKinds(upload), (QList<int> { 3, 4, 5 }));
     }
 
     // --- logger found or not ---------------------------------------------------------------------

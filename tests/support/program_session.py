@@ -360,11 +360,19 @@ class ProgramSession:
     def history_runs(self):
         history = self.work_window("History")
         tree = self.app.find("tree", within=history)
-        cells = [c for c in ui.children(tree) if ui.role(c) == "table cell"]
-        if not cells:
+        # The list can change while it is read (a downloaded run arriving): a cell that went
+        # away is left out, and the callers that wait look again.
+        placed = []
+        for cell in ui.children(tree):
+            try:
+                if ui.role(cell) == "table cell":
+                    placed.append((ui.extents(cell)[0], cell))
+            except ui.BUS_ERRORS:
+                continue
+        if not placed:
             return []
-        left = min(ui.extents(c)[0] for c in cells)
-        return [c for c in cells if ui.extents(c)[0] == left]
+        left = min(x for x, _ in placed)
+        return [c for x, c in placed if x == left]
 
     # ---- the logger ------------------------------------------------------------------------
 
