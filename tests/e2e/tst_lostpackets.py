@@ -102,12 +102,7 @@ class LostPackets(Lesson):
 
     def table_rows(self, window, count):
         """A table window's (time, pressure) cells of its first `count` rows and one more."""
-        header, body = self.grids(window)
-        titles = ui.table_cells(header, rows=1)[1]
-        titles = titles[0] if titles else []
-        column = next((i for i, t in enumerate(titles) if "Pressure" in t), None)
-        if column is None:
-            raise CannotGoOn("no table column is titled for the pressure (titles: %s)" % titles)
+        body, column = self.titled_column(window, "Pressure")
         return [tuple(r) for r in ui.table_cells(body, rows=count + 1, columns=[1, column])[1]]
 
     def saved_series(self):

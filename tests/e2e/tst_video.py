@@ -126,12 +126,7 @@ class VideoLesson(ProgramSession):
 
     def table_x(self, table):
         """The X Position column of a table window, as numbers, down to its first empty cell."""
-        header, body = self.grids(table)
-        titles = ui.table_cells(header, rows=1)[1]
-        titles = titles[0] if titles else []
-        column = next((i for i, t in enumerate(titles) if "X Position" in t), None)
-        if column is None:
-            raise CannotGoOn("no table column is titled 'X Position' (titles: %s)" % titles)
+        body, column = self.titled_column(table, "X Position")
         cells = ui.table_cells(body, rows=FRAMES + 5, columns=[column])[1]
         values = []
         for (cell,) in cells:

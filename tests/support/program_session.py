@@ -357,6 +357,16 @@ class ProgramSession:
             raise CannotGoOn("the table window '%s' has no grids" % ui.name(window))
         return grids[0], grids[-1]
 
+    def titled_column(self, window, title):
+        """A table window's data grid and the index of its column whose title holds `title`."""
+        header, body = self.grids(window)
+        titles = ui.table_cells(header, rows=1)[1]
+        titles = titles[0] if titles else []
+        column = next((i for i, t in enumerate(titles) if title in t), None)
+        if column is None:
+            raise CannotGoOn("no table column is titled '%s' (titles: %s)" % (title, titles))
+        return body, column
+
     def history_runs(self):
         history = self.work_window("History")
         tree = self.app.find("tree", within=history)
