@@ -206,7 +206,8 @@ bool closeConfirmed(QFileDevice &file, QString *failure)
     return false;
 }
 
-bool copyFileChecked(const QString &source, const QString &destination, CopyTarget target, QString *failure)
+bool copyFileChecked(const QString &source, const QString &destination, CopyTarget target, QString *failure,
+    const std::atomic_bool *stop)
 {
     const auto fail = [failure](const QString &reason) {
         if (failure)
@@ -228,6 +229,10 @@ bool copyFileChecked(const QString &source, const QString &destination, CopyTarg
         return fail(out->errorString());
     QString why;
     for (;;) {
+        if (stop && stop->load()) {
+            why = QStringLiteral("The copy was stopped.");
+            break;
+        }
         const QByteArray block = in.read(1 << 16);
         if (block.isEmpty()) {
             if (in.error() != QFileDevice::NoError)

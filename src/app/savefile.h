@@ -3,6 +3,7 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class QSettings;
@@ -61,9 +62,9 @@ enum class CopyTarget {
 
 // Copies a file, every byte checked and the copy confirmed by the disk before it is in place,
 // which QFile::copy() does not wait for. False leaves no copy (and a replaced file as it was),
-// with the reason in *failure.
-bool copyFileChecked(
-    const QString &source, const QString &destination, CopyTarget target, QString *failure = nullptr);
+// with the reason in *failure. stop, when set during the copy, ends it between two blocks.
+bool copyFileChecked(const QString &source, const QString &destination, CopyTarget target,
+    QString *failure = nullptr, const std::atomic_bool *stop = nullptr);
 
 // Removes what saveIniFile(path) leaves beside the file when the program is ended during a save:
 // its scratch folders, known by their exact name, which hold a full copy of the file. Links with

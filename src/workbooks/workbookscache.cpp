@@ -499,13 +499,12 @@ bool CWorkbooksCache::clearStoreCache()
 {
     // An earlier version's download that is not moved yet (copyOldDownaloadFolder) lies among the
     // store's copies: it, and the folder that names it, stay for the move.
+    // The move removes both once it is done with one.
     QSet<QString> unmoved;
     const QStringList earlier = listing(join(m_workbooksFolder, m_downloadFolderName), QDir::Dirs);
     for (const QString &id : earlier) {
-        const QString destination = under(m_downloadFolder, id);
-        if (!destination.isEmpty()
-            && (!QFileInfo::exists(destination)
-                || halfMoved(under(m_workbooksFolder, id), destination, Compare::Sizes)))
+        const QString source = under(m_workbooksFolder, id);
+        if (!source.isEmpty() && !nothingAt(source))
             unmoved << id << m_downloadFolderName;
     }
     const QStringList entries = listing(m_workbooksFolder, QDir::AllEntries | QDir::System | QDir::Hidden);
@@ -660,7 +659,8 @@ QString CWorkbooksCache::copyFileToLocal(const QString &folder, const QString &f
     const QString destination = join(QDir::cleanPath(folder), fileNameOf(file));
     if (QFileInfo::exists(destination))
         return destination;
-    return copyWhole(file, destination, failure) ? destination : QString();
+    // Written under another name and renamed in once whole: a copy cut short never holds the name.
+    return copyFileChecked(file, destination, CopyTarget::Replace, failure) ? destination : QString();
 }
 
 bool CWorkbooksCache::copyPath(
@@ -683,8 +683,6 @@ bool CWorkbooksCache::copyPath(
         }
         result = copyPath(join(source, name), join(destination, name), writeFailure) && result;
     }
-    // What a copy cut short left under a hidden name goes.
-    sweepHiddenCopies(destination);
     const QStringList files = listing(source, QDir::Files);
     for (const QString &name : files) {
         const QString from = join(source, name);
@@ -696,7 +694,7 @@ bool CWorkbooksCache::copyPath(
             continue;
         if (!plainFile(to) && !nothingAt(to))
             refused(tr("%1 is no file.").arg(QDir::toNativeSeparators(to)));
-        else if (!copyWhole(from, to, &why))
+        else if (!copyFileChecked(from, to, CopyTarget::Replace, &why))
             refused(why);
     }
     return result;
@@ -1363,7 +1361,7 @@ bool CWorkbooksCache::copyToDownload(const QString &id, QString *writeFailure)
     const QString side = QStringLiteral("s.json");
     copyPath(source, destination, &failure, { side, QStringLiteral("index.json") });
     if (failure.isEmpty() && plainFile(join(source, side)) && !sameFile(join(source, side), join(destination, side)))
-        copyWhole(join(source, side), join(destination, side), &failure);
+        copyFileChecked(join(source, side), join(destination, side), CopyTarget::Replace, &failure);
     if (!failure.isEmpty()) {
         // An index over files that are not all there would count as a whole download.
         QFile index(workbookIndexFilePath(id));

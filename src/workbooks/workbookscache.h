@@ -77,16 +77,18 @@ public:
     QStringList getDownloadedWorkbooks();
     // Starts moving workbooks of the older download layout, with their subfolders, into the
     // download folder, on a thread of its own, and returns; a move still going on is left to end.
-    // Every file comes through a copy checked whole; a new folder appears only whole, and the old
-    // one goes only then. A workbook whose files could not all be copied (a full disk, a link or a
-    // pipe among them, a folder that cannot be read), or whose move was cut short, keeps them where
-    // they were, to be moved at the next call; the user is told once a run of the program. The
-    // downloads moved are listed, then oldDownloadsMoveEnded() is emitted.
+    // Every file comes through the confirmed copy; a new folder appears only whole and only where
+    // nothing is, and the old one goes only then (at the next move when the program ended first).
+    // A download already there is never written into. A workbook whose files could not all be
+    // copied (a full disk, a link or a pipe among them, a folder that cannot be read), or that has
+    // another download, keeps them where they were, to be moved at the next call; the user is told
+    // once a run of the program. The downloads moved are listed, then oldDownloadsMoveEnded() is
+    // emitted.
     void copyOldDownaloadFolder();
 
     // File utilities.
-    // The file's copy in the folder under its own name, made under a hidden name, checked whole
-    // and then renamed in; a file already there is kept. Empty when it could not be copied,
+    // The file's copy in the folder under its own name, confirmed by the disk before it is
+    // renamed in; a file already there is kept. Empty when it could not be copied,
     // *failure saying why.
     QString copyFileToLocal(const QString &folder, const QString &file, QString *failure = nullptr);
     // False when something was not copied. Each file comes as copyFileToLocal() makes it; one

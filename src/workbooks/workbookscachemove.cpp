@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -125,50 +126,7 @@ qint64 readSome(int fd, char *data, qint64 size)
     }
 }
 
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 constexpr qint64 BlockSize = 1 << 16;
-
-// The file's digest and size, read through fd to its end; false on a read error.
-bool digestOf(int fd, QByteArray *digest, qint64 *size)
-{
-    QCryptographicHash sum(QCryptographicHash::Sha256);
-    QByteArray block(int(BlockSize), Qt::Uninitialized);
-    *size = 0;
-    for (;;) {
-        const qint64 n = readSome(fd, block.data(), BlockSize);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        sum.addData(block.constData(), int(n));
-        *size += n;
-    }
-    *digest = sum.result();
-    return true;
-}
-
-// The hidden name a copy is made under beside its destination; sweepHiddenCopies() knows it.
-const QString HiddenSuffix = QStringLiteral(".copying");
-
-QString hiddenName(const QString &destination)
-{
-    const QFileInfo target(destination);
-    const QString tag = QString::number(QRandomGenerator::global()->generate() | 0x10000000u, 16).right(8);
-    return target.path() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') + tag + HiddenSuffix;
-}
 
 // Whether a folder, read to its end, holds only plain files and folders.
 bool copyable(const QString &source, QString *why)
@@ -199,11 +157,6 @@ bool sameSize(const QString &a, const QString &b)
     return lstatOf(a, &x) && lstatOf(b, &y) && S_ISREG(x.st_mode) && S_ISREG(y.st_mode) && x.st_size == y.st_size;
 }
 
-bool same(const QString &a, const QString &b, Compare compare)
-{
-    return compare == Compare::Sizes ? sameSize(a, b) : sameFile(a, b);
-}
-
 // An entry of a source folder beside its place below the destination, with what lstat says of it.
 struct PairedEntry {
     QString name;
@@ -231,9 +184,9 @@ bool pairedEntries(const QString &source, const QString &destination, std::vecto
     return true;
 }
 
-// Whether every file below source has a plain file of the same size (and content) at its place
-// below destination; the top level's names in skip are left out.
-bool holdsWhole(const QString &source, const QString &destination, Compare compare, const QStringList &skip = {})
+// Whether every file below source has a plain file of the same content at its place below
+// destination; the top level's names in skip are left out.
+bool holdsWhole(const QString &source, const QString &destination, const QStringList &skip = {})
 {
     std::vector<PairedEntry> entries;
     if (!pairedEntries(source, destination, &entries))
@@ -242,56 +195,83 @@ bool holdsWhole(const QString &source, const QString &destination, Compare compa
         if (!e.found)
             return false;
         if (S_ISDIR(e.st.st_mode))
-            return realFolder(e.to) && holdsWhole(e.from, e.to, compare);
-        return S_ISREG(e.st.st_mode) && (skip.contains(e.name) || same(e.from, e.to, compare));
+            return realFolder(e.to) && holdsWhole(e.from, e.to);
+        return S_ISREG(e.st.st_mode) && (skip.contains(e.name) || sameFile(e.from, e.to));
     });
 }
 
-// Copies a folder with all its subfolders into destination: a file there that matches its source
-// stays, any other file there is replaced by a copy checked whole. The top level's names in keep
-// stay as they are when a plain file has them. False at the first refusal, with *why.
-bool copyTree(const QString &source, const QString &destination, const QStringList &keep, QString *why,
+// Copies a folder with all its subfolders into a new folder, each file through the program's
+// confirmed copy. The top level's names in skip are left out. False at the first refusal, with *why.
+bool copyTree(const QString &source, const QString &destination, const QStringList &skip, QString *why,
     const std::atomic_bool &stop)
 {
     QStringList names;
     if (!readFolder(source, &names, why))
         return false;
-    if (nothingAt(destination) && !QDir().mkdir(destination)) {
+    if (!QDir().mkpath(destination)) {
         *why = qt_error_string(errno);
         return false;
     }
-    if (!realFolder(destination)) {
-        *why = tr("%1 is no folder.").arg(native(destination));
-        return false;
-    }
-    sweepHiddenCopies(destination);
     for (const QString &name : qAsConst(names)) {
         const QString from = join(source, name);
-        const QString to = join(destination, name);
         struct stat st;
         if (!lstatOf(from, &st)) {
             *why = qt_error_string(errno);
             return false;
         }
         if (S_ISDIR(st.st_mode)) {
-            if (!copyTree(from, to, {}, why, stop))
+            if (!copyTree(from, join(destination, name), {}, why, stop))
                 return false;
             continue;
         }
+        if (skip.contains(name))
+            continue;
+        // Looked at just before: a link, a pipe or a device is never opened.
         if (!S_ISREG(st.st_mode)) {
             *why = notCopied(from, st.st_mode);
             return false;
         }
-        if (plainFile(to) && (keep.contains(name) || sameFile(from, to)))
-            continue;
-        if (!plainFile(to) && !nothingAt(to)) {
-            *why = tr("%1 is no file.").arg(native(to));
-            return false;
-        }
-        if (!copyWhole(from, to, why, &stop))
+        if (!copyFileChecked(from, join(destination, name), CopyTarget::NewOnly, why, &stop))
             return false;
     }
     return true;
+}
+
+// The index an old download gets in the download folder: its own, naming the files where they go.
+bool movedIndex(const QString &source, QByteArray *text)
+{
+    if (!readPlainFile(join(source, QStringLiteral("index.json")), text))
+        return false;
+    text->replace("workbooks", "download");
+    return true;
+}
+
+// Whether a download folder holds all an old download holds, its index as the move writes it:
+// what a move placed before the old folder could go.
+bool holdsMoved(const QString &source, const QString &destination)
+{
+    const QString index = QStringLiteral("index.json");
+    QByteArray wanted;
+    QByteArray there;
+    if (movedIndex(source, &wanted) && !(readPlainFile(join(destination, index), &there) && there == wanted))
+        return false;
+    return holdsWhole(source, destination, { index });
+}
+
+// Puts a folder at a name where there is nothing, never in place of what appeared there meanwhile
+// (a download made while the move went on). False with errno set (EEXIST for that).
+bool placeFolder(const QString &from, const QString &to)
+{
+    if (::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot refuse to replace.
+    if (!nothingAt(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return replaceFile(from, to);
 }
 
 } // namespace
@@ -344,74 +324,6 @@ bool removeInsideStore(const QString &root, const QString &path, QString *failur
     return moved;
 }
 
-bool copyWhole(const QString &source, const QString &destination, QString *failure, const std::atomic_bool *stop)
-{
-    QString why;
-    const int in = openPlain(source, &why);
-    if (in < 0) {
-        if (failure)
-            *failure = why;
-        return false;
-    }
-    const QString hidden = hiddenName(destination);
-    const int out = ::open(encoded(hidden).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (out < 0) {
-        if (failure)
-            *failure = qt_error_string(errno);
-        ::close(in);
-        return false;
-    }
-    QCryptographicHash sum(QCryptographicHash::Sha256);
-    QByteArray block(int(BlockSize), Qt::Uninitialized);
-    qint64 size = 0;
-    while (why.isEmpty()) {
-        if (stop && stop->load()) {
-            why = tr("The copy was stopped.");
-            break;
-        }
-        const qint64 n = readSome(in, block.data(), BlockSize);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            why = qt_error_string(errno);
-        } else {
-            sum.addData(block.constData(), int(n));
-            size += n;
-            if (!writeAll(out, block.constData(), n))
-                why = qt_error_string(errno);
-        }
-    }
-    // A source that grew or shrank meanwhile was not read whole.
-    struct stat after;
-    if (why.isEmpty() && (::fstat(in, &after) != 0 || after.st_size != size))
-        why = tr("%1 changed while it was read.").arg(native(source));
-    ::close(in);
-    if (why.isEmpty() && ::fsync(out) != 0)
-        why = qt_error_string(errno);
-    if (::close(out) != 0 && why.isEmpty())
-        why = qt_error_string(errno);
-    // The copy as the disk gives it back.
-    if (why.isEmpty()) {
-        QString unread;
-        const int back = openPlain(hidden, &unread);
-        QByteArray digest;
-        qint64 backSize = -1;
-        const bool read = back >= 0 && digestOf(back, &digest, &backSize);
-        if (back >= 0)
-            ::close(back);
-        if (!read || digest != sum.result() || backSize != size)
-            why = tr("The copy of %1 differs from it.").arg(native(source));
-    }
-    if (why.isEmpty() && !replaceFile(hidden, destination))
-        why = qt_error_string(errno);
-    if (why.isEmpty())
-        return true;
-    ::unlink(encoded(hidden).constData());
-    if (failure)
-        *failure = why;
-    return false;
-}
-
 bool sameFile(const QString &a, const QString &b)
 {
     if (!sameSize(a, b))
@@ -448,49 +360,6 @@ bool sameFile(const QString &a, const QString &b)
     return equal;
 }
 
-void sweepHiddenCopies(const QString &folder)
-{
-    static const QRegularExpression hidden(QRegularExpression::anchoredPattern(
-        QStringLiteral("\\..+\\.[0-9a-f]{8}") + QRegularExpression::escape(HiddenSuffix)));
-    const QStringList names = listing(folder, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        const QString path = join(folder, name);
-        struct stat st;
-        // Only a plain file of this user's: what a copy made.
-        if (hidden.match(name).hasMatch() && lstatOf(path, &st) && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-            && ::unlink(encoded(path).constData()) != 0)
-            log_file(QStringLiteral("A hidden copy cut short stays: %1 %2").arg(path, qt_error_string(errno)));
-    }
-}
-
-bool halfMoved(const QString &source, const QString &destination, Compare compare)
-{
-    if (!realFolder(source))
-        return false;
-    QByteArray text;
-    const QJsonObject index = readPlainFile(join(destination, QStringLiteral("index.json")), &text)
-        ? QJsonDocument::fromJson(text).object()
-        : QJsonObject();
-    for (const char *key : { "json_file", "doc_file" }) {
-        const QString name = storedFileName(index.value(QLatin1String(key)).toString());
-        const QString from = join(source, name);
-        if (!name.isEmpty() && plainFile(from) && !same(from, join(destination, name), compare))
-            return true;
-    }
-    // The top level's other files are the store's own where the store took the folder over; its
-    // subfolders and what no copy can bring count.
-    std::vector<PairedEntry> entries;
-    if (!pairedEntries(source, destination, &entries))
-        return true;
-    return std::any_of(entries.cbegin(), entries.cend(), [&](const PairedEntry &e) {
-        if (!e.found)
-            return false;
-        if (S_ISDIR(e.st.st_mode))
-            return !(realFolder(e.to) && holdsWhole(e.from, e.to, compare));
-        return !S_ISREG(e.st.st_mode);
-    });
-}
-
 OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_bool &stop)
 {
     OldDownloadsMoved result;
@@ -498,14 +367,52 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
         return result;
     const QString index = QStringLiteral("index.json");
     const QString movingRoot = join(store.root, MovingName);
+    // Each new folder is built here, and placed once whole.
+    const QString copies = join(movingRoot, QStringLiteral("copies"));
+    // A note per workbook whose new folder is placed, or about to be, while its old folder is there.
+    const QString placed = join(movingRoot, QStringLiteral("placed"));
     // What a removal cut short left aside goes first.
     const QString removing = join(store.root, RemovingName);
     if (realFolder(removing) && !QDir(removing).removeRecursively())
         log_file(QStringLiteral("A removed workbook folder could not be emptied: ") + removing);
-    const QStringList ids = listing(QDir::cleanPath(join(store.workbooks, store.downloadName)), QDir::Dirs);
+    const QString list = QDir::cleanPath(join(store.workbooks, store.downloadName));
     const auto under = [](const QString &base, const QString &id) {
         return workbookIdUsable(id) ? QDir::cleanPath(join(base, id)) : QString();
     };
+    // The old folder goes, and the entry naming it, so that a store folder of the id made later is
+    // never taken for it: a download the user removes stays removed.
+    const auto oldFolderGoes = [&](const QString &id, const QString &source) {
+        QString failure;
+        if (removeInsideStore(store.root, source, &failure) && removeInsideStore(store.root, join(list, id), &failure))
+            return true;
+        log_file(QStringLiteral("copyOldDownaloadFolder old folder stays ") + source + QLatin1Char(' ') + failure);
+        return false;
+    };
+
+    // Moves that placed their new folder before the program ended: each is finished, its old
+    // folder's removal included, whatever became of the download since.
+    const QStringList notes = listing(placed, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &id : notes) {
+        const QString note = join(placed, id);
+        const QString source = under(store.workbooks, id);
+        const QString destination = under(store.download, id);
+        const QString staging = join(copies, id);
+        if (!source.isEmpty() && !destination.isEmpty() && realFolder(staging)) {
+            if (!placeFolder(staging, destination)) {
+                // Another download took the place: the old folder is looked at as any other below.
+                log_file(QStringLiteral("copyOldDownaloadFolder not placed ") + destination + QLatin1Char(' ')
+                    + qt_error_string(errno));
+                removeInsideStore(store.root, staging);
+                QFile::remove(note);
+                continue;
+            }
+            result.moved << id;
+        }
+        if (source.isEmpty() || destination.isEmpty() || oldFolderGoes(id, source))
+            QFile::remove(note);
+    }
+
+    const QStringList ids = listing(list, QDir::Dirs);
     for (const QString &id : ids) {
         if (stop.load())
             break;
@@ -514,7 +421,8 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
         // A listed workbook whose old folder is gone has nothing left to move.
         if (destination.isEmpty() || nothingAt(source))
             continue;
-        const QString staging = join(movingRoot, id);
+        const QString staging = join(copies, id);
+        const QString note = join(placed, id);
         QString why;
         const auto kept = [&]() {
             log_file(QStringLiteral("copyOldDownaloadFolder not moved ") + source + QLatin1Char(' ') + why);
@@ -523,30 +431,24 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
                 result.reasons << why;
             }
         };
-        const auto oldFolderGoes = [&] {
-            result.moved << id;
-            QString failure;
-            // One that stays is cleared with the store's copies.
-            if (!removeInsideStore(store.root, source, &failure))
-                log_file(QStringLiteral("copyOldDownaloadFolder old folder stays ") + source + QLatin1Char(' ')
-                    + failure);
+        const auto anotherDownload = [&] {
+            why = tr("%1 holds another download of this workbook, which stays as it is.").arg(native(destination));
         };
         if (!nothingAt(destination)) {
-            // An earlier move cut short, or one that left the subfolders behind: the new folder
-            // gets what it lacks, its own index staying.
-            if (!halfMoved(source, destination, Compare::Contents))
-                continue;
-            if (!copyable(source, &why) || !copyTree(source, destination, { index }, &why, stop)) {
+            // The move placed it before, and the old folder stayed (an earlier version's move):
+            // it goes now. Any other download there is never written into, and the old folder stays.
+            if (holdsMoved(source, destination)) {
+                if (oldFolderGoes(id, source))
+                    result.moved << id;
+            } else {
+                anotherDownload();
                 kept();
-                continue;
             }
-            log_file(QStringLiteral("copyOldDownaloadFolder finished ") + destination);
-            oldFolderGoes();
             continue;
         }
-        // All or nothing: the new folder is built under a staging name and renamed into place
-        // once whole, and the old files go only then. A move cut short leaves no folder that
-        // counts as moved, and the next move tries again.
+        // All or nothing: the new folder is built under a staging name and put in place once
+        // whole, and the old files go only then. A move cut short before leaves no folder that
+        // counts as moved, and the next move starts it again.
         if (!copyable(source, &why) || !removeInsideStore(store.root, staging, &why)) {
             kept();
             continue;
@@ -557,28 +459,38 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
             removeInsideStore(store.root, staging);
             continue;
         }
-        // The index comes first, naming the files where they are going; the copy then keeps it.
+        // The index comes first, naming the files where they are going.
         QByteArray text;
-        if (readPlainFile(join(source, index), &text)) {
-            text.replace("workbooks", "download");
+        bool whole = true;
+        if (movedIndex(source, &text)) {
             CSaveFile out(join(staging, index));
             if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
                 why = out.failureText().isEmpty() ? out.errorString() : out.failureText();
-                kept();
-                removeInsideStore(store.root, staging);
-                continue;
+                whole = false;
             }
         } else {
             log_file(QStringLiteral("copyOldDownaloadFolder err1") + join(source, index));
         }
         // Its subfolders too: the videos lie in one, and the index names them there.
-        bool whole = copyTree(source, staging, { index }, &why, stop);
-        if (whole && !holdsWhole(source, staging, Compare::Sizes, { index })) {
+        whole = whole && copyTree(source, staging, { index }, &why, stop);
+        if (whole && !holdsMoved(source, staging)) {
             why = tr("Not every file was copied.");
             whole = false;
         }
-        if (whole && !replaceFile(staging, destination)) {
-            why = qt_error_string(errno);
+        // The note comes before the folder is placed: a start ended after that finishes the move.
+        if (whole) {
+            CSaveFile out(note);
+            if (!QDir().mkpath(placed) || !out.open(QIODevice::WriteOnly) || !out.commit()) {
+                why = out.failureText().isEmpty() ? out.errorString() : out.failureText();
+                whole = false;
+            }
+        }
+        if (whole && !placeFolder(staging, destination)) {
+            if (errno == EEXIST || errno == ENOTEMPTY)
+                anotherDownload();
+            else
+                why = qt_error_string(errno);
+            QFile::remove(note);
             whole = false;
         }
         if (!whole) {
@@ -586,8 +498,12 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
             removeInsideStore(store.root, staging);
             continue;
         }
-        oldFolderGoes();
+        result.moved << id;
+        if (oldFolderGoes(id, source))
+            QFile::remove(note);
     }
+    QDir().rmdir(copies);
+    QDir().rmdir(placed);
     QDir().rmdir(movingRoot);
     return result;
 }

@@ -22,27 +22,8 @@ inline const QString MovingName = QStringLiteral("%moving");
 // is removed as itself. False with *failure saying why.
 bool removeInsideStore(const QString &root, const QString &path, QString *failure = nullptr);
 
-// Copies a plain file under a hidden name beside the destination, compares the copy, read back
-// from the disk, with what was read from the source (size and content), and only then renames it
-// to its name, replacing what is there. A link, a pipe or a device is not read. stop, when set
-// during the copy, ends it. False with *failure saying why; the hidden copy is gone then.
-bool copyWhole(const QString &source, const QString &destination, QString *failure,
-    const std::atomic_bool *stop = nullptr);
-
 // Whether both are plain files of the same size and content.
 bool sameFile(const QString &a, const QString &b);
-
-// Removes the hidden copies that copyWhole() left in a folder when it was ended half-way.
-void sweepHiddenCopies(const QString &folder);
-
-// How closely the files are compared: by size alone is for a decision the user waits on.
-enum class Compare { Sizes, Contents };
-
-// An earlier version's download whose new folder exists but does not hold it all: a file its
-// index names, or a file of one of its subfolders, is missing or differs there (a copy cut short),
-// or the old folder holds something no copy can bring (a link, a pipe, a folder that cannot be
-// read).
-bool halfMoved(const QString &source, const QString &destination, Compare compare);
 
 // Where an earlier version's downloads lie and where they go.
 struct OldDownloads {
@@ -59,10 +40,12 @@ struct OldDownloadsMoved {
     QStringList reasons;
 };
 
-// Moves each earlier download whole: its new folder appears, or gets what it lacks, only through
-// copies checked whole, and the old folder goes only once the new one holds all of it. One that
-// holds something that cannot be copied, or whose copy fails, keeps its old folder. stop ends the
-// move between two blocks of a copy; the next move goes on from there.
+// Moves each earlier download whole: its new folder is built apart through the program's confirmed
+// copy, compared file by file with the old one, and put in place only where nothing is; the old
+// folder goes then, and a start ended before that removes it. A download already in the place is
+// never written into: its old folder stays, as does one holding something that cannot be copied
+// or whose copy fails. stop ends the move between two blocks of a copy; the next move starts it
+// again.
 OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_bool &stop);
 
 } // namespace workbookstore

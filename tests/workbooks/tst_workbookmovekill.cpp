@@ -14,7 +14,8 @@
 using namespace quvarin::test;
 
 // The move of an earlier version's downloads ended at every step in turn, as by a power cut: the
-// next move leaves each workbook whole in the download folder, and nothing of the move behind.
+// next move leaves each workbook whole in the download folder, its old folder gone, and nothing of
+// the move behind; a newer download beside an old one is never written into.
 class TestWorkbookMoveKill : public QObject
 {
     Q_OBJECT
@@ -38,7 +39,7 @@ class TestWorkbookMoveKill : public QObject
         return ended.wait(120000);
     }
 
-    // m1 moves whole into a new folder; m2's new folder lacks its videos, as an earlier move left it.
+    // m1 moves whole into a new folder; m2 was downloaded again, its new video the size of the old.
     bool lay()
     {
         QDir(configFolder()).removeRecursively();
@@ -49,10 +50,10 @@ class TestWorkbookMoveKill : public QObject
             video[i] = char(i * 13 % 251);
         m_files["m1"] = { { "index.json", "{\"json_file\": \"" + old.toUtf8() + "/m1/workbook.json\"}" },
             { "s.json", "{}" }, { "workbook.json", "[{}]" }, { "assets/v.mp4", video } };
-        m_files["m2"] = { { "assets/v.mp4", video }, { "assets/w.mp4", "second clip" } };
+        m_files["m2"] = { { "assets/v.mp4", "the old video" }, { "assets/w.mp4", "second clip" } };
         bool laid = writeFile(c->m_downloadFolder + "/m2/index.json", "{}")
             && writeFile(c->m_downloadFolder + "/m2/s.json", "{}")
-            && QDir().mkpath(c->m_downloadFolder + "/m2/assets");
+            && writeFile(c->m_downloadFolder + "/m2/assets/v.mp4", "the new video");
         for (const QString &id : m_files.keys()) {
             laid = laid && QDir().mkpath(old + "/download/" + id);
             for (auto file = m_files[id].cbegin(); file != m_files[id].cend(); ++file)
@@ -76,6 +77,7 @@ private slots:
                 return QDir(c->storeRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
             };
             const QStringList rootBefore = rootEntries();
+            prompt.reset();
             const pid_t child = inChild([this, n] {
                 killatcall::arm(n);
                 const bool moved = moveOld();
@@ -93,9 +95,8 @@ private slots:
             const QString moved = c->m_downloadFolder;
             QMap<QString, QByteArray> m1 = m_files["m1"];
             m1["index.json"].replace("workbooks", "download");
-            QMap<QString, QByteArray> m2 = m_files["m2"];
-            m2["index.json"] = "{}";
-            m2["s.json"] = "{}";
+            const QMap<QString, QByteArray> m2 { { "index.json", "{}" }, { "s.json", "{}" },
+                { "assets/v.mp4", "the new video" } };
             for (const auto &[id, files] : { std::pair { QString("m1"), m1 }, std::pair { QString("m2"), m2 } }) {
                 QStringList tree = QStringList(files.keys()) << "assets";
                 tree.sort();
@@ -104,17 +105,21 @@ private slots:
                 for (auto file = files.cbegin(); file != files.cend(); ++file)
                     QVERIFY2(readFile(moved + "/" + id + "/" + file.key()) == file.value(),
                         qPrintable(QString("call %1: %2/%3").arg(n).arg(id, file.key())));
-                // The old folder goes whole or stays whole; one that stays, beside a whole new
-                // folder, goes with the store's copies.
-                const QString old = c->m_workbooksFolder + "/" + id;
-                QStringList oldTree = QStringList(m_files[id].keys()) << "assets";
-                oldTree.sort();
-                QVERIFY2(!QFileInfo::exists(old) || treeOf(old) == oldTree, qPrintable(QString("call %1").arg(n)));
             }
+            // m1's old folder is gone, and the entry naming it; m2's stays whole.
+            QVERIFY2(!QFileInfo::exists(c->m_workbooksFolder + "/m1"), qPrintable(QString("call %1").arg(n)));
+            QVERIFY2(!QFileInfo::exists(c->m_workbooksFolder + "/download/m1"), qPrintable(QString("call %1").arg(n)));
+            for (auto file = m_files["m2"].cbegin(); file != m_files["m2"].cend(); ++file)
+                QCOMPARE(readFile(c->m_workbooksFolder + "/m2/" + file.key()), file.value());
             QCOMPARE(rootEntries(), rootBefore);
-            // Nothing was refused: the user hears of nothing.
+            // Only m2 is told of.
             QCoreApplication::processEvents();
-            QCOMPARE(prompt.texts(), QStringList());
+            QCOMPARE(prompt.texts().size(), 1);
+            QVERIFY(prompt.texts().first().contains(moved + "/m2 holds another download of this workbook"));
+            // A moved workbook the user removes stays removed.
+            QVERIFY(c->deleteDownloadWorkbookFolder("m1"));
+            QVERIFY(moveOld());
+            QVERIFY2(!QFileInfo::exists(moved + "/m1"), qPrintable(QString("call %1").arg(n)));
         }
         QVERIFY(ranToItsEnd);
     }

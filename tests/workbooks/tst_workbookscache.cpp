@@ -28,6 +28,9 @@ namespace
 const QString NotMoved = QStringLiteral(
     "A workbook downloaded by an earlier version could not be moved to the new downloads folder.");
 
+// A folder's files by their paths inside it.
+using Files = QMap<QString, QByteArray>;
+
 } // namespace
 
 // The store's layout, folders and file utilities on real folders below the hermetic
@@ -458,29 +461,63 @@ private slots:
         QCOMPARE(readFile(m1 + "/assets/v.mp4"), QByteArray("the video"));
     }
 
-    // An earlier version moved a workbook's files and left its videos' folder behind: clearing
-    // the store's copies keeps that folder, and the next opening of the workbooks brings it to the
-    // moved workbook before the old folder goes.
-    void videosAnEarlierMoveLeftComeAlong()
+    // A download of the workbook already in the download folder (the workbook downloaded again
+    // while the move went on, or the folder an earlier version's move left without its videos) is
+    // never written into: it stays as it is, the old folder stays whole beside it, and the user is
+    // told. Only one that holds every file of the old folder, each the same to the last byte, is
+    // the move's own, placed before the old folder could go: that goes now, with the entry naming it.
+    void aDownloadAlreadyThereStaysAsItIs_data()
     {
+        QTest::addColumn<Files>("there");
+        QTest::addColumn<bool>("ownMove");
+        const QByteArray index = "{\"json_file\": \"download/m1/workbook.json\"}";
+        QTest::newRow("a newer download") << Files { { "index.json", "{\"new\": 1}" },
+            { "workbook.json", "new" }, { "assets/v.mp4", "the new video" } } << false;
+        QTest::newRow("the same names, one file changed") << Files { { "index.json", index },
+            { "workbook.json", "old" }, { "assets/v.mp4", "the new video" } } << false;
+        QTest::newRow("its videos left behind") << Files { { "index.json", index },
+            { "workbook.json", "old" } } << false;
+        QTest::newRow("placed whole before") << Files { { "index.json", index },
+            { "workbook.json", "old" }, { "assets/v.mp4", "the old video" } } << true;
+    }
+    void aDownloadAlreadyThereStaysAsItIs()
+    {
+        QFETCH(Files, there);
+        QFETCH(bool, ownMove);
         const QString old = c->m_workbooksFolder + "/m1";
         const QString moved = c->m_downloadFolder + "/m1";
         QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
-        QVERIFY(writeFile(moved + "/index.json",
-            "{\"json_file\": \"" + moved.toUtf8() + "/workbook.json\", \"assets\": \"" + moved.toUtf8()
-                + "/assets\"}"));
-        QVERIFY(writeFile(moved + "/workbook.json", "[{}]"));
-        QVERIFY(writeFile(old + "/assets/v.mp4", "the video"));
-        QVERIFY(writeFile(c->m_workbooksFolder + "/store.json", "{\"version\": 1}"));
-
-        QCOMPARE(c->getStoreLastUpdateTime(), QString("1950-01-01 23:59:00"));
-        QCOMPARE(readFile(old + "/assets/v.mp4"), QByteArray("the video"));
+        const Files files { { "index.json", "{\"json_file\": \"workbooks/m1/workbook.json\"}" },
+            { "workbook.json", "old" }, { "assets/v.mp4", "the old video" } };
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            QVERIFY(writeFile(old + "/" + file.key(), file.value()));
+        for (auto file = there.cbegin(); file != there.cend(); ++file)
+            QVERIFY(writeFile(moved + "/" + file.key(), file.value()));
+        const QStringList oldTree = treeOf(old);
+        const QStringList movedTree = treeOf(moved);
 
         QVERIFY(moveOld());
-        QCOMPARE(treeOf(moved), (QStringList { "assets", "assets/v.mp4", "index.json", "workbook.json" }));
-        QCOMPARE(readFile(moved + "/assets/v.mp4"), QByteArray("the video"));
-        QVERIFY(!QFileInfo::exists(old));
+        QCOMPARE(treeOf(moved), movedTree);
+        for (auto file = there.cbegin(); file != there.cend(); ++file)
+            QCOMPARE(readFile(moved + "/" + file.key()), file.value());
         QVERIFY(!QFileInfo::exists(m_root + "/%moving"));
+        if (ownMove) {
+            QVERIFY(!QFileInfo::exists(old));
+            QVERIFY(!QFileInfo::exists(c->m_workbooksFolder + "/download/m1"));
+            QCOMPARE(told(), QStringList());
+            return;
+        }
+        QCOMPARE(treeOf(old), oldTree);
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            QCOMPARE(readFile(old + "/" + file.key()), file.value());
+        const QStringList texts = told();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().startsWith(NotMoved)
+                && texts.first().contains(moved + " holds another download of this workbook, which stays as it is."),
+            qPrintable(texts.first()));
+        // The store's copies go; the old folder stays for the user.
+        QVERIFY(c->clearStoreCache());
+        QCOMPARE(treeOf(old), oldTree);
     }
 
     // The disk refuses one of an old-layout workbook's files (each may take 64 KiB; a limit holds
@@ -528,18 +565,10 @@ private slots:
             QCOMPARE(readFile(c->m_downloadFolder + "/m1/" + file.key()), file.value());
     }
 
-    // A move killed half-way (a crash or a power cut between its first copy and its last), by
-    // this version or the one before it, which left a new folder without some of the files its
-    // index names: the next start moves the workbook whole, and leaves nothing else behind.
-    void migrationKilledHalfWayIsDoneAgain_data()
-    {
-        QTest::addColumn<bool>("killedHere");
-        QTest::newRow("killed while copying") << true;
-        QTest::newRow("left half-moved before") << false;
-    }
+    // A move killed half-way (a crash or a power cut between its first copy and its last): the
+    // next start moves the workbook whole, and leaves nothing else behind.
     void migrationKilledHalfWayIsDoneAgain()
     {
-        QFETCH(bool, killedHere);
         const QString old = c->m_workbooksFolder + "/m1";
         const QString moved = c->m_downloadFolder + "/m1";
         QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
@@ -554,14 +583,9 @@ private slots:
             return QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         };
         const QStringList rootBefore = rootEntries();
-        if (killedHere) {
-            // The disk takes 64 KiB a file, and the kernel ends the move at the document's copy.
-            const pid_t child = moveOnASmallDisk();
-            QCOMPARE(childOutcome(child), -SIGXFSZ);
-        } else {
-            QVERIFY(writeFile(moved + "/index.json", QByteArray(index).replace("workbooks", "download")));
-            QVERIFY(writeFile(moved + "/s.json", "{}"));
-        }
+        // The disk takes 64 KiB a file, and the kernel ends the move at the document's copy.
+        const pid_t child = moveOnASmallDisk();
+        QCOMPARE(childOutcome(child), -SIGXFSZ);
 
         QVERIFY(moveOld());
         QStringList tree = QStringList(files.keys()) << "assets";
@@ -572,34 +596,6 @@ private slots:
             QCOMPARE(readFile(moved + "/" + file.key()), file.value());
         QVERIFY(!QFileInfo::exists(old));
         QCOMPARE(rootEntries(), rootBefore);
-    }
-
-    // An earlier move left the videos' folder half-filled; this move is killed while it copies a
-    // video into it (the kernel ends it at the file's first 64 KiB). The next start finds no copy
-    // that counts as whole unless it matches its source: the video comes whole, no hidden copy
-    // stays, and the old folder goes only then.
-    void migrationKilledInAnExistingSubfolder()
-    {
-        const QString old = c->m_workbooksFolder + "/m1";
-        const QString moved = c->m_downloadFolder + "/m1";
-        QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
-        QByteArray video(300 * 1024, Qt::Uninitialized);
-        for (int i = 0; i < video.size(); ++i)
-            video[i] = char(i * 7 % 251);
-        QVERIFY(writeFile(old + "/assets/a.mp4", "first clip"));
-        QVERIFY(writeFile(old + "/assets/v.mp4", video));
-        QVERIFY(writeFile(moved + "/index.json", "{\"assets\": \"" + moved.toUtf8() + "/assets\"}"));
-        QVERIFY(writeFile(moved + "/assets/a.mp4", "first clip"));
-
-        const pid_t child = moveOnASmallDisk();
-        QCOMPARE(childOutcome(child), -SIGXFSZ);
-        QCOMPARE(readFile(old + "/assets/v.mp4"), video);
-
-        QVERIFY(moveOld());
-        QCOMPARE(treeOf(moved), (QStringList { "assets", "assets/a.mp4", "assets/v.mp4", "index.json" }));
-        QCOMPARE(readFile(moved + "/assets/v.mp4"), video);
-        QVERIFY(!QFileInfo::exists(old));
-        QCOMPARE(told(), QStringList());
     }
 
     // What no copy can bring (a link, a pipe, a folder that cannot be read) keeps the whole old
