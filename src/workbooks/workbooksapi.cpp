@@ -824,7 +824,8 @@ void CWorkbooksAPI::dispatch(int kind, bool failed, const QString &body)
         if (failed) {
             m_loginFailureCause = m_replyCause;
             m_pManager->setLoginStatus(CWorkbooksManager::StatusLoginFailed);
-        } else if (const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object(); refusedBy(reply)) {
+        } else if (const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
+                   refusedBy(reply)) {
             // Refused: nobody is logged in, and the service says why.
             log_file(QStringLiteral("Login refused: ") + text(reply, "error_code"));
             m_loginFailureCause = refusalCause(reply);

@@ -619,13 +619,14 @@ private slots:
         QTest::addColumn<QString>("told");
         const QJsonObject plain = plainAnswer();
         const QJsonObject named = FakeWorkbooksServer::reply(R"({"data":"r1","error_code":""})");
-        const QJsonObject refused
-            = FakeWorkbooksServer::reply(R"({"data":"r1","error_code":"ERROR_NOT_REVIEWER","error":"not allowed"})");
+        const QJsonObject refused = FakeWorkbooksServer::reply(
+            R"({"data":"r1","error_code":"ERROR_NOT_REVIEWER","error":"not allowed"})");
         const QJsonObject broken = FakeWorkbooksServer::reply(R"({"data":"r1"})", 500);
         QTest::newRow("approve") << true << plain << false << true << "";
         QTest::newRow("reject") << false << plain << false << true << "";
         QTest::newRow("approve, answer names the id") << true << named << false << true << "";
-        const QString refusal = "The operation failed.\nThe workbooks server refused the request: not allowed";
+        const QString refusal
+            = "The operation failed.\nThe workbooks server refused the request: not allowed";
         QTest::newRow("approve refused") << true << refused << false << false << refusal;
         QTest::newRow("reject refused") << false << refused << false << false << refusal;
         QTest::newRow("reject, server error")
@@ -693,14 +694,16 @@ private slots:
         } else {
             // Still there with the comment, and another decision can be sent.
             QVERIFY(!dialog.isNull() && dialog->isVisible());
-            QCOMPARE(dialog->ui->commentTextEdit->toPlainText(), QString("Clear steps; add a photo of the setup."));
+            QCOMPARE(dialog->ui->commentTextEdit->toPlainText(),
+                QString("Clear steps; add a photo of the setup."));
             QVERIFY(decide->isEnabled());
             m_server.script("/api/v1/updateWorkbookStatus.json", { plainAnswer() });
             m_prompt->m_answers = { QMessageBox::Yes };
             QTest::mouseClick(decide, Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 30000);
             QCOMPARE(waitForPosts(2).size(), 2);
-            QCOMPARE(body(posts().at(1)).value("comment").toString(), QString("Clear steps; add a photo of the setup."));
+            QCOMPARE(body(posts().at(1)).value("comment").toString(),
+                QString("Clear steps; add a photo of the setup."));
             QVERIFY(!m_manager->m_pReviewList->containsId("r1"));
             return;
         }

@@ -320,8 +320,9 @@ private slots:
             m_server.script(path, { FakeWorkbooksServer::reply("{}", 200, 30) });
         if (setup == "refused")
             m_server.script(path,
-                { FakeWorkbooksServer::reply(R"({"data":{"user":{"name":"Anna","user_id":42},"topics":[]},)"
-                                             R"("error_code":"ERROR_BAD_LOGIN","error":"Wrong user name or password"})") });
+                { FakeWorkbooksServer::reply(
+                    R"({"data":{"user":{"name":"Anna","user_id":42},"topics":[]},)"
+                    R"("error_code":"ERROR_BAD_LOGIN","error":"Wrong user name or password"})") });
         m_manager->setServer(server);
         QVERIFY(api->login("anna", "hash"));
         if (setup == "cancel") {
@@ -717,12 +718,13 @@ private slots:
         QTest::addColumn<QString>("told");
 
         const QString failed = "The operation failed.\nThe workbooks server refused the request";
-        QTest::newRow("review refused") << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":\"E1\"}") << "|r1|d1"
-                                        << failed + ": E1";
+        QTest::newRow("review refused")
+            << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":\"E1\"}") << "|r1|d1" << failed + ": E1";
         QTest::newRow("review refused, the service's words")
             << 6 << QByteArray(R"({"data":"r1","error_code":"ERROR_NOT_REVIEWER","error":"not allowed"})")
             << "|r1|d1" << failed + ": not allowed";
-        QTest::newRow("review done") << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":\"\"}") << "|d1" << "";
+        QTest::newRow("review done") << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":\"\"}") << "|d1"
+                                     << "";
         QTest::newRow("review, error code a number")
             << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":5}") << "|r1|d1" << failed + ".";
         QTest::newRow("delete, error code a number")
@@ -731,9 +733,12 @@ private slots:
             << 2 << QByteArray(R"({"data":"d1","error_code":"ERROR_NOT_OWNER","error":"not\u0007 yours"})")
             << "|r1|d1" << failed + ": not yours";
         // The Remove took the local copy away before it asked: the answer removes nothing more.
-        QTest::newRow("delete done") << 2 << QByteArray("{\"data\":\"d1\"}") << "|r1|d1" << "";
-        QTest::newRow("delete, empty data") << 2 << QByteArray("{\"data\":\"\"}") << "|r1|d1" << "";
-        QTest::newRow("delete, hostile data") << 2 << QByteArray("{\"data\":\"..\"}") << "|r1|d1" << "";
+        QTest::newRow("delete done") << 2 << QByteArray("{\"data\":\"d1\"}") << "|r1|d1"
+                                     << "";
+        QTest::newRow("delete, empty data") << 2 << QByteArray("{\"data\":\"\"}") << "|r1|d1"
+                                            << "";
+        QTest::newRow("delete, hostile data") << 2 << QByteArray("{\"data\":\"..\"}") << "|r1|d1"
+                                              << "";
         QTest::newRow("download mark refused")
             << 5 << QByteArray(R"({"data":"s1","error_code":"E","error":"limit reached"})") << "|r1|d1"
             << failed + ": limit reached";
