@@ -72,6 +72,34 @@ private:
     std::function<void()> m_onPress;
 };
 
+// A note shown without buttons still goes on Escape and on the window's own close: the box
+// itself ignores both when it has no button to take them.
+class ButtonlessNoteClose : public QObject
+{
+public:
+    explicit ButtonlessNoteClose(QMessageBox *box)
+        : QObject(box)
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (!box || !box->buttons().isEmpty())
+            return false;
+        const bool escape = event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel);
+        if (escape) {
+            box->hide();
+            return true;
+        }
+        // Taken here, the close event stays accepted and the window goes.
+        return event->type() == QEvent::Close;
+    }
+};
+
 const char *const kWhiteToolBarStyle
     = "QToolBar { background-color: rgb(255,255,255)}  QToolButton {background-color: rgb(255,255,255)} ";
 
@@ -153,6 +181,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_pUpdateActionsTimer = new QTimer(this);
     m_pModelessMsgBox = new QMessageBox(this);
+    new ButtonlessNoteClose(m_pModelessMsgBox);
     m_pPreventSleepTimer = new QTimer(this);
 
     m_pLogicManager = new CLogicManager();

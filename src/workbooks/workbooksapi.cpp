@@ -373,7 +373,7 @@ bool CWorkbooksAPI::sendJson(int kind, const char *path, const QJsonObject &body
     if (!addressAllowed(url)) {
         // The digest and the password hash must not cross the network in the clear.
         log_file(QStringLiteral("CWorkbooksAPI: plain HTTP to %1 refused").arg(url.host()));
-        failUnsent(kind);
+        failUnsent(kind, workbookId);
         return true;
     }
     m_jsonRequest = QNetworkRequest(url);
@@ -421,15 +421,17 @@ void CWorkbooksAPI::startDeadline(QNetworkReply *reply)
     workbooksReplyDeadline(reply, m_limits.callDeadlineMs);
 }
 
-void CWorkbooksAPI::failUnsent(int kind)
+void CWorkbooksAPI::failUnsent(int kind, const QString &workbookId)
 {
     // Later, as a reply would: callers expect the outcome after the call returns. No address
     // that may be used is no connection to the server.
-    QTimer::singleShot(0, this, [this, kind]() {
+    QTimer::singleShot(0, this, [this, kind, workbookId]() {
         m_replyCause = tr("No connection to the workbooks server.");
+        m_replyWorkbookId = workbookId;
         m_replyFailure = ReplyFailure::Unreachable;
         dispatch(kind, true, QString());
         m_replyCause.clear();
+        m_replyWorkbookId.clear();
         m_replyFailure = ReplyFailure::None;
     });
 }
@@ -559,7 +561,7 @@ bool CWorkbooksAPI::uploadWorkbook(CWorkbook *workbook, const QString &zipPath)
     if (!addressAllowed(url)) {
         // The WSSE digest must not cross the network in the clear.
         log_file(QStringLiteral("CWorkbooksAPI: plain HTTP to %1 refused").arg(url.host()));
-        failUnsent(UploadRequest);
+        failUnsent(UploadRequest, QString());
         return true;
     }
     m_uploadRequest = QNetworkRequest(url);
@@ -669,6 +671,24 @@ bool textOrAbsent(const QJsonValue &value)
     return value.isUndefined() || value.isNull() || value.isString();
 }
 
+// A reply whose "error_code" tells a refusal; an error code that is no text (a number, say) is
+// read as the refusal it stands for, never as the empty text of a success.
+bool refusedBy(const QJsonObject &reply)
+{
+    return !text(reply, "error_code").isEmpty() || !textOrAbsent(reply.value(QStringLiteral("error_code")));
+}
+
+// The service's own words for a refusal, for the second line of its message: its "error" text,
+// else its error code.
+QString refusalCause(const QJsonObject &reply)
+{
+    QString words = printableCause(text(reply, "error"));
+    if (words.isEmpty())
+        words = printableCause(text(reply, "error_code"));
+    return words.isEmpty() ? CWorkbooksAPI::tr("The workbooks server refused the request.")
+                           : CWorkbooksAPI::tr("The workbooks server refused the request: %1").arg(words);
+}
+
 // The server's own word for a refusal, when it is one a box can show as it stands.
 QString refusalWord(const QString &error)
 {
@@ -691,7 +711,8 @@ void CWorkbooksAPI::handleUploadResponse(const QString &body)
     const QLatin1String failedMarker("ERROR_REQUEST_FAILED");
     if (!errorCode.isEmpty() || error.contains(failedMarker) || body.contains(failedMarker)) {
         log_file(QStringLiteral("handleUploadResponse  ERROR ") + errorCode + QStringLiteral(" ID ") + newId);
-        operationFailedBox(true, tr("The operation failed."));
+        showWorkbooksFailure(this, m_pManager,
+            withCause(tr("The operation failed."), errorCode.isEmpty() ? QString() : refusalCause(reply)));
         if (hub)
             hub->SignalWorkbookUploaded(false);
         return;
@@ -803,6 +824,12 @@ void CWorkbooksAPI::dispatch(int kind, bool failed, const QString &body)
         if (failed) {
             m_loginFailureCause = m_replyCause;
             m_pManager->setLoginStatus(CWorkbooksManager::StatusLoginFailed);
+        } else if (const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
+                   refusedBy(reply)) {
+            // Refused: nobody is logged in, and the service says why.
+            log_file(QStringLiteral("Login refused: ") + text(reply, "error_code"));
+            m_loginFailureCause = refusalCause(reply);
+            m_pManager->setLoginStatus(CWorkbooksManager::StatusLoginFailed);
         } else {
             handleLoginResponse(body);
             m_pManager->setLoginStatus(CWorkbooksManager::StatusLoggedIn);
@@ -847,12 +874,15 @@ void CWorkbooksAPI::dispatch(int kind, bool failed, const QString &body)
         else
             handleSetWorkbookDownload(body);
         break;
-    case ReviewStatusRequest:
+    case ReviewStatusRequest: {
+        bool taken = false;
         if (failed)
             operationFailedBox(true, tr("The status update operation failed."));
         else
-            handleUpdateWorkbookStatus(body);
+            taken = handleUpdateWorkbookStatus(body);
+        emit reviewStatusAnswered(m_replyWorkbookId, taken);
         break;
+    }
     case WorkgroupRequest:
         workgroupReplied(failed, body);
         break;
@@ -1078,15 +1108,12 @@ bool CWorkbooksAPI::handleGetWorkgroupResponse(const QString &body, bool success
     return false;
 }
 
-bool CWorkbooksAPI::shortReplyTaken(const QString &body, bool reportRefusal, QString *data)
+bool CWorkbooksAPI::shortReplyTaken(const QString &body, QString *data)
 {
     const QJsonObject reply = QJsonDocument::fromJson(body.toUtf8()).object();
-    // An error code that is no text (a number, say) is read as the refusal it stands for, never
-    // as the empty text of a success.
-    if (!text(reply, "error_code").isEmpty() || !textOrAbsent(reply.value(QStringLiteral("error_code")))) {
-        CSorvantaSignals *hub = m_pManager->coreSignals();
-        if (reportRefusal && hub)
-            hub->SignalGuiModallessMsg(tr("Quvarin"), tr("The operation failed."), false, false);
+    if (refusedBy(reply)) {
+        // A box the user closes, with the service's own words.
+        showWorkbooksFailure(this, m_pManager, withCause(tr("The operation failed."), refusalCause(reply)));
         return false;
     }
     if (data)
@@ -1098,30 +1125,31 @@ void CWorkbooksAPI::handleSetWorkbookDownload(const QString &body)
 {
     QString id;
     // An empty or unusable id would name the whole folder.
-    if (shortReplyTaken(body, false, &id) && workbookIdUsable(id))
+    if (shortReplyTaken(body, &id) && workbookIdUsable(id))
         m_pManager->downloadStoreWorkbook(id);
 }
 
-void CWorkbooksAPI::handleUpdateWorkbookStatus(const QString &body)
+bool CWorkbooksAPI::handleUpdateWorkbookStatus(const QString &body)
 {
     QString data;
-    if (!shortReplyTaken(body, true, &data))
-        return;
+    if (!shortReplyTaken(body, &data))
+        return false;
     // The decision is on the workbook the request named, whatever the answer's "data" holds; the
     // answer's id stands in only where no request is known.
     const QString id = m_replyWorkbookId.isEmpty() ? data : m_replyWorkbookId;
     if (!workbookIdUsable(id))
-        return;
+        return true;
     QString failure;
     if (!m_pManager->removeReviewWorkbook(id, &failure))
         showWorkbooksFailure(this, m_pManager,
             withCause(
                 tr("The decision was sent, but the files of the workbook could not be removed."), failure));
+    return true;
 }
 
 void CWorkbooksAPI::handleDeleteWorkbook(const QString &body)
 {
     // The local copy went at the Remove, before the server was asked: what is listed under the id
     // by the time the answer comes was downloaded since, and stays. A refusal is told.
-    shortReplyTaken(body, true);
+    shortReplyTaken(body);
 }

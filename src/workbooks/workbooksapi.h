@@ -132,10 +132,15 @@ public:
     // True when it entered the workgroup; false when it searched the store instead.
     bool handleGetWorkgroupResponse(const QString &body, bool success);
     void handleSetWorkbookDownload(const QString &body);
-    void handleUpdateWorkbookStatus(const QString &body);
+    // True when the server took the decision.
+    bool handleUpdateWorkbookStatus(const QString &body);
     void handleDeleteWorkbook(const QString &body);
     void handleUploadResponse(const QString &body);
     void resetUploadFiles();
+
+signals:
+    // The outcome of a review decision on the workbook: taken, or refused or failed (and told).
+    void reviewStatusAnswered(const QString &workbookId, bool taken);
 
 public slots:
     void managerFinished(QNetworkReply *reply);
@@ -192,7 +197,7 @@ private:
     // workbookId, when given, stays with the reply for the handler of its answer.
     bool sendJson(int kind, const char *path, const QJsonObject &body, const QString &workbookId = QString());
     // The failure path of a kind, for a request that never reached the network.
-    void failUnsent(int kind);
+    void failUnsent(int kind, const QString &workbookId);
     void dispatch(int kind, bool failed, const QString &body);
     // A workgroup reply: a search that found none searches the store, a connection enters the
     // workgroup; only a service that could not be reached makes either work offline.
@@ -200,7 +205,6 @@ private:
     // The text, and on a second line the cause of the reply being handled when it is known.
     void operationFailedBox(bool overMainWindow, const QString &text);
     // A reply whose "data" is one workbook id and whose "error_code" tells a refusal: true when
-    // the server took the operation, *data then holding the "data" text; a refusal is told when
-    // asked.
-    bool shortReplyTaken(const QString &body, bool reportRefusal, QString *data = nullptr);
+    // the server took the operation, *data then holding the "data" text; a refusal is told.
+    bool shortReplyTaken(const QString &body, QString *data = nullptr);
 };

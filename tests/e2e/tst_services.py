@@ -414,15 +414,19 @@ class Services(ProgramSession):
         self.server.script("/api/v1/logins.json", {"data": {"user": {"name": "Dana Teacher", "user_id": TEACHER_ID,
                                                                       "reviewer": "0"}, "topics": []}})
 
-    def log_in_again(self, what):
-        """Account > Log In and the teacher's login; whether the service saw one more login of the
-        teacher and the dialog closed without a box."""
+    def log_in_again(self, what, reply=None):
+        """Account > Log In and the teacher's login (the service answering `reply`, by default the
+        plain teacher's); whether the service saw one more login of the teacher and the dialog
+        closed without a box."""
         entry = self.account_entry("Log In")
         if not self.check(entry is not None, "%s the Account button opens no menu with Log In" % what):
             self.picture("no-log-in")
             return False
         before = len(self.server.requests("/api/v1/logins.json"))
-        self.login_reply()
+        if reply is None:
+            self.login_reply()
+        else:
+            self.server.script("/api/v1/logins.json", reply)
         self.app.press(entry)
         dialog = self.app.window("Workbooks Login", "dialog")
         self.app.type_text(self.app.wait("the user name field", "text", within=dialog), TEACHER)
@@ -655,6 +659,86 @@ class Services(ProgramSession):
         self.picture("downloaded-again")
         self.check(shown, "'%s' came again but its tile is not shown whole" % workbook.title)
         self.open_downloaded(workbook)
+
+    # ---- a review the service refuses, then takes ------------------------------------------------
+
+    REVIEW_ID = "7201"
+    REVIEW_COMMENT = "Clear steps; add a photo of the setup."
+
+    def reviewer_reply(self):
+        """The login answer that makes the teacher a reviewer with one workbook waiting for review."""
+        item = {"id": self.REVIEW_ID, "name": "Pressure for review", "description": "Sent in by a colleague.",
+                "author": "Ada Author", "author_id": 900, "language": ["English"], "category": "Physics",
+                "activity_type": 1, "for_review": 1,
+                "icon": self.server.serve("icon-%s.png" % self.REVIEW_ID, png(160, 90, (40, 60, 200))),
+                "resources": self.server.serve("wb-%s.zip" % self.REVIEW_ID, workbook_package("Pressure for review"))}
+        return {"data": {"user": {"name": "Dana Teacher", "user_id": TEACHER_ID, "reviewer": "1"},
+                         "topics": [{"activities": [item]}]}}
+
+    def review_dialog(self):
+        """Double-clicks the first tile of For Review until its Review window comes (the box of a
+        data file still on its way answered); the window."""
+        def opened():
+            for alert in self.alerts():
+                self.answer(alert)
+            browser = self.tab("For Review")
+            x, y, w, h = self.tile_rect(self.tile_view(browser), 0, DOWNLOADS_FIRST_ROW)
+            self.app.click_at(x + w // 2, y + h // 2, double=True)
+            try:
+                return self.app.window("Review", "dialog", timeout=5)
+            except Timeout:
+                return None
+        return wait_for(opened, LONG, "the Review window")
+
+    def reject_with_yes(self, dialog):
+        self.app.click(self.app.find("push button", "Reject", within=dialog))
+        question = self.wait_box(SHORT, "the question before rejecting")
+        said = self.alert_text(question)
+        self.check(says([said], r"reject", r"\?"), "Reject asked '%s'" % said)
+        self.app.click(self.app.wait("the Yes button", "push button", match=lambda o: ui.name(o).strip() == "Yes",
+                                     within=question))
+        # A quick answer's box may take the question's place on the bus.
+        wait_for(lambda: not ui.showing(question) or self.alert_text(question) != said, SHORT, "the question answered")
+
+    def refused_review(self):
+        self.step(25, "a review the service refuses, then takes: the service's words, the comment kept")
+        self.log_out()
+        if not self.log_in_again("as a reviewer", self.reviewer_reply()):
+            raise CannotGoOn("not logged in as a reviewer")
+        dialog = self.review_dialog()
+        field = self.app.wait("the comment field", "text", within=dialog)
+        self.app.click(field)
+        self.type_keys(self.REVIEW_COMMENT)
+        path = "/api/v1/updateWorkbookStatus.json"
+        self.server.script(path, {"error_code": "ERROR_NOT_REVIEWER", "error": "not allowed"})
+        self.reject_with_yes(dialog)
+        box = in_time(self.wait_box, ANSWER, "the refusal told")
+        said = self.box_words(self.alerts()[0]) if box else ""
+        buttons = [ui.name(b).strip() for b in self.app.find_all("push button", within=self.alerts()[0])] if box else []
+        kept = ui.showing(dialog) and ui.text(field) == self.REVIEW_COMMENT
+        self.picture("review-refused")
+        self.check(says([said], r"failed", r"not allowed") and buttons == ["OK"],
+                   "the refused reject is told as '%s' with the buttons %s" % (said, buttons))
+        self.check(kept, "after the refused reject the Review window %s"
+                   % ("lost the comment" if ui.showing(dialog) else "is gone"))
+        self.clear_boxes(("OK",))
+        if not ui.showing(dialog):
+            raise CannotGoOn("the Review window went with the refusal")
+        self.server.script(path, {"data": self.REVIEW_ID, "error_code": ""})
+        self.reject_with_yes(dialog)
+        closed = in_time(wait_for, lambda: not ui.showing(dialog), ANSWER, "the Review window closed")
+        left = [self.alert_text(a) for a in boxes_within(self.alerts, QUIET)]
+        self.picture("review-taken")
+        sent = [s["json"] for s in self.server.requests(path)]
+        decision = {"workbook_id": self.REVIEW_ID, "status": "rejected", "comment": self.REVIEW_COMMENT}
+        self.check(sent == [decision, decision], "the service received the decisions %s" % sent)
+        self.check(closed and not left, "after the reject was taken the Review window is %s and the boxes %s remain"
+                   % ("closed" if closed else "still open", left))
+        self.clear_boxes()
+        # The teacher again, as the steps after this one expect.
+        self.log_out()
+        if not self.log_in_again("after the review"):
+            raise CannotGoOn("not logged in again")
 
     def server_fetches(self, workbook):
         return [e["path"] for e in self.server.log()
@@ -1341,7 +1425,7 @@ class Services(ProgramSession):
 
     def go(self):
         for part in (self.login, self.log_out_and_in, self.failed_searches, self.download, self.remove,
-                     self.files_gone, self.terranode,
+                     self.files_gone, self.refused_review, self.terranode,
                      self.colour_upload, self.platform_gone, self.mail, self.update, self.research, self.update_over_research):
             started = time.monotonic()
             try:

@@ -97,12 +97,42 @@ private slots:
         QVERIFY(!m_window->m_pModelessMsgCloseButton);
         QCOMPARE(box()->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
 
-        // No buttons at all: only a hide or a new message removes it.
+        // No buttons at all: a hide or a new message removes it.
         hub->SignalGuiModallessMsg(QString(), QStringLiteral("Please wait"), false, false);
         QVERIFY(box()->isVisible());
         QVERIFY(box()->buttons().isEmpty());
         hub->SignalHideModallessMsg();
         QVERIFY(box()->isHidden());
+    }
+
+    // A note without buttons is never one the user cannot close: Escape and the window's own
+    // close take it away; with a button, the box's own handling stays.
+    void buttonlessNoteCloses_data()
+    {
+        QTest::addColumn<bool>("withOk");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("no buttons, Escape") << false << true;
+        QTest::newRow("no buttons, window close") << false << false;
+        QTest::newRow("OK, Escape") << true << true;
+        QTest::newRow("OK, window close") << true << false;
+    }
+    void buttonlessNoteCloses()
+    {
+        QFETCH(bool, withOk);
+        QFETCH(bool, escape);
+        CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals;
+        hub->SignalGuiModallessMsg(QString(), QStringLiteral("The operation failed."), withOk, false);
+        QVERIFY(box()->isVisible());
+        QCOMPARE(box()->buttons().isEmpty(), !withOk);
+        if (escape)
+            QTest::keyClick(box(), Qt::Key_Escape);
+        else
+            box()->close();
+        QTRY_VERIFY(box()->isHidden());
+        // A later note shows again.
+        hub->SignalGuiModallessMsg(QString(), QStringLiteral("Please wait"), false, false);
+        QVERIFY(box()->isVisible());
+        hub->SignalHideModallessMsg();
     }
 
     void closeButtonStopsDetection()

@@ -605,8 +605,11 @@ private slots:
 
     // Approve or reject with a comment, Yes: the request names the workbook. Once the server
     // takes the decision, the tile leaves the review list with the copy fetched for the review,
-    // whether or not the answer names the id; a copy that stays is told. A refusal or a failed
-    // request is told and keeps both.
+    // whether or not the answer names the id, and the dialog closes; a copy that stays is told.
+    // A refusal or a failed request is told in a box with its cause, and keeps the tile, the copy
+    // and the dialog with its comment, ready for another try.
+    static QJsonObject plainAnswer() { return FakeWorkbooksServer::reply(R"({"data":{}})"); }
+
     void reviewDecision_data()
     {
         QTest::addColumn<bool>("approve");
@@ -614,17 +617,21 @@ private slots:
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QString>("told");
-        const QJsonObject plain = FakeWorkbooksServer::reply(R"({"data":{}})");
+        const QJsonObject plain = plainAnswer();
         const QJsonObject named = FakeWorkbooksServer::reply(R"({"data":"r1","error_code":""})");
-        const QJsonObject refused = FakeWorkbooksServer::reply(R"({"data":"r1","error_code":"E1"})");
+        const QJsonObject refused = FakeWorkbooksServer::reply(
+            R"({"data":"r1","error_code":"ERROR_NOT_REVIEWER","error":"not allowed"})");
         const QJsonObject broken = FakeWorkbooksServer::reply(R"({"data":"r1"})", 500);
         QTest::newRow("approve") << true << plain << false << true << "";
         QTest::newRow("reject") << false << plain << false << true << "";
         QTest::newRow("approve, answer names the id") << true << named << false << true << "";
-        QTest::newRow("approve refused") << true << refused << false << false << "The operation failed.";
-        QTest::newRow("reject refused") << false << refused << false << false << "The operation failed.";
+        const QString refusal
+            = "The operation failed.\nThe workbooks server refused the request: not allowed";
+        QTest::newRow("approve refused") << true << refused << false << false << refusal;
+        QTest::newRow("reject refused") << false << refused << false << false << refusal;
         QTest::newRow("reject, server error")
-            << false << broken << false << false << "The status update operation failed.";
+            << false << broken << false << false
+            << "The status update operation failed.\nThe workbooks server answered with an error.";
         QTest::newRow("approve, copy stays") << true << plain << true << true
                                              << "The decision was sent, but the files of the workbook "
                                                 "could not be removed.\nPermission denied";
@@ -659,9 +666,8 @@ private slots:
         std::unique_ptr<WorkbookReadOnlyFolder> keep;
         if (readOnly)
             keep = std::make_unique<WorkbookReadOnlyFolder>(c->m_workbooksFolder);
-        QTest::mouseClick(
-            approve ? dialog->ui->approvePushButton : dialog->ui->rejectPushButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 30000);
+        QPushButton *decide = approve ? dialog->ui->approvePushButton : dialog->ui->rejectPushButton;
+        QTest::mouseClick(decide, Qt::LeftButton);
         const QJsonArray log = waitForPosts(1);
         QCOMPARE(log.size(), 1);
         QCOMPARE(
@@ -680,8 +686,26 @@ private slots:
         if (told.isEmpty()) {
             QCOMPARE(boxes, QStringList());
         } else {
-            QCOMPARE(boxes.size(), 1);
-            QCOMPARE(boxes.first().left(told.size()), told);
+            QCOMPARE(boxes, QStringList { told });
+            QCOMPARE(m_prompt->m_requests.at(1).kind, CPrompt::Critical);
+        }
+        if (taken) {
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 30000);
+        } else {
+            // Still there with the comment, and another decision can be sent.
+            QVERIFY(!dialog.isNull() && dialog->isVisible());
+            QCOMPARE(dialog->ui->commentTextEdit->toPlainText(),
+                QString("Clear steps; add a photo of the setup."));
+            QVERIFY(decide->isEnabled());
+            m_server.script("/api/v1/updateWorkbookStatus.json", { plainAnswer() });
+            m_prompt->m_answers = { QMessageBox::Yes };
+            QTest::mouseClick(decide, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 30000);
+            QCOMPARE(waitForPosts(2).size(), 2);
+            QCOMPARE(body(posts().at(1)).value("comment").toString(),
+                QString("Clear steps; add a photo of the setup."));
+            QVERIFY(!m_manager->m_pReviewList->containsId("r1"));
+            return;
         }
         QCOMPARE(m_manager->m_pReviewList->containsId("r1"), !taken);
         QCOMPARE(QFileInfo::exists(c->workbookIconPath(w)), !taken || readOnly);

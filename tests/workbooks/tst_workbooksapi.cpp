@@ -274,6 +274,9 @@ private slots:
         // Ended by something other than the user or a limit of ours.
         QTest::newRow("cancelled") << "cancel" << 0 << 1 << "status 2"
                                    << "The request to the workbooks server was cancelled.";
+        // A refusal is no login, whatever else the answer holds; the service says why.
+        QTest::newRow("refused") << "refused" << 0 << 1 << "status 2"
+                                 << "The workbooks server refused the request: Wrong user name or password";
     }
 
     void loginFailures()
@@ -315,6 +318,11 @@ private slots:
             m_server.script(path, { FakeWorkbooksServer::shapedReply(user, { { "gzip", true } }) });
         if (setup == "cancel")
             m_server.script(path, { FakeWorkbooksServer::reply("{}", 200, 30) });
+        if (setup == "refused")
+            m_server.script(path,
+                { FakeWorkbooksServer::reply(
+                    R"({"data":{"user":{"name":"Anna","user_id":42},"topics":[]},)"
+                    R"("error_code":"ERROR_BAD_LOGIN","error":"Wrong user name or password"})") });
         m_manager->setServer(server);
         QVERIFY(api->login("anna", "hash"));
         if (setup == "cancel") {
@@ -367,7 +375,8 @@ private slots:
         api->deleteWorkbook("1", "d1", false);
         QTRY_VERIFY_WITH_TIMEOUT(m_events.contains("storeDone"), 60000);
         QCOMPARE(ids(m_manager->m_pStoreList), QStringList { "s1" });
-        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains("modeless Quvarin: The operation failed."), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->texts(),
+            QStringList { "The operation failed.\nThe workbooks server refused the request: E" }, 60000);
         QCOMPARE(ids(m_manager->m_pDownloadsList), QStringList { "d1" });
     }
 
@@ -699,26 +708,40 @@ private slots:
         }
     }
 
+    // A refusal (an "error_code" that is not empty) is told in a box the user closes, with the
+    // service's own words; it changes nothing here.
     void shortReplies_data()
     {
         QTest::addColumn<int>("operation");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("told");
 
-        QTest::newRow("review refused") << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":\"E1\"}")
-                                        << "modeless Quvarin: The operation failed.|r1|d1";
-        QTest::newRow("review done") << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":\"\"}") << "|d1";
-        QTest::newRow("review, error code a number") << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":5}")
-                                                     << "modeless Quvarin: The operation failed.|r1|d1";
-        QTest::newRow("delete, error code a number") << 2 << QByteArray("{\"data\":\"d1\",\"error_code\":5}")
-                                                     << "modeless Quvarin: The operation failed.|r1|d1";
-        QTest::newRow("delete refused") << 2 << QByteArray("{\"data\":\"d1\",\"error_code\":\"E\"}")
-                                        << "modeless Quvarin: The operation failed.|r1|d1";
+        const QString failed = "The operation failed.\nThe workbooks server refused the request";
+        QTest::newRow("review refused")
+            << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":\"E1\"}") << "|r1|d1" << failed + ": E1";
+        QTest::newRow("review refused, the service's words")
+            << 6 << QByteArray(R"({"data":"r1","error_code":"ERROR_NOT_REVIEWER","error":"not allowed"})")
+            << "|r1|d1" << failed + ": not allowed";
+        QTest::newRow("review done") << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":\"\"}") << "|d1"
+                                     << "";
+        QTest::newRow("review, error code a number")
+            << 6 << QByteArray("{\"data\":\"r1\",\"error_code\":5}") << "|r1|d1" << failed + ".";
+        QTest::newRow("delete, error code a number")
+            << 2 << QByteArray("{\"data\":\"d1\",\"error_code\":5}") << "|r1|d1" << failed + ".";
+        QTest::newRow("delete refused")
+            << 2 << QByteArray(R"({"data":"d1","error_code":"ERROR_NOT_OWNER","error":"not\u0007 yours"})")
+            << "|r1|d1" << failed + ": not yours";
         // The Remove took the local copy away before it asked: the answer removes nothing more.
-        QTest::newRow("delete done") << 2 << QByteArray("{\"data\":\"d1\"}") << "|r1|d1";
-        QTest::newRow("delete, empty data") << 2 << QByteArray("{\"data\":\"\"}") << "|r1|d1";
-        QTest::newRow("delete, hostile data") << 2 << QByteArray("{\"data\":\"..\"}") << "|r1|d1";
-        QTest::newRow("download mark refused") << 5 << QByteArray("{\"data\":\"s1\",\"error_code\":\"E\"}") << "|r1|d1";
+        QTest::newRow("delete done") << 2 << QByteArray("{\"data\":\"d1\"}") << "|r1|d1"
+                                     << "";
+        QTest::newRow("delete, empty data") << 2 << QByteArray("{\"data\":\"\"}") << "|r1|d1"
+                                            << "";
+        QTest::newRow("delete, hostile data") << 2 << QByteArray("{\"data\":\"..\"}") << "|r1|d1"
+                                              << "";
+        QTest::newRow("download mark refused")
+            << 5 << QByteArray(R"({"data":"s1","error_code":"E","error":"limit reached"})") << "|r1|d1"
+            << failed + ": limit reached";
     }
 
     void shortReplies()
@@ -726,6 +749,7 @@ private slots:
         QFETCH(int, operation);
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
+        QFETCH(QString, told);
         CWorkbook *review = m_manager->newWorkbook();
         review->m_id = "r1";
         m_manager->m_pReviewList->addWorkbook(review);
@@ -758,7 +782,15 @@ private slots:
             30000);
         QCOMPARE(QFileInfo::exists(downloadFolder + "/d1"), expected.contains("d1"));
         QVERIFY(QFileInfo::exists(downloadFolder + "/keep"));
-        QVERIFY(m_prompt->texts().isEmpty());
+        // The box comes from the event loop, after the reply's slot.
+        if (told.isEmpty()) {
+            QTest::qWait(50);
+            QCOMPARE(m_prompt->texts(), QStringList());
+        } else {
+            QTRY_COMPARE(m_prompt->texts(), QStringList { told });
+            QCOMPARE(m_prompt->m_requests.first().kind, CPrompt::Critical);
+            QCOMPARE(m_prompt->m_requests.first().title, QString("Quvarin"));
+        }
     }
 
     // Malformed replies, replayed through every handler: each must end in a clear state

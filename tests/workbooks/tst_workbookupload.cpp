@@ -282,8 +282,16 @@ private slots:
             << "s1";
         QTest::newRow("workgroup in use with a code")
             << "s1" << QByteArray("{\"data\":{},\"error_code\":\"7\",\"error\":\"ERROR_WORKGROUP_INUSE\"}")
-            << false << "The operation failed."
+            << false
+            << "The operation failed.\nThe workbooks server refused the request: ERROR_WORKGROUP_INUSE"
             << "s1";
+        // A refusal names the service's own words.
+        QTest::newRow("refused with a code")
+            << "ab_tmp"
+            << QByteArray(
+                   R"({"data":{"workbook_id":"s77"},"error_code":"ERROR_NOT_AUTHOR","error":"not allowed"})")
+            << false << "The operation failed.\nThe workbooks server refused the request: not allowed"
+            << "ab_tmp";
         QTest::newRow("request failed") << "s1" << QByteArray("{\"error\":\"error_request_failed\"}") << false
                                         << "The upload operation failed."
                                         << "s1";

@@ -416,8 +416,32 @@ void CWorkbookReviewDialog::decide(bool approve)
                                      : tr("Are you sure you want to REJECT this workbook?");
     if (CPrompt::question(this, tr("Quvarin"), question) != QMessageBox::Yes)
         return;
-    // The tile and the copy fetched for the review go once the server takes the decision; a
-    // refusal keeps both, and is told.
-    if (m_pManager->m_pAPI->updateWorkbookStatus(m_pWorkbook, approve, comment))
+    // The tile and the copy fetched for the review go once the server takes the decision, and
+    // the dialog with them; a refusal or a failure is told and keeps all, the comment too, for
+    // another try.
+    CWorkbooksAPI *api = m_pManager->m_pAPI;
+    m_decidingId = m_pWorkbook->m_id;
+    connect(api, &CWorkbooksAPI::reviewStatusAnswered, this, &CWorkbookReviewDialog::onDecisionAnswered,
+        Qt::UniqueConnection);
+    setDeciding(true);
+    if (!api->updateWorkbookStatus(m_pWorkbook, approve, comment))
+        setDeciding(false);
+}
+
+void CWorkbookReviewDialog::setDeciding(bool deciding)
+{
+    // One decision at a time: its answer says whether the dialog goes.
+    ui->approvePushButton->setEnabled(!deciding);
+    ui->rejectPushButton->setEnabled(!deciding);
+    if (!deciding)
+        m_decidingId.clear();
+}
+
+void CWorkbookReviewDialog::onDecisionAnswered(const QString &workbookId, bool taken)
+{
+    if (m_decidingId.isEmpty() || workbookId != m_decidingId)
+        return;
+    setDeciding(false);
+    if (taken)
         close();
 }

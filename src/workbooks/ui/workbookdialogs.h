@@ -105,4 +105,8 @@ public:
 
 private:
     void decide(bool approve);
+    void setDeciding(bool deciding);
+    void onDecisionAnswered(const QString &workbookId, bool taken);
+    // The workbook whose decision waits for the server's answer; empty when none does.
+    QString m_decidingId;
 };
