@@ -44,6 +44,21 @@ QString uncopiedVideoName(const QString &videoPath, const QString &workspaceFold
     return video.absoluteFilePath();
 }
 
+// Whether a run other than the window's own names the file as its video: the new workspace file
+// names it through that run's record.
+bool anotherRunNames(CDataManager *data, int ownRun, const QString &file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    for (int i = 0; data && i < data->GetNumDataFolders(); ++i) {
+        const CDataFolder *run = data->GetDataFolderByIndex(i);
+        if (run && run->m_Key != ownRun && !run->m_VideoPath.isEmpty()
+            && QFileInfo(resolveStoredVideoPath(run->m_VideoPath, folder)).absoluteFilePath()
+                == QFileInfo(file).absoluteFilePath())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString videoCopyName(const QString &workspacePath, int windowNumber, const QString &videoPath)
@@ -191,10 +206,11 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
                                       return false;
                                   },
                 [copy] { return copy->undo(); },
-                [window, target, name, workspacePath, copy, earlier, earlierId, saver] {
+                [window, target, name, workspacePath, copy, earlier, earlierId, saver, data = m_pDataManager,
+                    run = m_dataKey] {
                     const bool kept = copy->keep();
                     if (!earlier.isEmpty() && !saver->m_besideNames.contains(QFileInfo(earlier).fileName())
-                        && !removeOwnFile(earlier, earlierId))
+                        && !anotherRunNames(data, run, earlier) && !removeOwnFile(earlier, earlierId))
                         log_file(QStringLiteral("An earlier copy beside the workspace was left, no longer "
                                                 "being the one it named: ")
                             + earlier);

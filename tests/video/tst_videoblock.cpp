@@ -334,6 +334,8 @@ private slots:
             << "" << "lab-v2.swk" << 2 << "" << QStringList { "lab-v2.swk", "lab-v2_2.avi", "lab.avi", "lab.swk" };
         QTest::newRow("the earlier name holds another file of the user's")
             << "" << "lab.swk" << 1 << "replaced" << QStringList { "lab.avi", "lab.swk", "lab_1.avi" };
+        QTest::newRow("another run names the earlier copy")
+            << "" << "lab.swk" << 1 << "run" << QStringList { "lab.avi", "lab.swk", "lab_1.avi" };
         QTest::newRow("the earlier copy is another account's")
             << "" << "lab.swk" << 1 << "another account" << QStringList { "lab.avi", "lab.swk", "lab_1.avi" };
     }
@@ -362,6 +364,9 @@ private slots:
             QVERIFY(::rename(QFile::encodeName(first + QStringLiteral(".new")).constData(),
                         QFile::encodeName(first).constData())
                 == 0);
+        } else if (earlier == QLatin1String("run")) {
+            CDataFolder *run = m_data->CreateDataFolder();
+            run->m_VideoPath = QFileInfo(first).fileName();
         } else if (earlier == QLatin1String("another account")) {
             QVERIFY(::chown(QFile::encodeName(first).constData(), 65534, 65534) == 0);
         }
