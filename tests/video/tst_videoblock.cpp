@@ -351,12 +351,10 @@ private slots:
         const QString lab = m_dir->filePath(QStringLiteral("lab.avi"));
         if (!before.isEmpty())
             QVERIFY(quvarin::test::writeAll(lab, before.toUtf8()));
-        const QString other = m_videoDir.filePath(QStringLiteral("other.avi"));
-        QVERIFY(writeTestVideo(other, 2, 16, 16));
-        CVideoAnlysisWindow *w = openWindow();
-        w->m_videoPath = m_video;
-        w->m_userVideoPath = m_video;
-        QCOMPARE(saveLab(), 0);
+        const QString other = otherVideo();
+        QVERIFY(!other.isEmpty());
+        CVideoAnlysisWindow *w = savedWithVideo();
+        QVERIFY(w);
         const QString first = w->m_videoPath;
         QCOMPARE(QFileInfo(first).fileName(), QLatin1String(before.isEmpty() ? "lab.avi" : "lab-1.avi"));
         if (earlier == QLatin1String("replaced")) {
@@ -392,12 +390,10 @@ private slots:
     {
         const QString lab = m_dir->filePath(QStringLiteral("lab.swk"));
         const QString copy = m_dir->filePath(QStringLiteral("lab.avi"));
-        const QString other = m_videoDir.filePath(QStringLiteral("other.avi"));
-        QVERIFY(writeTestVideo(other, 2, 16, 16));
-        CVideoAnlysisWindow *w = openWindow();
-        w->m_videoPath = m_video;
-        w->m_userVideoPath = m_video;
-        QCOMPARE(saveLab(), 0);
+        const QString other = otherVideo();
+        QVERIFY(!other.isEmpty());
+        CVideoAnlysisWindow *w = savedWithVideo();
+        QVERIFY(w);
         const QByteArray saved = fileBytes(lab);
 
         w->m_videoPath = other;
@@ -728,6 +724,20 @@ private:
     {
         return CWorkspaceSaver::getInstance()->saveWorkspaceToFile(
             m_manager.get(), m_dir->filePath(QStringLiteral("lab.swk")));
+    }
+    // A second video, beside the first.
+    QString otherVideo() const
+    {
+        const QString other = m_videoDir.filePath(QStringLiteral("other.avi"));
+        return writeTestVideo(other, 2, 16, 16) ? other : QString();
+    }
+    // A video window showing the first video, saved as lab.swk; null when the save failed.
+    CVideoAnlysisWindow *savedWithVideo()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_videoPath = m_video;
+        w->m_userVideoPath = m_video;
+        return saveLab() == 0 ? w : nullptr;
     }
     CVideoAnlysisWindow *openWindow()
     {
