@@ -127,7 +127,6 @@ bool isOwnRegularFile(const QString &path);
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
-    bool isNone() const { return device == 0 && inode == 0; }
     bool operator==(const FileIdentity &other) const
     {
         return device == other.device && inode == other.inode;
