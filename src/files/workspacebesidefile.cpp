@@ -3,6 +3,7 @@
 #include "app/logfile.h"
 #include "app/savefile.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -182,13 +183,15 @@ int openFolder(const QString &path)
 }
 
 // A file a note says its save put beside the workspace file: the copy's name, its staged and its
-// set-aside names, and (once it was placed) the staged file's inode.
+// set-aside names, and (once it was placed) the staged file's inode and digest (a note of an
+// earlier version holds no digest).
 struct NoteFile {
     QString target;
     QString staged;
     QString aside;
     bool placing = false;
     ino_t placed = 0;
+    QByteArray digest {};
 };
 
 struct Note {
@@ -237,15 +240,17 @@ bool readNote(const QByteArray &text, const QString &workspacePath, Note *note)
             const QList<QByteArray> fields = line.split(' ');
             if (fields.size() == 4 && fields[0] == "file") {
                 note->files.push_back({ nameField(fields[1]), nameField(fields[2]), nameField(fields[3]) });
-            } else if (fields.size() == 3 && fields[0] == "placing") {
+            } else if ((fields.size() == 3 || fields.size() == 4) && fields[0] == "placing") {
                 bool ok = false;
                 const ino_t inode = fields[2].toULongLong(&ok);
                 auto file = std::find_if(note->files.begin(), note->files.end(),
                     [&](const NoteFile &each) { return each.target == nameField(fields[1]); });
-                if (!ok || file == note->files.end())
+                if (!ok || file == note->files.end() || (fields.size() == 4 && !isDigest(fields[3])))
                     return false;
                 file->placing = true;
                 file->placed = inode;
+                if (fields.size() == 4)
+                    file->digest = fields[3];
             } else if (fields.size() == 2 && fields[0] == "written" && isDigest(fields[1])) {
                 note->after = fields[1];
             } else {
@@ -267,8 +272,22 @@ bool readNote(const QByteArray &text, const QString &workspacePath, Note *note)
     return true;
 }
 
-// Settles one file of a note; false when something could not be done (the note then stays).
-bool settleFile(int folder, const QString &folderPath, const NoteFile &file, bool committed, bool oldNote)
+// The digest of a regular file of the user's own in the folder; empty when it is not one.
+QByteArray ownFileDigest(int folder, const QString &name)
+{
+    struct stat st;
+    const int fd = openOwnAt(folder, name, O_RDONLY, &st);
+    if (fd < 0)
+        return {};
+    const QByteArray digest = digestOf(fd, nullptr);
+    ::close(fd);
+    return digest;
+}
+
+// Settles one file of a note; false when something could not be done (the note then stays). A
+// file left aside because another file holds its name is told in *told.
+bool settleFile(int folder, const QString &folderPath, const NoteFile &file, bool committed, bool oldNote,
+    QStringList *told)
 {
     const auto leave = [&](const QString &what, const QString &name) {
         log_file(what + QDir(folderPath).filePath(name));
@@ -279,11 +298,15 @@ bool settleFile(int folder, const QString &folderPath, const NoteFile &file, boo
     if (!removeOwnAt(folder, file.staged))
         return leave(QStringLiteral("A file staged by an interrupted save was left, not being its own: "),
             file.staged);
-    // The copy this save placed: known by its inode; an earlier version's note does not hold it,
-    // and a file of the user's own is taken for it, as that version did.
+    // The copy this save placed: known by its bytes (a copy of the folder has other inodes), or
+    // by its inode where the note holds no digest; an earlier version's note holds neither, and
+    // a file of the user's own is taken for it, as that version did.
     struct stat target;
     const bool ownCopyAtTarget = presentAt(folder, file.target, &target) && isOwnRegular(target)
-        && (oldNote || (placed && target.st_ino == file.placed));
+        && (oldNote
+            || (placed
+                && (file.digest.isEmpty() ? target.st_ino == file.placed
+                                          : ownFileDigest(folder, file.target) == file.digest)));
     if (presentAt(folder, file.aside)) {
         struct stat aside;
         const int fd = openOwnAt(folder, file.aside, O_RDONLY, &aside);
@@ -299,10 +322,14 @@ bool settleFile(int folder, const QString &folderPath, const NoteFile &file, boo
             return true;
         }
         // Back only over the copy this save placed, or over nothing.
-        if (presentAt(folder, file.target) && !ownCopyAtTarget)
+        if (presentAt(folder, file.target) && !ownCopyAtTarget) {
+            *told << QCoreApplication::translate("CSaveNote",
+                "The file %1 that an unfinished save put aside waits as %2: another file holds its name.")
+                         .arg(QDir::toNativeSeparators(QDir(folderPath).filePath(file.target)), file.aside);
             return leave(
                 QStringLiteral("A file set aside by an interrupted save was left: another file holds "),
                 file.target);
+        }
         if (!sameFileAt(folder, file.aside, aside) || !renameAt(folder, file.aside, file.target))
             return leave(
                 QStringLiteral("A file set aside by an interrupted save was not put back: "), file.aside);
@@ -335,8 +362,8 @@ Outcome outcomeOf(int folder, const Note &note, const QByteArray &current)
 }
 
 // Settles the note open as fd (locked); true once all it guarded is settled.
-bool settleNote(
-    int folder, const QString &folderPath, const QString &workspacePath, const QString &noteName, int fd)
+bool settleNote(int folder, const QString &folderPath, const QString &workspacePath, const QString &noteName,
+    int fd, QStringList *told)
 {
     const QString notePath = QDir(folderPath).filePath(noteName);
     QByteArray text(int(s_noteLimit), Qt::Uninitialized);
@@ -365,8 +392,10 @@ bool settleNote(
     }
     bool settled = true;
     for (auto file = note.files.rbegin(); file != note.files.rend(); ++file)
-        settled = settleFile(folder, folderPath, *file, outcome == Outcome::Committed, note.old) && settled;
-    if (!note.staged.isEmpty() && !removeOwnAt(folder, note.staged)) {
+        settled
+            = settleFile(folder, folderPath, *file, outcome == Outcome::Committed, note.old, told) && settled;
+    // Kept while the note stays: it tells the next settling that the save was never committed.
+    if (settled && !note.staged.isEmpty() && !removeOwnAt(folder, note.staged)) {
         log_file(
             QStringLiteral("A workspace file staged by an interrupted save was left, not being its own: ")
             + QDir(folderPath).filePath(note.staged));
@@ -384,22 +413,57 @@ QString besideFileBase(const QString &workspacePath)
     const QString suffix = workspace.suffix();
     if (!suffix.isEmpty())
         base.remove(suffix, Qt::CaseSensitive);
-    return base;
+    // Never hidden nor empty (.lab.swk, swk.swk): a copy named ".avi" would be out of sight, and
+    // taken for none of this workspace file's.
+    const auto visible = [](QString name) {
+        while (name.startsWith(QLatin1Char('.')))
+            name.remove(0, 1);
+        return name;
+    };
+    for (const QString &name : { base, workspace.completeBaseName() }) {
+        if (!visible(name).isEmpty())
+            return visible(name);
+    }
+    return visible(workspace.fileName());
 }
 
 bool isBesideFileName(const QString &workspacePath, const QString &name)
 {
     const QString workspace = QFileInfo(workspacePath).fileName();
     const QString base = besideFileBase(workspacePath);
-    return isPlainName(name) && name != workspace && name.startsWith(base)
-        && (!name.startsWith(QLatin1Char('.')) || base.startsWith(QLatin1Char('.')))
-        && !name.endsWith(s_noteSuffix);
+    return isPlainName(name) && name != workspace && name.startsWith(base) && !name.endsWith(s_noteSuffix);
 }
 
 bool isOwnRegularFile(const QString &path)
 {
     struct stat st;
     return ::lstat(encoded(path).constData(), &st) == 0 && isOwnRegular(st);
+}
+
+FileIdentity fileIdentity(const QString &path)
+{
+    struct stat st;
+    if (::lstat(encoded(path).constData(), &st) != 0)
+        return {};
+    return { st.st_dev, st.st_ino };
+}
+
+bool removeOwnFile(const QString &path, const FileIdentity &identity)
+{
+    const QFileInfo file(path);
+    const int folder = openFolder(file.absolutePath());
+    if (folder < 0)
+        return false;
+    struct stat st;
+    bool removed = false;
+    const int fd = openOwnAt(folder, file.fileName(), O_RDONLY, &st);
+    if (fd >= 0) {
+        ::close(fd);
+        removed = FileIdentity { st.st_dev, st.st_ino } == identity && sameFileAt(folder, file.fileName(), st)
+            && ::unlinkat(folder, encoded(file.fileName()).constData(), 0) == 0;
+    }
+    ::close(folder);
+    return removed;
 }
 
 QByteArray workspaceFileDigest(const QString &path, QString *failure)
@@ -553,8 +617,11 @@ void CSaveNote::end(bool settled)
 {
     if (m_note < 0)
         return;
-    if (!m_committed && !m_stagedPath.isEmpty() && ::unlink(encoded(m_stagedPath).constData()) != 0
-        && errno != ENOENT)
+    // A note that stays keeps the new workspace file it names beside it: the next settling takes
+    // it for a save never committed (the new file may hold the old one's bytes), and removes it.
+    const bool noted = QFileInfo(m_stagedPath).absolutePath() == m_folderPath;
+    if (!m_committed && (settled || !noted) && !m_stagedPath.isEmpty()
+        && ::unlink(encoded(m_stagedPath).constData()) != 0 && errno != ENOENT)
         settled = false;
     struct stat st;
     if (settled && ::fstat(m_note, &st) == 0 && sameFileAt(m_folder, m_noteName, st)
@@ -581,10 +648,10 @@ bool CSaveNote::recordBesideFile(const QString &target, QString *staged, QString
         failure);
 }
 
-bool CSaveNote::recordPlacing(const QString &name, ino_t staged, QString *failure)
+bool CSaveNote::recordPlacing(const QString &name, ino_t staged, const QByteArray &digest, QString *failure)
 {
-    return append(
-        "placing " + QUrl::toPercentEncoding(name) + ' ' + QByteArray::number(qulonglong(staged)) + '\n',
+    return append("placing " + QUrl::toPercentEncoding(name) + ' ' + QByteArray::number(qulonglong(staged)) + ' '
+            + digest + '\n',
         failure);
 }
 
@@ -607,7 +674,14 @@ bool CBesideFile::begin(CSaveNote *note, const QString &target, bool replaces, Q
 bool CBesideFile::place(QString *failure)
 {
     struct stat staged;
-    if (!presentAt(m_folder, m_staged, &staged) || !m_note->recordPlacing(m_target, staged.st_ino, failure)) {
+    const int fd = openOwnAt(m_folder, m_staged, O_RDONLY, &staged);
+    if (fd < 0) {
+        *failure = qt_error_string(errno);
+        return false;
+    }
+    const QByteArray digest = digestOf(fd, failure);
+    ::close(fd);
+    if (digest.isEmpty() || !m_note->recordPlacing(m_target, staged.st_ino, digest, failure)) {
         if (failure->isEmpty())
             *failure = qt_error_string(ENOENT);
         return false;
@@ -631,6 +705,8 @@ bool CBesideFile::place(QString *failure)
         return true;
     }
     *failure = qt_error_string(errno);
+    // Another file took the name meanwhile (the folder is shared): the copy stays aside, named
+    // by the note, and never goes over that file.
     if (m_setAside) {
         if (renameNewAt(m_folder, m_aside, m_target))
             m_setAside = false;
@@ -639,6 +715,11 @@ bool CBesideFile::place(QString *failure)
                 QStringLiteral("A file set aside was not put back: ") + QDir(m_folderPath).filePath(m_aside));
     }
     return false;
+}
+
+QString CBesideFile::leftAside() const
+{
+    return m_setAside && !m_placed ? m_folderPath + QLatin1Char('/') + m_aside : QString();
 }
 
 bool CBesideFile::undo()
@@ -673,16 +754,23 @@ bool CBesideFile::drop()
         log_file(QStringLiteral("A staged file was not removed: ") + stagedPath());
         return false;
     }
+    // Left aside by the place: back once its name is free again, else the note keeps naming it.
+    if (m_setAside && !m_placed) {
+        if (!renameNewAt(m_folder, m_aside, m_target))
+            return false;
+        m_setAside = false;
+    }
     return true;
 }
 
-void settleInterruptedSaves(const QString &workspacePath)
+QStringList settleInterruptedSaves(const QString &workspacePath)
 {
+    QStringList told;
     const QFileInfo workspace(workspacePath);
     const QString folderPath = workspace.absolutePath();
     const int folder = openFolder(folderPath);
     if (folder < 0)
-        return;
+        return told;
     const QRegularExpression own(QRegularExpression::anchoredPattern(QStringLiteral("\\.")
         + QRegularExpression::escape(workspace.fileName()) + QStringLiteral("\\.[0-9a-f]{8}")
         + QRegularExpression::escape(s_noteSuffix)));
@@ -703,10 +791,11 @@ void settleInterruptedSaves(const QString &workspacePath)
             ::close(fd);
             continue;
         }
-        if (settleNote(folder, folderPath, workspace.absoluteFilePath(), name, fd)
+        if (settleNote(folder, folderPath, workspace.absoluteFilePath(), name, fd, &told)
             && ::unlinkat(folder, encoded(name).constData(), 0) != 0)
             log_file(QStringLiteral("A save's note was not removed: ") + QDir(folderPath).filePath(name));
         ::close(fd);
     }
     ::close(folder);
+    return told;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -47,8 +48,8 @@ public:
     // Picks the hidden names of a file beside the workspace file (where its new copy is written,
     // and where the file it replaces waits) and records them; false with *failure saying why.
     bool recordBesideFile(const QString &target, QString *staged, QString *aside, QString *failure);
-    // Recorded before a staged file (this inode) takes the target's name.
-    bool recordPlacing(const QString &name, ino_t staged, QString *failure);
+    // Recorded before a staged file (this inode, these bytes) takes the target's name.
+    bool recordPlacing(const QString &name, ino_t staged, const QByteArray &digest, QString *failure);
 
     int folderFd() const { return m_folder; }
     QString folderPath() const { return m_folderPath; }
@@ -83,15 +84,19 @@ public:
     }
 
     // The new file takes the target's name; the copy it replaces goes aside, and any other file
-    // at the name fails the place. On a failure both are as they
-    // were and *failure says why.
+    // at the name fails the place. On a failure both are as they were and *failure says why,
+    // unless another file took the target's name while the copy was aside: the copy then stays
+    // aside (leftAside), and the note keeps naming it.
     bool place(QString *failure);
+    // The copy set aside that could not be put back; empty when none.
+    QString leftAside() const;
     // The workspace file was not committed: the file placed over comes back, or the new one
     // goes. False when that could not be done (the note then stays).
     bool undo();
     // The workspace file was committed: the file placed over goes.
     bool keep();
-    // Never placed: the staged file goes.
+    // Never placed: the staged file goes, and a copy left aside goes back when its name is free
+    // again; false while it is still aside (the note then stays).
     bool drop();
 
 private:
@@ -106,7 +111,8 @@ private:
     bool m_placed = false;
 };
 
-// The part of the workspace file's name that the files beside it start with ("lab" of lab.swk).
+// The part of the workspace file's name that the files beside it start with ("lab" of lab.swk):
+// never empty, nor starting with a dot.
 QString besideFileBase(const QString &workspacePath);
 
 // Whether the name is one a file beside this workspace file may have: it starts with the base, is
@@ -116,6 +122,21 @@ bool isBesideFileName(const QString &workspacePath, const QString &name);
 // The file at the path, when it is a regular file of the user the program runs as: a folder, a
 // link, a device, a FIFO or another account's file is not.
 bool isOwnRegularFile(const QString &path);
+
+// Which file a name holds (the name itself, not where a link leads); none when nothing is there.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
+FileIdentity fileIdentity(const QString &path);
+
+// Removes the file at the path when it still is that file and a regular file of the user's own:
+// a file another account, or anything else, put at the name stays. False when it stays.
+bool removeOwnFile(const QString &path, const FileIdentity &identity);
 
 // The digest of the workspace file (read without blocking on a FIFO and only when a regular
 // file): "-" when there is none, empty when it cannot be read.
@@ -129,4 +150,6 @@ void rememberWorkspaceFile(const QString &path, const QByteArray &digest);
 // comes back when the workspace file is still the one before that save, else it goes. Only notes
 // and files that are regular files of the user the program runs as are acted on, and a note whose
 // save is still going on (its lock is held) is passed over; anything else is left and logged.
-void settleInterruptedSaves(const QString &workspacePath);
+// Returns, one line each for the user, the files that stay set aside because another file holds
+// their names.
+QStringList settleInterruptedSaves(const QString &workspacePath);

@@ -99,6 +99,7 @@ int CWorkspaceLoader::checkFile(const QString &path) const
 
 int CWorkspaceLoader::dispatch(QFile &file, const QString &path, bool fromParam)
 {
+    m_settleNotes.clear();
     if (const int check = checkFile(path); check != Done)
         return check;
     if (!file.open(QIODevice::ReadOnly))
@@ -127,7 +128,7 @@ int CWorkspaceLoader::dispatch(QFile &file, const QString &path, bool fromParam)
     } else {
         // Before its blocks are read: a save of it that was ended half-way may have left the
         // file it names under a hidden name.
-        settleInterruptedSaves(path);
+        m_settleNotes = settleInterruptedSaves(path);
         m_CurrentFilePath = path;
         const QByteArray digest = workspaceFileDigest(path);
         result = loadWorkspaceFromSWKFile(file);

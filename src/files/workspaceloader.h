@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class CDataBranch;
 class CDataFolder;
@@ -79,6 +80,9 @@ public:
     QPointer<CWindowsManager> m_pWorkspace;
     // Path of the workspace or mobile file being read.
     QString m_CurrentFilePath;
+    // What the workspace file's unfinished saves left that the opening could not settle (a file
+    // set aside whose name another file holds), one line each for the user.
+    QStringList m_settleNotes;
     // Run name of the last run-name record of an exchange file.
     QString m_pendingRunName;
     // Key of the run the exchange reader made last; -1 none.

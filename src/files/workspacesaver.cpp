@@ -98,9 +98,12 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
     m_lastTarget = name;
     m_lastError.clear();
     m_lastNotes.clear();
+    m_besideNames.clear();
     settleBesideFiles(0, false);
-    // A save of this file that was ended half-way may have left a copy waiting to come back.
-    settleInterruptedSaves(name);
+    // A save of this file that was ended half-way may have left a copy waiting to come back;
+    // one that cannot come back yet is told with the save's message.
+    const QStringList waiting = settleInterruptedSaves(name);
+    m_lastNotes = waiting;
 
     // No direct-write fallback: the old file is replaced only by a complete new one, written
     // under a hidden name that the save's note holds, so that nothing of a save ended half-way
@@ -147,6 +150,8 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
     if (result != Done) {
         m_CurrentFilePath = previousPath;
         m_lastNotes.clear();
+        if (!waiting.isEmpty())
+            m_lastError += QLatin1Char('\n') + waiting.join(QLatin1Char('\n'));
     }
     return result;
 }

@@ -61,6 +61,9 @@ public:
     // What a save that was written left undone, told with its message (a video not copied
     // beside the file, and why): one line each, cleared as a save starts.
     QStringList m_lastNotes;
+    // The names of the files beside it that the workspace file being written names, as its
+    // windows write them; cleared as a save starts.
+    QStringList m_besideNames;
 
     // The exchange writers (mobile file "qvd", share file "qvs"): 0 written, -1 no name or
     // (share files) no run with series to write, -2 the file cannot be written. A file is

@@ -233,6 +233,9 @@ void CWindowsManager::onOpenFile()
     const CBusyCursor busy;
     // The workspace is emptied already: whatever the read gave, the Lab must go on working.
     const bool whole = readSucceeded(loader->loadWorkspaceFromFile(this, m_fileToOpen));
+    if (!loader->m_settleNotes.isEmpty())
+        CPrompt::information(m_pMainWindow, m_pMainWindow ? m_pMainWindow->m_appTitle : tr("Quvarin"),
+            loader->m_settleNotes.join(QLatin1Char('\n')));
     if (whole) {
         m_currentFilePath = m_fileToOpen;
         CWorkspaceSaver::getInstance()->m_CurrentFilePath = m_fileToOpen;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sorvantawindow.h"
+#include "files/workspacebesidefile.h"
 #include "video/recorder.h"
 
 #include <QImage>
@@ -291,6 +292,8 @@ public:
     // written by its save), and that workspace file: the one copy a save of it may replace.
     QString m_copyPath;
     QString m_copyWorkspace;
+    // The file that copy was when it was read or written: a file put at its name since is not it.
+    FileIdentity m_copyId;
     qint64 m_duration = 0;
     qint64 m_position = 0;
     double m_frameRate = 0;

@@ -1,6 +1,7 @@
 // The video window's block of the workspace file, and the copy of its video beside the file.
 #include "video/videoanlysiswindow.h"
 
+#include "app/logfile.h"
 #include "app/savefile.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
@@ -41,6 +42,21 @@ QString uncopiedVideoName(const QString &videoPath, const QString &workspaceFold
     if (QDir(video.absolutePath()) == QDir(workspaceFolder))
         return video.fileName();
     return video.absoluteFilePath();
+}
+
+// Whether a run other than the window's own names the file as its video: the new workspace file
+// names it through that run's record.
+bool anotherRunNames(CDataManager *data, int ownRun, const QString &file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    for (int i = 0; data && i < data->GetNumDataFolders(); ++i) {
+        const CDataFolder *run = data->GetDataFolderByIndex(i);
+        if (run && run->m_Key != ownRun && !run->m_VideoPath.isEmpty()
+            && QFileInfo(resolveStoredVideoPath(run->m_VideoPath, folder)).absoluteFilePath()
+                == QFileInfo(file).absoluteFilePath())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -150,14 +166,21 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
             // It replaces only the copy this workspace file names, while the file is the one
             // the program read or wrote: any other file at the name stays, and the copy takes a
             // free name.
+            // The copy this workspace file names is known only while it is the very file read or
+            // written as that copy.
             CSaveNote *note = saver->saveNote();
-            const bool replaces
-                = ownWorkspace && note && note->workspaceKnown() && isOwnRegularFile(m_copyPath);
-            name = videoCopyTarget(folder, name, replaces ? QFileInfo(m_copyPath).fileName() : QString());
+            const bool ownCopy = ownWorkspace && note && note->workspaceKnown() && isOwnRegularFile(m_copyPath)
+                && fileIdentity(m_copyPath) == m_copyId;
+            name = videoCopyTarget(folder, name, ownCopy ? QFileInfo(m_copyPath).fileName() : QString());
             target = folder + QLatin1Char('/') + name;
+            const bool replaces = ownCopy && name == QFileInfo(m_copyPath).fileName();
+            // A copy at a new name leaves the earlier one to no workspace: it goes once the new
+            // workspace file is committed.
+            const QString earlier = ownCopy && !replaces ? m_copyPath : QString();
+            const FileIdentity earlierId = m_copyId;
             const auto copy = std::make_shared<CBesideFile>();
             QString failure;
-            if (!copy->begin(note, target, replaces && name == QFileInfo(m_copyPath).fileName(), &failure)
+            if (!copy->begin(note, target, replaces, &failure)
                 || !copyFileChecked(m_videoPath, copy->stagedPath(), CopyTarget::NewOnly, &failure)) {
                 copy->drop();
                 saver->m_lastTarget = target;
@@ -170,20 +193,38 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
             const QPointer<CVideoAnlysisWindow> window(this);
             saver->addBesideFile({ [target, copy](QString *file, QString *reason) {
                                       *file = target;
-                                      return copy->place(reason);
+                                      if (copy->place(reason))
+                                          return true;
+                                      const QString aside = copy->leftAside();
+                                      if (!aside.isEmpty())
+                                          *reason += QLatin1Char('\n')
+                                              + tr("Another file took the name of the video the workspace file "
+                                                   "names while it was put aside: the workspace file was not "
+                                                   "changed, and its video waits as %1 until the next open or "
+                                                   "save finds its name free.")
+                                                    .arg(QDir::toNativeSeparators(aside));
+                                      return false;
                                   },
                 [copy] { return copy->undo(); },
-                [window, target, name, workspacePath, copy] {
+                [window, target, name, workspacePath, copy, earlier, earlierId, saver, data = m_pDataManager,
+                    run = m_dataKey] {
                     const bool kept = copy->keep();
+                    if (!earlier.isEmpty() && !saver->m_besideNames.contains(QFileInfo(earlier).fileName())
+                        && !anotherRunNames(data, run, earlier) && !removeOwnFile(earlier, earlierId))
+                        log_file(QStringLiteral("An earlier copy beside the workspace was left, no longer "
+                                                "being the one it named: ")
+                            + earlier);
                     if (window) {
                         window->showVideoCopy(target, name);
                         window->m_copyPath = target;
                         window->m_copyWorkspace = workspacePath;
+                        window->m_copyId = fileIdentity(target);
                     }
                     return kept;
                 },
                 [copy] { return copy->drop(); } });
         }
+        saver->m_besideNames << stored;
         out << qint16(TagVideoName) << stored;
         out << qint16(TagAxisOrigin) << qint16(m_axisOrigin.x()) << qint16(m_axisOrigin.y());
         out << qint16(TagAxisAngle) << m_axisAngle;
@@ -229,6 +270,7 @@ int CVideoAnlysisWindow::loadFromFile(QDataStream *stream)
                 : path;
             m_copyWorkspace
                 = m_copyPath.isEmpty() ? QString() : CWorkspaceLoader::getInstance()->m_CurrentFilePath;
+            m_copyId = m_copyPath.isEmpty() ? FileIdentity() : fileIdentity(m_copyPath);
             m_deferredPath = path;
             videoNamed = true;
             QTimer::singleShot(waits.deferredOpen, this, &CVideoAnlysisWindow::LoadVideoFileSlot);

@@ -183,6 +183,72 @@ private slots:
         QCOMPARE(entries(), before);
     }
 
+    // A save ended after its copy took its name, and the folder copied as it was (to a stick, to
+    // another computer): the copies there have other inodes. Settled, the copy placed is still
+    // known by its bytes: the copy the old workspace file names comes back, or the copy at a
+    // free name goes.
+    void copiedFolderIsSettledByItsBytes_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("replaces");
+        QTest::newRow("placed over the copy") << "lab.avi" << true;
+        QTest::newRow("placed at a free name") << "lab-1.avi" << false;
+    }
+    void copiedFolderIsSettledByItsBytes()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, replaces);
+        const QStringList before = entries();
+        endSaveAfterPlace(path("lab.swk"), path(target), replaces);
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir copied;
+        QVERIFY(copied.isValid());
+        QVERIFY(::chmod(QFile::encodeName(copied.path()).constData(), 01777) == 0);
+        own(copied.path());
+        for (const QString &name : entries()) {
+            const QString to = copied.filePath(name);
+            QVERIFY(QFile::copy(path(name), to));
+            QVERIFY(QFile::setPermissions(to, QFile::permissions(path(name))));
+            own(to);
+        }
+
+        QVERIFY(settle(copied.filePath(QStringLiteral("lab.swk"))));
+        QCOMPARE(readAll(copied.filePath(QStringLiteral("lab.swk"))), QByteArray("the workspace as saved before"));
+        QCOMPARE(readAll(copied.filePath(QStringLiteral("lab.avi"))), QByteArray("the video it was saved with"));
+        QCOMPARE(QDir(copied.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+            before);
+    }
+
+    // Whatever the workspace file's name, the copy beside it has a plain name of its own, and a
+    // save of it ended half-way is settled.
+    void anyWorkspaceNameIsSettled_data()
+    {
+        QTest::addColumn<QString>("workspace");
+        QTest::newRow("named as its suffix") << "swk.swk";
+        QTest::newRow("hidden") << ".pendulum.swk";
+        QTest::newRow("the suffix alone") << ".swk";
+    }
+    void anyWorkspaceNameIsSettled()
+    {
+        QFETCH(QString, workspace);
+        const QString copy = besideFileBase(path(workspace)) + QStringLiteral(".avi");
+        QVERIFY2(!copy.startsWith(QLatin1Char('.')), qPrintable(copy));
+        QVERIFY(writeOwn(workspace, "its workspace as saved before"));
+        QVERIFY(writeOwn(copy, "its video"));
+        const QStringList before = entries();
+        endSaveAfterPlace(path(workspace), path(copy), true);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(readAll(path(copy)), QByteArray("the new video"));
+
+        QVERIFY(settle(path(workspace)));
+        QCOMPARE(readAll(path(workspace)), QByteArray("its workspace as saved before"));
+        QCOMPARE(readAll(path(copy)), QByteArray("its video"));
+        QCOMPARE(entries(), before);
+    }
+
     // Notes and files planted in the shared folder: by another account where the test runs as
     // root (the settling then runs as another user, the folder's owner), else made by hand. The
     // settling never replaces, removes or blocks on anything but its own save's files: each
@@ -316,12 +382,30 @@ private:
         if (asRoot())
             QVERIFY(::lchown(QFile::encodeName(file).constData(), kUser, kUser) == 0);
     }
-    bool writeOwn(const char *name, const QByteArray &bytes) const
+    bool writeOwn(const QString &name, const QByteArray &bytes) const
     {
         if (!writeAll(path(name), bytes))
             return false;
         own(path(name));
         return true;
+    }
+    // A save of the workspace file, as the user, ended once its new copy took the target's name:
+    // the new workspace file is written, not committed.
+    static void endSaveAfterPlace(const QString &workspace, const QString &target, bool replaces)
+    {
+        const AsUser user;
+        CSaveNote note;
+        CBesideFile file;
+        QString failure;
+        QFile written;
+        QVERIFY2(note.begin(workspace, &failure), qPrintable(failure));
+        QVERIFY2(note.openWorkspace(&written, &failure), qPrintable(failure));
+        written.write("the new workspace");
+        written.close();
+        QVERIFY2(file.begin(&note, target, replaces, &failure), qPrintable(failure));
+        QVERIFY(writeAll(file.stagedPath(), "the new video"));
+        QVERIFY2(note.recordWritten(&failure), qPrintable(failure));
+        QVERIFY2(file.place(&failure), qPrintable(failure));
     }
     // Settles the workspace file in another run of this program, as the user; false when it did
     // not end in time (it waited on something) or failed.

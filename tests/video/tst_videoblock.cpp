@@ -1,3 +1,4 @@
+#include "afterrename.h"
 #include "datarecordspeer.h"
 #include "filesizelimit.h"
 #include "scriptedfiledialog.h"
@@ -28,6 +29,9 @@
 #include "workspacewindows.h"
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using quvarin::test::FileSizeLimit;
 using quvarin::test::runPeerScript;
@@ -119,6 +123,10 @@ private slots:
         QTest::newRow("first window") << "/w/lab.swk" << 0 << "C:/clips/fall.mp4" << "lab.mp4";
         QTest::newRow("window 2") << "/w/lab.swk" << 2 << "/v/b.avi" << "lab_2.avi";
         QTest::newRow("suffix text in name") << "/w/swkdemo.swk" << 0 << "/v/a.avi" << "demo.avi";
+        // Never hidden nor empty: a copy named ".avi" is out of sight.
+        QTest::newRow("name made of the suffix") << "/w/swk.swk" << 0 << "/v/a.avi" << "swk.avi";
+        QTest::newRow("hidden workspace file") << "/w/.lab.swk" << 1 << "/v/a.avi" << "lab_1.avi";
+        QTest::newRow("suffix alone") << "/w/.swk" << 0 << "/v/a.avi" << "swk.avi";
     }
     void copyNames()
     {
@@ -263,9 +271,9 @@ private slots:
         QCOMPARE(fileBytes(copy), fileBytes(second));
         QCOMPARE(fileBytes(target), QByteArray("an older recording"));
         QCOMPARE(w->m_videoPath, copy);
+        // The copy of window 2, which lab.swk no longer names, went with the first copy at lab-1.avi.
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-            (QStringList { QStringLiteral("lab-1.avi"), QStringLiteral("lab.avi"), QStringLiteral("lab.swk"),
-                QStringLiteral("lab_2.avi") }));
+            (QStringList { QStringLiteral("lab-1.avi"), QStringLiteral("lab.avi"), QStringLiteral("lab.swk") }));
 
         // A video that is gone keeps its own path in the block, the save notes that it was not
         // copied, and the window keeps its path.
@@ -305,6 +313,138 @@ private slots:
             QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                 (QStringList { QStringLiteral("lab.avi"), QStringLiteral("lab.avi.part"), QStringLiteral("lab.swk") }));
         }
+    }
+
+    // A save whose copy takes a new name (another window number, or a free name beside a file of
+    // the user's) removes the copy the workspace file named before, once the new workspace file
+    // is committed: only that very file, a regular file of the user's own that no other workspace
+    // file names.
+    void earlierCopyGoesWithTheNewOne_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("earlier");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("another window number")
+            << "" << "lab.swk" << 1 << "" << QStringList { "lab.swk", "lab_1.avi" };
+        QTest::newRow("a free name, then another window number")
+            << "user's file" << "lab.swk" << 1 << "" << QStringList { "lab.avi", "lab.swk", "lab_1.avi" };
+        QTest::newRow("saved as another workspace file")
+            << "" << "lab-v2.swk" << 2 << "" << QStringList { "lab-v2.swk", "lab-v2_2.avi", "lab.avi", "lab.swk" };
+        QTest::newRow("the earlier name holds another file of the user's")
+            << "" << "lab.swk" << 1 << "replaced" << QStringList { "lab.avi", "lab.swk", "lab_1.avi" };
+        QTest::newRow("another run names the earlier copy")
+            << "" << "lab.swk" << 1 << "run" << QStringList { "lab.avi", "lab.swk", "lab_1.avi" };
+        QTest::newRow("the earlier copy is another account's")
+            << "" << "lab.swk" << 1 << "another account" << QStringList { "lab.avi", "lab.swk", "lab_1.avi" };
+    }
+    void earlierCopyGoesWithTheNewOne()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, second);
+        QFETCH(int, number);
+        QFETCH(QString, earlier);
+        QFETCH(QStringList, left);
+        if (earlier == QLatin1String("another account") && ::geteuid() != 0)
+            QSKIP("Only root can give a file to another account.");
+        const QString lab = m_dir->filePath(QStringLiteral("lab.avi"));
+        if (!before.isEmpty())
+            QVERIFY(quvarin::test::writeAll(lab, before.toUtf8()));
+        const QString other = otherVideo();
+        QVERIFY(!other.isEmpty());
+        CVideoAnlysisWindow *w = savedWithVideo();
+        QVERIFY(w);
+        const QString first = w->m_videoPath;
+        QCOMPARE(QFileInfo(first).fileName(), QLatin1String(before.isEmpty() ? "lab.avi" : "lab-1.avi"));
+        if (earlier == QLatin1String("replaced")) {
+            QVERIFY(quvarin::test::writeAll(first + QStringLiteral(".new"), "the user's own film"));
+            QVERIFY(::rename(QFile::encodeName(first + QStringLiteral(".new")).constData(),
+                        QFile::encodeName(first).constData())
+                == 0);
+        } else if (earlier == QLatin1String("run")) {
+            CDataFolder *run = m_data->CreateDataFolder();
+            run->m_VideoPath = QFileInfo(first).fileName();
+        } else if (earlier == QLatin1String("another account")) {
+            QVERIFY(::chown(QFile::encodeName(first).constData(), 65534, 65534) == 0);
+        }
+        const QByteArray earlierBytes = fileBytes(first);
+
+        w->m_windowNumber = number;
+        w->m_videoPath = other;
+        w->m_userVideoPath = other;
+        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), m_dir->filePath(second)), 0);
+        QCOMPARE(fileBytes(w->m_videoPath), fileBytes(other));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
+        if (left.contains(QFileInfo(first).fileName()))
+            QCOMPARE(fileBytes(first), earlierBytes);
+        if (!before.isEmpty())
+            QCOMPARE(fileBytes(lab), before.toUtf8());
+    }
+
+    // In a shared folder another account makes lab.avi just as the save has put the copy lab.swk
+    // names aside to place the new one. The save fails and says where the copy waits; the note
+    // keeps naming it, so the next open tells it while the other file is there, and puts it back
+    // once the name is free. The other file is never touched.
+    void copyPutAsideWhileAnotherFileTakesItsName()
+    {
+        const QString lab = m_dir->filePath(QStringLiteral("lab.swk"));
+        const QString copy = m_dir->filePath(QStringLiteral("lab.avi"));
+        const QString other = otherVideo();
+        QVERIFY(!other.isEmpty());
+        CVideoAnlysisWindow *w = savedWithVideo();
+        QVERIFY(w);
+        const QByteArray saved = fileBytes(lab);
+
+        w->m_videoPath = other;
+        w->m_userVideoPath = other;
+        {
+            const quvarin::test::AfterRename another("lab.avi", [&] {
+                QVERIFY(quvarin::test::writeAll(copy, "his own film"));
+                if (::geteuid() == 0)
+                    QVERIFY(::chown(QFile::encodeName(copy).constData(), 65534, 65534) == 0);
+            });
+            QCOMPARE(saveLab(), -2);
+        }
+        const QStringList hidden = QDir(m_dir->path()).entryList(QStringList { QStringLiteral(".lab.avi.*") },
+            QDir::Files | QDir::Hidden);
+        QCOMPARE(hidden.size(), 1);
+        const QString aside = m_dir->filePath(hidden.first());
+        CWorkspaceSaver *saver = CWorkspaceSaver::getInstance();
+        QCOMPARE(saver->m_lastTarget, copy);
+        QCOMPARE(saver->m_lastError,
+            QStringLiteral("File exists\nAnother file took the name of the video the workspace file names while it "
+                           "was put aside: the workspace file was not changed, and its video waits as ")
+                + aside + QStringLiteral(" until the next open or save finds its name free."));
+        QCOMPARE(fileBytes(lab), saved);
+        QCOMPARE(fileBytes(copy), QByteArray("his own film"));
+        QCOMPARE(fileBytes(aside), fileBytes(m_video));
+        const QStringList notes = QDir(m_dir->path()).entryList(QStringList { QStringLiteral(".lab.swk.*.saving") },
+            QDir::Files | QDir::Hidden);
+        QCOMPARE(notes.size(), 1);
+        QVERIFY(fileBytes(m_dir->filePath(notes.first())).contains(QFile::encodeName(hidden.first())));
+
+        CWorkspaceLoader *loader = CWorkspaceLoader::getInstance();
+        m_manager->CleanWorkspace();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(loader->loadWorkspaceFromFile(m_manager.get(), lab), 0);
+        QCOMPARE(loader->m_settleNotes,
+            QStringList { QStringLiteral("The file ") + copy + QStringLiteral(" that an unfinished save put aside waits as ")
+                + hidden.first() + QStringLiteral(": another file holds its name.") });
+        QCOMPARE(fileBytes(copy), QByteArray("his own film"));
+        QCOMPARE(fileBytes(aside), fileBytes(m_video));
+
+        QVERIFY(QFile::remove(copy));
+        m_manager->CleanWorkspace();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(loader->loadWorkspaceFromFile(m_manager.get(), lab), 0);
+        QCOMPARE(loader->m_settleNotes, QStringList());
+        QCOMPARE(fileBytes(copy), fileBytes(m_video));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList { QStringLiteral("lab.avi"), QStringLiteral("lab.swk") }));
+        const auto read = windowsOf<CVideoAnlysisWindow>(*m_manager);
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first()->m_videoPath, copy);
     }
 
     // The window's video cannot be read as the workspace is saved (the stick it is on was pulled,
@@ -584,6 +724,20 @@ private:
     {
         return CWorkspaceSaver::getInstance()->saveWorkspaceToFile(
             m_manager.get(), m_dir->filePath(QStringLiteral("lab.swk")));
+    }
+    // A second video, beside the first.
+    QString otherVideo() const
+    {
+        const QString other = m_videoDir.filePath(QStringLiteral("other.avi"));
+        return writeTestVideo(other, 2, 16, 16) ? other : QString();
+    }
+    // A video window showing the first video, saved as lab.swk; null when the save failed.
+    CVideoAnlysisWindow *savedWithVideo()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_videoPath = m_video;
+        w->m_userVideoPath = m_video;
+        return saveLab() == 0 ? w : nullptr;
     }
     CVideoAnlysisWindow *openWindow()
     {
