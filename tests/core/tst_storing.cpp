@@ -301,6 +301,50 @@ private slots:
         QCOMPARE(ys(series[0]), QVector<double>({o2(1000.0, 0)}));
     }
 
+    // The frames of a calibration run end before the last run's frame bookkeeping: its X index
+    // (what a live upload counts), its manual-X points and a sample the user asked for stay.
+    void calibrationFramesLeaveTheLastRunsFrameAlone_data()
+    {
+        QTest::addColumn<bool>("manualX");
+        QTest::newRow("timed run") << false;
+        QTest::newRow("manual X with a sample asked") << true;
+    }
+    void calibrationFramesLeaveTheLastRunsFrameAlone()
+    {
+        QFETCH(bool, manualX);
+        twoSensors();
+        if (manualX) {
+            setup().m_RateCode = 0;
+            setup().m_bManualX = true;
+            setup().m_ManualXValue = 2.0;
+            dm().m_bManualSample = true;
+        }
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        m_fx->store({1000.0, 1208.0});
+        const std::vector<CDataBranch *> series = m_fx->runSeries();
+        QCOMPARE(series.size(), size_t(manualX ? 6 : 5));
+        std::vector<QVector<double>> before;
+        for (CDataBranch *s : series)
+            before.push_back(xs(s) + ys(s));
+
+        setup().m_bCalibrationRun = true;
+        setup().m_CalibratedSensorId = CSensorInfo::getDravionSensorID(46);
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        QSignalSpy asked(m_hub.get(), &CSorvantaSignals::UserAskXvalue);
+        if (manualX) {
+            setup().m_ManualXValue = 3.0;
+            dm().m_bManualSample = true;
+        }
+        for (int i = 0; i < 3; ++i)
+            m_fx->store({2000.0, 1308.0});
+
+        QCOMPARE(m_fx->m_logger.m_frame.m_Counters[35].load(), 1);
+        QCOMPARE(m_fx->m_logger.m_frame.m_Counters[32].load(), manualX ? 1 : 0);
+        QCOMPARE(asked.count(), 0);
+        for (size_t s = 0; s < series.size(); ++s)
+            QCOMPARE(xs(series[s]) + ys(series[s]), before[s]);
+    }
+
     void nullLogger()
     {
         twoSensors();

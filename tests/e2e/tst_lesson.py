@@ -376,7 +376,8 @@ class Lesson(ProgramSession):
         samples = samples_for(seconds if seconds > 0 else SECONDS, per_second)
         self.configure_logger(samples, per_second)
         button = self.press_run()
-        said = self.watch_messages(5, until=lambda: ui.name(button) == "Stop")
+        # Watched until the run has started or a box came, however long a loaded machine takes.
+        said = self.watch_messages(LONG, until=lambda: ui.name(button) == "Stop" or self.alerts())
         refused = [t for t in said if "duration" in t.lower()] + [a for a in self.dismiss_alerts() if a not in said]
         self.check(not refused and ui.name(button) == "Stop",
                    "Run with the duration the setup shows was refused: %s" % (refused or said))
