@@ -184,14 +184,6 @@ class TestWorkbookEditDialog : public QObject
         return out;
     }
 
-    static QJsonObject formPart(const QJsonObject &request, const QString &name)
-    {
-        for (const QJsonValue &p : request.value("parts").toObject().value("parts").toArray())
-            if (p.toObject().value("name").toString() == name)
-                return p.toObject();
-        return {};
-    }
-
     // Upload pressed on the editor, the server giving the workbook the id; true once the
     // editor heard of the success.
     bool publishedAs(CWorkbookEditDialog *editor, const QByteArray &id)
@@ -1465,9 +1457,9 @@ private slots:
 
         const QList<QJsonObject> sent = uploadRequests();
         QCOMPARE(sent.size(), 2);
-        QVERIFY(formPart(sent.at(0), "workbook_id").isEmpty());
-        QCOMPARE(formPart(sent.at(1), "workbook_id").value("body").toString(), QString("5001"));
-        QCOMPARE(formPart(sent.at(1), "title").value("body").toString(), QString("Alpha v2"));
+        QVERIFY(FakeWorkbooksServer::formPart(sent.at(0), "workbook_id").isEmpty());
+        QCOMPARE(FakeWorkbooksServer::formPart(sent.at(1), "workbook_id").value("body").toString(), QString("5001"));
+        QCOMPARE(FakeWorkbooksServer::formPart(sent.at(1), "title").value("body").toString(), QString("Alpha v2"));
         QCOMPARE(cache->getSavedWorkbooks(), QStringList { "5001" });
     }
 
@@ -1506,8 +1498,8 @@ private slots:
         QCOMPARE(m_prompt->texts(), QStringList());
         const QList<QJsonObject> sent = uploadRequests();
         QCOMPARE(sent.size(), 2);
-        QCOMPARE(formPart(sent.at(1), "workbook_id").value("body").toString(), QString("5001"));
-        QCOMPARE(formPart(sent.at(1), "workbook_thumb1").value("filename").toString(), QString("preview1.png"));
+        QCOMPARE(FakeWorkbooksServer::formPart(sent.at(1), "workbook_id").value("body").toString(), QString("5001"));
+        QCOMPARE(FakeWorkbooksServer::formPart(sent.at(1), "workbook_thumb1").value("filename").toString(), QString("preview1.png"));
         QCOMPARE(m_manager->m_pCache->getSavedWorkbooks(), QStringList { "5001" });
     }
 };
