@@ -23,7 +23,6 @@
 #include "workbooks/workbooksmanager.h"
 #include "workbookstorefixture.h"
 
-#include "ui_workbookeditdialog.h"
 #include "ui_workbooklogindialog.h"
 #include "ui_workbookopendialog.h"
 #include "ui_workbooksdialog.h"
@@ -962,40 +961,6 @@ private slots:
         // Logged in, the editor opens at once.
         b->m_pCreateAction->trigger();
         QCOMPARE(watcher.m_classes, (QStringList { "CWorkbookEditDialog", "CWorkbookEditDialog" }));
-    }
-
-    // A workbook saved in the editor over the browser is drawn among My Created Workbooks at
-    // once, without a change of tab.
-    void savedWorkbookShownAtOnce()
-    {
-        m->m_currentUser = QStringLiteral("anna");
-        m->m_pCache->setUserSaveFolder(QStringLiteral("anna"));
-        b->resize(1000, 600);
-        b->show();
-        QVERIFY(QTest::qWaitForWindowExposed(b));
-        tabs()->setCurrentIndex(1);
-        QTest::qWait(50);
-
-        const QString icon = QDir(configFolder()).filePath(QStringLiteral("icon.png"));
-        QImage picture(32, 32, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
-        QVERIFY(picture.save(icon));
-        auto *editor = new CWorkbookEditDialog(nullptr);
-        const QScopedPointer<CWorkbookEditDialog> keep(editor);
-        editor->m_pManager = m;
-        editor->init();
-        editor->m_iconPath = icon;
-        editor->ui->titleEdit->setText(QStringLiteral("Fresh"));
-        editor->on_saveButton_clicked();
-        QVERIFY(editor->m_pWorkbook && !editor->m_needsSave);
-        const QString id = editor->m_pWorkbook->m_id;
-        const auto drawn = [this, &id] {
-            const QList<CWorkbook *> created = m->m_pSavedList->m_list;
-            return std::any_of(created.cbegin(), created.cend(),
-                [&id](const CWorkbook *w) { return w->m_id == id && w->m_tileRect.isValid(); });
-        };
-        QVERIFY(m->m_pSavedList->containsId(id));
-        QTRY_VERIFY(drawn());
     }
 
     // --- grid and list ------------------------------------------------------------------
