@@ -723,13 +723,20 @@ class Services(ProgramSession):
                 return part[key]
         return None
 
-    def save_and_upload(self, what):
+    def save_and_upload(self, what, listed=None):
         """Save, then Upload with the service giving the workbook its id; the texts of the boxes
-        that came, answered."""
+        that came, answered. With `listed`, My Created Workbooks must show that many tiles once
+        saved, the browser left as it is."""
         editor = self.editor()
         self.app.click(self.app.find("push button", "Save", within=editor))
         upload = self.app.find("push button", "Upload", within=editor)
         in_time(wait_for, lambda: ui.enabled(upload), SHORT, "Upload enabled after Save")
+        if listed is not None:
+            shown = in_time(wait_for, lambda: len(self.created_tiles(switch=False)) == listed, SHORT,
+                            "%d created tiles" % listed)
+            self.picture("saved-" + what.replace(" ", "-"))
+            self.check(shown, "once %s is saved My Created Workbooks shows %d tiles, not %d"
+                       % (what, len(self.created_tiles(switch=False)), listed))
         before = len(self.uploads())
         self.server.script("/api/v1/uploadWorkbook.json",
                            {"data": {"workbook_id": PUBLISHED_ID}, "error_code": "", "error": ""})
@@ -746,9 +753,10 @@ class Services(ProgramSession):
                                                                                      len(self.uploads()) - before))
         return said
 
-    def created_tiles(self):
-        """The slots of My Created Workbooks drawn under the one downloaded workbook's row."""
-        view = self.tile_view(self.tab("Downloaded Workbooks"))
+    def created_tiles(self, switch=True):
+        """The slots of My Created Workbooks drawn under the one downloaded workbook's row; the
+        tab is chosen first unless not `switch`."""
+        view = self.tile_view(self.tab("Downloaded Workbooks") if switch else self.browser())
         image = self.desktop.screenshot()
         first_row = DOWNLOADS_FIRST_ROW + OWN_ROW_PITCH + 30
         return [slot for slot in range(6)
@@ -776,7 +784,7 @@ class Services(ProgramSession):
                                      match=lambda o: (o.description or "") == "Select document", within=editor))
         self.fill_file_dialog("Open PDF File", files["document"], "Open")
         self.app.click(self.app.wait("the Properties tab", "page tab", "Properties", within=editor))
-        self.save_and_upload("Alpha")
+        self.save_and_upload("Alpha", listed=1)
         self.check(self.saved_folders() == [PUBLISHED_ID], "after the first publish the saved workbooks are %s"
                    % self.saved_folders())
 
