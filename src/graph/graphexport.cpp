@@ -220,6 +220,12 @@ bool writeCsv(QIODevice *out, const CGraphWindow &graph, const QLocale &locale)
 
 void CGraphWindow::OnExportGraph()
 {
+    const QString title = m_pHost ? m_pHost->appTitle() : QString();
+    // A file without a single column would read as an export that lost the data.
+    if (m_plots.isEmpty()) {
+        CPrompt::information(nullptr, title, tr("The graph has no series to export."));
+        return;
+    }
     const QLocale locale;
     const QString suffix = s_sv4CSVSuffix;
     QString start;
@@ -247,7 +253,6 @@ void CGraphWindow::OnExportGraph()
     if (fileName.isEmpty())
         return;
 
-    const QString title = m_pHost ? m_pHost->appTitle() : QString();
     // Written beside the old file and put in its place only when complete: a full disk keeps it.
     CSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -259,8 +264,6 @@ void CGraphWindow::OnExportGraph()
         CPrompt::warning(nullptr, title, withCause(tr("Saving file failed."), file.failureText()));
         return;
     }
-    if (m_plots.isEmpty())
-        return;
     // The file is written: the message must not read as a failed export.
     CDesktopOpener::open(
         QUrl::fromLocalFile(fileName), this, [title, fileName](bool opened, const QString &) {

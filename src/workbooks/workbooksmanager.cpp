@@ -547,7 +547,10 @@ void CWorkbooksManager::handleUploadedWorkbook(const QString &newId)
         log_file(QStringLiteral("The earlier copy of a published workbook could not be removed: ") + oldId);
         showWorkbooksFailure(this, this,
             withCause(tr("The workbook was published, but its earlier copy could not be removed."), failure));
+        return;
     }
+    // The saved list read the earlier folder while both were there.
+    m_pSavedList->removeEveryWorkbook(oldId);
 }
 
 // --- opening ----------------------------------------------------------------------------------

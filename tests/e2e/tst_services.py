@@ -15,7 +15,10 @@ stand-ins saw (their logs, the calls, the mail, the files on disk):
 
   log in to the workbooks service; download a workbook with previews and one without, open each;
   Remove one: it leaves the Downloaded Workbooks and the Store offers Download again; the other
-  one's files deleted behind the program's back: its tile says so and downloads it again; a run
+  one's files deleted behind the program's back: its tile says so and downloads it again; a
+  reject the service refuses with its own error code (a box with its words; the Review window and
+  its comment stay), then takes; a workbook of the teacher's own created, published, edited and published again as an update of
+  the same workbook, then opened from My Created Workbooks with its preview and published; a run
   uploaded to Terranode, accepted, then refused at StartExperiment, then accepted again; runs of
   the pressure sensor and a colour of the colorimeter that was never calibrated, uploaded live
   with the colour's series first and second: every row reaches the platform, the pressure as
@@ -86,6 +89,12 @@ ICON_RED = (200, 60, 40)
 PRESSURE_ICON = (20, 165, 165)
 COLORIMETER_ICON = (123, 193, 67)
 PRESSURE = {"port": 1, "id": 1, "gain": 0x80, "offset": 0, "width": 2}
+# The preview of the workbook the teacher writes: a colour nothing else in the editor has.
+PREVIEW_BLUE = (30, 90, 200)
+# My Created Workbooks: rows of own tiles below the downloaded ones, under a separator.
+OWN_ROW_PITCH = 136
+OWN_TILE = (160, 126)
+PUBLISHED_ID = "5001"
 # The colour colorimeter: red, green, blue and amber on one port.
 COLORIMETER = {"port": 1, "id": 0x1900, "subs": [3000, 3686, 2500, 2000]}
 
@@ -743,6 +752,167 @@ class Services(ProgramSession):
     def server_fetches(self, workbook):
         return [e["path"] for e in self.server.log()
                 if e.get("method") == "GET" and e["path"].endswith("/wb-%s.zip" % workbook.id)]
+
+    # ---- a workbook of the teacher's own, published and published again -----------------------------
+
+    def authoring_files(self):
+        """The icon, the preview and the document the teacher picks for her workbook."""
+        folder = os.path.join(self.home, "authoring")
+        os.makedirs(folder, exist_ok=True)
+        files = {"icon": ("icon.png", png(64, 64, (240, 170, 20))),
+                 "preview": ("preview.png", png(320, 180, PREVIEW_BLUE)),
+                 "document": ("alpha.pdf", pdf(["Alpha", "Measure the air pressure."]))}
+        paths = {}
+        for key, (name, data) in files.items():
+            paths[key] = os.path.join(folder, name)
+            with open(paths[key], "wb") as f:
+                f.write(data)
+        return paths
+
+    def raise_window(self, title):
+        """Brings the program's window of that title to the front, as a click on it would."""
+        mine = [w for w, t in self.desktop.stacking(self.process.pid) if t == title]
+        if mine:
+            self.desktop.xdotool("windowactivate", "--sync", mine[-1])
+
+    def editor(self):
+        return self.app.window("Workbook", "dialog")
+
+    def editor_field(self, description):
+        editor = self.editor()
+        return self.app.wait("the field '%s'" % description, "text",
+                             match=lambda o: (o.description or "") == description, within=editor)
+
+    def type_into(self, field, text, replace=False):
+        self.app.click(field)
+        self.app.keys("ctrl+a" if replace else "ctrl+End")
+        self.type_keys(text)
+
+    def picture_label(self, caption, dx):
+        """Clicks the picture under the editor's caption, `dx` pixels right of its left."""
+        label = self.app.wait("the caption '%s'" % caption, "label", caption, within=self.editor())
+        x, y, _, _ = ui.extents(label)
+        self.app.click_at(x + dx, y + 58)
+
+    def saved_folders(self):
+        return sorted(os.path.basename(p) for p in glob.glob(os.path.join(
+            self.home, CONFIG_FOLDER, "WB*", TEACHER, "saved", "*")) if os.path.isdir(p))
+
+    def uploads(self):
+        return self.server.requests("/api/v1/uploadWorkbook.json")
+
+    @staticmethod
+    def form_value(request, name, key="body"):
+        for part in request.get("parts", {}).get("parts", []):
+            if part["name"] == name:
+                return part[key]
+        return None
+
+    def save_and_upload(self, what, listed=None):
+        """Save, then Upload with the service giving the workbook its id; the texts of the boxes
+        that came, answered. With `listed`, My Created Workbooks must show that many tiles once
+        saved, the browser left as it is."""
+        editor = self.editor()
+        self.app.click(self.app.find("push button", "Save", within=editor))
+        upload = self.app.find("push button", "Upload", within=editor)
+        in_time(wait_for, lambda: ui.enabled(upload), SHORT, "Upload enabled after Save")
+        if listed is not None:
+            shown = in_time(wait_for, lambda: len(self.created_tiles(switch=False)) == listed, SHORT,
+                            "%d created tiles" % listed)
+            self.picture("saved-" + what.replace(" ", "-"))
+            self.check(shown, "once %s is saved My Created Workbooks shows %d tiles, not %d"
+                       % (what, len(self.created_tiles(switch=False)), listed))
+        before = len(self.uploads())
+        self.server.script("/api/v1/uploadWorkbook.json",
+                           {"data": {"workbook_id": PUBLISHED_ID}, "error_code": "", "error": ""})
+        # The editor logs the teacher in again once the workbook is published.
+        self.login_reply()
+        self.app.click(upload)
+        sent = in_time(wait_for, lambda: len(self.uploads()) > before, LONG, "the upload of %s sent" % what)
+        in_time(wait_for, self.alerts, ANSWER, "a box after the upload of %s" % what)
+        said = [self.alert_text(a) for a in self.alerts()]
+        self.picture("published-" + what.replace(" ", "-"))
+        self.clear_boxes()
+        self.check(sent and says(said, r"uploaded successfully"),
+                   "the upload of %s ended with the boxes %s (%d upload requests)" % (what, said,
+                                                                                     len(self.uploads()) - before))
+        return said
+
+    def created_tiles(self, switch=True):
+        """The slots of My Created Workbooks drawn under the one downloaded workbook's row; the
+        tab is chosen first unless not `switch`."""
+        view = self.tile_view(self.tab("Downloaded Workbooks") if switch else self.browser())
+        image = self.desktop.screenshot()
+        first_row = DOWNLOADS_FIRST_ROW + OWN_ROW_PITCH + 30
+        return [slot for slot in range(6)
+                if self.pixels_in((view[0] + 10 + TILE_PITCH * slot, view[1] + first_row) + OWN_TILE,
+                                  TILE_FRAME, image) > 100]
+
+    def publish_edit_publish(self):
+        self.step(31, "create a workbook and publish it, edit it and publish it again")
+        files = self.authoring_files()
+        self.to_landing_page()
+        browser = self.open_browser()
+        # Shown again from the landing page, the browser comes up under the Lab's windows.
+        self.raise_window("Workbooks")
+        self.tab("Downloaded Workbooks")
+        self.app.click(self.app.wait("the Create button", "push button", "Create New Workbook", within=browser))
+        editor = self.editor()
+        self.picture_label("Icon", 40)
+        self.fill_file_dialog("Open Image File", files["icon"], "Open")
+        self.picture_label("Thumbnail images", 64)
+        self.fill_file_dialog("Open Image File", files["preview"], "Open")
+        self.type_into(self.editor_field("Workbook title"), "Alpha", replace=True)
+        self.type_into(self.editor_field("Workbook description"), "Air pressure in the classroom.")
+        self.app.click(self.app.wait("the Document tab", "page tab", "Document", within=editor))
+        self.app.click(self.app.wait("the document button", "push button",
+                                     match=lambda o: (o.description or "") == "Select document", within=editor))
+        self.fill_file_dialog("Open PDF File", files["document"], "Open")
+        self.app.click(self.app.wait("the Properties tab", "page tab", "Properties", within=editor))
+        self.save_and_upload("Alpha", listed=1)
+        self.check(self.saved_folders() == [PUBLISHED_ID], "after the first publish the saved workbooks are %s"
+                   % self.saved_folders())
+
+        self.type_into(self.editor_field("Workbook title"), " v2")
+        self.save_and_upload("Alpha v2")
+        sent = self.uploads()[-2:]
+        ids = [self.form_value(r, "workbook_id") for r in sent]
+        titles = [self.form_value(r, "title") for r in sent]
+        self.check(len(sent) == 2 and ids == [None, PUBLISHED_ID] and titles == ["Alpha", "Alpha v2"],
+                   "publish, edit, publish: the service saw the workbook ids %s and the titles %s, not one new "
+                   "workbook and then an update of %s" % (ids, titles, PUBLISHED_ID))
+        self.check(self.saved_folders() == [PUBLISHED_ID], "after the second publish the saved workbooks are %s"
+                   % self.saved_folders())
+        self.close_dialog(editor)
+        in_time(wait_for, lambda: len(self.created_tiles()) == 1, SHORT, "one created tile")
+        self.picture("my-created-after-publish")
+        self.check(len(self.created_tiles()) == 1, "after publishing twice My Created Workbooks shows %d tiles"
+                   % len(self.created_tiles()))
+
+    def publish_reopened(self):
+        self.step(32, "open a published workbook from My Created Workbooks and publish it")
+        slots = self.created_tiles()
+        if not slots:
+            raise CannotGoOn("My Created Workbooks shows no tile")
+        view = self.tile_view(self.browser())
+        first_row = DOWNLOADS_FIRST_ROW + OWN_ROW_PITCH + 30
+        self.app.click_at(view[0] + 10 + TILE_PITCH * slots[0] + OWN_TILE[0] // 2,
+                          view[1] + first_row + OWN_TILE[1] // 2, double=True)
+        editor = self.editor()
+        caption = self.app.wait("the preview caption", "label", "Thumbnail images", within=editor)
+        x, y, _, _ = ui.extents(caption)
+        shown = self.pixels_in((x, y + 18, 129, 80), PREVIEW_BLUE)
+        self.picture("reopened-editor")
+        self.check(shown > 500, "the published workbook opened again shows no preview (%d preview pixels)" % shown)
+        self.type_into(self.editor_field("Workbook description"), " Again.")
+        said = self.save_and_upload("the reopened workbook")
+        self.check(not says(said, r"preview image"), "publishing the reopened workbook was refused: %s" % said)
+        last = self.uploads()[-1]
+        self.check(self.form_value(last, "workbook_id") == PUBLISHED_ID
+                   and self.form_value(last, "workbook_thumb1", "filename") == "preview.png",
+                   "the reopened workbook went with the id %s and the preview %s"
+                   % (self.form_value(last, "workbook_id"), self.form_value(last, "workbook_thumb1", "filename")))
+        self.close_dialog(editor)
 
     # ---- a run and the platform -------------------------------------------------------------------
 
@@ -1425,7 +1595,8 @@ class Services(ProgramSession):
 
     def go(self):
         for part in (self.login, self.log_out_and_in, self.failed_searches, self.download, self.remove,
-                     self.files_gone, self.refused_review, self.terranode,
+                     self.files_gone, self.refused_review, self.publish_edit_publish, self.publish_reopened,
+                     self.terranode,
                      self.colour_upload, self.platform_gone, self.mail, self.update, self.research, self.update_over_research):
             started = time.monotonic()
             try:

@@ -297,27 +297,41 @@ private slots:
             QByteArray("0;") + cell.toUtf8() + "\r");
     }
 
-    void emptyGraphGivesEmptyFileAndNoLaunch()
+    // A graph without a series has nothing to export: the user is told so, asked for no file
+    // name, and no file is written or launched.
+    void emptyGraphIsToldAndWritesNothing()
     {
         GraphFixture f;
         CGraphWindow *graph = f.graph();
         ScriptedFileDialog dialogs;
-        const QString path = m_dir->filePath(QStringLiteral("empty.CSV"));
-        dialogs.answer(path);
+        dialogs.answer(m_dir->filePath(QStringLiteral("empty.CSV")));
         graph->OnExportGraph();
-        QVERIFY(QFileInfo::exists(path));
-        QCOMPARE(readFile(path), QByteArray());
+        QCOMPARE(f.prompt.texts(), QStringList { "The graph has no series to export." });
+        QCOMPARE(f.prompt.m_requests.first().kind, CPrompt::Information);
+        QVERIFY(dialogs.m_requests.isEmpty());
+        QVERIFY(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(nothingHandedOver(graph));
+    }
+
+    void chosenName()
+    {
+        GraphFixture f;
+        const int a = f.series(5, { 1.0 }, 1.0);
+        CGraphWindow *graph = f.graph();
+        graph->AddPlot(namedPlot(a, QStringLiteral("A"), QString()));
+        ScriptedFileDialog dialogs;
+        // A cancelled choice writes nothing at all.
+        dialogs.answer(QString());
+        graph->OnExportGraph();
+        QVERIFY(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(nothingHandedOver(graph));
         // A name typed without the extension gets it.
         dialogs.answer(m_dir->filePath(QStringLiteral("typed")));
         graph->OnExportGraph();
-        QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("typed.CSV"))));
+        QTRY_VERIFY(answered(graph));
+        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("typed.CSV"))), QByteArray("Time,A\r\n0,1\r\n"));
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("typed"))));
-        // A cancelled choice writes nothing at all.
-        dialogs.answer(QString());
-        graph->OnExportGraph();
-        QCOMPARE(dialogs.m_requests.size(), 3);
-        QVERIFY(nothingHandedOver(graph));
+        QCOMPARE(dialogs.m_requests.size(), 2);
         QVERIFY(f.prompt.m_requests.isEmpty());
     }
 

@@ -57,6 +57,15 @@ public:
     }
     QJsonArray log() { return QJsonDocument::fromJson(control("/_control/log", QByteArray(), false)).array(); }
 
+    // The part of that name of a logged multipart request, as the server's email parser read it.
+    static QJsonObject formPart(const QJsonObject &request, const QString &name)
+    {
+        for (const QJsonValue &part : request.value("parts").toObject().value("parts").toArray())
+            if (part.toObject().value("name").toString() == name)
+                return part.toObject();
+        return {};
+    }
+
     static QJsonObject reply(const QByteArray &body, int status = 200, double delay = 0)
     {
         return QJsonObject { { QStringLiteral("status"), status },

@@ -107,9 +107,9 @@ class TestWorkbookEditDialog : public QObject
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
-    QString image(const QString &name, QColor color = Qt::darkCyan)
+    QString image(const QString &name, QColor color = Qt::darkCyan, QSize size = QSize(160, 100))
     {
-        QImage picture(160, 100, QImage::Format_RGB32);
+        QImage picture(size, QImage::Format_RGB32);
         picture.fill(color);
         QPainter painter(&picture);
         painter.fillRect(20, 20, 60, 40, Qt::yellow);
@@ -146,12 +146,13 @@ class TestWorkbookEditDialog : public QObject
     }
 
     // An editor with every field a publish needs (or all but the preview picture), saved.
-    CWorkbookEditDialog *savedEditor(const QString &title = QStringLiteral("Free fall"), bool preview = true)
+    CWorkbookEditDialog *savedEditor(const QString &title = QStringLiteral("Free fall"), bool preview = true,
+        QSize previewSize = QSize(160, 100))
     {
         CWorkbookEditDialog *editor = newEditor();
         m_files->answer(image(QStringLiteral("pick/icon.png")));
         if (preview)
-            m_files->answer(image(QStringLiteral("pick/preview1.png"), Qt::darkGreen));
+            m_files->answer(image(QStringLiteral("pick/preview1.png"), Qt::darkGreen, previewSize));
         m_files->answer(pdf(QStringLiteral("pick/falling.pdf")));
         editor->ui->iconImage->clicked();
         if (preview)
@@ -171,6 +172,28 @@ class TestWorkbookEditDialog : public QObject
             if (entry.toObject().value("path").toString() == m_uploadPath)
                 out << entry.toObject().value("path").toString();
         return out;
+    }
+
+    // The upload requests the server saw, in order.
+    QList<QJsonObject> uploadRequests()
+    {
+        QList<QJsonObject> out;
+        for (const QJsonValue &entry : m_server.log())
+            if (entry.toObject().value("path").toString() == m_uploadPath)
+                out << entry.toObject();
+        return out;
+    }
+
+    // Upload pressed on the editor, the server giving the workbook the id; true once the
+    // editor heard of the success.
+    bool publishedAs(CWorkbookEditDialog *editor, const QByteArray &id)
+    {
+        m_server.script(m_uploadPath,
+            { FakeWorkbooksServer::reply("{\"data\":{\"workbook_id\":\"" + id + "\"},\"error_code\":\"\"}") });
+        QSignalSpy uploaded(m_hub.get(), &CSorvantaSignals::WorkbookUploaded);
+        QTest::mouseClick(editor->ui->publishButton, Qt::LeftButton);
+        return QTest::qWaitFor([&uploaded] { return !uploaded.isEmpty(); }, 30000)
+            && uploaded.first().first().toBool();
     }
 
     static QStringList zipNames(const QString &zip)
@@ -556,8 +579,8 @@ private slots:
         record->m_dataFile = pdf("s5/work.pdf");
         image("s5/thumb1.png", Qt::red);
         image("s5/thumb2.png", Qt::blue);
-        record->m_thumb1 = image("elsewhere/a.png");
-        record->m_thumb2 = image("elsewhere/b.png");
+        record->m_thumb1 = "https://workbooks.example/files/a.png";
+        record->m_thumb2 = "https://workbooks.example/files/b.png";
         record->m_xAxisSensor = 4;
         record->m_viewTypes = 2;
         record->m_languageCode = "zz";
@@ -1402,11 +1425,82 @@ private slots:
         // The box comes once the reply's slot has returned.
         QTRY_COMPARE(m_prompt->texts(),
             QStringList { "The upload operation failed.\nThe workbooks server answered with an error." });
-        QVERIFY(!editor->ui->publishButton->isEnabled());
-        // The next save brings it back.
-        QTest::keyClicks(editor->ui->titleEdit, "2");
-        QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
+        // Nothing was published: the saved workbook may go again as it is.
         QVERIFY(editor->ui->publishButton->isEnabled());
+        m_server.script(m_uploadPath,
+            { FakeWorkbooksServer::reply("{\"data\":{\"workbook_id\":\"s9\"},\"error_code\":\"\"}") });
+        QTest::mouseClick(editor->ui->publishButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(uploaded.size(), 2, 30000);
+        QVERIFY(uploaded.last().first().toBool());
+        QCOMPARE(uploads().size(), 2);
+        QCOMPARE(editor->m_workbookId, QString("s9"));
+    }
+
+    // A workbook published from this editor and edited again: the edits are saved into its
+    // folder under the server's id, and the next upload sends that id, so the service updates
+    // it instead of making a second workbook; the local store holds one workbook.
+    void publishedWorkbookIsUpdatedNotCopied()
+    {
+        CWorkbookEditDialog *editor = savedEditor(QStringLiteral("Alpha"));
+        const QString firstId = editor->m_workbookId;
+        QVERIFY(firstId.endsWith("_tmp"));
+        QVERIFY(publishedAs(editor, "5001"));
+        QCOMPARE(editor->m_workbookId, QString("5001"));
+
+        QTest::keyClicks(editor->ui->titleEdit, " v2");
+        QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
+        CWorkbooksCache *cache = m_manager->m_pCache;
+        QCOMPARE(cache->getSavedWorkbooks(), QStringList { "5001" });
+        QVERIFY(readFile(cache->workbookSaveDir("5001") + "/saveWorkbook.j").contains("\"Alpha v2\""));
+        QCOMPARE(m_manager->m_pSavedList->count(), 1);
+        QVERIFY(publishedAs(editor, "5001"));
+
+        const QList<QJsonObject> sent = uploadRequests();
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(FakeWorkbooksServer::formPart(sent.at(0), "workbook_id").isEmpty());
+        QCOMPARE(FakeWorkbooksServer::formPart(sent.at(1), "workbook_id").value("body").toString(), QString("5001"));
+        QCOMPARE(FakeWorkbooksServer::formPart(sent.at(1), "title").value("body").toString(), QString("Alpha v2"));
+        QCOMPARE(cache->getSavedWorkbooks(), QStringList { "5001" });
+    }
+
+    // A published workbook opened again from the browser, as after a restart: its record is
+    // read from its saved folder, which keeps the preview under the name it was chosen with.
+    // The editor shows the icon and the preview, and an edit of it is published as an update.
+    void reopenedPublishedWorkbookKeepsItsPictures_data()
+    {
+        QTest::addColumn<QSize>("previewSize");
+        QTest::newRow("4000x3000") << QSize(4000, 3000);
+        QTest::newRow("320x180") << QSize(320, 180);
+    }
+
+    void reopenedPublishedWorkbookKeepsItsPictures()
+    {
+        QFETCH(QSize, previewSize);
+        CWorkbookEditDialog *first = savedEditor(QStringLiteral("Alpha"), true, previewSize);
+        QVERIFY(publishedAs(first, "5001"));
+        delete first;
+
+        CWorkbook *record = m_manager->m_pCache->loadSavedWorkbook("5001");
+        QVERIFY(record);
+        QCOMPARE(QFileInfo(record->m_thumb1).fileName(), QString("preview1.png"));
+        CWorkbookEditDialog *editor = newEditor();
+        editor->loadWorkbook(record);
+        QCOMPARE(editor->m_thumb1Path, record->m_thumb1);
+        const QImage shown = editor->ui->thumb1->pixmap(Qt::ReturnByValue).toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown.pixelColor(shown.width() / 2, 2), QColor(Qt::darkGreen));
+        QVERIFY(!editor->ui->iconImage->pixmap(Qt::ReturnByValue).isNull());
+
+        editor->ui->descEdit->setPlainText(QStringLiteral("Measure g twice."));
+        QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
+        m_prompt->reset();
+        QVERIFY(publishedAs(editor, "5001"));
+        QCOMPARE(m_prompt->texts(), QStringList());
+        const QList<QJsonObject> sent = uploadRequests();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(FakeWorkbooksServer::formPart(sent.at(1), "workbook_id").value("body").toString(), QString("5001"));
+        QCOMPARE(FakeWorkbooksServer::formPart(sent.at(1), "workbook_thumb1").value("filename").toString(), QString("preview1.png"));
+        QCOMPARE(m_manager->m_pCache->getSavedWorkbooks(), QStringList { "5001" });
     }
 };
 

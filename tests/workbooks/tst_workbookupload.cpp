@@ -90,10 +90,7 @@ class TestWorkbookUpload : public QObject
 
     static QJsonObject part(const QJsonObject &request, const QString &name)
     {
-        for (const QJsonValue &p : request.value("parts").toObject().value("parts").toArray())
-            if (p.toObject().value("name").toString() == name)
-                return p.toObject();
-        return {};
+        return FakeWorkbooksServer::formPart(request, name);
     }
 
     bool slotsEmpty() const

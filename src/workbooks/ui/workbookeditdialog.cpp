@@ -278,17 +278,25 @@ void CWorkbookEditDialog::loadWorkbook(CWorkbook *record)
     if (m_documentPath.isEmpty() && !record->m_dataFile.isEmpty())
         m_documentPath = record->m_dataFile;
 
+    // A record read from the user's saved folder names its previews there, under the names
+    // they were chosen with; only a record that names them otherwise (a server address) finds
+    // them beside its document.
     const QString documentFolder = QFileInfo(m_documentPath).absolutePath();
+    const auto preview = [&documentFolder](const QString &named, int n) {
+        return QFileInfo(named).isFile()
+            ? named
+            : documentFolder + QDir::separator() + QStringLiteral("thumb%1.png").arg(n);
+    };
     if (!m_thumb1Path.contains(QLatin1String("_tmp")))
-        m_thumb1Path = documentFolder + QDir::separator() + QStringLiteral("thumb1.png");
+        m_thumb1Path = preview(m_thumb1Path, 1);
     updateThumb1();
     if (!record->m_thumb2.isEmpty()) {
-        m_thumb2Path = documentFolder + QDir::separator() + QStringLiteral("thumb2.png");
+        m_thumb2Path = preview(record->m_thumb2, 2);
         updateThumb2();
         ui->delThumb2->setEnabled(!m_thumb2Path.isEmpty());
     }
     if (!record->m_thumb3.isEmpty()) {
-        m_thumb3Path = documentFolder + QDir::separator() + QStringLiteral("thumb3.png");
+        m_thumb3Path = preview(record->m_thumb3, 3);
         updateThumb3();
         ui->delThumb3->setEnabled(!m_thumb3Path.isEmpty());
     }
@@ -471,6 +479,9 @@ void CWorkbookEditDialog::on_saveButton_clicked()
     m_pWorkbook = record;
     ui->deleteButton->setEnabled(true);
     m_pManager->loadSavedWorkbooks();
+    // The browser under the editor shows the saved workbook now, not at its next repaint.
+    if (CSorvantaSignals *hub = m_pManager->coreSignals())
+        hub->SignalWorkbooksRefresh();
 }
 
 void CWorkbookEditDialog::on_tryButton_clicked()
@@ -1076,8 +1087,15 @@ void CWorkbookEditDialog::onWorkbookUplaoded(bool success)
         m_pProgress->deleteLater();
         m_pProgress = nullptr;
     }
-    if (!success)
+    if (!success) {
+        // Nothing was published: the same saved workbook may go again.
+        ui->publishButton->setEnabled(!m_needsSave && m_pWorkbook);
         return;
+    }
+    // A first publish gives the workbook the server's id and moves its saved folder: later
+    // saves go there and later uploads update it.
+    if (m_pWorkbook && !m_pWorkbook->m_id.isEmpty())
+        m_workbookId = m_pWorkbook->m_id;
     auto *box = new QMessageBox(QMessageBox::Information, productTitle(),
         tr("Workbook uploaded successfully."), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
