@@ -218,6 +218,9 @@ void CWindowsManager::showWorkbooksDialog(bool offline)
     }
     const bool wasVisible = dialog->isVisible();
     dialog->show();
+    // Shown again from the landing page, it must come over the Lab's windows, not under them.
+    dialog->raise();
+    dialog->activateWindow();
     dialog->resetFilters();
     QTimer::singleShot(0, dialog, &CWorkbooksDialog::updateFiltersLayoutNow);
     QTimer::singleShot(50, dialog, &CWorkbooksDialog::updateFiltersLayoutNow);

@@ -769,12 +769,6 @@ class Services(ProgramSession):
                 f.write(data)
         return paths
 
-    def raise_window(self, title):
-        """Brings the program's window of that title to the front, as a click on it would."""
-        mine = [w for w, t in self.desktop.stacking(self.process.pid) if t == title]
-        if mine:
-            self.desktop.xdotool("windowactivate", "--sync", mine[-1])
-
     def editor(self):
         return self.app.window("Workbook", "dialog")
 
@@ -853,8 +847,13 @@ class Services(ProgramSession):
         files = self.authoring_files()
         self.to_landing_page()
         browser = self.open_browser()
-        # Shown again from the landing page, the browser comes up under the Lab's windows.
-        self.raise_window("Workbooks")
+
+        def top():
+            windows = self.desktop.stacking(self.process.pid)
+            return windows and windows[-1][1] == "Workbooks"
+        self.check(in_time(wait_for, top, SHORT, "the browser on top"),
+                   "shown again from the landing page, the Workbooks browser is not over the program's other "
+                   "windows (bottom to top: %s)" % [t for _, t in self.desktop.stacking(self.process.pid)])
         self.tab("Downloaded Workbooks")
         self.app.click(self.app.wait("the Create button", "push button", "Create New Workbook", within=browser))
         editor = self.editor()
