@@ -51,6 +51,7 @@ class TestSaveNames : public QObject
     std::unique_ptr<CResearchWindow> m_research;
     StandInOpener m_desktop;
     int m_researches = 0;
+    int m_runKey = -1;
 
     CWindowsManager &manager() const { return m_window->m_windowsManager; }
 
@@ -61,6 +62,7 @@ class TestSaveNames : public QObject
         run->m_Name = QStringLiteral("Run 1");
         const int key = data->CreateDataBranch(-1, 0.5, 0, 0, run->m_Key);
         run->AddBranchKey(key);
+        m_runKey = key;
         for (int i = 0; i < 4; ++i)
             data->GetDataBranch(key)->AddSample(i, i * 2.5);
         manager().setHasDataToSave(true);
@@ -80,13 +82,24 @@ class TestSaveNames : public QObject
         m_research->exportToPDF();
     }
 
+    // The run drawn in the graph: a graph without a series has nothing to export.
+    void exportCsv()
+    {
+        CGraphWindow *graph = manager().m_pCurrentGraph;
+        CGraphPlot plot;
+        plot.m_key = m_runKey;
+        plot.m_name = QStringLiteral("Run 1");
+        graph->AddPlot(plot);
+        graph->OnExportGraph();
+    }
+
     // Runs the save or export command by its name.
     void run(const QString &command)
     {
         const QMap<QString, std::function<void()>> commands {
             { "Save As", [this] { manager().OnSaveAs(); } },
             { "Export to Mobile", [this] { manager().OnExportToMobile(); } },
-            { "CSV export", [this] { manager().m_pCurrentGraph->OnExportGraph(); } },
+            { "CSV export", [this] { exportCsv(); } },
             { "research PDF", [this] { exportResearch(); } },
         };
         commands.value(command)();
