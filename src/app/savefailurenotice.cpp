@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMap>
-#include <QMutex>
 #include <QSet>
 
+#include <mutex>
 #include <utility>
 
 namespace
@@ -12,8 +12,10 @@ namespace
 
 // The files whose last save failed and whose user was told (or is about to be), the words still
 // waiting for someone to tell them, and who tells.
+// A standard mutex, not QMutex: a contended QMutex waits inside Qt, where a race detector cannot
+// see it order the threads.
 struct Failing {
-    QMutex mutex;
+    std::mutex mutex;
     QSet<QString> files;
     QMap<QString, QString> untold;
     CSaveFailureNotice::Reporter reporter;
@@ -33,7 +35,7 @@ void tellLater(const QString &file, const QString &message)
             CSaveFailureNotice::Reporter tell;
             {
                 Failing &state = failing();
-                QMutexLocker lock(&state.mutex);
+                std::lock_guard<std::mutex> lock(state.mutex);
                 // A save that succeeded since has made the word untrue.
                 if (!state.files.contains(file))
                     return;
@@ -64,7 +66,7 @@ void tellWhenPossible(Failing &state, const QString &file, const QString &messag
 CSaveFailureNotice::Reporter CSaveFailureNotice::setReporter(Reporter reporter)
 {
     Failing &state = failing();
-    QMutexLocker lock(&state.mutex);
+    std::lock_guard<std::mutex> lock(state.mutex);
     std::swap(state.reporter, reporter);
     // What failed before anyone could tell it is told now.
     const QMap<QString, QString> untold = std::exchange(state.untold, {});
@@ -76,7 +78,7 @@ CSaveFailureNotice::Reporter CSaveFailureNotice::setReporter(Reporter reporter)
 void CSaveFailureNotice::failed(const QString &file, const QString &message)
 {
     Failing &state = failing();
-    QMutexLocker lock(&state.mutex);
+    std::lock_guard<std::mutex> lock(state.mutex);
     if (state.files.contains(file))
         return;
     state.files.insert(file);
@@ -86,7 +88,7 @@ void CSaveFailureNotice::failed(const QString &file, const QString &message)
 void CSaveFailureNotice::succeeded(const QString &file)
 {
     Failing &state = failing();
-    QMutexLocker lock(&state.mutex);
+    std::lock_guard<std::mutex> lock(state.mutex);
     state.files.remove(file);
     state.untold.remove(file);
 }

@@ -187,6 +187,12 @@ void CWindowsManager::onShowWorkbooks()
     if (m_pMainWindow)
         m_pMainWindow->updateToolbarsByMode(2);
     showWorkbooksDialog(false);
+    // Chosen on the landing page, the browser comes over the Lab's windows, which may have been
+    // raised over it since it was last shown.
+    if (m_pWorkbooksDialog) {
+        m_pWorkbooksDialog->raise();
+        m_pWorkbooksDialog->activateWindow();
+    }
 }
 
 void CWindowsManager::onWorkbooks()
@@ -218,9 +224,6 @@ void CWindowsManager::showWorkbooksDialog(bool offline)
     }
     const bool wasVisible = dialog->isVisible();
     dialog->show();
-    // Shown again from the landing page, it must come over the Lab's windows, not under them.
-    dialog->raise();
-    dialog->activateWindow();
     dialog->resetFilters();
     QTimer::singleShot(0, dialog, &CWorkbooksDialog::updateFiltersLayoutNow);
     QTimer::singleShot(50, dialog, &CWorkbooksDialog::updateFiltersLayoutNow);

@@ -849,11 +849,13 @@ class Services(ProgramSession):
         browser = self.open_browser()
 
         def top():
-            windows = self.desktop.stacking(self.process.pid)
-            return windows and windows[-1][1] == "Workbooks"
-        self.check(in_time(wait_for, top, SHORT, "the browser on top"),
+            # The assistant's button floats over every window as a tool window.
+            windows = [t for w, t in self.desktop.stacking(self.process.pid)
+                       if self.desktop.window_type(w) != "UTILITY"]
+            return windows[-1:] == ["Workbooks"], windows
+        self.check(in_time(wait_for, lambda: top()[0], SHORT, "the browser on top"),
                    "shown again from the landing page, the Workbooks browser is not over the program's other "
-                   "windows (bottom to top: %s)" % [t for _, t in self.desktop.stacking(self.process.pid)])
+                   "windows (bottom to top: %s)" % top()[1])
         self.tab("Downloaded Workbooks")
         self.app.click(self.app.wait("the Create button", "push button", "Create New Workbook", within=browser))
         editor = self.editor()
