@@ -916,8 +916,9 @@ void CVideoAnlysisWindow::onMediaPlayerStateChanged(QMediaPlayer::State state)
 void CVideoAnlysisWindow::onMediaPlayerError()
 {
     // GStreamer may stop a playback with an error and leave the player's state at playing: the
-    // window then ends the playback as at the end of the file, so Play is offered again.
-    if (m_playState == 0)
+    // window then ends the playback, or the automatic tracking that plays the film, as at the end
+    // of the file, so Play is offered again and the points tracked so far are kept.
+    if (m_playState == 0 || m_trackingInProgress)
         onMediaPlayerStateChanged(QMediaPlayer::StoppedState);
 }
 

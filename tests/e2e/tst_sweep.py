@@ -460,7 +460,10 @@ class Sweep(ProgramSession):
         samples = samples_for(seconds)
         self.configure_logger(samples)
         button = self.press_run()
-        started = in_time(self.wait_run_state, "Stop", SHORT)
+        # On a loaded machine a run of seconds can start and end between two looks at the button:
+        # its place in the history shows that it started too.
+        started = in_time(wait_for, lambda: ui.name(button) == "Stop" or len(self.history_runs()) > runs, SHORT,
+                          "the run started")
         said = [self.describe(a) for a in self.alerts()]
         if not self.check(started, "%s could not be started (boxes: %s)" % (what, said)):
             for alert in self.alerts():

@@ -312,6 +312,30 @@ private slots:
         QCOMPARE(run->GetDataBranch(0)->m_X.GetSize(), w->m_trail.size());
     }
 
+    // A playback the player ends with an error while it tracks: the tracking ends there as at the
+    // end of the film, its points kept, and Play is offered again.
+    void playerErrorEndsAutomaticTracking()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(w->LoadVideoFile(m_video));
+        w->m_videoPath = m_video;
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayer->isVideoAvailable(), 20000);
+        w->m_objectRect = QRect(0, 100, 40, 40);
+        w->m_objectTemplate = w->m_currentFrame.convertToFormat(QImage::Format_RGB32).copy(w->m_objectRect);
+        w->m_objectSelected = true;
+
+        QSignalSpy stop(m_hub.get(), &CSorvantaSignals::VideoAnalysisStop);
+        w->OnStartTrack();
+        QVERIFY(w->m_trackingInProgress);
+        const int run = w->m_trackingRunKey;
+        w->onMediaPlayerError();
+        QVERIFY(!w->m_trackingInProgress);
+        QCOMPARE(stop.size(), 1);
+        QCOMPARE(w->m_playState, 1);
+        QVERIFY(m_data->GetDataFolder(run));
+    }
+
     // A film whose every ball position is known, tracked as a teacher does it: origin on the ball,
     // a box round it, Start Tracking. One point per frame, each from its own frame: point n lies
     // 10 n right of the origin.
