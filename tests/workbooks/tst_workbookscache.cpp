@@ -12,8 +12,10 @@
 #include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -586,6 +588,36 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(m_root + "/%moving"));
         QVERIFY(!QFileInfo::exists(m_root + "/%removing"));
+    }
+
+    // The user removes a workbook while the move is copying its earlier version's download (the
+    // workbook was downloaded anew meanwhile): the move ends first, and places nothing of it.
+    void removalWhileTheMoveCopies()
+    {
+        const QString old = c->m_workbooksFolder + "/m1";
+        const QString newer = c->m_downloadFolder + "/m1";
+        const QString staging = m_root + "/%moving/copies/m1";
+        QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
+        QVERIFY(writeFile(old + "/s.json", "{}"));
+        QVERIFY(writeFile(old + "/assets/v.mp4", QByteArray(64 * 1024 * 1024, 'v')));
+        QSignalSpy ended(c, &CWorkbooksCache::oldDownloadsMoveEnded);
+        c->copyOldDownaloadFolder();
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(staging) && waited.elapsed() < 60000)
+            QThread::usleep(200);
+        QVERIFY2(QFileInfo::exists(staging), "the move did not start copying");
+        QVERIFY(writeFile(newer + "/s.json", "{}"));
+
+        QString failure;
+        QVERIFY2(m_manager->removeDownloadWorkbook("m1", &failure), qPrintable(failure));
+        QVERIFY(ended.count() == 1 || ended.wait(120000));
+        QVERIFY(moveOld());
+        QVERIFY(!QFileInfo::exists(newer));
+        QVERIFY(!QFileInfo::exists(old));
+        QVERIFY(!QFileInfo::exists(m_root + "/%moving"));
+        QVERIFY(!m_manager->m_pDownloadsList->containsId("m1"));
+        QCOMPARE(told(), QStringList());
     }
 
     // Copies that moves cut short left in the move's folder (an earlier version built them right
