@@ -302,11 +302,21 @@ CWorkbooksCache::CWorkbooksCache(QObject *parent)
 
 CWorkbooksCache::~CWorkbooksCache()
 {
+    stopMove();
+}
+
+void CWorkbooksCache::stopMove()
+{
     // A move still going on stops between two blocks; what it did is taken up by the next one.
     if (m_moveThread) {
         m_stopMove->store(true);
         m_moveThread->wait();
     }
+}
+
+OldDownloads CWorkbooksCache::oldDownloads() const
+{
+    return { m_root, m_workbooksFolder, m_downloadFolder, m_downloadFolderName };
 }
 
 // --- paths -----------------------------------------------------------------------------------
@@ -487,7 +497,9 @@ bool CWorkbooksCache::deleteSavedWorkbookFolder(const QString &id, QString *fail
 
 bool CWorkbooksCache::deleteDownloadWorkbookFolder(const QString &id, QString *failure)
 {
-    return removeInsideRoot(under(m_downloadFolder, id), failure);
+    // A move going on could place the old copy the removal takes, in the place it empties.
+    stopMove();
+    return removeDownload(oldDownloads(), id, failure);
 }
 
 bool CWorkbooksCache::deleteWorkbookFolder(const QString &id, QString *failure)
@@ -604,8 +616,10 @@ void CWorkbooksCache::copyOldDownaloadFolder()
     // One move at a time; the next showing of the workbooks starts another.
     if (m_moveThread || m_workbooksFolder.isEmpty() || m_root.isEmpty())
         return;
-    const OldDownloads store { m_root, m_workbooksFolder, m_downloadFolder, m_downloadFolderName };
+    const OldDownloads store = oldDownloads();
     auto moved = std::make_shared<OldDownloadsMoved>();
+    // Each move has its own: one stopped leaves the next free to run.
+    m_stopMove = std::make_shared<std::atomic_bool>(false);
     const std::shared_ptr<std::atomic_bool> stop = m_stopMove;
     // Copies of videos take long: the program stays in use meanwhile.
     QThread *thread = QThread::create([store, moved, stop] { *moved = moveOldDownloads(store, *stop); });
@@ -636,7 +650,8 @@ void CWorkbooksCache::oldDownloadsMoved(const OldDownloadsMoved &moved)
     // Each folder that stays is told once a run of the program; the next move tries it again.
     QStringList causes;
     for (int i = 0; i < moved.kept.size(); ++i) {
-        if (m_toldKept.contains(moved.kept.at(i)))
+        // One removed with its workbook since does not stay.
+        if (m_toldKept.contains(moved.kept.at(i)) || nothingAt(moved.kept.at(i)))
             continue;
         m_toldKept.insert(moved.kept.at(i));
         causes << moved.reasons.value(i);

@@ -22,6 +22,7 @@ class CWorkbooksManager;
 class QThread;
 namespace workbookstore
 {
+struct OldDownloads;
 struct OldDownloadsMoved;
 }
 
@@ -62,6 +63,9 @@ public:
     // A folder goes whole or stays whole; true when none is there. False when it stays, *failure
     // then saying why, and false without a reason when the id or the store names no folder.
     bool deleteWorkbookFolder(const QString &id, QString *failure = nullptr);
+    // The workbook's download goes with what an earlier version's download of it left beside it
+    // (its old folder, when it is a real folder of this user's, and the entry naming it), so
+    // that no move brings it back; a move going on is stopped first.
     bool deleteDownloadWorkbookFolder(const QString &id, QString *failure = nullptr);
     bool deleteSavedWorkbookFolder(const QString &id, QString *failure = nullptr);
     // Removes the store's copies of the server's workbooks; an earlier version's download that
@@ -178,6 +182,9 @@ private:
         const QString &source, const QString &destination, QStringList *files, QString *failure);
     // Lists the moved downloads and tells the folders that stay. GUI thread.
     void oldDownloadsMoved(const workbookstore::OldDownloadsMoved &moved);
+    workbookstore::OldDownloads oldDownloads() const;
+    // Ends a move going on and waits for its thread.
+    void stopMove();
     // The part of a save done under the lock of the workbook's folder.
     bool saveLocked(CWorkbook *workbook, const QString &folder);
 

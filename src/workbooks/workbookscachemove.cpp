@@ -258,6 +258,41 @@ bool holdsMoved(const QString &source, const QString &destination)
     return holdsWhole(source, destination, { index });
 }
 
+// The folder below base that a workbook id names; empty for an id that cannot name one.
+QString idFolder(const QString &base, const QString &id)
+{
+    return workbookIdUsable(id) ? QDir::cleanPath(join(base, id)) : QString();
+}
+
+// The earlier layout's entry naming a download: a folder of the id in its list folder.
+QString entryOf(const OldDownloads &store, const QString &id)
+{
+    return idFolder(QDir::cleanPath(join(store.workbooks, store.downloadName)), id);
+}
+
+bool named(const QString &entry)
+{
+    return !entry.isEmpty() && QFileInfo(entry).isDir();
+}
+
+// A real folder, no link, of the user the program runs as: what the store itself makes.
+bool ownFolder(const QString &path)
+{
+    struct stat st;
+    return lstatOf(path, &st) && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Gives up a copy that was not placed. Its note goes first: a note without its copy says the copy
+// was placed, and the next start would remove the old folder. A note that stays keeps the copy.
+void dropCopy(const QString &root, const QString &note, const QString &staging)
+{
+    if (!QFile::remove(note) && !nothingAt(note)) {
+        log_file(QStringLiteral("copyOldDownaloadFolder note stays ") + note);
+        return;
+    }
+    removeInsideStore(root, staging);
+}
+
 // Puts a folder at a name where there is nothing, never in place of what appeared there meanwhile
 // (a download made while the move went on). False with errno set (EEXIST for that).
 bool placeFolder(const QString &from, const QString &to)
@@ -368,22 +403,31 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
     const QString index = QStringLiteral("index.json");
     const QString movingRoot = join(store.root, MovingName);
     // Each new folder is built here, and placed once whole.
-    const QString copies = join(movingRoot, QStringLiteral("copies"));
+    const QString copiesName = QStringLiteral("copies");
+    const QString copies = join(movingRoot, copiesName);
     // A note per workbook whose new folder is placed, or about to be, while its old folder is there.
-    const QString placed = join(movingRoot, QStringLiteral("placed"));
+    const QString placedName = QStringLiteral("placed");
+    const QString placed = join(movingRoot, placedName);
     // What a removal cut short left aside goes first.
     const QString removing = join(store.root, RemovingName);
     if (realFolder(removing) && !QDir(removing).removeRecursively())
         log_file(QStringLiteral("A removed workbook folder could not be emptied: ") + removing);
-    const QString list = QDir::cleanPath(join(store.workbooks, store.downloadName));
-    const auto under = [](const QString &base, const QString &id) {
-        return workbookIdUsable(id) ? QDir::cleanPath(join(base, id)) : QString();
-    };
+    // An earlier version built each new folder right in this folder, under the workbook's id: one
+    // that a move of it cut short left is a copy, never placed. Only a real folder of ours goes.
+    const QStringList stale
+        = realFolder(movingRoot) ? listing(movingRoot, QDir::Dirs | QDir::Hidden) : QStringList();
+    for (const QString &name : stale) {
+        const QString path = idFolder(movingRoot, name);
+        if (name != copiesName && name != placedName && ownFolder(path)
+            && !removeInsideStore(store.root, path))
+            log_file(QStringLiteral("copyOldDownaloadFolder earlier copy stays ") + path);
+    }
     // The old folder goes, and the entry naming it, so that a store folder of the id made later is
     // never taken for it: a download the user removes stays removed.
     const auto oldFolderGoes = [&](const QString &id, const QString &source) {
         QString failure;
-        if (removeInsideStore(store.root, source, &failure) && removeInsideStore(store.root, join(list, id), &failure))
+        if (removeInsideStore(store.root, source, &failure)
+            && removeInsideStore(store.root, entryOf(store, id), &failure))
             return true;
         log_file(QStringLiteral("copyOldDownaloadFolder old folder stays ") + source + QLatin1Char(' ') + failure);
         return false;
@@ -394,16 +438,20 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
     const QStringList notes = listing(placed, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &id : notes) {
         const QString note = join(placed, id);
-        const QString source = under(store.workbooks, id);
-        const QString destination = under(store.download, id);
+        const QString source = idFolder(store.workbooks, id);
+        const QString destination = idFolder(store.download, id);
         const QString staging = join(copies, id);
         if (!source.isEmpty() && !destination.isEmpty() && realFolder(staging)) {
+            // A workbook the user removed since (its old folder and entry went) is not brought back.
+            if (!named(entryOf(store, id)) || nothingAt(source)) {
+                dropCopy(store.root, note, staging);
+                continue;
+            }
             if (!placeFolder(staging, destination)) {
                 // Another download took the place: the old folder is looked at as any other below.
                 log_file(QStringLiteral("copyOldDownaloadFolder not placed ") + destination + QLatin1Char(' ')
                     + qt_error_string(errno));
-                removeInsideStore(store.root, staging);
-                QFile::remove(note);
+                dropCopy(store.root, note, staging);
                 continue;
             }
             result.moved << id;
@@ -412,15 +460,32 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
             QFile::remove(note);
     }
 
-    const QStringList ids = listing(list, QDir::Dirs);
+    // A copy without its note was never placed: a start ended while it was built or given up.
+    const QStringList unplaced = realFolder(copies)
+        ? listing(copies, QDir::AllEntries | QDir::Hidden | QDir::System)
+        : QStringList();
+    for (const QString &id : unplaced) {
+        if (nothingAt(join(placed, id)))
+            removeInsideStore(store.root, join(copies, id));
+    }
+
+    const QStringList ids = listing(QDir::cleanPath(join(store.workbooks, store.downloadName)), QDir::Dirs);
     for (const QString &id : ids) {
         if (stop.load())
             break;
-        const QString source = under(store.workbooks, id);
-        const QString destination = under(store.download, id);
-        // A listed workbook whose old folder is gone has nothing left to move.
-        if (destination.isEmpty() || nothingAt(source))
+        const QString source = idFolder(store.workbooks, id);
+        const QString destination = idFolder(store.download, id);
+        if (destination.isEmpty())
             continue;
+        // A listed workbook whose old folder is gone has nothing left to move. Its entry goes: a
+        // store's copy of the workbook made later in the old folder's place is no download.
+        if (nothingAt(source)) {
+            QString failure;
+            if (!removeInsideStore(store.root, entryOf(store, id), &failure))
+                log_file(
+                    QStringLiteral("copyOldDownaloadFolder entry stays ") + id + QLatin1Char(' ') + failure);
+            continue;
+        }
         const QString staging = join(copies, id);
         const QString note = join(placed, id);
         QString why;
@@ -490,12 +555,11 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
                 anotherDownload();
             else
                 why = qt_error_string(errno);
-            QFile::remove(note);
             whole = false;
         }
         if (!whole) {
             kept();
-            removeInsideStore(store.root, staging);
+            dropCopy(store.root, note, staging);
             continue;
         }
         result.moved << id;
@@ -506,6 +570,29 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
     QDir().rmdir(placed);
     QDir().rmdir(movingRoot);
     return result;
+}
+
+bool removeDownload(const OldDownloads &store, const QString &id, QString *failure)
+{
+    const QString destination = idFolder(store.download, id);
+    if (destination.isEmpty() || store.root.isEmpty())
+        return false;
+    const QString entry = store.workbooks.isEmpty() ? QString() : entryOf(store, id);
+    if (named(entry)) {
+        // The old folder goes while the entry still names it: a removal cut short after it leaves
+        // an entry that names nothing, which the next move takes away.
+        const QString source = idFolder(store.workbooks, id);
+        if (ownFolder(source)) {
+            if (!removeInsideStore(store.root, source, failure))
+                return false;
+        } else if (!nothingAt(source)) {
+            log_file(
+                QStringLiteral("An earlier download's folder that is no folder of ours stays: ") + source);
+        }
+        if (!removeInsideStore(store.root, entry, failure))
+            return false;
+    }
+    return removeInsideStore(store.root, destination, failure);
 }
 
 } // namespace workbookstore

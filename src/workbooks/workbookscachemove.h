@@ -40,12 +40,21 @@ struct OldDownloadsMoved {
     QStringList reasons;
 };
 
+// Removes a workbook's download with what an earlier version's download of it left in the earlier
+// layout, so that no move brings it back: the old folder (only a real folder of this user's, as the
+// store makes them; anything else there stays, no longer named), then the entry naming it, then
+// the download folder. Not to be called while a move runs. False with *failure at the first step
+// refused, the later ones not taken; false without a reason when the id or the store names no
+// folder.
+bool removeDownload(const OldDownloads &store, const QString &id, QString *failure = nullptr);
+
 // Moves each earlier download whole: its new folder is built apart through the program's confirmed
 // copy, compared file by file with the old one, and put in place only where nothing is; the old
 // folder goes then, and a start ended before that removes it. A download already in the place is
 // never written into: its old folder stays, as does one holding something that cannot be copied
-// or whose copy fails. stop ends the move between two blocks of a copy; the next move starts it
-// again.
+// or whose copy fails. An entry whose old folder is gone goes, as do the copies a move cut short
+// left (an earlier version's too). stop ends the move between two blocks of a copy; the next move
+// starts it again.
 OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_bool &stop);
 
 } // namespace workbookstore

@@ -12,8 +12,10 @@
 #include "workbooks/workbookslist.h"
 #include "workbooks/workbooksmanager.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -518,6 +520,152 @@ private slots:
         // The store's copies go; the old folder stays for the user.
         QVERIFY(c->clearStoreCache());
         QCOMPARE(treeOf(old), oldTree);
+    }
+
+    // The user removes a newer download of a workbook whose earlier version's download the move
+    // kept beside it: the old copy goes with it, and nothing of it comes back at the next move, not
+    // even through the entry naming it once the store's listing makes a folder of the id again. An
+    // old "folder" that is a link or another user's folder is not the store's to remove: it stays,
+    // no longer named, and is not moved either.
+    void removalTakesTheOldCopyToo_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a kept old copy") << "folder";
+        QTest::newRow("an entry whose folder is gone") << "none";
+        QTest::newRow("a link for the old folder") << "link";
+        QTest::newRow("another user's old folder") << "foreign";
+    }
+    void removalTakesTheOldCopyToo()
+    {
+        QFETCH(QString, kind);
+        if (kind == "foreign" && ::geteuid() != 0)
+            QSKIP("Only root can give a folder to another user.");
+        const QString old = c->m_workbooksFolder + "/m1";
+        const QString entry = c->m_workbooksFolder + "/download/m1";
+        const QString newer = c->m_downloadFolder + "/m1";
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir().mkpath(entry));
+        const QString oldFiles = kind == "link" ? elsewhere.filePath("m1") : old;
+        if (kind != "none") {
+            QVERIFY(writeFile(oldFiles + "/index.json", "{\"json_file\": \"workbooks/m1/workbook.json\"}"));
+            QVERIFY(writeFile(oldFiles + "/s.json", "{\"name\": \"Pressure A\"}"));
+            QVERIFY(writeFile(oldFiles + "/assets/v.mp4", "the old video"));
+        }
+        if (kind == "link")
+            QVERIFY(QFile::link(oldFiles, old));
+        if (kind == "foreign")
+            QCOMPARE(::chown(QFile::encodeName(old).constData(), 4242, 4242), 0);
+        QVERIFY(writeFile(newer + "/index.json", "{}"));
+        QVERIFY(writeFile(newer + "/s.json", "{\"name\": \"Pressure A\"}"));
+        QVERIFY(writeFile(newer + "/assets/v.mp4", "the new video"));
+        const QStringList oldTree = treeOf(oldFiles);
+        QVERIFY(moveOld());
+        m_manager->loadDownloadedWorkbooks();
+        QVERIFY(m_manager->m_pDownloadsList->containsId("m1"));
+        const int toldBefore = told().size();
+
+        QString failure;
+        QVERIFY2(m_manager->removeDownloadWorkbook("m1", &failure), qPrintable(failure));
+        QVERIFY(!QFileInfo::exists(newer));
+        QVERIFY(!QFileInfo::exists(entry));
+        if (kind == "folder" || kind == "none")
+            QVERIFY(!QFileInfo::exists(old));
+        // The store lists the workbook again: its copy of the listing lies in the old folder's place.
+        CWorkbook *listed = record("m1");
+        listed->m_title = "Pressure A";
+        if (!QFileInfo::exists(old)) {
+            c->createWorkbookFolder("m1");
+            c->saveInfoFile(listed);
+        }
+        QVERIFY(moveOld());
+        QVERIFY(moveOld());
+        QVERIFY(!QFileInfo::exists(newer));
+        QVERIFY(!m_manager->m_pDownloadsList->containsId("m1"));
+        QCOMPARE(told().size(), toldBefore);
+        if (kind == "link" || kind == "foreign") {
+            QCOMPARE(treeOf(oldFiles), oldTree);
+            QCOMPARE(readFile(oldFiles + "/assets/v.mp4"), QByteArray("the old video"));
+        }
+        QVERIFY(!QFileInfo::exists(m_root + "/%moving"));
+        QVERIFY(!QFileInfo::exists(m_root + "/%removing"));
+    }
+
+    // The user removes a workbook while the move is copying its earlier version's download (the
+    // workbook was downloaded anew meanwhile): the move ends first, and places nothing of it.
+    void removalWhileTheMoveCopies()
+    {
+        const QString old = c->m_workbooksFolder + "/m1";
+        const QString newer = c->m_downloadFolder + "/m1";
+        const QString staging = m_root + "/%moving/copies/m1";
+        QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
+        QVERIFY(writeFile(old + "/s.json", "{}"));
+        QVERIFY(writeFile(old + "/assets/v.mp4", QByteArray(64 * 1024 * 1024, 'v')));
+        QSignalSpy ended(c, &CWorkbooksCache::oldDownloadsMoveEnded);
+        c->copyOldDownaloadFolder();
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(staging) && waited.elapsed() < 60000)
+            QThread::usleep(200);
+        QVERIFY2(QFileInfo::exists(staging), "the move did not start copying");
+        QVERIFY(writeFile(newer + "/s.json", "{}"));
+
+        QString failure;
+        QVERIFY2(m_manager->removeDownloadWorkbook("m1", &failure), qPrintable(failure));
+        QVERIFY(ended.count() == 1 || ended.wait(120000));
+        QVERIFY(moveOld());
+        QVERIFY(!QFileInfo::exists(newer));
+        QVERIFY(!QFileInfo::exists(old));
+        QVERIFY(!QFileInfo::exists(m_root + "/%moving"));
+        QVERIFY(!m_manager->m_pDownloadsList->containsId("m1"));
+        QCOMPARE(told(), QStringList());
+    }
+
+    // Copies that moves cut short left in the move's folder (an earlier version built them right
+    // there, under the workbook's id; this one under "copies", and gives one up note first) go at
+    // the next move; a link or another user's folder there is not the move's and stays.
+    void leftCopiesGo_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("an earlier version's copy") << "m2"
+                                                   << "folder";
+        QTest::newRow("a copy whose note went") << "copies/m2"
+                                                << "folder";
+        QTest::newRow("a link named as a workbook") << "m2"
+                                                    << "link";
+        QTest::newRow("another user's folder") << "m2"
+                                               << "foreign";
+    }
+    void leftCopiesGo()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, kind);
+        if (kind == "foreign" && ::geteuid() != 0)
+            QSKIP("Only root can give a folder to another user.");
+        const QString left = m_root + "/%moving/" + path;
+        QTemporaryDir elsewhere;
+        const QString files = kind == "link" ? elsewhere.filePath("m2") : left;
+        QVERIFY(writeFile(files + "/index.json", "{\"json_file\": \"download/m2/workbook.json\"}"));
+        QVERIFY(writeFile(files + "/assets/v.mp4", QByteArray(100 * 1024, 'v')));
+        if (kind == "link")
+            QVERIFY(QDir().mkpath(m_root + "/%moving") && QFile::link(files, left));
+        if (kind == "foreign")
+            QCOMPARE(::chown(QFile::encodeName(left).constData(), 4242, 4242), 0);
+        const QStringList tree = treeOf(files);
+        // Beside it, an earlier download that moves as usual.
+        QVERIFY(QDir().mkpath(c->m_workbooksFolder + "/download/m1"));
+        QVERIFY(writeFile(c->m_workbooksFolder + "/m1/s.json", "{}"));
+
+        QVERIFY(moveOld());
+        QCOMPARE(readFile(c->m_downloadFolder + "/m1/s.json"), QByteArray("{}"));
+        QVERIFY(!QFileInfo::exists(c->m_downloadFolder + "/m2"));
+        if (kind == "folder") {
+            QVERIFY(!QFileInfo::exists(m_root + "/%moving"));
+            QVERIFY(!QFileInfo::exists(m_root + "/%removing"));
+            return;
+        }
+        QCOMPARE(treeOf(files), tree);
+        QVERIFY(QFileInfo(left).isSymLink() == (kind == "link"));
     }
 
     // The disk refuses one of an old-layout workbook's files (each may take 64 KiB; a limit holds
