@@ -308,12 +308,24 @@ void CColorimeterCalibDialog::onLoggerDisconnected()
     updateStage();
 }
 
+bool CColorimeterCalibDialog::stopInsteadOfClosing()
+{
+    if (!m_stages.closeRequested())
+        return false;
+    hub()->SignalUserStopRun();
+    return true;
+}
+
 void CColorimeterCalibDialog::closeEvent(QCloseEvent *event)
 {
-    if (m_stages.closeRequested()) {
-        hub()->SignalUserStopRun();
+    if (stopInsteadOfClosing())
         event->ignore();
-        return;
-    }
-    event->accept();
+    else
+        event->accept();
+}
+
+void CColorimeterCalibDialog::reject()
+{
+    if (!stopInsteadOfClosing())
+        QDialog::reject();
 }

@@ -45,6 +45,10 @@ public slots:
     void onRunFinished();
     void onLoggerDisconnected();
 
+    // Escape, as the window's close button: during a run it stops the run and the dialog
+    // closes at its end.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -56,6 +60,8 @@ private:
     void updateStage();
     void setRunParameters(int sensorId, int duration);
     static void clearReferences();
+    // True when a run is going: its stop is asked for and the dialog stays until the run ends.
+    bool stopInsteadOfClosing();
     // Every colour active in this dialog's runs has a reference from them.
     bool referencesComplete() const;
 

@@ -18,7 +18,8 @@ stand-ins saw (their logs, the calls, the mail, the files on disk):
   one's files deleted behind the program's back: its tile says so and downloads it again; a
   reject the service refuses with its own error code (a box with its words; the Review window and
   its comment stay), then takes; a workbook of the teacher's own created, published, edited and published again as an update of
-  the same workbook, then opened from My Created Workbooks with its preview and published; a run
+  the same workbook, then opened from My Created Workbooks with its preview and published; Escape on
+  a new workbook typed but not saved asks, and Yes with no icon keeps the editor with its text; a run
   uploaded to Terranode, accepted, then refused at StartExperiment, then accepted again; runs of
   the pressure sensor and a colour of the colorimeter that was never calibrated, uploaded live
   with the colour's series first and second: every row reaches the platform, the pressure as
@@ -915,6 +916,66 @@ class Services(ProgramSession):
                    % (self.form_value(last, "workbook_id"), self.form_value(last, "workbook_thumb1", "filename")))
         self.close_dialog(editor)
 
+    def answer_then(self, box, button):
+        """Presses `button` in the box; a box that comes at once may take its place on the bus."""
+        said = self.alert_text(box)
+        self.app.click(self.app.wait("the %s button" % button, "push button",
+                                     match=lambda o: ui.name(o).strip() == button, within=box))
+        wait_for(lambda: not ui.showing(box) or self.alert_text(box) != said, SHORT, "the box '%s' answered" % said)
+
+    def unsaved_new_workbook(self):
+        self.step(33, "Escape on a new workbook not yet saved; Yes with no icon keeps the editor")
+        browser = self.browser()
+        self.tab("Downloaded Workbooks")
+        tiles = len(self.created_tiles(switch=False))
+        folders = self.saved_folders()
+        self.app.click(self.app.wait("the Create button", "push button", "Create New Workbook", within=browser))
+        editor = self.editor()
+        title = self.editor_field("Workbook title")
+        description = self.editor_field("Workbook description")
+        self.type_into(title, "Beta", replace=True)
+        self.type_into(description, "Sound in the hall.")
+        typed = ("Beta", "Sound in the hall.")
+
+        self.app.keys("Escape")
+        boxes = boxes_within(self.alerts, SHORT)
+        asked = self.alert_text(boxes[0]) if boxes else ""
+        self.picture("escape-asks")
+        if not self.check(says([asked], r"not saved", r"save them before closing"),
+                          "Escape on the unsaved new workbook asked %s and left the editor %s"
+                          % (repr(asked) if boxes else "nothing", "open" if ui.showing(editor) else "closed")):
+            raise CannotGoOn("Escape asked nothing")
+        self.answer_then(boxes[0], "Yes")
+        boxes = boxes_within(self.alerts, SHORT)
+        refused = self.alert_text(boxes[0]) if boxes else ""
+        self.check(says([refused], r"An icon must be selected for the workbookb before saving\."),
+                   "Yes to the question with no icon said %s" % (repr(refused) if boxes else "nothing"))
+        if boxes:
+            self.answer(boxes[0], ("OK",))
+        # The old editor went as soon as the box was answered: watched a while, it must stay.
+        in_time(wait_for, lambda: not ui.showing(editor), QUIET, "the editor closed")
+        kept = ui.showing(editor)
+        shown = (ui.text(title), ui.text(description)) if kept else None
+        self.picture("refused-save-kept")
+        self.check(kept and shown == typed, "after the refused save the editor is %s"
+                   % ("open with %s, not %s" % (shown, typed) if kept else "gone"))
+        self.check(self.saved_folders() == folders, "the refused save left the saved workbooks %s, not %s"
+                   % (self.saved_folders(), folders))
+        if not kept:
+            return
+
+        # No now leaves it unsaved.
+        self.app.click(description)
+        self.app.keys("Escape")
+        boxes = boxes_within(self.alerts, SHORT)
+        if self.check(boxes, "Escape asked nothing the second time"):
+            self.answer_then(boxes[0], "No")
+        closed = in_time(wait_for, lambda: not ui.showing(editor), SHORT, "the editor closed")
+        self.check(closed, "No to the question left the editor open")
+        self.check(self.saved_folders() == folders and len(self.created_tiles()) == tiles,
+                   "after No the saved workbooks are %s (before %s) and My Created Workbooks shows %d tiles, not %d"
+                   % (self.saved_folders(), folders, len(self.created_tiles()), tiles))
+
     # ---- a run and the platform -------------------------------------------------------------------
 
     def to_lab(self):
@@ -1597,6 +1658,7 @@ class Services(ProgramSession):
     def go(self):
         for part in (self.login, self.log_out_and_in, self.failed_searches, self.download, self.remove,
                      self.files_gone, self.refused_review, self.publish_edit_publish, self.publish_reopened,
+                     self.unsaved_new_workbook,
                      self.terranode,
                      self.colour_upload, self.platform_gone, self.mail, self.update, self.research, self.update_over_research):
             started = time.monotonic()

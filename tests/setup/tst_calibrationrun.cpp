@@ -501,8 +501,16 @@ private slots:
 
     // --- colorimeter ---------------------------------------------------------------------------
 
+    // Closed during the calibration run, with the window's close button or with Escape.
+    void colorimeterKnobStageToCalibrated_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close button") << false;
+        QTest::newRow("Escape") << true;
+    }
     void colorimeterKnobStageToCalibrated()
     {
+        QFETCH(bool, escape);
         const int red = f.catalogue()->GetIndexbyID(6400);
         QVERIFY(red > 0);
         for (int id : CSetupInfo::ColorimeterIds)
@@ -538,7 +546,12 @@ private slots:
         QVERIFY(!f.setup()->isSensorIDActive(6560));
         QVERIFY(f.setup()->isSensorIDActive(6592));
         QVERIFY(d->ui->calibProgressBar->isVisible());
-        QVERIFY(!d->close()); // refused during a run...
+        if (escape) {
+            QTest::keyClick(d.get(), Qt::Key_Escape);
+            QVERIFY(d->isVisible());
+        } else {
+            QVERIFY(!d->close()); // refused during a run...
+        }
         QTRY_COMPARE_WITH_TIMEOUT(m_answerer->stops.load(), 2, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 20000); // ...and honoured at the run's end
         for (const auto &reference : f.setup()->m_ColorimeterReference)

@@ -382,16 +382,25 @@ private slots:
         m_window->m_pRunButton->Stop();
     }
 
-    // A workbook editor holding changes asks its own question before Exit goes on.
+    // A workbook editor holding changes asks its own question before Exit goes on; a save it
+    // refuses (no icon chosen) keeps it open, and Exit stays.
     void workbookEditorAsksAtExit_data()
     {
         QTest::addColumn<QMessageBox::StandardButton>("answer");
-        QTest::newRow("cancel stays") << QMessageBox::Cancel;
-        QTest::newRow("no leaves") << QMessageBox::No;
+        QTest::addColumn<QStringList>("texts");
+        const QString question
+            = QStringLiteral("Workbook changes were not saved. Would you like to save them before closing?");
+        QTest::newRow("cancel stays") << QMessageBox::Cancel << QStringList { question };
+        QTest::newRow("no leaves") << QMessageBox::No << QStringList { question };
+        QTest::newRow("yes, refused save stays")
+            << QMessageBox::Yes
+            << QStringList { question,
+                   QStringLiteral("An icon must be selected for the workbookb before saving.") };
     }
     void workbookEditorAsksAtExit()
     {
         QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QStringList, texts);
         const bool leaves = answer == QMessageBox::No;
         QPointer<CWorkbookEditDialog> editor = new CWorkbookEditDialog(m_window.get());
         auto release = qScopeGuard([&editor] { delete editor.data(); });
@@ -400,9 +409,7 @@ private slots:
         m_window->m_pLandingPage->hidePage();
         m_prompt.m_answers = { answer };
         m_window->onExit();
-        QCOMPARE(m_prompt.texts(),
-            QStringList { QStringLiteral(
-                "Workbook changes were not saved. Would you like to save them before closing?") });
+        QCOMPARE(m_prompt.texts(), texts);
         QCOMPARE(landingShown(), leaves);
         QCOMPARE(!editor || !editor->isVisible(), leaves);
         if (editor)

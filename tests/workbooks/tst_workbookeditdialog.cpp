@@ -216,6 +216,55 @@ class TestWorkbookEditDialog : public QObject
 
     QProgressDialog *progress() const { return m_editor ? m_editor->m_pProgress : nullptr; }
 
+    const QString UnsavedQuestion
+        = QStringLiteral("Workbook changes were not saved. Would you like to save them before closing?");
+
+    // Escape from the field that has the focus, or the window's close button.
+    static void leave(CWorkbookEditDialog *editor, bool escape)
+    {
+        if (!escape) {
+            editor->close();
+            return;
+        }
+        editor->activateWindow();
+        QWidget *focus = editor->focusWidget() ? editor->focusWidget() : editor;
+        QTest::keyClick(focus, Qt::Key_Escape);
+    }
+
+    // A new workbook with a title and a description typed, and an icon when asked; shown.
+    CWorkbookEditDialog *typedNewWorkbook(bool withIcon)
+    {
+        CWorkbookEditDialog *editor = newEditor();
+        editor->show();
+        if (withIcon) {
+            m_files->answer(image(QStringLiteral("pick/icon.png")));
+            editor->ui->iconImage->clicked();
+        }
+        editor->ui->titleEdit->setFocus();
+        QTest::keyClicks(editor->ui->titleEdit, "Pendulum");
+        editor->ui->descEdit->setFocus();
+        QTest::keyClicks(editor->ui->descEdit, "Time ten swings.");
+        return editor;
+    }
+
+    // The titles of the workbooks the user's saved folder holds, and of those My Created
+    // Workbooks lists.
+    QStringList storedTitles()
+    {
+        QStringList titles;
+        for (const QString &id : m_manager->m_pCache->getSavedWorkbooks())
+            if (const CWorkbook *stored = m_manager->m_pCache->loadSavedWorkbook(id))
+                titles << stored->m_title;
+        return titles;
+    }
+    QStringList listedTitles() const
+    {
+        QStringList titles;
+        for (const CWorkbook *listed : qAsConst(m_manager->m_pSavedList->m_list))
+            titles << listed->m_title;
+        return titles;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -836,18 +885,24 @@ private slots:
         QVERIFY(m_manager->m_pSavedList->containsId(id));
     }
 
+    // An edited workbook of the user's own, left with the window's close button or with Escape.
     void closeQuestion_data()
     {
+        QTest::addColumn<bool>("escape");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("closes");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("yes") << int(QMessageBox::Yes) << true << true;
-        QTest::newRow("no") << int(QMessageBox::No) << true << false;
-        QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << false;
+        for (const bool escape : { false, true }) {
+            const char *way = escape ? "Escape" : "close button";
+            QTest::addRow("%s, yes", way) << escape << int(QMessageBox::Yes) << true << true;
+            QTest::addRow("%s, no", way) << escape << int(QMessageBox::No) << true << false;
+            QTest::addRow("%s, cancel", way) << escape << int(QMessageBox::Cancel) << false << false;
+        }
     }
 
     void closeQuestion()
     {
+        QFETCH(bool, escape);
         QFETCH(int, answer);
         QFETCH(bool, closes);
         QFETCH(bool, saved);
@@ -859,13 +914,13 @@ private slots:
         QTest::keyClicks(editor->ui->titleEdit, "!");
         m_prompt->reset();
         m_prompt->m_answers = { QMessageBox::StandardButton(answer) };
-        editor->close();
-        QCOMPARE(m_prompt->texts(),
-            QStringList { "Workbook changes were not saved. Would you like to save them before closing?" });
+        leave(editor, escape);
+        QCOMPARE(m_prompt->texts(), QStringList { UnsavedQuestion });
         QCOMPARE(
             m_prompt->m_requests.first().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (!closes) {
             QVERIFY(editor->isVisible());
+            QCOMPARE(editor->ui->titleEdit->text(), QString("Renamed!"));
             QCOMPARE(editor->ui->videosListWidget->count(), 1);
             return;
         }
@@ -874,38 +929,136 @@ private slots:
         QTRY_VERIFY(!m_editor);
     }
 
+    void closeWithoutEditsAsksNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close button") << false;
+        QTest::newRow("Escape") << true;
+    }
     void closeWithoutEditsAsksNothing()
     {
+        QFETCH(bool, escape);
         CWorkbookEditDialog *editor = savedEditor();
         editor->show();
         m_prompt->reset();
-        editor->close();
+        leave(editor, escape);
         QVERIFY(m_prompt->texts().isEmpty());
         QTRY_VERIFY(!m_editor);
     }
 
-    void yesWithoutIconStillCloses()
+    // Workbooks > Create New Workbook: a picture, a title and a description, nothing saved yet.
+    void escapeOnANewWorkbookAsks_data()
     {
-        CWorkbookEditDialog *editor = newEditor();
-        editor->show();
-        editor->ui->titleEdit->setText("t");
-        QTest::keyClicks(editor->ui->titleEdit, "x");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes saves and closes") << int(QMessageBox::Yes);
+        QTest::newRow("no closes without saving") << int(QMessageBox::No);
+        QTest::newRow("cancel stays") << int(QMessageBox::Cancel);
+    }
+    void escapeOnANewWorkbookAsks()
+    {
+        QFETCH(int, answer);
+        CWorkbookEditDialog *editor = typedNewWorkbook(true);
+        m_prompt->m_answers = { QMessageBox::StandardButton(answer) };
+        QTest::keyClick(editor->ui->descEdit, Qt::Key_Escape);
+        QCOMPARE(m_prompt->texts(), QStringList { UnsavedQuestion });
+        if (answer == QMessageBox::Cancel) {
+            QVERIFY(editor->isVisible() && editor->m_needsSave);
+            QCOMPARE(editor->ui->titleEdit->text(), QString("Pendulum"));
+            QCOMPARE(editor->ui->descEdit->toPlainText(), QString("Time ten swings."));
+            QCOMPARE(storedTitles(), QStringList());
+            return;
+        }
+        QTRY_VERIFY(!m_editor);
+        const QStringList kept = answer == QMessageBox::Yes ? QStringList { "Pendulum" } : QStringList();
+        QCOMPARE(storedTitles(), kept);
+        QCOMPARE(listedTitles(), kept);
+    }
+
+    // Yes to the question and a save that is refused (no icon, a disk that takes nothing more):
+    // the box says why and the editor stays with everything typed; once the refusal is out of
+    // the way the same close saves, closes and lists the workbook.
+    void refusedSaveInACloseKeepsTheEditor_data()
+    {
+        QTest::addColumn<bool>("published");
+        QTest::addColumn<bool>("withIcon");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<QString>("refusal");
+        const QString noIcon = "An icon must be selected for the workbookb before saving.";
+        const QString diskFull
+            = "Error while saving workbook.\nThe file could not be written.\nFile too large";
+        QTest::newRow("new, no icon, close button") << false << false << false << noIcon;
+        QTest::newRow("new, no icon, Escape") << false << false << true << noIcon;
+        QTest::newRow("new, disk full, close button") << false << true << false << diskFull;
+        QTest::newRow("new, disk full, Escape") << false << true << true << diskFull;
+        QTest::newRow("published, disk full, Escape") << true << true << true << diskFull;
+    }
+    void refusedSaveInACloseKeepsTheEditor()
+    {
+        QFETCH(bool, published);
+        QFETCH(bool, withIcon);
+        QFETCH(bool, escape);
+        QFETCH(QString, refusal);
+        CWorkbookEditDialog *editor = nullptr;
+        QString title = "Pendulum";
+        QString description = "Time ten swings.";
+        QStringList before;
+        if (published) {
+            QVERIFY(publishedAs(savedEditor(QStringLiteral("Alpha")), "5001"));
+            delete m_editor.data();
+            // As the browser opens it from My Created Workbooks.
+            editor = newEditor();
+            editor->loadWorkbook(m_manager->m_pCache->loadSavedWorkbook("5001"));
+            editor->show();
+            QTest::keyClicks(editor->ui->titleEdit, " v2");
+            title = "Alpha v2";
+            description = "Measure g with a falling ball.";
+            before = QStringList { "Alpha" };
+        } else {
+            editor = typedNewWorkbook(withIcon);
+        }
+        QCOMPARE(storedTitles(), before);
+        m_prompt->reset();
         m_prompt->m_answers = { QMessageBox::Yes };
-        editor->close();
-        QCOMPARE(m_prompt->texts().last(),
-            QStringLiteral("An icon must be selected for the workbookb before saving."));
+        {
+            std::unique_ptr<FileSizeLimit> disk;
+            if (withIcon) {
+                disk = std::make_unique<FileSizeLimit>(64);
+                QVERIFY(disk->isActive());
+            }
+            leave(editor, escape);
+        }
+        QCOMPARE(m_prompt->texts(), (QStringList { UnsavedQuestion, refusal }));
+        QVERIFY(m_editor && editor->isVisible());
+        QVERIFY(editor->m_needsSave && editor->ui->saveButton->isEnabled());
+        QCOMPARE(editor->ui->titleEdit->text(), title);
+        QCOMPARE(editor->ui->descEdit->toPlainText(), description);
+        QCOMPARE(storedTitles(), before);
+
+        if (!withIcon) {
+            m_files->answer(image("pick/icon.png"));
+            editor->ui->iconImage->clicked();
+        }
+        m_prompt->reset();
+        m_prompt->m_answers = { QMessageBox::Yes };
+        leave(editor, escape);
+        QCOMPARE(m_prompt->texts(), QStringList { UnsavedQuestion });
         QTRY_VERIFY(!m_editor);
+        QCOMPARE(storedTitles(), QStringList { title });
+        QCOMPARE(listedTitles(), QStringList { title });
     }
 
-    void escapeRejectsWithoutQuestion()
+    // A deleted workbook has nothing left to save: the editor closes without the question.
+    void deletingAnEditedWorkbookAsksNothingMore()
     {
-        CWorkbookEditDialog *editor = newEditor();
+        CWorkbookEditDialog *editor = savedEditor();
         editor->show();
-        QTest::keyClicks(editor->ui->titleEdit, "x");
-        QVERIFY(editor->m_needsSave);
-        QTest::keyClick(editor, Qt::Key_Escape);
-        QVERIFY(m_prompt->texts().isEmpty());
-        QVERIFY(!editor->isVisible());
+        QTest::keyClicks(editor->ui->titleEdit, " edited");
+        m_prompt->reset();
+        m_prompt->m_answers = { QMessageBox::Yes };
+        QTest::mouseClick(editor->ui->deleteButton, Qt::LeftButton);
+        QCOMPARE(m_prompt->texts(), QStringList { "Are you sure you want to delete this workbook?" });
+        QTRY_VERIFY(!m_editor);
+        QCOMPARE(storedTitles(), QStringList());
     }
 
     void tryOpensTheWorkbook()

@@ -443,8 +443,11 @@ void CWorkbookEditDialog::writeForm(CWorkbook *record) const
 
 void CWorkbookEditDialog::on_saveButton_clicked()
 {
-    if (!m_pManager)
-        return;
+    saveEdits();
+}
+
+bool CWorkbookEditDialog::saveEdits()
+{
     // The edits are saved from a copy: the record the browser shows takes them only once the
     // store holds them, so a refused save leaves it as it is stored.
     CWorkbook edited(nullptr);
@@ -453,18 +456,18 @@ void CWorkbookEditDialog::on_saveButton_clicked()
     writeForm(&edited);
     if (m_iconPath.isEmpty()) {
         critical(tr("An icon must be selected for the workbookb before saving."));
-        return;
+        return false;
     }
     if (edited.m_title.isEmpty()) {
         critical(tr("A title must be given before saving."));
-        return;
+        return false;
     }
-    if (!m_pManager->m_pCache || !m_pManager->m_pCache->saveWorkbook(&edited)) {
+    CWorkbooksCache *cache = m_pManager ? m_pManager->m_pCache : nullptr;
+    if (!cache || !cache->saveWorkbook(&edited)) {
         // The second line says why: where another save of it holds the workbook, or what the
         // disk refused.
-        critical(withCause(tr("Error while saving workbook."),
-            m_pManager->m_pCache ? m_pManager->m_pCache->failureText() : QString()));
-        return;
+        critical(withCause(tr("Error while saving workbook."), cache ? cache->failureText() : QString()));
+        return false;
     }
     CWorkbook *record = m_pWorkbook ? m_pWorkbook : m_pManager->newWorkbook();
     writeForm(record);
@@ -482,6 +485,7 @@ void CWorkbookEditDialog::on_saveButton_clicked()
     // The browser under the editor shows the saved workbook now, not at its next repaint.
     if (CSorvantaSignals *hub = m_pManager->coreSignals())
         hub->SignalWorkbooksRefresh();
+    return true;
 }
 
 void CWorkbookEditDialog::on_tryButton_clicked()
@@ -509,26 +513,39 @@ void CWorkbookEditDialog::on_deleteButton_clicked()
         critical(CWorkbooksManager::removalFailure(failure));
         return;
     }
-    reject();
+    // The workbook is gone: nothing is left to save.
+    QDialog::reject();
+}
+
+bool CWorkbookEditDialog::mayClose()
+{
+    if (!m_needsSave)
+        return true;
+    const QMessageBox::StandardButton answer = CPrompt::question(this, productTitle(),
+        tr("Workbook changes were not saved. Would you like to save them before closing?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    // A save that was refused has said why; the editor stays with everything typed.
+    if (answer == QMessageBox::Yes && !saveEdits())
+        return false;
+    ui->videosListWidget->clear();
+    return true;
 }
 
 void CWorkbookEditDialog::closeEvent(QCloseEvent *event)
 {
-    if (!m_needsSave) {
+    if (mayClose())
         event->accept();
-        return;
-    }
-    const QMessageBox::StandardButton answer = CPrompt::question(this, productTitle(),
-        tr("Workbook changes were not saved. Would you like to save them before closing?"),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel) {
+    else
         event->ignore();
-        return;
-    }
-    if (answer == QMessageBox::Yes)
-        on_saveButton_clicked();
-    ui->videosListWidget->clear();
-    event->accept();
+}
+
+void CWorkbookEditDialog::reject()
+{
+    // Escape ends here without a close event: it asks as the window's close button does.
+    if (mayClose())
+        QDialog::reject();
 }
 
 // --- edits -----------------------------------------------------------------------------------

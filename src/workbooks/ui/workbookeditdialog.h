@@ -87,6 +87,8 @@ public:
     void loadPDF();
     void onTabChanged(int index);
     void on_saveButton_clicked();
+    // Saves what the form holds; false, after a box that says why, when nothing was saved.
+    bool saveEdits();
     void on_tryButton_clicked();
     void on_publishButton_clicked();
     void on_documentButton_clicked();
@@ -146,6 +148,9 @@ public:
 
     std::unique_ptr<Ui::CWorkbookEditDialog> ui;
 
+    // Escape, as the window's close button: asks about unsaved changes first.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -163,6 +168,8 @@ private:
     // false when the first place has its picture.
     bool takenAsFirstPreview(const QString &file);
     void critical(const QString &text);
+    // Asks about unsaved changes; false while the editor must stay (Cancel, or a refused save).
+    bool mayClose();
     // Closes the progress window by cancelling it.
     void dropProgress();
     bool writePackage(const QString &folder, const QString &package);
