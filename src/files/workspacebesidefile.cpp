@@ -2,14 +2,18 @@
 
 #include "app/logfile.h"
 #include "app/savefile.h"
+#include "files/workspacefile.h"
 
+#include <QByteArrayMatcher>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
@@ -286,8 +290,8 @@ QByteArray ownFileDigest(int folder, const QString &name)
 
 // Settles one file of a note; false when something could not be done (the note then stays). A
 // file left aside because another file holds its name is told in *told.
-bool settleFile(int folder, const QString &folderPath, const NoteFile &file, bool committed, bool oldNote,
-    QStringList *told)
+bool settleFile(
+    int folder, const QString &folderPath, const NoteFile &file, bool committed, QStringList *told)
 {
     const auto leave = [&](const QString &what, const QString &name) {
         log_file(what + QDir(folderPath).filePath(name));
@@ -299,14 +303,12 @@ bool settleFile(int folder, const QString &folderPath, const NoteFile &file, boo
         return leave(QStringLiteral("A file staged by an interrupted save was left, not being its own: "),
             file.staged);
     // The copy this save placed: known by its bytes (a copy of the folder has other inodes), or
-    // by its inode where the note holds no digest; an earlier version's note holds neither, and
-    // a file of the user's own is taken for it, as that version did.
+    // by its inode where the note holds no digest. An earlier version's note holds neither: the
+    // file at the name cannot be told from one of the user's, and is never replaced.
     struct stat target;
-    const bool ownCopyAtTarget = presentAt(folder, file.target, &target) && isOwnRegular(target)
-        && (oldNote
-            || (placed
-                && (file.digest.isEmpty() ? target.st_ino == file.placed
-                                          : ownFileDigest(folder, file.target) == file.digest)));
+    const bool ownCopyAtTarget = placed && presentAt(folder, file.target, &target) && isOwnRegular(target)
+        && (file.digest.isEmpty() ? target.st_ino == file.placed
+                                  : ownFileDigest(folder, file.target) == file.digest);
     if (presentAt(folder, file.aside)) {
         struct stat aside;
         const int fd = openOwnAt(folder, file.aside, O_RDONLY, &aside);
@@ -336,8 +338,7 @@ bool settleFile(int folder, const QString &folderPath, const NoteFile &file, boo
         return true;
     }
     // Nothing was replaced: not committed, the copy placed at a free name goes.
-    if (!committed && !oldNote && ownCopyAtTarget
-        && ::unlinkat(folder, encoded(file.target).constData(), 0) != 0)
+    if (!committed && ownCopyAtTarget && ::unlinkat(folder, encoded(file.target).constData(), 0) != 0)
         return leave(QStringLiteral("A copy placed by an interrupted save was not removed: "), file.target);
     return true;
 }
@@ -392,8 +393,7 @@ bool settleNote(int folder, const QString &folderPath, const QString &workspaceP
     }
     bool settled = true;
     for (auto file = note.files.rbegin(); file != note.files.rend(); ++file)
-        settled
-            = settleFile(folder, folderPath, *file, outcome == Outcome::Committed, note.old, told) && settled;
+        settled = settleFile(folder, folderPath, *file, outcome == Outcome::Committed, told) && settled;
     // Kept while the note stays: it tells the next settling that the save was never committed.
     if (settled && !note.staged.isEmpty() && !removeOwnAt(folder, note.staged)) {
         log_file(
@@ -402,6 +402,211 @@ bool settleNote(int folder, const QString &folderPath, const QString &workspaceP
         settled = false;
     }
     return settled;
+}
+
+using Stamp = CSaveNote::Stamp;
+
+Stamp stampOf(const struct stat &st)
+{
+    return { st.st_dev, st.st_ino, qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+        qint64(st.st_mtim.tv_nsec) };
+}
+
+// The workspace file as it is read, through a link; none when it is not a regular file.
+Stamp workspaceStamp(const QString &path)
+{
+    struct stat st;
+    if (::stat(encoded(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return stampOf(st);
+}
+
+// A copy in the folder, when it is a regular file of the user's own; none otherwise.
+Stamp copyStamp(int folder, const QString &name)
+{
+    struct stat st;
+    if (!presentAt(folder, name, &st) || !isOwnRegular(st))
+        return {};
+    return stampOf(st);
+}
+
+// The copies the program wrote beside workspace files, one line each: the workspace file's path
+// and stamp, the copy's name beside it and its stamp. It lives in the program's own data folder,
+// where no copy of a workspace file or of its folder reaches.
+const QByteArray s_ownCopiesHeader = QByteArrayLiteral("Quvarin own copies 1");
+// The newest are kept: years of a class's lessons, a few hundred bytes each.
+const size_t s_ownCopiesKept = 4096;
+const qint64 s_ownCopiesLimit = 8 * 1024 * 1024;
+
+struct OwnCopy {
+    QString workspace;
+    Stamp workspaceStamp;
+    QString copy;
+    Stamp copyStamp;
+};
+
+QString ownCopiesPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/own video copies");
+}
+
+QByteArray stampText(const Stamp &stamp)
+{
+    return QByteArray::number(qulonglong(stamp.device)) + ' ' + QByteArray::number(qulonglong(stamp.inode))
+        + ' ' + QByteArray::number(stamp.size) + ' ' + QByteArray::number(stamp.seconds) + ' '
+        + QByteArray::number(stamp.nanoseconds);
+}
+
+const int s_stampFields = 5;
+
+bool readStamp(const QList<QByteArray> &fields, int at, Stamp *stamp)
+{
+    bool ok[s_stampFields] = {};
+    stamp->device = dev_t(fields[at].toULongLong(&ok[0]));
+    stamp->inode = ino_t(fields[at + 1].toULongLong(&ok[1]));
+    stamp->size = fields[at + 2].toLongLong(&ok[2]);
+    stamp->seconds = fields[at + 3].toLongLong(&ok[3]);
+    stamp->nanoseconds = fields[at + 4].toLongLong(&ok[4]);
+    return std::all_of(std::begin(ok), std::end(ok), [](bool each) { return each; }) && stamp->inode != 0;
+}
+
+// What cannot be read proves nothing: a copy it would have named is kept, never lost.
+std::vector<OwnCopy> readOwnCopies()
+{
+    std::vector<OwnCopy> copies;
+    QFile file(ownCopiesPath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > s_ownCopiesLimit)
+        return copies;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.first() != s_ownCopiesHeader)
+        return copies;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split(' ');
+        OwnCopy copy;
+        if (fields.size() != 2 + 2 * s_stampFields || !readStamp(fields, 1, &copy.workspaceStamp)
+            || !readStamp(fields, 2 + s_stampFields, &copy.copyStamp))
+            continue;
+        copy.workspace = nameField(fields[0]);
+        copy.copy = nameField(fields[1 + s_stampFields]);
+        if (QDir::isAbsolutePath(copy.workspace) && isPlainName(copy.copy))
+            copies.push_back(copy);
+    }
+    return copies;
+}
+
+void writeOwnCopies(const std::vector<OwnCopy> &copies)
+{
+    const QString path = ownCopiesPath();
+    CSaveFile file(path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly)) {
+        log_file(QStringLiteral("The record of the video copies made was not written: ") + path);
+        return;
+    }
+    QByteArray text = s_ownCopiesHeader + '\n';
+    for (size_t i = copies.size() > s_ownCopiesKept ? copies.size() - s_ownCopiesKept : 0; i < copies.size();
+         ++i) {
+        const OwnCopy &copy = copies[i];
+        text += QUrl::toPercentEncoding(copy.workspace) + ' ' + stampText(copy.workspaceStamp) + ' '
+            + QUrl::toPercentEncoding(copy.copy) + ' ' + stampText(copy.copyStamp) + '\n';
+    }
+    file.write(text);
+    if (!file.commit())
+        log_file(QStringLiteral("The record of the video copies made was not written: ") + path
+            + QStringLiteral(": ") + file.failureText());
+}
+
+// Whether the file at the path may still be the one recorded: it is, or it cannot be looked at
+// (its stick is not plugged in). Gone from a folder that is there, or another file, it is not.
+bool mayStillBe(const QString &path, bool followLink, const Stamp &stamp)
+{
+    struct stat st;
+    if ((followLink ? ::stat(encoded(path).constData(), &st) : ::lstat(encoded(path).constData(), &st)) == 0)
+        return stampOf(st) == stamp;
+    return errno != ENOENT || !QFileInfo(QFileInfo(path).absolutePath()).isDir();
+}
+
+// The bytes a workspace file holds a name in: a window's block and a run's record both write it
+// as a QString (UTF-16, big-endian), and a path ends in it.
+QByteArray nameBytes(const QString &name)
+{
+    QByteArray bytes;
+    for (const QChar c : name) {
+        bytes += char(c.unicode() >> 8);
+        bytes += char(c.unicode() & 0xff);
+    }
+    return bytes;
+}
+
+// How every workspace file the program writes begins.
+QByteArray workspaceBeginning()
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint16(workspacefile::TagMarker) << s_fileMarker;
+    return bytes;
+}
+
+enum class Holds { No, Yes, Unreadable };
+
+// Whether the open file holds the bytes, read from its start.
+Holds holds(int fd, const QByteArray &bytes)
+{
+    const QByteArrayMatcher matcher(bytes);
+    QByteArray block;
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, chunk.data(), size_t(chunk.size()), at);
+        if (got < 0)
+            return Holds::Unreadable;
+        if (got == 0)
+            return Holds::No;
+        at += got;
+        // The end of the block before: a name may lie across two reads.
+        block = block.right(bytes.size() - 1) + chunk.left(int(got));
+        if (matcher.indexIn(block) >= 0)
+            return Holds::Yes;
+    }
+}
+
+bool beginsWith(int fd, const QByteArray &bytes)
+{
+    QByteArray start(bytes.size(), Qt::Uninitialized);
+    return ::pread(fd, start.data(), size_t(start.size()), 0) == start.size() && start == bytes;
+}
+
+// Whether another workspace file in the folder names the file: one whose name ends in ".swk",
+// or one that begins as the program's workspace files do (a copy the user named otherwise),
+// holding its name. One with such a name that cannot be read may name it. The staged files of
+// this workspace file's own saves are passed over.
+bool namedByAnotherWorkspace(
+    int folder, const QString &folderPath, const QString &workspaceName, const QString &name)
+{
+    const QRegularExpression staged(hiddenPattern(workspaceName));
+    const QByteArray beginning = workspaceBeginning();
+    const QByteArray needle = nameBytes(name);
+    const QStringList entries = QDir(folderPath).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        if (entry == workspaceName || entry == name || staged.match(entry).hasMatch())
+            continue;
+        const bool suffix = entry.endsWith(QLatin1Char('.') + s_dataFileSuffix, Qt::CaseInsensitive);
+        // As the program reads a workspace file: through a link, never waiting on a FIFO.
+        const int fd = ::openat(folder, encoded(entry).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (suffix && errno != ENOENT)
+                return true;
+            continue;
+        }
+        struct stat st;
+        bool names = false;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (suffix || beginsWith(fd, beginning)))
+            names = holds(fd, needle) != Holds::No;
+        ::close(fd);
+        if (names)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -432,12 +637,6 @@ bool isBesideFileName(const QString &workspacePath, const QString &name)
     const QString workspace = QFileInfo(workspacePath).fileName();
     const QString base = besideFileBase(workspacePath);
     return isPlainName(name) && name != workspace && name.startsWith(base) && !name.endsWith(s_noteSuffix);
-}
-
-bool isOwnRegularFile(const QString &path)
-{
-    struct stat st;
-    return ::lstat(encoded(path).constData(), &st) == 0 && isOwnRegular(st);
 }
 
 FileIdentity fileIdentity(const QString &path)
@@ -512,9 +711,13 @@ bool CSaveNote::begin(const QString &workspacePath, QString *failure)
         *failure = qt_error_string(errno);
         return false;
     }
+    // Stamped around the digest: a file written meanwhile has no stamp of the bytes read.
+    const Stamp stamp = workspaceStamp(workspace.absoluteFilePath());
     m_before = workspaceFileDigest(workspace.absoluteFilePath(), failure);
     if (m_before.isEmpty())
         return false;
+    if (workspaceStamp(workspace.absoluteFilePath()) == stamp)
+        m_stampBefore = stamp;
     m_known = m_before != s_none && remembered().path == workspace.absoluteFilePath()
         && remembered().digest == m_before;
     // A workspace file that is a link is written where it leads, as before: the new file is made
@@ -608,13 +811,62 @@ bool CSaveNote::commit(QString *failure)
         return false;
     }
     m_committed = true;
-    rememberWorkspaceFile(m_folderPath + QLatin1Char('/') + m_workspaceName,
-        workspaceFileDigest(m_folderPath + QLatin1Char('/') + m_workspaceName));
+    const QString workspace = m_folderPath + QLatin1Char('/') + m_workspaceName;
+    m_stampAfter = workspaceStamp(workspace);
+    rememberWorkspaceFile(workspace, workspaceFileDigest(workspace));
     return true;
+}
+
+bool CSaveNote::isOwnCopy(const QString &copyPath) const
+{
+    const QFileInfo copy(copyPath);
+    if (!m_known || m_stampBefore.inode == 0 || m_folder < 0 || copy.absolutePath() != m_folderPath)
+        return false;
+    const Stamp stamp = copyStamp(m_folder, copy.fileName());
+    const QString workspace = m_folderPath + QLatin1Char('/') + m_workspaceName;
+    const std::vector<OwnCopy> copies = readOwnCopies();
+    const bool made = stamp.inode != 0 && std::any_of(copies.begin(), copies.end(), [&](const OwnCopy &each) {
+        return each.workspace == workspace && each.workspaceStamp == m_stampBefore
+            && each.copy == copy.fileName() && each.copyStamp == stamp;
+    });
+    return made && !namedByAnotherWorkspace(m_folder, m_folderPath, m_workspaceName, copy.fileName());
+}
+
+void CSaveNote::recordOwnCopies()
+{
+    const QString workspace = m_folderPath + QLatin1Char('/') + m_workspaceName;
+    const std::vector<OwnCopy> copies = readOwnCopies();
+    if (m_placedCopies.isEmpty() && std::none_of(copies.begin(), copies.end(), [&](const OwnCopy &each) {
+            return each.workspace == workspace;
+        }))
+        return;
+    std::vector<OwnCopy> kept;
+    for (const OwnCopy &each : copies) {
+        if (each.workspace != workspace) {
+            if (mayStillBe(each.workspace, true, each.workspaceStamp)
+                && mayStillBe(QFileInfo(each.workspace).absolutePath() + QLatin1Char('/') + each.copy, false,
+                    each.copyStamp))
+                kept.push_back(each);
+            continue;
+        }
+        // The old workspace file's own copies that the new one still names, as they were, stay
+        // its own; the others are no longer any workspace file's.
+        if (m_stampAfter.inode != 0 && each.workspaceStamp == m_stampBefore && m_named.contains(each.copy)
+            && !m_placedCopies.contains(each.copy) && copyStamp(m_folder, each.copy) == each.copyStamp)
+            kept.push_back({ workspace, m_stampAfter, each.copy, each.copyStamp });
+    }
+    for (const QString &name : qAsConst(m_placedCopies)) {
+        const Stamp stamp = copyStamp(m_folder, name);
+        if (m_stampAfter.inode != 0 && stamp.inode != 0)
+            kept.push_back({ workspace, m_stampAfter, name, stamp });
+    }
+    writeOwnCopies(kept);
 }
 
 void CSaveNote::end(bool settled)
 {
+    if (m_committed)
+        recordOwnCopies();
     if (m_note < 0)
         return;
     // A note that stays keeps the new workspace file it names beside it: the next settling takes
@@ -668,6 +920,10 @@ bool CBesideFile::begin(CSaveNote *note, const QString &target, bool replaces, Q
     m_target = QFileInfo(target).fileName();
     m_setAside = false;
     m_placed = false;
+    struct stat replaced;
+    const bool present = replaces && presentAt(m_folder, m_target, &replaced);
+    m_replacedDevice = present ? replaced.st_dev : 0;
+    m_replacedInode = present ? replaced.st_ino : 0;
     return note->recordBesideFile(target, &m_staged, &m_aside, failure);
 }
 
@@ -688,9 +944,11 @@ bool CBesideFile::place(QString *failure)
     }
     struct stat existing;
     if (presentAt(m_folder, m_target, &existing)) {
-        // Only the copy an earlier save made (a regular file of the user's own) goes aside: a
-        // file that took a free name meanwhile stays.
-        if (!m_replaces || !S_ISREG(existing.st_mode) || existing.st_uid != ::geteuid()) {
+        // Only the copy an earlier save made (a regular file of the user's own, still the one
+        // there as the save began) goes aside: a file that took its name, or a free name,
+        // meanwhile stays.
+        if (!m_replaces || !S_ISREG(existing.st_mode) || existing.st_uid != ::geteuid()
+            || existing.st_dev != m_replacedDevice || existing.st_ino != m_replacedInode) {
             *failure = qt_error_string(S_ISDIR(existing.st_mode) ? EISDIR : EEXIST);
             return false;
         }
@@ -739,6 +997,8 @@ bool CBesideFile::undo()
 
 bool CBesideFile::keep()
 {
+    if (m_placed)
+        m_note->placedOwnCopy(m_target);
     if (m_setAside && ::unlinkat(m_folder, encoded(m_aside).constData(), 0) != 0) {
         log_file(QStringLiteral("A replaced file was not removed: ") + QDir(m_folderPath).filePath(m_aside));
         return false;

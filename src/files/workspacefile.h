@@ -10,6 +10,8 @@ inline const QString s_sv4Folder = QStringLiteral("Quvarin");
 inline const QString s_sv4VideoFolder = QStringLiteral("Videos");
 inline const QString s_dataFilePrefix = QStringLiteral("Quvarin data");
 inline const QString s_fileFormat = QStringLiteral("SORVANTA4 FILE");
+// The text every workspace file the program writes begins with (after its tag).
+inline const QString s_fileMarker = QStringLiteral("тестирование גדשג");
 inline const QString s_dataFileSuffix = QStringLiteral("swk");
 inline const QString s_QuvarDataFileSuffix = QStringLiteral("qvd");
 inline const QString s_QuvarShareFileSuffix = QStringLiteral("qvs");

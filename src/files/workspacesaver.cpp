@@ -128,6 +128,7 @@ int CWorkspaceSaver::saveWorkspaceToFile(CWindowsManager *workspace, QString nam
         if (result == Done)
             result = placeBesideFiles(&placed);
         if (result == Done) {
+            m_note->setNamedFiles(m_besideNames);
             committed = m_note->commit(&failure);
             if (!committed) {
                 m_lastError = failure;
@@ -207,7 +208,7 @@ QString CWorkspaceSaver::askForName(CWindowsManager *workspace, const QString &i
 void CWorkspaceSaver::writeHeader(QDataStream &stream)
 {
     const QDateTime now = m_clock();
-    stream << qint16(TagMarker) << QStringLiteral("тестирование גדשג");
+    stream << qint16(TagMarker) << s_fileMarker;
     stream << qint16(TagFormat) << s_fileFormat;
     stream << qint16(TagReserved1) << qint32(0) << qint32(0);
     stream << qint16(TagReserved2) << qint32(0) << qint32(0);

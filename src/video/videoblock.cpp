@@ -163,14 +163,13 @@ int CVideoAnlysisWindow::saveToFile(QDataStream *stream)
         } else {
             // The disk refusing the copy fails the save: a workspace told saved must hold its video.
             // The copy is made under a hidden name of its own, so no file of the user's is written.
-            // It replaces only the copy this workspace file names, while the file is the one
-            // the program read or wrote: any other file at the name stays, and the copy takes a
-            // free name.
-            // The copy this workspace file names is known only while it is the very file read or
-            // written as that copy.
+            // It replaces, or removes once committed, only the copy this workspace file names that
+            // the program made for this very file (not for the workspace file it was copied from,
+            // nor a file a handed-over workspace names), still the file read: any other file stays,
+            // and the copy takes a free name.
             CSaveNote *note = saver->saveNote();
-            const bool ownCopy = ownWorkspace && note && note->workspaceKnown() && isOwnRegularFile(m_copyPath)
-                && fileIdentity(m_copyPath) == m_copyId;
+            const bool ownCopy
+                = ownWorkspace && note && fileIdentity(m_copyPath) == m_copyId && note->isOwnCopy(m_copyPath);
             name = videoCopyTarget(folder, name, ownCopy ? QFileInfo(m_copyPath).fileName() : QString());
             target = folder + QLatin1Char('/') + name;
             const bool replaces = ownCopy && name == QFileInfo(m_copyPath).fileName();

@@ -261,6 +261,8 @@ private slots:
         QTest::newRow("a name cut by NUL") << "nul";
         QTest::newRow("a FIFO set aside for the copy") << "fifo";
         QTest::newRow("another account's note") << "account";
+        // The file at the copy's name may be the user's: an earlier version's note cannot tell.
+        QTest::newRow("an earlier version's note, a file at the copy's name") << "earlier version";
     }
     void leavesWhatIsNotItsOwn()
     {
@@ -283,6 +285,9 @@ private slots:
             QVERIFY(writeAll(path(".lab.swk.01234567.saving"),
                 "Quvarin save note 1\nbashrc%00x\n.bashrc%00x.89abcdef\n.bashrc%00x.0123abcd\n" + current
                     + '\n'));
+        } else if (planted == QLatin1String("earlier version")) {
+            QVERIFY(writeAll(path(".lab.avi.0123abcd"), "the copy that version set aside"));
+            QVERIFY(writeAll(path(".lab.swk.01234567.saving"), note("lab.avi", ".lab.avi.0123abcd")));
         } else if (planted == QLatin1String("fifo")) {
             QVERIFY(::mkfifo(QFile::encodeName(path(".lab.avi.0123abcd")).constData(), 0666) == 0);
             QVERIFY(writeAll(path(".lab.swk.01234567.saving"), note("lab.avi", ".lab.avi.0123abcd")));
@@ -334,6 +339,34 @@ private slots:
         QVERIFY2(ended, "a settling waited on the FIFO");
         QCOMPARE(readAll(path("lab.swk")), QByteArray("the workspace as saved before"));
         QCOMPARE(readAll(path("lab.avi")), QByteArray("the video it was saved with"));
+    }
+
+    // The copy a save replaces is the file at its name as the save began: a film the user put at
+    // the name while the save was copying fails the place and stays, and once the save is
+    // dropped nothing it wrote is left.
+    void fileAtTheNameMeanwhileStays()
+    {
+        const QStringList before = entries();
+        auto user = std::make_unique<AsUser>();
+        CSaveNote note;
+        CBesideFile file;
+        writeSave(&note, &file, path("lab.swk"), path("lab.avi"), true);
+        if (QTest::currentTestFailed())
+            return;
+        user.reset();
+        QVERIFY(writeOwn("lab.avi.part", "the user's new film"));
+        QVERIFY(::rename(QFile::encodeName(path("lab.avi.part")).constData(),
+                    QFile::encodeName(path("lab.avi")).constData())
+            == 0);
+        user = std::make_unique<AsUser>();
+
+        QString failure;
+        QVERIFY(!file.place(&failure));
+        QCOMPARE(failure, QStringLiteral("File exists"));
+        QVERIFY(file.drop());
+        note.end(true);
+        QCOMPARE(readAll(path("lab.avi")), QByteArray("the user's new film"));
+        QCOMPARE(entries(), before);
     }
 
     // A save going on holds its note: a settling (another run of the program opening the
@@ -396,16 +429,25 @@ private:
         const AsUser user;
         CSaveNote note;
         CBesideFile file;
+        writeSave(&note, &file, workspace, target, replaces);
+        if (QTest::currentTestFailed())
+            return;
+        QString failure;
+        QVERIFY2(file.place(&failure), qPrintable(failure));
+    }
+    // A save of the workspace file with its new copy for the target, written, not yet placed.
+    static void writeSave(
+        CSaveNote *note, CBesideFile *file, const QString &workspace, const QString &target, bool replaces)
+    {
         QString failure;
         QFile written;
-        QVERIFY2(note.begin(workspace, &failure), qPrintable(failure));
-        QVERIFY2(note.openWorkspace(&written, &failure), qPrintable(failure));
+        QVERIFY2(note->begin(workspace, &failure), qPrintable(failure));
+        QVERIFY2(note->openWorkspace(&written, &failure), qPrintable(failure));
         written.write("the new workspace");
         written.close();
-        QVERIFY2(file.begin(&note, target, replaces, &failure), qPrintable(failure));
-        QVERIFY(writeAll(file.stagedPath(), "the new video"));
-        QVERIFY2(note.recordWritten(&failure), qPrintable(failure));
-        QVERIFY2(file.place(&failure), qPrintable(failure));
+        QVERIFY2(file->begin(note, target, replaces, &failure), qPrintable(failure));
+        QVERIFY(writeAll(file->stagedPath(), "the new video"));
+        QVERIFY2(note->recordWritten(&failure), qPrintable(failure));
     }
     // Settles the workspace file in another run of this program, as the user; false when it did
     // not end in time (it waited on something) or failed.

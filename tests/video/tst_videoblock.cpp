@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "workspacewindows.h"
@@ -382,6 +383,135 @@ private slots:
             QCOMPARE(fileBytes(lab), before.toUtf8());
     }
 
+    // A workspace file copied in the file manager (this week's lesson started from last week's),
+    // or handed over from another computer, names a file it did not make. Opened, given another
+    // film and saved, it takes a copy of its own and leaves the file it named whole: the first
+    // workspace's video, a recording or a document of the user's. Nor does the first workspace,
+    // saved with another film, take the video its copy still names.
+    void savedWorkspaceTakesNoFileItDidNotMake_data()
+    {
+        QTest::addColumn<bool>("handedOver");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("film");
+        QTest::addColumn<QString>("copiedTo");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("copied beside the first, the copy saved")
+            << false << "lab.swk"
+            << "fall.avi"
+            << "week3.swk"
+            << "week3.swk"
+            << "lab.avi" << QStringList { "lab.avi", "lab.swk", "week3.avi", "week3.swk" };
+        QTest::newRow("copied beside the first, the first saved")
+            << false << "lab.swk"
+            << "fall.avi"
+            << "week3.swk"
+            << "lab.swk"
+            << "lab.avi" << QStringList { "lab-1.avi", "lab.avi", "lab.swk", "week3.swk" };
+        QTest::newRow("handed over, naming a recording of the user's")
+            << true << "tk1.swk"
+            << "fall.avi"
+            << "tk1.swk"
+            << "tk1.swk"
+            << "tk1.avi" << QStringList { "tk1-1.avi", "tk1.avi", "tk1.swk" };
+        QTest::newRow("handed over, naming a document of the user's")
+            << true << "cv.swk"
+            << "fall.docx"
+            << "cv.swk"
+            << "cv.swk"
+            << "cv.docx" << QStringList { "cv.avi", "cv.docx", "cv.swk" };
+    }
+    void savedWorkspaceTakesNoFileItDidNotMake()
+    {
+        QFETCH(bool, handedOver);
+        QFETCH(QString, first);
+        QFETCH(QString, film);
+        QFETCH(QString, copiedTo);
+        QFETCH(QString, opened);
+        QFETCH(QString, named);
+        QFETCH(QStringList, left);
+        QTemporaryDir away;
+        QVERIFY(away.isValid());
+        const QString from = handedOver ? away.path() : m_dir->path();
+        const QString video = m_videoDir.filePath(film);
+        if (video != m_video)
+            QVERIFY(QFile::copy(m_video, video));
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_videoPath = video;
+        w->m_userVideoPath = video;
+        QCOMPARE(CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), from + '/' + first), 0);
+        QVERIFY(QFile::exists(from + '/' + named));
+        const QString file = m_dir->filePath(named);
+        if (named.endsWith(QLatin1String(".avi")) && handedOver)
+            QVERIFY(writeTestVideo(file, 3, 16, 16));
+        else if (handedOver)
+            QVERIFY(quvarin::test::writeAll(file, "the user's own CV"));
+        QVERIFY(QFile::copy(from + '/' + first, m_dir->filePath(copiedTo)));
+        const QByteArray namedBytes = fileBytes(file);
+        // Beside each other, the workspace file not opened stays as it was, naming the same file.
+        const QString untouched
+            = handedOver ? QString() : m_dir->filePath(opened == first ? copiedTo : first);
+        const QByteArray untouchedBytes = fileBytes(untouched);
+
+        const QString second = otherVideo();
+        CVideoAnlysisWindow *read = openedWith(m_dir->filePath(opened), second);
+        QVERIFY(read);
+        QCOMPARE(
+            CWorkspaceSaver::getInstance()->saveWorkspaceToFile(m_manager.get(), m_dir->filePath(opened)), 0);
+        QCOMPARE(fileBytes(file), namedBytes);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
+        QCOMPARE(fileBytes(read->m_videoPath), fileBytes(second));
+        QCOMPARE(fileBytes(untouched), untouchedBytes);
+    }
+
+    // The copy a save made for lab.swk is still its own once the program has started again:
+    // lab.swk opened and given another film replaces it, or from another window number removes
+    // it, so copies do not pile up beside it. Where the program's record of its copies is lost,
+    // the copy is kept.
+    void ownCopyOutlivesARestart_data()
+    {
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("recordLost");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("replaced") << 1 << 0 << false << QStringList { "lab.avi", "lab.swk" };
+        QTest::newRow("saved again unchanged, then replaced")
+            << 2 << 0 << false << QStringList { "lab.avi", "lab.swk" };
+        QTest::newRow("another window number") << 1 << 1 << false << QStringList { "lab.swk", "lab_1.avi" };
+        QTest::newRow("the record lost")
+            << 1 << 0 << true << QStringList { "lab-1.avi", "lab.avi", "lab.swk" };
+    }
+    void ownCopyOutlivesARestart()
+    {
+        QFETCH(int, saves);
+        QFETCH(int, number);
+        QFETCH(bool, recordLost);
+        QFETCH(QStringList, left);
+        CVideoAnlysisWindow *w = savedWithVideo();
+        QVERIFY(w);
+        for (int i = 1; i < saves; ++i)
+            QCOMPARE(saveLab(), 0);
+        // The program ends and starts again.
+        m_ws.close();
+        CWorkspaceSaver::clear();
+        CWorkspaceLoader::clear();
+        if (recordLost)
+            QVERIFY(QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                        .removeRecursively());
+        m_ws.open(QSize(1200, 900));
+
+        const QString second = otherVideo();
+        CVideoAnlysisWindow *read = openedWith(m_dir->filePath(QStringLiteral("lab.swk")), second);
+        QVERIFY(read);
+        read->m_windowNumber = number;
+        QCOMPARE(saveLab(), 0);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
+        QCOMPARE(fileBytes(read->m_videoPath), fileBytes(second));
+        if (recordLost)
+            QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("lab.avi"))), fileBytes(m_video));
+    }
+
     // In a shared folder another account makes lab.avi just as the save has put the copy lab.swk
     // names aside to place the new one. The save fails and says where the copy waits; the note
     // keeps naming it, so the next open tells it while the other file is there, and puts it back
@@ -738,6 +868,28 @@ private:
         w->m_videoPath = m_video;
         w->m_userVideoPath = m_video;
         return saveLab() == 0 ? w : nullptr;
+    }
+    // The workspace file opened as the user opens it and, once it has opened the film it names,
+    // its one video window given another film through the open dialog; null on a failure.
+    CVideoAnlysisWindow *openedWith(const QString &path, const QString &film)
+    {
+        m_manager->CleanWorkspace();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (film.isEmpty()
+            || CWorkspaceLoader::getInstance()->loadWorkspaceFromFile(m_manager.get(), path) != 0)
+            return nullptr;
+        const auto windows = windowsOf<CVideoAnlysisWindow>(*m_manager);
+        if (windows.size() != 1)
+            return nullptr;
+        // The first video window of the program's run.
+        CVideoAnlysisWindow *w = windows.first();
+        w->m_windowNumber = 0;
+        // The film it names is opened a moment after it was read, or refused without a word.
+        QTest::qWait(4 * CVideoAnlysisWindow::waits.deferredOpen);
+        ScriptedFileDialog dialog;
+        dialog.answer(film);
+        w->OnOpenVideo();
+        return w->m_videoPath == film ? w : nullptr;
     }
     CVideoAnlysisWindow *openWindow()
     {

@@ -36,6 +36,8 @@ const char *const kStopAt = "QUVARIN_SAVE_STOPPED_AT";
 const char *const kWorkspace = "QUVARIN_SAVE_WORKSPACE";
 const char *const kVideo = "QUVARIN_SAVE_VIDEO";
 const char *const kClock = "QUVARIN_SAVE_CLOCK";
+// The user's data folder, which every run of the program shares.
+const char *const kData = "QUVARIN_SAVE_DATA";
 
 // The saves' headers: the first save's, another one, and the third save's.
 const QDateTime kFirstSave(QDate(2026, 3, 4), QTime(10, 0, 0));
@@ -61,6 +63,7 @@ void setClock(const QDateTime &when)
 // with the calls counted. 0 when the save ran to its end and was told done.
 int saveAsChild()
 {
+    qputenv("XDG_DATA_HOME", qgetenv(kData));
     quvarin::test::VideoWorkspace ws;
     ws.open();
     const QString lab = qEnvironmentVariable(kWorkspace);
@@ -280,6 +283,7 @@ private:
         env.insert(QString::fromLatin1(kWorkspace), lab);
         env.insert(QString::fromLatin1(kVideo), m_video[1]);
         env.insert(QString::fromLatin1(kClock), when.toString(Qt::ISODate));
+        env.insert(QString::fromLatin1(kData), qEnvironmentVariable("XDG_DATA_HOME"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
