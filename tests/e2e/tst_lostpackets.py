@@ -12,7 +12,9 @@ simulator's own log of the packets it sent (the samples per time):
   to the end of the run; a run with two gaps; a run whose lost packets the logger sends late,
   when asked: every sample in its place and nothing to tell; downloads of a stored run that
   lose packets for good: every sample that came at its own time, the gap told, the progress
-  box closed; an average and a polynomial fit of a run with gaps, from the samples that came.
+  box closed; Escape on a running download's progress box: the box stays up, with its progress
+  going on, until the download ends with every sample; an average and a polynomial fit of a run
+  with gaps, from the samples that came.
 
 A review picture of every step goes to <review>/lostpackets-NN-*.png.
 
@@ -259,14 +261,14 @@ class LostPackets(Lesson):
                                       if e.startswith(legend_starts)), None), LONG, "the %s in the graph" % what)
 
     def gap_run_for_analyses(self):
-        self.step(12, "a run whose first packet and three more are lost, for the analyses")
+        self.step(13, "a run whose first packet and three more are lost, for the analyses")
         said, sent = self.lossy_run([1, 12, 13, 14])
         missing = [k for k, v in enumerate(sent) if v is None]
         self.check(missing == [0, 11, 12, 13], "the simulator's log has other samples missing: %s" % missing)
         return sent
 
     def averaged_over_gap(self, sent):
-        self.step(13, "Average > Minimal of the run with gaps: each window averages the samples that came")
+        self.step(14, "Average > Minimal of the run with gaps: each window averages the samples that came")
         graph, dialog = self.open_analysis("Average", "Averaging")
         self.accept_analysis(graph, dialog, "Average(", "average")
         self.picture("average")
@@ -285,7 +287,7 @@ class LostPackets(Lesson):
                                                             if len(problems) > 4 else ""))
 
     def fitted_over_gap(self, sent):
-        self.step(14, "Curve fit > Polynomial of order 2 of the run with gaps: fitted to the samples that came")
+        self.step(15, "Curve fit > Polynomial of order 2 of the run with gaps: fitted to the samples that came")
         graph, dialog = self.open_analysis("Curve fit", "Curve Fit")
         model, order = self.app.find_all("combo box", within=dialog)[:2]
         # Each is one entry down from where the dialog opens: Linear, order 1.
@@ -391,6 +393,44 @@ class LostPackets(Lesson):
         for spp, lost in ((1, [5]), (1, [5, 6]), (4, [3]), (4, [3, 4])):
             self.lossy_download(spp, lost)
 
+    # ---- a download the user tries to stop -------------------------------------------------
+
+    def download_progress(self):
+        bar = self.app.find("progress bar")
+        return bar.queryValue().currentValue if bar is not None else None
+
+    def escape_during_download(self):
+        self.step(12, "Escape on a running download's progress box: the box stays up, its progress "
+                  "going on, until the download ends with every sample")
+        stored = 60
+        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "stored": stored, "spp": 1,
+                       "rate_unit": 0, "rate_count": 10})
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "download_drop": [], "stall_ms": 150})
+        self.clear_sim_log()
+        runs = len(self.history_runs())
+        self.app.menu("Logger", "Download")
+        label = self.app.wait("the download's progress box", "label", "Downloading...", timeout=LONG)
+        # The box has the keyboard, as it has for a user who presses Escape at it.
+        self.app.click(label)
+        before = wait_for(lambda: self.download_progress(), SHORT, "the download's progress")
+        self.app.keys("Escape")
+        time.sleep(2)
+        self.picture("download-escape")
+        self.check("Downloading..." in self.texts(), "Escape hid the progress box of a download that goes on")
+        after = self.download_progress()
+        self.check(after is not None and after > before,
+                   "the progress box shows %s after Escape, %s before it" % (after, before))
+        said = self.watch_messages(LONG, until=lambda: len(self.history_runs()) == runs + 1
+                                   and "Downloading..." not in self.texts())
+        said += [t for t in self.dismiss_alerts() if t not in said]
+        self.check("Downloading..." not in self.texts(), "the progress box is still up after the download ended")
+        sent = self.downloaded_samples(stored, 1)
+        self.check(all(v is not None for v in sent), "the simulator's log misses samples of the download")
+        problems = self.differences(self.csv_rows(), sent, "the CSV export of the download")
+        self.check(not problems, "; ".join(problems))
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "stall_ms": 0})
+        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "stored": 0, "rate_count": 1})
+
     def go(self):
         self.start()
         self.lab()
@@ -403,6 +443,7 @@ class LostPackets(Lesson):
         self.two_gaps()
         self.late_copies()
         self.lossy_downloads()
+        self.escape_during_download()
         gapped = self.gap_run_for_analyses()
         self.averaged_over_gap(gapped)
         self.fitted_over_gap(gapped)

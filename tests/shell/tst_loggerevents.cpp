@@ -398,6 +398,25 @@ private slots:
         QVERIFY(dialog->isHidden());
     }
 
+    // The logger cannot be told to stop a download: Escape leaves its box up and its progress
+    // running, so nobody takes the download for stopped; the download's end closes it.
+    void downloadBoxOutlastsEscape()
+    {
+        QProgressDialog *dialog = f.manager().m_pDownloadProgress;
+        f.setup()->m_DownloadSampleCount = 50;
+        f.hub()->SignalLoggerDownloadStarted();
+        QVERIFY(dialog->isVisible());
+        QSignalSpy canceled(dialog, &QProgressDialog::canceled);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::qWait(50);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(canceled.isEmpty());
+        f.hub()->SignalLoggerDownloadProgress(60.0);
+        QCOMPARE(dialog->value(), 60);
+        f.hub()->SignalLoggerDownloadFinshed(false);
+        QVERIFY(dialog->isHidden());
+    }
+
     void downloadWithoutLoggerSearches()
     {
         f.hub()->SignalLoggerDisconnected();
