@@ -21,6 +21,8 @@ namespace
 
 const QString kFileName = QStringLiteral("SV4Settings.qsf");
 const QString kOldFileName = QStringLiteral("SV4Settings.ini");
+// Written after a channel's measurement keys; a channel without it has the earlier layout.
+const QString kOwnSubChannelSlots = QStringLiteral("OwnSubChannelSlots");
 
 QString channelGroup(int channel)
 {
@@ -181,6 +183,7 @@ void CSettings::restoreDefaultsLocked()
         for (int m = 0; m < MeasurementCount; ++m)
             m_measurementActive[channel][m] = (m == 0);
         m_sensorInfoIndex[channel] = 0;
+        m_ownSubChannelSlots[channel] = true;
     }
     m_lastPort.m_value.clear();
     m_autoCheckForUpdates = true;
@@ -222,6 +225,9 @@ bool CSettings::loadLocked()
         m_sensorInfoIndex[channel] = file.value(QStringLiteral("SensorInfoIndex"), 0).toInt();
         for (int m = 0; m < MeasurementCount; ++m)
             m_measurementActive[channel][m] = file.value(measurementKey(m), false).toBool();
+        // A channel with no ticks saved has no earlier layout to read either.
+        m_ownSubChannelSlots[channel]
+            = file.value(kOwnSubChannelSlots, !file.contains(measurementKey(0))).toBool();
         file.endGroup();
     }
     m_lastPort.m_value = readText(QStringLiteral("LastPort"));
@@ -281,6 +287,7 @@ bool CSettings::saveLocked(QString *failureText)
                 file.setValue(QStringLiteral("SensorInfoIndex"), m_sensorInfoIndex[channel].load());
                 for (int m = 0; m < MeasurementCount; ++m)
                     file.setValue(measurementKey(m), m_measurementActive[channel][m].load());
+                file.setValue(kOwnSubChannelSlots, m_ownSubChannelSlots[channel].load());
                 file.endGroup();
             }
             file.setValue(QStringLiteral("LastPort"), ownCopy(m_lastPort.m_value));
@@ -368,6 +375,7 @@ void CSettings::RestoreChannelDefaults(int channel)
     for (int m = 0; m < MeasurementCount; ++m)
         m_measurementActive[channel][m] = (m == 0);
     m_sensorInfoIndex[channel] = 0;
+    m_ownSubChannelSlots[channel] = true;
 }
 
 void CSettings::ClearChannels()
@@ -376,6 +384,7 @@ void CSettings::ClearChannels()
         for (int m = 0; m < MeasurementCount; ++m)
             m_measurementActive[channel][m] = false;
         m_sensorInfoIndex[channel] = 0;
+        m_ownSubChannelSlots[channel] = true;
     }
 }
 

@@ -132,6 +132,9 @@ public:
     std::atomic<int> m_lastPortType { 0 };
     std::atomic<bool> m_measurementActive[ChannelCount][MeasurementCount] {};
     std::atomic<int> m_sensorInfoIndex[ChannelCount] {};
+    // False for a channel saved before each sub-channel of a compound sensor had slots of its
+    // own (all of them ticked in the first ones); see measurementmemory.
+    std::atomic<bool> m_ownSubChannelSlots[ChannelCount] {};
     CLockedValue<QString> m_loggerName { m_mutex };
     std::atomic<bool> m_autoCheckForUpdates { true };
     std::atomic<bool> m_workbooksLoggedIn { false };

@@ -1340,8 +1340,14 @@ void CGraphWindow::on_print(QPrinter *printer)
     const QRect page = layout.fullRectPixels(printer->resolution());
     painter.translate(-layout.paintRectPixels(printer->resolution()).topLeft());
     const bool landscape = layout.orientation() == QPageLayout::Landscape;
-    const double targetWidth = landscape ? 0.9 * page.width() : page.width();
-    const double targetHeight = targetWidth * image.height() / image.width();
+    double targetWidth = landscape ? 0.9 * page.width() : page.width();
+    double targetHeight = targetWidth * image.height() / image.width();
+    // A window taller than the sheet's shape would run off its foot: the height limits then.
+    const double tallest = landscape ? 0.9 * page.height() : page.height();
+    if (targetHeight > tallest) {
+        targetHeight = tallest;
+        targetWidth = targetHeight * image.width() / image.height();
+    }
     // The painter scales smoothly; a scaled copy at printer resolution would be hundreds of MB.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QRectF target((page.width() - targetWidth) / 2.0, (page.height() - targetHeight) / 2.0, targetWidth,

@@ -43,13 +43,36 @@ int slot(int subIndex, int measurement)
     return subIndex > 0 ? subIndex * SubChannelSlots + measurement : measurement;
 }
 
-bool isActive(const CSettings *settings, const CSensorProperties &sensor, int measurement)
+void adoptEarlierLayout(CSettings *settings, int channel)
 {
+    if (!settings || channel < 0 || channel >= CSettings::ChannelCount
+        || settings->m_ownSubChannelSlots[channel])
+        return;
+    std::atomic<bool> *flags = settings->m_measurementActive[channel];
+    for (int first = SubChannelSlots; first + SubChannelSlots <= CSettings::MeasurementCount;
+         first += SubChannelSlots) {
+        bool holdsAny = false;
+        for (int m = 0; m < SubChannelSlots; ++m)
+            holdsAny = holdsAny || flags[first + m];
+        if (holdsAny)
+            continue;
+        for (int m = 0; m < SubChannelSlots; ++m)
+            flags[first + m] = flags[m].load();
+    }
+    settings->m_ownSubChannelSlots[channel] = true;
+}
+
+bool isActive(CSettings *settings, const CSensorProperties &sensor, int measurement)
+{
+    if (sensor.m_SubIndex > 0)
+        adoptEarlierLayout(settings, sensor.m_Port);
     return isActive(settings, sensor.m_Port, slot(sensor.m_SubIndex, measurement));
 }
 
 void remember(CSettings *settings, const CSensorProperties &sensor, int measurement, bool active)
 {
+    if (sensor.m_SubIndex > 0)
+        adoptEarlierLayout(settings, sensor.m_Port);
     remember(settings, sensor.m_Port, slot(sensor.m_SubIndex, measurement), active, sensor.m_SensorIndex);
 }
 

@@ -23,8 +23,13 @@ void remember(CSettings *settings, int channel, int measurement, bool active, in
 // the measurement does not fit its sub-channel's run.
 constexpr int SubChannelSlots = 5;
 int slot(int subIndex, int measurement);
-// The same, for a sensor of the setup.
-bool isActive(const CSettings *settings, const CSensorProperties &sensor, int measurement);
+// The same, for a sensor of the setup. A sub-channel past the first adopts the earlier layout
+// of its channel first.
+bool isActive(CSettings *settings, const CSensorProperties &sensor, int measurement);
 void remember(CSettings *settings, const CSensorProperties &sensor, int measurement, bool active);
+// Settings saved before the sub-channels had runs of their own kept every sub-channel's ticks
+// in the first run. Once per such channel, the runs past the first that hold nothing take the
+// first run's ticks; from then on the channel has the present layout and is saved so.
+void adoptEarlierLayout(CSettings *settings, int channel);
 
 } // namespace measurementmemory

@@ -975,15 +975,45 @@ void CTableWindow::paintPageTopText(QPainter &painter, const QRect &page, int pa
 
 namespace
 {
-template <typename TextOf>
-void paintPrintedRow(CTableWindow &window, QPainter &painter, int x, int y, int height, TextOf textOf)
+// The header text of a view column, as printed.
+QString printedHeader(const CTableWindow &window, int c)
 {
-    const int count = window.columns().size() + 2;
+    if (c == 0)
+        return QString();
+    if (c == 1)
+        return CTableDelegate::timeCaption();
+    const CTableColumn *column = window.columnAt(c);
+    return column->m_Name + QLatin1Char('(') + column->m_Unit + QLatin1Char(')') + QLatin1Char('\n')
+        + column->m_RunName;
+}
+
+QString printedCell(const CTableWindow &window, int c, int row)
+{
+    const CTableDelegate *body = window.bodyDelegate();
+    if (c == 0)
+        return body->getIndexColumnTextByRow(row);
+    if (c == 1)
+        return body->getTimeColumnTextByRow(row);
+    return body->getDataText(row, c - 2);
+}
+
+int widestLine(const QFontMetrics &metrics, const QString &text)
+{
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+template <typename TextOf>
+void paintPrintedRow(CTableWindow &window, QPainter &painter, const CTableWindow::PrintBand &band, int x,
+    int y, int height, TextOf textOf)
+{
     int xl = x;
-    for (int c = 0; c < count; ++c) {
+    for (int k = 0; k < band.columns.size(); ++k) {
+        const int c = band.columns.at(k);
         painter.setFont(CTableWindow::getRestrictedFont(window.columnAt(c)->getColumnFont()));
-        const QSize size = window.calcColumnCellSizeByFontAndTextLength(painter.fontMetrics(), c);
-        const int xr = xl + int(float(size.width()) * PrintWidthFactor);
+        const int xr = xl + band.widths.at(k);
         painter.drawLine(xl, y, xl, y + height);
         painter.drawText(QRect(QPoint(xl, y), QPoint(xr - 1, y + height - 1)), Qt::AlignCenter, textOf(c));
         xl = xr;
@@ -994,28 +1024,61 @@ void paintPrintedRow(CTableWindow &window, QPainter &painter, int x, int y, int 
 }
 } // namespace
 
-void CTableWindow::paintTableHeader(QPainter &painter, int x, int y, int, int height)
+void CTableWindow::paintTableHeader(QPainter &painter, const PrintBand &band, int x, int y, int height)
 {
-    paintPrintedRow(*this, painter, x, y, height, [this](int c) {
-        if (c == 0)
-            return QString();
-        if (c == 1)
-            return CTableDelegate::timeCaption();
-        const CTableColumn *column = columnAt(c);
-        return column->m_Name + QLatin1Char('(') + column->m_Unit + QLatin1Char(')') + QLatin1Char('\n')
-               + column->m_RunName;
-    });
+    paintPrintedRow(*this, painter, band, x, y, height, [this](int c) { return printedHeader(*this, c); });
 }
 
-void CTableWindow::paintTableRow(QPainter &painter, int x, int y, int, int height, int row)
+void CTableWindow::paintTableRow(QPainter &painter, const PrintBand &band, int x, int y, int height, int row)
 {
-    paintPrintedRow(*this, painter, x, y, height, [this, row](int c) {
-        if (c == 0)
-            return m_pDelegate->getIndexColumnTextByRow(row);
-        if (c == 1)
-            return m_pDelegate->getTimeColumnTextByRow(row);
-        return m_pDelegate->getDataText(row, c - 2);
-    });
+    paintPrintedRow(
+        *this, painter, band, x, y, height, [this, row](int c) { return printedCell(*this, c, row); });
+}
+
+QVector<CTableWindow::PrintBand> CTableWindow::printBands(
+    QPainter &painter, int firstRow, int lastRow, int available) const
+{
+    const int count = columns().size() + 2;
+    // The cell-size rule guesses a number's width from the sensor's range; a header line or a
+    // printed value wider than that widens its column, so no text runs into its neighbour.
+    QVector<int> widths(count);
+    for (int c = 0; c < count; ++c) {
+        painter.setFont(getRestrictedFont(columnAt(c)->getColumnFont()));
+        const QFontMetrics metrics = painter.fontMetrics();
+        const int pad = metrics.horizontalAdvance(QLatin1Char('0'));
+        int width = int(float(calcColumnCellSizeByFontAndTextLength(metrics, c).width()) * PrintWidthFactor);
+        width = std::max(width, widestLine(metrics, printedHeader(*this, c)) + pad);
+        for (int row = firstRow; row <= lastRow; ++row)
+            width = std::max(width, metrics.horizontalAdvance(printedCell(*this, c, row)) + pad);
+        widths[c] = width;
+    }
+    // The columns that fit across the page go on its pages; the rest on further pages, each
+    // with the sample number and time again. A column too wide for a page even alone is printed
+    // smaller.
+    const PrintBand keys { { 0, 1 }, { widths[0], widths[1] }, 1.0 };
+    const int keysWidth = widths[0] + widths[1];
+    QVector<PrintBand> bands;
+    PrintBand band = keys;
+    int used = keysWidth;
+    for (int c = 2; c < count; ++c) {
+        if (band.columns.size() > 2 && used + widths[c] > available) {
+            bands.append(band);
+            band = keys;
+            used = keysWidth;
+        }
+        band.columns.append(c);
+        band.widths.append(widths[c]);
+        used += widths[c];
+    }
+    bands.append(band);
+    for (PrintBand &each : bands) {
+        int width = 0;
+        for (const int w : std::as_const(each.widths))
+            width += w;
+        if (width > available && available > 0)
+            each.scale = double(available) / width;
+    }
+    return bands;
 }
 
 void CTableWindow::on_print(QPrinter *printer)
@@ -1032,33 +1095,40 @@ void CTableWindow::on_print(QPrinter *printer)
     painter.setFont(getRestrictedFont(printFont));
     const int lineHeight = painter.fontMetrics().height();
     const int left = int(w * 0.05), top = int(h * 0.05), bottom = int(h * 0.95);
-    int tableWidth = m_pHeaderDelegate->m_pIndexColumn->getColumnWidth()
-                     + m_pHeaderDelegate->m_pTimeColumn->getColumnWidth();
-    for (const CTableColumn *column : columns())
-        tableWidth += column->getColumnWidth();
 
     int first = m_pPrintDialog->getFromLineToPrint();
     int last = m_pPrintDialog->getToLineToPrint();
     if (first > last)
         std::swap(first, last);
+    first = std::max(first, 1);
 
-    int pageNumber = 1;
-    painter.setFont(getRestrictedFont(printFont));
-    paintPageTopText(painter, page, pageNumber);
-    paintTableHeader(painter, left, top, tableWidth, 2 * lineHeight);
-    int y = top + 2 * lineHeight;
-    for (int row = first - 1; row <= last - 1; ++row) {
-        if (row < 0)
-            continue;
-        if (y >= bottom) {
-            printer->newPage();
+    int pageNumber = 0;
+    const QVector<PrintBand> bands = printBands(painter, first - 1, last - 1, w - 2 * left);
+    for (const PrintBand &band : bands) {
+        // A band printed smaller keeps its margins on the page.
+        const double s = band.scale;
+        const int x = int(left / s), bandTop = int(top / s), bandBottom = int(bottom / s);
+        const int rowHeight = lineHeight;
+        const auto startPage = [&]() {
+            if (pageNumber > 0)
+                printer->newPage();
             ++pageNumber;
+            painter.resetTransform();
             painter.setFont(getRestrictedFont(printFont));
             paintPageTopText(painter, page, pageNumber);
-            y = top;
+            painter.setTransform(QTransform::fromScale(s, s));
+        };
+        startPage();
+        paintTableHeader(painter, band, x, bandTop, 2 * rowHeight);
+        int y = bandTop + 2 * rowHeight;
+        for (int row = first - 1; row <= last - 1; ++row) {
+            if (y >= bandBottom) {
+                startPage();
+                y = bandTop;
+            }
+            paintTableRow(painter, band, x, y, rowHeight, row);
+            y += rowHeight;
         }
-        paintTableRow(painter, left, y, tableWidth, lineHeight, row);
-        y += lineHeight;
     }
     painter.end();
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QModelIndex>
 #include <QSize>
+#include <QVector>
 
 #include <memory>
 
@@ -99,8 +100,18 @@ public:
 
     // Printing.
     void paintPageTopText(QPainter &painter, const QRect &page, int pageNumber, int unused = 0);
-    void paintTableHeader(QPainter &painter, int x, int y, int width, int height);
-    void paintTableRow(QPainter &painter, int x, int y, int width, int height, int row);
+    // The view columns printed on one run of pages, with their printed widths; a band wider
+    // than the page even with one data column is printed at `scale`.
+    struct PrintBand {
+        QVector<int> columns;
+        QVector<int> widths;
+        double scale = 1.0;
+    };
+    // Every column goes on some band: the index and time columns lead each band, the data
+    // columns follow in order, as many as fit across `available` pixels.
+    QVector<PrintBand> printBands(QPainter &painter, int firstRow, int lastRow, int available) const;
+    void paintTableHeader(QPainter &painter, const PrintBand &band, int x, int y, int height);
+    void paintTableRow(QPainter &painter, const PrintBand &band, int x, int y, int height, int row);
     QSize calcColumnCellSizeByFontAndTextLength(const QFontMetrics &metrics, int column) const;
     int getMaxFontPointSize() const;
     static QFont getRestrictedFont(QFont f);

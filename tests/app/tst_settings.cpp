@@ -201,6 +201,7 @@ private slots:
             QJsonObject group { { QStringLiteral("SensorInfoIndex"), QString::number(100 + c) } };
             for (int m = 0; m < CSettings::MeasurementCount; ++m)
                 group.insert(QStringLiteral("Measurement%1Active").arg(m), text((c + m) % 3 == 0));
+            group.insert(QStringLiteral("OwnSubChannelSlots"), text(true));
             expected.insert(QStringLiteral("channel_%1").arg(c), group);
         }
         QCOMPARE(ini.value(QStringLiteral("sections")).toObject(), expected);

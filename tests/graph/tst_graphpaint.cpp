@@ -819,17 +819,22 @@ private slots:
     void print_data()
     {
         QTest::addColumn<bool>("landscape");
-        QTest::newRow("landscape") << true;
-        QTest::newRow("portrait") << false;
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("landscape") << true << QSize(640, 480);
+        QTest::newRow("portrait") << false << QSize(640, 480);
+        // Taller than the sheet's shape: the whole graph still goes on the page.
+        QTest::newRow("landscape, tall window") << true << QSize(420, 900);
+        QTest::newRow("portrait, tall window") << false << QSize(300, 900);
     }
     void print()
     {
         QFETCH(bool, landscape);
+        QFETCH(QSize, window);
         GraphFixture f;
         CGraphWindow *graph = f.graph();
         QList<int> keys { f.series(1, { 1, 3, 2, 5, 4 }) };
         graph->AddPlotsFromKeyArray(keys);
-        graph->resize(640, 480);
+        graph->resize(window);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("graph.pdf"));
         printToPdf(graph, pdf, landscape);
@@ -850,14 +855,18 @@ private slots:
             }
         }
         QVERIFY(box.isValid());
-        const double paintWidth = page.width();
         const double share = landscape ? 0.9 : 1.0;
-        QVERIFY2(std::abs(box.width() - share * paintWidth) <= 4,
-            qPrintable(QStringLiteral("%1 vs %2").arg(box.width()).arg(share * paintWidth)));
+        const QImage shot = graph->captureGraphImage();
+        double width = share * page.width();
+        double height = width * shot.height() / shot.width();
+        if (height > share * page.height()) {
+            height = share * page.height();
+            width = height * shot.width() / shot.height();
+        }
+        QVERIFY2(std::abs(box.width() - width) <= 4,
+            qPrintable(QStringLiteral("%1 vs %2").arg(box.width()).arg(width)));
         QVERIFY(std::abs((box.left() + box.right()) / 2.0 - page.width() / 2.0) <= 3);
         // The image's top row is drawn (the scale band); its bottom rows are the white X band.
-        const QImage shot = graph->captureGraphImage();
-        const double height = share * paintWidth * shot.height() / shot.width();
         QVERIFY2(std::abs(box.top() - (page.height() - height) / 2.0) <= 3,
             qPrintable(QStringLiteral("%1 vs %2").arg(box.top()).arg((page.height() - height) / 2.0)));
     }

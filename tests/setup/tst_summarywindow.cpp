@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QThread>
@@ -494,6 +495,64 @@ private slots:
         f.setupController()->restoreLabSetup();
         flush();
         QCOMPARE(layout(), expected);
+    }
+
+    // Settings saved by the earlier layout kept every sub-channel's ticks in the first slots:
+    // each sub-channel comes up ticked as it was, and once its own slots are used the earlier
+    // layout is not read again.
+    void ticksOfSubChannelsFromEarlierSettings_data()
+    {
+        QTest::addColumn<QList<int>>("records");
+        QTest::addColumn<QString>("restored");
+        QTest::addColumn<QString>("afterUntick");
+        QTest::newRow("colorimeter") << QList<int> { 225, 226, 227, 228 }
+                                     << "S0+ - M0.0 - S1+ - M1.0 - S2+ - M2.0 - S3+ - M3.0 -"
+                                     << "S0+ - M0.0 - S1 - S2+ - M2.0 - S3+ - M3.0 -";
+        QTest::newRow("three axes") << QList<int> { 139, 140, 141 }
+                                    << "S0+ - M0.0 - S1+ - M1.0 - S2+ - M2.0 -"
+                                    << "S0+ - M0.0 - S1 - S2+ - M2.0 -";
+    }
+    void ticksOfSubChannelsFromEarlierSettings()
+    {
+        QFETCH(QList<int>, records);
+        QFETCH(QString, restored);
+        QFETCH(QString, afterUntick);
+        f.setUp();
+        const int port = 2;
+        for (int k = 0; k < records.size(); ++k)
+            reportActive(records.at(k), port, {})->m_SubIndex = k;
+        CSettings *settings = CSettings::m_pSettings;
+        QVERIFY(settings);
+        {
+            // The channel's group as the earlier version saved it: its sensor, then the 20 flags.
+            QSettings file(settings->settingsFile(), QSettings::IniFormat);
+            file.remove(QStringLiteral("channel_2"));
+            file.beginGroup(QStringLiteral("channel_2"));
+            file.setValue(QStringLiteral("SensorInfoIndex"), records.last());
+            for (int m = 0; m < CSettings::MeasurementCount; ++m)
+                file.setValue(QStringLiteral("Measurement%1Active").arg(m), m == 0);
+            file.endGroup();
+            file.sync();
+            QCOMPARE(file.status(), QSettings::NoError);
+        }
+        QVERIFY(settings->LoadSettings());
+        f.setupController()->restoreLabSetup();
+        flush();
+        QCOMPARE(layout(), restored);
+
+        // One sub-channel unticked: it holds nothing now, and stays so after a restart.
+        QTest::mouseClick(sensorRow(1)->sesnorCheckBox, Qt::LeftButton);
+        flush();
+        QCOMPARE(layout(), afterUntick);
+        QString error;
+        const QJsonObject ini = quvarin::test::readIniIndependently(settings->settingsFile(), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(ini["sections"].toObject()["channel_2"].toObject()["OwnSubChannelSlots"].toString(),
+            QStringLiteral("true"));
+        QVERIFY(settings->LoadSettings());
+        f.setupController()->restoreLabSetup();
+        flush();
+        QCOMPARE(layout(), afterUntick);
     }
 
     void gearFlows()

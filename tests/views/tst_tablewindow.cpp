@@ -714,10 +714,7 @@ private slots:
 
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("table.pdf"));
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        m_table->on_print(&printer);
+        printToPdf(pdf);
 
         const QString info = run(QStringLiteral("pdfinfo"), { pdf });
         const QRegularExpression pagesLine(QStringLiteral("Pages:\\s+(\\d+)"));
@@ -745,6 +742,62 @@ private slots:
         run(QStringLiteral("pdftoppm"), { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
                                           QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                           QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, picture });
+        QVERIFY(QFile::exists(picture + QStringLiteral(".png")));
+    }
+
+    // A table wider than the page: every column goes on some page, its header and values whole,
+    // each page with the sample number and time beside them.
+    void printingWideTable()
+    {
+        CDataFolder *runFolder = addRun(QStringLiteral("Run 1"));
+        for (int k = 0; k < 12; ++k) {
+            const int key = addSeries(runFolder, -1, 0, 1, 7);
+            CDataBranch *series = m_data->GetDataBranch(key);
+            series->m_Name = QStringLiteral("Pressureprobe%1").arg(k + 1);
+            series->m_Unit = QStringLiteral("kPa");
+            for (int i = 0; i < 30; ++i)
+                series->AddSample(i, 1000000 * (k + 1) + 4321 + i);
+        }
+        m_table->insertAllFolderBranches(runFolder->m_Key);
+        QCOMPARE(m_table->columns().size(), 12);
+        m_table->on_btn_print_clicked();
+        m_table->printDialog()->form()->RB_printAll->setChecked(true);
+        m_table->printDialog()->close();
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("wide.pdf"));
+        printToPdf(pdf);
+
+        const QString info = run(QStringLiteral("pdfinfo"), { pdf });
+        const int pages
+            = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+        QVERIFY2(pages >= 2, qPrintable(info));
+        QString all;
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = run(QStringLiteral("pdftotext"),
+                { QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                    QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-") });
+            // Every page is told by its number and keeps the rows' numbers and times.
+            QVERIFY2(text.contains(QStringLiteral("Page %1").arg(page)), qPrintable(text));
+            all += text;
+        }
+        const auto words = all.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (int k = 0; k < 12; ++k) {
+            const QString header = QStringLiteral("Pressureprobe%1(kPa)").arg(k + 1);
+            QVERIFY2(words.contains(header), qPrintable(header + QLatin1Char('\n') + all));
+            for (const int i : { 0, 29 }) {
+                const QString value = m_table->bodyDelegate()->getDataText(i, k);
+                QVERIFY2(value.startsWith(QString::number(1000000 * (k + 1) + 4321 + i)), qPrintable(value));
+                QVERIFY2(words.contains(value), qPrintable(value + QLatin1Char('\n') + all));
+            }
+        }
+        // The further pages start with the header of their own columns.
+        QVERIFY2(all.count(QStringLiteral("Time(s)")) >= 2, qPrintable(all));
+        const QString picture = reviewFolder() + QStringLiteral("/table_print_wide_page2");
+        run(QStringLiteral("pdftoppm"),
+            { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
+                QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"), QStringLiteral("-singlefile"),
+                pdf, picture });
         QVERIFY(QFile::exists(picture + QStringLiteral(".png")));
     }
 
@@ -976,6 +1029,16 @@ private:
     {
         m_manager->ShowTableWindow();
         return m_manager->m_pTableWindow;
+    }
+    // The table printed on A4 paper, upright, into a PDF file.
+    void printToPdf(const QString &pdf)
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        m_table->on_print(&printer);
     }
     CDataFolder *addRun(const QString &name)
     {

@@ -199,6 +199,16 @@ class TestWorkbookWindow : public QObject
         return window;
     }
 
+    // Prints into a PDF file of portrait pages, edge to edge, at 96 dpi.
+    static void toPortraitPdf(QPrinter &printer, const QString &output)
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output);
+        printer.setPageSize(QPageSize(Portrait, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        printer.setFullPage(true);
+        printer.setResolution(96);
+    }
+
     QString pdf(int pages)
     {
         const QString path = file(QStringLiteral("pages%1.pdf").arg(pages));
@@ -555,11 +565,7 @@ private slots:
         window->m_refused = refused;
         const QString output = file(QStringLiteral("printed.pdf"));
         QPrinter printer(QPrinter::PrinterResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(output);
-        printer.setPageSize(QPageSize(Portrait, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        printer.setFullPage(true);
-        printer.setResolution(96);
+        toPortraitPdf(printer, output);
         if (from > 0) {
             printer.setPrintRange(QPrinter::PageRange);
             printer.setFromTo(from, to);
@@ -571,6 +577,30 @@ private slots:
         QVERIFY(runTool(QStringLiteral("pdfinfo"), { output })
                     .contains(QStringLiteral("Pages:           %1\n").arg(printed.size())));
         QCOMPARE(printedPages(output), printed);
+    }
+
+    // A page wider than the paper: printed smaller, both ends of its band on the sheet.
+    void printingWidePage()
+    {
+        ProbedWindow *window = openWindow();
+        const QString path = file(QStringLiteral("wide.pdf"));
+        QVERIFY(writePdf(path, { QSizeF(400, 300) }));
+        window->loadPDF(path);
+        const QString output = file(QStringLiteral("printed.pdf"));
+        QPrinter printer(QPrinter::PrinterResolution);
+        toPortraitPdf(printer, output);
+        window->print(&printer);
+
+        std::unique_ptr<Poppler::Document> document(Poppler::Document::load(output));
+        QVERIFY(document && document->numPages() == 1);
+        std::unique_ptr<Poppler::Page> page(document->page(0));
+        QVERIFY(page);
+        const QImage image = page->renderToImage(72, 72);
+        // 3/4 of the size: the band runs from 7.5 to 292.5 points, 7.5 to 45 down.
+        QCOMPARE(pageAt(image, QPoint(4, 25)), -1);
+        QCOMPARE(pageAt(image, QPoint(11, 25)), 0);
+        QCOMPARE(pageAt(image, QPoint(289, 25)), 0);
+        QCOMPARE(pageAt(image, QPoint(296, 25)), -1);
     }
 
     void recordBytes()

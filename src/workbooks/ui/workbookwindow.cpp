@@ -273,7 +273,13 @@ void CWorkbookWindow::print(QPrinter *printer)
         }
         if (pagePrinted)
             printer->newPage();
-        painter.drawImage(QPoint(0, 0), page->renderToImage(resolution, resolution));
+        // A page larger than the paper's printable area is printed smaller, whole, not cut.
+        const QSizeF points = page->pageSizeF();
+        const QSizeF area = printer->pageLayout().paintRect(QPageLayout::Point).size();
+        double fit = 1.0;
+        if (points.width() > 0 && points.height() > 0)
+            fit = std::min({ 1.0, area.width() / points.width(), area.height() / points.height() });
+        painter.drawImage(QPoint(0, 0), page->renderToImage(resolution * fit, resolution * fit));
         pagePrinted = true;
     }
     painter.end();
