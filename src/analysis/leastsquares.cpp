@@ -2,7 +2,9 @@
 
 #include "app/logfile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <new>
 #include <utility>
@@ -314,5 +316,120 @@ void funcs(float x, float afunc[], int ma)
     for (int j = 2; j <= ma; ++j) {
         power *= double(x);
         afunc[j] = float(power);
+    }
+}
+
+double PolynomialFit::at(double x) const
+{
+    const double s = (x - centre) / scale;
+    double value = 0.0;
+    for (auto p = c.rbegin(); p != c.rend(); ++p)
+        value = value * s + *p;
+    return value;
+}
+
+std::vector<double> PolynomialFit::aboutOrigin(double origin) const
+{
+    // In powers of (x - centre) first, then moved to the origin.
+    std::vector<double> out(c);
+    double power = 1.0;
+    for (double &coefficient : out) {
+        coefficient /= power;
+        power *= scale;
+    }
+    shiftPolynomial(out, origin - centre);
+    return out;
+}
+
+bool fitPolynomial(const std::vector<double> &x, const std::vector<double> &y, int coefficients,
+    PolynomialFit *fit, QString *error)
+{
+    const size_t m = std::min(x.size(), y.size());
+    const size_t n = size_t(std::max(coefficients, 0));
+    if (n == 0 || m < n) {
+        setError(error, "fitPolynomial: fewer points than coefficients");
+        return false;
+    }
+    double lo = x[0], hi = x[0];
+    for (size_t i = 0; i < m; ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
+            setError(error, "fitPolynomial: a value is not finite");
+            return false;
+        }
+        lo = std::min(lo, x[i]);
+        hi = std::max(hi, x[i]);
+    }
+    PolynomialFit result;
+    result.centre = lo / 2 + hi / 2;
+    const double half = hi / 2 - lo / 2;
+    result.scale = half > 0.0 ? half : 1.0;
+
+    // The design matrix column by column (column p holds s^p), and the right-hand side.
+    std::vector<double> a(m * n);
+    std::vector<double> b(y.begin(), y.begin() + std::ptrdiff_t(m));
+    for (size_t i = 0; i < m; ++i) {
+        const double s = (x[i] - result.centre) / result.scale;
+        double power = 1.0;
+        for (size_t p = 0; p < n; ++p) {
+            a[p * m + i] = power;
+            power *= s;
+        }
+    }
+    auto norm = [m](const double *column, size_t from) {
+        double sum = 0.0;
+        for (size_t i = from; i < m; ++i)
+            sum += column[i] * column[i];
+        return std::sqrt(sum);
+    };
+    double largest = 0.0;
+    for (size_t p = 0; p < n; ++p)
+        largest = std::max(largest, norm(&a[p * m], 0));
+    // What is left of a column after the others are taken out: below this it is their rounding.
+    const double negligible = largest * 1e-10;
+
+    std::vector<double> diagonal(n);
+    for (size_t j = 0; j < n; ++j) {
+        double *v = &a[j * m];
+        const double length = norm(v, j);
+        if (!(length > negligible)) {
+            setError(error, "fitPolynomial: the abscissae do not determine the coefficients");
+            return false;
+        }
+        const double alpha = v[j] > 0.0 ? -length : length;
+        v[j] -= alpha;
+        const double reflected = norm(v, j);
+        const double vv = reflected * reflected;
+        // The reflection I - 2 v v' / (v' v) applied to the later columns and the right-hand side.
+        auto reflect = [&](double *target) {
+            double dot = 0.0;
+            for (size_t i = j; i < m; ++i)
+                dot += v[i] * target[i];
+            const double f = 2.0 * dot / vv;
+            for (size_t i = j; i < m; ++i)
+                target[i] -= f * v[i];
+        };
+        for (size_t k = j + 1; k < n; ++k)
+            reflect(&a[k * m]);
+        reflect(b.data());
+        diagonal[j] = alpha;
+    }
+    result.c.assign(n, 0.0);
+    for (size_t j = n; j-- > 0;) {
+        double sum = b[j];
+        for (size_t k = j + 1; k < n; ++k)
+            sum -= a[k * m + j] * result.c[k];
+        result.c[j] = sum / diagonal[j];
+    }
+    *fit = std::move(result);
+    return true;
+}
+
+void shiftPolynomial(std::vector<double> &c, double shift)
+{
+    // The Taylor shift: repeated synthetic division by (t - shift).
+    const size_t n = c.size();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        for (size_t j = n - 1; j-- > i;)
+            c[j] += shift * c[j + 1];
     }
 }
