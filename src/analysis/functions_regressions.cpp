@@ -247,15 +247,13 @@ CDataBranch *CFunctions::runPolynomial(CDataBranch *source, const PolynomialInpu
     }
     PolynomialFit fit;
     QString error;
-    const std::vector<double> x(arrived.x.cbegin(), arrived.x.cend());
-    const std::vector<double> y(arrived.y.cbegin(), arrived.y.cend());
-    if (!fitPolynomial(x, y, n, &fit, &error)) {
+    if (!fitPolynomial(arrived.x.constData(), arrived.y.constData(), size_t(fittedCount), n, &fit, &error)) {
         log_file(error);
         showFailure(InvalidValues);
         return nullptr;
     }
     double sumY = 0.0;
-    for (double v : y)
+    for (double v : arrived.y)
         sumY += v;
 
     QList<double> outX = indexList(in.start, m);

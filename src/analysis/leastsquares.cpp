@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstdio>
 #include <new>
 #include <utility>
@@ -341,17 +340,16 @@ std::vector<double> PolynomialFit::aboutOrigin(double origin) const
     return out;
 }
 
-bool fitPolynomial(const std::vector<double> &x, const std::vector<double> &y, int coefficients,
-    PolynomialFit *fit, QString *error)
+bool fitPolynomial(
+    const double *x, const double *y, size_t count, int coefficients, PolynomialFit *fit, QString *error)
 {
-    const size_t m = std::min(x.size(), y.size());
     const size_t n = size_t(std::max(coefficients, 0));
-    if (n == 0 || m < n) {
+    if (n == 0 || count < n) {
         setError(error, "fitPolynomial: fewer points than coefficients");
         return false;
     }
     double lo = x[0], hi = x[0];
-    for (size_t i = 0; i < m; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
             setError(error, "fitPolynomial: a value is not finite");
             return false;
@@ -364,61 +362,49 @@ bool fitPolynomial(const std::vector<double> &x, const std::vector<double> &y, i
     const double half = hi / 2 - lo / 2;
     result.scale = half > 0.0 ? half : 1.0;
 
-    // The design matrix column by column (column p holds s^p), and the right-hand side.
-    std::vector<double> a(m * n);
-    std::vector<double> b(y.begin(), y.begin() + std::ptrdiff_t(m));
-    for (size_t i = 0; i < m; ++i) {
+    // QR by Givens rotations, one point at a time: R (upper triangle, row by row) and Q'y stay
+    // n x n and n whatever the number of points.
+    std::vector<double> r(n * n, 0.0), qty(n, 0.0), row(n), columnSquares(n, 0.0);
+    for (size_t i = 0; i < count; ++i) {
         const double s = (x[i] - result.centre) / result.scale;
         double power = 1.0;
         for (size_t p = 0; p < n; ++p) {
-            a[p * m + i] = power;
+            row[p] = power;
+            columnSquares[p] += power * power;
             power *= s;
         }
+        double rest = y[i];
+        for (size_t j = 0; j < n; ++j) {
+            if (row[j] == 0.0)
+                continue;
+            double *rj = &r[j * n];
+            // Both are at most sqrt(count) in size: no overflow without hypot.
+            const double h = std::sqrt(rj[j] * rj[j] + row[j] * row[j]);
+            const double c = rj[j] / h, sn = row[j] / h;
+            for (size_t k = j; k < n; ++k) {
+                const double a = rj[k], b = row[k];
+                rj[k] = c * a + sn * b;
+                row[k] = c * b - sn * a;
+            }
+            const double a = qty[j];
+            qty[j] = c * a + sn * rest;
+            rest = c * rest - sn * a;
+        }
     }
-    auto norm = [m](const double *column, size_t from) {
-        double sum = 0.0;
-        for (size_t i = from; i < m; ++i)
-            sum += column[i] * column[i];
-        return std::sqrt(sum);
-    };
-    double largest = 0.0;
-    for (size_t p = 0; p < n; ++p)
-        largest = std::max(largest, norm(&a[p * m], 0));
     // What is left of a column after the others are taken out: below this it is their rounding.
-    const double negligible = largest * 1e-10;
-
-    std::vector<double> diagonal(n);
-    for (size_t j = 0; j < n; ++j) {
-        double *v = &a[j * m];
-        const double length = norm(v, j);
-        if (!(length > negligible)) {
+    const double negligible
+        = 1e-10 * std::sqrt(*std::max_element(columnSquares.cbegin(), columnSquares.cend()));
+    result.c.assign(n, 0.0);
+    for (size_t j = n; j-- > 0;) {
+        const double pivot = r[j * n + j];
+        if (!(std::fabs(pivot) > negligible)) {
             setError(error, "fitPolynomial: the abscissae do not determine the coefficients");
             return false;
         }
-        const double alpha = v[j] > 0.0 ? -length : length;
-        v[j] -= alpha;
-        const double reflected = norm(v, j);
-        const double vv = reflected * reflected;
-        // The reflection I - 2 v v' / (v' v) applied to the later columns and the right-hand side.
-        auto reflect = [&](double *target) {
-            double dot = 0.0;
-            for (size_t i = j; i < m; ++i)
-                dot += v[i] * target[i];
-            const double f = 2.0 * dot / vv;
-            for (size_t i = j; i < m; ++i)
-                target[i] -= f * v[i];
-        };
+        double sum = qty[j];
         for (size_t k = j + 1; k < n; ++k)
-            reflect(&a[k * m]);
-        reflect(b.data());
-        diagonal[j] = alpha;
-    }
-    result.c.assign(n, 0.0);
-    for (size_t j = n; j-- > 0;) {
-        double sum = b[j];
-        for (size_t k = j + 1; k < n; ++k)
-            sum -= a[k * m + j] * result.c[k];
-        result.c[j] = sum / diagonal[j];
+            sum -= r[j * n + k] * result.c[k];
+        result.c[j] = sum / pivot;
     }
     *fit = std::move(result);
     return true;

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 // 1-based arrays: indices nl..nh (rows nrl..nrh, columns ncl..nch) are valid. Null when the
@@ -54,11 +55,12 @@ struct PolynomialFit {
     std::vector<double> aboutOrigin(double origin) const;
 };
 
-// Fits `coefficients` terms (degree coefficients - 1) to the points by Householder QR in double
-// precision. False, with the reason in error, when the abscissae cannot determine that many
-// terms (fewer distinct values than coefficients) or a value is not finite.
-bool fitPolynomial(const std::vector<double> &x, const std::vector<double> &y, int coefficients,
-    PolynomialFit *fit, QString *error = nullptr);
+// Fits `coefficients` terms (degree coefficients - 1) to the count points (x[i], y[i]) by an
+// orthogonal (QR) solve in double precision. False, with the reason in error, when the abscissae
+// cannot determine that many terms (fewer distinct values than coefficients) or a value is not
+// finite.
+bool fitPolynomial(const double *x, const double *y, size_t count, int coefficients, PolynomialFit *fit,
+    QString *error = nullptr);
 
 // Re-expresses c[0] + c[1] u + ... for u = t + shift in powers of t: c'[i] = sum over j >= i of
 // C(j, i) c[j] shift^(j - i).
