@@ -314,7 +314,7 @@ private slots:
                 QStringLiteral("%1, the fit's own %2").arg(fit->m_Description).arg(best.r2, 0, 'g', 6)));
     }
 
-    // The run: pressure against a voltage from -1.53 to 0.46 V.
+    // A pressure against a voltage from -1.53 to 0.46 V: the sums take the points below 0 V too.
     void exponentialAgainstAVoltageBelowZero()
     {
         FunctionsFixture f;
