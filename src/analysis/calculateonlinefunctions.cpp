@@ -204,6 +204,10 @@ void startAfresh(OnLineFunctionEntry &e)
     e.lastExtreme = -1000;
     e.scanPhase = Falling;
     e.sourceFills = sourceFills(e);
+    // g1Index is the last sample worked out: a per-sample kind has none yet, so the run's
+    // first sample gets its point as the off-line function gives it.
+    if (isPerSample(e.kind))
+        e.g1Index = -1;
 }
 
 } // namespace

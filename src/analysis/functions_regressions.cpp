@@ -50,20 +50,6 @@ double rSquared(const Observed &observed, int first, const Fitted &fitted, int c
     return r2Rule(ssTot, ssRes);
 }
 
-// The mean of the values[first .. first + count - 1] that arrived (0 when none did).
-double meanArrived(const QVector<double> &values, int first, int count)
-{
-    double sum = 0.0;
-    int n = 0;
-    for (int i = first; i < first + count; ++i) {
-        if (std::isnan(values.at(i)))
-            continue;
-        sum += values.at(i);
-        ++n;
-    }
-    return n > 0 ? sum / n : 0.0;
-}
-
 // The range of an X-series form: normalised against the source's Y count, then kept within
 // the X values.
 void xSeriesRange(long &start, long &end, long yCount, long xCount)
@@ -79,6 +65,48 @@ QList<double> indexList(long start, int count)
     for (int i = 0; i < count; ++i)
         out.append(double(start + i));
     return out;
+}
+
+// The least-squares line v = intercept + slope u through the points whose u and v both arrived
+// (a NaN is a sample that never came). Every sum runs over those same points and about their
+// means, so a range far from 0 keeps its digits. All points at one u: the slope is 0 and the
+// line is the mean.
+struct Line {
+    int points = 0;
+    double slope = 0.0;
+    double intercept = 0.0;
+    double meanV = 0.0;
+    double spread = 0.0; // the sum of (u - mean u)^2; 0 when every u is the same
+};
+
+Line leastSquaresLine(const QVector<double> &u, const QVector<double> &v)
+{
+    Line line;
+    const int n = std::min(u.size(), v.size());
+    auto arrived = [&](int i) { return !std::isnan(u.at(i)) && !std::isnan(v.at(i)); };
+    double meanU = 0.0;
+    for (int i = 0; i < n; ++i) {
+        if (!arrived(i))
+            continue;
+        meanU += u.at(i);
+        line.meanV += v.at(i);
+        ++line.points;
+    }
+    if (line.points == 0)
+        return line;
+    meanU /= line.points;
+    line.meanV /= line.points;
+    double suv = 0.0;
+    for (int i = 0; i < n; ++i) {
+        if (!arrived(i))
+            continue;
+        const double du = u.at(i) - meanU;
+        line.spread += du * du;
+        suv += du * (v.at(i) - line.meanV);
+    }
+    line.slope = line.spread != 0.0 ? suv / line.spread : 0.0;
+    line.intercept = line.meanV - line.slope * meanU;
+    return line;
 }
 
 } // namespace
@@ -140,23 +168,13 @@ LineFit fitLine(const QVector<double> &xs, const QVector<double> &ys, double sca
 {
     const int points = xs.size();
     // Samples that never came (NaN) are left out of the fit; the line still spans them.
-    int n = 0;
-    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-    for (int i = 0; i < points; ++i) {
-        const double x = xs.at(i) * scale;
-        const double y = ys.at(i);
-        if (std::isnan(x) || std::isnan(y))
-            continue;
-        ++n;
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    const double d = n * sxx - sx * sx;
-    const double a = d != 0.0 ? (n * sxy - sx * sy) / d : 0.0;
-    // All at one abscissa: the best line is the mean.
-    const double b = d != 0.0 ? (sy * sxx - sx * sxy) / d : sy / n;
+    QVector<double> scaled;
+    scaled.reserve(points);
+    for (double x : xs)
+        scaled.append(x * scale);
+    const Line line = leastSquaresLine(scaled, ys);
+    const double a = line.slope;
+    const double b = line.intercept;
 
     LineFit fit;
     fit.fitted.reserve(points);
@@ -171,7 +189,7 @@ LineFit fitLine(const QVector<double> &xs, const QVector<double> &ys, double sca
         fit.equation = number(b, 3);
     else
         fit.equation = QStringLiteral("0, ");
-    fit.r2 = rSquared(observed, 0, fit.fitted, points, sy / n);
+    fit.r2 = rSquared(observed, 0, fit.fitted, points, line.meanV);
     return fit;
 }
 
@@ -223,59 +241,33 @@ CDataBranch *CFunctions::runPolynomial(CDataBranch *source, const PolynomialInpu
     // Only the samples that arrived are fitted; the curve still spans the whole range.
     const Arrived arrived = arrivedOf(in.u, in.y);
     const int fittedCount = arrived.x.size();
-    if (fittedCount < 2) {
+    if (fittedCount < std::max(2, n)) {
         showFailure(TooFew);
         return nullptr;
     }
-    std::vector<float> x(size_t(fittedCount) + 1), y(size_t(fittedCount) + 1), sig(size_t(fittedCount) + 1, 1.0f);
-    double sumY = 0.0;
-    for (int k = 1; k <= fittedCount; ++k) {
-        x[size_t(k)] = float(arrived.x.at(k - 1));
-        y[size_t(k)] = float(arrived.y.at(k - 1));
-        sumY += double(y[size_t(k)]);
-    }
-    std::vector<float> a(size_t(n) + 1, 0.0f);
-    std::vector<int> ia(size_t(n) + 1, 1);
-    float **covar = matrix(1, n, 1, n);
-    float chisq = 0.0f;
+    PolynomialFit fit;
     QString error;
-    bool fitted =
-        covar && lfit(x.data(), y.data(), sig.data(), fittedCount, a.data(), ia.data(), n, covar, &chisq, funcs, &error);
-    if (fitted) {
-        // Fitted again with the odd powers held at the first fit's values.
-        for (int j = 2; j <= n; j += 2)
-            ia[size_t(j)] = 0;
-        fitted = lfit(x.data(), y.data(), sig.data(), fittedCount, a.data(), ia.data(), n, covar, &chisq, funcs, &error);
-    }
-    free_matrix(covar, 1, n, 1, n);
-    if (!fitted) {
-        if (!error.isEmpty())
-            log_file(error);
+    if (!fitPolynomial(arrived.x.constData(), arrived.y.constData(), size_t(fittedCount), n, &fit, &error)) {
+        log_file(error);
         showFailure(InvalidValues);
         return nullptr;
     }
+    double sumY = 0.0;
+    for (double v : arrived.y)
+        sumY += v;
 
-    std::vector<float> c(static_cast<size_t>(n));
-    for (int p = 0; p < n; ++p)
-        c[size_t(p)] = a[size_t(p) + 1];
     QList<double> outX = indexList(in.start, m);
     QList<double> outY;
     outY.reserve(m);
-    for (int k = 0; k < m; ++k) {
-        const double u = in.u.at(k);
-        double value = 0.0;
-        for (int p = n - 1; p >= 0; --p)
-            value = value * u + double(c[size_t(p)]);
-        outY.append(value);
-    }
+    for (int k = 0; k < m; ++k)
+        outY.append(fit.at(in.u.at(k)));
     // The points use the fit in u; the equation reads in time since the series' start.
-    if (in.shiftToTime)
-        FixCoef(c.data(), short(n - 1), float(-in.t0));
+    const std::vector<double> c = fit.aboutOrigin(in.shiftToTime ? -in.t0 : 0.0);
     QString equation;
     for (int p = 0; p < n; ++p) {
-        if (c[size_t(p)] == 0.0f)
+        if (c[size_t(p)] == 0.0)
             continue;
-        const QString coefficient = number(double(c[size_t(p)]), 2, true);
+        const QString coefficient = number(c[size_t(p)], 2, true);
         QString term;
         if (p == 0)
             term = coefficient;
@@ -340,6 +332,15 @@ CDataBranch *CFunctions::FunctionPolynomialRegression(CDataBranch *source, CData
 
 // ---- Power ---------------------------------------------------------------------------------
 
+namespace
+{
+
+const char *const NotPositive
+    = QT_TRANSLATE_NOOP("CFunctions", "The data must be greater and not equal to zero");
+const char *const PowerTitle = QT_TRANSLATE_NOOP("CFunctions", "Power Curve");
+
+} // namespace
+
 CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start, long end)
 {
     if (!source)
@@ -358,27 +359,25 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
     // The series' first sample (time 0) is left out; every other one that arrived is kept or
     // ends the fit, so the curve covers the range from first on.
     const int first = start == 0 ? 1 : 0;
-    double slx = 0.0, sly = 0.0, slx2 = 0.0, slxly = 0.0, sumObserved = 0.0;
-    int k = 0, firstFitted = -1;
+    QVector<double> lx, ly;
+    double sumObserved = 0.0;
+    int firstFitted = -1;
     for (int i = first; i < n; ++i) {
         const double x = xs.at(i) * interval;
         const double y = ys.at(i);
         if (std::isnan(y))
             continue;
         if (!(x > 0.0) || !(y > 0.0)) {
-            showFailure(QT_TRANSLATE_NOOP("CFunctions", "The data must be greater and not equal to zero"),
-                        QT_TRANSLATE_NOOP("CFunctions", "Power Curve"));
+            showFailure(NotPositive, PowerTitle);
             return nullptr;
         }
-        const double lx = std::log(x), ly = std::log(y);
-        slx += lx;
-        sly += ly;
-        slx2 += lx * lx;
-        slxly += lx * ly;
+        lx.append(std::log(x));
+        ly.append(std::log(y));
         sumObserved += y;
-        if (k++ == 0)
+        if (firstFitted < 0)
             firstFitted = i;
     }
+    const int k = lx.size();
     if (k == 0) {
         showFailure(TooFew);
         return nullptr;
@@ -387,8 +386,9 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
     if (k == 1) {
         a = ys.at(firstFitted) / (xs.at(firstFitted) * interval);
     } else {
-        b = (k * slxly - slx * sly) / (k * slx2 - slx * slx);
-        a = std::exp((sly - b * slx) / k);
+        const Line line = leastSquaresLine(lx, ly);
+        b = line.slope;
+        a = std::exp(line.intercept);
     }
     const int points = n - first;
     QList<double> outX, outY;
@@ -419,51 +419,42 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, CDataBranc
     if (!readXSeriesForm(source, xValues, yValues, start, end, false, TooFew, xs, ys))
         return nullptr;
     const int n = xs.size();
-    double slx = 0.0, sly = 0.0, slx2 = 0.0, slxly = 0.0, sumY = 0.0;
-    int m = 0, observed = 0;
+    // ln x and ln y of every pair that arrived: an X at or below 0 has no logarithm, and leaving
+    // it out would show the fit of other data than the graph's.
+    QVector<double> lx, ly;
+    double sumY = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double y = ys.at(i);
-        // A pair that never came is no data.
-        if (std::isnan(y) || std::isnan(xs.at(i)))
+        const double x = xs.at(i), y = ys.at(i);
+        if (std::isnan(y) || std::isnan(x))
             continue;
-        if (!(y > 0.0))
+        if (!(x > 0.0) || !(y > 0.0)) {
+            showFailure(NotPositive, PowerTitle);
             return nullptr;
+        }
+        lx.append(std::log(x));
+        ly.append(std::log(y));
         sumY += y;
-        ++observed;
-        // Samples at x <= 0 enter no sum: they would bias the factor.
-        const double x = xs.at(i);
-        if (!(x > 0.0))
-            continue;
-        const double lx = std::log(x), ly = std::log(y);
-        slx += lx;
-        sly += ly;
-        slx2 += lx * lx;
-        slxly += lx * ly;
-        ++m;
     }
-    if (observed == 0) {
+    if (lx.isEmpty()) {
         showFailure(TooFew);
         return nullptr;
     }
-    const double d = m * slx2 - slx * slx;
-    if (d == 0.0) {
+    const Line line = leastSquaresLine(lx, ly);
+    if (line.spread == 0.0 || line.slope == 0.0) {
         showFailure(InvalidValues);
         return nullptr;
     }
-    const double b = (m * slxly - slx * sly) / d;
-    if (b == 0.0) {
-        showFailure(InvalidValues);
-        return nullptr;
-    }
-    const double a = std::exp((sly - b * slx) / m);
+    const double b = line.slope;
+    const double a = std::exp(line.intercept);
     QList<double> outX = indexList(start, n);
     QList<double> outY;
     outY.reserve(n);
+    // Only a pair whose value never came can still have an X without a power.
     for (int i = 0; i < n; ++i)
         outY.append(std::isnan(xs.at(i)) ? xs.at(i) : xs.at(i) > 0.0 ? a * std::pow(xs.at(i), b) : NoValue);
     const QString equation =
         a == 0.0 ? QStringLiteral("0 , ") : QStringLiteral("%1X^(%2)").arg(number(a, 2), number(b, 3));
-    const double r2 = rSquared(ys, 0, outY, n, sumY / observed);
+    const double r2 = rSquared(ys, 0, outY, n, sumY / ly.size());
     return addFitBranch(source, outX, outY, tr("Power-Curve(%1)").arg(source->m_Name), equation, r2);
 }
 
@@ -471,54 +462,67 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, CDataBranc
 
 namespace {
 
-// The sums of ln y = ln A + B x over the positive samples, which must form one stretch.
-struct ExponentialSums {
-    enum Outcome { Fitted, Gap, NoPositive };
-    Outcome outcome = NoPositive;
-    double sx = 0.0, sx2 = 0.0, sxly = 0.0, sly = 0.0;
-    int k = 0;
+// The fit of ln y = ln A + B x over the positive samples, which must form one stretch.
+struct ExponentialFit {
+    enum Outcome { Fitted, NothingArrived, Gap, NoPositive };
+    Outcome outcome = NothingArrived;
     int first = -1, last = -1; // positions of the positive stretch
+    double meanY = 0.0; // of the samples fitted
     double a = 0.0, b = 0.0;
 };
 
 // x is xs[i] * scale.
-ExponentialSums exponentialSums(const QVector<double> &xs, const QVector<double> &ys, double scale)
+ExponentialFit exponentialFit(const QVector<double> &xs, const QVector<double> &ys, double scale)
 {
-    ExponentialSums s;
+    ExponentialFit fit;
+    QVector<double> u, lny;
     bool gap = false;
     for (int i = 0; i < ys.size(); ++i) {
         const double y = ys.at(i);
         // A sample that never came is no data, not a value outside the fit's domain.
         if (std::isnan(y) || std::isnan(xs.at(i)))
             continue;
+        fit.outcome = ExponentialFit::NoPositive;
         if (!(y > 0.0)) {
-            if (s.k > 0)
+            if (!u.isEmpty())
                 gap = true;
             continue;
         }
         if (gap) {
-            s.outcome = ExponentialSums::Gap;
-            return s;
+            fit.outcome = ExponentialFit::Gap;
+            return fit;
         }
-        const double x = xs.at(i) * scale;
-        const double ly = std::log(y);
-        s.sx += x;
-        s.sx2 += x * x;
-        if (x > 0.0)
-            s.sxly += x * ly;
-        s.sly += ly;
-        if (s.k == 0)
-            s.first = i;
-        s.last = i;
-        ++s.k;
+        u.append(xs.at(i) * scale);
+        lny.append(std::log(y));
+        fit.meanY += y;
+        if (fit.first < 0)
+            fit.first = i;
+        fit.last = i;
     }
-    if (s.k == 0)
-        return s;
-    const double d = s.k * s.sx2 - s.sx * s.sx;
-    s.b = d != 0.0 ? (s.k * s.sxly - s.sx * s.sly) / d : 0.0;
-    s.a = std::pow(2.718281828459045, (s.sly - s.b * s.sx) / s.k);
-    s.outcome = ExponentialSums::Fitted;
-    return s;
+    if (u.isEmpty())
+        return fit;
+    fit.meanY /= u.size();
+    const Line line = leastSquaresLine(u, lny);
+    fit.b = line.slope;
+    fit.a = std::pow(2.718281828459045, line.intercept);
+    fit.outcome = ExponentialFit::Fitted;
+    return fit;
+}
+
+// Why the fit was refused; null when it was not.
+const char *refusal(const ExponentialFit &fit)
+{
+    switch (fit.outcome) {
+    case ExponentialFit::NothingArrived:
+        return TooFew;
+    case ExponentialFit::Gap:
+        return QT_TRANSLATE_NOOP("CFunctions", "Exponential curve fit defined between (0 , Inf) ");
+    case ExponentialFit::NoPositive:
+        return QT_TRANSLATE_NOOP("CFunctions", "Values must be greater than 0");
+    case ExponentialFit::Fitted:
+        break;
+    }
+    return nullptr;
 }
 
 QString exponentialEquation(double a, double b)
@@ -537,17 +541,9 @@ CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, long
         return nullptr;
     const int n = samples.size();
     const double interval = source->m_Interval;
-    if (arrivedOf(samples, ys).x.isEmpty()) {
-        showFailure(TooFew);
-        return nullptr;
-    }
-    const ExponentialSums s = exponentialSums(samples, ys, interval);
-    if (s.outcome == ExponentialSums::Gap) {
-        showFailure(QT_TRANSLATE_NOOP("CFunctions", "Exponential curve fit defined between (0 , Inf) "));
-        return nullptr;
-    }
-    if (s.outcome == ExponentialSums::NoPositive) {
-        showFailure(QT_TRANSLATE_NOOP("CFunctions", "Values must be greater than 0"));
+    const ExponentialFit fit = exponentialFit(samples, ys, interval);
+    if (const char *why = refusal(fit)) {
+        showFailure(why);
         return nullptr;
     }
     QList<double> outX, outY;
@@ -555,13 +551,13 @@ CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, long
     outY.reserve(n);
     for (int i = 0; i < n; ++i) {
         outX.append(samples.at(i));
-        outY.append(s.a * std::exp(s.b * (samples.at(i) * interval)));
+        outY.append(fit.a * std::exp(fit.b * (samples.at(i) * interval)));
     }
     // R² over the samples that were fitted.
-    const int span = s.last - s.first + 1;
-    const double r2 = rSquared(ys, s.first, outY, span, meanArrived(ys, s.first, span), s.first);
+    const int span = fit.last - fit.first + 1;
+    const double r2 = rSquared(ys, fit.first, outY, span, fit.meanY, fit.first);
     const QString name = QStringLiteral("%1(%2)").arg(tr("Exponential-Curve"), source->m_Name);
-    return addFitBranch(source, outX, outY, name, exponentialEquation(s.a, s.b), r2);
+    return addFitBranch(source, outX, outY, name, exponentialEquation(fit.a, fit.b), r2);
 }
 
 CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, CDataBranch *xSeries,
@@ -575,17 +571,21 @@ CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, CDat
     if (!readXSeriesForm(source, xValues, yValues, start, end, false, TooFew, xs, ys))
         return nullptr;
     const int n = xs.size();
-    const ExponentialSums s = exponentialSums(xs, ys, 1.0);
-    if (s.outcome != ExponentialSums::Fitted)
+    const ExponentialFit fit = exponentialFit(xs, ys, 1.0);
+    if (const char *why = refusal(fit)) {
+        showFailure(why);
         return nullptr;
+    }
     QList<double> outX = indexList(start, n);
     QList<double> outY;
     outY.reserve(n);
     for (int i = 0; i < n; ++i)
-        outY.append(s.a * std::exp(s.b * xs.at(i)));
-    const double r2 = rSquared(ys, 0, outY, n, meanArrived(ys, 0, n));
+        outY.append(fit.a * std::exp(fit.b * xs.at(i)));
+    // R² over the samples that were fitted, as in the time form.
+    const int span = fit.last - fit.first + 1;
+    const double r2 = rSquared(ys, fit.first, outY, span, fit.meanY, fit.first);
     const QString name = QStringLiteral("%1(%2)").arg(tr("Exponential-Curve"), source->m_Name);
-    return addFitBranch(source, outX, outY, name, exponentialEquation(s.a, s.b), r2);
+    return addFitBranch(source, outX, outY, name, exponentialEquation(fit.a, fit.b), r2);
 }
 
 // ---- Goodness of fit and coefficient shift -------------------------------------------------
@@ -673,13 +673,8 @@ void CFunctions::FixCoef(float *c, short degree, float shift)
 {
     if (!c || degree < 0)
         return;
-    std::vector<double> shifted(size_t(degree) + 1, 0.0);
-    for (int i = 0; i <= degree; ++i) {
-        double sum = 0.0;
-        for (int j = i; j <= degree; ++j)
-            sum += Binom(j, i) * double(c[j]) * std::pow(double(shift), j - i);
-        shifted[size_t(i)] = sum;
-    }
+    std::vector<double> shifted(c, c + degree + 1);
+    shiftPolynomial(shifted, double(shift));
     for (int i = 0; i <= degree; ++i)
         c[i] = float(shifted[size_t(i)]);
 }

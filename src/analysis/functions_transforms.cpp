@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -139,15 +140,15 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
     QList<double> outX, outY;
     outX.reserve(count);
     outY.reserve(count);
+    // The stretches are counted in values: a gap kept in the result is none.
+    int values = 0;
     int mark = 0;
-    int gaps = 0;
     for (int i = 0; i < count; ++i) {
         const double x = fromTime ? xs.at(i) * interval : ys.at(i);
         // A sample that never came stays a gap: it is neither a value nor outside the domain.
         if (std::isnan(x)) {
             outX.append(xs.at(i));
             outY.append(x);
-            ++gaps;
             continue;
         }
         double value = 0.0;
@@ -158,6 +159,7 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
             }
             outX.append(xs.at(i));
             outY.append(value);
+            ++values;
             continue;
         }
         switch (rule.rule) {
@@ -168,19 +170,19 @@ CDataBranch *CFunctions::runTransform(CDataBranch *g1, bool time, long start, lo
             return nullptr;
         case InvalidRule::Strict:
             if (mark == 0)
-                mark = outX.size();
+                mark = values;
             break;
         case InvalidRule::Lenient:
             if (mark == 0) {
-                mark = outX.size();
-            } else if (outX.size() != mark) {
+                mark = values;
+            } else if (values != mark) {
                 showFailure(rule.invalidText);
                 return nullptr;
             }
             break;
         }
     }
-    if (rule.tooFewText && outX.size() - gaps < 2) {
+    if (rule.tooFewText && values < 2) {
         showFailure(rule.tooFewText);
         return nullptr;
     }
@@ -330,6 +332,8 @@ CDataBranch *CFunctions::runArithmetic(Arithmetic op, CDataBranch *g1, bool g1Is
     QList<double> outX, outY;
     outX.reserve(int(std::max(0L, end - start + 1)));
     outY.reserve(int(std::max(0L, end - start + 1)));
+    // As in the transforms, a gap is no value of a stretch.
+    int values = 0;
     int mark = 0;
     int i = 0;
     for (int s = 0; s < n1; ++s) {
@@ -344,6 +348,11 @@ CDataBranch *CFunctions::runArithmetic(Arithmetic op, CDataBranch *g1, bool g1Is
             break;
         if (x2.at(i) != xs)
             continue;
+        if (std::isnan(p.at(s)) || std::isnan(q.at(i))) {
+            outX.append(xs);
+            outY.append(std::numeric_limits<double>::quiet_NaN());
+            continue;
+        }
         double value = 0.0;
         switch (op) {
         case Arithmetic::Add: value = a * p.at(s) + b * q.at(i); break;
@@ -353,7 +362,7 @@ CDataBranch *CFunctions::runArithmetic(Arithmetic op, CDataBranch *g1, bool g1Is
             const double divisor = b * q.at(i);
             if (divisor == 0.0) {
                 if (mark == 0)
-                    mark = outX.size();
+                    mark = values;
                 continue;
             }
             if (mark != 0) {
@@ -366,8 +375,9 @@ CDataBranch *CFunctions::runArithmetic(Arithmetic op, CDataBranch *g1, bool g1Is
         }
         outX.append(xs);
         outY.append(value);
+        ++values;
     }
-    if (outX.size() < 2) {
+    if (values < 2) {
         showFailure(TooFew);
         return nullptr;
     }

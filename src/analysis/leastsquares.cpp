@@ -2,6 +2,7 @@
 
 #include "app/logfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -314,5 +315,107 @@ void funcs(float x, float afunc[], int ma)
     for (int j = 2; j <= ma; ++j) {
         power *= double(x);
         afunc[j] = float(power);
+    }
+}
+
+double PolynomialFit::at(double x) const
+{
+    const double s = (x - centre) / scale;
+    double value = 0.0;
+    for (auto p = c.rbegin(); p != c.rend(); ++p)
+        value = value * s + *p;
+    return value;
+}
+
+std::vector<double> PolynomialFit::aboutOrigin(double origin) const
+{
+    // In powers of (x - centre) first, then moved to the origin.
+    std::vector<double> out(c);
+    double power = 1.0;
+    for (double &coefficient : out) {
+        coefficient /= power;
+        power *= scale;
+    }
+    shiftPolynomial(out, origin - centre);
+    return out;
+}
+
+bool fitPolynomial(
+    const double *x, const double *y, size_t count, int coefficients, PolynomialFit *fit, QString *error)
+{
+    const size_t n = size_t(std::max(coefficients, 0));
+    if (n == 0 || count < n) {
+        setError(error, "fitPolynomial: fewer points than coefficients");
+        return false;
+    }
+    double lo = x[0], hi = x[0];
+    for (size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
+            setError(error, "fitPolynomial: a value is not finite");
+            return false;
+        }
+        lo = std::min(lo, x[i]);
+        hi = std::max(hi, x[i]);
+    }
+    PolynomialFit result;
+    result.centre = lo / 2 + hi / 2;
+    const double half = hi / 2 - lo / 2;
+    result.scale = half > 0.0 ? half : 1.0;
+
+    // QR by Givens rotations, one point at a time: R (upper triangle, row by row) and Q'y stay
+    // n x n and n whatever the number of points.
+    std::vector<double> r(n * n, 0.0), qty(n, 0.0), row(n), columnSquares(n, 0.0);
+    for (size_t i = 0; i < count; ++i) {
+        const double s = (x[i] - result.centre) / result.scale;
+        double power = 1.0;
+        for (size_t p = 0; p < n; ++p) {
+            row[p] = power;
+            columnSquares[p] += power * power;
+            power *= s;
+        }
+        double rest = y[i];
+        for (size_t j = 0; j < n; ++j) {
+            if (row[j] == 0.0)
+                continue;
+            double *rj = &r[j * n];
+            // Both are at most sqrt(count) in size: no overflow without hypot.
+            const double h = std::sqrt(rj[j] * rj[j] + row[j] * row[j]);
+            const double c = rj[j] / h, sn = row[j] / h;
+            for (size_t k = j; k < n; ++k) {
+                const double a = rj[k], b = row[k];
+                rj[k] = c * a + sn * b;
+                row[k] = c * b - sn * a;
+            }
+            const double a = qty[j];
+            qty[j] = c * a + sn * rest;
+            rest = c * rest - sn * a;
+        }
+    }
+    // What is left of a column after the others are taken out: below this it is their rounding.
+    const double negligible
+        = 1e-10 * std::sqrt(*std::max_element(columnSquares.cbegin(), columnSquares.cend()));
+    result.c.assign(n, 0.0);
+    for (size_t j = n; j-- > 0;) {
+        const double pivot = r[j * n + j];
+        if (!(std::fabs(pivot) > negligible)) {
+            setError(error, "fitPolynomial: the abscissae do not determine the coefficients");
+            return false;
+        }
+        double sum = qty[j];
+        for (size_t k = j + 1; k < n; ++k)
+            sum -= r[j * n + k] * result.c[k];
+        result.c[j] = sum / pivot;
+    }
+    *fit = std::move(result);
+    return true;
+}
+
+void shiftPolynomial(std::vector<double> &c, double shift)
+{
+    // The Taylor shift: repeated synthetic division by (t - shift).
+    const size_t n = c.size();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        for (size_t j = n - 1; j-- > i;)
+            c[j] += shift * c[j + 1];
     }
 }

@@ -1,11 +1,14 @@
 #pragma once
-// General linear least squares in single precision on 1-based vectors and matrices: the
-// polynomial fits solve their normal equations here.
+// General linear least squares in single precision on 1-based vectors and matrices, and the
+// polynomial least squares of the regressions in double precision.
 //
 // A failed fit (a singular system, no free parameter, memory that could not be had) is
 // returned as false with its text; nothing here ends the process.
 
 #include <QString>
+
+#include <cstddef>
+#include <vector>
 
 // 1-based arrays: indices nl..nh (rows nrl..nrh, columns ncl..nch) are valid. Null when the
 // memory could not be had (the text went to nrerror) or the bounds hold no element.
@@ -39,3 +42,26 @@ bool lfit(float x[], float y[], float sig[], int ndat, float a[], int ia[], int 
 
 // The polynomial basis: afunc[j] = x^(j-1), j = 1..ma.
 void funcs(float x, float afunc[], int ma);
+
+// The least-squares polynomial of a set of points, held in the variable s = (x - centre) / scale,
+// which maps the points' abscissae onto [-1, 1]: in powers of x itself the normal equations of
+// a high order lose every digit.
+struct PolynomialFit {
+    double centre = 0.0;
+    double scale = 1.0;
+    std::vector<double> c; // c[p] multiplies s^p
+    double at(double x) const;
+    // The same polynomial in powers of (x - origin).
+    std::vector<double> aboutOrigin(double origin) const;
+};
+
+// Fits `coefficients` terms (degree coefficients - 1) to the count points (x[i], y[i]) by an
+// orthogonal (QR) solve in double precision. False, with the reason in error, when the abscissae
+// cannot determine that many terms (fewer distinct values than coefficients) or a value is not
+// finite.
+bool fitPolynomial(const double *x, const double *y, size_t count, int coefficients, PolynomialFit *fit,
+    QString *error = nullptr);
+
+// Re-expresses c[0] + c[1] u + ... for u = t + shift in powers of t: c'[i] = sum over j >= i of
+// C(j, i) c[j] shift^(j - i).
+void shiftPolynomial(std::vector<double> &c, double shift);

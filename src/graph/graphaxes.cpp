@@ -2,6 +2,7 @@
 
 #include "app/helpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 int clampPixel(double value)
@@ -129,4 +130,16 @@ bool calcTickStep(double lo, double hi, int maxTicks, double s0, bool yAxis, Tic
     ticks->last = rhi;
     ticks->step = step;
     return true;
+}
+
+double tickRounding(const TickStep &ticks)
+{
+    // Single precision keeps 24 bits: a margin of 16 of its steps at the larger end.
+    return 1e-6 * std::max(std::fabs(ticks.first), std::fabs(ticks.last));
+}
+
+double tickAt(const TickStep &ticks, int index)
+{
+    const double value = ticks.first + index * ticks.step;
+    return std::fabs(value) <= tickRounding(ticks) ? 0.0 : value;
 }

@@ -62,3 +62,9 @@ bool calcTickStep(double lo, double hi, int maxTicks, double s0, bool yAxis, Tic
 
 // Bounds every tick walk, also when adding the step no longer moves the value.
 int maxTickWalk(int maxTicks);
+
+// How far a tick may sit from its exact value: the ends are rounded in single precision.
+double tickRounding(const TickStep &ticks);
+// Tick `index` of a walk, the first plus index steps; one within rounding of 0 is 0 itself, so
+// its label never reads as a residue such as -2.384E-08.
+double tickAt(const TickStep &ticks, int index);

@@ -23,12 +23,6 @@ QFont scaleFont()
     return QFont(QStringLiteral("Helvetica"), 10);
 }
 
-// Labels of values this close to 0 read 0, never a rounding residue such as 1E-17.
-double labelValue(double value)
-{
-    return std::fabs(value) < 1e-6 ? 0.0 : value;
-}
-
 void drawGridLine(QPainter *painter, const QColor &color, const QPoint &from, const QPoint &to)
 {
     const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
@@ -121,11 +115,14 @@ int CGraphWindow::DrawYScale(QPainter *painter, QRect &area, bool isLeft, int sc
     const double height = bottom - top;
     auto pixel
         = [&](double value) { return clampPixel(bottom - std::trunc(height * (value - min) / range)); };
-    double cur = ticks.first;
-    for (int n = maxTickWalk(maxTicks); n > 0 && cur <= end; --n, cur += ticks.step) {
+    const int walk = maxTickWalk(maxTicks);
+    for (int n = 0; n < walk; ++n) {
+        const double cur = tickAt(ticks, n);
+        if (!(cur <= end))
+            break;
         const int y = pixel(cur);
         if (top < y && y <= bottom) {
-            const double value = labelValue(cur * factor);
+            const double value = cur * factor;
             if (measureOnly) {
                 const QString text = Double2String(value, decimals, true, plot.m_bScientific);
                 widest = std::max(widest, metrics.horizontalAdvance(text) + 9);
@@ -169,7 +166,7 @@ void CGraphWindow::DrawYOneTick(QPainter *painter, short y, double value, bool a
     // Numbers read left to right in right-to-left languages too.
     painter->setLayoutDirection(Qt::LeftToRight);
     const QFontMetrics metrics = painter->fontMetrics();
-    const QString text = Double2String(labelValue(value), decimals, false, scientific);
+    const QString text = Double2String(value, decimals, false, scientific);
     const int baseline = y + metrics.ascent() / 2;
     if (atRightEdge) {
         painter->drawLine(area->right() - 1, y, area->right() - 5, y);
@@ -273,8 +270,11 @@ void CGraphWindow::DrawXScale(QPainter *painter, QRect &outer)
         // One tick per bar, but never more than pixels.
         const int walk = maxTickWalk(m_graphType == BarGraph ? std::max(maxTicks, w) : maxTicks);
         const int count = span == 0.0 ? 1 : walk;
-        double cur = ticks.first;
-        for (int n = count; n > 0 && cur <= ticks.last; --n, cur += ticks.step) {
+        const double last = ticks.last + tickRounding(ticks);
+        for (int n = 0; n < count; ++n) {
+            const double cur = tickAt(ticks, n);
+            if (!(cur <= last))
+                break;
             const int x = pixel(cur);
             short dx = short(qBound(-kPixelLimit, pixel(cur + ticks.step) - x, kPixelLimit));
             if (m_plotRect.left() <= x && (x < m_plotRect.right() || span == 0.0)) {

@@ -1,8 +1,11 @@
-// The regressions: every model in its time and X-series form on exact data, the names and
-// equation texts, the R² rules, the failure texts, and where a fit enters the data model.
+// The regressions: every model in its time and X-series form on exact data and against fits
+// worked out in exact arithmetic by tests/support/fit_reference.py, the names and equation
+// texts, the R² rules, the failure texts, and where a fit enters the data model.
 #include "functionsfixture.h"
 
 #include "testmain.h"
+
+#include <QProcess>
 
 #include <cmath>
 #include <limits>
@@ -13,46 +16,65 @@ namespace {
 
 using V = QVector<double>;
 
-// Least squares in double precision by the normal equations, solved with partial pivoting:
-// the reference the single-precision kernel is held to.
-V referencePolynomial(const V &x, const V &y, int coefficients)
+QString joined(const QVector<double> &values)
 {
-    const int n = coefficients;
-    std::vector<std::vector<double>> m(size_t(n), std::vector<double>(size_t(n) + 1, 0.0));
-    for (int i = 0; i < x.size(); ++i) {
-        for (int r = 0; r < n; ++r) {
-            for (int c = 0; c < n; ++c)
-                m[size_t(r)][size_t(c)] += std::pow(x.at(i), r + c);
-            m[size_t(r)][size_t(n)] += y.at(i) * std::pow(x.at(i), r);
-        }
-    }
-    for (int col = 0; col < n; ++col) {
-        int pivot = col;
-        for (int r = col + 1; r < n; ++r) {
-            if (std::fabs(m[size_t(r)][size_t(col)]) > std::fabs(m[size_t(pivot)][size_t(col)]))
-                pivot = r;
-        }
-        std::swap(m[size_t(col)], m[size_t(pivot)]);
-        for (int r = 0; r < n; ++r) {
-            if (r == col)
-                continue;
-            const double f = m[size_t(r)][size_t(col)] / m[size_t(col)][size_t(col)];
-            for (int c = col; c <= n; ++c)
-                m[size_t(r)][size_t(c)] -= f * m[size_t(col)][size_t(c)];
-        }
-    }
-    V c;
-    for (int r = 0; r < n; ++r)
-        c << m[size_t(r)][size_t(n)] / m[size_t(r)][size_t(r)];
-    return c;
+    QStringList words;
+    for (double v : values)
+        words << (std::isnan(v) ? QStringLiteral("nan") : QString::number(v, 'g', 17));
+    return words.join(QLatin1Char(','));
 }
 
-double evaluate(const V &c, double x)
+// The least-squares fit of a model to the points, from the exact-arithmetic script: R² and the
+// fitted value at every x (NaN where x never came). r2 is NaN when the script failed.
+struct Reference {
+    double r2 = std::numeric_limits<double>::quiet_NaN();
+    QVector<double> fitted;
+};
+
+Reference reference(const QString &model, int terms, const QVector<double> &x, const QVector<double> &y)
 {
-    double v = 0.0;
-    for (int p = c.size() - 1; p >= 0; --p)
-        v = v * x + c.at(p);
-    return v;
+    QProcess process;
+    process.start(python(), { supportFile(QStringLiteral("fit_reference.py")) });
+    Reference out;
+    if (!process.waitForStarted(30000))
+        return out;
+    process.write(QStringLiteral("%1 %2 %3 %4\n").arg(model).arg(terms).arg(joined(x), joined(y)).toLatin1());
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return out;
+    const QList<QByteArray> words = process.readAllStandardOutput().simplified().split(' ');
+    if (words.size() != x.size() + 1)
+        return out;
+    for (int i = 1; i < words.size(); ++i)
+        out.fitted << words.at(i).toDouble();
+    out.r2 = words.first().toDouble();
+    return out;
+}
+
+// Agreement to double precision, relative to the data's scale; a NaN matches only a NaN.
+bool sameFit(const QVector<double> &actual, const QVector<double> &expected, double scale, QString *why)
+{
+    if (actual.size() != expected.size()) {
+        *why = QStringLiteral("size %1, expected %2").arg(actual.size()).arg(expected.size());
+        return false;
+    }
+    for (int i = 0; i < actual.size(); ++i) {
+        const double a = actual.at(i), e = expected.at(i);
+        if (std::isnan(a) || std::isnan(e) ? std::isnan(a) != std::isnan(e)
+                                           : std::fabs(a - e) > 1e-9 * scale) {
+            *why = QStringLiteral("[%1] = %2, expected %3").arg(i).arg(a, 0, 'g', 17).arg(e, 0, 'g', 17);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The R² a description shows, "... ,  RI = 0.978".
+double shownR2(const QString &description)
+{
+    bool ok = false;
+    const double r2 = description.section(QStringLiteral("RI = "), 1).toDouble(&ok);
+    return ok ? r2 : std::numeric_limits<double>::quiet_NaN();
 }
 
 // Single-precision agreement, relative to the data's scale.
@@ -189,47 +211,126 @@ private slots:
         QVERIFY2(closeValues(FunctionsFixture::ys(fit), y.mid(4, 10), 50, &why), qPrintable(why));
     }
 
-    void polynomialAgreesWithADoublePrecisionSolve_data()
+    // Every model and every order the curve-fit dialog offers, against time and against an X
+    // series below zero or wholly below it, with lost samples: the curve and the R² shown are
+    // those of the least-squares fit, to the precision of a double.
+    void fitsAreTheLeastSquaresFit_data()
     {
-        QTest::addColumn<int>("coefficients");
-        for (int n = 2; n <= 7; ++n)
-            QTest::newRow(qPrintable(QStringLiteral("%1 coefficients").arg(n))) << n;
-    }
-    void polynomialAgreesWithADoublePrecisionSolve()
-    {
-        QFETCH(int, coefficients);
-        // A noisy cubic: no model fits exactly, so the solve itself is compared.
-        FunctionsFixture f;
-        const V x = range(0, 40);
-        V y;
-        for (double s : x) {
-            const double t = s * 0.05;
-            y << 0.5 * t * t * t - t + 2 + 0.1 * std::sin(7 * s);
-        }
-        const int g1 = f.series(y, x, 0.05);
-        CDataBranch *fit = f.functions.FunctionPolynomialRegression(f.branch(g1), 5, 35, short(coefficients));
-        QVERIFY(fit);
-        V u;
-        for (int s = 5; s <= 35; ++s)
-            u << (s - 5) * 0.05;
-        const V observed = y.mid(5, 31);
-        const V c = referencePolynomial(u, observed, coefficients);
-        const V best = map(u, [&c](double v) { return evaluate(c, v); });
-        const V fitted = FunctionsFixture::ys(fit);
-        QString why;
-        if (coefficients <= 6) {
-            QVERIFY2(closeValues(fitted, best, 10, &why), qPrintable(why));
-        } else {
-            // With seven coefficients the single-precision normal equations are too badly
-            // conditioned to reach the best fit: it must still stay near it.
-            auto squares = [&observed](const V &v) {
-                double sum = 0;
-                for (int i = 0; i < v.size(); ++i)
-                    sum += (observed.at(i) - v.at(i)) * (observed.at(i) - v.at(i));
-                return sum;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("terms");
+        QTest::addColumn<bool>("againstX");
+        QTest::addColumn<V>("x"); // sample numbers, or the X series' values
+        QTest::addColumn<V>("y");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+
+        // A 10 s run at 10 samples/s of a pressure.
+        const V samples = range(0, 100);
+        const V pressure = map(samples, [](double s) {
+            const double t = s * 0.1;
+            return 162.97 + 9 * t - 0.7 * t * t + 6 * std::sin(1.1 * t) + 1.5 * std::sin(9.0 * s);
+        });
+        V gapped = pressure;
+        for (int i = 35; i <= 52; ++i)
+            gapped[i] = std::numeric_limits<double>::quiet_NaN();
+        const V volts = map(samples, [](double s) { return -1.53 + 0.0199 * s; });
+        const V negative = map(samples, [](double s) { return -7.2 + 0.013 * s; });
+        const int polynomial = CFunctions::KindPolynomialRegression;
+        for (int terms = 2; terms <= 7; ++terms) {
+            auto row = [terms](const char *what) -> QTestData & {
+                return QTest::newRow(
+                    qPrintable(QStringLiteral("polynomial of order %1, %2").arg(terms - 1).arg(what)));
             };
-            QVERIFY(squares(fitted) <= squares(best) * 2);
+            row("time") << polynomial << terms << false << samples << pressure << 0 << -1;
+            row("a gap") << polynomial << terms << false << samples << gapped << 0 << -1;
+            row("from 4 s") << polynomial << terms << false << samples << pressure << 40 << 100;
+            row("X below zero") << polynomial << terms << true << volts << gapped << 0 << -1;
+            row("X all below zero") << polynomial << terms << true << negative << pressure << 0 << -1;
         }
+        const int linear = CFunctions::KindLinearRegression;
+        QTest::newRow("linear, time") << linear << 2 << false << samples << pressure << 0 << -1;
+        QTest::newRow("linear, a gap") << linear << 2 << false << samples << gapped << 10 << 90;
+        QTest::newRow("linear, X below zero") << linear << 2 << true << volts << gapped << 0 << -1;
+        QTest::newRow("linear, X all below zero") << linear << 2 << true << negative << pressure << 0 << -1;
+
+        const int exponential = CFunctions::KindExponentialRegression;
+        QTest::newRow("exponential, time") << exponential << 2 << false << samples << pressure << 0 << -1;
+        QTest::newRow("exponential, a gap") << exponential << 2 << false << samples << gapped << 5 << 100;
+        QTest::newRow("exponential, X below zero") << exponential << 2 << true << volts << gapped << 0 << -1;
+        QTest::newRow("exponential, X all below zero")
+            << exponential << 2 << true << negative << pressure << 0 << -1;
+
+        // The power fit leaves out time 0; against X it takes positive X only.
+        const int power = CFunctions::KindPowerRegression;
+        QTest::newRow("power, time") << power << 2 << false << samples << pressure << 0 << -1;
+        QTest::newRow("power, a gap") << power << 2 << false << samples << gapped << 20 << 100;
+        QTest::newRow("power, X") << power << 2 << true << map(volts, [](double v) { return v + 2; })
+                                  << gapped << 0 << -1;
+    }
+    void fitsAreTheLeastSquaresFit()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, terms);
+        QFETCH(bool, againstX);
+        QFETCH(V, x);
+        QFETCH(V, y);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        const double interval = 0.1;
+        FunctionsFixture f;
+        const int xAxis = againstX ? f.series(x) : -1;
+        const int g1 = f.series(y, againstX ? V() : x, interval);
+        CDataBranch *fit = f.functions.QuickFunctions(
+            short(kind), g1, false, start, end, xAxis, false, xAxis, 1, 1, 0, QString(), QString(), terms);
+        QVERIFY2(fit, qPrintable(f.prompt.texts().join(QLatin1Char('|'))));
+        QVERIFY(f.prompt.texts().isEmpty());
+
+        // The abscissae the model is fitted in: the X values, or the time (since the range's
+        // first sample for the polynomial); the power fit against time leaves out time 0.
+        const int last = end < 0 ? x.size() - 1 : end;
+        const int first = kind == CFunctions::KindPowerRegression && !againstX && start == 0 ? 1 : start;
+        V u;
+        for (int i = first; i <= last; ++i) {
+            if (againstX)
+                u << x.at(i);
+            else if (kind == CFunctions::KindPolynomialRegression)
+                u << (x.at(i) - x.at(start)) * interval;
+            else
+                u << x.at(i) * interval;
+        }
+        const V observed = y.mid(first, last - first + 1);
+        static const QMap<int, QString> models { { CFunctions::KindLinearRegression, QStringLiteral("line") },
+            { CFunctions::KindPolynomialRegression, QStringLiteral("poly") },
+            { CFunctions::KindExponentialRegression, QStringLiteral("exp") },
+            { CFunctions::KindPowerRegression, QStringLiteral("power") } };
+        const Reference best = reference(models.value(kind), terms, u, observed);
+        QVERIFY2(!std::isnan(best.r2), "the reference script failed");
+        QString why;
+        QVERIFY2(sameFit(FunctionsFixture::ys(fit), best.fitted, 300, &why), qPrintable(why));
+        // Shown with 3 decimals.
+        const double r2 = shownR2(fit->m_Description);
+        QVERIFY2(std::fabs(r2 - best.r2) <= 0.0005 + 1e-12,
+            qPrintable(
+                QStringLiteral("%1, the fit's own %2").arg(fit->m_Description).arg(best.r2, 0, 'g', 6)));
+    }
+
+    // A pressure against a voltage from -1.53 to 0.46 V: the sums take the points below 0 V too.
+    void exponentialAgainstAVoltageBelowZero()
+    {
+        FunctionsFixture f;
+        const V samples = range(0, 100);
+        const V volts = map(samples, [](double s) { return -1.53 + 0.0199 * s; });
+        V pressure;
+        for (int i = 0; i <= 100; ++i)
+            pressure << 201.29 * std::exp(0.5405 * volts.at(i)) * (1 + 0.06 * std::sin(7.3 * i));
+        const int xAxis = f.series(volts);
+        const int g1 = f.series(pressure);
+        CDataBranch *fit = f.functions.QuickFunctions(CFunctions::KindExponentialRegression, g1, false, 0, -1,
+            xAxis, false, xAxis, 1, 1, 0, QString(), QString(), 2);
+        QVERIFY(fit);
+        // ln y = ln A + B x by least squares over all 101 points, in exact arithmetic:
+        // A = 201.0768, B = 0.539100, R² = 0.97989.
+        QCOMPARE(description(fit), QStringLiteral("f(x) = 201.077e^(0.539X) ,  RI = 0.98"));
     }
 
     void polynomialXSeriesForm()
@@ -318,32 +419,75 @@ private slots:
 
     void powerXSeriesForm()
     {
-        // y = 2 x^2; the sample at x = 0 enters no sum and gets the no-value marker.
+        // y = 2 x^2 against X values matched by position.
         FunctionsFixture f;
-        const int xAxis = f.series({0, 1, 2, 3});
-        const int g1 = f.series({5, 2, 8, 18});
+        const int xAxis = f.series({ 0.5, 1, 2, 3 });
+        const int g1 = f.series({ 0.5, 2, 8, 18 });
         CDataBranch *fit = f.functions.QuickFunctions(CFunctions::KindPowerRegression, g1, false, 0, -1, -1, false,
                                                       xAxis, 1, 1, 0, QString(), QString(), 2);
         QVERIFY(fit);
-        QVERIFY(description(fit).startsWith(QStringLiteral("f(x) = 2X^(2) ,  RI = ")));
+        QCOMPARE(description(fit), QStringLiteral("f(x) = 2X^(2) ,  RI = 1"));
         QVERIFY(sameValues(FunctionsFixture::xs(fit), V{0, 1, 2, 3}));
-        QVERIFY(sameValues(FunctionsFixture::ys(fit), V{-9999999, 2, 8, 18}));
-        // A non-positive value ends it without a word.
-        const int bad = f.series({1, -2, 3, 4});
-        const int before = f.seriesCount();
-        QVERIFY(!f.functions.QuickFunctions(CFunctions::KindPowerRegression, bad, false, 0, -1, -1, false, xAxis, 1, 1,
-                                            0, QString(), QString(), 2));
-        QVERIFY(f.prompt.texts().isEmpty());
-        QCOMPARE(f.seriesCount(), before);
-        // No X above 0, or a flat series (exponent 0): "Invalid values".
-        const int noPositiveX = f.series({0, -1, -2, 0});
-        QVERIFY(!f.functions.QuickFunctions(CFunctions::KindPowerRegression, g1, false, 0, -1, -1, false, noPositiveX,
-                                            1, 1, 0, QString(), QString(), 2));
+        QVERIFY(sameValues(FunctionsFixture::ys(fit), V { 0.5, 2, 8, 18 }));
+        // A flat series (exponent 0): "Invalid values".
         const int flat = f.series({1, 1, 1, 1});
+        const int before = f.seriesCount();
         QVERIFY(!f.functions.QuickFunctions(CFunctions::KindPowerRegression, flat, false, 0, -1, -1, false, xAxis, 1,
                                             1, 0, QString(), QString(), 2));
-        QCOMPARE(f.prompt.texts(), (QStringList{"Invalid values", "Invalid values"}));
-        QCOMPARE(f.seriesCount(), before + 2);
+        QCOMPARE(f.prompt.texts(), QStringList { "Invalid values" });
+        QCOMPARE(f.seriesCount(), before);
+    }
+
+    // What a model cannot take is refused with the reason, never left out of the fit in silence.
+    void fitsRefuseWhatTheirModelCannotTake_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("terms");
+        QTest::addColumn<V>("x"); // the X series' values; empty: against time
+        QTest::addColumn<V>("y");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        const int power = CFunctions::KindPowerRegression;
+        const QString notPositive = QStringLiteral("The data must be greater and not equal to zero");
+        const QString powerTitle = QStringLiteral("Power Curve");
+        QTest::newRow("power, X below zero")
+            << power << 2 << V { -1, -0.5, 0.5, 1, 2 } << V { 1, 2, 3, 4, 5 } << notPositive << powerTitle;
+        QTest::newRow("power, X all below zero")
+            << power << 2 << V { -3, -2, -1 } << V { 1, 2, 3 } << notPositive << powerTitle;
+        QTest::newRow("power, X at zero")
+            << power << 2 << V { 0, 1, 2, 3 } << V { 5, 2, 8, 18 } << notPositive << powerTitle;
+        QTest::newRow("power, a value below zero")
+            << power << 2 << V { 1, 2, 3, 4 } << V { 1, -2, 3, 4 } << notPositive << powerTitle;
+        const int exponential = CFunctions::KindExponentialRegression;
+        QTest::newRow("exponential, nothing positive")
+            << exponential << 2 << V { -2, -1, 0 } << V { 0, -1, -2 }
+            << QStringLiteral("Values must be greater than 0") << QString();
+        const int polynomial = CFunctions::KindPolynomialRegression;
+        QTest::newRow("polynomial of order 6, five samples")
+            << polynomial << 7 << V() << V { 1, 3, 2, 5, 4 } << QStringLiteral("Too few samples.")
+            << QString();
+        QTest::newRow("polynomial of order 3, three samples against X below zero")
+            << polynomial << 4 << V { -3, -1, 2 } << V { 1, 3, 2 } << QStringLiteral("Too few samples.")
+            << QString();
+    }
+    void fitsRefuseWhatTheirModelCannotTake()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, terms);
+        QFETCH(V, x);
+        QFETCH(V, y);
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        FunctionsFixture f;
+        const int xAxis = x.isEmpty() ? -1 : f.series(x);
+        const int g1 = f.series(y);
+        const int before = f.seriesCount();
+        QVERIFY(!f.functions.QuickFunctions(
+            short(kind), g1, false, 0, -1, xAxis, false, xAxis, 1, 1, 0, QString(), QString(), terms));
+        QCOMPARE(f.prompt.texts(), QStringList { text });
+        QCOMPARE(f.prompt.m_requests.first().title, title);
+        QCOMPARE(f.seriesCount(), before);
+        QVERIFY(f.branch(g1)->m_ErrorBarKeys.Snapshot().isEmpty());
     }
 
     // Samples that never came are left out of every fit, its sums and its R²; the curve still
@@ -470,11 +614,11 @@ private slots:
         QCOMPARE(description(fit), QStringLiteral("f(x) = 1.5e^(-0.25X) ,  RI = 1"));
         QVERIFY(sameValues(FunctionsFixture::xs(fit), V{0, 1, 2, 3}));
         QVERIFY(sameValues(FunctionsFixture::ys(fit), y));
-        // The positivity rule broken: nothing, and no box.
+        // The positivity rule broken: the time form's reason.
         const int gap = f.series({1, 0, 2, 3});
         QVERIFY(!f.functions.QuickFunctions(CFunctions::KindExponentialRegression, gap, false, 0, -1, -1, false,
                                             xAxis, 1, 1, 0, QString(), QString(), 2));
-        QVERIFY(f.prompt.texts().isEmpty());
+        QCOMPARE(f.prompt.texts(), QStringList { "Exponential curve fit defined between (0 , Inf) " });
     }
 
     void coefficientOfDetermination_data()

@@ -100,6 +100,16 @@ private slots:
         QTest::newRow("ln, longer inner stretch") << 16 << V{1, -1, 0, E} << 1.0 << 1.0 << 0.0 << false << 1.0
                                                   << V{0, 3} << V{0, 1} << QString();
         fails("ln, second stretch fails", 16, {1, -1, E, -1, E * E}, 1, 1, 0, Invalid);
+        // A lost sample is no value: it neither breaks a stretch of invalid ones nor starts one.
+        QTest::newRow("ln, a lost sample inside the stretch left out")
+            << 16 << V { 1, -1, qQNaN(), -1, E } << 1.0 << 1.0 << 0.0 << false << 1.0 << V { 0, 2, 4 }
+            << V { 0, qQNaN(), 1 } << QString();
+        QTest::newRow("ln, a lost first sample before invalid ones")
+            << 16 << V { qQNaN(), -1, E, -1, E * E } << 1.0 << 1.0 << 0.0 << false << 1.0 << V { 0, 2, 4 }
+            << V { qQNaN(), 1, 2 } << QString();
+        QTest::newRow("square root, a lost first sample before invalid ones")
+            << 23 << V { qQNaN(), -1, 4, 9 } << 1.0 << 1.0 << 0.0 << false << 1.0 << V { 0, 2, 3 }
+            << V { qQNaN(), 2, 3 } << QString();
         fails("ln, all invalid", 16, {-1, -2, -3}, 1, 1, 0, TooFew);
         fails("log10, below two samples", 17, {-1, -2}, 1, 1, 0, Invalid);
         fails("log10, invalid inside", 17, {1, -10, 100}, 1, 1, 0, Invalid);
@@ -263,6 +273,12 @@ private slots:
                                         << 1.0 << 1.0 << false << false << V() << V() << Invalid;
         QTest::newRow("divisors 2 4 0") << 7 << V{0, 1, 2} << V{8, 8, 8} << 1.0 << V{0, 1, 2} << V{2, 4, 0} << 1.0
                                         << 1.0 << 1.0 << false << false << V{0, 1} << V{4, 2} << QString();
+        QTest::newRow("divisors 0 2 4 after a lost sample")
+            << 7 << V { 0, 1, 2, 3 } << V { qQNaN(), 8, 8, 8 } << 1.0 << V { 0, 1, 2, 3 } << V { 1, 0, 2, 4 }
+            << 1.0 << 1.0 << 1.0 << false << false << V { 0, 2, 3 } << V { qQNaN(), 4, 2 } << QString();
+        QTest::newRow("divisors 2 4 0, then a lost one")
+            << 7 << V { 0, 1, 2, 3 } << V { 8, 8, 8, 8 } << 1.0 << V { 0, 1, 2, 3 } << V { 2, 4, 0, qQNaN() }
+            << 1.0 << 1.0 << 1.0 << false << false << V { 0, 1, 3 } << V { 4, 2, qQNaN() } << QString();
         QTest::newRow("divisors 2 0 4, zero on an unpaired sample")
             << 7 << V{0, 1, 2} << V{8, 8, 8} << 1.0 << V{0, 0.5, 2} << V{2, 0, 4} << 1.0 << 1.0 << 1.0 << false
             << false << V{0, 2} << V{4, 2} << QString();

@@ -46,7 +46,7 @@ Points pointsOf(CDataBranch *series)
     return p;
 }
 
-Points perSample(const OnlineSource &s, const std::function<bool(int, double &)> &f, int first = 1)
+Points perSample(const OnlineSource &s, const std::function<bool(int, double &)> &f, int first = 0)
 {
     Points p;
     for (int i = first; i < s.x.size(); ++i) {
@@ -195,7 +195,8 @@ private slots:
         QCOMPARE(first.g1Branch, series[1]);
         QCOMPARE(first.g1Key, series[1]->m_Key);
         QCOMPARE(series[1]->m_MeasurementIndex, 1);
-        QCOMPARE(first.g1Index, 0);
+        // Nothing worked out yet: the run's first sample is the first to get its point.
+        QCOMPARE(first.g1Index, -1);
         QCOMPARE(first.lastExtreme, -1000);
         QCOMPARE(int(first.g1SensorKind), CSensorInfo::p_sensorInfo->record(46).m_inputType & 0xFF);
         CDataBranch *result = series[5];
@@ -237,9 +238,12 @@ private slots:
 
         const OnlineSource none;
         const OnlineSource ramp = source(10, [](int i) { return 0.3 * i; });
-        QTest::newRow("sine, from the second sample")
+        QTest::newRow("sine, from the run's first sample")
             << 21 << 2.0 << 1.0 << 0.5 << false << QString() << 0.1 << ramp << none
-            << perSample(ramp, [&](int i, double &r) { r = 2 * std::sin(0.3 * i + 0.5); return true; });
+            << perSample(ramp, [&](int i, double &r) {
+                   r = 2 * std::sin(0.3 * i + 0.5);
+                   return true;
+               });
         QTest::newRow("linear of time is A*v + B")
             << 15 << 2.0 << -3.0 << 0.0 << true << QString() << 0.5 << ramp << none
             << perSample(ramp, [](int i, double &r) { r = 2 * (i * 0.5) - 3; return true; });
@@ -249,22 +253,32 @@ private slots:
         const OnlineSource logs = values({1, -1, 2, 0, 3, std::exp(1.0)});
         QTest::newRow("ln skips non-positive values")
             << 16 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << logs << none
-            << Points{{2, std::log(2.0)}, {4, std::log(3.0)}, {5, 1.0}};
+            << Points { { 0, 0.0 }, { 2, std::log(2.0) }, { 4, std::log(3.0) }, { 5, 1.0 } };
+        QTest::newRow("square root keeps the run's first sample")
+            << 23 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << values({ 4, 9, -1, 16 }) << none
+            << Points { { 0, 2.0 }, { 1, 3.0 }, { 3, 4.0 } };
         QTest::newRow("arcsine skips arguments outside [-1, 1]")
-            << 3 << 1.0 << 0.5 << 0.0 << false << QString() << 0.1 << values({0, 1, 3, -2, -3}) << none
-            << Points{{1, std::asin(0.5)}, {3, std::asin(-1.0)}};
+            << 3 << 1.0 << 0.5 << 0.0 << false << QString() << 0.1 << values({ 0, 1, 3, -2, -3 }) << none
+            << Points { { 0, 0.0 }, { 1, std::asin(0.5) }, { 3, std::asin(-1.0) } };
         QTest::newRow("tan skips where the sine is exactly 1")
-            << 25 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << values({0, M_PI_2, 1.0, 0.5}) << none
-            << Points{{2, std::tan(1.0)}, {3, std::tan(0.5)}};
+            << 25 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << values({ 0, M_PI_2, 1.0, 0.5 }) << none
+            << Points { { 0, 0.0 }, { 2, std::tan(1.0) }, { 3, std::tan(0.5) } };
         QTest::newRow("reciprocal skips a zero divisor")
-            << 20 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << values({0, -1, 1, 3}) << none
-            << Points{{2, 0.5}, {3, 0.25}};
-        QTest::newRow("delta y") << 5 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << values({2, 3, 5, 1})
-                                 << none << Points{{1, 1}, {2, 3}, {3, -1}};
+            << 20 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << values({ 0, -1, 1, 3 }) << none
+            << Points { { 0, 1.0 }, { 2, 0.5 }, { 3, 0.25 } };
+        QTest::newRow("delta y") << 5 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1
+                                 << values({ 2, 3, 5, 1 }) << none
+                                 << Points { { 0, 0 }, { 1, 1 }, { 2, 3 }, { 3, -1 } };
         const OnlineSource squares = source(8, [](int i) { return double(i * i); });
         QTest::newRow("derivative: central difference, none for the last sample")
             << 6 << 0.0 << 0.0 << 0.0 << false << QString() << 0.5 << squares << none
-            << perSample(squares, [](int i, double &r) { r = 4.0 * i; return i <= 6; });
+            << perSample(
+                   squares,
+                   [](int i, double &r) {
+                       r = 4.0 * i;
+                       return i <= 6;
+                   },
+                   1);
 
         const OnlineSource g1 = source(12, [](int i) { return double(i); });
         const OnlineSource everyOther = source(6, [](int k) { return 10.0 * k; }, 2.0);
@@ -308,7 +322,7 @@ private slots:
         // A sample that never came stays a gap, whatever the function's domain.
         const double gap = std::numeric_limits<double>::quiet_NaN();
         const OnlineSource gapped = values({1, gap, 4, gap, 9});
-        const Points kept{{1, gap}, {2, 4}, {3, gap}, {4, 9}};
+        const Points kept { { 0, 1 }, { 1, gap }, { 2, 4 }, { 3, gap }, { 4, 9 } };
         auto keptOf = [&kept](double (*f)(double)) {
             Points p = kept;
             for (QPointF &point : p)
@@ -337,8 +351,8 @@ private slots:
             << 9 << 0.0 << 0.0 << 0.0 << false << QString() << 0.1
             << source(40, [gap](int i) { return i >= 24 && i <= 26 ? gap : spikes(i); }) << none << gappedEnvelope;
         QTest::newRow("delta Y from the first sample that arrived")
-            << 5 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << values({gap, gap, 3, 5, gap, 4}) << none
-            << Points{{1, gap}, {2, 0}, {3, 2}, {4, gap}, {5, 1}};
+            << 5 << 1.0 << 1.0 << 0.0 << false << QString() << 0.1 << values({ gap, gap, 3, 5, gap, 4 })
+            << none << Points { { 0, gap }, { 1, gap }, { 2, 0 }, { 3, 2 }, { 4, gap }, { 5, 1 } };
         QTest::newRow("dew point, a lost sample is a gap")
             << 32 << 0.0 << 0.0 << 0.0 << false << QStringLiteral("°C") << 0.1 << values({20, gap, 22})
             << values({50, 60, gap})
@@ -505,7 +519,7 @@ private slots:
         f.feed({source(6, [](int i) { return -double(i); })}, 2);
         QCOMPARE(f.m_results.at(0)->m_Y.GetSize(), 0);
         QCOMPARE(f.m_results.at(1)->m_Y.GetSize(), 0);
-        QCOMPARE(f.m_results.at(2)->m_Y.Snapshot(), (QVector<double>{1, 2, 3, 4, 5}));
+        QCOMPARE(f.m_results.at(2)->m_Y.Snapshot(), (QVector<double> { 0, 1, 2, 3, 4, 5 }));
     }
 
     // Spectra, blood pressure and the regressions have no on-line form.

@@ -56,6 +56,16 @@ QList<PaintRecorder::Text> yLabels(const PaintRecorder &rec, const CGraphWindow 
     return out;
 }
 
+QList<PaintRecorder::Text> rightLabels(const PaintRecorder &rec, const CGraphWindow *graph)
+{
+    QList<PaintRecorder::Text> out;
+    for (const PaintRecorder::Text &t : rec.texts) {
+        if (t.pos.x() > graph->m_plotRect.right() && t.pos.y() <= graph->m_plotRect.bottom() + 10)
+            out << t;
+    }
+    return out;
+}
+
 QList<PaintRecorder::Text> xLabels(const PaintRecorder &rec, const CGraphWindow *graph, const QRect &outer)
 {
     QList<PaintRecorder::Text> out;
@@ -698,6 +708,64 @@ private slots:
         // The stored range is never touched by drawing.
         QCOMPARE(graph->m_scales.first().m_min, min);
         QCOMPARE(graph->m_scales.first().m_max, max);
+    }
+
+    // A tick reached from an end rounded in single precision sits a hair off 0: it reads 0 on
+    // every scale, and the ticks beside it keep their own values.
+    void tickAtZeroReadsZero_data()
+    {
+        QTest::addColumn<QString>("axis");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::newRow("X of an XY graph") << "xy" << -1.53 << 0.46;
+        QTest::newRow("X of an XY graph, tens") << "xy" << -15.3 << 4.6;
+        QTest::newRow("time axis") << "time" << -1.53 << 0.46;
+        QTest::newRow("left Y scale") << "left" << -1.53 << 0.46;
+        QTest::newRow("left Y scale stored top down") << "left" << 0.46 << -1.53;
+        QTest::newRow("right Y scale") << "right" << -1.53 << 0.46;
+    }
+    void tickAtZeroReadsZero()
+    {
+        QFETCH(QString, axis);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        CGraphWindow *graph = f->graph();
+        if (axis == QLatin1String("xy")) {
+            graph->AddPlot(GraphFixture::plot(f->series(-1, { 1, 2 })));
+            CGraphPlot x = GraphFixture::plot(f->series(-1, { min, max }), 0, min, max, false);
+            graph->AddPlot(x);
+            graph->SetXPlot(&x, false, 1);
+            graph->m_graphType = CGraphWindow::XYGraph;
+            graph->m_xPlotIndex = 1;
+        } else if (axis == QLatin1String("right")) {
+            graph->AddPlot(GraphFixture::plot(f->series(-1, { 1 }), 0, 0.0, 10.0));
+            graph->AddPlot(GraphFixture::plot(f->series(-1, { 1 }), 0, min, max));
+        } else {
+            graph->AddPlot(GraphFixture::plot(f->series(-1, { 1 }), 0,
+                axis == QLatin1String("left") ? min : 0.0, axis == QLatin1String("left") ? max : 10.0));
+        }
+        graph->SelectScaleCombos();
+        if (axis == QLatin1String("xy") || axis == QLatin1String("time")) {
+            graph->m_xMin = min;
+            graph->m_xMax = max;
+        }
+        PaintRecorder rec(graph->size());
+        const QRect outer = paintScales(graph, &rec);
+        QStringList labels;
+        if (axis == QLatin1String("xy") || axis == QLatin1String("time"))
+            labels = strings(xLabels(rec, graph, outer));
+        else if (axis == QLatin1String("right"))
+            labels = strings(rightLabels(rec, graph));
+        else
+            labels = strings(yLabels(rec, graph));
+        const QString all = labels.join(QLatin1Char(' '));
+        QVERIFY2(labels.size() >= 3, qPrintable(all));
+        QVERIFY2(labels.contains(QStringLiteral("0")), qPrintable(all));
+        QVERIFY2(QSet<QString>(labels.cbegin(), labels.cend()).size() == labels.size(), qPrintable(all));
+        for (const QString &label : labels) {
+            QVERIFY2(!label.contains(QLatin1Char('E')), qPrintable(all));
+            QVERIFY2(label == QLatin1String("0") || label.toDouble() != 0.0, qPrintable(all));
+        }
     }
 
     // Ranges no mapping fits: drawing stays finite and bounded.

@@ -506,8 +506,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const int results = m_f->controller()->m_DataManager.GetLastDataFolder()->m_BranchKeys.GetSize() - 1;
-        // A per-sample function starts at the run's second sample.
-        COMPARE_READINGS(m_f->lastRunValues(results), m_f->lastRunValues().mid(1));
+        // A per-sample function follows every sample, the run's first one included.
+        COMPARE_READINGS(m_f->lastRunValues(results), m_f->lastRunValues());
         QCOMPARE(ended.size(), 1);
         QVERIFY(!m_f->manager()->IsRunning());
     }
