@@ -198,7 +198,8 @@ double CPhotogateTiming::CalculateTimingValue(
     case 0:
         return a;
     case 1:
-        return (width / 1000.0) / a;
+        // The flag's width is in centimetres, as for the logger's own gates.
+        return (width / 100.0) / a;
     case 2: {
         const double v = (width / 100.0) / (e - d);
         const double mid = (d + e) * 0.5;
@@ -220,7 +221,7 @@ double CPhotogateTiming::CalculateTimingValue(
     case 21:
         return (distance / 100.0) / b;
     case 12: {
-        const double h = width / 1000.0;
+        const double h = width / 100.0;
         return (h / c - h / a) / ((c + 2.0 * b - a) * 0.5);
     }
     case 20:

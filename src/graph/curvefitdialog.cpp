@@ -90,6 +90,9 @@ void CurveFitDialog::onOK()
         fitKey = m_sourceKey;
         start = int(oldFit->GetXSample(0));
         end = oldFit->GetLastXSample();
+        // The fit shown on an X-Y graph is fitted again against that graph's X, as a new fit is.
+        if (graph && graph->m_graphType == CGraphWindow::XYGraph)
+            xKey = graph->GetXAxisKey();
     } else {
         if (graph)
             fitKey = graph->GetCursorsInfo(start, end, xKey);

@@ -159,13 +159,14 @@ private slots:
         QTest::addColumn<double>("expected");
         const QVector<double> event { 0.1, 0.5, 0.05, 1.0, 1.1 };
         QTest::newRow("0 time at one gate") << 0 << event << 0.1;
-        QTest::newRow("1 velocity: width over 1000") << 1 << event << 0.03;
+        // A 3 cm flag blocked for 0.1 s: 0.3 m/s, as a logger's own gate gives.
+        QTest::newRow("1 velocity at one gate") << 1 << event << 0.3;
         QTest::newRow("10 time between gates") << 10 << event << 0.5;
         QTest::newRow("11 velocity between gates") << 11 << event << 0.4;
         QTest::newRow("21 pendulum velocity") << 21 << event << 0.4;
         QTest::newRow("12 acceleration between gates")
             << 12 << QVector<double> { 0.03, 1.0, 0.015, 0, 0 }
-            << (0.003 / 0.015 - 0.003 / 0.03) / ((0.015 + 2 - 0.03) * 0.5);
+            << (0.03 / 0.015 - 0.03 / 0.03) / ((0.015 + 2 - 0.03) * 0.5);
         QTest::newRow("3 has no value") << 3 << event << 0.0;
         QTest::newRow("13 has no value") << 13 << event << 0.0;
         QTest::newRow("100 has no value") << 100 << event << 0.0;

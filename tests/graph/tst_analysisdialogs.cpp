@@ -339,7 +339,7 @@ private slots:
         QCOMPARE(created.size(), 1);
         const int newKey = created.at(0).at(0).toInt();
         QCOMPARE(created.at(0).at(1).toInt(), source);
-        QCOMPARE(created.at(0).at(2).toInt(), -1);
+        QCOMPARE(created.at(0).at(2).toInt(), xSeries);
         CDataBranch *fit = b.f.branch(newKey);
         QVERIFY(fit);
         QCOMPARE(fit->m_FunctionKind, int(CFunctions::KindPowerRegression));
@@ -360,6 +360,56 @@ private slots:
         QVERIFY(b.inHistory(newKey));
         QCOMPARE(b.historyParentOf(newKey), source);
         QVERIFY(!dialog.isVisible());
+    }
+
+    // A fit on an X-Y graph fitted again is the fit against the graph's X, not against time: S is
+    // 3·X + 2 with X = n², so only the fit against X goes through every sample.
+    void curveFitRefitOnAnXYGraphFitsAgainstX()
+    {
+        DialogBench b;
+        QVector<double> values;
+        for (int i = 0; i < 60; ++i)
+            values << 3.0 * i * i + 2.0;
+        const int source = b.f.series(CGraphWindow::DerivedCode, values);
+        const int xSeries = b.f.series(CGraphWindow::DerivedCode, squares(60));
+        CDataBranch *oldFit = b.f.host.m_functions.QuickFunctions(CFunctions::KindPowerRegression, source,
+            false, 10, 50, xSeries, false, xSeries, 1, 1, 0, {}, {}, 2);
+        QVERIFY(oldFit);
+        const int oldKey = oldFit->m_Key;
+        CGraphWindow *graph = b.graph();
+        graph->AddPlot(GraphFixture::plot(oldKey));
+        graph->AddPlot(GraphFixture::plot(source));
+        graph->AddPlot(GraphFixture::plot(xSeries));
+        CGraphPlot x = graph->GetPlot(2);
+        graph->SetXPlot(&x, false, 2);
+        graph->m_graphType = CGraphWindow::XYGraph;
+        graph->m_xPlotIndex = 2;
+        b.host.setCurrentGraph(graph);
+        b.history->Restore(true);
+
+        QSignalSpy created(GraphFixture::hub(), &CSorvantaSignals::newFunctionData);
+        CurveFitDialog dialog(nullptr, &b.host);
+        dialog.init();
+        dialog.setSourceEditBranches(oldKey, source);
+        dialog.show();
+        QCOMPARE(dialog.ui->curveFitCombo->currentText(), QStringLiteral("Linear"));
+        QTest::mouseClick(dialog.ui->okButton, Qt::LeftButton);
+
+        QCOMPARE(created.size(), 1);
+        QCOMPARE(created.at(0).at(2).toInt(), xSeries);
+        CDataBranch *fit = b.f.branch(created.at(0).at(0).toInt());
+        QVERIFY(fit);
+        QCOMPARE(fit->m_FunctionKind, int(CFunctions::KindLinearRegression));
+        QVERIFY(fit->m_Y.GetSize() > 0);
+        for (int i = 0; i < fit->m_Y.GetSize(); ++i) {
+            const int n = int(fit->GetXSample(i));
+            const double expected = 3.0 * n * n + 2.0;
+            QVERIFY2(std::abs(fit->m_Y.GetAt(i) - expected) <= 1e-9 * expected,
+                qPrintable(QStringLiteral("sample %1: %2, expected %3")
+                               .arg(n)
+                               .arg(fit->m_Y.GetAt(i))
+                               .arg(expected)));
+        }
     }
 
     void curveFitReview()
