@@ -12,12 +12,38 @@ namespace {
 
 constexpr double kThreshold = 2.5;
 
+// Whether the gate was high before sample `start`: the state of the last sample before it
+// that is high or low. With none (the recording's start), the state the range begins in: an
+// edge is a change seen between two samples, never the start of the recording.
+bool highBefore(const QVector<double> &y, long start)
+{
+    // 1 high, 0 low, -1 neither (exactly the threshold, or a sample that never came).
+    auto state = [&y](long i) { return y.at(int(i)) > kThreshold ? 1 : y.at(int(i)) < kThreshold ? 0 : -1; };
+    for (long i = start - 1; i >= 0; --i) {
+        if (state(i) >= 0)
+            return state(i) == 1;
+    }
+    for (long i = std::max(start, 0L); i < y.size(); ++i) {
+        if (state(i) >= 0)
+            return state(i) == 1;
+    }
+    return false;
+}
+
 // One gate's passes: a pass is a run of high samples, from its first high sample (rise) to the
-// first low one after it (fall). A value of exactly the threshold changes nothing.
+// first low one after it (fall). A value of exactly the threshold changes nothing. A gate that
+// is high when the range begins waits for that pass to end: its rise was not seen.
 struct PassTracker {
     long rise = -2;
     long fall = -1;
 
+    explicit PassTracker(bool highAtStart)
+    {
+        if (highAtStart) {
+            rise = -1;
+            fall = -2;
+        }
+    }
     // True when sample i completes a pass.
     bool step(long i, double y)
     {
@@ -25,7 +51,7 @@ struct PassTracker {
             rise = i;
         if (rise > fall && y < kThreshold) {
             fall = i;
-            return true;
+            return rise >= 0;
         }
         return false;
     }
@@ -86,10 +112,10 @@ public:
             m_before[i + 1] = m_before.at(i) + (lost ? 1 : 0);
         }
     }
-    // True when a sample of from..to (cut to the range's first sample) never came.
-    bool within(long from, long to, long first)
+    // True when a sample of from..to never came.
+    bool within(long from, long to)
     {
-        from = std::max(from, first);
+        from = std::max(from, 0L);
         const bool gap = to >= from && m_before.at(int(to) + 1) > m_before.at(int(from));
         m_leftOut = m_leftOut || gap;
         return gap;
@@ -135,14 +161,14 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
     const QString acceleration = tr("m/s²");
     auto speed = [w, interval](const PassTracker &pass) { return w / (double(pass.duration()) * interval); };
     Gaps gaps(y1, y2);
-    auto gapIn = [&gaps, start](long from, long to) { return gaps.within(from, to, start); };
+    auto gapIn = [&gaps](long from, long to) { return gaps.within(from, to); };
 
     QString result;
     switch (mode) {
     case 0:
     case 1: {
         ResultText text(mode == 0 ? tr("t = ") : tr("v = "), mode == 0 ? seconds : velocity, decimals);
-        PassTracker gate;
+        PassTracker gate(highBefore(y1, start));
         for (long i = start; i <= end; ++i) {
             if (gate.step(i, y1.at(int(i))) && !gapIn(gate.rise - 1, i))
                 text.add(mode == 0 ? double(gate.duration()) * interval : speed(gate));
@@ -152,7 +178,7 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
     }
     case 2: {
         ResultText text(tr("a = "), acceleration, decimals);
-        PassTracker bandA, bandB;
+        PassTracker bandA(highBefore(y1, start)), bandB(false);
         for (long i = start; i <= end; ++i) {
             const double y = y1.at(int(i));
             if (!bandA.complete()) {
@@ -175,7 +201,7 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
     case 12: {
         ResultText text(mode == 10 ? tr("t = ") : mode == 11 ? tr("v = ") : tr("a = "),
                         mode == 10 ? seconds : mode == 11 ? velocity : acceleration, decimals);
-        PassTracker gate1, gate2;
+        PassTracker gate1(highBefore(y1, start)), gate2(highBefore(y2, start));
         auto addPair = [&](long last) {
             if (gapIn(std::min(gate1.rise, gate2.rise) - 1, last))
                 return;
@@ -210,7 +236,7 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
     }
     case 20: {
         ResultText text(tr("t = "), seconds, decimals);
-        bool high = false;
+        bool high = highBefore(y1, start);
         long edges = 0;
         long opened = -1;
         for (long i = start; i <= end; ++i) {
@@ -236,7 +262,7 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
     case 21: {
         ResultText first(tr("v1 = "), velocity, decimals);
         ResultText second(tr("v2 = "), velocity, decimals);
-        PassTracker gate1, gate2;
+        PassTracker gate1(highBefore(y1, start)), gate2(highBefore(y2, start));
         for (long i = start; i <= end; ++i) {
             if (gate1.step(i, y1.at(int(i))) && !gapIn(gate1.rise - 1, i))
                 first.add(speed(gate1));
@@ -258,9 +284,11 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
                 lost[i] = y2.at(i);
         }
         const QVector<double> xs = g1->m_X.Snapshot();
+        // The sample before the range tells whether its first sample is an edge: a gap there counts.
+        const int from = int(std::max(start - 1, 0L));
         const QString why = tr("Timings across a gap are left out: %1.")
-                                .arg(missingText(xs.mid(int(start), int(end - start + 1)),
-                                                 lost.mid(int(start), int(end - start + 1)), interval));
+                                .arg(missingText(xs.mid(from, int(end) - from + 1),
+                                    lost.mid(from, int(end) - from + 1), interval));
         return result.isEmpty() ? why : result + QStringLiteral("\n") + why;
     }
     return result.isEmpty() ? failure : result;

@@ -5,6 +5,7 @@
 #include "core/databranch.h"
 #include "core/datamanager.h"
 #include "graph/graphwindow.h"
+#include "sensors/sensorinfo.h"
 #include "shell/prompt.h"
 #include "shell/windowsmanager.h"
 
@@ -15,9 +16,6 @@
 
 namespace {
 
-// Catalogue indexes of the photogate sensors.
-constexpr int kPhotogate = 2;
-constexpr int kDualPhotogate = 111;
 // What the wizard's own Cancel and close button end it with.
 constexpr int kEnded = 4;
 
@@ -39,6 +37,22 @@ const char *pictureOf(int mode)
 bool needsLength(int mode)
 {
     return mode == 1 || mode == 2 || mode == 11 || mode == 12 || mode == 21;
+}
+
+bool needsTwoGates(int mode)
+{
+    return (mode >= 10 && mode <= 12) || mode == 21;
+}
+
+CDataBranch *seriesOf(int key)
+{
+    CDataManager *data = CDataManager::m_pDataManager;
+    return data && key != -1 ? data->GetDataBranch(key) : nullptr;
+}
+
+bool isGate(const CDataBranch *series)
+{
+    return series && CSensorInfo::isPhotogate(series->m_SensorIndex);
 }
 
 } // namespace
@@ -135,30 +149,75 @@ void TimingWizard::onNext()
 void TimingWizard::timingMethod(int mode)
 {
     m_mode = mode;
-    // Without a graph the keys stay unset and Finish says there is no plot.
-    CGraphWindow *graph = m_pParent ? m_pParent->currentGraph() : nullptr;
-    if (graph) {
-        int cursor1 = m_start;
-        int cursor2 = m_end;
-        int xAxisKey = -1;
-        m_g1Key = graph->GetCursorsInfo(cursor1, cursor2, xAxisKey);
-        m_start = cursor1;
-        m_end = cursor2;
-        QList<int> keys;
-        graph->GetPlotKeys(&keys);
-        CDataManager *data = CDataManager::m_pDataManager;
-        for (int key : qAsConst(keys)) {
-            CDataBranch *series = data ? data->GetDataBranch(key) : nullptr;
-            if (!series || (series->m_SensorIndex != kPhotogate && series->m_SensorIndex != kDualPhotogate))
-                continue;
-            if (m_g1Key == -1)
-                m_g1Key = key;
-            else
-                m_g2Key = key;
-        }
-    }
+    readGraph();
     if (const char *picture = pictureOf(mode))
         ui->TimingTypeIconLable->setPixmap(QPixmap(QString::fromLatin1(picture)));
+}
+
+void TimingWizard::readGraph()
+{
+    // Nothing of an earlier reading stays: a cursor turned off since leaves no range behind.
+    m_g1Key = -1;
+    m_g2Key = -1;
+    m_start = -1;
+    m_end = -1;
+    CGraphWindow *graph = m_pParent ? m_pParent->currentGraph() : nullptr;
+    if (!graph)
+        return;
+    int cursor1 = -1;
+    int cursor2 = -1;
+    int xAxisKey = -1;
+    int cursorKey = graph->GetCursorsInfo(cursor1, cursor2, xAxisKey);
+    const CDataBranch *cursorSeries = seriesOf(cursorKey);
+    if (cursorSeries) {
+        m_start = cursor1;
+        m_end = cursor2;
+    } else {
+        cursorKey = -1;
+    }
+    QList<int> keys;
+    graph->GetPlotKeys(&keys);
+    QList<int> gates;
+    for (int key : qAsConst(keys)) {
+        if (isGate(seriesOf(key)) && !gates.contains(key))
+            gates.append(key);
+    }
+    if (cursorSeries && !isGate(cursorSeries)) {
+        // A plot the cursor picked that is no catalogue gate is timed as the first gate.
+        m_g1Key = cursorKey;
+        for (int key : qAsConst(gates)) {
+            if (seriesOf(key)->m_ParentKey == cursorSeries->m_ParentKey)
+                m_g2Key = key;
+        }
+        return;
+    }
+    if (gates.isEmpty())
+        return;
+    // Two gates of one run, in the order the graph lists them: another run's times do not line
+    // up, and the cursor's gate is only one of the pair, so the direction stays that of the run.
+    const int chosen = cursorKey != -1 ? cursorKey : gates.first();
+    const int run = seriesOf(chosen)->m_ParentKey;
+    QList<int> ofRun;
+    for (int key : qAsConst(gates)) {
+        if (seriesOf(key)->m_ParentKey == run)
+            ofRun.append(key);
+    }
+    const int k = ofRun.indexOf(chosen);
+    if (k + 1 < ofRun.size()) {
+        m_g1Key = chosen;
+        m_g2Key = ofRun.at(k + 1);
+    } else if (k > 0) {
+        m_g1Key = ofRun.at(k - 1);
+        m_g2Key = chosen;
+    } else {
+        m_g1Key = chosen;
+    }
+}
+
+int TimingWizard::modeToRun() const
+{
+    const int quantity = m_mode < 0 ? -1 : m_mode % 10;
+    return quantity == m_measurement ? m_mode : m_measurement;
 }
 
 void TimingWizard::onBack()
@@ -179,23 +238,36 @@ void TimingWizard::closeEvent(QCloseEvent *event)
 
 void TimingWizard::onFinish()
 {
+    const int mode = modeToRun();
     bool isNumber = false;
     const double length = ui->lengthLineEdit->text().toDouble(&isNumber);
     m_length = isNumber ? length : 0.0;
     m_distance = m_length;
-    if (needsLength(m_mode) && !isNumber) {
+    if (needsLength(mode) && !isNumber) {
         ui->lengthLineEdit->selectAll();
         return;
     }
-    CDataManager *data = CDataManager::m_pDataManager;
-    CDataBranch *g1 = data ? data->GetDataBranch(m_g1Key) : nullptr;
-    CDataBranch *g2 = data ? data->GetDataBranch(m_g2Key) : nullptr;
+    // The graph may have changed since the method was chosen: a run going on, Finish on step 1.
+    readGraph();
+    CDataBranch *g1 = seriesOf(m_g1Key);
+    CDataBranch *g2 = seriesOf(m_g2Key);
     QString text;
-    if (g1 && m_pParent)
-        text = m_pParent->m_functions.FunctionTiming(g1, g2, m_start, m_end, static_cast<unsigned char>(m_mode),
-                                                     m_length, m_distance);
-    else
+    if (!g1 || !m_pParent) {
         text = tr("No suitable plot !");
+        CGraphWindow *graph = m_pParent ? m_pParent->currentGraph() : nullptr;
+        QList<int> keys;
+        if (graph)
+            graph->GetPlotKeys(&keys);
+        if (!keys.isEmpty())
+            text += QLatin1Char('\n')
+                + tr("None of the graph's plots is a photogate's: turn the cursor on and put it on the plot "
+                     "of the gate.");
+    } else if (needsTwoGates(mode) && !g2) {
+        text = tr("A second gate's data is needed: show the plots of both gates of the run in the graph.");
+    } else {
+        text = m_pParent->m_functions.FunctionTiming(
+            g1, g2, m_start, m_end, static_cast<unsigned char>(mode), m_length, m_distance);
+    }
     const QString title = m_pParent ? m_pParent->appTitle() : QString();
     const QMessageBox::StandardButton pressed = CPrompt::information(
         this, title, text, QMessageBox::Retry | QMessageBox::Close, QMessageBox::Close);

@@ -50,4 +50,10 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    // The gates and the range as the current graph shows them now.
+    void readGraph();
+    // The chosen method when it measures the chosen quantity, else that quantity's one-gate method.
+    int modeToRun() const;
 };

@@ -285,6 +285,16 @@ bool CSensorInfo::isHumiditySensor(int index)
     return containsIndex({26, 40, 73, 81, 143, 166}, index);
 }
 
+bool CSensorInfo::isPhotogate(int index)
+{
+    constexpr int kAdapterGateInput = 2;
+    if (index == kAdapterGateInput)
+        return true;
+    // Until the catalogue is loaded it knows no records.
+    return p_sensorInfo && index >= 0 && size_t(index) < p_sensorInfo->m_sensorsParams.size()
+        && recordServes(p_sensorInfo->m_sensorsParams[size_t(index)], WM_PHOTOGATE);
+}
+
 bool CSensorInfo::isColorimeter(int id)
 {
     return ((id >> 8) & 0xFF) == 0x19;

@@ -139,6 +139,9 @@ public:
     static bool isMagneticAdapter(int index);
     static bool isTemperatureSensor(int index);
     static bool isHumiditySensor(int index);
+    // Whether a series of this catalogue index is a light gate's recording: every record of
+    // the photogate kind, and the adapter's gate input, which is read through the 0-5 V record.
+    static bool isPhotogate(int index);
     static bool isColorimeter(int id);
     static bool isISEWorkbookMeasurement(WorkbookMeasurement wm);
     static int getDravionSensorID(int index);

@@ -64,10 +64,29 @@ private slots:
         const QVector<double> two = gate(100, {{10, 34}, {60, 83}});
         QTest::newRow("0 time") << 0 << 0.01 << two << none << 0 << -1 << QStringLiteral("t = 0.25s,  0.24s");
         QTest::newRow("1 velocity") << 1 << 0.01 << two << none << 0 << -1 << QStringLiteral("v = 0.12m/s,  0.13m/s");
-        // A pass high at the range's first sample counts from there; one still high at the
-        // last sample is dropped.
-        QTest::newRow("0 range edges") << 0 << 0.01 << two << none << 20 << 70 << QStringLiteral("t = 0.15s");
-        QTest::newRow("0 reversed range") << 0 << 0.01 << two << none << 70 << 20 << QStringLiteral("t = 0.15s");
+        // An edge is a change between two samples: a pass the range's start cuts is not timed
+        // from there, one that rises at the range's first sample is; one still high at the last
+        // sample is dropped.
+        QTest::newRow("0 range cuts a pass")
+            << 0 << 0.01 << two << none << 20 << 90 << QStringLiteral("t = 0.24s");
+        QTest::newRow("0 reversed range")
+            << 0 << 0.01 << two << none << 90 << 20 << QStringLiteral("t = 0.24s");
+        QTest::newRow("0 range starts at a rise")
+            << 0 << 0.01 << two << none << 10 << 70 << QStringLiteral("t = 0.25s");
+        // A gate blocked when the recording starts: that pass's beginning was never seen.
+        QTest::newRow("0 blocked at the start") << 0 << 0.01 << gate(100, { { 0, 19 }, { 50, 53 } }) << none
+                                                << 0 << -1 << QStringLiteral("t = 0.04s");
+        QTest::newRow("2 blocked at the start")
+            << 2 << 0.01 << gate(100, { { 0, 5 }, { 10, 13 }, { 30, 31 } }) << none << 0 << -1
+            << QStringLiteral("a = 3.95m/s²");
+        QTest::newRow("10 gate 1 blocked at the start")
+            << 10 << 0.01 << gate(100, { { 0, 19 } }) << gate(100, { { 50, 59 } }) << 0 << -1 << kFailure;
+        QTest::newRow("21 gate 2 blocked at the start")
+            << 21 << 0.01 << gate(100, { { 10, 14 } }) << gate(100, { { 0, 29 } }) << 0 << -1
+            << QStringLiteral("v1 = 0.6m/s\n");
+        // A gate blocked at the recording's end: the pass that never ended is dropped.
+        QTest::newRow("0 blocked at the end") << 0 << 0.01 << gate(100, { { 10, 14 }, { 80, 99 } }) << none
+                                              << 0 << -1 << QStringLiteral("t = 0.05s");
         QTest::newRow("0 ends outside") << 0 << 0.01 << two << none << -5 << 500 << QStringLiteral("t = 0.25s,  0.24s");
         // Exactly 2.5 neither starts nor ends a pass.
         QVector<double> half = gate(20, {{5, 8}});
@@ -120,10 +139,15 @@ private slots:
         QTest::newRow("12 G2 one shorter")
             << 12 << 0.01 << gate(100, {{30, 34}}) << gate(99, {{50, 51}}) << 0 << -1 << kFailure;
         QTest::newRow("10 no G2") << 10 << 0.01 << late << none << 0 << -1 << kFailure;
-        // Edges at 0 (high from the first sample), 50, 100, 150, 200: two periods.
+        // Rising edges at 1, 51, 101, 151, 201: two periods, 151 only opens the next.
         QTest::newRow("20 pendulum")
-            << 20 << 0.01 << gate(260, {{0, 9}, {50, 59}, {100, 109}, {150, 159}, {200, 209}}) << none << 0 << -1
-            << QStringLiteral("t = 1s,  1s");
+            << 20 << 0.01 << gate(260, { { 1, 9 }, { 51, 59 }, { 101, 109 }, { 151, 159 }, { 201, 209 } })
+            << none << 0 << -1 << QStringLiteral("t = 1s,  1s");
+        // At rest in the gate when the recording starts, then swinging with a period of 1.80 s:
+        // passes rise at 0.88 s, 1.78 s and 2.68 s.
+        QTest::newRow("20 pendulum at rest in the gate")
+            << 20 << 0.01 << gate(300, { { 0, 9 }, { 88, 93 }, { 178, 183 }, { 268, 273 } }) << none << 0
+            << -1 << QStringLiteral("t = 1.8s");
         QTest::newRow("20 one period missing")
             << 20 << 0.01 << gate(260, {{50, 59}, {100, 109}}) << none << 0 << -1 << kFailure;
         // Collision: passes on both gates, 3 cm flags.
@@ -168,6 +192,11 @@ private slots:
         QTest::newRow("21 gap in a pass of gate 1")
             << 21 << 0.01 << lost(gate(100, {{10, 14}, {60, 69}}), 65, 67) << gate(100, {{30, 32}}) << 0 << -1
             << QStringLiteral("v1 = 0.6m/s\nv2 = 1m/s\n") + leftOut("3 samples", "0.65 s to 0.67 s");
+        // The sample before the range's first one never came: whether that one is an edge is
+        // unknown.
+        QTest::newRow("0 gap just before the range")
+            << 0 << 0.01 << lost(gate(100, { { 20, 29 }, { 50, 54 } }), 19, 19) << none << 20 << 99
+            << QStringLiteral("t = 0.05s\n") + leftOut("1 sample", "0.19 s");
         // A gap that interrupts no timing changes nothing.
         QTest::newRow("0 gap between passes")
             << 0 << 0.01 << lost(two, 45, 50) << none << 0 << -1 << QStringLiteral("t = 0.25s,  0.24s");

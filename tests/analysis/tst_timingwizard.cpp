@@ -41,6 +41,9 @@ QVector<double> gate(int n, const QVector<QPair<int, int>> &runs)
     return y;
 }
 
+const QString kNoSecondGate
+    = QStringLiteral("A second gate's data is needed: show the plots of both gates of the run in the graph.");
+
 QImage pictureOf(const QLabel *label)
 {
     return label->pixmap(Qt::ReturnByValue).toImage();
@@ -89,6 +92,31 @@ class TestTimingWizard : public QObject
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
     }
     QAbstractButton *wizardButton(QWizard::WizardButton which) const { return m_wizard->button(which); }
+    // Quantity, Next, method, length, Finish; the text of the box, answered with Retry.
+    QString result(int mode, const QString &length)
+    {
+        TimingWizard *w = m_wizard.get();
+        if (w->currentId() != w->pageIds().first())
+            click(wizardButton(QWizard::BackButton));
+        click(w->m_measurementGroup.button(mode % 10));
+        click(wizardButton(QWizard::NextButton));
+        click(w->m_methodGroup.button(mode));
+        w->ui->lengthLineEdit->setText(length);
+        m_prompt.m_answers = { QMessageBox::Retry };
+        const int before = m_prompt.m_requests.size();
+        click(wizardButton(QWizard::FinishButton));
+        return m_prompt.m_requests.size() == before + 1 ? m_prompt.m_requests.last().text
+                                                        : QStringLiteral("(no box)");
+    }
+    void showGraph(int cursorPlot)
+    {
+        m_manager->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_manager.get()));
+        graph()->resize(800, 500);
+        graph()->show();
+        if (cursorPlot >= 0)
+            graph()->SelectCursorPlot(cursorPlot, true, nullptr);
+    }
 
 private slots:
     void initTestCase()
@@ -327,7 +355,7 @@ private slots:
     {
         QTest::addColumn<bool>("temperatureCursor");
         QTest::addColumn<bool>("secondGate");
-        QTest::newRow("one photogate plot, both gates") << false << false;
+        QTest::newRow("one photogate plot, no second gate") << false << false;
         QTest::newRow("cursor on a temperature plot") << true << true;
     }
     void keysFromGraph()
@@ -355,13 +383,16 @@ private slots:
         click(wizardButton(QWizard::NextButton));
         click(w->ui->timeBetweenGatesRadionButton);
         QCOMPARE(w->m_g1Key, cursorKey);
-        QCOMPARE(w->m_g2Key, secondGate ? gate2 : gate1);
+        // A gate is never compared with itself.
+        QCOMPARE(w->m_g2Key, secondGate ? gate2 : -1);
         QCOMPARE(w->m_start, c1);
         QCOMPARE(w->m_end, c2);
         m_prompt.m_answers = {QMessageBox::Close};
         click(wizardButton(QWizard::FinishButton));
-        const QString expected = m_manager->m_functions.FunctionTiming(
-            m_data->GetDataBranch(w->m_g1Key), m_data->GetDataBranch(w->m_g2Key), c1, c2, 10, 3.0, 3.0);
+        const QString expected = secondGate
+            ? m_manager->m_functions.FunctionTiming(
+                m_data->GetDataBranch(w->m_g1Key), m_data->GetDataBranch(w->m_g2Key), c1, c2, 10, 3.0, 3.0)
+            : kNoSecondGate;
         QCOMPARE(m_prompt.texts(), QStringList{expected});
         QVERIFY(!w->isVisible());
     }
@@ -386,6 +417,92 @@ private slots:
         // 20 cm in 0.4 s.
         QCOMPARE(m_prompt.texts(), QStringList{QStringLiteral("v = 0.5m/s")});
         QCOMPARE(w->m_distance, 20.0);
+    }
+
+    // Two gates of every kind the catalogue knows, 100 samples/s: gate 1 blocked from the
+    // recording's start to 0.19 s, then a flag through it from 0.88 s to 0.91 s and through
+    // gate 2 from 1.28 s to 1.30 s; gate 2 blocked from 2.80 s to the end. Worked out by hand:
+    // 0.40 s between the rises; 30 cm in 0.40 s is 0.75 m/s; a 2.5 cm flag in 0.04 s and in
+    // 0.03 s makes 0.625 and 0.8333 m/s, their middles 0.395 s apart: 0.53 m/s²; a 3 cm flag
+    // makes 0.75 and 1 m/s. Blocked at the start or at the end is no pass.
+    void twoGatesOfEveryKind_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("cursorPlot");
+        for (int code : { 2, 111, 180 }) {
+            QTest::addRow("catalogue %d, no cursor", code) << code << -1;
+            QTest::addRow("catalogue %d, cursor on gate 1", code) << code << 0;
+            QTest::addRow("catalogue %d, cursor on gate 2", code) << code << 1;
+        }
+    }
+    void twoGatesOfEveryKind()
+    {
+        QFETCH(int, code);
+        QFETCH(int, cursorPlot);
+        const int gate1 = series(code, gate(301, { { 0, 19 }, { 88, 91 } }));
+        const int gate2 = series(code, gate(301, { { 128, 130 }, { 280, 300 } }));
+        addPlot(gate1);
+        addPlot(gate2);
+        showGraph(cursorPlot);
+        QVERIFY(open());
+        const QPair<int, const char *> expected[]
+            = { { 10, "t = 0.4s" }, { 11, "v = 0.75m/s" }, { 12, "a = 0.53m/s²" },
+                  { 21, "v1 = 0.75m/s\nv2 = 1m/s" }, { 0, "t = 0.04s" }, { 1, "v = 0.75m/s" } };
+        const QString lengths[] = { QString(), QStringLiteral("30"), QStringLiteral("2.5"),
+            QStringLiteral("3"), QString(), QStringLiteral("3") };
+        for (int i = 0; i < int(std::size(expected)); ++i) {
+            QCOMPARE(result(expected[i].first, lengths[i]), QString::fromUtf8(expected[i].second));
+            QCOMPARE(m_wizard->m_g1Key, gate1);
+            QCOMPARE(m_wizard->m_g2Key, gate2);
+        }
+    }
+
+    // What is missing is said: no gate in the graph, or only one for a two-gate method; a
+    // second run's gate is no second gate. Finish on step 1 times with the quantity's one-gate
+    // method, and a cursor turned off leaves no range behind.
+    void missingParts()
+    {
+        const int temperature = series(1, QVector<double>(200, 3.0));
+        addPlot(temperature);
+        showGraph(-1);
+        QVERIFY(open());
+        QCOMPARE(result(10, QString()),
+            QStringLiteral("No suitable plot !\nNone of the graph's plots is a "
+                           "photogate's: turn the cursor on and put it on the plot of "
+                           "the gate."));
+        const int gate1 = series(180, gate(200, { { 20, 29 }, { 120, 134 } }));
+        addPlot(gate1);
+        int otherRun = m_data->CreateDataFolder()->m_Key;
+        std::swap(otherRun, m_run);
+        const int gateOfOtherRun = series(180, gate(200, { { 60, 69 } }));
+        std::swap(otherRun, m_run);
+        addPlot(gateOfOtherRun);
+        QCOMPARE(result(10, QString()), kNoSecondGate);
+        QCOMPARE(result(21, QStringLiteral("3")), kNoSecondGate);
+        QCOMPARE(result(0, QString()), QStringLiteral("t = 0.1s,  0.15s"));
+        QCOMPARE(m_wizard->m_g1Key, gate1);
+
+        // The range of a cursor on the gate, then the cursor off again: the whole run.
+        graph()->m_cursorPlot = 1;
+        graph()->m_cursorIndex = 40;
+        graph()->m_cursor2Plot = 1;
+        graph()->m_cursor2Index = 150;
+        int c1 = -1, c2 = -1, xKey = -1;
+        QCOMPARE(graph()->GetCursorsInfo(c1, c2, xKey), gate1);
+        QCOMPARE(result(0, QString()), QStringLiteral("t = 0.15s"));
+        QCOMPARE(m_wizard->m_start, 40);
+        graph()->OnCursor();
+        QCOMPARE(graph()->GetCursorsInfo(c1, c2, xKey), -1);
+        QCOMPARE(result(0, QString()), QStringLiteral("t = 0.1s,  0.15s"));
+        QCOMPARE(m_wizard->m_start, -1);
+
+        // Finish on step 1, step 2 never seen: Velocity at one gate with the length of 3 cm.
+        m_wizard.reset();
+        QVERIFY(open());
+        click(m_wizard->ui->velocityRadioButton);
+        m_prompt.m_answers = { QMessageBox::Close };
+        click(wizardButton(QWizard::FinishButton));
+        QCOMPARE(m_prompt.m_requests.last().text, QStringLiteral("v = 0.3m/s,  0.2m/s"));
     }
 
     void noGraph()

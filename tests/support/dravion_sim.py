@@ -42,6 +42,8 @@ k. With a compound sensor plugged, samples follow the entries (port, code) of th
 snapshot request, as a logger sends them: a compound entry gives one reading for each sub-channel
 bit 4 + k its code sets (with 0x04 set, in the order of k) and nothing without them; any other
 entry gives the plain sample of the sensor on its port, its bytes the packet's index pattern.
+"blocked" (a list of [first, last] run sample numbers, from 0) makes a sensor a light gate: its
+word is 0x0FFF (blocked) for those samples and 0 for every other one, in every packet of a run.
 "empty_download" is the download reply (hex) when nothing is stored. "body_words", when
 not empty, fills every packet's samples with these 16-bit words in turn instead of the
 index pattern.
@@ -255,11 +257,29 @@ class DravionSim(pty_link.Peer):
                 out += bytes((index + i) & 0xFF for i in range(sensor.get("width", 2)))
         return out
 
+    @staticmethod
+    def gate_samples(lg, index, spp):
+        """The samples of packet `index` when a sensor is a light gate, else None: sample k of
+        the run is (index - 1) * spp + j, each sensor's word in turn."""
+        sensors = lg.cfg["sensors"]
+        if not any("blocked" in s for s in sensors):
+            return None
+        out = b""
+        for j in range(spp):
+            k = (index - 1) * int(lg.cfg["spp"]) + j
+            for s in sensors:
+                blocked = any(first <= k <= last for first, last in s.get("blocked", []))
+                out += (0x0FFF if blocked else 0).to_bytes(s.get("width", 2), "big")
+        return out
+
     def packet(self, lg, index, spp):
         header = bytes([0]) + index.to_bytes(3, "big") + spp.to_bytes(2, "big")
         sample = self.compound_sample(lg, index)
         if sample is not None:
             return reply(0x09, header) + sample * spp
+        gates = self.gate_samples(lg, index, spp)
+        if gates is not None:
+            return reply(0x09, header) + gates
         widths = sum(s.get("width", 2) for s in lg.cfg["sensors"])
         words = lg.cfg["body_words"]
         if words:
