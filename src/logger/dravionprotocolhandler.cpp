@@ -771,6 +771,7 @@ void CDravionProtocolHandler::resetLiveOrder()
     m_LostPackets.clear();
     m_FillSample = -1;
     m_LiveSamplesTaken = 0;
+    m_LiveRestart = HeldPacket();
 }
 
 void CDravionProtocolHandler::noteLivePace()
@@ -843,6 +844,7 @@ void CDravionProtocolHandler::RunAckHandler()
     m_nKeepAliveStamp = 0;
     const DravionSetupState &setup = h.setup();
     m_UiRateCode = setup.rateCode;
+    m_bTriggerArmed = !m_bSnapshotMode && (setup.triggerType == 1 || setup.triggerType == 2);
     if (setup.rateCode != 0) {
         m_nPacketIndex = 0;
         resetLiveOrder();
@@ -939,6 +941,8 @@ void CDravionProtocolHandler::ExperimentEndedHandler(bool raiseEnd)
     m_nPacketIndex = 0;
     resetLiveOrder();
     m_bRunning = false;
+    // Packets after the end (a late copy, a stop in flight) open no triggered run.
+    m_bTriggerArmed = false;
     if (raiseEnd)
         h.loggerExperimentEnd();
     clearCalibrationRunFlag();
@@ -1017,11 +1021,15 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
     const bool snapshot = m_bSnapshotMode;
     const bool download = m_bDownloadMode;
     m_bDropCurrent = false;
+    m_bHoldCurrent = false;
     m_bOrderedLive = false;
     m_FillSample = -1;
 
-    if (!snapshot && m_nPacketIndex == 0 && !download && (setup.triggerType == 1 || setup.triggerType == 2))
+    if (!snapshot && m_nPacketIndex == 0 && !download && m_bTriggerArmed
+        && (setup.triggerType == 1 || setup.triggerType == 2)) {
+        m_bTriggerArmed = false;
         ExperimentStartedHandler(1);
+    }
 
     h.restartKeepAliveClock();
     const qint32 previous = m_nPacketIndex;
@@ -1042,11 +1050,12 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
     const bool live = !snapshot && !download;
     if (live && m_bNewFirmware && !h.weatherMode() && !setup.calibrationRun && h.activeLoggerIsRunning()) {
         m_bOrderedLive = true;
-        if (liveCountRestarted(index, index + m_LiveIndexOffset))
-            restartLiveCount();
+        const bool held = holdLiveRestart(index);
         const qint64 place = index + m_LiveIndexOffset;
         m_nCurrentIndex = qint32(std::min<qint64>(place, INT_MAX));
-        if (place < m_nNextLivePacket && (m_FillSample = takeLostPacket(place)) >= 0) {
+        if (held) {
+            m_nPacketIndex = previous;
+        } else if (place < m_nNextLivePacket && (m_FillSample = takeLostPacket(place)) >= 0) {
             // A lost packet come after its gap was given up: its samples fill the gap.
             h.log(QStringLiteral("Live packet %1 came late and fills its gap").arg(index));
             m_nPacketIndex = previous;
@@ -1073,7 +1082,7 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
         } else {
             m_nPacketIndex = std::max<qint32>(previous, m_nCurrentIndex);
         }
-        if (!m_bDropCurrent && place > m_HighestLivePlace) {
+        if (!held && !m_bDropCurrent && place > m_HighestLivePlace) {
             m_HighestLivePlace = place;
             m_HighestLiveMs = steadyMs();
         }
@@ -1085,6 +1094,11 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
             endDownload();
             return false;
         }
+        // The pace of the packets: how many a gap may have lost in the time it took.
+        m_DownloadLastMs = steadyMs();
+        if (m_DownloadFirstMs < 0)
+            m_DownloadFirstMs = m_DownloadLastMs;
+        ++m_DownloadPacketsSeen;
         if (version > 3.0)
             placeDownloadPacket(index, samples, previous);
         else if (m_nExpectedPackets == 0)
@@ -1095,15 +1109,7 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
         if (m_pSampleStore)
             m_pSampleStore->setTimeStamp(h.now().toSecsSinceEpoch());
     } else if (download) {
-        const double interval
-            = h.experimentIntervalSeconds(m_nDownloadRateCode, std::max(1, int(setup.downloadSensorCount)));
-        const qint64 local = qint64(quint32(m_nPacketTimeStamp)) + qint64(double(m_nPacketIndex - 1) * interval);
-        const QDateTime stamp = QDateTime::fromSecsSinceEpoch(local, Qt::LocalTime);
-        if (m_pSampleStore)
-            m_pSampleStore->setTimeStamp(local - stamp.offsetFromUtc());
-        const int progress = m_nExpectedPackets > 0 ? int(double(m_nPacketIndex) / m_nExpectedPackets * 100.0) : 0;
-        if (CSorvantaSignals *s = hub())
-            s->SignalLoggerDownloadProgress(double(progress));
+        noteDownloadPlace();
     }
 
     m_nSamplesPerPacket = qint16(quint16(header[4]) << 8 | header[5]);
@@ -1120,8 +1126,15 @@ void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length
     // Live packets after the run has ended (late re-sent copies, a stop in flight) store nothing.
     if (!download && !m_bRunning && !h.weatherMode() && !h.setup().calibrationRun)
         return;
+    // A downloaded packet that has no place in the run is read past, also when placing the one
+    // held before it ended the download.
+    if (m_bDropCurrent && !m_bOrderedLive)
+        return;
     if (!download && m_bOrderedLive) {
-        if (m_FillSample >= 0) {
+        if (m_bHoldCurrent) {
+            m_LiveRestart.packet
+                = { QByteArray(reinterpret_cast<const char *>(samples), length), m_nSamplesPerPacket };
+        } else if (m_FillSample >= 0) {
             fillLostPacket(samples, length);
         } else if (!m_bDropCurrent) {
             if (m_nCurrentIndex != m_nNextLivePacket) {
@@ -1144,9 +1157,11 @@ void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length
         return;
     }
 
-    // A downloaded packet that has no place in the run is read past.
-    if (download && m_bDropCurrent)
+    if (download && m_bHoldCurrent) {
+        m_HeldDownload.packet
+            = { QByteArray(reinterpret_cast<const char *>(samples), length), m_nSamplesPerPacket };
         return;
+    }
     if (download && m_FillSample >= 0) {
         fillLostPacket(samples, length);
         return;
@@ -1159,6 +1174,7 @@ void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length
             ExperimentEndedHandler();
         return;
     }
+    m_DownloadPlacedMs = m_DownloadLastMs;
     if (m_nPacketIndex == m_nExpectedPackets) {
         h.setup().downloadNote.clear();
         publishDebugText();
@@ -1202,6 +1218,46 @@ bool CDravionProtocolHandler::liveCountRestarted(qint64 index, qint64 place) con
 {
     // A copy of packet 1 comes only when a request asked from there.
     return index == 1 && place < m_nNextLivePacket && place < m_LowestAskedPlace;
+}
+
+bool CDravionProtocolHandler::liveRestartConfirmed(qint64 index) const
+{
+    // A few of the new count may be lost after its 1; a packet the count before can place (the
+    // next one, or one ahead of it) says it never restarted.
+    const qint64 place = index + m_LiveIndexOffset;
+    return index > 1 && index <= 1 + kLiveAheadPackets && place < m_nNextLivePacket
+        && place < m_LowestAskedPlace;
+}
+
+bool CDravionProtocolHandler::holdLiveRestart(qint64 index)
+{
+    if (m_LiveRestart.active) {
+        if (index == 1) {
+            // Another copy of the 1 held: read past it.
+            m_bDropCurrent = true;
+            return true;
+        }
+        const HeldPacket held = std::exchange(m_LiveRestart, HeldPacket());
+        if (liveRestartConfirmed(index) && !held.packet.bytes.isEmpty()) {
+            restartLiveCount();
+            storeLivePacket(reinterpret_cast<const uchar *>(held.packet.bytes.constData()),
+                held.packet.bytes.size(), held.packet.samplesPerPacket);
+            ++m_nNextLivePacket;
+            m_HighestLivePlace = m_nNextLivePacket - 1;
+            m_HighestLiveMs = steadyMs();
+        } else {
+            // The link repeated packet 1, or damaged another's index to 1.
+            host()->log(QStringLiteral("Live packet 1 after packet %1 dropped as a copy")
+                            .arg(m_nNextLivePacket - 1 - m_LiveIndexOffset));
+        }
+    }
+    if (!liveCountRestarted(index, index + m_LiveIndexOffset))
+        return false;
+    // A lone copy of packet 1 would make every later packet of the run look damaged: the count
+    // restarts only once the packet after it follows it.
+    m_LiveRestart = { true, index, steadyMs(), {} };
+    m_bHoldCurrent = true;
+    return true;
 }
 
 void CDravionProtocolHandler::restartLiveCount()
@@ -1337,12 +1393,19 @@ void CDravionProtocolHandler::onLiveGapTimer()
     endLiveRunWhenComplete();
 }
 
-void CDravionProtocolHandler::storeLivePacket(const uchar *samples, int length, qint16 samplesPerPacket)
+void CDravionProtocolHandler::storePacketBytes(const PendingPacket &packet)
 {
     const qint16 current = m_nSamplesPerPacket;
-    m_nSamplesPerPacket = samplesPerPacket;
-    ConvertLoggerDataSample(samples, length, false);
+    m_nSamplesPerPacket = packet.samplesPerPacket;
+    ConvertLoggerDataSample(
+        reinterpret_cast<const uchar *>(packet.bytes.constData()), packet.bytes.size(), false);
     m_nSamplesPerPacket = current;
+}
+
+void CDravionProtocolHandler::storeLivePacket(const uchar *samples, int length, qint16 samplesPerPacket)
+{
+    storePacketBytes(
+        { QByteArray::fromRawData(reinterpret_cast<const char *>(samples), length), samplesPerPacket });
     m_LiveSamplesTaken += std::max<qint16>(samplesPerPacket, 0);
     if (m_bBluetoothLink && m_UiRateCode != 0)
         KeepAliveDataRecStamp();
@@ -1506,6 +1569,12 @@ void CDravionProtocolHandler::DownloadAckHandler()
     m_nExpectedPackets = 0;
     m_nDownloadPacketSamples = 0;
     m_LostPackets.clear();
+    m_HeldDownload = HeldPacket();
+    m_DownloadStartMs = steadyMs();
+    m_DownloadFirstMs = -1;
+    m_DownloadLastMs = -1;
+    m_DownloadPlacedMs = -1;
+    m_DownloadPacketsSeen = 0;
     ExperimentStartedHandler(m_bLoggerRecordedRun ? 4 : 2);
     if (CSorvantaSignals *s = hub())
         s->SignalLoggerDownloadStarted();
@@ -1523,33 +1592,149 @@ void CDravionProtocolHandler::countDownloadPackets(qint16 samplesPerPacket)
 void CDravionProtocolHandler::placeDownloadPacket(qint64 index, qint16 samplesPerPacket, qint32 previous)
 {
     IDravionHost &h = *host();
-    // Counted at the first packet that came, whichever it is: all but the last carry the same
-    // number of samples.
-    if (m_nExpectedPackets == 0)
-        countDownloadPackets(samplesPerPacket);
-    const qint64 next = qint64(previous) + 1;
-    if (index == next)
-        return;
-    if (index < next && (m_FillSample = takeLostPacket(index)) >= 0) {
-        // A lost packet come late: its samples fill their gap.
-        h.log(QStringLiteral("Download packet %1 came late and fills its gap").arg(index));
-        m_nPacketIndex = previous;
+    m_nPacketIndex = previous;
+    qint64 next = qint64(previous) + 1;
+    // Frames carry no checksum: a packet ahead of the next one was held until this one said
+    // whether its index is right. Copies and late packets behind the next one say nothing.
+    if (m_HeldDownload.active && index >= next) {
+        if (index == m_HeldDownload.index) {
+            m_bDropCurrent = true;
+            return;
+        }
+        if (index > m_HeldDownload.index) {
+            storeHeldDownload();
+        } else {
+            h.log(QStringLiteral("Download packet %1 dropped as damaged: packet %2 came after it")
+                      .arg(m_HeldDownload.index)
+                      .arg(index));
+            m_HeldDownload = HeldPacket();
+        }
+        if (downloadComplete() || !m_bDownloadMode) {
+            // The packet held was the run's last one: this one has no place.
+            m_bDropCurrent = true;
+            return;
+        }
+        next = qint64(m_nPacketIndex) + 1;
+    }
+    if (index == next) {
+        // Counted at packet 1: all but the last carry the same number of samples.
+        if (m_nExpectedPackets == 0)
+            countDownloadPackets(samplesPerPacket);
+        m_nPacketIndex = qint32(index);
         return;
     }
-    if (index < next || index > m_nExpectedPackets) {
+    if (index < next && m_nExpectedPackets > 0 && (m_FillSample = takeLostPacket(index)) >= 0) {
+        // A lost packet come late: its samples fill their gap.
+        h.log(QStringLiteral("Download packet %1 came late and fills its gap").arg(index));
+        return;
+    }
+    if (index < next || (m_nExpectedPackets > 0 && index > m_nExpectedPackets)) {
         // A copy of a packet already placed, or an index the stored run's length cannot
         // explain (damaged on the link): read past it, the download goes on.
         h.log(QStringLiteral("Bad Index got %1 , expected %2").arg(index).arg(next));
-        m_nPacketIndex = previous;
         m_bDropCurrent = true;
         return;
     }
-    // Packets lost on the link: their samples are a gap in their places, so every later sample
-    // keeps its own time, and the run's end tells the gap.
-    h.log(QStringLiteral("Download packets %1 to %2 lost").arg(next).arg(index - 1));
-    m_nPacketIndex = qint32(index);
-    noteLostPackets(next, index, (next - 1) * m_nDownloadPacketSamples, m_nDownloadPacketSamples);
-    storeDownloadGap(qint64(index - next) * m_nDownloadPacketSamples);
+    // Ahead of the next one: packets lost on the link, or a damaged index. Also a first packet
+    // past packet 1, whose samples may be the short last ones and so cannot count the run.
+    m_HeldDownload = { true, index, m_DownloadLastMs, { QByteArray(), samplesPerPacket } };
+    m_bHoldCurrent = true;
+}
+
+void CDravionProtocolHandler::storeHeldDownload()
+{
+    IDravionHost &h = *host();
+    const HeldPacket held = std::exchange(m_HeldDownload, HeldPacket());
+    // A packet with another after it is not the last: it carries a whole packet's samples.
+    if (m_nExpectedPackets == 0 && held.packet.samplesPerPacket > 0)
+        countDownloadPackets(held.packet.samplesPerPacket);
+    if (held.packet.bytes.isEmpty() || m_nExpectedPackets == 0 || held.index > m_nExpectedPackets) {
+        h.log(QStringLiteral("Bad Index got %1 , expected %2").arg(held.index).arg(m_nPacketIndex + 1));
+        return;
+    }
+    const qint64 next = qint64(m_nPacketIndex) + 1;
+    if (held.index > next) {
+        // Packets lost on the link: their samples are a gap in their places, so every later
+        // sample keeps its own time, and the run's end tells the gap.
+        h.log(QStringLiteral("Download packets %1 to %2 lost").arg(next).arg(held.index - 1));
+        noteLostPackets(next, held.index, (next - 1) * m_nDownloadPacketSamples, m_nDownloadPacketSamples);
+        storeDownloadGap((held.index - next) * m_nDownloadPacketSamples);
+    }
+    m_nPacketIndex = qint32(held.index);
+    m_DownloadPlacedMs = held.arrivedMs;
+    noteDownloadPlace();
+    storePacketBytes(held.packet);
+    if (downloadComplete()) {
+        h.setup().downloadNote.clear();
+        publishDebugText();
+        h.log(QStringLiteral("Download OK"));
+        endDownload();
+    }
+}
+
+void CDravionProtocolHandler::settleHeldDownload()
+{
+    IDravionHost &h = *host();
+    HeldPacket &held = m_HeldDownload;
+    const qint64 samples = held.packet.samplesPerPacket;
+    if (m_nExpectedPackets == 0 && samples > 0) {
+        // The one packet that came, numbered past 1, counts the run: as its short last packet
+        // where the stored count allows (fewer packets lost than if it were a whole one).
+        qint64 whole = samples;
+        const qint64 before = held.index - 1;
+        const qint64 rest = qint64(m_nStoredSamples) - samples;
+        if (before > 0 && rest > 0 && rest % before == 0 && rest / before >= samples
+            && rest / before <= SHRT_MAX)
+            whole = rest / before;
+        countDownloadPackets(qint16(whole));
+    }
+    const qint64 lost = held.index - m_nPacketIndex - 1;
+    const qint64 since = m_DownloadPlacedMs >= 0 ? m_DownloadPlacedMs : m_DownloadStartMs;
+    const bool last = held.index == m_nExpectedPackets
+        && samples == qint64(m_nStoredSamples) - (held.index - 1) * m_nDownloadPacketSamples;
+    if (held.index > m_nExpectedPackets
+        || !(last || downloadLossExplained(lost, held.arrivedMs - since, samples))) {
+        h.log(QStringLiteral("Download packet %1 dropped as damaged: nothing came after it").arg(held.index));
+        held = HeldPacket();
+        return;
+    }
+    storeHeldDownload();
+}
+
+double CDravionProtocolHandler::downloadPacketMs(qint64 samples) const
+{
+    const DravionSetupState &setup = host()->setup();
+    const QVector<int> widths = channelWidths(setup.downloadSensors, setup.downloadSensorCount, true);
+    const qint64 sampleBytes
+        = std::max<qint64>(std::accumulate(widths.cbegin(), widths.cend(), qint64(0)), 1);
+    // The frame's sync, length and opcode and the six header bytes come with every packet.
+    const double bytes = 10.0 + double(std::max<qint64>(samples, 1)) * double(sampleBytes);
+    double pace = bytes * 1000.0 / kLinkBytesPerSecond;
+    if (m_DownloadPacketsSeen > 1)
+        pace = std::max(
+            pace, double(m_DownloadLastMs - m_DownloadFirstMs) / double(m_DownloadPacketsSeen - 1));
+    return pace;
+}
+
+bool CDravionProtocolHandler::downloadLossExplained(qint64 packets, qint64 elapsedMs, qint64 samples) const
+{
+    return packets
+        <= kDownloadAheadPackets + qint64(double(std::max<qint64>(elapsedMs, 0)) / downloadPacketMs(samples));
+}
+
+void CDravionProtocolHandler::noteDownloadPlace()
+{
+    IDravionHost &h = *host();
+    const double interval
+        = h.experimentIntervalSeconds(m_nDownloadRateCode, std::max(1, int(h.setup().downloadSensorCount)));
+    const qint64 local = qint64(quint32(m_nPacketTimeStamp)) + qint64(double(m_nPacketIndex - 1) * interval);
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(local, Qt::LocalTime);
+    if (m_pSampleStore)
+        m_pSampleStore->setTimeStamp(local - stamp.offsetFromUtc());
+    const int progress
+        = m_nExpectedPackets > 0 ? int(double(m_nPacketIndex) / m_nExpectedPackets * 100.0) : 0;
+    if (CSorvantaSignals *s = hub())
+        s->SignalLoggerDownloadProgress(double(progress));
 }
 
 void CDravionProtocolHandler::storeDownloadGap(qint64 samples)
@@ -1563,11 +1748,38 @@ void CDravionProtocolHandler::endDownload()
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
     if (!m_bDownloadMode)
         return;
-    // Packets lost at the end are a gap up to the stored run's length, told with the others.
+    IDravionHost &h = *host();
+    if (m_HeldDownload.active) {
+        settleHeldDownload();
+        // Placing it may have ended the download.
+        if (!m_bDownloadMode)
+            return;
+    }
+    // Packets lost at the end are a gap up to the stored run's length, told with the others,
+    // as many as the time since the last packet could have carried; a count no link explains
+    // (damaged, or the logger stopped sending) is told instead and stores no gap.
     if (m_nExpectedPackets > 0 && m_nPacketIndex < m_nExpectedPackets && m_nDownloadPacketSamples > 0) {
-        host()->log(
-            QStringLiteral("Download packets %1 to %2 lost").arg(m_nPacketIndex + 1).arg(m_nExpectedPackets));
-        storeDownloadGap(qint64(m_nStoredSamples) - qint64(m_nPacketIndex) * m_nDownloadPacketSamples);
+        const qint64 missing = qint64(m_nExpectedPackets) - m_nPacketIndex;
+        const qint64 last = m_DownloadLastMs >= 0 ? m_DownloadLastMs : m_DownloadStartMs;
+        if (downloadLossExplained(missing, steadyMs() - last, m_nDownloadPacketSamples)) {
+            h.log(QStringLiteral("Download packets %1 to %2 lost")
+                      .arg(m_nPacketIndex + 1)
+                      .arg(m_nExpectedPackets));
+            storeDownloadGap(qint64(m_nStoredSamples) - qint64(m_nPacketIndex) * m_nDownloadPacketSamples);
+        } else {
+            const qint64 came
+                = std::min<qint64>(qint64(m_nPacketIndex) * m_nDownloadPacketSamples, m_nStoredSamples);
+            h.log(QStringLiteral("Download ended after packet %1 of %2: no more came")
+                      .arg(m_nPacketIndex)
+                      .arg(m_nExpectedPackets));
+            h.guiModallessMsg(QCoreApplication::translate("CDravionProtocolHandler", "Quvarin"),
+                QCoreApplication::translate("CDravionProtocolHandler",
+                    "The logger announced %1 samples for this run, but nothing came after sample %2. The "
+                    "download ended there; the samples that came are kept.")
+                    .arg(m_nStoredSamples)
+                    .arg(came),
+                true, false);
+        }
     }
     m_bDownloadMode = false;
     DownloadFinshed();

@@ -92,6 +92,11 @@ public:
     // farther ahead (or past the run's planned end) its index is damaged.
     static constexpr int kLiveLatencyMs = 1000;
     static constexpr int kLiveAheadPackets = 8;
+    // A download's packets lost in a row: as many as the link could have carried in the time they
+    // took, at the pace of the packets seen (never faster than the link's bytes allow), and
+    // these packets more.
+    static constexpr int kDownloadAheadPackets = 8;
+    static constexpr int kLinkBytesPerSecond = 11520; // 115200 baud, 8N1
     // The process thread's idle tick: the gap's schedule runs on while no packet comes.
     void onLiveGapTimer();
     virtual void SnapShotHandler(const uchar *samples, int length);
@@ -203,11 +208,30 @@ private:
     // Ends a running download once, whichever thread sees its end first.
     void endDownload();
     void countDownloadPackets(qint16 samplesPerPacket);
-    // Places a downloaded packet by its index: after a gap, a copy or a damaged index.
+    // Places a downloaded packet by its index: after a gap, a copy or a damaged index. A packet
+    // past the next one is held until the packet after it confirms its index.
     void placeDownloadPacket(qint64 index, qint16 samplesPerPacket, qint32 previous);
     void storeDownloadGap(qint64 samples);
+    // Time stamp and progress of the downloaded packet at `m_nPacketIndex`.
+    void noteDownloadPlace();
+    // The held packet, its index confirmed: the packets before it a gap, then its samples.
+    void storeHeldDownload();
+    // At the download's end, the held packet nothing confirmed: placed where the stored run's
+    // count and the time it took explain it, else dropped.
+    void settleHeldDownload();
+    // Whether `packets` lost in a row fit in `elapsedMs` of a download of packets of `samples`.
+    bool downloadLossExplained(qint64 packets, qint64 elapsedMs, qint64 samples) const;
+    // The time a download packet of `samples` takes: the pace of those seen, or the link's.
+    double downloadPacketMs(qint64 samples) const;
+    bool downloadComplete() const { return m_nExpectedPackets > 0 && m_nPacketIndex >= m_nExpectedPackets; }
     // Samples of every downloaded packet but the last.
     qint16 m_nDownloadPacketSamples = 0;
+    // The download's clock: its start, its first and latest packet, the last one placed.
+    qint64 m_DownloadStartMs = 0;
+    qint64 m_DownloadFirstMs = -1;
+    qint64 m_DownloadLastMs = -1;
+    qint64 m_DownloadPlacedMs = -1;
+    qint64 m_DownloadPacketsSeen = 0;
     void resetLiveOrder();
     // The packet period of the run about to start, from the setup.
     void noteLivePace();
@@ -221,8 +245,12 @@ private:
     void checkLiveGap();
     // Whether the run's pace and planned end can explain a packet at `place`, past the next one.
     bool livePlaceExplained(qint64 place) const;
-    // A packet numbered 1 that is no copy asked for: the logger counts the run anew from here.
+    // A packet numbered 1 that is no copy asked for: the logger may count the run anew from here.
     bool liveCountRestarted(qint64 index, qint64 place) const;
+    // The packet after such a 1 follows it (2, 3 ...) where the count before has no place for it.
+    bool liveRestartConfirmed(qint64 index) const;
+    // Deals with a held 1 and holds a new one; true when the current packet is held or dropped.
+    bool holdLiveRestart(qint64 index);
     void restartLiveCount();
     // The run's end: every held packet stored, gaps left as gaps.
     void storeHeldPackets();
@@ -241,10 +269,25 @@ private:
         qint16 samplesPerPacket = 0;
     };
     std::map<qint32, PendingPacket> m_PendingPackets;
+    // A packet whose index waits for the next packet's word: a 1 that may restart the live
+    // count, a download packet ahead of the next one.
+    struct HeldPacket {
+        bool active = false;
+        qint64 index = 0;
+        qint64 arrivedMs = 0;
+        PendingPacket packet;
+    };
+    HeldPacket m_LiveRestart;
+    HeldPacket m_HeldDownload;
+    // The current packet's bytes go to the held packet.
+    bool m_bHoldCurrent = false;
+    void storePacketBytes(const PendingPacket &packet);
     qint32 m_nNextLivePacket = 1;
     qint32 m_nCurrentIndex = 0;
     bool m_bOrderedLive = false;
     bool m_bDropCurrent = false;
+    // Set by a triggered run's start answer: its first packet opens the run, and no other does.
+    bool m_bTriggerArmed = false;
     // Added to the logger's packet numbers once its count restarted mid-run.
     qint64 m_LiveIndexOffset = 0;
     // The farthest place taken (stored or held), when it came, and the run's start.

@@ -12,8 +12,8 @@ simulator's own log of the packets it sent (the samples per time):
   to the end of the run; a run with two gaps; a run whose lost packets the logger sends late,
   when asked: every sample in its place and nothing to tell; downloads of a stored run that
   lose packets for good: every sample that came at its own time, the gap told, the progress
-  box closed; Escape on a running download's progress box: the box stays up, with its progress
-  going on, until the download ends with every sample; an average and a polynomial fit of a run
+  box closed; Escape and Alt+F4 on a running download's progress box: the box stays up, with its
+  progress going on, until the download ends with every sample; an average and a polynomial fit of a run
   with gaps, from the samples that came.
 
 A review picture of every step goes to <review>/lostpackets-NN-*.png.
@@ -392,6 +392,8 @@ class LostPackets(Lesson):
                   "its own time, the gap told, the progress box closed")
         for spp, lost in ((1, [5]), (1, [5, 6]), (4, [3]), (4, [3, 4])):
             self.lossy_download(spp, lost)
+        # Only the short last packet comes: its samples still go at their own time.
+        self.lossy_download(4, [1], stored=6)
 
     # ---- a download the user tries to stop -------------------------------------------------
 
@@ -400,8 +402,8 @@ class LostPackets(Lesson):
         return bar.queryValue().currentValue if bar is not None else None
 
     def escape_during_download(self):
-        self.step(12, "Escape on a running download's progress box: the box stays up, its progress "
-                  "going on, until the download ends with every sample")
+        self.step(12, "Escape and the window's close on a running download's progress box: the box stays "
+                  "up, its progress going on, until the download ends with every sample")
         stored = 60
         self.sim.call({"cmd": "dravion_config", "name": LOGGER, "stored": stored, "spp": 1,
                        "rate_unit": 0, "rate_count": 10})
@@ -414,9 +416,14 @@ class LostPackets(Lesson):
         self.app.click(label)
         before = wait_for(lambda: self.download_progress(), SHORT, "the download's progress")
         self.app.keys("Escape")
-        time.sleep(2)
-        self.picture("download-escape")
+        time.sleep(1)
         self.check("Downloading..." in self.texts(), "Escape hid the progress box of a download that goes on")
+        # The window manager's close (its title bar's button, Alt+F4) likewise.
+        self.app.keys("alt+F4")
+        time.sleep(1)
+        self.picture("download-escape")
+        self.check("Downloading..." in self.texts(), "the window manager's close hid the progress box of a "
+                   "download that goes on")
         after = self.download_progress()
         self.check(after is not None and after > before,
                    "the progress box shows %s after Escape, %s before it" % (after, before))

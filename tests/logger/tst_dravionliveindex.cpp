@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace simdravion;
 
@@ -52,7 +53,9 @@ QString differs(const QVector<double> &actual, const QVector<double> &expected)
     if (actual.size() != expected.size())
         return QStringLiteral("%1 readings, %2 expected").arg(actual.size()).arg(expected.size());
     for (int i = 0; i < actual.size(); ++i)
-        if (!(std::abs(actual.at(i) - expected.at(i)) <= 1e-5 * std::max(1.0, expected.at(i))))
+        if (std::isnan(actual.at(i)) != std::isnan(expected.at(i))
+            || (!std::isnan(expected.at(i))
+                && !(std::abs(actual.at(i) - expected.at(i)) <= 1e-5 * std::max(1.0, expected.at(i)))))
             return QStringLiteral("reading %1 is %2, %3 expected").arg(i).arg(actual.at(i)).arg(expected.at(i));
     return QString();
 }
@@ -93,6 +96,21 @@ class TestDravionLiveIndex : public QObject
         return m_f->config({ { "spp", 1 }, { "packets", packets } }) && m_f->fault(all);
     }
 
+    // The run holds every live packet the simulator sent, in order, but the extra one numbered
+    // `index` that left after packet `after`, and tells no gap.
+    void compareRunWithoutExtra(int after, int index)
+    {
+        const QVector<QPair<int, double>> sent = sentLive(*m_f);
+        QCOMPARE(sent.at(after).first, index);
+        QVector<double> expected;
+        for (int i = 0; i < sent.size(); ++i)
+            if (i != after)
+                expected.append(sent.at(i).second);
+        const QString difference = differs(m_f->lastRunValues(), expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
+    }
+
 private slots:
     void init() { m_f = std::make_unique<ManagerFixture>(); }
     void cleanup() { m_f.reset(); }
@@ -131,16 +149,8 @@ private slots:
         // Ended at its planned end, not early.
         QCOMPARE(m_f->lastRunValues().size(), packets);
 
-        const QVector<QPair<int, double>> sent = sentLive(*m_f);
-        QCOMPARE(sent.size(), packets + 1);
-        QCOMPARE(sent.at(after).first, index);
-        QVector<double> expected;
-        for (int i = 0; i < sent.size(); ++i)
-            if (i != after)
-                expected.append(sent.at(i).second);
-        const QString difference = differs(m_f->lastRunValues(), expected);
-        QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
+        QCOMPARE(sentLive(*m_f).size(), packets + 1);
+        compareRunWithoutExtra(after, index);
         QCOMPARE(logText().contains(QStringLiteral("Live packet %1 dropped as damaged").arg(index)), damaged);
     }
 
@@ -172,26 +182,86 @@ private slots:
         QVERIFY(logText().contains(QStringLiteral("Live packet 1000000 dropped as damaged")));
     }
 
+    // The link repeats a packet, or damages its index to a small number, once: every real
+    // packet keeps its place, nothing is told missing or restarted, and the run ends by itself
+    // at its planned end. A copy of the last packet after that end opens no run, also in a
+    // triggered run, which its first packet opens.
+    void smallIndexIsACopy_data()
+    {
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("trigger");
+        QTest::newRow("packet 1 again after packet 20") << 20 << 1 << 0;
+        QTest::newRow("packet 1 again after packet 60") << 60 << 1 << 0;
+        QTest::newRow("index damaged to 2") << 20 << 2 << 0;
+        QTest::newRow("index damaged to 0") << 20 << 0 << 0;
+        QTest::newRow("the last packet again") << 200 << 200 << 0;
+        QTest::newRow("the last packet again, triggered run") << 200 << 200 << 1;
+        QTest::newRow("packet 1 again, triggered run") << 20 << 1 << 1;
+    }
+    void smallIndexIsACopy()
+    {
+        QFETCH(int, after);
+        QFETCH(int, index);
+        QFETCH(int, trigger);
+        const int packets = 200;
+        QVERIFY(prepare(7, packets, 20, wrongIndex(after, index)));
+        m_f->setupModel()->m_TriggerType = trigger;
+        m_f->setupModel()->m_TriggerChannel = 0;
+        QSignalSpy started(m_f->hub(), &CSorvantaSignals::LoggerStartedRun);
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        QSignalSpy told(m_f->hub(), &CSorvantaSignals::GuiModallessMsg);
+        const int runs = m_f->runCount();
+        m_f->controller()->UserStartedRun();
+        QVERIFY(ended.wait(packets * 20 + 20000) || !ended.isEmpty());
+        // The copy after the last packet has come and gone.
+        QVERIFY(waitUntil([&] { return sentLive(*m_f).size() == packets + 1; }, 10000));
+        QTest::qWait(500);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(m_f->runCount(), runs + 1);
+        QVERIFY(!m_f->manager()->IsRunning());
+
+        compareRunWithoutExtra(after, index);
+        QVERIFY(told.isEmpty());
+    }
+
     // The logger counts its packets anew halfway: the user is told, and the packets it sends
-    // after that follow the ones before, up to the run's planned end.
+    // after that follow the ones before, up to the run's planned end. The new count is believed
+    // from the packets after its 1, also when one of them is lost.
+    void countRestartIsToldAndKept_data()
+    {
+        QTest::addColumn<QJsonArray>("lost");
+        QTest::newRow("every packet comes") << QJsonArray {};
+        QTest::newRow("the new count's packet 2 lost") << QJsonArray { 32 };
+    }
     void countRestartIsToldAndKept()
     {
+        QFETCH(QJsonArray, lost);
         const int packets = 60;
-        QVERIFY(prepare(7, packets, 20, { { "restart_after", 30 } }));
+        QVERIFY(prepare(
+            7, packets, 20, { { "restart_after", 30 }, { "drop", lost }, { "ignore_resend", true } }));
         QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
         QSignalSpy told(m_f->hub(), &CSorvantaSignals::GuiModallessMsg);
         m_f->controller()->UserStartedRun();
         QVERIFY(ended.wait(20000) || !ended.isEmpty());
 
         const QVector<QPair<int, double>> sent = sentLive(*m_f);
-        QCOMPARE(sent.size(), packets);
+        QCOMPARE(sent.size(), packets - lost.size());
         QCOMPARE(sent.at(30).first, 1);
+        // The samples by place, a lost packet's a gap.
         QVector<double> expected;
-        for (const auto &packet : sent)
+        for (const auto &packet : sent) {
+            if (!lost.isEmpty() && expected.size() + 1 == lost.first().toInt())
+                expected.append(std::numeric_limits<double>::quiet_NaN());
             expected.append(packet.second);
+        }
         const QString difference = differs(m_f->lastRunValues(), expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
+        const std::vector<CDataManager::SampleGap> gaps = m_f->controller()->m_DataManager.takeRunGaps();
+        QCOMPARE(int(gaps.size()), lost.size());
+        if (!lost.isEmpty())
+            QCOMPARE(gaps.front().first, lost.first().toInt() - 1);
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.first().at(1).toString(),
             QStringLiteral("The logger started counting its data anew during the run. The samples it sent after "

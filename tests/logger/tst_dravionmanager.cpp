@@ -678,26 +678,31 @@ private slots:
     // Download packets lost on the link for good: every sample that came is at its own place,
     // the lost ones are a gap up to the stored run's length, the gaps are kept for the end to
     // tell, and the download ends once. A manual live setup (whose own runs store no gap)
-    // changes nothing of the download.
+    // changes nothing of the download. The packet that comes first places the run's samples by
+    // its index also when it is the short last one.
     void downloadLostPacketsLeaveGaps_data()
     {
+        QTest::addColumn<int>("samples");
         QTest::addColumn<int>("spp");
         QTest::addColumn<QList<int>>("lost");
         QTest::addColumn<bool>("manualSetup");
-        QTest::newRow("one packet, one sample each") << 1 << QList<int> { 5 } << false;
-        QTest::newRow("two packets, one sample each") << 1 << QList<int> { 5, 6 } << false;
-        QTest::newRow("one packet, four samples each") << 4 << QList<int> { 3 } << false;
-        QTest::newRow("first and apart, four samples each") << 4 << QList<int> { 1, 5, 6, 9 } << false;
-        QTest::newRow("the last, partial packet") << 4 << QList<int> { 13 } << false;
-        QTest::newRow("two packets, live setup manual") << 1 << QList<int> { 5, 6 } << true;
-        QTest::newRow("one packet, four samples each, live setup manual") << 4 << QList<int> { 3 } << true;
+        QTest::newRow("one packet, one sample each") << 50 << 1 << QList<int> { 5 } << false;
+        QTest::newRow("two packets, one sample each") << 50 << 1 << QList<int> { 5, 6 } << false;
+        QTest::newRow("one packet, four samples each") << 50 << 4 << QList<int> { 3 } << false;
+        QTest::newRow("first and apart, four samples each") << 50 << 4 << QList<int> { 1, 5, 6, 9 } << false;
+        QTest::newRow("the last, partial packet") << 50 << 4 << QList<int> { 13 } << false;
+        QTest::newRow("only the short last packet comes") << 6 << 4 << QList<int> { 1 } << false;
+        QTest::newRow("only the whole last packet comes") << 8 << 4 << QList<int> { 1 } << false;
+        QTest::newRow("two packets, live setup manual") << 50 << 1 << QList<int> { 5, 6 } << true;
+        QTest::newRow("one packet, four samples each, live setup manual")
+            << 50 << 4 << QList<int> { 3 } << true;
     }
     void downloadLostPacketsLeaveGaps()
     {
+        QFETCH(int, samples);
         QFETCH(int, spp);
         QFETCH(QList<int>, lost);
         QFETCH(bool, manualSetup);
-        const int samples = 50;
         connected({ { "stored", samples }, { "spp", spp } });
         m_f->setupModel()->m_RateCode = manualSetup ? 0 : 7;
         QJsonArray drop;
@@ -772,6 +777,61 @@ private slots:
         COMPARE_READINGS(m_f->lastRunValues(), expectedValues(samples, spp));
         QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
         QCOMPARE(finished.size(), 1);
+    }
+
+    // A download packet whose index is damaged to another place inside the stored run is held
+    // until the next packet says it is wrong: every other packet keeps its place, and only the
+    // damaged one's samples are a gap.
+    void downloadDamagedIndexIsHeld_data()
+    {
+        QTest::addColumn<int>("spp");
+        QTest::addColumn<int>("index");
+        QTest::newRow("a later packet's index") << 1 << 20;
+        QTest::newRow("the next but one") << 1 << 8;
+        QTest::newRow("the last packet's index") << 1 << 30;
+        QTest::newRow("four samples a packet") << 4 << 20;
+    }
+    void downloadDamagedIndexIsHeld()
+    {
+        QFETCH(int, spp);
+        QFETCH(int, index);
+        const int samples = 30 * spp;
+        const int damaged = 6;
+        connected({ { "stored", samples }, { "spp", spp } });
+        m_f->setupModel()->m_RateCode = 7;
+        QVERIFY(m_f->fault(
+            { { "download_bad_index", QJsonObject { { "after", damaged - 1 }, { "index", index } } } }));
+        QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::Download);
+        QVERIFY(finished.wait(10000) || !finished.isEmpty());
+        compareRunWithGaps(samples, spp, { damaged });
+        QCOMPARE(finished.size(), 1);
+    }
+
+    // A download reply whose sample count is damaged to millions, and the logger then sends its
+    // three samples: the download ends soon after they stop, with what came and no gap for the
+    // count, and says why it ended there.
+    void downloadImpossibleCountEndsPromptly()
+    {
+        connected({ { "stored", 3 }, { "spp", 1 } });
+        QVERIFY(m_f->fault({ { "download_count", 20000000 } }));
+        QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        QSignalSpy told(m_f->hub(), &CSorvantaSignals::GuiModallessMsg);
+        QElapsedTimer clock;
+        clock.start();
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::Download);
+        QVERIFY(finished.wait(15000) || !finished.isEmpty());
+        // The monitor ends a download after two to four seconds without packets.
+        QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+        COMPARE_READINGS(m_f->lastRunValues(), expectedValues(3, 1));
+        QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().at(1).toString(),
+            QStringLiteral(
+                "The logger announced 20000000 samples for this run, but nothing came after sample 3. The "
+                "download ended there; the samples that came are kept."));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!m_f->manager()->m_bDownloadMode);
     }
 
     void stalledDownloadEndsOnce()

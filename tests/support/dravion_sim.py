@@ -29,7 +29,11 @@ Dravion logger does (3D B7 L op payload). Extra JSON-line requests:
                   bad_index ({"after": N, "index": M}: after live packet N one more packet
                   leaves, numbered M, as one whose index was garbled on the way; null: none),
                   restart_after (N: after live packet N the logger counts anew, the rest of
-                  the run's packets numbered from 1; 0: never).
+                  the run's packets numbered from 1; 0: never),
+                  download_bad_index ({"after": N, "index": M}: download packet N + 1 leaves
+                  numbered M, its own samples in it, as one whose index was garbled on the way;
+                  null: none), download_count (N: the download reply claims N samples, as one
+                  whose count was garbled, while the stored run is sent as it is; null: none).
                   -> {"ok"}
   dravion_state   name. -> {"ok", "calibration": [...], "image_size", "image_crc",
                   "packets", "running", "boot_result"}
@@ -98,7 +102,8 @@ class Logger:
         self.faults = {"split": False, "noise": "", "unknown": False, "silent": False,
                        "drop": [], "download_drop": [], "stall_ms": 0,
                        "ignore_run": False, "ignore_resend": False,
-                       "ignore_range": 0, "burst": False, "bad_index": None, "restart_after": 0}
+                       "ignore_range": 0, "burst": False, "bad_index": None, "restart_after": 0,
+                       "download_bad_index": None, "download_count": None}
         self.calibration = []
         self.image = bytearray()
         self.image_crc = 0
@@ -216,8 +221,10 @@ class DravionSim(pty_link.Peer):
         if not c["stored"] and c["download_fail"] is None:
             return bytes.fromhex(c["empty_download"])
         stored = c["download_fail"] if c["download_fail"] is not None else c["stored"]
+        if lg.faults["download_count"] is not None:
+            stored = lg.faults["download_count"]
         p = bytearray(int(c["timestamp"]).to_bytes(4, "big"))
-        p += int(stored).to_bytes(4, "big")
+        p += (int(stored) & 0xFFFFFFFF).to_bytes(4, "big")
         p += bytes([c["rate_unit"]]) + int(c["rate_count"]).to_bytes(3, "big")
         p += int(c["samples"]).to_bytes(4, "big")
         p.append(len(c["sensors"]))
@@ -272,8 +279,11 @@ class DravionSim(pty_link.Peer):
                 out += (0x0FFF if blocked else 0).to_bytes(s.get("width", 2), "big")
         return out
 
-    def packet(self, lg, index, spp):
+    def packet(self, lg, index, spp, body_index=None):
+        """A data packet numbered `index`; its samples are those of packet `body_index` (default
+        `index`)."""
         header = bytes([0]) + index.to_bytes(3, "big") + spp.to_bytes(2, "big")
+        index = index if body_index is None else body_index
         sample = self.compound_sample(lg, index)
         if sample is not None:
             return reply(0x09, header) + sample * spp
@@ -316,6 +326,11 @@ class DravionSim(pty_link.Peer):
                 n = self.packet_samples(lg, index, count, samples)
                 restart = int(lg.faults["restart_after"]) if live else 0
                 number = index - restart if 0 < restart < index else index
+                garbled = None if live else lg.faults["download_bad_index"]
+                if garbled and index == int(garbled["after"]) + 1:
+                    wrong = int(garbled["index"]) & 0xFFFFFF
+                    self.send_packet(port, lg, self.packet(lg, wrong, n, index), wrong, live)
+                    continue
                 self.send_packet(port, lg, self.packet(lg, number, n), number, live)
                 bad = lg.faults["bad_index"] if live else None
                 if bad and index == int(bad["after"]):
