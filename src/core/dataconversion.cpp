@@ -193,6 +193,24 @@ void CDataConversion::noteGap(long first, long count)
     m_GapTotals.push_back(gap);
 }
 
+void CDataConversion::startRunAfterLoss()
+{
+    ResetVar();
+    const double interval = runInterval();
+    const float rate = interval > 0.0 ? float(1.0 / interval) : 0.0f;
+    for (int channel = 0; channel < kChannels; ++channel) {
+        m_CountedSamples[channel] = 0;
+        m_SpirometerVolumes[channel] = m_SpirometerRestVolume;
+        m_WindSensors[channel].init(rate);
+        m_Co2Windows[channel].clear();
+        m_SoundWindows[0][channel].reset();
+        m_SoundWindows[1][channel].reset();
+    }
+    for (auto &window : m_TrmsWindows)
+        window.reset();
+    m_FilterStartPending.fill(true);
+}
+
 void CDataConversion::beginLateFrame(long place)
 {
     m_bLate = true;
@@ -440,9 +458,13 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
         calibrationType = info.m_calibrationType;
 
     CButterWorthFilter &filter = m_Filters[channel];
-    if (sampleNumber == 0 && !m_bLate) {
+    // A run starts its filter at sample 0, or at the first sample that came when it was lost.
+    const bool filterStarts = sampleNumber == 0 || (!snapshot && m_FilterStartPending[size_t(channel)]);
+    if (filterStarts && !m_bLate) {
         const double interval = runInterval();
         filter.initButterWorthFilter(record.m_filterCutoff, interval > 0.0 ? 1.0 / interval : 0.0);
+        if (!snapshot)
+            m_FilterStartPending[size_t(channel)] = false;
     }
     if (!snapshot && filter.isActive()) {
         // A filtered value is made of the samples before it.

@@ -139,6 +139,12 @@ public:
     // The run left the places first … first + count - 1 as a gap: the counting sensors' totals
     // before them are kept, for late frames to count from.
     void noteGap(long first, long count);
+    // A new run: the gaps of the last one are no longer kept.
+    void forgetGaps() { m_GapTotals.clear(); }
+    // A run whose first samples were lost: what its sample 0 would have started starts with the
+    // first sample that comes (totals from 0, filters taking their first value), so nothing of
+    // the run before carries over.
+    void startRunAfterLoss();
 
     // Read-outs for the views and tests.
     const CButterWorthFilter &filterOf(int channel) const { return m_Filters[channel]; }
@@ -196,6 +202,7 @@ private:
         std::array<int, kChannels> gmTotals {};
     };
     std::vector<GapTotals> m_GapTotals;
+    std::array<bool, kChannels> m_FilterStartPending {};
     // The late frame's state: its place, the gap whose next place it is (-1 for none), the
     // totals it counted per channel (before and after it), and what it must leave as it was.
     bool m_bLate = false;

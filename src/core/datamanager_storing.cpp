@@ -588,6 +588,7 @@ void CDataManager::beginRunFrames(SampleFrame &frame, int count)
     m_RawReceived[0] = 0;
     frame.m_Counters[SampleFrame::kManualXCounter].store(0);
     frame.m_Counters[SampleFrame::kXIndexCounter].store(0);
+    m_DataConversion.forgetGaps();
     m_DataConversion.activateGeneralMeasuringLedSequence(count > 1);
 }
 
@@ -604,9 +605,12 @@ void CDataManager::StoreLostSamples(ILogger *logger, int count, bool download)
     if (!firstSeriesKey(run, firstKey) || !refreshRunSeries(firstKey))
         return;
     SampleFrame &frame = *logger->m_pSampleFrame;
-    // A run whose first samples were lost still starts at 0.
-    if (frame.m_FirstFrame.load(std::memory_order_relaxed) == 0)
+    // A run whose first samples were lost still starts at 0, and converts nothing with the
+    // state the run before left.
+    if (frame.m_FirstFrame.load(std::memory_order_relaxed) == 0) {
+        m_DataConversion.startRunAfterLoss();
         beginRunFrames(frame, int(m_RunPositionKeys.size()));
+    }
     const StoreRules rules = storeRules(logger, download);
     if (rules.blocked)
         return;

@@ -630,38 +630,45 @@ private slots:
         QTest::addColumn<QList<double>>("raws");
         QTest::addColumn<bool>("exact");
         QTest::addColumn<double>("interval");
+        QTest::addColumn<int>("lost");
         const QList<double> counts { 0, 5, 5, 5, 5, 5, 5, 5 };
         const QList<double> readings { 2100, 2180, 2300, 2250, 2400, 2380, 2500, 2460 };
-        QTest::newRow("drop counter") << QList<int> { 33 } << counts << true << 0.01;
-        QTest::newRow("drop counter, logger's") << QList<int> { 109 } << counts << true << 0.01;
-        QTest::newRow("rain") << QList<int> { 47 } << counts << true << 0.01;
-        QTest::newRow("Geiger-Mueller counter") << QList<int> { 149 } << counts << true << 0.01;
+        QTest::newRow("drop counter") << QList<int> { 33 } << counts << true << 0.01 << 2;
+        QTest::newRow("drop counter, logger's") << QList<int> { 109 } << counts << true << 0.01 << 2;
+        QTest::newRow("rain") << QList<int> { 47 } << counts << true << 0.01 << 2;
+        QTest::newRow("Geiger-Mueller counter") << QList<int> { 149 } << counts << true << 0.01 << 2;
         QTest::newRow("two counters and a plain sensor")
-            << QList<int> { 33, 46, 149 } << counts << true << 0.01;
-        QTest::newRow("plain sensor") << QList<int> { 46 } << readings << true << 0.01;
-        QTest::newRow("pH, low-pass filtered") << QList<int> { 92 } << readings << false << 0.01;
-        QTest::newRow("wind speed") << QList<int> { 34 } << counts << false << 0.01;
-        QTest::newRow("heart rate") << QList<int> { 21 } << readings << false << 0.01;
-        QTest::newRow("sound level") << QList<int> { 100 } << readings << false << 0.01;
-        QTest::newRow("spirometer volume") << QList<int> { 217 } << readings << false << 0.01;
-        QTest::newRow("true RMS voltage") << QList<int> { 121 } << readings << false << 0.01;
-        QTest::newRow("pulley") << QList<int> { 36 } << counts << false << 0.01;
-        QTest::newRow("motion") << QList<int> { 25 } << readings << false << 0.01;
-        QTest::newRow("median distance") << QList<int> { 142 } << readings << false << 0.01;
-        QTest::newRow("rotary motion") << QList<int> { 48 } << readings << false << 0.01;
+            << QList<int> { 33, 46, 149 } << counts << true << 0.01 << 2;
+        QTest::newRow("plain sensor") << QList<int> { 46 } << readings << true << 0.01 << 2;
+        QTest::newRow("pH, low-pass filtered") << QList<int> { 92 } << readings << false << 0.01 << 2;
+        QTest::newRow("wind speed") << QList<int> { 34 } << counts << false << 0.01 << 2;
+        QTest::newRow("heart rate") << QList<int> { 21 } << readings << false << 0.01 << 2;
+        QTest::newRow("sound level") << QList<int> { 100 } << readings << false << 0.01 << 2;
+        QTest::newRow("spirometer volume") << QList<int> { 217 } << readings << false << 0.01 << 2;
+        QTest::newRow("true RMS voltage") << QList<int> { 121 } << readings << false << 0.01 << 2;
+        QTest::newRow("pulley") << QList<int> { 36 } << counts << false << 0.01 << 2;
+        QTest::newRow("motion") << QList<int> { 25 } << readings << false << 0.01 << 2;
+        QTest::newRow("median distance") << QList<int> { 142 } << readings << false << 0.01 << 2;
+        QTest::newRow("rotary motion") << QList<int> { 48 } << readings << false << 0.01 << 2;
         QTest::newRow("dissolved oxygen and its probe")
-            << QList<int> { 134, 135 } << readings << false << 0.01;
+            << QList<int> { 134, 135 } << readings << false << 0.01 << 2;
         // At one sample a second the temperature and humidity are not filtered.
         QTest::newRow("heat index of the frame's own readings")
-            << QList<int> { 144, 143, 191, 192 } << readings << true << 1.0;
+            << QList<int> { 144, 143, 191, 192 } << readings << true << 1.0 << 2;
+        // The run's first sample lost: nothing of the run before carries over.
+        QTest::newRow("drop counter, first sample") << QList<int> { 33 } << counts << true << 0.01 << 0;
+        QTest::newRow("Geiger-Mueller counter, first sample")
+            << QList<int> { 149 } << counts << true << 0.01 << 0;
+        QTest::newRow("wind speed, first sample") << QList<int> { 34 } << counts << false << 0.01 << 0;
     }
+
     void lateFrameKeepsTheRunningState()
     {
         QFETCH(QList<int>, records);
         QFETCH(QList<double>, raws);
         QFETCH(bool, exact);
         QFETCH(double, interval);
-        const int lost = 2;
+        QFETCH(int, lost);
         struct Run {
             std::vector<QVector<double>> values;
             std::vector<CDataManager::SampleGap> gaps;
@@ -672,6 +679,11 @@ private slots:
             m_fx->m_logger.m_running = true;
             for (int k = 0; k < records.size(); ++k)
                 m_fx->addSensor(records.at(k), k);
+            // A run before, with readings of its own, leaves its state behind.
+            dm().CreateDataEntries(&m_fx->m_logger, 1);
+            for (int i = 0; i < 3; ++i)
+                m_fx->store(std::vector<double>(size_t(records.size()), raws.at(i) * 3 + 7));
+            m_fx->m_logger.m_frame.reset();
             dm().CreateDataEntries(&m_fx->m_logger, 1);
             const auto frame = [&](int i) { return std::vector<double>(size_t(records.size()), raws.at(i)); };
             for (int i = 0; i < raws.size(); ++i) {
