@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(sections.value(QStringLiteral("General")).toObject().size(), 22);
         for (int c = 0; c < CSettings::ChannelCount; ++c)
             QCOMPARE(sections.value(QStringLiteral("channel_%1").arg(c)).toObject().size(),
-                1 + CSettings::MeasurementCount);
+                2 + CSettings::MeasurementCount);
     }
 };
 
