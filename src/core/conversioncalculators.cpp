@@ -214,7 +214,7 @@ double CDataConversion::CalcEthanol(
 
 double CDataConversion::CalcGMCounter(int channel, long sampleNumber, double raw, int measurement)
 {
-    if (sampleNumber == 0)
+    if (sampleNumber == 0 && !m_bLate)
         m_GMTotals[channel] = 0;
     const int k = int(std::trunc(raw));
     const double interval = runInterval();

@@ -119,6 +119,35 @@ bool CDataBranch::fillGap(double x, double y)
     return true;
 }
 
+bool CDataBranch::isGapAt(double x) const
+{
+    std::lock_guard<std::mutex> lockX(m_X.m_mutex);
+    std::lock_guard<std::mutex> lockY(m_Y.m_mutex);
+    const QList<double> &xs = m_X.m_list;
+    const auto at = std::lower_bound(xs.begin(), xs.end(), x);
+    const int i = int(at - xs.begin());
+    return at != xs.end() && *at == x && i < m_Y.m_list.size() && std::isnan(m_Y.m_list.at(i));
+}
+
+void CDataBranch::shiftAfter(double x, double shift, double lo, double hi)
+{
+    if (shift == 0.0 || std::isnan(shift))
+        return;
+    {
+        std::lock_guard<std::mutex> lockX(m_X.m_mutex);
+        std::lock_guard<std::mutex> lockY(m_Y.m_mutex);
+        const QList<double> &xs = m_X.m_list;
+        QList<double> &ys = m_Y.m_list;
+        const int from = int(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
+        for (int i = from; i < ys.size(); ++i) {
+            const double y = ys.at(i);
+            if (!std::isnan(y) && y != NoValue)
+                ys[i] = std::clamp(y + shift, lo, hi);
+        }
+    }
+    m_GapFills.fetch_add(1);
+}
+
 void CDataBranch::replaceSamples(QList<double> x, QList<double> y)
 {
     {

@@ -41,6 +41,12 @@ public:
     // Puts y in place of the gap (NaN) of the stored sample numbered x; false, changing nothing,
     // when there is no such sample or it holds a value.
     bool fillGap(double x, double y);
+    // Whether the stored sample numbered x is a gap (NaN).
+    bool isGapAt(double x) const;
+    // Adds `shift` to the value of every stored sample numbered above x, kept within lo … hi:
+    // a running total after a late sample's count was added at x. Gaps stay gaps. Counted with
+    // the gaps filled.
+    void shiftAfter(double x, double shift, double lo, double hi);
     // Takes x and y in place of its samples: a derived series worked out again after a source's
     // gap was filled. Counted with the gaps filled.
     void replaceSamples(QList<double> x, QList<double> y);

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -175,8 +176,184 @@ void CDataConversion::ResetVar()
         series = nullptr;
     m_LedState = 1;
     m_LastTemperature = NoSample;
+    m_GapTotals.clear();
     resetCalculators();
     MyOutputDebugString("Reset Variable", 5);
+}
+
+void CDataConversion::noteGap(long first, long count)
+{
+    if (count <= 0)
+        return;
+    GapTotals gap;
+    gap.next = first;
+    gap.end = first + count;
+    std::copy(std::begin(m_Counts), std::end(m_Counts), gap.counts.begin());
+    std::copy(std::begin(m_GMTotals), std::end(m_GMTotals), gap.gmTotals.begin());
+    m_GapTotals.push_back(gap);
+}
+
+void CDataConversion::startRunAfterLoss()
+{
+    ResetVar();
+    const double interval = runInterval();
+    const float rate = interval > 0.0 ? float(1.0 / interval) : 0.0f;
+    for (int channel = 0; channel < kChannels; ++channel) {
+        m_CountedSamples[channel] = 0;
+        m_SpirometerVolumes[channel] = m_SpirometerRestVolume;
+        m_WindSensors[channel].init(rate);
+        m_Co2Windows[channel].clear();
+        m_SoundWindows[0][channel].reset();
+        m_SoundWindows[1][channel].reset();
+    }
+    for (auto &window : m_TrmsWindows)
+        window.reset();
+    m_FilterStartPending.fill(true);
+}
+
+void CDataConversion::beginLateFrame(long place)
+{
+    m_bLate = true;
+    m_bLateBefore = false;
+    m_bLateTotal = false;
+    m_LatePlace = place;
+    m_LateGap = -1;
+    for (size_t g = 0; g < m_GapTotals.size(); ++g) {
+        if (m_GapTotals[g].next == place) {
+            m_LateGap = int(g);
+            break;
+        }
+    }
+    m_LateKind.fill(0);
+    m_Kept.lastTemperature = m_LastTemperature;
+    m_Kept.lastHumidity = m_LastHumidity;
+    m_Kept.secondTemperature = m_SecondTemperature;
+    m_Kept.secondHumidity = m_SecondHumidity;
+    m_Kept.lastUVIndex = m_LastUVIndex;
+    std::copy(std::begin(m_DOTemperatures), std::end(m_DOTemperatures), m_Kept.dissolvedOxygen.begin());
+    std::copy(std::begin(m_ConductivityTemperatures), std::end(m_ConductivityTemperatures),
+        m_Kept.conductivity.begin());
+    std::copy(std::begin(m_SalinityTemperatures), std::end(m_SalinityTemperatures), m_Kept.salinity.begin());
+    std::copy(std::begin(m_EthanolTemperatures), std::end(m_EthanolTemperatures), m_Kept.ethanol.begin());
+    // What another sensor of the frame sets is unknown until this frame sets it: the run's
+    // present value belongs to a later place.
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    m_LastTemperature = m_LastHumidity = m_SecondTemperature = m_SecondHumidity = unknown;
+}
+
+void CDataConversion::endLateFrame()
+{
+    m_LastTemperature = m_Kept.lastTemperature;
+    m_LastHumidity = m_Kept.lastHumidity;
+    m_SecondTemperature = m_Kept.secondTemperature;
+    m_SecondHumidity = m_Kept.secondHumidity;
+    m_LastUVIndex = m_Kept.lastUVIndex;
+    std::copy(m_Kept.dissolvedOxygen.begin(), m_Kept.dissolvedOxygen.end(), std::begin(m_DOTemperatures));
+    std::copy(m_Kept.conductivity.begin(), m_Kept.conductivity.end(), std::begin(m_ConductivityTemperatures));
+    std::copy(m_Kept.salinity.begin(), m_Kept.salinity.end(), std::begin(m_SalinityTemperatures));
+    std::copy(m_Kept.ethanol.begin(), m_Kept.ethanol.end(), std::begin(m_EthanolTemperatures));
+    if (m_LateGap >= 0) {
+        // The counts of the late frame join the totals of every place after it: the run's own,
+        // and those kept for the gaps further on.
+        for (int channel = 0; channel < kChannels; ++channel) {
+            const int kind = m_LateKind[size_t(channel)];
+            if (kind == 0)
+                continue;
+            const double added = m_LateAfter[size_t(channel)] - m_LateBefore[size_t(channel)];
+            for (GapTotals &gap : m_GapTotals) {
+                if (gap.next <= m_LatePlace)
+                    continue;
+                if (kind == 1)
+                    gap.counts[size_t(channel)] += added;
+                else
+                    gap.gmTotals[size_t(channel)] += int(added);
+            }
+            GapTotals &own = m_GapTotals[size_t(m_LateGap)];
+            if (kind == 1) {
+                own.counts[size_t(channel)] = m_LateAfter[size_t(channel)];
+                m_Counts[channel] += added;
+            } else {
+                own.gmTotals[size_t(channel)] = int(m_LateAfter[size_t(channel)]);
+                m_GMTotals[channel] += int(added);
+            }
+        }
+        GapTotals &own = m_GapTotals[size_t(m_LateGap)];
+        own.next = m_LatePlace + 1;
+        if (own.next >= own.end)
+            m_GapTotals.erase(m_GapTotals.begin() + m_LateGap);
+    }
+    m_bLate = false;
+    m_bLateBefore = false;
+    m_bLateTotal = false;
+    m_LatePlace = -1;
+    m_LateGap = -1;
+}
+
+double CDataConversion::lateTotal(int channel, double raw, bool gm)
+{
+    m_bLateTotal = true;
+    if (m_LateGap < 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    const GapTotals &gap = m_GapTotals[size_t(m_LateGap)];
+    // A run's first sample starts the totals: the drop counter's at 0, the counter's at its count.
+    const double before = m_LatePlace == 0 ? 0.0
+        : gm                               ? double(gap.gmTotals[size_t(channel)])
+                                           : gap.counts[size_t(channel)];
+    double after = before;
+    if (gm)
+        after += std::trunc(raw);
+    else if (m_LatePlace != 0)
+        after += raw;
+    m_LateBefore[size_t(channel)] = before;
+    m_LateAfter[size_t(channel)] = after;
+    m_LateKind[size_t(channel)] = gm ? 2 : 1;
+    return m_bLateBefore ? before : after;
+}
+
+bool CDataConversion::buildsOnEarlierSamples(
+    int catalogueIndex, int measurement, double raw, bool snapshot) const
+{
+    switch (catalogueIndex) {
+    // Wind speed over the last second, pulley positions, motion, median distance, rotary
+    // motion, heart rate, sound level windows, and values with the probe temperature of the
+    // sample before.
+    case 34:
+    case 147:
+    case 36:
+    case 110:
+    case 181:
+    case 25:
+    case 103:
+    case 142:
+    case 48:
+    case 127:
+    case 21:
+    case 29:
+    case 128:
+    case 129:
+    case 178:
+    case 83:
+    case 100:
+    case 222:
+    case 134:
+    case 136:
+    case 145:
+    case 150:
+        return true;
+    case 79:
+    case 93:
+    case 126:
+        return measurement == 0 && !snapshot;
+    case 121:
+        return measurement == 1;
+    case 108:
+    case 217:
+        return measurement == 2;
+    case 176:
+        return raw > 65000.0;
+    default:
+        return false;
+    }
 }
 
 void CDataConversion::InitBeforRun(ILogger *logger)
@@ -263,6 +440,7 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
                                           bool snapshot, bool calibrate)
 {
     range = 0;
+    m_bLateTotal = false;
     if (settingOn(&CSettings::m_rawMode))
         return raw;
     const CSensorInfo *catalogue = CSensorInfo::p_sensorInfo;
@@ -280,12 +458,20 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
         calibrationType = info.m_calibrationType;
 
     CButterWorthFilter &filter = m_Filters[channel];
-    if (sampleNumber == 0) {
+    // A run starts its filter at sample 0, or at the first sample that came when it was lost.
+    const bool filterStarts = sampleNumber == 0 || (!snapshot && m_FilterStartPending[size_t(channel)]);
+    if (filterStarts && !m_bLate) {
         const double interval = runInterval();
         filter.initButterWorthFilter(record.m_filterCutoff, interval > 0.0 ? 1.0 / interval : 0.0);
+        if (!snapshot)
+            m_FilterStartPending[size_t(channel)] = false;
     }
-    if (!snapshot && filter.isActive())
+    if (!snapshot && filter.isActive()) {
+        // A filtered value is made of the samples before it.
+        if (m_bLate)
+            return NoValue;
         raw = filter.filter(raw);
+    }
 
     // The calibration record is read only where a step below uses it.
     const bool beforeFormula = calibrate && !record.m_embeddedCalibration && !record.m_calibrateConverted
@@ -330,7 +516,9 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
             y += cal->m_valueOffset;
         } else if (calibrationType == 3) {
             if (measurement == 1)
-                y = cal->m_factor * m_Counts[channel];
+                y = cal->m_factor
+                    * (!m_bLate ? m_Counts[channel]
+                                : (m_bLateBefore ? m_LateBefore : m_LateAfter)[size_t(channel)]);
         } else if (calibrationType == 7 && sensor && !calibrationRunning()) {
             const int g = sensor->m_GainByte;
             const int o = sensor->m_OffsetByte;
@@ -417,6 +605,9 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
     const double l = linear(record, raw);
     bool doCapture = true;
     double y = 0.0;
+
+    if (m_bLate && buildsOnEarlierSamples(catalogueIndex, m, raw, snapshot))
+        return NoValue;
 
     bool captureInSnapshot = true;
     if (isLinearRow(catalogueIndex, captureInSnapshot)) {
@@ -659,14 +850,21 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
 
         // Counting sensors: a sample number adds once, whatever the number of measurements.
         case 47: case 152: case 33: case 109: {
-            if (sampleNumber == 0) {
-                m_Counts[channel] = 0.0;
-                m_CountedSamples[channel] = 0;
-            } else if (sampleNumber != m_CountedSamples[channel]) {
-                m_Counts[channel] += raw;
-                m_CountedSamples[channel] = int(sampleNumber);
+            double count = 0.0;
+            if (m_bLate) {
+                count = lateTotal(channel, raw, false);
+                if (std::isnan(count))
+                    return NoValue;
+            } else {
+                if (sampleNumber == 0) {
+                    m_Counts[channel] = 0.0;
+                    m_CountedSamples[channel] = 0;
+                } else if (sampleNumber != m_CountedSamples[channel]) {
+                    m_Counts[channel] += raw;
+                    m_CountedSamples[channel] = int(sampleNumber);
+                }
+                count = m_Counts[channel];
             }
-            const double count = m_Counts[channel];
             if (catalogueIndex == 47 || catalogueIndex == 152)
                 y = count * 0.2;
             else if (m == 0)
@@ -686,17 +884,19 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
         }
 
         case 191:
-            y = CFunctions::CalcHeatIndex(m_LastTemperature, m_LastHumidity);
-            break;
         case 192:
-            y = CFunctions::CalcDewPoint(m_LastTemperature, m_LastHumidity);
-            break;
         case 193:
-            y = CFunctions::CalcHeatIndex(m_SecondTemperature, m_SecondHumidity);
+        case 194: {
+            const bool second = catalogueIndex >= 193;
+            const double t = second ? m_SecondTemperature : m_LastTemperature;
+            const double h = second ? m_SecondHumidity : m_LastHumidity;
+            // A late frame without its own temperature and humidity has no value here.
+            if (std::isnan(t) || std::isnan(h))
+                return NoValue;
+            y = catalogueIndex == 191 || catalogueIndex == 193 ? CFunctions::CalcHeatIndex(t, h)
+                                                               : CFunctions::CalcDewPoint(t, h);
             break;
-        case 194:
-            y = CFunctions::CalcDewPoint(m_SecondTemperature, m_SecondHumidity);
-            break;
+        }
 
         // Sensors with a state of their own.
         case 130: case 131: {
@@ -767,6 +967,8 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
             } else if (m == 1) {
                 y = raw * 0.006229;
             } else {
+                if (std::isnan(m_LastTemperature))
+                    return NoValue;
                 const double factor = m_LastTemperature > NoSample ? 273.0 / (m_LastTemperature + 273.0)
                                                                     : 0.931740614334471;
                 y = (raw * 0.006229 / 100.0) * (1.0 / 1.4) * factor * 10.0;
@@ -837,7 +1039,7 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
         case 61: case 94: {
             const double p = catalogueIndex == 61 ? l / 1000.0 : ((raw / 4095.0) * 3.0 - 0.132) * 126.26;
             // A snapshot is no sample of a run: it never arms, stops or evaluates a measurement.
-            if (!snapshot && (!logger || logger->GetExpirmentType() != 2))
+            if (!snapshot && !m_bLate && (!logger || logger->GetExpirmentType() != 2))
                 CalculateBloodPressureInfo(p, short(channel), logger, CSetupInfo::m_pSetupInfo, sampleNumber);
             y = p;
             break;
@@ -871,6 +1073,12 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
             y = CalcEthanol(raw, sampleNumber, sensorIndex, catalogueIndex == 151, catalogueIndex);
             break;
         case 149:
+            if (m_bLate && m == 0) {
+                y = lateTotal(channel, raw, true);
+                if (std::isnan(y))
+                    return NoValue;
+                break;
+            }
             y = CalcGMCounter(channel, sampleNumber, raw, m);
             break;
         case 31: {
@@ -879,7 +1087,7 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
             break;
         }
         case 108: case 217: {
-            if (sampleNumber == 0)
+            if (sampleNumber == 0 && !m_bLate)
                 m_SpirometerVolumes[channel] = m_SpirometerRestVolume;
             const double interval = runInterval();
             const int rate = interval > 0.0 ? int(std::trunc(1.0 / interval)) : 0;
@@ -908,6 +1116,8 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
         case 214: {
             const std::array<int, 6> version = loggerVersion();
             if (version[0] + version[1] / 100.0 < 5.49) {
+                if (m_bLate)
+                    return NoValue;
                 y = CalcOrgDistance(logger, channel, catalogueIndex, raw, sampleNumber, m, snapshot);
                 doCapture = false;
             } else {

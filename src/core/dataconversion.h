@@ -10,8 +10,10 @@
 
 #include <QVector>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CDataBranch;
 class CDataManager;
@@ -122,6 +124,28 @@ public:
     using SeriesEvaluator = std::function<void(CDataBranch *)>;
     static void setBloodPressureEvaluator(SeriesEvaluator evaluator);
 
+    // A frame that came late for a place the run left as a gap is converted between these two.
+    // It goes through no running state: the values that depend only on the frame come out as
+    // the run would have had them there; a series whose value builds on the samples before it
+    // gives NoValue (its gap stays), except the running totals of counting sensors, which
+    // count from their total at that place when the places before it are known.
+    void beginLateFrame(long place);
+    void endLateFrame();
+    // During a late frame: the next conversion gives the running total the place before had, so
+    // that the storing path can raise the totals after the place by the difference.
+    void setLateBefore(bool before) { m_bLateBefore = before; }
+    // Whether the last conversion of a late frame gave a running total.
+    bool lateRunningTotal() const { return m_bLateTotal; }
+    // The run left the places first … first + count - 1 as a gap: the counting sensors' totals
+    // before them are kept, for late frames to count from.
+    void noteGap(long first, long count);
+    // A new run: the gaps of the last one are no longer kept.
+    void forgetGaps() { m_GapTotals.clear(); }
+    // A run whose first samples were lost: what its sample 0 would have started starts with the
+    // first sample that comes (totals from 0, filters taking their first value), so nothing of
+    // the run before carries over.
+    void startRunAfterLoss();
+
     // Read-outs for the views and tests.
     const CButterWorthFilter &filterOf(int channel) const { return m_Filters[channel]; }
     double runningCount(int channel) const { return m_Counts[channel]; }
@@ -169,6 +193,36 @@ public:
     CSensor_SmartPully m_Pulleys[kChannels];
 
 private:
+    // The counting sensors' totals before the first place of a gap that no late frame has
+    // reached yet (`next`), up to its end.
+    struct GapTotals {
+        long next = 0;
+        long end = 0;
+        std::array<double, kChannels> counts {};
+        std::array<int, kChannels> gmTotals {};
+    };
+    std::vector<GapTotals> m_GapTotals;
+    std::array<bool, kChannels> m_FilterStartPending {};
+    // The late frame's state: its place, the gap whose next place it is (-1 for none), the
+    // totals it counted per channel (before and after it), and what it must leave as it was.
+    bool m_bLate = false;
+    bool m_bLateBefore = false;
+    bool m_bLateTotal = false;
+    long m_LatePlace = -1;
+    int m_LateGap = -1;
+    std::array<double, kChannels> m_LateBefore {};
+    std::array<double, kChannels> m_LateAfter {};
+    std::array<signed char, kChannels> m_LateKind {};
+    struct Kept {
+        double lastTemperature, lastHumidity, secondTemperature, secondHumidity, lastUVIndex;
+        std::array<double, kChannels> dissolvedOxygen, conductivity, salinity, ethanol;
+    } m_Kept {};
+    // The total a late frame gives a counting sensor's channel; NaN when the places before
+    // it are not known. gm: the Geiger–Müller counter's integer total.
+    double lateTotal(int channel, double raw, bool gm);
+    // Whether a record's value at a place builds on the samples before it.
+    bool buildsOnEarlierSamples(int catalogueIndex, int measurement, double raw, bool snapshot) const;
+
     CLogicManager *controller() const;
     double runInterval() const;
     SensorCalibrationInfo calibration(int catalogueIndex) const;

@@ -128,6 +128,9 @@ public:
         int first = 0;
         int count = 0;
         double interval = 0.0; // the run's time between samples, 0 without one
+        // The sample came late, but some series keep the gap: their values build on the
+        // samples before the place (counts past an unknown one, filters, rates).
+        bool late = false;
     };
     // The gaps of the last run, handed over once: the run's end tells them.
     std::vector<SampleGap> takeRunGaps();
@@ -242,7 +245,8 @@ private:
     // The place of the next late frame while one fills a gap, -1 otherwise; the places it filled.
     // Process thread only.
     int m_FillPlace = -1;
-    std::vector<int> m_FilledPlaces;
+    // The places a late frame reached, and whether some series kept its gap there.
+    std::vector<std::pair<int, bool>> m_FilledPlaces;
     // Listed series whose key the index gives to an earlier one; only while there are any
     // does taking a series out search the list for the next holder of its key.
     int m_ShadowedBranches = 0;

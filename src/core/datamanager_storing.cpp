@@ -458,13 +458,17 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
     // Only this thread stores into the run, so the X index cannot move during the frame: the
     // limits, the X and the stamp are read once for all of its values.
     StoreRules rules = storeRules(logger, download);
-    // A late frame for a gap's place goes there; the run's counters stay where they are.
+    // A late frame for a gap's place goes there; the run's counters stay where they are, and
+    // the conversions' running state too.
     const bool filling = m_FillPlace >= 0 && !calibrating;
     if (filling)
         rules.x = m_FillPlace;
     bool filled = false;
+    bool keptGap = false;
 
     m_DataConversion.beginFrame();
+    if (filling)
+        m_DataConversion.beginLateFrame(m_FillPlace);
     for (int i = 0; i < count; ++i) {
         int catalogueIndex = 0;
         const CSensorProperties *sensor = storingSensor(i, download, catalogueIndex);
@@ -498,34 +502,59 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
             if (j < MeasurementSlots)
                 active[size_t(activeCount++)] = j;
         }
-        const long sampleNumber = frame.m_Counters[size_t(i)].load(std::memory_order_relaxed);
+        const long sampleNumber
+            = filling ? long(m_FillPlace) : frame.m_Counters[size_t(i)].load(std::memory_order_relaxed);
         const bool store = !calibrating && !noSeries && !skipStore && !rules.blocked;
         for (int a = 0; a < activeCount; ++a) {
             const int j = active[size_t(a)];
             short range = 0;
-            const double value =
-                m_DataConversion.ConvertDataSample(logger, i, sensorArgument, catalogueIndex, values[i], sampleNumber,
-                                                   range, short(j), j == lastActive, false,
-                                                   record->m_calibrationType != 0);
-            if (value == NoValue || !store)
-                continue;
-            CDataBranch *series = m_RunPositionSeries[size_t(i)][size_t(j)];
+            const auto convert = [&]() {
+                return m_DataConversion.ConvertDataSample(logger, i, sensorArgument, catalogueIndex,
+                    values[i], sampleNumber, range, short(j), j == lastActive, false,
+                    record->m_calibrationType != 0);
+            };
+            const double value = convert();
+            CDataBranch *series = store ? m_RunPositionSeries[size_t(i)][size_t(j)] : nullptr;
             if (!series)
                 continue;
-            if (!filling)
-                series->addStoredSample(rules.x, value, value == RepeatValue, rules.stamp, rules.limit);
-            else if (value != RepeatValue && series->fillGap(rules.x, value))
-                filled = true;
+            if (!filling) {
+                if (value != NoValue)
+                    series->addStoredSample(rules.x, value, value == RepeatValue, rules.stamp, rules.limit);
+                continue;
+            }
+            if (value == NoValue || value == RepeatValue) {
+                // A value made of the samples before the place cannot be had: the gap stays, told.
+                keptGap = keptGap || series->isGapAt(rules.x);
+                continue;
+            }
+            if (!series->fillGap(rules.x, value))
+                continue;
+            filled = true;
+            if (m_DataConversion.lateRunningTotal()) {
+                // The count of the late frame belongs to every total after its place too.
+                m_DataConversion.setLateBefore(true);
+                const double before = convert();
+                m_DataConversion.setLateBefore(false);
+                const CSensorMeasuremntInfo &info = record->m_measurements[size_t(j)];
+                const double lo = info.m_clampMin ? info.m_min : -std::numeric_limits<double>::infinity();
+                const double hi = info.m_clampMax && record->m_inputType != 2
+                    ? info.m_max
+                    : std::numeric_limits<double>::infinity();
+                if (before != NoValue)
+                    series->shiftAfter(rules.x, value - before, lo, hi);
+            }
         }
         if (!filling)
             bumpCounter(frame.m_Counters[size_t(i)]);
     }
+    if (filling)
+        m_DataConversion.endLateFrame();
     m_DataConversion.endFrame();
     if (calibrating)
         return false;
     if (filling) {
-        if (filled)
-            m_FilledPlaces.push_back(m_FillPlace);
+        if (filled || keptGap)
+            m_FilledPlaces.push_back({ m_FillPlace, keptGap });
         ++m_FillPlace;
         return false;
     }
@@ -559,6 +588,7 @@ void CDataManager::beginRunFrames(SampleFrame &frame, int count)
     m_RawReceived[0] = 0;
     frame.m_Counters[SampleFrame::kManualXCounter].store(0);
     frame.m_Counters[SampleFrame::kXIndexCounter].store(0);
+    m_DataConversion.forgetGaps();
     m_DataConversion.activateGeneralMeasuringLedSequence(count > 1);
 }
 
@@ -575,9 +605,12 @@ void CDataManager::StoreLostSamples(ILogger *logger, int count, bool download)
     if (!firstSeriesKey(run, firstKey) || !refreshRunSeries(firstKey))
         return;
     SampleFrame &frame = *logger->m_pSampleFrame;
-    // A run whose first samples were lost still starts at 0.
-    if (frame.m_FirstFrame.load(std::memory_order_relaxed) == 0)
+    // A run whose first samples were lost still starts at 0, and converts nothing with the
+    // state the run before left.
+    if (frame.m_FirstFrame.load(std::memory_order_relaxed) == 0) {
+        m_DataConversion.startRunAfterLoss();
         beginRunFrames(frame, int(m_RunPositionKeys.size()));
+    }
     const StoreRules rules = storeRules(logger, download);
     if (rules.blocked)
         return;
@@ -596,6 +629,8 @@ void CDataManager::StoreLostSamples(ILogger *logger, int count, bool download)
                 series->addStoredSample(first + k, gap, false, rules.stamp, rules.limit);
         }
     }
+    // The counting sensors' totals before the gap: a late frame for it counts from them.
+    m_DataConversion.noteGap(first, count);
     for (int i = 0; i < SampleFrame::kChannels; ++i)
         frame.m_Counters[size_t(i)].fetch_add(count);
     frame.m_Counters[SampleFrame::kXIndexCounter].fetch_add(count);
@@ -622,17 +657,22 @@ void CDataManager::endGapFill()
     if (m_FilledPlaces.empty())
         return;
     {
-        // The places filled are no longer missing: the run's end does not count them.
+        // The places filled are no longer missing: the run's end does not count them. A place
+        // where some series kept its gap is told as a late sample.
         std::lock_guard<std::mutex> lock(m_GapMutex);
-        for (const int place : m_FilledPlaces) {
+        for (const auto &[place, kept] : m_FilledPlaces) {
             for (size_t k = 0; k < m_RunGaps.size(); ++k) {
                 SampleGap &gap = m_RunGaps[k];
-                if (place < gap.first || place >= gap.first + gap.count)
+                if (gap.late || place < gap.first || place >= gap.first + gap.count)
                     continue;
                 const SampleGap tail { place + 1, gap.first + gap.count - place - 1, gap.interval };
+                const SampleGap late { place, 1, gap.interval, true };
                 gap.count = place - gap.first;
+                auto next = m_RunGaps.begin() + std::ptrdiff_t(k) + 1;
                 if (tail.count > 0)
-                    m_RunGaps.insert(m_RunGaps.begin() + std::ptrdiff_t(k) + 1, tail);
+                    next = m_RunGaps.insert(next, tail);
+                if (kept)
+                    next = m_RunGaps.insert(next, late);
                 if (m_RunGaps[k].count == 0)
                     m_RunGaps.erase(m_RunGaps.begin() + std::ptrdiff_t(k));
                 break;

@@ -130,7 +130,8 @@ void CDataConversion::activateDravTemperatureLedSequence(int level)
 
 void CDataConversion::updateLevel(int level, void (CDataConversion::*activate)(int))
 {
-    if (m_LedState == Off || m_LedState == General || level == m_LedState)
+    // A late frame's level is no longer the sensor's.
+    if (m_bLate || m_LedState == Off || m_LedState == General || level == m_LedState)
         return;
     (this->*activate)(level);
 }

@@ -84,24 +84,46 @@ QString withLostSamples(QString text, bool downloaded = false)
                               : QCoreApplication::translate("CWindowsManager", "sample %1").arg(sample + 1);
     };
     qint64 lost = 0;
+    qint64 late = 0;
     QStringList places;
+    QStringList latePlaces;
     for (const CDataManager::SampleGap &gap : gaps) {
-        lost += gap.count;
-        places << (gap.count == 1 ? time(gap.first, gap.interval)
-                                  : QCoreApplication::translate("CWindowsManager", "%1 to %2")
-                                        .arg(time(gap.first, gap.interval),
-                                            time(gap.first + gap.count - 1, gap.interval)));
+        (gap.late ? late : lost) += gap.count;
+        (gap.late ? latePlaces : places) << (gap.count == 1
+                ? time(gap.first, gap.interval)
+                : QCoreApplication::translate("CWindowsManager", "%1 to %2")
+                      .arg(time(gap.first, gap.interval), time(gap.first + gap.count - 1, gap.interval)));
     }
-    const QString when = places.join(QStringLiteral(", "));
-    const QString told = (lost == 1 ? QCoreApplication::translate(
-                                          "CWindowsManager", "1 sample of the run did not arrive from the logger (%1).")
-                                          .arg(when)
-                                    : QCoreApplication::translate(
-                                          "CWindowsManager", "%1 samples of the run did not arrive from the logger (%2).")
-                                          .arg(lost)
-                                          .arg(when))
-        + QLatin1Char(' ')
-        + QCoreApplication::translate("CWindowsManager", "The run shows a gap there; every other sample is at its own time.");
+    QString told;
+    if (lost > 0) {
+        const QString when = places.join(QStringLiteral(", "));
+        told = (lost == 1 ? QCoreApplication::translate(
+                    "CWindowsManager", "1 sample of the run did not arrive from the logger (%1).")
+                                .arg(when)
+                          : QCoreApplication::translate(
+                              "CWindowsManager", "%1 samples of the run did not arrive from the logger (%2).")
+                                .arg(lost)
+                                .arg(when))
+            + QLatin1Char(' ')
+            + QCoreApplication::translate(
+                "CWindowsManager", "The run shows a gap there; every other sample is at its own time.");
+    }
+    if (late > 0) {
+        const QString when = latePlaces.join(QStringLiteral(", "));
+        const QString lateText = (late == 1 ? QCoreApplication::translate(
+                                      "CWindowsManager", "1 sample came late from the logger (%1).")
+                                                  .arg(when)
+                                            : QCoreApplication::translate("CWindowsManager",
+                                                "%1 samples came late from the logger (%2).")
+                                                  .arg(late)
+                                                  .arg(when))
+            + QLatin1Char(' ')
+            + QCoreApplication::translate("CWindowsManager",
+                "Series whose values build on the samples before (filtered values, rates, running totals "
+                "after "
+                "a missing sample) keep a gap there.");
+        told = told.isEmpty() ? lateText : told + QLatin1Char(' ') + lateText;
+    }
     const QString again = downloaded ? QLatin1Char(' ')
             + QCoreApplication::translate("CWindowsManager",
                 "The logger still holds the run: download it again (Logger > Download) to get them.")

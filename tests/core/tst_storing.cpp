@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,6 +43,13 @@ QVector<double> ys(CDataBranch *series)
 QVector<double> xs(CDataBranch *series)
 {
     return series ? series->m_X.Snapshot() : QVector<double>();
+}
+
+bool sameReading(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(a));
 }
 
 } // namespace
@@ -608,6 +616,128 @@ private slots:
         // The calibration table reads them through the controller.
         QCOMPARE(m_fx->m_lm->m_CalibrationHost.calibrationRunCount(), 3);
         QCOMPARE(m_fx->m_lm->m_CalibrationHost.calibrationRunValue(0), 1000.0);
+    }
+
+    // A lost sample whose late copy comes after the gap was given up: it is converted with the
+    // state of its own place, never as the next sample. Every place of such a run is compared
+    // with a run that lost nothing and one that never got the copy: running totals come out as
+    // without the loss, the late place and every total after it; any other value that builds
+    // on the samples before keeps its gap there, told as a late sample, and the values after
+    // it stay as they were.
+    void lateFrameKeepsTheRunningState_data()
+    {
+        QTest::addColumn<QList<int>>("records");
+        QTest::addColumn<QList<double>>("raws");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<int>("lost");
+        const QList<double> counts { 0, 5, 5, 5, 5, 5, 5, 5 };
+        const QList<double> readings { 2100, 2180, 2300, 2250, 2400, 2380, 2500, 2460 };
+        QTest::newRow("drop counter") << QList<int> { 33 } << counts << true << 0.01 << 2;
+        QTest::newRow("drop counter, logger's") << QList<int> { 109 } << counts << true << 0.01 << 2;
+        QTest::newRow("rain") << QList<int> { 47 } << counts << true << 0.01 << 2;
+        QTest::newRow("Geiger-Mueller counter") << QList<int> { 149 } << counts << true << 0.01 << 2;
+        QTest::newRow("two counters and a plain sensor")
+            << QList<int> { 33, 46, 149 } << counts << true << 0.01 << 2;
+        QTest::newRow("plain sensor") << QList<int> { 46 } << readings << true << 0.01 << 2;
+        QTest::newRow("pH, low-pass filtered") << QList<int> { 92 } << readings << false << 0.01 << 2;
+        QTest::newRow("wind speed") << QList<int> { 34 } << counts << false << 0.01 << 2;
+        QTest::newRow("heart rate") << QList<int> { 21 } << readings << false << 0.01 << 2;
+        QTest::newRow("sound level") << QList<int> { 100 } << readings << false << 0.01 << 2;
+        QTest::newRow("spirometer volume") << QList<int> { 217 } << readings << false << 0.01 << 2;
+        QTest::newRow("true RMS voltage") << QList<int> { 121 } << readings << false << 0.01 << 2;
+        QTest::newRow("pulley") << QList<int> { 36 } << counts << false << 0.01 << 2;
+        QTest::newRow("motion") << QList<int> { 25 } << readings << false << 0.01 << 2;
+        QTest::newRow("median distance") << QList<int> { 142 } << readings << false << 0.01 << 2;
+        QTest::newRow("rotary motion") << QList<int> { 48 } << readings << false << 0.01 << 2;
+        QTest::newRow("dissolved oxygen and its probe")
+            << QList<int> { 134, 135 } << readings << false << 0.01 << 2;
+        // At one sample a second the temperature and humidity are not filtered.
+        QTest::newRow("heat index of the frame's own readings")
+            << QList<int> { 144, 143, 191, 192 } << readings << true << 1.0 << 2;
+        // The run's first sample lost: nothing of the run before carries over.
+        QTest::newRow("drop counter, first sample") << QList<int> { 33 } << counts << true << 0.01 << 0;
+        QTest::newRow("Geiger-Mueller counter, first sample")
+            << QList<int> { 149 } << counts << true << 0.01 << 0;
+        QTest::newRow("wind speed, first sample") << QList<int> { 34 } << counts << false << 0.01 << 0;
+    }
+
+    void lateFrameKeepsTheRunningState()
+    {
+        QFETCH(QList<int>, records);
+        QFETCH(QList<double>, raws);
+        QFETCH(bool, exact);
+        QFETCH(double, interval);
+        QFETCH(int, lost);
+        struct Run {
+            std::vector<QVector<double>> values;
+            std::vector<CDataManager::SampleGap> gaps;
+        };
+        const auto run = [&](bool loses, bool lateCopy) {
+            m_fx = std::make_unique<ConversionFixture>();
+            m_fx->m_logger.m_interval = interval;
+            m_fx->m_logger.m_running = true;
+            for (int k = 0; k < records.size(); ++k)
+                m_fx->addSensor(records.at(k), k);
+            // A run before, with readings of its own, leaves its state behind.
+            dm().CreateDataEntries(&m_fx->m_logger, 1);
+            for (int i = 0; i < 3; ++i)
+                m_fx->store(std::vector<double>(size_t(records.size()), raws.at(i) * 3 + 7));
+            m_fx->m_logger.m_frame.reset();
+            dm().CreateDataEntries(&m_fx->m_logger, 1);
+            const auto frame = [&](int i) { return std::vector<double>(size_t(records.size()), raws.at(i)); };
+            for (int i = 0; i < raws.size(); ++i) {
+                if (loses && i == lost) {
+                    dm().StoreLostSamples(&m_fx->m_logger, 1);
+                    continue;
+                }
+                m_fx->store(frame(i));
+                if (loses && lateCopy && i == lost + 3) {
+                    dm().beginGapFill(lost);
+                    m_fx->store(frame(lost));
+                    dm().endGapFill();
+                }
+            }
+            Run result;
+            for (CDataBranch *series : m_fx->runSeries())
+                result.values.push_back(ys(series));
+            result.gaps = dm().takeRunGaps();
+            return result;
+        };
+        const Run whole = run(false, false);
+        const Run lossy = run(true, false);
+        const Run late = run(true, true);
+        QVERIFY(!whole.values.empty());
+        QCOMPARE(late.values.size(), whole.values.size());
+        bool kept = false;
+        for (size_t s = 0; s < late.values.size(); ++s) {
+            QCOMPARE(late.values[s].size(), raws.size());
+            for (int i = 0; i < raws.size(); ++i) {
+                const double got = late.values[s].at(i);
+                const QString where = QStringLiteral("series %1, place %2: %3 (no loss %4, no copy %5)")
+                                          .arg(s)
+                                          .arg(i)
+                                          .arg(got)
+                                          .arg(whole.values[s].at(i))
+                                          .arg(lossy.values[s].at(i));
+                if (i == lost && std::isnan(got)) {
+                    kept = true;
+                    QVERIFY2(!exact, qPrintable(where));
+                } else if (i == lost || exact) {
+                    QVERIFY2(sameReading(got, whole.values[s].at(i)), qPrintable(where));
+                } else {
+                    QVERIFY2(sameReading(got, lossy.values[s].at(i)), qPrintable(where));
+                }
+            }
+        }
+        // The run's end tells the place as a late sample where a series kept its gap, else not at all.
+        QCOMPARE(lossy.gaps.size(), size_t(1));
+        QCOMPARE(late.gaps.size(), size_t(kept ? 1 : 0));
+        if (kept) {
+            QCOMPARE(late.gaps.front().first, lost);
+            QCOMPARE(late.gaps.front().count, 1);
+            QVERIFY(late.gaps.front().late);
+        }
     }
 
     // Snapshots convert on their own engine: a running conversion's filter goes on.
