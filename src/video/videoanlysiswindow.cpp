@@ -30,6 +30,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <cmath>
+
 int CVideoAnlysisWindow::trackingRunCounter = 0;
 int CVideoAnlysisWindow::currentVideoWindowsCounter = 0;
 int CVideoAnlysisWindow::videoWindowsCounter = 0;
@@ -147,7 +149,8 @@ void applyVideoButtonRules(const VideoButtonInputs &in, VideoButtonFaces &faces)
         for (VideoAction a : { VaMoveAxis, VaSetAxisAngle, VaOpen, VaPlay, VaTrackingMode, VaNextFrame, VaPreviousFrame })
             on[a] = !in.tracking;
         on[VaSetObject] = !in.tracking && in.trackingMode == 0;
-        faces.sliderEnabled = true;
+        // A seek while tracking pauses or moves the film under the run: no point per frame any more.
+        faces.sliderEnabled = !in.tracking;
     } else {
         for (VideoAction a : { VaPlay, VaStartTracking, VaMoveAxis, VaSetAxisAngle, VaSetObject, VaNextFrame, VaPreviousFrame })
             on[a] = false;
@@ -181,6 +184,13 @@ int videotime::sliderForPosition(qint64 ms, qint64 durationMs)
 int videotime::sliderForFrame(qint64 frame, qint64 frames)
 {
     return frames > 1 ? int(double(frame) / double(frames - 1) * 200) : 0;
+}
+
+qint64 videotime::frameStartingAt(qint64 us, qint64 frames, qint64 durationMs)
+{
+    if (us < 0 || frames <= 0 || durationMs <= 0)
+        return -1;
+    return qint64(std::llround(static_cast<long double>(us) * frames / (durationMs * 1000.0L)));
 }
 
 CVideoAnlysisWindow::CVideoAnlysisWindow(QWidget *parent, Qt::WindowFlags flags)
@@ -255,7 +265,7 @@ void CVideoAnlysisWindow::initWindow()
     connect(m_pPlayer, &QMediaPlayer::mediaStatusChanged, this, &CVideoAnlysisWindow::onMediaStatusChanged);
     connect(m_pPlayer, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
         &CVideoAnlysisWindow::onMediaPlayerError);
-    connect(m_pSurface, &CVideoSurface_Player::frameArived, this, &CVideoAnlysisWindow::OnPlayerframeArrived);
+    connect(m_pSurface, &CVideoSurface_Player::frameArived, this, &CVideoAnlysisWindow::takePresentedFrame);
     if (CSorvantaSignals *signalHub = hub()) {
         connect(signalHub, &CSorvantaSignals::LoggerStartedRun, this, &CVideoAnlysisWindow::StartRunning);
         connect(signalHub, &CSorvantaSignals::LoggerExperimentEnd, this, &CVideoAnlysisWindow::EndRunning);
@@ -685,7 +695,7 @@ void CVideoAnlysisWindow::OnOpenVideo()
     m_firstFrameHandled = false;
     m_rewindPending = false;
     m_pRewindBound->stop();
-    m_pPlayer->setMedia(QUrl::fromLocalFile(name));
+    setPlayerMedia(QUrl::fromLocalFile(name));
     m_pPlayer->setPlaybackRate(1.0);
     m_videoLoaded = true;
     m_duration = m_pPlayer->duration();
@@ -723,7 +733,7 @@ bool CVideoAnlysisWindow::LoadVideoFile(const QString &path)
         m_firstFrameHandled = false;
         m_rewindPending = false;
         m_pRewindBound->stop();
-        m_pPlayer->setMedia(QUrl::fromLocalFile(path));
+        setPlayerMedia(QUrl::fromLocalFile(path));
         m_duration = m_pPlayer->duration();
         m_position = 0;
         m_playState = 3;
@@ -796,7 +806,17 @@ void CVideoAnlysisWindow::ClearOpenedFile()
     m_videoPath.clear();
     m_pictureSeen = false;
     if (m_pPlayer)
-        m_pPlayer->setMedia(QMediaContent());
+        setPlayerMedia(QMediaContent());
+}
+
+void CVideoAnlysisWindow::setPlayerMedia(const QMediaContent &media)
+{
+    m_presentedFrames.clear();
+    m_shownFrame = -1;
+    m_resumeAt = -1;
+    m_reloaded = false;
+    m_failureHandled = false;
+    m_pPlayer->setMedia(media);
 }
 
 QList<int> CVideoAnlysisWindow::droppedRunKeys(const QString &text) const
@@ -878,6 +898,12 @@ void CVideoAnlysisWindow::reportUnplayable()
 void CVideoAnlysisWindow::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
     if (status == QMediaPlayer::InvalidMedia) {
+        // A film that was shown and fails as it plays or steps is a playback error, not a file
+        // that cannot be opened.
+        if (shownFilmFailed()) {
+            playbackFailed();
+            return;
+        }
         m_pictureSeen = false;
         // The player reports its own stop first, so a waiting return to the start marks an
         // opening too.
@@ -892,18 +918,31 @@ void CVideoAnlysisWindow::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
     // Loaded media: its metadata are not used.
     if (m_rewindPending)
         rewindWhenLoaded();
+    if (m_resumeAt >= 0)
+        resumeWhenLoaded();
 }
 
 // --- playing ----------------------------------------------------------------------------
 
 void CVideoAnlysisWindow::onMediaPlayerStateChanged(QMediaPlayer::State state)
 {
+    // The player stops on an error with the film marked invalid.
+    if (state == QMediaPlayer::StoppedState && m_pPlayer->mediaStatus() == QMediaPlayer::InvalidMedia
+        && shownFilmFailed()) {
+        playbackFailed();
+        return;
+    }
     if (m_frameStep)
         return;
     if (state != QMediaPlayer::StoppedState) {
         m_pSurface->setIsPlaying(state == QMediaPlayer::PlayingState);
         return;
     }
+    endPlayback();
+}
+
+void CVideoAnlysisWindow::endPlayback()
+{
     m_pSurface->setIsPlaying(false);
     m_playState = 1;
     if (m_trackingInProgress)
@@ -916,14 +955,94 @@ void CVideoAnlysisWindow::onMediaPlayerStateChanged(QMediaPlayer::State state)
 void CVideoAnlysisWindow::onMediaPlayerError()
 {
     // GStreamer may stop a playback with an error and leave the player's state at playing: the
-    // window then ends the playback, or the automatic tracking that plays the film, as at the end
-    // of the file, so Play is offered again and the points tracked so far are kept.
-    if (m_playState == 0 || m_trackingInProgress)
-        onMediaPlayerStateChanged(QMediaPlayer::StoppedState);
+    // error alone ends it then.
+    if (shownFilmFailed())
+        playbackFailed();
+}
+
+bool CVideoAnlysisWindow::shownFilmFailed() const
+{
+    // An opening ends through the media status, which says why (endOpeningOfInvalidMedia, the
+    // check).
+    return m_playState != 3 && !m_rewindPending
+        && (m_playState == 0 || m_trackingInProgress || m_pictureSeen || m_reloaded);
+}
+
+void CVideoAnlysisWindow::playbackFailed()
+{
+    // The player's state, its status and its error each tell the same failure.
+    if (m_failureHandled)
+        return;
+    m_failureHandled = true;
+    // Frames the player presented before it failed are the film's: tracked ones keep their points.
+    while (!m_presentedFrames.isEmpty())
+        handlePresentedFrame();
+    m_failedWhileTracking = m_trackingInProgress;
+    m_failedAt = m_shownFrame >= 0 ? m_shownFrame : m_pSurface->m_frameCounter;
+    // No frame of a step comes any more.
+    m_frameStep = false;
+    m_sliderSeek = false;
+    endPlayback();
+    // The player sends its error and the error's text after its state and status: the film is set
+    // again once it has finished with it.
+    QTimer::singleShot(0, this, &CVideoAnlysisWindow::recoverFromPlaybackError);
+}
+
+void CVideoAnlysisWindow::recoverFromPlaybackError()
+{
+    const bool again = m_reloaded;
+    QString text;
+    if (again)
+        text = tr("The video cannot be played: it failed again as soon as it was loaded. Open it again to "
+                  "go on.");
+    else if (m_failedWhileTracking)
+        text = tr("The video stopped playing because of an error, so the tracking ended there. The points "
+                  "tracked up to then are kept.");
+    else
+        text = tr("The video stopped playing because of an error.");
+    const QString reason = m_pPlayer->errorString();
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") + tr("The player reported: %1").arg(reason);
+    QPointer<CVideoAnlysisWindow> self(this);
+    CPrompt::warning(this, tr("Video Analysis"), text);
+    if (!self)
+        return;
+    if (again) {
+        m_reloaded = false;
+        m_failureHandled = false;
+        m_pictureSeen = false;
+        return;
+    }
+    // The failed pipeline has dropped the film: set again and paused, it shows its first frame
+    // and then, once loaded, the frame where it stopped.
+    const QMediaContent media = m_pPlayer->media();
+    if (media.isNull())
+        return;
+    const qint64 frame = qBound<qint64>(0, m_failedAt, qMax<qint64>(0, m_frameCount - 1));
+    setPlayerMedia(media);
+    m_reloaded = true;
+    m_resumeAt = frame;
+    m_pSurface->m_frameCounter = 0;
+    m_pPlayer->pause();
+}
+
+void CVideoAnlysisWindow::resumeWhenLoaded()
+{
+    if (!mediaLoaded())
+        return;
+    const qint64 frame = m_resumeAt;
+    m_resumeAt = -1;
+    // A playback or tracking started meanwhile has the player.
+    if (frame <= 0 || m_playState == 0 || m_trackingInProgress)
+        return;
+    m_pPlayer->setPosition(videotime::frameTime(frame, m_frameCount, m_duration));
+    m_pSurface->m_frameCounter = frame;
 }
 
 void CVideoAnlysisWindow::OnPlayVideo()
 {
+    // A step still waiting for its frame is over: the playback takes the player.
+    m_frameStep = false;
     if (m_playState == 0) {
         stopPlayer();
         m_playState = 1;
@@ -969,6 +1088,19 @@ void CVideoAnlysisWindow::stopPlayer()
     m_pPlayer->setPosition(0);
 }
 
+bool CVideoAnlysisWindow::mediaLoaded() const
+{
+    switch (m_pPlayer->mediaStatus()) {
+    case QMediaPlayer::UnknownMediaStatus:
+    case QMediaPlayer::NoMedia:
+    case QMediaPlayer::LoadingMedia:
+    case QMediaPlayer::InvalidMedia:
+        return false;
+    default:
+        return true;
+    }
+}
+
 bool CVideoAnlysisWindow::hasPicture() const
 {
     return m_pPlayer && (m_pPlayer->isVideoAvailable() || m_pictureSeen);
@@ -994,15 +1126,8 @@ void CVideoAnlysisWindow::rewindWhenLoaded()
         m_rewindPending = false;
         return;
     }
-    switch (m_pPlayer->mediaStatus()) {
-    case QMediaPlayer::UnknownMediaStatus:
-    case QMediaPlayer::NoMedia:
-    case QMediaPlayer::LoadingMedia:
-    case QMediaPlayer::InvalidMedia:
+    if (!mediaLoaded())
         return;
-    default:
-        break;
-    }
     m_rewindPending = false;
     m_pRewindBound->stop();
     QTimer::singleShot(waits.stopAfterFirstFrame, this, &CVideoAnlysisWindow::OnStopPlayback);
@@ -1034,6 +1159,8 @@ void CVideoAnlysisWindow::onRewindBound()
 
 void CVideoAnlysisWindow::endOpeningOfInvalidMedia()
 {
+    // What the player presented before it gave the file up is not shown.
+    m_presentedFrames.clear();
     m_rewindPending = false;
     m_pRewindBound->stop();
     m_firstFrameHandled = false;
@@ -1046,15 +1173,36 @@ void CVideoAnlysisWindow::endOpeningOfInvalidMedia()
     reportUnplayable();
 }
 
-void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
+void CVideoAnlysisWindow::takePresentedFrame()
 {
-    m_currentFrame = m_pSurface->image();
+    m_presentedFrames.append({ m_pSurface->image(), m_pSurface->frameTime() });
+    QMetaObject::invokeMethod(this, &CVideoAnlysisWindow::handlePresentedFrame, Qt::QueuedConnection);
+}
+
+void CVideoAnlysisWindow::handlePresentedFrame()
+{
+    // Emptied when the player was given another film.
+    if (m_presentedFrames.isEmpty())
+        return;
+    const PresentedFrame frame = m_presentedFrames.takeFirst();
+    OnPlayerframeArrived(frame.picture, frame.time);
+}
+
+void CVideoAnlysisWindow::OnPlayerframeArrived(const QImage &picture, qint64 time)
+{
+    const qint64 frame = m_pSurface->m_frameCounter;
+    m_currentFrame = picture;
+    m_shownFrame = videotime::frameStartingAt(time, m_frameCount, m_duration);
+    // The film set again after an error shows: a failure from here on is a new one.
+    if (m_reloaded) {
+        m_reloaded = false;
+        m_failureHandled = false;
+    }
     // The seek to the start hands the frame on show over again before the film moves on:
     // automatic tracking takes one point per frame, so a frame not later than the last one
     // taken is only shown. A frame without a time is taken as new.
     bool repeatedFrame = false;
     if (m_trackingInProgress && m_trackingMode == 0 && m_playState != 3) {
-        const qint64 time = m_pSurface->frameTime();
         repeatedFrame = time >= 0 && time <= m_lastTrackedTime;
         if (!repeatedFrame) {
             m_lastTrackedTime = time;
@@ -1113,10 +1261,11 @@ void CVideoAnlysisWindow::mediaPlayerDurationChanged(qint64 ms)
 void CVideoAnlysisWindow::AdvanceFrame()
 {
     qint64 &counter = m_pSurface->m_frameCounter;
-    if (counter + 1 < m_frameCount) {
-        m_pPlayer->setPosition(videotime::frameTime(counter + 1, m_frameCount, m_duration));
-        ++counter;
-    }
+    // On the last frame there is nothing to step to: playing on would run into the film's end.
+    if (counter + 1 >= m_frameCount)
+        return;
+    m_pPlayer->setPosition(videotime::frameTime(counter + 1, m_frameCount, m_duration));
+    ++counter;
     m_pPlayer->play();
     m_pPlayer->pause();
 }
@@ -1132,27 +1281,29 @@ void CVideoAnlysisWindow::BackFrame()
     m_pPlayer->pause();
 }
 
+// The frame-step flag stands for a frame the step asked the player for: a step that asks for
+// none would leave it set, and the end of a later playback or tracking would go unheard.
 void CVideoAnlysisWindow::OnNextFrame()
 {
-    m_frameStep = true;
+    m_frameStep = m_pSurface->m_frameCounter + 1 < m_frameCount;
     AdvanceFrame();
 }
 
 void CVideoAnlysisWindow::OnPrevFrame()
 {
-    m_frameStep = true;
+    m_frameStep = m_pSurface->m_frameCounter >= 2;
     BackFrame();
 }
 
 void CVideoAnlysisWindow::OnSliderChanged()
 {
-    if (m_duration <= 0)
+    if (m_duration <= 0 || m_trackingInProgress)
         return;
-    m_frameStep = true;
     const double f = m_pSlider->value() / 200.0;
     const qint64 target = qint64(f * m_frameCount);
     if (target == m_pSurface->m_frameCounter)
         return;
+    m_frameStep = true;
     m_pPlayer->setPosition(qint64(f * m_duration));
     m_pSurface->m_frameCounter = target;
     m_sliderSeek = true;
@@ -1160,7 +1311,8 @@ void CVideoAnlysisWindow::OnSliderChanged()
     const int frameTime = m_frameRate > 0 ? int(1000 / m_frameRate) : int(1000 / CVideoAnalysisPlayer::DefaultFrameRate);
     QPointer<CVideoAnlysisWindow> self(this);
     WaitHere(frameTime);
-    if (!self)
+    // A tracking started meanwhile has the player now.
+    if (!self || m_trackingInProgress)
         return;
     if (m_playState != 0) {
         m_pPlayer->pause();

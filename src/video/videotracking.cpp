@@ -107,6 +107,8 @@ void CVideoAnlysisWindow::OnStartTrack()
     if (!m_pPlayer || !m_pPlayer->isVideoAvailable())
         return;
     m_trackingInProgress = true;
+    // A step still waiting for its frame is over: the tracking takes the player.
+    m_frameStep = false;
     m_pPlayer->setPosition(0);
     m_pSurface->m_frameCounter = 0;
     m_trackedPoint = QPoint(-1000, -1000);

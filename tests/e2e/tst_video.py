@@ -6,10 +6,13 @@ the lesson (tst_lesson.py). The film is written frame by frame (ball_film.py): a
 right 10 px a frame from (80, 240), 40 frames at 10 frames/s, so every position is known:
 
   start, Lab, Work Space > Video Window, Open the film; drag the origin onto the ball; Set Object
-  round it; Start Tracking (Auto): Work Space > Table Window shows one row per frame, X = 10 n; a
-  second video window with the origin at (60, 400), tracked by hand for 18 clicks; File > Save As:
-  both windows' origins and trails are in the file; Exit, start again, File > Open: both windows
-  show their origin and trail; Save As again writes them back unchanged.
+  round it; Start Tracking (Auto): the film is tracked to its end, Play is offered again, and Work
+  Space > Table Window shows one row per frame, X = 10 n; a second video window with the origin
+  at (60, 400), tracked by hand for 18 clicks; File > Save As: both windows' origins and trails
+  are in the file; Exit, start again, File > Open: both windows show their origin and trail; Save
+  As again writes them back unchanged; a film with sound whose sound output gives up two seconds
+  in (support/gst/brokensoundsink.cpp, as one without a sound server can), tracked: the tracking
+  ends there with its points, a box says so, and Play and Start Tracking are offered again.
 
 A review picture of every step goes to <review>/video-NN-*.png.
 
@@ -23,7 +26,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 from desktop_session import Timeout, wait_for  # noqa: E402
-from program_session import LONG, SHORT, CannotGoOn, ProgramSession, in_time, run_main  # noqa: E402
+from program_session import LONG, SHORT, CannotGoOn, ProgramSession, in_time, run_main, says  # noqa: E402
 import atspi_driver as ui  # noqa: E402
 import ball_film  # noqa: E402
 import workspace_file  # noqa: E402
@@ -53,7 +56,12 @@ class VideoLesson(ProgramSession):
         self.film = os.path.join(self.home, "ball.avi")
         self.first_save = os.path.join(self.home, "video1.swk")
         self.second_save = os.path.join(self.home, "video2.swk")
+        self.sound_film = os.path.join(self.home, "ball-sound.avi")
         self.saved = []
+        # Films with sound play through a sound output that gives up partway; the others have none.
+        self.sound_plugins = os.path.join(os.path.dirname(os.path.abspath(program)), "tests", "gstplugins")
+        self.program_env.update({"GST_PLUGIN_PATH": self.sound_plugins,
+                                 "QT_GSTREAMER_PLAYBIN_AUDIOSINK": "quvarinbrokensoundsink"})
 
     # ---- the video window ------------------------------------------------------------------
 
@@ -99,9 +107,9 @@ class VideoLesson(ProgramSession):
         play = self.tool(window, "Play")
         wait_for(lambda: ui.enabled(play), LONG, "the film opened (Play enabled)")
 
-    def open_film(self, window):
+    def open_film(self, window, film=None):
         self.app.click(self.tool(window, "Open"))
-        self.fill_file_dialog("Open Video File", self.film, "Open")
+        self.fill_file_dialog("Open Video File", film or self.film, "Open")
         self.opened(window)
 
     def new_video_window(self):
@@ -123,6 +131,31 @@ class VideoLesson(ProgramSession):
                 "yellow": lambda r, g, b: r > 110 and g > 110 and b < 90 and abs(r - g) < 50}[colour]
         sx, sy = self.on_screen(window, point)
         return any(like(*image.pixel(sx + dx, sy + dy)) for dx in range(-by, by + 1) for dy in range(-by, by + 1))
+
+    def track_automatically(self, window):
+        """Origin on the ball, Set Object round it, Start Tracking (Auto); returns Play once the
+        tracking has started (Play disabled)."""
+        self.drag_origin(window, ball_film.centre(0))
+        self.app.click(self.tool(window, "Set Object"))
+        self.hand_drag(self.on_screen(window, BOX[0]), self.on_screen(window, BOX[1]))
+        start = self.tool(window, "Start Tracking")
+        wait_for(lambda: ui.enabled(start), SHORT, "Start Tracking enabled once the object is set")
+        self.picture("object")
+        self.app.click(start)
+        play = self.tool(window, "Play")
+        wait_for(lambda: not ui.enabled(play), SHORT, "tracking started (Play disabled)")
+        return play
+
+    def new_table_x(self, least=1):
+        """Work Space > Table Window: the X Position column of the new table, once it shows at
+        least `least` rows."""
+        self.app.click(self.app.wait("the Work Space tab", "page tab", "Work Space"))
+        before = self.work_windows("Table")
+        self.app.click(self.app.wait("Table Window", "push button", "Table Window"))
+        table = wait_for(lambda: next((w for w in self.work_windows("Table") if w not in before), None), LONG,
+                         "a new table window")
+        return wait_for(lambda: (lambda v: v if len(v) >= least else None)(self.table_x(table)), LONG,
+                        "the tracked points in the table")
 
     def table_x(self, table):
         """The X Position column of a table window, as numbers, down to its first empty cell."""
@@ -148,26 +181,14 @@ class VideoLesson(ProgramSession):
         window = self.new_video_window()
         self.open_film(window)
         self.picture("opened")
-        self.drag_origin(window, ball_film.centre(0))
-        self.app.click(self.tool(window, "Set Object"))
-        self.hand_drag(self.on_screen(window, BOX[0]), self.on_screen(window, BOX[1]))
-        start = self.tool(window, "Start Tracking")
-        wait_for(lambda: ui.enabled(start), SHORT, "Start Tracking enabled once the object is set")
-        self.picture("object")
-        self.app.click(start)
-        play = self.tool(window, "Play")
-        wait_for(lambda: not ui.enabled(play), SHORT, "tracking started (Play disabled)")
+        play = self.track_automatically(window)
         wait_for(lambda: ui.enabled(play), LONG, "tracking ended with the film (Play enabled)")
         self.picture("tracked")
+        said = [self.alert_text(a) for a in self.alerts()]
+        self.check(not said, "boxes after a film tracked to its end: %s" % said)
 
         self.step(3, "Work Space > Table Window: one row per frame")
-        self.app.click(self.app.wait("the Work Space tab", "page tab", "Work Space"))
-        before = self.work_windows("Table")
-        self.app.click(self.app.wait("Table Window", "push button", "Table Window"))
-        table = wait_for(lambda: next((w for w in self.work_windows("Table") if w not in before), None), LONG,
-                         "a new table window")
-        xs = wait_for(lambda: (lambda v: v if len(v) >= FRAMES - 1 else None)(self.table_x(table)), LONG,
-                      "the tracked points in the table")
+        xs = self.new_table_x(FRAMES - 1)
         self.picture("table")
         self.check(len(xs) == FRAMES, "the table has %d rows for a film of %d frames (X: %s)"
                    % (len(xs), FRAMES, xs[:4]))
@@ -266,8 +287,34 @@ class VideoLesson(ProgramSession):
                            "video window %d: the %s saved after opening is %s, before %s"
                            % (number, key, str(after.get(key))[:80], str(before.get(key))[:80]))
 
+    def sound_fails(self):
+        self.step(9, "a film whose sound output gives up two seconds in, tracked (Auto)")
+        if not os.path.exists(os.path.join(self.sound_plugins, "libgstquvarinbrokensound.so")):
+            raise CannotGoOn("the failing sound output is not built in %s" % self.sound_plugins)
+        ball_film.write(self.sound_film, FRAMES, sound=True)
+        window = self.new_video_window()
+        self.open_film(window, self.sound_film)
+        play = self.track_automatically(window)
+        alert = wait_for(lambda: next(iter(self.alerts()), None), LONG, "a box about the failed playback")
+        self.picture("failed")
+        said = self.answer(alert)
+        self.check(says([said], "stopped playing", "error", "tracking ended", "kept"),
+                   "the box after the playback failed says: %s" % said)
+        in_time(wait_for, lambda: ui.enabled(play), SHORT, "Play offered again")
+        self.check(ui.enabled(play), "Play is not offered again after the playback failed")
+        start = self.tool(window, "Start Tracking")
+        self.check(ui.enabled(start), "Start Tracking is not offered again after the playback failed")
+        self.picture("offered")
+
+        self.step(10, "Work Space > Table Window: the points up to the failure, each where its frame has the ball")
+        xs = self.new_table_x()
+        self.picture("kept")
+        self.check(0 < len(xs) < FRAMES, "the table has %d rows for a tracking that failed partway" % len(xs))
+        late = [(n, x) for n, x in enumerate(xs) if abs(x - xs[0] - 10 * n) > 1]
+        self.check(not late, "kept rows whose X is not 10 px a frame on from the first: %s" % late[:4])
+
     def go(self):
-        for part in (self.start, self.automatic, self.manual, self.save, self.exit, self.reopen):
+        for part in (self.start, self.automatic, self.manual, self.save, self.exit, self.reopen, self.sound_fails):
             part()
 
 

@@ -201,8 +201,11 @@ private slots:
         // Open follows the recorder alone, also while playing or tracking.
         QTest::newRow("playing") << make(true, false, false, 0, 0, true, false, true, false, 0, false)
                                  << "S.OP.A....FN" << true;
+        // No seeking under a tracking run either.
         QTest::newRow("tracking") << make(true, false, true, 0, 1, false, false, true, false, 0, false)
-                                  << "S.O..A......" << true;
+                                  << "S.O..A......" << false;
+        QTest::newRow("automatic tracking")
+            << make(true, false, true, 1, 0, true, false, true, false, 0, false) << "S.O..A..S..." << false;
         QTest::newRow("recording") << make(true, true, false, 1, 0, true, true, true, true, 0, false)
                                << "S....A......" << false;
         QTest::newRow("just opened") << make(true, false, false, 3, 0, false, false, true, false, 0, false)

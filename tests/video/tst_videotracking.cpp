@@ -19,10 +19,12 @@
 #include "views/historytreemodel.h"
 #include "views/historywindow.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeView>
 
 #include <opencv2/core.hpp>
@@ -338,24 +340,27 @@ private slots:
 
     // A film whose every ball position is known, tracked as a teacher does it: origin on the ball,
     // a box round it, Start Tracking. One point per frame, each from its own frame: point n lies
-    // 10 n right of the origin.
+    // 10 n right of the origin. Drawing a new point can be slow (the graph and the table redraw on
+    // a loaded machine); GStreamer hands a frame over inside its render call and fails the playback
+    // when that call takes longer than 300 ms, so the slow first point must not end the tracking.
+    void automaticTrackingOnePointPerFrame_data()
+    {
+        QTest::addColumn<int>("firstPointMs");
+        QTest::newRow("as the player delivers") << 0;
+        QTest::newRow("the first point drawn slowly") << 600;
+    }
     void automaticTrackingOnePointPerFrame()
     {
-        const QString path = m_dir.filePath(QStringLiteral("ball.avi"));
-        QVERIFY(quvarin::test::writeMovingBallVideo(path));
-        CVideoAnlysisWindow *w = openWindow();
-        QVERIFY(w->LoadVideoFile(path));
-        w->m_videoPath = path;
-        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->m_currentFrame.isNull(), 20000);
-        QCOMPARE(w->m_frameCount, 40);
-        // The first frame is on show: its ball covers x = 66, the second one's does not.
-        QVERIFY(qRed(w->m_currentFrame.pixel(66, 240)) > 150);
-        w->m_axisOrigin = QPoint(80, 240);
-        w->m_axisAngle = 0;
-        w->m_objectRect = QRect(QPoint(60, 220), QPoint(100, 260));
-        w->m_objectTemplate = w->m_currentFrame.convertToFormat(QImage::Format_RGB32).copy(w->m_objectRect);
-        w->m_objectSelected = true;
+        QFETCH(int, firstPointMs);
+        CVideoAnlysisWindow *w = readyOnBall();
+        QVERIFY(w);
+        bool slowed = false;
+        connect(m_hub.get(), &CSorvantaSignals::LoggerNewDataArrived, w, [&] {
+            if (slowed || firstPointMs == 0)
+                return;
+            slowed = true;
+            QThread::msleep(ulong(firstPointMs));
+        });
 
         w->OnStartTrack();
         QVERIFY(w->m_trackingInProgress);
@@ -363,18 +368,104 @@ private slots:
 
         CDataFolder *run = m_data->GetDataFolder(w->m_trackingRunKey);
         QVERIFY(run);
-        const QList<double> xs = values(run->GetDataBranch(0), false);
-        const QList<double> ys = values(run->GetDataBranch(1), false);
-        QString seen;
-        for (int n = 0; n < qMin(4, int(xs.size())); ++n)
-            seen += QStringLiteral(" %1").arg(xs[n]);
-        QVERIFY2(xs.size() == 40, qPrintable(QStringLiteral("%1 points, X starting%2").arg(xs.size()).arg(seen)));
-        for (int n = 0; n < xs.size(); ++n) {
-            QVERIFY2(qAbs(xs[n] - 10 * n) <= 1, qPrintable(QStringLiteral("point %1: X %2").arg(n).arg(xs[n])));
-            QVERIFY2(qAbs(ys[n]) <= 1, qPrintable(QStringLiteral("point %1: Y %2").arg(n).arg(ys[n])));
-        }
+        QVERIFY(ballPointsTracked(run, 40));
         QCOMPARE(values(run->GetDataBranch(0), true).last(), 39.0);
         QCOMPARE(w->m_trail.size(), 40);
+        QVERIFY2(m_ws.prompt->texts().isEmpty(), qPrintable(m_ws.prompt->texts().join(QLatin1Char('|'))));
+    }
+
+    // The player fails in the middle of an automatic tracking (GStreamer's "Internal data stream
+    // error", here from a render call held past its 300 ms): the tracking ends there with the
+    // points it took, the user is told in plain words, and the film is ready again on the frame
+    // where it stopped: Play is offered and a new tracking takes the whole film.
+    void playerFailureDuringTracking()
+    {
+        CVideoAnlysisWindow *w = readyOnBall();
+        QVERIFY(w);
+        QSignalSpy stop(m_hub.get(), &CSorvantaSignals::VideoAnalysisStop);
+        const QMetaObject::Connection hold
+            = connect(w->m_pSurface, &CVideoSurface_Player::frameArived, w, [w] {
+                  if (w->m_trackingInProgress && w->m_pointCounter >= 10
+                      && w->m_pPlayer->error() == QMediaPlayer::NoError)
+                      QThread::msleep(600);
+              });
+        w->OnStartTrack();
+        const int key = w->m_trackingRunKey;
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 120000);
+        disconnect(hold);
+        QCOMPARE(stop.size(), 1);
+        CDataFolder *run = m_data->GetDataFolder(key);
+        QVERIFY(run);
+        const int kept = run->GetDataBranch(0)->m_X.GetSize();
+        QVERIFY2(kept >= 10 && kept < 40, qPrintable(QString::number(kept)));
+        QVERIFY(ballPointsTracked(run, kept));
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_ws.prompt->m_requests.size(), 1, 20000);
+        const CPrompt::Request box = m_ws.prompt->m_requests.first();
+        QCOMPARE(box.kind, CPrompt::Warning);
+        QCOMPARE(box.title, QStringLiteral("Video Analysis"));
+        QVERIFY2(box.text.startsWith(
+                     QStringLiteral("The video stopped playing because of an error, so the tracking "
+                                    "ended there. The points tracked up to then are kept.")),
+            qPrintable(box.text));
+
+        // The film again, on the frame it stopped at (the ball 10 px a frame from x = 80).
+        QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayer->isVideoAvailable(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ballFrame(w->m_currentFrame) > 0, 20000);
+        const int shown = ballFrame(w->m_currentFrame);
+        QVERIFY2(qAbs(shown - kept) <= 2,
+            qPrintable(QStringLiteral("frame %1 after %2 points").arg(shown).arg(kept)));
+        QCOMPARE(w->m_pSurface->m_frameCounter, qint64(shown));
+        w->UpdateButtons();
+        QVERIFY(w->action(VaPlay)->isEnabled());
+        QCOMPARE(w->action(VaPlay)->toolTip(), QStringLiteral("Play"));
+        QVERIFY(w->action(VaStartTracking)->isEnabled());
+        QVERIFY(!w->action(VaStartTracking)->isChecked());
+
+        w->OnStartTrack();
+        QVERIFY(w->m_trackingInProgress);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 120000);
+        CDataFolder *again = m_data->GetDataFolder(w->m_trackingRunKey);
+        QVERIFY(again && again != run);
+        QVERIFY(ballPointsTracked(again, 40));
+        QCOMPARE(m_ws.prompt->m_requests.size(), 1);
+    }
+
+    // A step that asks the player for no frame (nothing before the first frame, nothing after the
+    // last, the slider let go where it stands) leaves no step waiting: the end of what plays next
+    // is heard.
+    void stepWithoutFrameLeavesEndHeard_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<qint64>("counter");
+        QTest::newRow("previous on the first frame") << 0 << qint64(0);
+        QTest::newRow("previous on the second frame") << 0 << qint64(1);
+        QTest::newRow("next on the last frame") << 1 << qint64(29);
+        QTest::newRow("slider let go where it stands") << 2 << qint64(0);
+    }
+    void stepWithoutFrameLeavesEndHeard()
+    {
+        QFETCH(int, step);
+        QFETCH(qint64, counter);
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_frameCount = 30;
+        w->m_duration = 1200;
+        w->m_pSurface->m_frameCounter = counter;
+        w->m_pSlider->setValue(0);
+        if (step == 0)
+            w->action(VaPreviousFrame)->trigger();
+        else if (step == 1)
+            w->action(VaNextFrame)->trigger();
+        else
+            w->OnSliderChanged();
+        QCOMPARE(w->m_pSurface->m_frameCounter, counter);
+
+        QSignalSpy stopped(m_hub.get(), &CSorvantaSignals::VideoPlaybackStop);
+        w->m_playState = 0;
+        QVERIFY(QMetaObject::invokeMethod(w->m_pPlayer, "stateChanged", Qt::DirectConnection,
+            Q_ARG(QMediaPlayer::State, QMediaPlayer::StoppedState)));
+        QCOMPARE(w->m_playState, 1);
+        QCOMPARE(stopped.size(), 1);
     }
 
     // Each click records its point and moves the counter by exactly one, however many frames the
@@ -404,7 +495,7 @@ private slots:
         w->m_pSurface->m_frameCounter = counter;
         w->AddManualTrackingPoint(QPoint(12, 34));
         for (int frame = 0; frame < 3; ++frame)
-            w->OnPlayerframeArrived(w->m_pSurface->m_frameCounter);
+            w->OnPlayerframeArrived(QImage(), -1);
         QCOMPARE(w->m_pSurface->m_frameCounter, counterAfter);
         QCOMPARE(w->m_trackingInProgress, tracking);
         QCOMPARE(stop.size(), tracking ? 0 : 1);
@@ -588,6 +679,72 @@ private slots:
     }
 
 private:
+    // A window showing the first frame of the moving ball's film (40 frames at 10 per second),
+    // the origin on the ball and the box round it; null when it cannot be set up.
+    CVideoAnlysisWindow *readyOnBall()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("ball.avi"));
+        if (!QFileInfo::exists(path) && !quvarin::test::writeMovingBallVideo(path))
+            return nullptr;
+        CVideoAnlysisWindow *w = openWindow();
+        if (!w->LoadVideoFile(path))
+            return nullptr;
+        w->m_videoPath = path;
+        if (!QTest::qWaitFor([w] { return w->m_playState == 1 && !w->m_currentFrame.isNull(); }, 20000)
+            || w->m_frameCount != 40)
+            return nullptr;
+        // The first frame is on show: its ball covers x = 66, the second one's does not.
+        if (qRed(w->m_currentFrame.pixel(66, 240)) <= 150)
+            return nullptr;
+        w->m_axisOrigin = QPoint(80, 240);
+        w->m_axisAngle = 0;
+        w->m_objectRect = QRect(QPoint(60, 220), QPoint(100, 260));
+        w->m_objectTemplate = w->m_currentFrame.convertToFormat(QImage::Format_RGB32).copy(w->m_objectRect);
+        w->m_objectSelected = true;
+        return w;
+    }
+
+    // The frame of the ball's film a picture shows, from where its ball is; -1 when none is seen.
+    static int ballFrame(const QImage &picture)
+    {
+        if (picture.width() < 640 || picture.height() < 480)
+            return -1;
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qRed(picture.pixel(x, 240)) > 150 && qGreen(picture.pixel(x, 240)) < 100) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        }
+        if (left < 0)
+            return -1;
+        const int centre = (left + right + 1) / 2;
+        return (centre - 80 + 5) / 10;
+    }
+
+    // The run holds `count` points, point n 10 n right of the origin on the ball's line.
+    static bool ballPointsTracked(CDataFolder *run, int count)
+    {
+        const QList<double> xs = values(run->GetDataBranch(0), false);
+        const QList<double> ys = values(run->GetDataBranch(1), false);
+        QString seen;
+        for (int n = 0; n < qMin(4, int(xs.size())); ++n)
+            seen += QStringLiteral(" %1").arg(xs[n]);
+        if (xs.size() != count) {
+            qWarning("%d points, X starting%s", int(xs.size()), qPrintable(seen));
+            return false;
+        }
+        for (int n = 0; n < xs.size(); ++n) {
+            if (qAbs(xs[n] - 10 * n) > 1 || qAbs(ys[n]) > 1) {
+                qWarning("point %d: X %g, Y %g", n, xs[n], ys[n]);
+                return false;
+            }
+        }
+        return true;
+    }
+
     CVideoAnlysisWindow *openWindow()
     {
         m_manager->ShowVideoWindow(true);
