@@ -173,7 +173,9 @@ qint64 videotime::frameTime(qint64 frame, qint64 frames, qint64 durationMs)
 {
     if (frames <= 0)
         return 0;
-    return qint64(static_cast<long double>(frame) / frames * durationMs);
+    // A frame's start cut to whole ms lies in the frame before (frame 1 of a 30 fps film starts
+    // at 33.3 ms, 33 ms shows frame 0): its middle is in it at any rate.
+    return qint64((static_cast<long double>(frame) + 0.5L) / frames * durationMs);
 }
 
 int videotime::sliderForPosition(qint64 ms, qint64 durationMs)
@@ -1193,6 +1195,7 @@ void CVideoAnlysisWindow::OnPlayerframeArrived(const QImage &picture, qint64 tim
     const qint64 frame = m_pSurface->m_frameCounter;
     m_currentFrame = picture;
     m_shownFrame = videotime::frameStartingAt(time, m_frameCount, m_duration);
+    m_awaitedFrame = -1;
     // The film set again after an error shows: a failure from here on is a new one.
     if (m_reloaded) {
         m_reloaded = false;
@@ -1258,41 +1261,47 @@ void CVideoAnlysisWindow::mediaPlayerDurationChanged(qint64 ms)
     m_duration = ms;
 }
 
-void CVideoAnlysisWindow::AdvanceFrame()
+qint64 CVideoAnlysisWindow::frameOnShow() const
 {
-    qint64 &counter = m_pSurface->m_frameCounter;
-    // On the last frame there is nothing to step to: playing on would run into the film's end.
-    if (counter + 1 >= m_frameCount)
-        return;
-    m_pPlayer->setPosition(videotime::frameTime(counter + 1, m_frameCount, m_duration));
-    ++counter;
+    // While a step waits for its frame, that frame; the counter runs one ahead of the picture
+    // while the film plays.
+    if (m_frameStep || m_awaitedFrame >= 0 || m_shownFrame < 0)
+        return m_pSurface->m_frameCounter;
+    return m_shownFrame;
+}
+
+bool CVideoAnlysisWindow::stepTo(qint64 frame)
+{
+    if (frame < 0 || frame >= m_frameCount)
+        return false;
+    m_pPlayer->setPosition(videotime::frameTime(frame, m_frameCount, m_duration));
+    m_pSurface->m_frameCounter = frame;
     m_pPlayer->play();
     m_pPlayer->pause();
+    return true;
+}
+
+// Nothing before the first frame or after the last: playing on would run into the film's end.
+void CVideoAnlysisWindow::AdvanceFrame()
+{
+    stepTo(frameOnShow() + 1);
 }
 
 void CVideoAnlysisWindow::BackFrame()
 {
-    qint64 &counter = m_pSurface->m_frameCounter;
-    if (counter < 2)
-        return;
-    m_pPlayer->setPosition(videotime::frameTime(counter - 2, m_frameCount, m_duration));
-    counter -= 2;
-    m_pPlayer->play();
-    m_pPlayer->pause();
+    stepTo(frameOnShow() - 1);
 }
 
 // The frame-step flag stands for a frame the step asked the player for: a step that asks for
 // none would leave it set, and the end of a later playback or tracking would go unheard.
 void CVideoAnlysisWindow::OnNextFrame()
 {
-    m_frameStep = m_pSurface->m_frameCounter + 1 < m_frameCount;
-    AdvanceFrame();
+    m_frameStep = stepTo(frameOnShow() + 1);
 }
 
 void CVideoAnlysisWindow::OnPrevFrame()
 {
-    m_frameStep = m_pSurface->m_frameCounter >= 2;
-    BackFrame();
+    m_frameStep = stepTo(frameOnShow() - 1);
 }
 
 void CVideoAnlysisWindow::OnSliderChanged()
@@ -1300,11 +1309,19 @@ void CVideoAnlysisWindow::OnSliderChanged()
     if (m_duration <= 0 || m_trackingInProgress)
         return;
     const double f = m_pSlider->value() / 200.0;
-    const qint64 target = qint64(f * m_frameCount);
-    if (target == m_pSurface->m_frameCounter)
+    // The slider's end is the last frame, not the film's end after it.
+    const qint64 target = qMin(qint64(f * m_frameCount), m_frameCount - 1);
+    // A paused film shows the frame as a step does: played on for a frame's time from its last
+    // frame it would run into the film's end, which goes back to its start.
+    if (m_playState != 0) {
+        if (target != frameOnShow())
+            m_frameStep = m_sliderSeek = stepTo(target);
+        return;
+    }
+    if (target < 0 || target == m_pSurface->m_frameCounter)
         return;
     m_frameStep = true;
-    m_pPlayer->setPosition(qint64(f * m_duration));
+    m_pPlayer->setPosition(videotime::frameTime(target, m_frameCount, m_duration));
     m_pSurface->m_frameCounter = target;
     m_sliderSeek = true;
     m_pPlayer->play();
@@ -1312,13 +1329,8 @@ void CVideoAnlysisWindow::OnSliderChanged()
     QPointer<CVideoAnlysisWindow> self(this);
     WaitHere(frameTime);
     // A tracking started meanwhile has the player now.
-    if (!self || m_trackingInProgress)
+    if (!self || m_trackingInProgress || m_playState != 0)
         return;
-    if (m_playState != 0) {
-        m_pPlayer->pause();
-        WaitHere(frameTime);
-        return;
-    }
     if (m_dataKey >= 0) {
         if (CDataFolder *run = m_pDataManager ? m_pDataManager->GetDataFolder(m_dataKey) : nullptr)
             run->InitVideoPlayback();

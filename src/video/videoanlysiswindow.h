@@ -125,7 +125,8 @@ void applyVideoButtonRules(const VideoButtonInputs &in, VideoButtonFaces &faces)
 // Playback arithmetic that never divides by zero.
 namespace videotime
 {
-// Time of frame n in ms: n / frames x duration, truncated; 0 without frames.
+// Where frame n is sought, in ms: its middle, (n + 1/2) / frames x duration, truncated; 0
+// without frames.
 qint64 frameTime(qint64 frame, qint64 frames, qint64 durationMs);
 // Slider position 0-200 of a playback position; 0 without a duration.
 int sliderForPosition(qint64 ms, qint64 durationMs);
@@ -470,6 +471,12 @@ private:
     qint64 m_lastTrackedTime = -1;
     // The frame the player showed last, read from its time; -1 when it did not say.
     qint64 m_shownFrame = -1;
+    // The frame a manual tracking step asked for until the player shows it; -1 none.
+    qint64 m_awaitedFrame = -1;
+    // The frame on show, which a step moves from.
+    qint64 frameOnShow() const;
+    // Seeks the frame (inside the film) and has the player show it; false when there is none.
+    bool stepTo(qint64 frame);
 
     // GStreamer hands a frame over inside its render call and fails the playback ("Internal data
     // stream error") when that call takes longer than 300 ms: the frame is only taken there and

@@ -2,16 +2,18 @@
 """A video-analysis lesson in the real program, end to end, kept whole across a save and a restart.
 
 The program built by the tree runs on a private X display with the openbox window manager, as in
-the lesson (tst_lesson.py). The film is written frame by frame (ball_film.py): a red ball moving
-right 10 px a frame from (80, 240), 40 frames at 10 frames/s, so every position is known:
+the lesson (tst_lesson.py). The films are written frame by frame (ball_film.py): a red ball moving
+right 10 px a frame from (80, 240), 40 frames at 10 frames/s (at 30 for the tracking by hand), so
+every position is known:
 
   start, Lab, Work Space > Video Window, Open the film; drag the origin onto the ball; Set Object
   round it; Start Tracking (Auto): the film is tracked to its end, Play is offered again, and Work
   Space > Table Window shows one row per frame, X = 10 n; a second video window with the origin
-  at (60, 400), tracked by hand for 18 clicks; File > Save As: both windows' origins and trails
-  are in the file; Exit, start again, File > Open: both windows show their origin and trail; Save
-  As again writes them back unchanged; a film with sound whose sound output gives up two seconds
-  in (support/gst/brokensoundsink.cpp, as one without a sound server can), tracked: the tracking
+  at (60, 400), tracked by hand for 18 clicks, each on the ball of the frame on show, which must
+  be the next frame each time; File > Save As: both windows' origins and trails are in the file;
+  Exit, start again, File > Open: both windows show their origin and trail; Save As again writes
+  them back unchanged; a film with sound whose sound output gives up two seconds in
+  (support/gst/brokensoundsink.cpp, as one without a sound server can), tracked: the tracking
   ends there with its points, a box says so, and Play and Start Tracking are offered again.
 
 A review picture of every step goes to <review>/video-NN-*.png.
@@ -54,6 +56,7 @@ class VideoLesson(ProgramSession):
     def __init__(self, program, review, log_dir):
         super().__init__(program, review, log_dir, "video")
         self.film = os.path.join(self.home, "ball.avi")
+        self.film30 = os.path.join(self.home, "ball-30.avi")
         self.first_save = os.path.join(self.home, "video1.swk")
         self.second_save = os.path.join(self.home, "video2.swk")
         self.sound_film = os.path.join(self.home, "ball-sound.avi")
@@ -123,6 +126,20 @@ class VideoLesson(ProgramSession):
         x, y, w, h = self.picture_rect(window)
         # Opening a film puts the origin at (30, 0.8 x its height).
         self.hand_drag(self.on_screen(window, (30, int(0.8 * ball_film.HEIGHT))), self.on_screen(window, to))
+
+    def shown_frame(self, picture):
+        """The frame of a ball film the screen shows in `picture` (a picture_rect), from where its
+        ball's right edge is (the marks of the points before lie over its left); None when no
+        ball is seen."""
+        x, y, w, h = picture
+        image = self.desktop.screenshot()
+        row = y + int(ball_film.START_Y * h / ball_film.HEIGHT)
+        red = lambda r, g, b: r > 150 and g < 90 and b < 90  # noqa: E731
+        reds = [sx for sx in range(x, x + w) if red(*image.pixel(sx, row))]
+        if not reds:
+            return None
+        video_x = (reds[-1] + 1 - x) * ball_film.WIDTH / w - ball_film.RADIUS
+        return int(round((video_x - ball_film.START_X) / ball_film.STEP))
 
     def shows(self, image, window, point, colour, by=2):
         """Whether the screen shows `colour` ("green" the trail's, "yellow" the axes') within `by`
@@ -197,9 +214,11 @@ class VideoLesson(ProgramSession):
         self.check(not late, "rows whose X is not 10 px a frame on from the first: %s" % late[:4])
 
     def manual(self):
-        self.step(4, "a second video window, origin at %s, %d clicks by hand" % (SECOND_ORIGIN, CLICKS))
+        self.step(4, "a second video window, a 30 frames/s film, origin at %s, %d clicks by hand"
+                  % (SECOND_ORIGIN, CLICKS))
+        ball_film.write(self.film30, FRAMES, fps=30)
         window = self.new_video_window()
-        self.open_film(window)
+        self.open_film(window, self.film30)
         self.drag_origin(window, SECOND_ORIGIN)
         mode = self.tool(window, "Tracking Mode Auto/Manual")
         self.app.click(mode)
@@ -208,9 +227,15 @@ class VideoLesson(ProgramSession):
         self.app.click(start)
         play = self.tool(window, "Play")
         wait_for(lambda: not ui.enabled(play), SHORT, "tracking started (Play disabled)")
+        # Each click on the ball of the frame on show, which is the frame the point is numbered as.
+        picture = self.picture_rect(window)
         for n in range(CLICKS):
+            shown = in_time(wait_for, lambda: self.shown_frame(picture) == n, SHORT, "frame %d shown" % n)
+            if not self.check(shown, "before click %d the window shows frame %s, not frame %d"
+                              % (n, self.shown_frame(picture), n)):
+                self.picture("click-%d" % n)
+                break
             self.app.click_at(*self.on_screen(window, ball_film.centre(n)))
-            time.sleep(0.2)
         self.app.click(start)
         wait_for(lambda: ui.enabled(play), LONG, "tracking ended (Play enabled)")
         self.picture("manual")
@@ -234,8 +259,10 @@ class VideoLesson(ProgramSession):
                    "the first window's trail has %d points for %d frames" % (len(first.get("trail", [])), FRAMES))
         self.check(near(second.get("origin", ()), SECOND_ORIGIN, PLACED) and len(second.get("origin", ())) == 2,
                    "the second window's origin is saved as %s, not %s" % (second.get("origin"), SECOND_ORIGIN))
-        self.check(len(second.get("trail", [])) == CLICKS,
-                   "the second window's trail has %d points for %d clicks" % (len(second.get("trail", [])), CLICKS))
+        trail = second.get("trail", [])
+        self.check(len(trail) == CLICKS, "the second window's trail has %d points for %d clicks" % (len(trail), CLICKS))
+        astray = [(n, p) for n, p in enumerate(trail) if not near(p, ball_film.centre(n), PLACED)]
+        self.check(not astray, "points of the second window not on the ball of their frame: %s" % astray[:4])
         self.saved = blocks
 
     def exit(self):

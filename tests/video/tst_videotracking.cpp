@@ -411,11 +411,13 @@ private slots:
 
         // The film again, on the frame it stopped at (the ball 10 px a frame from x = 80).
         QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayer->isVideoAvailable(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(ballFrame(w->m_currentFrame) > 0, 20000);
-        const int shown = ballFrame(w->m_currentFrame);
+        // Until the film set again shows, the picture is the last one tracked.
+        QTRY_VERIFY_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame) > 0
+                && w->m_pSurface->m_frameCounter == quvarin::test::ballFrameShown(w->m_currentFrame),
+            20000);
+        const int shown = quvarin::test::ballFrameShown(w->m_currentFrame);
         QVERIFY2(qAbs(shown - kept) <= 2,
             qPrintable(QStringLiteral("frame %1 after %2 points").arg(shown).arg(kept)));
-        QCOMPARE(w->m_pSurface->m_frameCounter, qint64(shown));
         w->UpdateButtons();
         QVERIFY(w->action(VaPlay)->isEnabled());
         QCOMPARE(w->action(VaPlay)->toolTip(), QStringLiteral("Play"));
@@ -439,7 +441,6 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::addColumn<qint64>("counter");
         QTest::newRow("previous on the first frame") << 0 << qint64(0);
-        QTest::newRow("previous on the second frame") << 0 << qint64(1);
         QTest::newRow("next on the last frame") << 1 << qint64(29);
         QTest::newRow("slider let go where it stands") << 2 << qint64(0);
     }
@@ -639,6 +640,62 @@ private slots:
         QCOMPARE(run->GetDataBranch(1)->m_Y[29], last.y());
     }
 
+    // Manual tracking of a film whose every ball position is known, at the usual frame rates:
+    // each step shows exactly the next frame (its ball where that frame has it), and a click on
+    // that ball records the point the frame is numbered as. Sought at its start cut to whole ms,
+    // a frame of a 30 fps film showed the frame before it.
+    void manualTrackingShowsEachFrame_data()
+    {
+        QTest::addColumn<double>("fps");
+        QTest::newRow("10 fps") << 10.0;
+        QTest::newRow("25 fps") << 25.0;
+        QTest::newRow("29.97 fps") << 30000.0 / 1001;
+        QTest::newRow("30 fps") << 30.0;
+    }
+    void manualTrackingShowsEachFrame()
+    {
+        QFETCH(double, fps);
+        const int frames = 20;
+        const QString path = m_dir.filePath(QStringLiteral("ball-%1.avi").arg(fps));
+        QVERIFY(quvarin::test::writeMovingBallVideo(path, frames, 640, 480, fps));
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(w->LoadVideoFile(path));
+        w->m_videoPath = path;
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), 0, 20000);
+        QCOMPARE(w->m_frameCount, frames);
+        w->m_axisOrigin = QPoint(80, 240);
+        w->m_axisAngle = 0;
+        w->action(VaTrackingMode)->trigger();
+        w->OnStartTrack();
+        QVERIFY(w->m_trackingInProgress);
+        const int key = w->m_trackingRunKey;
+
+        for (int n = 0; n < frames; ++n) {
+            QVERIFY(w->m_trackingInProgress);
+            QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), n, 10000);
+            const QPoint ball(80 + 10 * n, 240);
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->m_pLabel->pos() + w->PointToVideoView(ball));
+            QCOMPARE(w->m_trail.size(), n + 1);
+            QVERIFY2((w->m_trail.last() - ball).manhattanLength() <= 3,
+                qPrintable(QStringLiteral("click %1 recorded at %2,%3")
+                               .arg(n)
+                               .arg(w->m_trail.last().x())
+                               .arg(w->m_trail.last().y())));
+        }
+        QVERIFY(!w->m_trackingInProgress);
+        CDataFolder *run = m_data->GetDataFolder(key);
+        QVERIFY(run);
+        const QList<double> numbers = values(run->GetDataBranch(0), true);
+        const QList<double> xs = values(run->GetDataBranch(0), false);
+        QCOMPARE(numbers.size(), frames);
+        for (int n = 0; n < frames; ++n) {
+            QCOMPARE(numbers[n], double(n));
+            QVERIFY2(
+                qAbs(xs[n] - 10 * n) <= 3, qPrintable(QStringLiteral("point %1: X %2").arg(n).arg(xs[n])));
+        }
+    }
+
     // Reading a workspace that holds one tracking run counts it: the next run is numbered after
     // it. The history shows tracking runs with their own picture.
     void counterAfterReadingWorkspace()
@@ -702,26 +759,6 @@ private:
         w->m_objectTemplate = w->m_currentFrame.convertToFormat(QImage::Format_RGB32).copy(w->m_objectRect);
         w->m_objectSelected = true;
         return w;
-    }
-
-    // The frame of the ball's film a picture shows, from where its ball is; -1 when none is seen.
-    static int ballFrame(const QImage &picture)
-    {
-        if (picture.width() < 640 || picture.height() < 480)
-            return -1;
-        int left = -1;
-        int right = -1;
-        for (int x = 0; x < picture.width(); ++x) {
-            if (qRed(picture.pixel(x, 240)) > 150 && qGreen(picture.pixel(x, 240)) < 100) {
-                if (left < 0)
-                    left = x;
-                right = x;
-            }
-        }
-        if (left < 0)
-            return -1;
-        const int centre = (left + right + 1) / 2;
-        return (centre - 80 + 5) / 10;
     }
 
     // The run holds `count` points, point n 10 n right of the origin on the ball's line.
