@@ -374,62 +374,86 @@ private slots:
         QVERIFY2(m_ws.prompt->texts().isEmpty(), qPrintable(m_ws.prompt->texts().join(QLatin1Char('|'))));
     }
 
-    // The player fails in the middle of an automatic tracking (GStreamer's "Internal data stream
-    // error", here from a render call held past its 300 ms): the tracking ends there with the
-    // points it took, the user is told in plain words, and the film is ready again on the frame
-    // where it stopped: Play is offered and a new tracking takes the whole film.
-    void playerFailureDuringTracking()
+    // The player fails in the middle of an automatic tracking or a playback (GStreamer's
+    // "Internal data stream error", here from a render call held past its 300 ms): what ran ends
+    // there, a tracking with the points it took, the user is told in plain words, and the film is
+    // ready again on the frame where it stopped: Play is offered, and the film plays or is
+    // tracked whole again.
+    void playerFailure_data()
     {
+        QTest::addColumn<bool>("tracking");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("tracking")
+            << true
+            << "The video stopped playing because of an error, so the tracking ended there. The "
+               "points tracked up to then are kept.";
+        QTest::newRow("playing") << false << "The video stopped playing because of an error.";
+    }
+    void playerFailure()
+    {
+        QFETCH(bool, tracking);
+        QFETCH(QString, told);
         CVideoAnlysisWindow *w = readyOnBall();
         QVERIFY(w);
         QSignalSpy stop(m_hub.get(), &CSorvantaSignals::VideoAnalysisStop);
         const QMetaObject::Connection hold
             = connect(w->m_pSurface, &CVideoSurface_Player::frameArived, w, [w] {
-                  if (w->m_trackingInProgress && w->m_pointCounter >= 10
+                  if ((w->m_trackingInProgress || w->m_playState == 0) && w->m_pSurface->m_frameCounter >= 10
                       && w->m_pPlayer->error() == QMediaPlayer::NoError)
                       QThread::msleep(600);
               });
-        w->OnStartTrack();
+        if (tracking)
+            w->OnStartTrack();
+        else
+            w->OnPlayVideo();
         const int key = w->m_trackingRunKey;
-        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress && w->m_playState == 1, 120000);
         disconnect(hold);
-        QCOMPARE(stop.size(), 1);
-        CDataFolder *run = m_data->GetDataFolder(key);
-        QVERIFY(run);
-        const int kept = run->GetDataBranch(0)->m_X.GetSize();
-        QVERIFY2(kept >= 10 && kept < 40, qPrintable(QString::number(kept)));
-        QVERIFY(ballPointsTracked(run, kept));
+        int kept = quvarin::test::ballFrameShown(w->m_currentFrame);
+        if (tracking) {
+            QCOMPARE(stop.size(), 1);
+            CDataFolder *run = m_data->GetDataFolder(key);
+            QVERIFY(run);
+            kept = run->GetDataBranch(0)->m_X.GetSize();
+            QVERIFY(ballPointsTracked(run, kept));
+        }
+        QVERIFY2(kept >= 5 && kept < 39, qPrintable(QString::number(kept)));
 
         QTRY_COMPARE_WITH_TIMEOUT(m_ws.prompt->m_requests.size(), 1, 20000);
         const CPrompt::Request box = m_ws.prompt->m_requests.first();
         QCOMPARE(box.kind, CPrompt::Warning);
         QCOMPARE(box.title, QStringLiteral("Video Analysis"));
-        QVERIFY2(box.text.startsWith(
-                     QStringLiteral("The video stopped playing because of an error, so the tracking "
-                                    "ended there. The points tracked up to then are kept.")),
-            qPrintable(box.text));
+        QVERIFY2(
+            box.text.startsWith(told + QStringLiteral("\n\nThe player reported: ")), qPrintable(box.text));
 
         // The film again, on the frame it stopped at (the ball 10 px a frame from x = 80).
         QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayer->isVideoAvailable(), 20000);
-        // Until the film set again shows, the picture is the last one tracked.
+        // Until the film set again shows, the picture is the last one taken.
         QTRY_VERIFY_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame) > 0
                 && w->m_pSurface->m_frameCounter == quvarin::test::ballFrameShown(w->m_currentFrame),
             20000);
         const int shown = quvarin::test::ballFrameShown(w->m_currentFrame);
         QVERIFY2(qAbs(shown - kept) <= 2,
-            qPrintable(QStringLiteral("frame %1 after %2 points").arg(shown).arg(kept)));
+            qPrintable(QStringLiteral("frame %1 after %2 frames").arg(shown).arg(kept)));
         w->UpdateButtons();
         QVERIFY(w->action(VaPlay)->isEnabled());
         QCOMPARE(w->action(VaPlay)->toolTip(), QStringLiteral("Play"));
         QVERIFY(w->action(VaStartTracking)->isEnabled());
         QVERIFY(!w->action(VaStartTracking)->isChecked());
 
-        w->OnStartTrack();
-        QVERIFY(w->m_trackingInProgress);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 120000);
-        CDataFolder *again = m_data->GetDataFolder(w->m_trackingRunKey);
-        QVERIFY(again && again != run);
-        QVERIFY(ballPointsTracked(again, 40));
+        if (tracking) {
+            w->OnStartTrack();
+            QVERIFY(w->m_trackingInProgress);
+            QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 120000);
+            CDataFolder *again = m_data->GetDataFolder(w->m_trackingRunKey);
+            QVERIFY(again && again->m_Key != key);
+            QVERIFY(ballPointsTracked(again, 40));
+        } else {
+            w->OnPlayVideo();
+            QCOMPARE(w->m_playState, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 60000);
+            QCOMPARE(quvarin::test::ballFrameShown(w->m_currentFrame), 39);
+        }
         QCOMPARE(m_ws.prompt->m_requests.size(), 1);
     }
 
