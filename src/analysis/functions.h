@@ -271,9 +271,15 @@ public:
     // Amplitude spectrum of a stretch of G1 (start < 0: from the middle; below 1 s interval
     // always 0.1 s of data). Returns the magnitudes and stores the frequencies; null after
     // "Too few samples." for an empty series. The magnitudes carry the unit given, G1's when
-    // none is given.
+    // none is given. The frequencies are in frequencyUnit(G1), reckoned with frequencyStep(G1).
     CDataBranch *FunctionFourier(CDataBranch *g1, long start, long end, QString name, QString unit,
                                  CDataBranch **frequencySeries);
+    // The unit a frequency of the series is in: cycles per frame for one counted in video frames
+    // (a tracking run's series and those computed from them), else Hz.
+    static QString frequencyUnit(const CDataBranch *series);
+    // The spacing of the series' samples a frequency is reckoned with: one frame for a series
+    // counted in video frames, else its interval in seconds.
+    static double frequencyStep(const CDataBranch *series);
 
     // Photogate timing over a range of one or two gate series: times, velocities or
     // accelerations as one line of text, or the message why there are none. Mode: tens digit

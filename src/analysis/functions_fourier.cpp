@@ -4,12 +4,45 @@
 
 #include "app/helpers.h"
 #include "core/databranch.h"
+#include "core/datamanager.h"
 #include "shell/prompt.h"
 
 #include <QProgressDialog>
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+
+// A tracking run's series, or one computed from them (its owner a series, up the chain).
+bool countsVideoFrames(const CDataBranch *series)
+{
+    CDataManager *data = CDataManager::m_pDataManager;
+    // Bounded: a damaged file could make the owners a loop.
+    for (int depth = 0; series && depth < 64; ++depth) {
+        if (series->m_SensorIndex == CDataManager::VideoTrackingSensor
+            || series->m_SourceSensorIndex == CDataManager::VideoTrackingSensor)
+            return true;
+        series = data && series->m_ParentKey != series->m_Key ? data->GetDataBranch(series->m_ParentKey)
+                                                              : nullptr;
+    }
+    return false;
+}
+
+} // namespace
+
+QString CFunctions::frequencyUnit(const CDataBranch *series)
+{
+    return countsVideoFrames(series) ? tr("cycles/frame") : tr("Hz");
+}
+
+double CFunctions::frequencyStep(const CDataBranch *series)
+{
+    if (!series)
+        return 0.0;
+    return countsVideoFrames(series) ? 1.0 : series->m_Interval;
+}
 
 CDataBranch *CFunctions::FunctionFourier(CDataBranch *g1, long start, long end, QString name, QString unit,
                                          CDataBranch **frequencySeries)
@@ -23,7 +56,9 @@ CDataBranch *CFunctions::FunctionFourier(CDataBranch *g1, long start, long end, 
         showFailure(QT_TRANSLATE_NOOP("CFunctions", "Too few samples."));
         return nullptr;
     }
-    const double interval = g1->m_Interval;
+    // Seconds for a timed series; one frame of a tracked one.
+    const double interval = frequencyStep(g1);
+    const QString frequencyUnitText = frequencyUnit(g1);
     if (start < 0)
         start = count / 2;
     // Below one second per sample the spectrum always covers 0.1 s from the start.
@@ -51,7 +86,7 @@ CDataBranch *CFunctions::FunctionFourier(CDataBranch *g1, long start, long end, 
     {
         const QVector<double> xs = copyRangeOf(g1->m_X, int(start), int(points));
         const QVector<double> ys = copyRangeOf(g1->m_Y, int(start), int(points));
-        const QString missing = missingText(xs, ys, interval);
+        const QString missing = missingText(xs, ys, g1->m_Interval);
         if (!missing.isEmpty()) {
             CPrompt::critical(nullptr, QString(),
                               tr("The spectrum needs every sample of the stretch, but %1. Choose a stretch "
@@ -67,9 +102,12 @@ CDataBranch *CFunctions::FunctionFourier(CDataBranch *g1, long start, long end, 
     progress.setWindowModality(Qt::WindowModal);
     progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    const QString title = QStringLiteral("%1(0 - %2%3) %4 %5")
-                              .arg(tr("Frequency"), Double2String(1.0 / (2.0 * interval), 3), tr("Hz"), tr("for"),
-                                   name);
+    // "50Hz" as ever; a unit in words stands apart: "0.5 cycles/frame".
+    const QString rangeUnit
+        = frequencyUnitText == tr("Hz") ? frequencyUnitText : QLatin1Char(' ') + frequencyUnitText;
+    const QString title
+        = QStringLiteral("%1(0 - %2%3) %4 %5")
+              .arg(tr("Frequency"), Double2String(1.0 / (2.0 * interval), 3), rangeUnit, tr("for"), name);
 
     QVector<float> re(s, 0.0f), im(s, 0.0f);
     {
@@ -110,10 +148,10 @@ CDataBranch *CFunctions::FunctionFourier(CDataBranch *g1, long start, long end, 
     // Both series number their points alike: one shared list until either is changed.
     QList<double> magX = freqX;
 
-    CDataBranch *frequencies
-        = addResultBranch(g1->m_Key, freqX, freqY, title, title, interval, tr("Hz"), 0, DerivedSeries);
+    CDataBranch *frequencies = addResultBranch(
+        g1->m_Key, freqX, freqY, title, title, g1->m_Interval, frequencyUnitText, 0, DerivedSeries);
     if (frequencySeries)
         *frequencySeries = frequencies;
-    return addResultBranch(g1->m_Key, magX, magY, name, name, interval, resultUnit(unit, g1->m_Unit), 0,
-                           SpectrumSeries);
+    return addResultBranch(
+        g1->m_Key, magX, magY, name, name, g1->m_Interval, resultUnit(unit, g1->m_Unit), 0, SpectrumSeries);
 }

@@ -90,7 +90,8 @@ CDataBranch *CFunctions::FunctionFrequency(CDataBranch *source, double minDistan
     const int count = int(std::max(0L, end - start + 1));
     const QVector<double> xs = copyRangeOf(source->m_X, int(start), count);
     const QVector<double> ys = copyRangeOf(source->m_Y, int(start), count);
-    const double interval = source->m_Interval;
+    // Per second for a timed series, per frame for a tracked one (frequencyUnit names which).
+    const double interval = frequencyStep(source);
 
     QList<double> outX, outY;
     long previous = -1;
@@ -109,8 +110,8 @@ CDataBranch *CFunctions::FunctionFrequency(CDataBranch *source, double minDistan
         showFailure(kTooFew);
         return nullptr;
     }
-    return addResultBranch(source->m_Key, outX, outY, name, name, interval, unit, source->m_UnitPrefix,
-                           DerivedSeries);
+    return addResultBranch(
+        source->m_Key, outX, outY, name, name, source->m_Interval, unit, source->m_UnitPrefix, DerivedSeries);
 }
 
 CDataBranch *CFunctions::FunctionEnvelope(CDataBranch *source, double minDistance, long start, long end, bool upper,

@@ -442,9 +442,11 @@ void FunctionsDialog::updateFunctionNameAndUnit(int listIndex)
     parts.b = coefficient(ui->B_Edit);
     parts.c = coefficient(ui->C_Edit);
     parts.perSample = countsSamples(m_sources.at(g1));
+    CDataManager *data = dataManager();
+    if (parts.perSample && data)
+        parts.frequencyUnit = CFunctions::frequencyUnit(data->GetDataBranch(m_sources.at(g1).branchKey));
     CGraphWindow *graph = graphOf(m_pWindowsManager);
     // As the functions read the graph: an X-axis key that names no series stands for time.
-    CDataManager *data = dataManager();
     const int xKey = graph ? graph->GetXAxisKey() : -1;
     const CDataBranch *xAxis = data && xKey >= 0 ? data->GetDataBranch(xKey) : nullptr;
     parts.xAxisGraph = xAxis != nullptr;
@@ -553,7 +555,7 @@ void FunctionsDialog::composeNameAndUnit(short kind, const NameParts &p, QString
         break;
     case CFunctions::KindFrequency:
         name = tr("Frequency") + open + p.n1 + close;
-        unit = tr("Hz");
+        unit = p.frequencyUnit.isEmpty() ? tr("Hz") : p.frequencyUnit;
         break;
     case CFunctions::KindIntegral:
         name = GetString(p.a, 2) + tr("Integral") + open + fb + p.n1 + close;

@@ -44,6 +44,9 @@ public:
         // G1's samples are counted (manual sampling, video frames): a step of a time graph is one
         // sample, not a second.
         bool perSample = false;
+        // The unit G1's frequencies are in (CFunctions::frequencyUnit) when it is counted; empty
+        // for Hz.
+        QString frequencyUnit;
     };
     static void composeNameAndUnit(short kind, const NameParts &parts, QString &name, QString &unit);
     static QString GetString(double value, unsigned char style);

@@ -30,6 +30,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <cmath>
+
 int CVideoAnlysisWindow::trackingRunCounter = 0;
 int CVideoAnlysisWindow::currentVideoWindowsCounter = 0;
 int CVideoAnlysisWindow::videoWindowsCounter = 0;
@@ -147,7 +149,8 @@ void applyVideoButtonRules(const VideoButtonInputs &in, VideoButtonFaces &faces)
         for (VideoAction a : { VaMoveAxis, VaSetAxisAngle, VaOpen, VaPlay, VaTrackingMode, VaNextFrame, VaPreviousFrame })
             on[a] = !in.tracking;
         on[VaSetObject] = !in.tracking && in.trackingMode == 0;
-        faces.sliderEnabled = true;
+        // A seek while tracking pauses or moves the film under the run: no point per frame any more.
+        faces.sliderEnabled = !in.tracking;
     } else {
         for (VideoAction a : { VaPlay, VaStartTracking, VaMoveAxis, VaSetAxisAngle, VaSetObject, VaNextFrame, VaPreviousFrame })
             on[a] = false;
@@ -170,7 +173,9 @@ qint64 videotime::frameTime(qint64 frame, qint64 frames, qint64 durationMs)
 {
     if (frames <= 0)
         return 0;
-    return qint64(static_cast<long double>(frame) / frames * durationMs);
+    // A frame's start cut to whole ms lies in the frame before (frame 1 of a 30 fps film starts
+    // at 33.3 ms, 33 ms shows frame 0): its middle is in it at any rate.
+    return qint64((static_cast<long double>(frame) + 0.5L) / frames * durationMs);
 }
 
 int videotime::sliderForPosition(qint64 ms, qint64 durationMs)
@@ -181,6 +186,13 @@ int videotime::sliderForPosition(qint64 ms, qint64 durationMs)
 int videotime::sliderForFrame(qint64 frame, qint64 frames)
 {
     return frames > 1 ? int(double(frame) / double(frames - 1) * 200) : 0;
+}
+
+qint64 videotime::frameStartingAt(qint64 us, qint64 frames, qint64 durationMs)
+{
+    if (us < 0 || frames <= 0 || durationMs <= 0)
+        return -1;
+    return qint64(std::llround(static_cast<long double>(us) * frames / (durationMs * 1000.0L)));
 }
 
 CVideoAnlysisWindow::CVideoAnlysisWindow(QWidget *parent, Qt::WindowFlags flags)
@@ -255,7 +267,7 @@ void CVideoAnlysisWindow::initWindow()
     connect(m_pPlayer, &QMediaPlayer::mediaStatusChanged, this, &CVideoAnlysisWindow::onMediaStatusChanged);
     connect(m_pPlayer, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
         &CVideoAnlysisWindow::onMediaPlayerError);
-    connect(m_pSurface, &CVideoSurface_Player::frameArived, this, &CVideoAnlysisWindow::OnPlayerframeArrived);
+    connect(m_pSurface, &CVideoSurface_Player::frameArived, this, &CVideoAnlysisWindow::takePresentedFrame);
     if (CSorvantaSignals *signalHub = hub()) {
         connect(signalHub, &CSorvantaSignals::LoggerStartedRun, this, &CVideoAnlysisWindow::StartRunning);
         connect(signalHub, &CSorvantaSignals::LoggerExperimentEnd, this, &CVideoAnlysisWindow::EndRunning);
@@ -685,7 +697,7 @@ void CVideoAnlysisWindow::OnOpenVideo()
     m_firstFrameHandled = false;
     m_rewindPending = false;
     m_pRewindBound->stop();
-    m_pPlayer->setMedia(QUrl::fromLocalFile(name));
+    setPlayerMedia(QUrl::fromLocalFile(name));
     m_pPlayer->setPlaybackRate(1.0);
     m_videoLoaded = true;
     m_duration = m_pPlayer->duration();
@@ -723,7 +735,7 @@ bool CVideoAnlysisWindow::LoadVideoFile(const QString &path)
         m_firstFrameHandled = false;
         m_rewindPending = false;
         m_pRewindBound->stop();
-        m_pPlayer->setMedia(QUrl::fromLocalFile(path));
+        setPlayerMedia(QUrl::fromLocalFile(path));
         m_duration = m_pPlayer->duration();
         m_position = 0;
         m_playState = 3;
@@ -796,7 +808,17 @@ void CVideoAnlysisWindow::ClearOpenedFile()
     m_videoPath.clear();
     m_pictureSeen = false;
     if (m_pPlayer)
-        m_pPlayer->setMedia(QMediaContent());
+        setPlayerMedia(QMediaContent());
+}
+
+void CVideoAnlysisWindow::setPlayerMedia(const QMediaContent &media)
+{
+    m_presentedFrames.clear();
+    m_shownFrame = -1;
+    m_resumeAt = -1;
+    m_reloaded = false;
+    m_failureHandled = false;
+    m_pPlayer->setMedia(media);
 }
 
 QList<int> CVideoAnlysisWindow::droppedRunKeys(const QString &text) const
@@ -878,6 +900,12 @@ void CVideoAnlysisWindow::reportUnplayable()
 void CVideoAnlysisWindow::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
     if (status == QMediaPlayer::InvalidMedia) {
+        // A film that was shown and fails as it plays or steps is a playback error, not a file
+        // that cannot be opened.
+        if (shownFilmFailed()) {
+            playbackFailed();
+            return;
+        }
         m_pictureSeen = false;
         // The player reports its own stop first, so a waiting return to the start marks an
         // opening too.
@@ -892,18 +920,31 @@ void CVideoAnlysisWindow::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
     // Loaded media: its metadata are not used.
     if (m_rewindPending)
         rewindWhenLoaded();
+    if (m_resumeAt >= 0)
+        resumeWhenLoaded();
 }
 
 // --- playing ----------------------------------------------------------------------------
 
 void CVideoAnlysisWindow::onMediaPlayerStateChanged(QMediaPlayer::State state)
 {
+    // The player stops on an error with the film marked invalid.
+    if (state == QMediaPlayer::StoppedState && m_pPlayer->mediaStatus() == QMediaPlayer::InvalidMedia
+        && shownFilmFailed()) {
+        playbackFailed();
+        return;
+    }
     if (m_frameStep)
         return;
     if (state != QMediaPlayer::StoppedState) {
         m_pSurface->setIsPlaying(state == QMediaPlayer::PlayingState);
         return;
     }
+    endPlayback();
+}
+
+void CVideoAnlysisWindow::endPlayback()
+{
     m_pSurface->setIsPlaying(false);
     m_playState = 1;
     if (m_trackingInProgress)
@@ -916,14 +957,94 @@ void CVideoAnlysisWindow::onMediaPlayerStateChanged(QMediaPlayer::State state)
 void CVideoAnlysisWindow::onMediaPlayerError()
 {
     // GStreamer may stop a playback with an error and leave the player's state at playing: the
-    // window then ends the playback, or the automatic tracking that plays the film, as at the end
-    // of the file, so Play is offered again and the points tracked so far are kept.
-    if (m_playState == 0 || m_trackingInProgress)
-        onMediaPlayerStateChanged(QMediaPlayer::StoppedState);
+    // error alone ends it then.
+    if (shownFilmFailed())
+        playbackFailed();
+}
+
+bool CVideoAnlysisWindow::shownFilmFailed() const
+{
+    // An opening ends through the media status, which says why (endOpeningOfInvalidMedia, the
+    // check).
+    return m_playState != 3 && !m_rewindPending
+        && (m_playState == 0 || m_trackingInProgress || m_pictureSeen || m_reloaded);
+}
+
+void CVideoAnlysisWindow::playbackFailed()
+{
+    // The player's state, its status and its error each tell the same failure.
+    if (m_failureHandled)
+        return;
+    m_failureHandled = true;
+    // Frames the player presented before it failed are the film's: tracked ones keep their points.
+    while (!m_presentedFrames.isEmpty())
+        handlePresentedFrame();
+    m_failedWhileTracking = m_trackingInProgress;
+    m_failedAt = m_shownFrame >= 0 ? m_shownFrame : m_pSurface->m_frameCounter;
+    // No frame of a step comes any more.
+    m_frameStep = false;
+    m_sliderSeek = false;
+    endPlayback();
+    // The player sends its error and the error's text after its state and status: the film is set
+    // again once it has finished with it.
+    QTimer::singleShot(0, this, &CVideoAnlysisWindow::recoverFromPlaybackError);
+}
+
+void CVideoAnlysisWindow::recoverFromPlaybackError()
+{
+    const bool again = m_reloaded;
+    QString text;
+    if (again)
+        text = tr("The video cannot be played: it failed again as soon as it was loaded. Open it again to "
+                  "go on.");
+    else if (m_failedWhileTracking)
+        text = tr("The video stopped playing because of an error, so the tracking ended there. The points "
+                  "tracked up to then are kept.");
+    else
+        text = tr("The video stopped playing because of an error.");
+    const QString reason = m_pPlayer->errorString();
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") + tr("The player reported: %1").arg(reason);
+    QPointer<CVideoAnlysisWindow> self(this);
+    CPrompt::warning(this, tr("Video Analysis"), text);
+    if (!self)
+        return;
+    if (again) {
+        m_reloaded = false;
+        m_failureHandled = false;
+        m_pictureSeen = false;
+        return;
+    }
+    // The failed pipeline has dropped the film: set again and paused, it shows its first frame
+    // and then, once loaded, the frame where it stopped.
+    const QMediaContent media = m_pPlayer->media();
+    if (media.isNull())
+        return;
+    const qint64 frame = qBound<qint64>(0, m_failedAt, qMax<qint64>(0, m_frameCount - 1));
+    setPlayerMedia(media);
+    m_reloaded = true;
+    m_resumeAt = frame;
+    m_pSurface->m_frameCounter = 0;
+    m_pPlayer->pause();
+}
+
+void CVideoAnlysisWindow::resumeWhenLoaded()
+{
+    if (!mediaLoaded())
+        return;
+    const qint64 frame = m_resumeAt;
+    m_resumeAt = -1;
+    // A playback or tracking started meanwhile has the player.
+    if (frame <= 0 || m_playState == 0 || m_trackingInProgress)
+        return;
+    m_pPlayer->setPosition(videotime::frameTime(frame, m_frameCount, m_duration));
+    m_pSurface->m_frameCounter = frame;
 }
 
 void CVideoAnlysisWindow::OnPlayVideo()
 {
+    // A step still waiting for its frame is over: the playback takes the player.
+    m_frameStep = false;
     if (m_playState == 0) {
         stopPlayer();
         m_playState = 1;
@@ -969,6 +1090,19 @@ void CVideoAnlysisWindow::stopPlayer()
     m_pPlayer->setPosition(0);
 }
 
+bool CVideoAnlysisWindow::mediaLoaded() const
+{
+    switch (m_pPlayer->mediaStatus()) {
+    case QMediaPlayer::UnknownMediaStatus:
+    case QMediaPlayer::NoMedia:
+    case QMediaPlayer::LoadingMedia:
+    case QMediaPlayer::InvalidMedia:
+        return false;
+    default:
+        return true;
+    }
+}
+
 bool CVideoAnlysisWindow::hasPicture() const
 {
     return m_pPlayer && (m_pPlayer->isVideoAvailable() || m_pictureSeen);
@@ -994,15 +1128,8 @@ void CVideoAnlysisWindow::rewindWhenLoaded()
         m_rewindPending = false;
         return;
     }
-    switch (m_pPlayer->mediaStatus()) {
-    case QMediaPlayer::UnknownMediaStatus:
-    case QMediaPlayer::NoMedia:
-    case QMediaPlayer::LoadingMedia:
-    case QMediaPlayer::InvalidMedia:
+    if (!mediaLoaded())
         return;
-    default:
-        break;
-    }
     m_rewindPending = false;
     m_pRewindBound->stop();
     QTimer::singleShot(waits.stopAfterFirstFrame, this, &CVideoAnlysisWindow::OnStopPlayback);
@@ -1034,6 +1161,8 @@ void CVideoAnlysisWindow::onRewindBound()
 
 void CVideoAnlysisWindow::endOpeningOfInvalidMedia()
 {
+    // What the player presented before it gave the file up is not shown.
+    m_presentedFrames.clear();
     m_rewindPending = false;
     m_pRewindBound->stop();
     m_firstFrameHandled = false;
@@ -1046,15 +1175,37 @@ void CVideoAnlysisWindow::endOpeningOfInvalidMedia()
     reportUnplayable();
 }
 
-void CVideoAnlysisWindow::OnPlayerframeArrived(qint64 frame)
+void CVideoAnlysisWindow::takePresentedFrame()
 {
-    m_currentFrame = m_pSurface->image();
+    m_presentedFrames.append({ m_pSurface->image(), m_pSurface->frameTime() });
+    QMetaObject::invokeMethod(this, &CVideoAnlysisWindow::handlePresentedFrame, Qt::QueuedConnection);
+}
+
+void CVideoAnlysisWindow::handlePresentedFrame()
+{
+    // Emptied when the player was given another film.
+    if (m_presentedFrames.isEmpty())
+        return;
+    const PresentedFrame frame = m_presentedFrames.takeFirst();
+    OnPlayerframeArrived(frame.picture, frame.time);
+}
+
+void CVideoAnlysisWindow::OnPlayerframeArrived(const QImage &picture, qint64 time)
+{
+    const qint64 frame = m_pSurface->m_frameCounter;
+    m_currentFrame = picture;
+    m_shownFrame = videotime::frameStartingAt(time, m_frameCount, m_duration);
+    m_awaitedFrame = -1;
+    // The film set again after an error shows: a failure from here on is a new one.
+    if (m_reloaded) {
+        m_reloaded = false;
+        m_failureHandled = false;
+    }
     // The seek to the start hands the frame on show over again before the film moves on:
     // automatic tracking takes one point per frame, so a frame not later than the last one
     // taken is only shown. A frame without a time is taken as new.
     bool repeatedFrame = false;
     if (m_trackingInProgress && m_trackingMode == 0 && m_playState != 3) {
-        const qint64 time = m_pSurface->frameTime();
         repeatedFrame = time >= 0 && time <= m_lastTrackedTime;
         if (!repeatedFrame) {
             m_lastTrackedTime = time;
@@ -1110,63 +1261,76 @@ void CVideoAnlysisWindow::mediaPlayerDurationChanged(qint64 ms)
     m_duration = ms;
 }
 
-void CVideoAnlysisWindow::AdvanceFrame()
+qint64 CVideoAnlysisWindow::frameOnShow() const
 {
-    qint64 &counter = m_pSurface->m_frameCounter;
-    if (counter + 1 < m_frameCount) {
-        m_pPlayer->setPosition(videotime::frameTime(counter + 1, m_frameCount, m_duration));
-        ++counter;
-    }
+    // While a step waits for its frame, that frame; the counter runs one ahead of the picture
+    // while the film plays.
+    if (m_frameStep || m_awaitedFrame >= 0 || m_shownFrame < 0)
+        return m_pSurface->m_frameCounter;
+    return m_shownFrame;
+}
+
+bool CVideoAnlysisWindow::stepTo(qint64 frame)
+{
+    if (frame < 0 || frame >= m_frameCount)
+        return false;
+    m_pPlayer->setPosition(videotime::frameTime(frame, m_frameCount, m_duration));
+    m_pSurface->m_frameCounter = frame;
     m_pPlayer->play();
     m_pPlayer->pause();
+    return true;
+}
+
+// Nothing before the first frame or after the last: playing on would run into the film's end.
+void CVideoAnlysisWindow::AdvanceFrame()
+{
+    stepTo(frameOnShow() + 1);
 }
 
 void CVideoAnlysisWindow::BackFrame()
 {
-    qint64 &counter = m_pSurface->m_frameCounter;
-    if (counter < 2)
-        return;
-    m_pPlayer->setPosition(videotime::frameTime(counter - 2, m_frameCount, m_duration));
-    counter -= 2;
-    m_pPlayer->play();
-    m_pPlayer->pause();
+    stepTo(frameOnShow() - 1);
 }
 
+// The frame-step flag stands for a frame the step asked the player for: a step that asks for
+// none would leave it set, and the end of a later playback or tracking would go unheard.
 void CVideoAnlysisWindow::OnNextFrame()
 {
-    m_frameStep = true;
-    AdvanceFrame();
+    m_frameStep = stepTo(frameOnShow() + 1);
 }
 
 void CVideoAnlysisWindow::OnPrevFrame()
 {
-    m_frameStep = true;
-    BackFrame();
+    m_frameStep = stepTo(frameOnShow() - 1);
 }
 
 void CVideoAnlysisWindow::OnSliderChanged()
 {
-    if (m_duration <= 0)
+    if (m_duration <= 0 || m_trackingInProgress)
+        return;
+    const double f = m_pSlider->value() / 200.0;
+    // The slider's end is the last frame, not the film's end after it.
+    const qint64 target = qMin(qint64(f * m_frameCount), m_frameCount - 1);
+    // A paused film shows the frame as a step does: played on for a frame's time from its last
+    // frame it would run into the film's end, which goes back to its start.
+    if (m_playState != 0) {
+        if (target != frameOnShow())
+            m_frameStep = m_sliderSeek = stepTo(target);
+        return;
+    }
+    if (target < 0 || target == m_pSurface->m_frameCounter)
         return;
     m_frameStep = true;
-    const double f = m_pSlider->value() / 200.0;
-    const qint64 target = qint64(f * m_frameCount);
-    if (target == m_pSurface->m_frameCounter)
-        return;
-    m_pPlayer->setPosition(qint64(f * m_duration));
+    m_pPlayer->setPosition(videotime::frameTime(target, m_frameCount, m_duration));
     m_pSurface->m_frameCounter = target;
     m_sliderSeek = true;
     m_pPlayer->play();
     const int frameTime = m_frameRate > 0 ? int(1000 / m_frameRate) : int(1000 / CVideoAnalysisPlayer::DefaultFrameRate);
     QPointer<CVideoAnlysisWindow> self(this);
     WaitHere(frameTime);
-    if (!self)
+    // A tracking started meanwhile has the player now.
+    if (!self || m_trackingInProgress || m_playState != 0)
         return;
-    if (m_playState != 0) {
-        m_pPlayer->pause();
-        WaitHere(frameTime);
-        return;
-    }
     if (m_dataKey >= 0) {
         if (CDataFolder *run = m_pDataManager ? m_pDataManager->GetDataFolder(m_dataKey) : nullptr)
             run->InitVideoPlayback();

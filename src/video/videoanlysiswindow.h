@@ -125,12 +125,16 @@ void applyVideoButtonRules(const VideoButtonInputs &in, VideoButtonFaces &faces)
 // Playback arithmetic that never divides by zero.
 namespace videotime
 {
-// Time of frame n in ms: n / frames x duration, truncated; 0 without frames.
+// Where frame n is sought, in ms: its middle, (n + 1/2) / frames x duration, truncated; 0
+// without frames.
 qint64 frameTime(qint64 frame, qint64 frames, qint64 durationMs);
 // Slider position 0-200 of a playback position; 0 without a duration.
 int sliderForPosition(qint64 ms, qint64 durationMs);
 // Slider position 0-200 of a frame; 0 when the file has one frame or none.
 int sliderForFrame(qint64 frame, qint64 frames);
+// The frame that starts at `us` microseconds (a presented frame's time), the nearest frame
+// start taken; -1 without frames or duration, or for a negative time.
+qint64 frameStartingAt(qint64 us, qint64 frames, qint64 durationMs);
 } // namespace videotime
 
 // The video work window: shows a video file (or the live camera), plays it in step with the
@@ -359,7 +363,9 @@ public slots:
     void onMediaPlayerError();
     void OnPlayVideo();
     void OnStopPlayback();
-    void OnPlayerframeArrived(qint64 frame);
+    // Handles a frame the player presented: its picture and where it lies in the film (us, -1
+    // unknown). The frame counter is the surface's.
+    void OnPlayerframeArrived(const QImage &picture, qint64 time);
     void mediaPlayerPositionChanged(qint64 ms);
     void mediaPlayerDurationChanged(qint64 ms);
     void onSeekableChanged(bool) { }
@@ -426,8 +432,15 @@ private:
     // Binds the newest run to the recording: empty pairs, the recording as its video.
     void bindNewestRun();
     void stopPlayer();
+    // Every film the player is given goes through here: frames of the one before are not handled.
+    void setPlayerMedia(const QMediaContent &media);
+    // The playback ended (the film's end, a stop, an error): the surface, the play state, an
+    // automatic tracking, the others and the Play face.
+    void endPlayback();
     // The player has a video, or showed a frame of the current file.
     bool hasPicture() const;
+    // The player has finished loading its film: a seek no longer aborts the loading.
+    bool mediaLoaded() const;
 
     std::array<MultiAction *, VaCount> m_actions {};
     bool m_counted = false;
@@ -456,4 +469,37 @@ private:
     void restoreStoredView();
     // The time of the last frame automatic tracking took a point from (microseconds, -1 none).
     qint64 m_lastTrackedTime = -1;
+    // The frame the player showed last, read from its time; -1 when it did not say.
+    qint64 m_shownFrame = -1;
+    // The frame a manual tracking step asked for until the player shows it; -1 none.
+    qint64 m_awaitedFrame = -1;
+    // The frame on show, which a step moves from.
+    qint64 frameOnShow() const;
+    // Seeks the frame (inside the film) and has the player show it; false when there is none.
+    bool stepTo(qint64 frame);
+
+    // GStreamer hands a frame over inside its render call and fails the playback ("Internal data
+    // stream error") when that call takes longer than 300 ms: the frame is only taken there and
+    // handled once the call has returned.
+    struct PresentedFrame {
+        QImage picture;
+        qint64 time = -1;
+    };
+    QList<PresentedFrame> m_presentedFrames;
+    void takePresentedFrame();
+    void handlePresentedFrame();
+
+    // A film that was shown and that the player gave up on while playing or stepping: what ran
+    // ends as at the film's end, the film is set again at the place reached and the user told.
+    void playbackFailed();
+    // The player's failure is one of a film shown here (played, tracked or stepped), not of an
+    // opening.
+    bool shownFilmFailed() const;
+    void recoverFromPlaybackError();
+    void resumeWhenLoaded();
+    bool m_failureHandled = false; // until the film set again shows a frame
+    bool m_failedWhileTracking = false;
+    bool m_reloaded = false; // the film was set again after an error and has not shown a frame yet
+    qint64 m_failedAt = 0; // the frame shown when it failed
+    qint64 m_resumeAt = -1; // the frame the film set again shows once loaded; -1 none
 };

@@ -107,6 +107,8 @@ void CVideoAnlysisWindow::OnStartTrack()
     if (!m_pPlayer || !m_pPlayer->isVideoAvailable())
         return;
     m_trackingInProgress = true;
+    // A step still waiting for its frame is over: the tracking takes the player.
+    m_frameStep = false;
     m_pPlayer->setPosition(0);
     m_pSurface->m_frameCounter = 0;
     m_trackedPoint = QPoint(-1000, -1000);
@@ -163,6 +165,7 @@ void CVideoAnlysisWindow::InitTrackingData()
 void CVideoAnlysisWindow::StopTracking()
 {
     m_trackingInProgress = false;
+    m_awaitedFrame = -1;
     if (m_pPlayer)
         m_pPlayer->stop();
     if (CSorvantaSignals *signalHub = trackingHub())
@@ -223,6 +226,9 @@ void CVideoAnlysisWindow::AddTrackingData()
 
 void CVideoAnlysisWindow::AddManualTrackingPoint(QPoint point)
 {
+    // A click before the frame stepped to shows is aimed at the frame before, which has its point.
+    if (m_awaitedFrame >= 0)
+        return;
     m_trackedPoint = point;
     m_axisPosition = PointToAxisPoint(QPointF(point));
     AddTrackingData();
@@ -233,7 +239,9 @@ void CVideoAnlysisWindow::AddManualTrackingPoint(QPoint point)
     }
     if (frame > m_frameCount)
         return;
-    AdvanceFrame();
+    // Each click's point is the frame the counter names: the next one is sought from it.
+    if (stepTo(frame + 1))
+        m_awaitedFrame = frame + 1;
     // The counter moves once per click and stops at the last frame (count - 1): the click there
     // ends the run, so a video of N frames takes exactly N points.
     if (frame + 1 >= m_frameCount) {

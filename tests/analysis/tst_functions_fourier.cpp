@@ -7,6 +7,7 @@
 #include "analysis/fft.h"
 #include "analysis/functions.h"
 #include "core/databranch.h"
+#include "core/datamanager.h"
 #include "shell/mainwindow.h"
 
 #include <QProgressDialog>
@@ -184,6 +185,70 @@ private slots:
         // The peak keeps its height, about 5 A for 11 samples of amplitude A.
         QVERIFY2(std::fabs(got.at(at) - 5.0 * amplitude) < 0.5 * amplitude,
             qPrintable(QString::number(got.at(at))));
+    }
+
+    // The frequency axis counts what the series counts: seconds (Hz) for a timed series, video
+    // frames for a tracking run's series and those computed from them. A ball swinging once every
+    // 8 frames peaks at 1/8 cycle per frame.
+    void frequencyAxisCountsWhatTheSeriesCounts_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 timed, 1 a track, 2 computed from a track, 3 from that
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<double>("peak");
+        QTest::newRow("timed, 2 s") << 0 << 2.0 << "Hz"
+                                    << "Frequency(0 - 0.25Hz) for Sig" << 0.0625;
+        QTest::newRow("video track") << 1 << 1.0 << "cycles/frame"
+                                     << "Frequency(0 - 0.5 cycles/frame) for Sig" << 0.125;
+        QTest::newRow("velocity of a track") << 2 << 1.0 << "cycles/frame"
+                                             << "Frequency(0 - 0.5 cycles/frame) for Sig" << 0.125;
+        QTest::newRow("acceleration of a track") << 3 << 1.0 << "cycles/frame"
+                                                 << "Frequency(0 - 0.5 cycles/frame) for Sig" << 0.125;
+    }
+    void frequencyAxisCountsWhatTheSeriesCounts()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, interval);
+        QFETCH(QString, unit);
+        QFETCH(QString, title);
+        QFETCH(double, peak);
+        FunctionsFixture fx;
+        QVector<double> y;
+        for (int i = 0; i < 64; ++i)
+            y << 100 + 20 * std::sin(2 * M_PI * i / 8.0);
+        const int tracked = fx.series(
+            y, {}, interval, kind == 0 ? 5 : CDataManager::VideoTrackingSensor, QStringLiteral("px"), 0);
+        CDataBranch *g1 = fx.branch(tracked);
+        g1->m_RateCode = kind == 0 ? 7 : 0;
+        // Computed series hang under their source, as the functions make them.
+        for (int level = 2; level <= kind; ++level) {
+            const int key = fx.data->CreateDataBranch(CFunctions::DerivedSeries, interval, -1, -1, g1->m_Key);
+            CDataBranch *derived = fx.branch(key);
+            derived->m_SourceSensorIndex = g1->m_SensorIndex;
+            derived->m_RateCode = g1->m_RateCode;
+            for (int i = 0; i < y.size(); ++i)
+                derived->AddSample(i, y.at(i));
+            g1 = derived;
+        }
+        g1->m_Name = QStringLiteral("Sig");
+        CDataBranch *frequencies = nullptr;
+        CDataBranch *magnitudes
+            = fx.functions.FunctionFourier(g1, 0, 63, QStringLiteral("Sig"), QString(), &frequencies);
+        QVERIFY(magnitudes && frequencies);
+        QCOMPARE(frequencies->m_Unit, unit);
+        QCOMPARE(frequencies->m_Name, title);
+        const QVector<double> got = fx.ys(magnitudes);
+        const int at = int(std::max_element(got.cbegin(), got.cend()) - got.cbegin());
+        QCOMPARE(fx.ys(frequencies).at(at), peak);
+        // The frequency function reckons its cycles alike: one peak every 8 samples (its last
+        // point is the part period up to the stretch's end).
+        CDataBranch *each = fx.functions.FunctionFrequency(g1, 2.0, 0, -1, QStringLiteral("F"), unit);
+        QVERIFY(each);
+        const QVector<double> periods = fx.ys(each);
+        QVERIFY(periods.size() > 2);
+        for (int i = 0; i + 1 < periods.size(); ++i)
+            QCOMPARE(periods.at(i), peak);
     }
 
     // 10 cycles in 64 samples peak at point 10; zero padding from 50 samples to 64; the

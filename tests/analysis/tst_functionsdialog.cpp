@@ -586,6 +586,31 @@ private slots:
                 qPrintable(QString::number(result->m_Y.GetAt(i), 'g', 17)));
     }
 
+    // The frequency of a tracked position is in cycles per frame, not Hz, as its spectrum's is.
+    void frequencyUnitFollowsWhatTheSeriesCounts_data()
+    {
+        QTest::addColumn<int>("sensorIndex");
+        QTest::addColumn<int>("rateCode");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("timed") << 5 << 7 << "Hz";
+        QTest::newRow("video track") << int(CDataManager::VideoTrackingSensor) << 0 << "cycles/frame";
+    }
+    void frequencyUnitFollowsWhatTheSeriesCounts()
+    {
+        QFETCH(int, sensorIndex);
+        QFETCH(int, rateCode);
+        QFETCH(QString, unit);
+        const int position
+            = series(QStringLiteral("X Position"), QStringLiteral("px"), sensorIndex, wave(40));
+        dm().GetDataBranch(position)->m_RateCode = rateCode;
+        plot(position);
+        open();
+        choose(kCaptions.indexOf(QStringLiteral("Frequency")));
+        m_dialog->ui->G1_Combo->setCurrentIndex(sourceIndex(Branch, position));
+        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("Frequency(X Position)"));
+        QCOMPARE(m_dialog->ui->UnitEdit->text(), unit);
+    }
+
     void coefficientWarningKeepsTheDialogOpen_data()
     {
         QTest::addColumn<QString>("text");

@@ -2,14 +2,19 @@
 """A video-analysis lesson in the real program, end to end, kept whole across a save and a restart.
 
 The program built by the tree runs on a private X display with the openbox window manager, as in
-the lesson (tst_lesson.py). The film is written frame by frame (ball_film.py): a red ball moving
-right 10 px a frame from (80, 240), 40 frames at 10 frames/s, so every position is known:
+the lesson (tst_lesson.py). The films are written frame by frame (ball_film.py): a red ball moving
+right 10 px a frame from (80, 240), 40 frames at 10 frames/s (at 30 for the tracking by hand), so
+every position is known:
 
   start, Lab, Work Space > Video Window, Open the film; drag the origin onto the ball; Set Object
-  round it; Start Tracking (Auto): Work Space > Table Window shows one row per frame, X = 10 n; a
-  second video window with the origin at (60, 400), tracked by hand for 18 clicks; File > Save As:
-  both windows' origins and trails are in the file; Exit, start again, File > Open: both windows
-  show their origin and trail; Save As again writes them back unchanged.
+  round it; Start Tracking (Auto): the film is tracked to its end, Play is offered again, and Work
+  Space > Table Window shows one row per frame, X = 10 n; a second video window with the origin
+  at (60, 400), tracked by hand for 18 clicks, each on the ball of the frame on show, which must
+  be the next frame each time; File > Save As: both windows' origins and trails are in the file;
+  Exit, start again, File > Open: both windows show their origin and trail; Save As again writes
+  them back unchanged; a film with sound whose sound output gives up two seconds in
+  (support/gst/brokensoundsink.cpp, as one without a sound server can), tracked: the tracking
+  ends there with its points, a box says so, and Play and Start Tracking are offered again.
 
 A review picture of every step goes to <review>/video-NN-*.png.
 
@@ -23,7 +28,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 from desktop_session import Timeout, wait_for  # noqa: E402
-from program_session import LONG, SHORT, CannotGoOn, ProgramSession, in_time, run_main  # noqa: E402
+from program_session import LONG, SHORT, CannotGoOn, ProgramSession, in_time, run_main, says  # noqa: E402
 import atspi_driver as ui  # noqa: E402
 import ball_film  # noqa: E402
 import workspace_file  # noqa: E402
@@ -51,9 +56,15 @@ class VideoLesson(ProgramSession):
     def __init__(self, program, review, log_dir):
         super().__init__(program, review, log_dir, "video")
         self.film = os.path.join(self.home, "ball.avi")
+        self.film30 = os.path.join(self.home, "ball-30.avi")
         self.first_save = os.path.join(self.home, "video1.swk")
         self.second_save = os.path.join(self.home, "video2.swk")
+        self.sound_film = os.path.join(self.home, "ball-sound.avi")
         self.saved = []
+        # Films with sound play through a sound output that gives up partway; the others have none.
+        self.sound_plugins = os.path.join(os.path.dirname(os.path.abspath(program)), "tests", "gstplugins")
+        self.program_env.update({"GST_PLUGIN_PATH": self.sound_plugins,
+                                 "QT_GSTREAMER_PLAYBIN_AUDIOSINK": "quvarinbrokensoundsink"})
 
     # ---- the video window ------------------------------------------------------------------
 
@@ -99,9 +110,9 @@ class VideoLesson(ProgramSession):
         play = self.tool(window, "Play")
         wait_for(lambda: ui.enabled(play), LONG, "the film opened (Play enabled)")
 
-    def open_film(self, window):
+    def open_film(self, window, film=None):
         self.app.click(self.tool(window, "Open"))
-        self.fill_file_dialog("Open Video File", self.film, "Open")
+        self.fill_file_dialog("Open Video File", film or self.film, "Open")
         self.opened(window)
 
     def new_video_window(self):
@@ -116,6 +127,20 @@ class VideoLesson(ProgramSession):
         # Opening a film puts the origin at (30, 0.8 x its height).
         self.hand_drag(self.on_screen(window, (30, int(0.8 * ball_film.HEIGHT))), self.on_screen(window, to))
 
+    def shown_frame(self, picture):
+        """The frame of a ball film the screen shows in `picture` (a picture_rect), from where its
+        ball's right edge is (the marks of the points before lie over its left); None when no
+        ball is seen."""
+        x, y, w, h = picture
+        image = self.desktop.screenshot()
+        row = y + int(ball_film.START_Y * h / ball_film.HEIGHT)
+        red = lambda r, g, b: r > 150 and g < 90 and b < 90  # noqa: E731
+        reds = [sx for sx in range(x, x + w) if red(*image.pixel(sx, row))]
+        if not reds:
+            return None
+        video_x = (reds[-1] + 1 - x) * ball_film.WIDTH / w - ball_film.RADIUS
+        return int(round((video_x - ball_film.START_X) / ball_film.STEP))
+
     def shows(self, image, window, point, colour, by=2):
         """Whether the screen shows `colour` ("green" the trail's, "yellow" the axes') within `by`
         pixels of a video point. Thin strokes over the scaled film are blended with the ground."""
@@ -123,6 +148,31 @@ class VideoLesson(ProgramSession):
                 "yellow": lambda r, g, b: r > 110 and g > 110 and b < 90 and abs(r - g) < 50}[colour]
         sx, sy = self.on_screen(window, point)
         return any(like(*image.pixel(sx + dx, sy + dy)) for dx in range(-by, by + 1) for dy in range(-by, by + 1))
+
+    def track_automatically(self, window):
+        """Origin on the ball, Set Object round it, Start Tracking (Auto); returns Play once the
+        tracking has started (Play disabled)."""
+        self.drag_origin(window, ball_film.centre(0))
+        self.app.click(self.tool(window, "Set Object"))
+        self.hand_drag(self.on_screen(window, BOX[0]), self.on_screen(window, BOX[1]))
+        start = self.tool(window, "Start Tracking")
+        wait_for(lambda: ui.enabled(start), SHORT, "Start Tracking enabled once the object is set")
+        self.picture("object")
+        self.app.click(start)
+        play = self.tool(window, "Play")
+        wait_for(lambda: not ui.enabled(play), SHORT, "tracking started (Play disabled)")
+        return play
+
+    def new_table_x(self, least=1):
+        """Work Space > Table Window: the X Position column of the new table, once it shows at
+        least `least` rows."""
+        self.app.click(self.app.wait("the Work Space tab", "page tab", "Work Space"))
+        before = self.work_windows("Table")
+        self.app.click(self.app.wait("Table Window", "push button", "Table Window"))
+        table = wait_for(lambda: next((w for w in self.work_windows("Table") if w not in before), None), LONG,
+                         "a new table window")
+        return wait_for(lambda: (lambda v: v if len(v) >= least else None)(self.table_x(table)), LONG,
+                        "the tracked points in the table")
 
     def table_x(self, table):
         """The X Position column of a table window, as numbers, down to its first empty cell."""
@@ -148,26 +198,14 @@ class VideoLesson(ProgramSession):
         window = self.new_video_window()
         self.open_film(window)
         self.picture("opened")
-        self.drag_origin(window, ball_film.centre(0))
-        self.app.click(self.tool(window, "Set Object"))
-        self.hand_drag(self.on_screen(window, BOX[0]), self.on_screen(window, BOX[1]))
-        start = self.tool(window, "Start Tracking")
-        wait_for(lambda: ui.enabled(start), SHORT, "Start Tracking enabled once the object is set")
-        self.picture("object")
-        self.app.click(start)
-        play = self.tool(window, "Play")
-        wait_for(lambda: not ui.enabled(play), SHORT, "tracking started (Play disabled)")
+        play = self.track_automatically(window)
         wait_for(lambda: ui.enabled(play), LONG, "tracking ended with the film (Play enabled)")
         self.picture("tracked")
+        said = [self.alert_text(a) for a in self.alerts()]
+        self.check(not said, "boxes after a film tracked to its end: %s" % said)
 
         self.step(3, "Work Space > Table Window: one row per frame")
-        self.app.click(self.app.wait("the Work Space tab", "page tab", "Work Space"))
-        before = self.work_windows("Table")
-        self.app.click(self.app.wait("Table Window", "push button", "Table Window"))
-        table = wait_for(lambda: next((w for w in self.work_windows("Table") if w not in before), None), LONG,
-                         "a new table window")
-        xs = wait_for(lambda: (lambda v: v if len(v) >= FRAMES - 1 else None)(self.table_x(table)), LONG,
-                      "the tracked points in the table")
+        xs = self.new_table_x(FRAMES - 1)
         self.picture("table")
         self.check(len(xs) == FRAMES, "the table has %d rows for a film of %d frames (X: %s)"
                    % (len(xs), FRAMES, xs[:4]))
@@ -176,9 +214,11 @@ class VideoLesson(ProgramSession):
         self.check(not late, "rows whose X is not 10 px a frame on from the first: %s" % late[:4])
 
     def manual(self):
-        self.step(4, "a second video window, origin at %s, %d clicks by hand" % (SECOND_ORIGIN, CLICKS))
+        self.step(4, "a second video window, a 30 frames/s film, origin at %s, %d clicks by hand"
+                  % (SECOND_ORIGIN, CLICKS))
+        ball_film.write(self.film30, FRAMES, fps=30)
         window = self.new_video_window()
-        self.open_film(window)
+        self.open_film(window, self.film30)
         self.drag_origin(window, SECOND_ORIGIN)
         mode = self.tool(window, "Tracking Mode Auto/Manual")
         self.app.click(mode)
@@ -187,9 +227,15 @@ class VideoLesson(ProgramSession):
         self.app.click(start)
         play = self.tool(window, "Play")
         wait_for(lambda: not ui.enabled(play), SHORT, "tracking started (Play disabled)")
+        # Each click on the ball of the frame on show, which is the frame the point is numbered as.
+        picture = self.picture_rect(window)
         for n in range(CLICKS):
+            shown = in_time(wait_for, lambda: self.shown_frame(picture) == n, SHORT, "frame %d shown" % n)
+            if not self.check(shown, "before click %d the window shows frame %s, not frame %d"
+                              % (n, self.shown_frame(picture), n)):
+                self.picture("click-%d" % n)
+                break
             self.app.click_at(*self.on_screen(window, ball_film.centre(n)))
-            time.sleep(0.2)
         self.app.click(start)
         wait_for(lambda: ui.enabled(play), LONG, "tracking ended (Play enabled)")
         self.picture("manual")
@@ -213,8 +259,10 @@ class VideoLesson(ProgramSession):
                    "the first window's trail has %d points for %d frames" % (len(first.get("trail", [])), FRAMES))
         self.check(near(second.get("origin", ()), SECOND_ORIGIN, PLACED) and len(second.get("origin", ())) == 2,
                    "the second window's origin is saved as %s, not %s" % (second.get("origin"), SECOND_ORIGIN))
-        self.check(len(second.get("trail", [])) == CLICKS,
-                   "the second window's trail has %d points for %d clicks" % (len(second.get("trail", [])), CLICKS))
+        trail = second.get("trail", [])
+        self.check(len(trail) == CLICKS, "the second window's trail has %d points for %d clicks" % (len(trail), CLICKS))
+        astray = [(n, p) for n, p in enumerate(trail) if not near(p, ball_film.centre(n), PLACED)]
+        self.check(not astray, "points of the second window not on the ball of their frame: %s" % astray[:4])
         self.saved = blocks
 
     def exit(self):
@@ -266,8 +314,34 @@ class VideoLesson(ProgramSession):
                            "video window %d: the %s saved after opening is %s, before %s"
                            % (number, key, str(after.get(key))[:80], str(before.get(key))[:80]))
 
+    def sound_fails(self):
+        self.step(9, "a film whose sound output gives up two seconds in, tracked (Auto)")
+        if not os.path.exists(os.path.join(self.sound_plugins, "libgstquvarinbrokensound.so")):
+            raise CannotGoOn("the failing sound output is not built in %s" % self.sound_plugins)
+        ball_film.write(self.sound_film, FRAMES, sound=True)
+        window = self.new_video_window()
+        self.open_film(window, self.sound_film)
+        play = self.track_automatically(window)
+        alert = wait_for(lambda: next(iter(self.alerts()), None), LONG, "a box about the failed playback")
+        self.picture("failed")
+        said = self.answer(alert)
+        self.check(says([said], "stopped playing", "error", "tracking ended", "kept"),
+                   "the box after the playback failed says: %s" % said)
+        in_time(wait_for, lambda: ui.enabled(play), SHORT, "Play offered again")
+        self.check(ui.enabled(play), "Play is not offered again after the playback failed")
+        start = self.tool(window, "Start Tracking")
+        self.check(ui.enabled(start), "Start Tracking is not offered again after the playback failed")
+        self.picture("offered")
+
+        self.step(10, "Work Space > Table Window: the points up to the failure, each where its frame has the ball")
+        xs = self.new_table_x()
+        self.picture("kept")
+        self.check(0 < len(xs) < FRAMES, "the table has %d rows for a tracking that failed partway" % len(xs))
+        late = [(n, x) for n, x in enumerate(xs) if abs(x - xs[0] - 10 * n) > 1]
+        self.check(not late, "kept rows whose X is not 10 px a frame on from the first: %s" % late[:4])
+
     def go(self):
-        for part in (self.start, self.automatic, self.manual, self.save, self.exit, self.reopen):
+        for part in (self.start, self.automatic, self.manual, self.save, self.exit, self.reopen, self.sound_fails):
             part()
 
 

@@ -2,13 +2,15 @@
 """A film whose every ball position is known, written frame by frame through ffmpeg.
 
 Frame n (0-based) shows a red disc of radius RADIUS centred at (START_X + n * STEP, START_Y) on a
-dark ground; the film is an MJPEG AVI. The same film as writeMovingBallVideo in videofixture.h.
+dark ground; the film is an MJPEG AVI, 10 frames a second unless asked otherwise, with a tone as
+its sound when asked. The same film as writeMovingBallVideo in videofixture.h.
 
-Usage: ball_film.py OUT.avi [frames]
+Usage: ball_film.py OUT.avi [frames [fps]]
 """
 import math
 import subprocess
 import sys
+from fractions import Fraction
 
 WIDTH, HEIGHT, FPS = 640, 480, 10
 START_X, START_Y, STEP, RADIUS = 80, 240, 10, 15
@@ -31,12 +33,16 @@ def frame(n):
     return bytes(pixels)
 
 
-def write(path, frames=40):
-    """Writes the film; raises when ffmpeg fails."""
+def write(path, frames=40, fps=FPS, sound=False):
+    """Writes the film at `fps` frames a second (a number or a fraction such as "30000/1001"),
+    with a steady tone as its sound track when `sound`; raises when ffmpeg fails."""
+    tone = ["-f", "lavfi", "-i", "sine=frequency=440:duration=%g" % (frames / float(Fraction(str(fps))))] \
+        if sound else []
     ffmpeg = subprocess.Popen(
         ["/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
-         "-s", "%dx%d" % (WIDTH, HEIGHT), "-r", str(FPS), "-i", "-", "-c:v", "mjpeg", "-q:v", "3",
-         "-pix_fmt", "yuvj420p", path], stdin=subprocess.PIPE)
+         "-s", "%dx%d" % (WIDTH, HEIGHT), "-r", str(fps), "-i", "-"] + tone
+        + ["-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj420p"]
+        + (["-c:a", "pcm_s16le", "-shortest"] if sound else []) + [path], stdin=subprocess.PIPE)
     for n in range(frames):
         ffmpeg.stdin.write(frame(n))
     ffmpeg.stdin.close()
@@ -45,4 +51,4 @@ def write(path, frames=40):
 
 
 if __name__ == "__main__":
-    write(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 40)
+    write(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 40, sys.argv[3] if len(sys.argv) > 3 else FPS)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <opencv2/imgproc.hpp>
@@ -45,6 +46,28 @@ inline bool writeMovingBallVideo(const QString &path, int frames = 40, int width
     return writeDrawnVideo(path, frames, width, height, fps, [](cv::Mat &frame, int i) {
         cv::circle(frame, BallStart + cv::Point(BallStep * i, 0), BallRadius, cv::Scalar(30, 30, 220), cv::FILLED);
     });
+}
+
+// The frame of the moving ball's film a picture shows, read from where its ball is on the ball's
+// line; -1 when no ball is seen there.
+inline int ballFrameShown(const QImage &picture)
+{
+    if (picture.width() <= BallStart.x || picture.height() <= BallStart.y)
+        return -1;
+    int left = -1;
+    int right = -1;
+    for (int x = 0; x < picture.width(); ++x) {
+        const QRgb pixel = picture.pixel(x, BallStart.y);
+        if (qRed(pixel) > 150 && qGreen(pixel) < 100) {
+            if (left < 0)
+                left = x;
+            right = x;
+        }
+    }
+    if (left < 0)
+        return -1;
+    const int centre = (left + right + 1) / 2;
+    return (centre - BallStart.x + BallStep / 2) / BallStep;
 }
 
 } // namespace quvarin::test

@@ -201,8 +201,11 @@ private slots:
         // Open follows the recorder alone, also while playing or tracking.
         QTest::newRow("playing") << make(true, false, false, 0, 0, true, false, true, false, 0, false)
                                  << "S.OP.A....FN" << true;
+        // No seeking under a tracking run either.
         QTest::newRow("tracking") << make(true, false, true, 0, 1, false, false, true, false, 0, false)
-                                  << "S.O..A......" << true;
+                                  << "S.O..A......" << false;
+        QTest::newRow("automatic tracking")
+            << make(true, false, true, 1, 0, true, false, true, false, 0, false) << "S.O..A..S..." << false;
         QTest::newRow("recording") << make(true, true, false, 1, 0, true, true, true, true, 0, false)
                                << "S....A......" << false;
         QTest::newRow("just opened") << make(true, false, false, 3, 0, false, false, true, false, 0, false)
@@ -601,36 +604,42 @@ private slots:
         QCOMPARE(sample.size(), 0);
     }
 
-    void frameStepsStopAtTheEnds()
+    // Next and Previous Frame show the frame after and before the one on show, whether the film
+    // was stepped or played to it; the slider's end is the last frame.
+    void frameStepsShowTheNeighbours()
     {
+        const QString path = m_dir.filePath(QStringLiteral("ball-steps.avi"));
+        QVERIFY(quvarin::test::writeMovingBallVideo(path, 20, 640, 480, 30));
         CVideoAnlysisWindow *w = openWindow();
-        QVERIFY(w->LoadVideoFile(m_video));
-        w->m_videoPath = m_video;
+        QVERIFY(w->LoadVideoFile(path));
+        w->m_videoPath = path;
         QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(w->m_duration > 0, 20000);
-        qint64 &counter = w->m_pSurface->m_frameCounter;
-
-        counter = 1;
+        QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), 0, 20000);
         const qint64 before = w->m_pPlayer->position();
         w->OnPrevFrame();
-        QCOMPARE(counter, 1);
         QCOMPARE(w->m_pPlayer->position(), before);
-
-        counter = 29;
-        w->OnNextFrame();
-        QCOMPARE(counter, 29);
-
-        counter = 10;
-        w->OnNextFrame();
-        QCOMPARE(counter, 11);
+        for (int n = 1; n <= 3; ++n) {
+            w->OnNextFrame();
+            QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), n, 10000);
+        }
         w->OnPrevFrame();
-        QCOMPARE(counter, 9);
+        QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), 2, 10000);
+        w->OnPrevFrame();
+        QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), 1, 10000);
 
-        // A slider seek lands on its frame.
-        w->m_pSlider->setValue(100);
+        w->m_pSlider->setValue(200);
         w->OnSliderChanged();
-        QCOMPARE(counter, 15);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->m_sliderSeek, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), 19, 10000);
+        w->OnNextFrame();
+        w->OnPrevFrame();
+        QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), 18, 10000);
+
+        // Played to its end, the film steps back from its last frame.
+        w->OnPlayVideo();
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), 19, 10000);
+        w->OnPrevFrame();
+        QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), 18, 10000);
     }
 
     void timeMappingNeverDividesByZero_data()
@@ -640,10 +649,14 @@ private slots:
         QTest::addColumn<qint64>("duration");
         QTest::addColumn<qint64>("time");
         QTest::addColumn<int>("sliderByFrame");
-        QTest::newRow("middle") << qint64(15) << qint64(30) << qint64(1200) << qint64(600) << 103;
+        // A frame is sought in its middle: a start cut to whole ms lies in the frame before.
+        QTest::newRow("middle") << qint64(15) << qint64(30) << qint64(1200) << qint64(620) << 103;
         QTest::newRow("no frames") << qint64(3) << qint64(0) << qint64(1200) << qint64(0) << 0;
-        QTest::newRow("one frame") << qint64(0) << qint64(1) << qint64(40) << qint64(0) << 0;
-        QTest::newRow("last") << qint64(29) << qint64(30) << qint64(1200) << qint64(1160) << 200;
+        QTest::newRow("one frame") << qint64(0) << qint64(1) << qint64(40) << qint64(20) << 0;
+        QTest::newRow("last") << qint64(29) << qint64(30) << qint64(1200) << qint64(1180) << 200;
+        QTest::newRow("30 fps, second frame") << qint64(1) << qint64(30) << qint64(1000) << qint64(50) << 6;
+        QTest::newRow("29.97 fps, tenth frame")
+            << qint64(9) << qint64(30) << qint64(1001) << qint64(316) << 62;
     }
     void timeMappingNeverDividesByZero()
     {
@@ -773,6 +786,8 @@ private slots:
         CVideoAnlysisWindow *closing = openWindow();
         QVERIFY(closing->LoadVideoFile(m_video));
         QTRY_COMPARE_WITH_TIMEOUT(closing->m_playState, 1, 20000);
+        // A seek in a playing film waits a frame's time (a paused one steps at once).
+        closing->OnPlayVideo();
         closing->m_pSlider->setValue(150);
         QTimer::singleShot(0, closing, [closing] { delete closing; });
         closing->OnSliderChanged();

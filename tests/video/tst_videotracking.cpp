@@ -19,10 +19,12 @@
 #include "views/historytreemodel.h"
 #include "views/historywindow.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeView>
 
 #include <opencv2/core.hpp>
@@ -338,24 +340,27 @@ private slots:
 
     // A film whose every ball position is known, tracked as a teacher does it: origin on the ball,
     // a box round it, Start Tracking. One point per frame, each from its own frame: point n lies
-    // 10 n right of the origin.
+    // 10 n right of the origin. Drawing a new point can be slow (the graph and the table redraw on
+    // a loaded machine); GStreamer hands a frame over inside its render call and fails the playback
+    // when that call takes longer than 300 ms, so the slow first point must not end the tracking.
+    void automaticTrackingOnePointPerFrame_data()
+    {
+        QTest::addColumn<int>("firstPointMs");
+        QTest::newRow("as the player delivers") << 0;
+        QTest::newRow("the first point drawn slowly") << 600;
+    }
     void automaticTrackingOnePointPerFrame()
     {
-        const QString path = m_dir.filePath(QStringLiteral("ball.avi"));
-        QVERIFY(quvarin::test::writeMovingBallVideo(path));
-        CVideoAnlysisWindow *w = openWindow();
-        QVERIFY(w->LoadVideoFile(path));
-        w->m_videoPath = path;
-        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->m_currentFrame.isNull(), 20000);
-        QCOMPARE(w->m_frameCount, 40);
-        // The first frame is on show: its ball covers x = 66, the second one's does not.
-        QVERIFY(qRed(w->m_currentFrame.pixel(66, 240)) > 150);
-        w->m_axisOrigin = QPoint(80, 240);
-        w->m_axisAngle = 0;
-        w->m_objectRect = QRect(QPoint(60, 220), QPoint(100, 260));
-        w->m_objectTemplate = w->m_currentFrame.convertToFormat(QImage::Format_RGB32).copy(w->m_objectRect);
-        w->m_objectSelected = true;
+        QFETCH(int, firstPointMs);
+        CVideoAnlysisWindow *w = readyOnBall();
+        QVERIFY(w);
+        bool slowed = false;
+        connect(m_hub.get(), &CSorvantaSignals::LoggerNewDataArrived, w, [&] {
+            if (slowed || firstPointMs == 0)
+                return;
+            slowed = true;
+            QThread::msleep(ulong(firstPointMs));
+        });
 
         w->OnStartTrack();
         QVERIFY(w->m_trackingInProgress);
@@ -363,18 +368,129 @@ private slots:
 
         CDataFolder *run = m_data->GetDataFolder(w->m_trackingRunKey);
         QVERIFY(run);
-        const QList<double> xs = values(run->GetDataBranch(0), false);
-        const QList<double> ys = values(run->GetDataBranch(1), false);
-        QString seen;
-        for (int n = 0; n < qMin(4, int(xs.size())); ++n)
-            seen += QStringLiteral(" %1").arg(xs[n]);
-        QVERIFY2(xs.size() == 40, qPrintable(QStringLiteral("%1 points, X starting%2").arg(xs.size()).arg(seen)));
-        for (int n = 0; n < xs.size(); ++n) {
-            QVERIFY2(qAbs(xs[n] - 10 * n) <= 1, qPrintable(QStringLiteral("point %1: X %2").arg(n).arg(xs[n])));
-            QVERIFY2(qAbs(ys[n]) <= 1, qPrintable(QStringLiteral("point %1: Y %2").arg(n).arg(ys[n])));
-        }
+        QVERIFY(ballPointsTracked(run, 40));
         QCOMPARE(values(run->GetDataBranch(0), true).last(), 39.0);
         QCOMPARE(w->m_trail.size(), 40);
+        QVERIFY2(m_ws.prompt->texts().isEmpty(), qPrintable(m_ws.prompt->texts().join(QLatin1Char('|'))));
+    }
+
+    // The player fails in the middle of an automatic tracking or a playback (GStreamer's
+    // "Internal data stream error", here from a render call held past its 300 ms): what ran ends
+    // there, a tracking with the points it took, the user is told in plain words, and the film is
+    // ready again on the frame where it stopped: Play is offered, and the film plays or is
+    // tracked whole again.
+    void playerFailure_data()
+    {
+        QTest::addColumn<bool>("tracking");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("tracking")
+            << true
+            << "The video stopped playing because of an error, so the tracking ended there. The "
+               "points tracked up to then are kept.";
+        QTest::newRow("playing") << false << "The video stopped playing because of an error.";
+    }
+    void playerFailure()
+    {
+        QFETCH(bool, tracking);
+        QFETCH(QString, told);
+        CVideoAnlysisWindow *w = readyOnBall();
+        QVERIFY(w);
+        QSignalSpy stop(m_hub.get(), &CSorvantaSignals::VideoAnalysisStop);
+        const QMetaObject::Connection hold
+            = connect(w->m_pSurface, &CVideoSurface_Player::frameArived, w, [w] {
+                  if ((w->m_trackingInProgress || w->m_playState == 0) && w->m_pSurface->m_frameCounter >= 10
+                      && w->m_pPlayer->error() == QMediaPlayer::NoError)
+                      QThread::msleep(600);
+              });
+        if (tracking)
+            w->OnStartTrack();
+        else
+            w->OnPlayVideo();
+        const int key = w->m_trackingRunKey;
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress && w->m_playState == 1, 120000);
+        disconnect(hold);
+        int kept = quvarin::test::ballFrameShown(w->m_currentFrame);
+        if (tracking) {
+            QCOMPARE(stop.size(), 1);
+            CDataFolder *run = m_data->GetDataFolder(key);
+            QVERIFY(run);
+            kept = run->GetDataBranch(0)->m_X.GetSize();
+            QVERIFY(ballPointsTracked(run, kept));
+        }
+        QVERIFY2(kept >= 5 && kept < 39, qPrintable(QString::number(kept)));
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_ws.prompt->m_requests.size(), 1, 20000);
+        const CPrompt::Request box = m_ws.prompt->m_requests.first();
+        QCOMPARE(box.kind, CPrompt::Warning);
+        QCOMPARE(box.title, QStringLiteral("Video Analysis"));
+        QVERIFY2(
+            box.text.startsWith(told + QStringLiteral("\n\nThe player reported: ")), qPrintable(box.text));
+
+        // The film again, on the frame it stopped at (the ball 10 px a frame from x = 80).
+        QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayer->isVideoAvailable(), 20000);
+        // Until the film set again shows, the picture is the last one taken.
+        QTRY_VERIFY_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame) > 0
+                && w->m_pSurface->m_frameCounter == quvarin::test::ballFrameShown(w->m_currentFrame),
+            20000);
+        const int shown = quvarin::test::ballFrameShown(w->m_currentFrame);
+        QVERIFY2(qAbs(shown - kept) <= 2,
+            qPrintable(QStringLiteral("frame %1 after %2 frames").arg(shown).arg(kept)));
+        w->UpdateButtons();
+        QVERIFY(w->action(VaPlay)->isEnabled());
+        QCOMPARE(w->action(VaPlay)->toolTip(), QStringLiteral("Play"));
+        QVERIFY(w->action(VaStartTracking)->isEnabled());
+        QVERIFY(!w->action(VaStartTracking)->isChecked());
+
+        if (tracking) {
+            w->OnStartTrack();
+            QVERIFY(w->m_trackingInProgress);
+            QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 120000);
+            CDataFolder *again = m_data->GetDataFolder(w->m_trackingRunKey);
+            QVERIFY(again && again->m_Key != key);
+            QVERIFY(ballPointsTracked(again, 40));
+        } else {
+            w->OnPlayVideo();
+            QCOMPARE(w->m_playState, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 60000);
+            QCOMPARE(quvarin::test::ballFrameShown(w->m_currentFrame), 39);
+        }
+        QCOMPARE(m_ws.prompt->m_requests.size(), 1);
+    }
+
+    // A step that asks the player for no frame (nothing before the first frame, nothing after the
+    // last, the slider let go where it stands) leaves no step waiting: the end of what plays next
+    // is heard.
+    void stepWithoutFrameLeavesEndHeard_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<qint64>("counter");
+        QTest::newRow("previous on the first frame") << 0 << qint64(0);
+        QTest::newRow("next on the last frame") << 1 << qint64(29);
+        QTest::newRow("slider let go where it stands") << 2 << qint64(0);
+    }
+    void stepWithoutFrameLeavesEndHeard()
+    {
+        QFETCH(int, step);
+        QFETCH(qint64, counter);
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_frameCount = 30;
+        w->m_duration = 1200;
+        w->m_pSurface->m_frameCounter = counter;
+        w->m_pSlider->setValue(0);
+        if (step == 0)
+            w->action(VaPreviousFrame)->trigger();
+        else if (step == 1)
+            w->action(VaNextFrame)->trigger();
+        else
+            w->OnSliderChanged();
+        QCOMPARE(w->m_pSurface->m_frameCounter, counter);
+
+        QSignalSpy stopped(m_hub.get(), &CSorvantaSignals::VideoPlaybackStop);
+        w->m_playState = 0;
+        QVERIFY(QMetaObject::invokeMethod(w->m_pPlayer, "stateChanged", Qt::DirectConnection,
+            Q_ARG(QMediaPlayer::State, QMediaPlayer::StoppedState)));
+        QCOMPARE(w->m_playState, 1);
+        QCOMPARE(stopped.size(), 1);
     }
 
     // Each click records its point and moves the counter by exactly one, however many frames the
@@ -404,7 +520,7 @@ private slots:
         w->m_pSurface->m_frameCounter = counter;
         w->AddManualTrackingPoint(QPoint(12, 34));
         for (int frame = 0; frame < 3; ++frame)
-            w->OnPlayerframeArrived(w->m_pSurface->m_frameCounter);
+            w->OnPlayerframeArrived(QImage(), -1);
         QCOMPARE(w->m_pSurface->m_frameCounter, counterAfter);
         QCOMPARE(w->m_trackingInProgress, tracking);
         QCOMPARE(stop.size(), tracking ? 0 : 1);
@@ -548,6 +664,62 @@ private slots:
         QCOMPARE(run->GetDataBranch(1)->m_Y[29], last.y());
     }
 
+    // Manual tracking of a film whose every ball position is known, at the usual frame rates:
+    // each step shows exactly the next frame (its ball where that frame has it), and a click on
+    // that ball records the point the frame is numbered as. Sought at its start cut to whole ms,
+    // a frame of a 30 fps film showed the frame before it.
+    void manualTrackingShowsEachFrame_data()
+    {
+        QTest::addColumn<double>("fps");
+        QTest::newRow("10 fps") << 10.0;
+        QTest::newRow("25 fps") << 25.0;
+        QTest::newRow("29.97 fps") << 30000.0 / 1001;
+        QTest::newRow("30 fps") << 30.0;
+    }
+    void manualTrackingShowsEachFrame()
+    {
+        QFETCH(double, fps);
+        const int frames = 20;
+        const QString path = m_dir.filePath(QStringLiteral("ball-%1.avi").arg(fps));
+        QVERIFY(quvarin::test::writeMovingBallVideo(path, frames, 640, 480, fps));
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(w->LoadVideoFile(path));
+        w->m_videoPath = path;
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), 0, 20000);
+        QCOMPARE(w->m_frameCount, frames);
+        w->m_axisOrigin = QPoint(80, 240);
+        w->m_axisAngle = 0;
+        w->action(VaTrackingMode)->trigger();
+        w->OnStartTrack();
+        QVERIFY(w->m_trackingInProgress);
+        const int key = w->m_trackingRunKey;
+
+        for (int n = 0; n < frames; ++n) {
+            QVERIFY(w->m_trackingInProgress);
+            QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), n, 10000);
+            const QPoint ball(80 + 10 * n, 240);
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->m_pLabel->pos() + w->PointToVideoView(ball));
+            QCOMPARE(w->m_trail.size(), n + 1);
+            QVERIFY2((w->m_trail.last() - ball).manhattanLength() <= 3,
+                qPrintable(QStringLiteral("click %1 recorded at %2,%3")
+                               .arg(n)
+                               .arg(w->m_trail.last().x())
+                               .arg(w->m_trail.last().y())));
+        }
+        QVERIFY(!w->m_trackingInProgress);
+        CDataFolder *run = m_data->GetDataFolder(key);
+        QVERIFY(run);
+        const QList<double> numbers = values(run->GetDataBranch(0), true);
+        const QList<double> xs = values(run->GetDataBranch(0), false);
+        QCOMPARE(numbers.size(), frames);
+        for (int n = 0; n < frames; ++n) {
+            QCOMPARE(numbers[n], double(n));
+            QVERIFY2(
+                qAbs(xs[n] - 10 * n) <= 3, qPrintable(QStringLiteral("point %1: X %2").arg(n).arg(xs[n])));
+        }
+    }
+
     // Reading a workspace that holds one tracking run counts it: the next run is numbered after
     // it. The history shows tracking runs with their own picture.
     void counterAfterReadingWorkspace()
@@ -588,6 +760,52 @@ private slots:
     }
 
 private:
+    // A window showing the first frame of the moving ball's film (40 frames at 10 per second),
+    // the origin on the ball and the box round it; null when it cannot be set up.
+    CVideoAnlysisWindow *readyOnBall()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("ball.avi"));
+        if (!QFileInfo::exists(path) && !quvarin::test::writeMovingBallVideo(path))
+            return nullptr;
+        CVideoAnlysisWindow *w = openWindow();
+        if (!w->LoadVideoFile(path))
+            return nullptr;
+        w->m_videoPath = path;
+        if (!QTest::qWaitFor([w] { return w->m_playState == 1 && !w->m_currentFrame.isNull(); }, 20000)
+            || w->m_frameCount != 40)
+            return nullptr;
+        // The first frame is on show: its ball covers x = 66, the second one's does not.
+        if (qRed(w->m_currentFrame.pixel(66, 240)) <= 150)
+            return nullptr;
+        w->m_axisOrigin = QPoint(80, 240);
+        w->m_axisAngle = 0;
+        w->m_objectRect = QRect(QPoint(60, 220), QPoint(100, 260));
+        w->m_objectTemplate = w->m_currentFrame.convertToFormat(QImage::Format_RGB32).copy(w->m_objectRect);
+        w->m_objectSelected = true;
+        return w;
+    }
+
+    // The run holds `count` points, point n 10 n right of the origin on the ball's line.
+    static bool ballPointsTracked(CDataFolder *run, int count)
+    {
+        const QList<double> xs = values(run->GetDataBranch(0), false);
+        const QList<double> ys = values(run->GetDataBranch(1), false);
+        QString seen;
+        for (int n = 0; n < qMin(4, int(xs.size())); ++n)
+            seen += QStringLiteral(" %1").arg(xs[n]);
+        if (xs.size() != count) {
+            qWarning("%d points, X starting%s", int(xs.size()), qPrintable(seen));
+            return false;
+        }
+        for (int n = 0; n < xs.size(); ++n) {
+            if (qAbs(xs[n] - 10 * n) > 1 || qAbs(ys[n]) > 1) {
+                qWarning("point %d: X %g, Y %g", n, xs[n], ys[n]);
+                return false;
+            }
+        }
+        return true;
+    }
+
     CVideoAnlysisWindow *openWindow()
     {
         m_manager->ShowVideoWindow(true);
