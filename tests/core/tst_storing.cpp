@@ -740,6 +740,39 @@ private slots:
         }
     }
 
+    // A late packet fills several places in a row: where a filtered series keeps its gaps, the
+    // run's end tells them as one stretch of late samples, as it tells a stretch of lost ones.
+    void lateStretchToldAsOne_data()
+    {
+        QTest::addColumn<int>("filled");
+        QTest::addColumn<QList<int>>("expected"); // first, count, late of each gap told
+        QTest::newRow("every lost sample came late") << 3 << QList<int> { 2, 3, 1 };
+        QTest::newRow("the first two came late") << 2 << QList<int> { 2, 2, 1, 4, 1, 0 };
+    }
+
+    void lateStretchToldAsOne()
+    {
+        QFETCH(int, filled);
+        QFETCH(QList<int>, expected);
+        const QList<double> readings { 2100, 2180, 2300, 2250, 2400, 2380, 2500, 2460 };
+        m_fx->addSensor(92, 0); // pH, low-pass filtered
+        m_fx->m_logger.m_interval = 0.01;
+        m_fx->m_logger.m_running = true;
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        m_fx->store({ readings.at(0) });
+        m_fx->store({ readings.at(1) });
+        dm().StoreLostSamples(&m_fx->m_logger, 3);
+        m_fx->store({ readings.at(5) });
+        dm().beginGapFill(2);
+        for (int i = 0; i < filled; ++i)
+            m_fx->store({ readings.at(2 + i) });
+        dm().endGapFill();
+        QList<int> told;
+        for (const CDataManager::SampleGap &gap : dm().takeRunGaps())
+            told << gap.first << gap.count << int(gap.late);
+        QCOMPARE(told, expected);
+    }
+
     // Snapshots convert on their own engine: a running conversion's filter goes on.
     void snapshotsLeaveTheRunAlone()
     {
