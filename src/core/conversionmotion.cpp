@@ -220,7 +220,9 @@ double CDataConversion::CalcRotary2(int measurement, int channel, double raw, in
     if (h < 0)
         h += 4095;
 
-    if (sampleNumber == 0) {
+    // A run whose first samples were lost starts with the first that comes: the windows of the
+    // run before are no part of it.
+    if (sampleNumber == 0 || !r.started) {
         r.started = true;
         r.lastCount = r.startCount = h;
         r.accumulated = 0;
@@ -230,7 +232,7 @@ double CDataConversion::CalcRotary2(int measurement, int channel, double raw, in
         r.velocities.init(50);
         const double perSecond = dt > 0.0 ? std::trunc(1.0 / dt) : 100.0;
         r.accelerations.init(perSecond >= 1.0 && perSecond <= 1e6 ? int(perSecond) : 100);
-    } else if (r.started) {
+    } else {
         int d = h - r.lastCount;
         if (d > 2047)
             d -= 4095;
@@ -239,11 +241,6 @@ double CDataConversion::CalcRotary2(int measurement, int channel, double raw, in
         r.lastCount = h;
         r.accumulated += d;
         r.angle = double(r.accumulated) * 0.06251526251526252;
-    } else {
-        r.started = true;
-        r.lastCount = r.startCount = h;
-        r.accumulated = 0;
-        r.angle = 0.0;
     }
     const bool fresh = sampleNumber > r.lastProcessed;
     if (fresh)

@@ -196,6 +196,8 @@ void CDataConversion::noteGap(long first, long count)
 void CDataConversion::startRunAfterLoss()
 {
     ResetVar();
+    // The probes' temperatures the run before left would compensate the first samples that come.
+    initProbeTemperatures();
     const double interval = runInterval();
     const float rate = interval > 0.0 ? float(1.0 / interval) : 0.0f;
     for (int channel = 0; channel < kChannels; ++channel) {

@@ -678,6 +678,17 @@ void CDataManager::endGapFill()
                 break;
             }
         }
+        // A late packet fills its places one after another: they are told as one stretch.
+        for (size_t k = 1; k < m_RunGaps.size();) {
+            SampleGap &before = m_RunGaps[k - 1];
+            const SampleGap &gap = m_RunGaps[k];
+            if (before.late && gap.late && before.first + before.count == gap.first) {
+                before.count += gap.count;
+                m_RunGaps.erase(m_RunGaps.begin() + std::ptrdiff_t(k));
+            } else {
+                ++k;
+            }
+        }
     }
     m_FilledPlaces.clear();
     // The on-line functions over the filled series are worked out again now, not when the next

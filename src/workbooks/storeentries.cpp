@@ -1,5 +1,7 @@
 #include "workbooks/storeentries.h"
 
+#include "workbooks/workbooknames.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -68,6 +70,13 @@ bool readPlainFile(const QString &path, QByteArray *data, QString *failure)
 QString join(const QString &a, const QString &b)
 {
     return a + QLatin1Char('/') + b;
+}
+
+QString under(const QString &base, const QString &id)
+{
+    if (base.isEmpty() || !workbookIdUsable(id))
+        return {};
+    return QDir::cleanPath(join(base, id));
 }
 
 QStringList listing(const QString &folder, QDir::Filters kind)

@@ -18,6 +18,8 @@ inline const QString SavedFileName = QStringLiteral("saveWorkbook.j");
 inline const QString StagingName = QStringLiteral("copy");
 
 QString join(const QString &a, const QString &b);
+// The folder below base named by a workbook id; empty when either cannot be used.
+QString under(const QString &base, const QString &id);
 QStringList listing(const QString &folder, QDir::Filters kind);
 
 bool realFolder(const QString &path);

@@ -38,14 +38,6 @@ namespace
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString NoUpdateTime = QStringLiteral("1950-01-01 23:59:00");
 
-// The folder below base named by a workbook id; empty when either cannot be used.
-QString under(const QString &base, const QString &id)
-{
-    if (base.isEmpty() || !workbookIdUsable(id))
-        return {};
-    return QDir::cleanPath(join(base, id));
-}
-
 bool nonEmptyFile(const QString &path)
 {
     const QFileInfo info(path);

@@ -258,16 +258,10 @@ bool holdsMoved(const QString &source, const QString &destination)
     return holdsWhole(source, destination, { index });
 }
 
-// The folder below base that a workbook id names; empty for an id that cannot name one.
-QString idFolder(const QString &base, const QString &id)
-{
-    return workbookIdUsable(id) ? QDir::cleanPath(join(base, id)) : QString();
-}
-
 // The earlier layout's entry naming a download: a folder of the id in its list folder.
 QString entryOf(const OldDownloads &store, const QString &id)
 {
-    return idFolder(QDir::cleanPath(join(store.workbooks, store.downloadName)), id);
+    return under(QDir::cleanPath(join(store.workbooks, store.downloadName)), id);
 }
 
 bool named(const QString &entry)
@@ -417,7 +411,7 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
     const QStringList stale
         = realFolder(movingRoot) ? listing(movingRoot, QDir::Dirs | QDir::Hidden) : QStringList();
     for (const QString &name : stale) {
-        const QString path = idFolder(movingRoot, name);
+        const QString path = under(movingRoot, name);
         if (name != copiesName && name != placedName && ownFolder(path)
             && !removeInsideStore(store.root, path))
             log_file(QStringLiteral("copyOldDownaloadFolder earlier copy stays ") + path);
@@ -438,8 +432,8 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
     const QStringList notes = listing(placed, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &id : notes) {
         const QString note = join(placed, id);
-        const QString source = idFolder(store.workbooks, id);
-        const QString destination = idFolder(store.download, id);
+        const QString source = under(store.workbooks, id);
+        const QString destination = under(store.download, id);
         const QString staging = join(copies, id);
         if (!source.isEmpty() && !destination.isEmpty() && realFolder(staging)) {
             // A workbook the user removed since (its old folder and entry went) is not brought back.
@@ -473,8 +467,8 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
     for (const QString &id : ids) {
         if (stop.load())
             break;
-        const QString source = idFolder(store.workbooks, id);
-        const QString destination = idFolder(store.download, id);
+        const QString source = under(store.workbooks, id);
+        const QString destination = under(store.download, id);
         if (destination.isEmpty())
             continue;
         // A listed workbook whose old folder is gone has nothing left to move. Its entry goes: a
@@ -574,14 +568,14 @@ OldDownloadsMoved moveOldDownloads(const OldDownloads &store, const std::atomic_
 
 bool removeDownload(const OldDownloads &store, const QString &id, QString *failure)
 {
-    const QString destination = idFolder(store.download, id);
+    const QString destination = under(store.download, id);
     if (destination.isEmpty() || store.root.isEmpty())
         return false;
     const QString entry = store.workbooks.isEmpty() ? QString() : entryOf(store, id);
     if (named(entry)) {
         // The old folder goes while the entry still names it: a removal cut short after it leaves
         // an entry that names nothing, which the next move takes away.
-        const QString source = idFolder(store.workbooks, id);
+        const QString source = under(store.workbooks, id);
         if (ownFolder(source)) {
             if (!removeInsideStore(store.root, source, failure))
                 return false;

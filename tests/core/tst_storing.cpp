@@ -740,6 +740,95 @@ private slots:
         }
     }
 
+    // A run whose first samples were lost converts what comes after them the same whatever the
+    // run before it measured: its sensors' running state starts with the run.
+    void firstSamplesLostCarryNothingOver_data()
+    {
+        QTest::addColumn<QList<int>>("records");
+        QTest::newRow("drop counter") << QList<int> { 33 };
+        QTest::newRow("wind speed") << QList<int> { 34 };
+        QTest::newRow("pulley") << QList<int> { 36 };
+        QTest::newRow("motion") << QList<int> { 25 };
+        QTest::newRow("median distance") << QList<int> { 142 };
+        QTest::newRow("rotary motion") << QList<int> { 48 };
+        QTest::newRow("pH, low-pass filtered") << QList<int> { 92 };
+        QTest::newRow("sound level") << QList<int> { 100 };
+        QTest::newRow("dissolved oxygen and its probe") << QList<int> { 134, 135 };
+        QTest::newRow("salinity and its probe") << QList<int> { 145, 146 };
+    }
+
+    void firstSamplesLostCarryNothingOver()
+    {
+        QFETCH(QList<int>, records);
+        const QList<double> readings { 2100, 2180, 2300, 2250, 2400, 2380, 2500, 2460 };
+        const auto run = [&](double before, double step) {
+            m_fx = std::make_unique<ConversionFixture>();
+            m_fx->m_logger.m_interval = 0.01;
+            m_fx->m_logger.m_running = true;
+            for (int k = 0; k < records.size(); ++k)
+                m_fx->addSensor(records.at(k), k);
+            dm().CreateDataEntries(&m_fx->m_logger, 1);
+            for (int i = 0; i < 12; ++i)
+                m_fx->store(std::vector<double>(size_t(records.size()), before + step * i));
+            m_fx->m_logger.m_frame.reset();
+            dm().CreateDataEntries(&m_fx->m_logger, 1);
+            dm().StoreLostSamples(&m_fx->m_logger, 2);
+            for (int i = 2; i < readings.size(); ++i)
+                m_fx->store(std::vector<double>(size_t(records.size()), readings.at(i)));
+            std::vector<QVector<double>> values;
+            for (CDataBranch *series : m_fx->runSeries())
+                values.push_back(ys(series));
+            return values;
+        };
+        const std::vector<QVector<double>> one = run(700.0, 37.0);
+        const std::vector<QVector<double>> other = run(3300.0, -211.0);
+        QVERIFY(!one.empty());
+        QCOMPARE(other.size(), one.size());
+        for (size_t s = 0; s < one.size(); ++s) {
+            QCOMPARE(other[s].size(), one[s].size());
+            for (int i = 0; i < one[s].size(); ++i)
+                QVERIFY2(sameReading(one[s].at(i), other[s].at(i)),
+                    qPrintable(QStringLiteral("series %1, place %2: %3 after one run, %4 after another")
+                                   .arg(s)
+                                   .arg(i)
+                                   .arg(one[s].at(i))
+                                   .arg(other[s].at(i))));
+        }
+    }
+
+    // A late packet fills several places in a row: where a filtered series keeps its gaps, the
+    // run's end tells them as one stretch of late samples, as it tells a stretch of lost ones.
+    void lateStretchToldAsOne_data()
+    {
+        QTest::addColumn<int>("filled");
+        QTest::addColumn<QList<int>>("expected"); // first, count, late of each gap told
+        QTest::newRow("every lost sample came late") << 3 << QList<int> { 2, 3, 1 };
+        QTest::newRow("the first two came late") << 2 << QList<int> { 2, 2, 1, 4, 1, 0 };
+    }
+
+    void lateStretchToldAsOne()
+    {
+        QFETCH(int, filled);
+        QFETCH(QList<int>, expected);
+        const QList<double> readings { 2100, 2180, 2300, 2250, 2400, 2380, 2500, 2460 };
+        m_fx->addSensor(92, 0); // pH, low-pass filtered
+        m_fx->m_logger.m_interval = 0.01;
+        m_fx->m_logger.m_running = true;
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        m_fx->store({ readings.at(0) });
+        m_fx->store({ readings.at(1) });
+        dm().StoreLostSamples(&m_fx->m_logger, 3);
+        m_fx->store({ readings.at(5) });
+        dm().beginGapFill(2);
+        for (int i = 0; i < filled; ++i)
+            m_fx->store({ readings.at(2 + i) });
+        dm().endGapFill();
+        QList<int> told;
+        for (const CDataManager::SampleGap &gap : dm().takeRunGaps())
+            told << gap.first << gap.count << int(gap.late);
+        QCOMPARE(told, expected);
+    }
+
     // Snapshots convert on their own engine: a running conversion's filter goes on.
     void snapshotsLeaveTheRunAlone()
     {
