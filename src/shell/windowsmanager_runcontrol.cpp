@@ -927,6 +927,9 @@ void CWindowsManager::OnManual()
 
 void CWindowsManager::DoDravButtonPressed()
 {
+    // The download's box keeps the run button out of reach; the logger's own button waits too.
+    if (m_downloading)
+        return;
     const CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
     if (setup && setup->m_RateCode != 0)
         OnRun();

@@ -417,6 +417,33 @@ private slots:
         QVERIFY(dialog->isHidden());
     }
 
+    // The logger's own button during a download neither starts a run nor takes a sample, as the
+    // run button under the download's box cannot; once the download is over it does again.
+    void loggerButtonWaitsForTheDownload_data()
+    {
+        QTest::addColumn<int>("rateCode");
+        QTest::newRow("timed run") << 8;
+        QTest::newRow("manual sampling") << 0;
+    }
+    void loggerButtonWaitsForTheDownload()
+    {
+        QFETCH(int, rateCode);
+        CWindowsManager &m = f.manager();
+        f.setup()->m_RateCode = rateCode;
+        f.setup()->m_DownloadSampleCount = 50;
+        const auto acted = [&] {
+            return rateCode == 0 ? m.m_pManualXDialog && m.m_pManualXDialog->isVisible()
+                                 : f.runButton()->m_runState != 0;
+        };
+        f.hub()->SignalLoggerDownloadStarted();
+        f.hub()->SignalDravButtonPressed();
+        QVERIFY(!acted());
+        QCOMPARE(f.commands(), QString());
+        f.hub()->SignalLoggerDownloadFinshed(false);
+        f.hub()->SignalDravButtonPressed();
+        QVERIFY(acted());
+    }
+
     void downloadWithoutLoggerSearches()
     {
         f.hub()->SignalLoggerDisconnected();
