@@ -1008,6 +1008,9 @@ void CDravionProtocolHandler::loggerDisconnected()
     // The windows no longer have this logger (a start the run control gave up on among
     // others): a start it answers late must not open a run there.
     m_bGivenUp = true;
+    // A download the loss cuts short ends now, with the packets that came still counted.
+    if (m_bDownloadMode)
+        endDownload(true);
     ExperimentEndedHandler(m_bRunning.load());
 }
 
@@ -1743,7 +1746,7 @@ void CDravionProtocolHandler::storeDownloadGap(qint64 samples)
         m_pSampleStore->storeLostSamples(m_pLogger, int(std::min<qint64>(samples, INT_MAX / 2)));
 }
 
-void CDravionProtocolHandler::endDownload()
+void CDravionProtocolHandler::endDownload(bool loggerLost)
 {
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
     if (!m_bDownloadMode)
@@ -1755,10 +1758,22 @@ void CDravionProtocolHandler::endDownload()
         if (!m_bDownloadMode)
             return;
     }
-    // Packets lost at the end are a gap up to the stored run's length, told with the others,
-    // as many as the time since the last packet could have carried; a count no link explains
-    // (damaged, or the logger stopped sending) is told instead and stores no gap.
-    if (m_nExpectedPackets > 0 && m_nPacketIndex < m_nExpectedPackets && m_nDownloadPacketSamples > 0) {
+    if (loggerLost) {
+        h.log(QStringLiteral("Download ended after packet %1 of %2: the logger was lost")
+                  .arg(m_nPacketIndex)
+                  .arg(m_nExpectedPackets));
+    } else if (m_nExpectedPackets == 0) {
+        // Not one packet came: the run holds nothing, which must not pass for a download.
+        h.log(QStringLiteral("Download ended: no packet came"));
+        h.guiModallessMsg(QCoreApplication::translate("CDravionProtocolHandler", "Quvarin"),
+            QCoreApplication::translate("CDravionProtocolHandler",
+                "The logger announced %1 samples for this run, but none of them came, so the download ended.")
+                .arg(m_nStoredSamples),
+            true, false);
+    } else if (m_nPacketIndex < m_nExpectedPackets && m_nDownloadPacketSamples > 0) {
+        // Packets lost at the end are a gap up to the stored run's length, told with the others,
+        // as many as the time since the last packet could have carried; a count no link explains
+        // (damaged, or the logger stopped sending) is told instead and stores no gap.
         const qint64 missing = qint64(m_nExpectedPackets) - m_nPacketIndex;
         const qint64 last = m_DownloadLastMs >= 0 ? m_DownloadLastMs : m_DownloadStartMs;
         if (downloadLossExplained(missing, steadyMs() - last, m_nDownloadPacketSamples)) {
