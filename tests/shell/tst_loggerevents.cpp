@@ -398,8 +398,9 @@ private slots:
         QVERIFY(dialog->isHidden());
     }
 
-    // The logger cannot be told to stop a download: Escape leaves its box up and its progress
-    // running, so nobody takes the download for stopped; the download's end closes it.
+    // The logger cannot be told to stop a download: Escape and a close from outside (the
+    // title bar's, a session's logout) leave its box up and its progress running, so nobody
+    // takes the download for stopped; the download's end closes it.
     void downloadBoxOutlastsEscape()
     {
         QProgressDialog *dialog = f.manager().m_pDownloadProgress;
@@ -408,6 +409,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         QSignalSpy canceled(dialog, &QProgressDialog::canceled);
         QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(dialog->windowHandle() && !dialog->windowHandle()->close());
         QTest::qWait(50);
         QVERIFY(dialog->isVisible());
         QVERIFY(canceled.isEmpty());
