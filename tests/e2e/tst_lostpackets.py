@@ -458,6 +458,20 @@ class LostPackets(Lesson):
         wait_for(lambda: (self.download_progress() or 0) >= 10, SHORT, "the download's progress")
         return runs
 
+    def answer_modal_first(self, modal):
+        """Answers the modal box whose text `modal` picks with Return, then every other box. The
+        logger's notes stay on top and may cover a modal box shown after them, but they wait for
+        it: the modal box holds the keyboard. Returns the texts."""
+        said = []
+        for alert in [a for a in self.alerts() if modal(self.alert_text(a))]:
+            text = self.alert_text(alert)
+            self.app.keys("Return")
+            wait_for(lambda: not ui.showing(alert), SHORT, "the box '%s' closed by Return" % text)
+            said.append(text)
+        for alert in self.alerts():
+            said.append(self.answer(alert, buttons=("OK", "Close")))
+        return said
+
     def button_during_download(self):
         self.step(16, "the logger's own button pressed amid a download: no run starts, the download "
                   "ends with every sample")
@@ -495,11 +509,7 @@ class LostPackets(Lesson):
         self.wait_run_state("Stop", LONG)
         said = self.watch_messages(SECONDS + GIVE_UP * 2 + LONG, until=lambda: ui.name(button) == "Run")
         self.picture("restarted-count")
-        # The run's end is told in a box that holds the keyboard: it is answered before the
-        # restart's box under it.
-        for alert in sorted(self.alerts(), key=lambda a: "anew" in self.alert_text(a)):
-            text = self.answer(alert)
-            said += [] if text in said else [text]
+        said += [t for t in self.answer_modal_first(lambda text: "anew" not in text) if t not in said]
         self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "restart_after": 0, "drop": [],
                        "ignore_resend": False})
         ended = ui.name(button) == "Run"
@@ -539,7 +549,7 @@ class LostPackets(Lesson):
         said = self.watch_messages(LONG, until=lambda: "Downloading..." not in self.texts()
                                    and says(self.texts(), r"during the download"))
         self.picture("unplugged-download")
-        said += [t for t in self.dismiss_alerts() if t not in said]
+        said += [t for t in self.answer_modal_first(lambda text: "during the download" in text) if t not in said]
         self.check("Downloading..." not in self.texts(), "the download's progress box is still up after the "
                    "logger was unplugged")
         self.check(len(self.history_runs()) == runs + 1, "History has %d runs after the cut download, not %d"
