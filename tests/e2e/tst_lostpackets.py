@@ -410,16 +410,10 @@ class LostPackets(Lesson):
         self.step(12, "Escape and the window's close on a running download's progress box: the box stays "
                   "up, its progress going on, until the download ends with every sample")
         stored = 60
-        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "stored": stored, "spp": 1,
-                       "rate_unit": 0, "rate_count": 10})
-        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "download_drop": [], "stall_ms": 150})
-        self.clear_sim_log()
-        runs = len(self.history_runs())
-        self.app.menu("Logger", "Download")
-        label = self.app.wait("the download's progress box", "label", "Downloading...", timeout=LONG)
+        runs, label = self.start_download(stored)
         # The box has the keyboard, as it has for a user who presses Escape at it.
         self.app.click(label)
-        before = wait_for(lambda: self.download_progress(), SHORT, "the download's progress")
+        before = self.download_progress()
         self.app.keys("Escape")
         time.sleep(1)
         self.check("Downloading..." in self.texts(), "Escape hid the progress box of a download that goes on")
@@ -447,16 +441,16 @@ class LostPackets(Lesson):
 
     def start_download(self, stored):
         """Logger > Download of a stored run of `stored` samples, one a packet every 150 ms, once
-        its progress box shows some progress; the runs in the history before it."""
+        its progress box shows some progress; the runs in the history before it and the box's label."""
         self.sim.call({"cmd": "dravion_config", "name": LOGGER, "stored": stored, "spp": 1,
                        "rate_unit": 0, "rate_count": 10})
         self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "download_drop": [], "stall_ms": 150})
         self.clear_sim_log()
         runs = len(self.history_runs())
         self.app.menu("Logger", "Download")
-        self.app.wait("the download's progress box", "label", "Downloading...", timeout=LONG)
+        label = self.app.wait("the download's progress box", "label", "Downloading...", timeout=LONG)
         wait_for(lambda: (self.download_progress() or 0) >= 10, SHORT, "the download's progress")
-        return runs
+        return runs, label
 
     def answer_modal_first(self, modal):
         """Answers the modal box whose text `modal` picks with Return, then every other box. The
@@ -476,7 +470,7 @@ class LostPackets(Lesson):
         self.step(16, "the logger's own button pressed amid a download: no run starts, the download "
                   "ends with every sample")
         stored = 60
-        runs = self.start_download(stored)
+        runs, _ = self.start_download(stored)
         self.sim.call({"cmd": "dravion_emit", "name": LOGGER, "event": "button", "value": 1})
         said = self.watch_messages(LONG, until=lambda: len(self.history_runs()) == runs + 1
                                    and "Downloading..." not in self.texts())
@@ -544,7 +538,7 @@ class LostPackets(Lesson):
         self.step(18, "the logger unplugged amid a download: the box goes, the run keeps what came, and "
                   "the user is told how far the download came of what the logger holds")
         stored = 60
-        runs = self.start_download(stored)
+        runs, _ = self.start_download(stored)
         self.sim.call({"cmd": "unplug", "name": LOGGER})
         said = self.watch_messages(LONG, until=lambda: "Downloading..." not in self.texts()
                                    and says(self.texts(), r"during the download"))
