@@ -1008,6 +1008,9 @@ void CDravionProtocolHandler::loggerDisconnected()
     // The windows no longer have this logger (a start the run control gave up on among
     // others): a start it answers late must not open a run there.
     m_bGivenUp = true;
+    // A download the loss cuts short ends now, with the packets that came still counted.
+    if (m_bDownloadMode)
+        endDownload(true);
     ExperimentEndedHandler(m_bRunning.load());
 }
 
@@ -1216,45 +1219,56 @@ bool CDravionProtocolHandler::livePlaceExplained(qint64 place) const
 
 bool CDravionProtocolHandler::liveCountRestarted(qint64 index, qint64 place) const
 {
-    // A copy of packet 1 comes only when a request asked from there.
-    return index == 1 && place < m_nNextLivePacket && place < m_LowestAskedPlace;
+    // A copy comes only when a request asked from its place. The first few of a new count may
+    // be lost: its first packet to come may be a 2 or 3 as well as its 1.
+    return index >= 1 && index <= 1 + kLiveAheadPackets && place < m_nNextLivePacket
+        && place < m_LowestAskedPlace;
 }
 
-bool CDravionProtocolHandler::liveRestartConfirmed(qint64 index) const
+bool CDravionProtocolHandler::liveRestartConfirmed(qint64 held, qint64 index) const
 {
-    // A few of the new count may be lost after its 1; a packet the count before can place (the
-    // next one, or one ahead of it) says it never restarted.
+    // A few of the new count may be lost after the packet held; a packet the count before can
+    // place (the next one, or one ahead of it) says it never restarted.
     const qint64 place = index + m_LiveIndexOffset;
-    return index > 1 && index <= 1 + kLiveAheadPackets && place < m_nNextLivePacket
+    return index > held && index <= held + kLiveAheadPackets && place < m_nNextLivePacket
         && place < m_LowestAskedPlace;
 }
 
 bool CDravionProtocolHandler::holdLiveRestart(qint64 index)
 {
     if (m_LiveRestart.active) {
-        if (index == 1) {
-            // Another copy of the 1 held: read past it.
+        if (index == m_LiveRestart.index) {
+            // Another copy of the packet held: read past it.
             m_bDropCurrent = true;
             return true;
         }
         const HeldPacket held = std::exchange(m_LiveRestart, HeldPacket());
-        if (liveRestartConfirmed(index) && !held.packet.bytes.isEmpty()) {
+        if (liveRestartConfirmed(held.index, index) && !held.packet.bytes.isEmpty()) {
             restartLiveCount();
-            storeLivePacket(reinterpret_cast<const uchar *>(held.packet.bytes.constData()),
-                held.packet.bytes.size(), held.packet.samplesPerPacket);
-            ++m_nNextLivePacket;
-            m_HighestLivePlace = m_nNextLivePacket - 1;
+            const qint64 place = held.index + m_LiveIndexOffset;
+            if (place == m_nNextLivePacket) {
+                storeLivePacket(reinterpret_cast<const uchar *>(held.packet.bytes.constData()),
+                    held.packet.bytes.size(), held.packet.samplesPerPacket);
+                ++m_nNextLivePacket;
+            } else {
+                // The new count's first packets were lost: a gap, asked for as any other.
+                m_PendingPackets[qint32(place)] = held.packet;
+                m_GapSinceMs = steadyMs();
+                askForMissingPackets();
+            }
+            m_HighestLivePlace = place;
             m_HighestLiveMs = steadyMs();
         } else {
-            // The link repeated packet 1, or damaged another's index to 1.
-            host()->log(QStringLiteral("Live packet 1 after packet %1 dropped as a copy")
+            // The link repeated a packet, or damaged another's index to a small one.
+            host()->log(QStringLiteral("Live packet %1 after packet %2 dropped as a copy")
+                            .arg(held.index)
                             .arg(m_nNextLivePacket - 1 - m_LiveIndexOffset));
         }
     }
     if (!liveCountRestarted(index, index + m_LiveIndexOffset))
         return false;
-    // A lone copy of packet 1 would make every later packet of the run look damaged: the count
-    // restarts only once the packet after it follows it.
+    // A lone copy of an early packet would make every later packet of the run look damaged: the
+    // count restarts only once the packet after it follows it.
     m_LiveRestart = { true, index, steadyMs(), {} };
     m_bHoldCurrent = true;
     return true;
@@ -1743,7 +1757,7 @@ void CDravionProtocolHandler::storeDownloadGap(qint64 samples)
         m_pSampleStore->storeLostSamples(m_pLogger, int(std::min<qint64>(samples, INT_MAX / 2)));
 }
 
-void CDravionProtocolHandler::endDownload()
+void CDravionProtocolHandler::endDownload(bool loggerLost)
 {
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
     if (!m_bDownloadMode)
@@ -1755,10 +1769,22 @@ void CDravionProtocolHandler::endDownload()
         if (!m_bDownloadMode)
             return;
     }
-    // Packets lost at the end are a gap up to the stored run's length, told with the others,
-    // as many as the time since the last packet could have carried; a count no link explains
-    // (damaged, or the logger stopped sending) is told instead and stores no gap.
-    if (m_nExpectedPackets > 0 && m_nPacketIndex < m_nExpectedPackets && m_nDownloadPacketSamples > 0) {
+    if (loggerLost) {
+        h.log(QStringLiteral("Download ended after packet %1 of %2: the logger was lost")
+                  .arg(m_nPacketIndex)
+                  .arg(m_nExpectedPackets));
+    } else if (m_nExpectedPackets == 0) {
+        // Not one packet came: the run holds nothing, which must not pass for a download.
+        h.log(QStringLiteral("Download ended: no packet came"));
+        h.guiModallessMsg(QCoreApplication::translate("CDravionProtocolHandler", "Quvarin"),
+            QCoreApplication::translate("CDravionProtocolHandler",
+                "The logger announced %1 samples for this run, but none of them came, so the download ended.")
+                .arg(m_nStoredSamples),
+            true, false);
+    } else if (m_nPacketIndex < m_nExpectedPackets && m_nDownloadPacketSamples > 0) {
+        // Packets lost at the end are a gap up to the stored run's length, told with the others,
+        // as many as the time since the last packet could have carried; a count no link explains
+        // (damaged, or the logger stopped sending) is told instead and stores no gap.
         const qint64 missing = qint64(m_nExpectedPackets) - m_nPacketIndex;
         const qint64 last = m_DownloadLastMs >= 0 ? m_DownloadLastMs : m_DownloadStartMs;
         if (downloadLossExplained(missing, steadyMs() - last, m_nDownloadPacketSamples)) {

@@ -205,8 +205,9 @@ private:
     void runPacket(const Step &step);
 
     void stopDownloadMonitor();
-    // Ends a running download once, whichever thread sees its end first.
-    void endDownload();
+    // Ends a running download once, whichever thread sees its end first. With `loggerLost` the
+    // rest of the run is still in the logger: nothing of it is a gap, and the windows tell it.
+    void endDownload(bool loggerLost = false);
     void countDownloadPackets(qint16 samplesPerPacket);
     // Places a downloaded packet by its index: after a gap, a copy or a damaged index. A packet
     // past the next one is held until the packet after it confirms its index.
@@ -245,11 +246,14 @@ private:
     void checkLiveGap();
     // Whether the run's pace and planned end can explain a packet at `place`, past the next one.
     bool livePlaceExplained(qint64 place) const;
-    // A packet numbered 1 that is no copy asked for: the logger may count the run anew from here.
+    // A packet numbered 1 (or a little more) behind the count that is no copy asked for: the
+    // logger may count the run anew from here.
     bool liveCountRestarted(qint64 index, qint64 place) const;
-    // The packet after such a 1 follows it (2, 3 ...) where the count before has no place for it.
-    bool liveRestartConfirmed(qint64 index) const;
-    // Deals with a held 1 and holds a new one; true when the current packet is held or dropped.
+    // The packet after such a one, numbered `held`, follows it where the count before has no
+    // place for it.
+    bool liveRestartConfirmed(qint64 held, qint64 index) const;
+    // Deals with a held packet and holds a new one; true when the current packet is held or
+    // dropped.
     bool holdLiveRestart(qint64 index);
     void restartLiveCount();
     // The run's end: every held packet stored, gaps left as gaps.
@@ -269,7 +273,7 @@ private:
         qint16 samplesPerPacket = 0;
     };
     std::map<qint32, PendingPacket> m_PendingPackets;
-    // A packet whose index waits for the next packet's word: a 1 that may restart the live
+    // A packet whose index waits for the next packet's word: one that may restart the live
     // count, a download packet ahead of the next one.
     struct HeldPacket {
         bool active = false;

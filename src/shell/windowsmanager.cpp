@@ -5,6 +5,7 @@
 #include "app/logfile.h"
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
+#include "app/transferprogressdialog.h"
 #include "core/dataconversion.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
@@ -28,7 +29,6 @@
 #include "workbooks/workbooksapi.h"
 #include "workbooks/workbooksmanager.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -44,25 +44,6 @@ namespace
 {
 // A title bar without minimise, maximise or close buttons.
 constexpr Qt::WindowFlags kTitleBarOnly = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
-
-// The logger has no request that stops a download once it sends: its box stays up until the
-// download ends (Escape or the window manager's close would only hide it, and whoever wanted it
-// stopped would take it for stopped). The end of the download closes it.
-class DownloadProgressDialog : public QProgressDialog
-{
-public:
-    using QProgressDialog::QProgressDialog;
-    void reject() override { }
-
-protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (event->spontaneous())
-            event->ignore();
-        else
-            QProgressDialog::closeEvent(event);
-    }
-};
 
 // The area sizes a window before its contents are filled in and shown; once they are, it
 // grows to what they need.
@@ -241,7 +222,9 @@ void CWindowsManager::init()
 
     connect(hub, &CSorvantaSignals::LoggerStatusArrived, this, &CWindowsManager::OnLoggerStatusArrived);
 
-    auto *progress = new DownloadProgressDialog(tr("Downloading...", "Download"), QString(), 0, 0, this);
+    // The logger has no request that stops a download once it sends: the box stays up until the
+    // download ends.
+    auto *progress = new CTransferProgressDialog(tr("Downloading...", "Download"), QString(), 0, 0, this);
     progress->hide();
     progress->setFixedHeight(100);
     progress->setFixedWidth(600);

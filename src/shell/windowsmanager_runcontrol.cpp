@@ -130,6 +130,22 @@ QString withLostSamples(QString text, bool downloaded = false)
                                      : QString();
     return (text.isEmpty() ? told : text + QStringLiteral("\n\n") + told) + again;
 }
+
+// What the user is told of a download the logger's loss cut short: the logger holds the whole
+// run still; the samples of it that came are the run's places so far, gaps told apart.
+QString downloadCutText(const CSetupInfo *setup)
+{
+    CDataManager *data = CDataManager::m_pDataManager;
+    CDataFolder *run = data ? data->GetLastDataFolder() : nullptr;
+    return QCoreApplication::translate("CWindowsManager",
+               "The logger was disconnected during the download, so the download ended after %1 of the %2 "
+               "samples the logger holds. The samples that came are kept.")
+               .arg(run ? run->getMaxDataLen() : 0)
+               .arg(setup ? setup->m_DownloadSampleCount : 0)
+        + QLatin1Char(' ')
+        + QCoreApplication::translate("CWindowsManager",
+            "The logger still holds the run: download it again (Logger > Download) to get it whole.");
+}
 }
 
 // --- helpers --------------------------------------------------------------------------------
@@ -647,8 +663,8 @@ void CWindowsManager::loggerFinishedRunning()
         return;
     }
     // The run was ended here already: this is that end (or the logger's late word of it), and
-    // the button stays as it is.
-    if (m_endedHere && runState() == Idle)
+    // the button stays as it is. A download's end is its own.
+    if (m_endedHere && runState() == Idle && !m_downloading)
         return;
     if (m_pStopWaitTimer)
         m_pStopWaitTimer->stop();
@@ -663,6 +679,8 @@ void CWindowsManager::loggerFinishedRunning()
         const QString told = withLostSamples(text, m_downloading);
         if (!told.isEmpty())
             tellRunEnded(told);
+    } else if (m_downloading) {
+        tellRunEnded(withLostSamples(downloadCutText(m_pSetupWindow->getSetupInfo())));
     }
     if (currentRunMode() != kTimingRunMode && p_LogicManager && p_LogicManager->m_pXmlRpc)
         p_LogicManager->m_pXmlRpc->FinishUploadOnLineExp();
@@ -927,6 +945,9 @@ void CWindowsManager::OnManual()
 
 void CWindowsManager::DoDravButtonPressed()
 {
+    // The download's box keeps the run button out of reach; the logger's own button waits too.
+    if (m_downloading)
+        return;
     const CSetupInfo *setup = m_pSetupWindow->getSetupInfo();
     if (setup && setup->m_RateCode != 0)
         OnRun();

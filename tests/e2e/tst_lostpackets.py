@@ -14,7 +14,11 @@ simulator's own log of the packets it sent (the samples per time):
   lose packets for good: every sample that came at its own time, the gap told, the progress
   box closed; Escape and Alt+F4 on a running download's progress box: the box stays up, with its
   progress going on, until the download ends with every sample; an average and a polynomial fit of a run
-  with gaps, from the samples that came.
+  with gaps, from the samples that came; the logger's own button pressed amid a download: no run
+  starts and the download ends whole; a logger that counts anew mid-run and loses its new count's
+  first packet: the run ends by itself, every sample at its own time, the restart and the gap
+  told; the logger unplugged amid a download: the box goes, the run keeps the samples that came,
+  and the user is told how far the download came of what the logger holds.
 
 A review picture of every step goes to <review>/lostpackets-NN-*.png.
 
@@ -23,6 +27,7 @@ Run:  /usr/bin/python3 tst_lostpackets.py --program build/test/quvarin --review 
 
 import math
 import os
+import re
 import sys
 import time
 
@@ -405,16 +410,10 @@ class LostPackets(Lesson):
         self.step(12, "Escape and the window's close on a running download's progress box: the box stays "
                   "up, its progress going on, until the download ends with every sample")
         stored = 60
-        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "stored": stored, "spp": 1,
-                       "rate_unit": 0, "rate_count": 10})
-        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "download_drop": [], "stall_ms": 150})
-        self.clear_sim_log()
-        runs = len(self.history_runs())
-        self.app.menu("Logger", "Download")
-        label = self.app.wait("the download's progress box", "label", "Downloading...", timeout=LONG)
+        runs, label = self.start_download(stored)
         # The box has the keyboard, as it has for a user who presses Escape at it.
         self.app.click(label)
-        before = wait_for(lambda: self.download_progress(), SHORT, "the download's progress")
+        before = self.download_progress()
         self.app.keys("Escape")
         time.sleep(1)
         self.check("Downloading..." in self.texts(), "Escape hid the progress box of a download that goes on")
@@ -438,6 +437,135 @@ class LostPackets(Lesson):
         self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "stall_ms": 0})
         self.sim.call({"cmd": "dravion_config", "name": LOGGER, "stored": 0, "rate_count": 1})
 
+    # ---- beside a download and a restarted count ------------------------------------------
+
+    def start_download(self, stored):
+        """Logger > Download of a stored run of `stored` samples, one a packet every 150 ms, once
+        its progress box shows some progress; the runs in the history before it and the box's label."""
+        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "stored": stored, "spp": 1,
+                       "rate_unit": 0, "rate_count": 10})
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "download_drop": [], "stall_ms": 150})
+        self.clear_sim_log()
+        runs = len(self.history_runs())
+        self.app.menu("Logger", "Download")
+        label = self.app.wait("the download's progress box", "label", "Downloading...", timeout=LONG)
+        wait_for(lambda: (self.download_progress() or 0) >= 10, SHORT, "the download's progress")
+        return runs, label
+
+    def answer_modal_first(self, modal):
+        """Answers the modal box whose text `modal` picks with Return, then every other box. The
+        logger's notes stay on top and may cover a modal box shown after them, but they wait for
+        it: the modal box holds the keyboard. Returns the texts."""
+        said = []
+        for alert in [a for a in self.alerts() if modal(self.alert_text(a))]:
+            text = self.alert_text(alert)
+            self.app.keys("Return")
+            wait_for(lambda: not ui.showing(alert), SHORT, "the box '%s' closed by Return" % text)
+            said.append(text)
+        for alert in self.alerts():
+            said.append(self.answer(alert, buttons=("OK", "Close")))
+        return said
+
+    def button_during_download(self):
+        self.step(16, "the logger's own button pressed amid a download: no run starts, the download "
+                  "ends with every sample")
+        stored = 60
+        runs, _ = self.start_download(stored)
+        self.sim.call({"cmd": "dravion_emit", "name": LOGGER, "event": "button", "value": 1})
+        said = self.watch_messages(LONG, until=lambda: len(self.history_runs()) == runs + 1
+                                   and "Downloading..." not in self.texts())
+        said += [t for t in self.dismiss_alerts() if t not in said]
+        self.picture("button-during-download")
+        requests = [f["op"] for f in self.sim.call({"cmd": "dravion_log", "name": LOGGER})["frames"]]
+        self.check(0x01 not in requests, "the logger's button amid the download sent the logger a run command "
+                   "(requests %s)" % [hex(op) for op in requests])
+        self.check(ui.name(self.run_button()) == "Run", "the logger's button amid the download left the run "
+                   "button reading '%s'" % ui.name(self.run_button()))
+        self.check(len(self.history_runs()) == runs + 1, "History has %d runs after the download, not %d"
+                   % (len(self.history_runs()), runs + 1))
+        problems = self.differences(self.csv_rows(), self.downloaded_samples(stored, 1),
+                                    "the CSV export of the download")
+        self.check(not problems, "; ".join(problems))
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "stall_ms": 0})
+        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "stored": 0, "rate_count": 1})
+
+    def restarted_count_first_lost(self):
+        self.step(17, "the logger counts anew after packet 10 and its new count's packet 1 is lost: the "
+                  "run ends by itself, every sample at its own time, the restart and the gap told")
+        samples = samples_for(SECONDS)
+        runs = len(self.history_runs())
+        self.configure_logger(samples)
+        # The logger's packet 11 is the new count's 1.
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "restart_after": 10, "drop": [11],
+                       "ignore_resend": True})
+        self.clear_sim_log()
+        button = self.press_run()
+        self.wait_run_state("Stop", LONG)
+        said = self.watch_messages(SECONDS + GIVE_UP * 2 + LONG, until=lambda: ui.name(button) == "Run")
+        self.picture("restarted-count")
+        said += [t for t in self.answer_modal_first(lambda text: "anew" not in text) if t not in said]
+        self.sim.call({"cmd": "dravion_fault", "name": LOGGER, "restart_after": 0, "drop": [],
+                       "ignore_resend": False})
+        ended = ui.name(button) == "Run"
+        self.check(ended, "the run whose count restarted did not end by itself")
+        if not ended:
+            self.press_run()
+            self.wait_run_state("Run", LONG)
+        wait_for(lambda: len(self.history_runs()) == runs + 1, LONG, "the run in the history")
+        self.check(says(said, r"counting .*anew"), "the restarted count was not told (texts shown: %s)" % said)
+        self.check(says(said, r"\b1 sample\b", r"did not arrive", r"\(%s s\)" % time_text(10 * INTERVAL)),
+                   "the sample lost with the new count's packet 1 (at %g s) was not told (texts shown: %s)"
+                   % (10 * INTERVAL, said))
+        self.check(not says(said, r"stopped sending"), "the run whose count restarted ended as one whose "
+                   "logger stopped sending: %s" % said)
+        # Places by the simulator's log: the old count's packets, then the new count's by its numbers.
+        sent = self.sim.call({"cmd": "dravion_log", "name": LOGGER})["sent"]
+        values = [None] * samples
+        restarted = False
+        for k, packet in enumerate(sent):
+            restarted = restarted or (k > 0 and packet["index"] < sent[k - 1]["index"])
+            place = packet["index"] - 1 + (10 if restarted else 0)
+            body = bytes.fromhex(packet["body"])
+            if 0 <= place < samples and len(body) >= 2:
+                values[place] = kilopascal(body[0] << 8 | body[1])
+        self.check([k for k, v in enumerate(values) if v is None] == [10],
+                   "the simulator's log has other samples missing than the new count's first: %s"
+                   % [k for k, v in enumerate(values) if v is None])
+        problems = self.differences(self.csv_rows(), values, "the CSV export of the restarted run")
+        self.check(not problems, "; ".join(problems))
+
+    def unplug_during_download(self):
+        self.step(18, "the logger unplugged amid a download: the box goes, the run keeps what came, and "
+                  "the user is told how far the download came of what the logger holds")
+        stored = 60
+        runs, _ = self.start_download(stored)
+        self.sim.call({"cmd": "unplug", "name": LOGGER})
+        said = self.watch_messages(LONG, until=lambda: "Downloading..." not in self.texts()
+                                   and says(self.texts(), r"during the download"))
+        self.picture("unplugged-download")
+        said += [t for t in self.answer_modal_first(lambda text: "during the download" in text) if t not in said]
+        self.check("Downloading..." not in self.texts(), "the download's progress box is still up after the "
+                   "logger was unplugged")
+        self.check(len(self.history_runs()) == runs + 1, "History has %d runs after the cut download, not %d"
+                   % (len(self.history_runs()), runs + 1))
+        told = says(said, r"disconnected during the download", r"after \d+ of the %d samples" % stored,
+                    r"download it again")
+        self.check(len(told) == 1, "the cut download was not told once with how far it came of the %d samples "
+                   "(texts shown: %s)" % (stored, said))
+        self.check(not says(said, r"nothing came after sample"), "the cut download was told as one whose "
+                   "logger fell silent: %s" % said)
+        if not told:
+            return
+        came = int(re.search(r"after (\d+) of", told[0]).group(1))
+        # The stored run's sample k is download packet k + 1, its body the packet's index pattern.
+        sent = [kilopascal(((k + 1) & 0xFF) << 8 | ((k + 2) & 0xFF)) for k in range(came)]
+        rows = self.csv_rows()
+        self.check(0 < came < stored and len([r for r in rows if r[1].strip()]) == came,
+                   "the cut download keeps %d samples in its CSV export, told %d of %d"
+                   % (len([r for r in rows if r[1].strip()]), came, stored))
+        problems = self.differences(rows, sent, "the CSV export of the cut download")
+        self.check(not problems, "; ".join(problems))
+
     def go(self):
         self.start()
         self.lab()
@@ -454,6 +582,9 @@ class LostPackets(Lesson):
         gapped = self.gap_run_for_analyses()
         self.averaged_over_gap(gapped)
         self.fitted_over_gap(gapped)
+        self.button_during_download()
+        self.restarted_count_first_lost()
+        self.unplug_during_download()
 
 
 if __name__ == "__main__":

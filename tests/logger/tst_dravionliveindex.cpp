@@ -228,12 +228,15 @@ private slots:
 
     // The logger counts its packets anew halfway: the user is told, and the packets it sends
     // after that follow the ones before, up to the run's planned end. The new count is believed
-    // from the packets after its 1, also when one of them is lost.
+    // from the packets after its first, also when some of them or its first ones are lost; the
+    // lost ones are a gap in their places.
     void countRestartIsToldAndKept_data()
     {
         QTest::addColumn<QJsonArray>("lost");
         QTest::newRow("every packet comes") << QJsonArray {};
         QTest::newRow("the new count's packet 2 lost") << QJsonArray { 32 };
+        QTest::newRow("the new count's packet 1 lost") << QJsonArray { 31 };
+        QTest::newRow("the new count's packets 1 to 3 lost") << QJsonArray { 31, 32, 33 };
     }
     void countRestartIsToldAndKept()
     {
@@ -248,20 +251,26 @@ private slots:
 
         const QVector<QPair<int, double>> sent = sentLive(*m_f);
         QCOMPARE(sent.size(), packets - lost.size());
-        QCOMPARE(sent.at(30).first, 1);
-        // The samples by place, a lost packet's a gap.
+        // The new count's first packet that came, numbered as it counts.
+        int first = 31;
+        while (lost.contains(first))
+            ++first;
+        QCOMPARE(sent.at(30).first, first - 30);
+        // The samples by place, the lost packets' a gap.
         QVector<double> expected;
         for (const auto &packet : sent) {
-            if (!lost.isEmpty() && expected.size() + 1 == lost.first().toInt())
+            while (lost.contains(expected.size() + 1))
                 expected.append(std::numeric_limits<double>::quiet_NaN());
             expected.append(packet.second);
         }
         const QString difference = differs(m_f->lastRunValues(), expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         const std::vector<CDataManager::SampleGap> gaps = m_f->controller()->m_DataManager.takeRunGaps();
-        QCOMPARE(int(gaps.size()), lost.size());
-        if (!lost.isEmpty())
+        QCOMPARE(int(gaps.size()), lost.isEmpty() ? 0 : 1);
+        if (!lost.isEmpty()) {
             QCOMPARE(gaps.front().first, lost.first().toInt() - 1);
+            QCOMPARE(gaps.front().count, lost.size());
+        }
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.first().at(1).toString(),
             QStringLiteral("The logger started counting its data anew during the run. The samples it sent after "

@@ -398,8 +398,9 @@ private slots:
         QVERIFY(dialog->isHidden());
     }
 
-    // The logger cannot be told to stop a download: Escape leaves its box up and its progress
-    // running, so nobody takes the download for stopped; the download's end closes it.
+    // The logger cannot be told to stop a download: Escape and a close from outside (the
+    // title bar's, a session's logout) leave its box up and its progress running, so nobody
+    // takes the download for stopped; the download's end closes it.
     void downloadBoxOutlastsEscape()
     {
         QProgressDialog *dialog = f.manager().m_pDownloadProgress;
@@ -408,6 +409,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         QSignalSpy canceled(dialog, &QProgressDialog::canceled);
         QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(dialog->windowHandle() && !dialog->windowHandle()->close());
         QTest::qWait(50);
         QVERIFY(dialog->isVisible());
         QVERIFY(canceled.isEmpty());
@@ -415,6 +417,33 @@ private slots:
         QCOMPARE(dialog->value(), 60);
         f.hub()->SignalLoggerDownloadFinshed(false);
         QVERIFY(dialog->isHidden());
+    }
+
+    // The logger's own button during a download neither starts a run nor takes a sample, as the
+    // run button under the download's box cannot; once the download is over it does again.
+    void loggerButtonWaitsForTheDownload_data()
+    {
+        QTest::addColumn<int>("rateCode");
+        QTest::newRow("timed run") << 8;
+        QTest::newRow("manual sampling") << 0;
+    }
+    void loggerButtonWaitsForTheDownload()
+    {
+        QFETCH(int, rateCode);
+        CWindowsManager &m = f.manager();
+        f.setup()->m_RateCode = rateCode;
+        f.setup()->m_DownloadSampleCount = 50;
+        const auto acted = [&] {
+            return rateCode == 0 ? m.m_pManualXDialog && m.m_pManualXDialog->isVisible()
+                                 : f.runButton()->m_runState != 0;
+        };
+        f.hub()->SignalLoggerDownloadStarted();
+        f.hub()->SignalDravButtonPressed();
+        QVERIFY(!acted());
+        QCOMPARE(f.commands(), QString());
+        f.hub()->SignalLoggerDownloadFinshed(false);
+        f.hub()->SignalDravButtonPressed();
+        QVERIFY(acted());
     }
 
     void downloadWithoutLoggerSearches()

@@ -35,6 +35,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -269,6 +270,75 @@ private slots:
         // Polling stops for the download and resumes after it.
         QVERIFY(!polledDuringDownload);
         QTRY_VERIFY_WITH_TIMEOUT(manager().m_pSetupWindow->m_pStatusTimer->isActive(), 20000);
+    }
+
+    // The logger unplugged, or turned off (it reports its shutdown and sends nothing more), amid
+    // a download: the download ends with what came, its box goes, and the user is told
+    // once how far it came of what the logger holds, in a box the search for the logger that
+    // follows does not take away.
+    void downloadCutByTheLoggersLossIsTold_data()
+    {
+        QTest::addColumn<bool>("unplugged");
+        QTest::newRow("unplugged") << true;
+        QTest::newRow("turned off") << false;
+    }
+    void downloadCutByTheLoggersLossIsTold()
+    {
+        QFETCH(bool, unplugged);
+        const int stored = 60;
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "stored", stored }, { "spp", 1 } }));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "stall_ms", 40 } }));
+        QProgressDialog *dialog = manager().m_pDownloadProgress;
+        QSignalSpy finished(hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        const int runs = runCount();
+        manager().onDownload();
+        QVERIFY(QTest::qWaitFor([&] { return runCount() > runs && lastRunSamples().value(0) >= 10; }, 20000));
+        QVERIFY(dialog->isVisible());
+        if (unplugged) {
+            QVERIFY(sim({ { "cmd", "unplug" } }));
+        } else {
+            QVERIFY(sim({ { "cmd", "dravion_emit" }, { "event", "shutdown" } }));
+            QVERIFY(sim({ { "cmd", "dravion_fault" }, { "silent", true } }));
+        }
+        QVERIFY(finished.wait(20000) || !finished.isEmpty());
+        QVERIFY(dialog->isHidden());
+        const int kept = lastRunSamples().value(0);
+        QVERIFY2(kept >= 10 && kept < stored, qPrintable(QString::number(kept)));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_prompt.texts().isEmpty(), 10000);
+        QCOMPARE(m_prompt.texts(),
+            QStringList {
+                QStringLiteral("The logger was disconnected during the download, so the download "
+                               "ended after %1 of the 60 samples the logger holds. The samples that "
+                               "came are kept. The logger still holds the run: download it again "
+                               "(Logger > Download) to get it whole.")
+                    .arg(kept) });
+        QCOMPARE(m_prompt.m_requests.first().title, QStringLiteral("Logger"));
+        QTest::qWait(2500);
+        QCOMPARE(m_prompt.texts().size(), 1);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(runCount(), runs + 1);
+        QCOMPARE(lastRunSamples().value(0), kept);
+        QVERIFY(!m_window->m_pModelessMsgBox->text().contains(QStringLiteral("announced")));
+    }
+
+    // The logger answers the download and then sends nothing: the download ends after the
+    // monitor's wait and says that none of the samples came, instead of passing an empty run
+    // off as the download.
+    void downloadOfNothingIsTold()
+    {
+        QVERIFY(sim({ { "cmd", "dravion_config" }, { "stored", 40 }, { "spp", 1 } }));
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "stall_ms", 30000 } }));
+        QSignalSpy finished(hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        manager().onDownload();
+        QVERIFY(finished.wait(20000) || !finished.isEmpty());
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "silent", true } }));
+        QVERIFY(manager().m_pDownloadProgress->isHidden());
+        QCOMPARE(lastRunSamples().value(0), 0);
+        QMessageBox *box = m_window->m_pModelessMsgBox;
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 5000);
+        QCOMPARE(box->text(),
+            QStringLiteral("The logger announced 40 samples for this run, but none of them came, so the "
+                           "download ended."));
     }
 
     // The stack reports the end of a run the logger never started: the button does not stay stuck.

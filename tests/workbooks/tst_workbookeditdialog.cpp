@@ -1286,6 +1286,58 @@ private slots:
         QVERIFY(!editor->ui->publishButton->isEnabled());
     }
 
+    // Nothing stops an upload once it goes: Escape on its box or on the editor, and the window
+    // manager's close of either, leave both up until it ends, and its end is told; the editor,
+    // with nothing unsaved, then closes on Escape without a question.
+    void uploadOutlastsEscapeAndClose_data()
+    {
+        QTest::addColumn<bool>("onProgress");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape on the progress box") << true << true;
+        QTest::newRow("the progress box's close") << true << false;
+        QTest::newRow("Escape on the editor") << false << true;
+        QTest::newRow("the editor's close button") << false << false;
+    }
+    void uploadOutlastsEscapeAndClose()
+    {
+        QFETCH(bool, onProgress);
+        QFETCH(bool, escape);
+        CWorkbookEditDialog *editor = savedEditor();
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        m_server.script(m_uploadPath,
+            { FakeWorkbooksServer::reply(
+                "{\"data\":{\"workbook_id\":\"s77\"},\"error_code\":\"\"}", 200, 2) });
+        QSignalSpy uploaded(m_hub.get(), &CSorvantaSignals::WorkbookUploaded);
+        m_prompt->reset();
+        QTest::mouseClick(editor->ui->publishButton, Qt::LeftButton);
+        QPointer<QProgressDialog> window = progress();
+        QVERIFY(window && window->isVisible());
+        QWidget *target = onProgress ? static_cast<QWidget *>(window.data()) : editor;
+        if (escape) {
+            target->activateWindow();
+            QTest::keyClick(target->focusWidget() ? target->focusWidget() : target, Qt::Key_Escape);
+        } else {
+            // The title bar's close button: a close event from outside the program.
+            QVERIFY(target->windowHandle() && !target->windowHandle()->close());
+        }
+        QTest::qWait(100);
+        QVERIFY(uploaded.isEmpty());
+        QVERIFY(m_editor && editor->isVisible());
+        QVERIFY(window && window->isVisible());
+        QVERIFY(m_prompt->texts().isEmpty());
+
+        QTRY_COMPARE_WITH_TIMEOUT(uploaded.size(), 1, 30000);
+        QVERIFY(uploaded.first().first().toBool());
+        QVERIFY(!progress());
+        auto *box = editor->findChild<QMessageBox *>();
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Workbook uploaded successfully."));
+        leave(editor, true);
+        QVERIFY(m_prompt->texts().isEmpty());
+        QTRY_VERIFY(!m_editor);
+    }
+
     // A picture the upload sends that is not there is named before anything is sent, as an
     // icon never chosen is: a preview never chosen in a workbook opened again from the browser
     // (whose preview then names a file beside its document), or a chosen picture moved away.

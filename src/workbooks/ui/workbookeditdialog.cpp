@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "app/sorvantawindow.h"
+#include "app/transferprogressdialog.h"
 #include "logger/globaltable.h"
 #include "setup/checkablecombobox.h"
 #include "shell/filedialog.h"
@@ -535,16 +536,18 @@ bool CWorkbookEditDialog::mayClose()
 
 void CWorkbookEditDialog::closeEvent(QCloseEvent *event)
 {
-    if (mayClose())
-        event->accept();
-    else
+    // The editor tells the upload's end: the window manager's close waits for it, as Escape does.
+    if ((m_pProgress && event->spontaneous()) || !mayClose())
         event->ignore();
+    else
+        event->accept();
 }
 
 void CWorkbookEditDialog::reject()
 {
-    // Escape ends here without a close event: it asks as the window's close button does.
-    if (mayClose())
+    // Escape ends here without a close event: it waits for an upload and asks as the window's
+    // close button does.
+    if (!m_pProgress && mayClose())
         QDialog::reject();
 }
 
@@ -1053,7 +1056,8 @@ void CWorkbookEditDialog::on_publishButton_clicked()
         return;
     }
 
-    m_pProgress = new QProgressDialog(QStringLiteral("Uploading..."), QString(), 0, 100, this);
+    // Nothing stops an upload once it goes: its box stays up until the end closes it.
+    m_pProgress = new CTransferProgressDialog(QStringLiteral("Uploading..."), QString(), 0, 100, this);
     m_pProgress->setWindowModality(Qt::NonModal);
     m_pProgress->setWindowFlags((m_pProgress->windowFlags() | Qt::CustomizeWindowHint)
         & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
