@@ -100,6 +100,63 @@ protected:
     }
 };
 
+} // namespace
+
+// The note stays on top of every window, but a modal window blocks its buttons: over one it
+// would hide the box that holds the keyboard behind buttons that do nothing. While a modal window
+// is up the note waits hidden, and it comes back when the last one goes.
+class ModelessNoteWait : public QObject
+{
+public:
+    explicit ModelessNoteWait(QMessageBox *note)
+        : QObject(note)
+        , m_note(note)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    // Shows the note now, or once no modal window blocks it.
+    void show()
+    {
+        m_waiting = QGuiApplication::modalWindow() != nullptr;
+        if (!m_waiting)
+            m_note->show();
+    }
+
+    void forget() { m_waiting = false; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+            return false;
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (!window || window == m_note || !window->isWindow() || !window->isModal())
+            return false;
+        if (event->type() == QEvent::Show) {
+            if (m_note->isVisible()) {
+                m_note->hide();
+                m_waiting = true;
+            }
+        } else if (m_waiting) {
+            // The window that hides is still the modal one until its hiding is done.
+            QTimer::singleShot(0, this, [this] {
+                if (m_waiting && !QGuiApplication::modalWindow()) {
+                    m_waiting = false;
+                    m_note->show();
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    QMessageBox *m_note;
+    bool m_waiting = false;
+};
+
+namespace
+{
 const char *const kWhiteToolBarStyle
     = "QToolBar { background-color: rgb(255,255,255)}  QToolButton {background-color: rgb(255,255,255)} ";
 
@@ -182,6 +239,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_pUpdateActionsTimer = new QTimer(this);
     m_pModelessMsgBox = new QMessageBox(this);
     new ButtonlessNoteClose(m_pModelessMsgBox);
+    m_pModelessMsgWait = new ModelessNoteWait(m_pModelessMsgBox);
     m_pPreventSleepTimer = new QTimer(this);
 
     m_pLogicManager = new CLogicManager();
@@ -650,11 +708,12 @@ void MainWindow::showModelessMessage(QString title, QString text, bool withOk, b
     box->move(area.center() - box->rect().center());
     CSorvantaWindow::setWindowLook(box, false);
     box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
-    box->show();
+    m_pModelessMsgWait->show();
 }
 
 void MainWindow::HideModallesMsgBox()
 {
+    m_pModelessMsgWait->forget();
     if (!m_pModelessMsgBox->isHidden())
         m_pModelessMsgBox->hide();
 }

@@ -40,6 +40,8 @@ class QVBoxLayout;
 // The program's one top-level window: menu bar, tool strip with the run, lock, record and
 // experiment-mode buttons and the tool tabs, and the workspace below them. Start-up builds it,
 // installs the translators, then runs init().
+class ModelessNoteWait;
+
 class MainWindow : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -126,6 +128,8 @@ public:
     // 0 normal run, 1 photogate timing run.
     int m_currentRunMode = 0;
     QMessageBox *m_pModelessMsgBox = nullptr;
+    // Holds the note back while a modal window blocks its buttons.
+    ModelessNoteWait *m_pModelessMsgWait = nullptr;
     QVBoxLayout *m_pMainLayout = nullptr;
     QWidget *m_pTopBar = nullptr;
     QHBoxLayout *m_pTopBarLayout = nullptr;

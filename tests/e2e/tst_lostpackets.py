@@ -453,15 +453,17 @@ class LostPackets(Lesson):
         return runs, label
 
     def answer_modal_first(self, modal):
-        """Answers the modal box whose text `modal` picks with Return, then every other box. The
-        logger's notes stay on top and may cover a modal box shown after them, but they wait for
-        it: the modal box holds the keyboard. Returns the texts."""
+        """Answers the modal box whose text `modal` picks, then every box that comes after it.
+        The logger's notes stay on top of every window, but a modal box blocks their buttons: they
+        wait hidden while it is up, so that the box that holds the keyboard is seen whole, and
+        come back when it goes. Returns the texts."""
         said = []
         for alert in [a for a in self.alerts() if modal(self.alert_text(a))]:
             text = self.alert_text(alert)
-            self.app.keys("Return")
-            wait_for(lambda: not ui.showing(alert), SHORT, "the box '%s' closed by Return" % text)
-            said.append(text)
+            others = [self.alert_text(a) for a in self.alerts() if a != alert and ui.showing(a)]
+            self.check(not others, "boxes %s are up over the modal box '%s', which blocks them" % (others, text))
+            said.append(self.answer(alert))
+        time.sleep(1.5)
         for alert in self.alerts():
             said.append(self.answer(alert, buttons=("OK", "Close")))
         return said

@@ -135,6 +135,44 @@ private slots:
         hub->SignalHideModallessMsg();
     }
 
+    // The note stays on top, but a modal box blocks its buttons: it must not cover the box that
+    // holds the keyboard. It waits while the box is up and comes back when it goes.
+    void noteWaitsForAModalBox_data()
+    {
+        QTest::addColumn<bool>("noteFirst");
+        QTest::newRow("note up when the box comes") << true;
+        QTest::newRow("note asked for while the box is up") << false;
+    }
+    void noteWaitsForAModalBox()
+    {
+        QFETCH(bool, noteFirst);
+        m_window->show();
+        CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals;
+        if (noteFirst)
+            hub->SignalGuiModallessMsg(QString(), QStringLiteral("No connection to the Logger."), false, true);
+        QMessageBox modal(QMessageBox::Warning, QStringLiteral("Logger"), QStringLiteral("The run ended."),
+            QMessageBox::Ok, m_window.get());
+        bool hiddenMeanwhile = false;
+        QTimer::singleShot(0, &modal, [&] {
+            if (!noteFirst)
+                hub->SignalGuiModallessMsg(QString(), QStringLiteral("No connection to the Logger."), false, true);
+            hiddenMeanwhile = box()->isHidden();
+            modal.accept();
+        });
+        modal.exec();
+        QVERIFY(hiddenMeanwhile);
+        QTRY_VERIFY(box()->isVisible());
+        QCOMPARE(box()->text(), QStringLiteral("No connection to the Logger."));
+
+        // Taken away while it waits, it stays away.
+        modal.open();
+        QVERIFY(box()->isHidden());
+        hub->SignalHideModallessMsg();
+        modal.accept();
+        QTest::qWait(50);
+        QVERIFY(box()->isHidden());
+    }
+
     void closeButtonStopsDetection()
     {
         FakeLogger logger;
