@@ -102,9 +102,10 @@ protected:
 
 } // namespace
 
-// The note stays on top of every window, but a modal window blocks its buttons: over one it
-// would hide the box that holds the keyboard behind buttons that do nothing. While a modal window
-// is up the note waits hidden, and it comes back when the last one goes.
+// The note stays on top of every window, but a modal window blocks its buttons: over a modal
+// message box it would hide the box that holds the keyboard behind buttons that do nothing.
+// While such a box is up the note waits hidden, and it comes back when the box goes. Over a
+// larger modal window (a wizard) it still shows what it tells.
 class ModelessNoteWait : public QObject
 {
 public:
@@ -115,10 +116,10 @@ public:
         qApp->installEventFilter(this);
     }
 
-    // Shows the note now, or once no modal window blocks it.
+    // Shows the note now, or once no modal message box blocks it.
     void show()
     {
-        m_waiting = QGuiApplication::modalWindow() != nullptr;
+        m_waiting = blocked();
         if (!m_waiting)
             m_note->show();
     }
@@ -130,8 +131,8 @@ protected:
     {
         if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
             return false;
-        auto *window = qobject_cast<QWidget *>(watched);
-        if (!window || window == m_note || !window->isWindow() || !window->isModal())
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (!box || box == m_note || !box->isModal())
             return false;
         if (event->type() == QEvent::Show) {
             if (m_note->isVisible()) {
@@ -139,9 +140,9 @@ protected:
                 m_waiting = true;
             }
         } else if (m_waiting) {
-            // The window that hides is still the modal one until its hiding is done.
+            // The box that hides is still the modal one until its hiding is done.
             QTimer::singleShot(0, this, [this] {
-                if (m_waiting && !QGuiApplication::modalWindow()) {
+                if (m_waiting && !blocked()) {
                     m_waiting = false;
                     m_note->show();
                 }
@@ -151,6 +152,8 @@ protected:
     }
 
 private:
+    static bool blocked() { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr; }
+
     QMessageBox *m_note;
     bool m_waiting = false;
 };

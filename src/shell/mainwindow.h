@@ -128,7 +128,7 @@ public:
     // 0 normal run, 1 photogate timing run.
     int m_currentRunMode = 0;
     QMessageBox *m_pModelessMsgBox = nullptr;
-    // Holds the note back while a modal window blocks its buttons.
+    // Holds the note back while a modal message box blocks its buttons.
     ModelessNoteWait *m_pModelessMsgWait = nullptr;
     QVBoxLayout *m_pMainLayout = nullptr;
     QWidget *m_pTopBar = nullptr;

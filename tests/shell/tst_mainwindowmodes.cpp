@@ -14,6 +14,7 @@
 #include "shell/landingpage.h"
 #include "shell/mainwindow.h"
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -135,42 +136,49 @@ private slots:
         hub->SignalHideModallessMsg();
     }
 
-    // The note stays on top, but a modal box blocks its buttons: it must not cover the box that
-    // holds the keyboard. It waits while the box is up and comes back when it goes.
+    // The note stays on top, but a modal message box blocks its buttons: it must not cover the
+    // box that holds the keyboard. It waits while the box is up and comes back when it goes. A
+    // larger modal window (a wizard) still shows it.
     void noteWaitsForAModalBox_data()
     {
         QTest::addColumn<bool>("noteFirst");
-        QTest::newRow("note up when the box comes") << true;
-        QTest::newRow("note asked for while the box is up") << false;
+        QTest::addColumn<bool>("messageBox");
+        QTest::newRow("note up when the box comes") << true << true;
+        QTest::newRow("note asked for while the box is up") << false << true;
+        QTest::newRow("note over a modal dialog") << true << false;
     }
     void noteWaitsForAModalBox()
     {
         QFETCH(bool, noteFirst);
+        QFETCH(bool, messageBox);
         m_window->show();
         CSorvantaSignals *hub = CSorvantaSignals::m_pGlobalSorvantaSignals;
+        const QString text = QStringLiteral("No connection to the Logger.");
         if (noteFirst)
-            hub->SignalGuiModallessMsg(QString(), QStringLiteral("No connection to the Logger."), false, true);
-        QMessageBox modal(QMessageBox::Warning, QStringLiteral("Logger"), QStringLiteral("The run ended."),
+            hub->SignalGuiModallessMsg(QString(), text, false, true);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Logger"), QStringLiteral("The run ended."),
             QMessageBox::Ok, m_window.get());
+        QDialog wizard(m_window.get());
+        QDialog &modal = messageBox ? static_cast<QDialog &>(box) : wizard;
         bool hiddenMeanwhile = false;
         QTimer::singleShot(0, &modal, [&] {
             if (!noteFirst)
-                hub->SignalGuiModallessMsg(QString(), QStringLiteral("No connection to the Logger."), false, true);
-            hiddenMeanwhile = box()->isHidden();
+                hub->SignalGuiModallessMsg(QString(), text, false, true);
+            hiddenMeanwhile = this->box()->isHidden();
             modal.accept();
         });
         modal.exec();
-        QVERIFY(hiddenMeanwhile);
-        QTRY_VERIFY(box()->isVisible());
-        QCOMPARE(box()->text(), QStringLiteral("No connection to the Logger."));
+        QCOMPARE(hiddenMeanwhile, messageBox);
+        QTRY_VERIFY(this->box()->isVisible());
+        QCOMPARE(this->box()->text(), text);
 
         // Taken away while it waits, it stays away.
         modal.open();
-        QVERIFY(box()->isHidden());
+        QCOMPARE(this->box()->isHidden(), messageBox);
         hub->SignalHideModallessMsg();
         modal.accept();
         QTest::qWait(50);
-        QVERIFY(box()->isHidden());
+        QVERIFY(this->box()->isHidden());
     }
 
     void closeButtonStopsDetection()
