@@ -195,7 +195,11 @@ void CDataConversion::noteGap(long first, long count)
 
 void CDataConversion::startRunAfterLoss()
 {
+    // The run's series were found as it began; its end evaluates them (blood pressure).
+    CDataBranch *runSeries[kChannels];
+    std::copy(std::begin(m_RunBranches), std::end(m_RunBranches), std::begin(runSeries));
     ResetVar();
+    std::copy(std::begin(runSeries), std::end(runSeries), std::begin(m_RunBranches));
     // The probes' temperatures the run before left would compensate the first samples that come.
     initProbeTemperatures();
     const double interval = runInterval();

@@ -796,6 +796,22 @@ private slots:
         }
     }
 
+    // The series the run began with stay known to the conversions that evaluate them at its end
+    // (blood pressure), also when its first samples were lost.
+    void firstSamplesLostKeepTheRunSeries()
+    {
+        m_fx->addSensor(33, 0);
+        m_fx->m_logger.m_interval = 0.01;
+        m_fx->m_logger.m_running = true;
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        dm().m_DataConversion.InitBeforRun(&m_fx->m_logger);
+        CDataBranch *series = dm().m_DataConversion.m_RunBranches[0];
+        QVERIFY(series);
+        dm().StoreLostSamples(&m_fx->m_logger, 2);
+        m_fx->store({ 2100 });
+        QCOMPARE(dm().m_DataConversion.m_RunBranches[0], series);
+    }
+
     // A late packet fills several places in a row: where a filtered series keeps its gaps, the
     // run's end tells them as one stretch of late samples, as it tells a stretch of lost ones.
     void lateStretchToldAsOne_data()
