@@ -286,6 +286,8 @@ public:
     // the method, units digit the quantity; lengths in cm.
     QString FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start, long end, unsigned char mode, double length,
                            double distance);
+    // Whether a timing mode reads two gates (between gates, collision).
+    static bool timingNeedsTwoGates(int mode) { return (mode >= 10 && mode <= 19) || mode == 21; }
 
     CWindowsManager *m_pWindowsManager;
 

@@ -138,7 +138,7 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
         return failure;
     const QVector<double> y1 = g1->m_Y.Snapshot();
     const long count = y1.size();
-    const bool twoGates = (mode >= 10 && mode <= 19) || mode == 21;
+    const bool twoGates = timingNeedsTwoGates(mode);
     QVector<double> y2;
     if (twoGates) {
         if (!g2)

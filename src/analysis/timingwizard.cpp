@@ -39,11 +39,6 @@ bool needsLength(int mode)
     return mode == 1 || mode == 2 || mode == 11 || mode == 12 || mode == 21;
 }
 
-bool needsTwoGates(int mode)
-{
-    return (mode >= 10 && mode <= 12) || mode == 21;
-}
-
 CDataBranch *seriesOf(int key)
 {
     CDataManager *data = CDataManager::m_pDataManager;
@@ -262,7 +257,7 @@ void TimingWizard::onFinish()
             text += QLatin1Char('\n')
                 + tr("None of the graph's plots is a photogate's: turn the cursor on and put it on the plot "
                      "of the gate.");
-    } else if (needsTwoGates(mode) && !g2) {
+    } else if (CFunctions::timingNeedsTwoGates(mode) && !g2) {
         text = tr("A second gate's data is needed: show the plots of both gates of the run in the graph.");
     } else {
         text = m_pParent->m_functions.FunctionTiming(

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -164,6 +165,14 @@ bool CDataConversion::setupGainOffset(int sensorIndex, double &gain, double &off
     gain = double(setup->m_CalibrationEntries[size_t(sensorIndex)].m_Gain);
     offset = double(setup->m_CalibrationEntries[size_t(sensorIndex)].m_Offset);
     return true;
+}
+
+std::pair<double, double> CDataConversion::clampRange(const CSensorParametersInfo &record, int measurement)
+{
+    const CSensorMeasuremntInfo &info = record.m_measurements[size_t(measurement)];
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    return { info.m_clampMin ? info.m_min : -unbounded,
+        info.m_clampMax && record.m_inputType != 2 ? info.m_max : unbounded };
 }
 
 void CDataConversion::ResetVar()
@@ -552,10 +561,8 @@ double CDataConversion::ConvertDataSample(ILogger *logger, int channel, int sens
 
     // Neither "no value" marker is a reading to clamp.
     if (!snapshot && y != NoSample && y != NoValue) {
-        if (info.m_clampMax && record.m_inputType != 2 && y > info.m_max)
-            y = info.m_max;
-        if (info.m_clampMin && y < info.m_min)
-            y = info.m_min;
+        const auto [lo, hi] = clampRange(record, measurement);
+        y = std::max(std::min(y, hi), lo);
     }
     return y;
 }

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CDataBranch;
@@ -136,6 +137,8 @@ public:
     void setLateBefore(bool before) { m_bLateBefore = before; }
     // Whether the last conversion of a late frame gave a running total.
     bool lateRunningTotal() const { return m_bLateTotal; }
+    // The range a measurement's readings are clamped to (infinite where it is not clamped).
+    static std::pair<double, double> clampRange(const CSensorParametersInfo &record, int measurement);
     // The run left the places first … first + count - 1 as a gap: the counting sensors' totals
     // before them are kept, for late frames to count from.
     void noteGap(long first, long count);

@@ -535,11 +535,7 @@ bool CDataManager::ConvertAndStore(ILogger *logger, double *values, int count, i
                 m_DataConversion.setLateBefore(true);
                 const double before = convert();
                 m_DataConversion.setLateBefore(false);
-                const CSensorMeasuremntInfo &info = record->m_measurements[size_t(j)];
-                const double lo = info.m_clampMin ? info.m_min : -std::numeric_limits<double>::infinity();
-                const double hi = info.m_clampMax && record->m_inputType != 2
-                    ? info.m_max
-                    : std::numeric_limits<double>::infinity();
+                const auto [lo, hi] = CDataConversion::clampRange(*record, j);
                 if (before != NoValue)
                     series->shiftAfter(rules.x, value - before, lo, hi);
             }

@@ -1178,12 +1178,8 @@ void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length
         return;
     }
     m_DownloadPlacedMs = m_DownloadLastMs;
-    if (m_nPacketIndex == m_nExpectedPackets) {
-        h.setup().downloadNote.clear();
-        publishDebugText();
-        h.log(QStringLiteral("Download OK"));
-        endDownload();
-    }
+    if (m_nPacketIndex == m_nExpectedPackets)
+        endWholeDownload();
 }
 
 void CDravionProtocolHandler::publishDebugText()
@@ -1678,12 +1674,17 @@ void CDravionProtocolHandler::storeHeldDownload()
     m_DownloadPlacedMs = held.arrivedMs;
     noteDownloadPlace();
     storePacketBytes(held.packet);
-    if (downloadComplete()) {
-        h.setup().downloadNote.clear();
-        publishDebugText();
-        h.log(QStringLiteral("Download OK"));
-        endDownload();
-    }
+    if (downloadComplete())
+        endWholeDownload();
+}
+
+void CDravionProtocolHandler::endWholeDownload()
+{
+    IDravionHost &h = *host();
+    h.setup().downloadNote.clear();
+    publishDebugText();
+    h.log(QStringLiteral("Download OK"));
+    endDownload();
 }
 
 void CDravionProtocolHandler::settleHeldDownload()

@@ -208,6 +208,8 @@ private:
     // Ends a running download once, whichever thread sees its end first. With `loggerLost` the
     // rest of the run is still in the logger: nothing of it is a gap, and the windows tell it.
     void endDownload(bool loggerLost = false);
+    // Every packet came: the download's note goes and it ends.
+    void endWholeDownload();
     void countDownloadPackets(qint16 samplesPerPacket);
     // Places a downloaded packet by its index: after a gap, a copy or a damaged index. A packet
     // past the next one is held until the packet after it confirms its index.

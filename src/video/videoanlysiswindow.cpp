@@ -1282,26 +1282,26 @@ bool CVideoAnlysisWindow::stepTo(qint64 frame)
 }
 
 // Nothing before the first frame or after the last: playing on would run into the film's end.
-void CVideoAnlysisWindow::AdvanceFrame()
+bool CVideoAnlysisWindow::AdvanceFrame()
 {
-    stepTo(frameOnShow() + 1);
+    return stepTo(frameOnShow() + 1);
 }
 
-void CVideoAnlysisWindow::BackFrame()
+bool CVideoAnlysisWindow::BackFrame()
 {
-    stepTo(frameOnShow() - 1);
+    return stepTo(frameOnShow() - 1);
 }
 
 // The frame-step flag stands for a frame the step asked the player for: a step that asks for
 // none would leave it set, and the end of a later playback or tracking would go unheard.
 void CVideoAnlysisWindow::OnNextFrame()
 {
-    m_frameStep = stepTo(frameOnShow() + 1);
+    m_frameStep = AdvanceFrame();
 }
 
 void CVideoAnlysisWindow::OnPrevFrame()
 {
-    m_frameStep = stepTo(frameOnShow() - 1);
+    m_frameStep = BackFrame();
 }
 
 void CVideoAnlysisWindow::OnSliderChanged()

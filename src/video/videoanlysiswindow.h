@@ -216,8 +216,9 @@ public:
     void DrawBlackImage();
     void WaitHere(int ms);
     void setPlayButton(bool playing);
-    void AdvanceFrame();
-    void BackFrame();
+    // One frame on or back; false when no frame was asked of the player.
+    bool AdvanceFrame();
+    bool BackFrame();
 
     // Overlays drawn over the scaled frame (pointer tools and tracking fill them in).
     void DrawAxes(QImage &image);
