@@ -16,10 +16,139 @@ const char *const TooFew = QT_TRANSLATE_NOOP("CFunctions", "Too few samples.");
 const char *const InvalidValues = QT_TRANSLATE_NOOP("CFunctions", "Invalid values");
 constexpr double NoValue = -9999999.0;
 
-// Coefficients in the equation texts: fixed notation, the sign only where asked.
-QString number(double value, int decimals, bool sign = false)
+// ---- Equation texts ----
+// A fit is of use only when its equation, as written, gives the curve drawn: its coefficients
+// get as many significant digits as that takes.
+
+constexpr int FewestDigits = 3;
+constexpr int MostDigits = 17; // every digit of a double
+
+// A coefficient with `digits` significant digits, trailing zeros dropped; below 1e-4 and from
+// 10^digits on in the exponent form Double2String writes (1.5E-07).
+QString coefficientText(double value, int digits, bool sign = false)
 {
-    return Double2String(value, decimals, sign, false);
+    QString text = QString::number(value, 'g', digits);
+    text.replace(QLatin1Char('e'), QLatin1Char('E'));
+    if (sign && !text.startsWith(QLatin1Char('-')))
+        text.prepend(QLatin1Char('+'));
+    return text;
+}
+
+// The drawn curve where the equation is checked against it: the abscissae in the equation's X
+// and the fitted values there. Points without a value (a lost X, the no-value marker) are left
+// out.
+struct DrawnCurve {
+    QVector<double> x;
+    QVector<double> y;
+    void add(double at, double value)
+    {
+        if (std::isfinite(at) && std::isfinite(value) && value != NoValue) {
+            x.append(at);
+            y.append(value);
+        }
+    }
+};
+
+// How far the equation may stray from the curve: half a unit of the fifth decimal, the finest
+// the program shows a value (the CSV export), but no more than a millionth of the curve's size
+// (tiny values are shown in the exponent form); for a curve in the millions, a part in 10^12 of
+// its size, which a double still carries through the equation.
+double shownTolerance(const QVector<double> &values)
+{
+    double largest = 0.0;
+    for (double v : values)
+        largest = std::max(largest, std::fabs(v));
+    return std::max(1e-12 * largest, std::min(0.5e-5, 1e-6 * largest));
+}
+
+// The fewest significant digits with which the coefficients, as written, give every drawn
+// value back within the tolerance; all a double has when none does. curve(c, x) is the
+// equation with the coefficients c at x.
+template <typename Curve>
+int digitsFor(const std::vector<double> &coefficients, const DrawnCurve &drawn, Curve curve)
+{
+    const double tolerance = shownTolerance(drawn.y);
+    std::vector<double> written(coefficients.size());
+    for (int digits = FewestDigits; digits < MostDigits; ++digits) {
+        for (size_t i = 0; i < coefficients.size(); ++i)
+            written[i] = coefficientText(coefficients[i], digits).toDouble();
+        bool close = true;
+        for (int i = 0; i < drawn.x.size() && close; ++i)
+            close = std::fabs(curve(written, drawn.x.at(i)) - drawn.y.at(i)) <= tolerance;
+        if (close)
+            return digits;
+    }
+    return MostDigits;
+}
+
+// "aX+b", "aX", "b" or "0, ".
+QString lineEquation(double a, double b, const DrawnCurve &drawn)
+{
+    if (a == 0.0 && b == 0.0)
+        return QStringLiteral("0, ");
+    const int digits
+        = digitsFor({ a, b }, drawn, [](const std::vector<double> &c, double x) { return c[0] * x + c[1]; });
+    if (a == 0.0)
+        return coefficientText(b, digits);
+    if (b == 0.0)
+        return coefficientText(a, digits) + QLatin1Char('X');
+    return coefficientText(a, digits) + QLatin1Char('X') + coefficientText(b, digits, true);
+}
+
+// "+c2X^2+c1X+c0", the highest power first, every term with its sign; zero terms left out.
+QString polynomialEquation(std::vector<double> c, const DrawnCurve &drawn)
+{
+    // A term that moves no drawn value by a fraction of the tolerance is rounding left over
+    // from the shift to time: it is not written.
+    double reach = 0.0;
+    for (double x : drawn.x)
+        reach = std::max(reach, std::fabs(x));
+    const double negligible = shownTolerance(drawn.y) / (4.0 * double(c.size()));
+    for (size_t p = 0; p < c.size(); ++p) {
+        if (std::fabs(c[p]) * std::pow(reach, double(p)) < negligible)
+            c[p] = 0.0;
+    }
+    const int digits = digitsFor(c, drawn, [](const std::vector<double> &w, double x) {
+        double value = 0.0;
+        for (auto p = w.rbegin(); p != w.rend(); ++p)
+            value = value * x + *p;
+        return value;
+    });
+    QString equation;
+    for (size_t p = 0; p < c.size(); ++p) {
+        if (c[p] == 0.0)
+            continue;
+        const QString coefficient = coefficientText(c[p], digits, true);
+        if (p == 0)
+            equation.prepend(coefficient);
+        else if (p == 1)
+            equation.prepend(coefficient + QLatin1Char('X'));
+        else
+            equation.prepend(QStringLiteral("%1X^%2").arg(coefficient).arg(p));
+    }
+    return equation;
+}
+
+// "AX^(B)", or "A" for B = 0, or "0 , " for A = 0.
+QString powerEquation(double a, double b, const DrawnCurve &drawn)
+{
+    if (a == 0.0)
+        return QStringLiteral("0 , ");
+    const int digits = digitsFor(
+        { a, b }, drawn, [](const std::vector<double> &c, double x) { return c[0] * std::pow(x, c[1]); });
+    if (b == 0.0)
+        return coefficientText(a, digits);
+    return QStringLiteral("%1X^(%2)").arg(coefficientText(a, digits), coefficientText(b, digits));
+}
+
+// "Ae^(BX)", or "A" for B = 0.
+QString exponentialEquation(double a, double b, const DrawnCurve &drawn)
+{
+    const int digits = digitsFor(
+        { a, b }, drawn, [](const std::vector<double> &c, double x) { return c[0] * std::exp(c[1] * x); });
+    if (b != 0.0)
+        return QStringLiteral("%1e^(%2X)").arg(coefficientText(a, digits), coefficientText(b, digits));
+    return coefficientText(a, digits);
 }
 
 double r2Rule(double ssTot, double ssRes)
@@ -123,8 +252,8 @@ struct CFunctions::PolynomialInput {
 CDataBranch *CFunctions::addFitBranch(CDataBranch *source, QList<double> &x, QList<double> &y, const QString &name,
                                       const QString &equation, double r2)
 {
-    const QString description =
-        QStringLiteral("%1 %2 ,  %3 %4").arg(tr("f(x) ="), equation, tr("RI ="), number(r2, 3));
+    const QString description = QStringLiteral("%1 %2 ,  %3 %4")
+                                    .arg(tr("f(x) ="), equation, tr("RI ="), Double2String(r2, 3, false, false));
     return addResultBranch(source->m_Key, x, y, name, description, source->m_Interval, source->m_Unit,
                            source->m_UnitPrefix, FitSeries);
 }
@@ -163,8 +292,7 @@ struct LineFit {
     double r2 = 0.0;
 };
 
-LineFit fitLine(const QVector<double> &xs, const QVector<double> &ys, double scale, int decimalsBoth,
-                const QVector<double> &observed)
+LineFit fitLine(const QVector<double> &xs, const QVector<double> &ys, double scale, const QVector<double> &observed)
 {
     const int points = xs.size();
     // Samples that never came (NaN) are left out of the fit; the line still spans them.
@@ -179,16 +307,12 @@ LineFit fitLine(const QVector<double> &xs, const QVector<double> &ys, double sca
     LineFit fit;
     fit.fitted.reserve(points);
     const double slope = a * scale;
-    for (int i = 0; i < points; ++i)
+    DrawnCurve drawn;
+    for (int i = 0; i < points; ++i) {
         fit.fitted.append(xs.at(i) * slope + b);
-    if (a != 0.0 && b != 0.0)
-        fit.equation = QStringLiteral("%1X%2").arg(number(a, decimalsBoth), number(b, decimalsBoth, true));
-    else if (a != 0.0)
-        fit.equation = QStringLiteral("%1X").arg(number(a, 3));
-    else if (b != 0.0)
-        fit.equation = number(b, 3);
-    else
-        fit.equation = QStringLiteral("0, ");
+        drawn.add(xs.at(i) * scale, fit.fitted.last());
+    }
+    fit.equation = lineEquation(a, b, drawn);
     fit.r2 = rSquared(observed, 0, fit.fitted, points, line.meanV);
     return fit;
 }
@@ -205,7 +329,7 @@ CDataBranch *CFunctions::FunctionLinearRegression(CDataBranch *source, long star
         showFailure(TooFew);
         return nullptr;
     }
-    LineFit fit = fitLine(xs, ys, source->m_Interval, 2, ys);
+    LineFit fit = fitLine(xs, ys, source->m_Interval, ys);
     QList<double> outX = xs.toList();
     const QString name = QStringLiteral("%1(%2)").arg(tr("Linear"), source->m_Name);
     return addFitBranch(source, outX, fit.fitted, name, fit.equation, fit.r2);
@@ -226,7 +350,7 @@ CDataBranch *CFunctions::FunctionLinearRegression(CDataBranch *source, CDataBran
         return nullptr;
     }
     const QVector<double> observed = copyRangeOf(source->m_Y, int(start), xs.size());
-    LineFit fit = fitLine(xs, ys, 1.0, 3, observed);
+    LineFit fit = fitLine(xs, ys, 1.0, observed);
     QList<double> outX = indexList(start, xs.size());
     const QString name = QStringLiteral("%1(%2)").arg(tr("Linear"), source->m_Name);
     return addFitBranch(source, outX, fit.fitted, name, fit.equation, fit.r2);
@@ -262,21 +386,11 @@ CDataBranch *CFunctions::runPolynomial(CDataBranch *source, const PolynomialInpu
     for (int k = 0; k < m; ++k)
         outY.append(fit.at(in.u.at(k)));
     // The points use the fit in u; the equation reads in time since the series' start.
-    const std::vector<double> c = fit.aboutOrigin(in.shiftToTime ? -in.t0 : 0.0);
-    QString equation;
-    for (int p = 0; p < n; ++p) {
-        if (c[size_t(p)] == 0.0)
-            continue;
-        const QString coefficient = number(c[size_t(p)], 2, true);
-        QString term;
-        if (p == 0)
-            term = coefficient;
-        else if (p == 1)
-            term = coefficient + QLatin1Char('X');
-        else
-            term = QStringLiteral("%1X^%2").arg(coefficient).arg(p);
-        equation.prepend(term);
-    }
+    const double origin = in.shiftToTime ? in.t0 : 0.0;
+    DrawnCurve drawn;
+    for (int k = 0; k < m; ++k)
+        drawn.add(in.u.at(k) + origin, outY.at(k));
+    const QString equation = polynomialEquation(fit.aboutOrigin(-origin), drawn);
     const double r2 = rSquared(in.y, 0, outY, m, sumY / fittedCount);
     const QString name = tr("Polynomial-Curve(%1)(%2)").arg(source->m_Name).arg(n);
     return addFitBranch(source, outX, outY, name, equation, r2);
@@ -394,17 +508,14 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, long start
     QList<double> outX, outY;
     outX.reserve(points);
     outY.reserve(points);
+    DrawnCurve drawn;
     for (int i = 0; i < points; ++i) {
+        const double t = xs.at(first + i) * interval;
         outX.append(xs.at(first + i));
-        outY.append(std::pow(xs.at(first + i) * interval, b) * a);
+        outY.append(std::pow(t, b) * a);
+        drawn.add(t, outY.last());
     }
-    QString equation;
-    if (a == 0.0)
-        equation = QStringLiteral("0 , ");
-    else if (b == 0.0)
-        equation = number(a, 3);
-    else
-        equation = QStringLiteral("%1X^(%2)").arg(number(a, 2), number(b, 3));
+    const QString equation = powerEquation(a, b, drawn);
     const double r2 = rSquared(ys, first, outY, points, sumObserved / k);
     return addFitBranch(source, outX, outY, tr("Power-Curve(%1)").arg(source->m_Name), equation, r2);
 }
@@ -450,10 +561,12 @@ CDataBranch *CFunctions::FunctionPowerRegression(CDataBranch *source, CDataBranc
     QList<double> outY;
     outY.reserve(n);
     // Only a pair whose value never came can still have an X without a power.
-    for (int i = 0; i < n; ++i)
+    DrawnCurve drawn;
+    for (int i = 0; i < n; ++i) {
         outY.append(std::isnan(xs.at(i)) ? xs.at(i) : xs.at(i) > 0.0 ? a * std::pow(xs.at(i), b) : NoValue);
-    const QString equation =
-        a == 0.0 ? QStringLiteral("0 , ") : QStringLiteral("%1X^(%2)").arg(number(a, 2), number(b, 3));
+        drawn.add(xs.at(i), outY.last());
+    }
+    const QString equation = powerEquation(a, b, drawn);
     const double r2 = rSquared(ys, 0, outY, n, sumY / ly.size());
     return addFitBranch(source, outX, outY, tr("Power-Curve(%1)").arg(source->m_Name), equation, r2);
 }
@@ -525,13 +638,6 @@ const char *refusal(const ExponentialFit &fit)
     return nullptr;
 }
 
-QString exponentialEquation(double a, double b)
-{
-    if (b != 0.0)
-        return QStringLiteral("%1e^(%2X)").arg(number(a, 3), number(b, 3));
-    return number(a, 3);
-}
-
 } // namespace
 
 CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, long start, long end)
@@ -549,15 +655,18 @@ CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, long
     QList<double> outX, outY;
     outX.reserve(n);
     outY.reserve(n);
+    DrawnCurve drawn;
     for (int i = 0; i < n; ++i) {
+        const double t = samples.at(i) * interval;
         outX.append(samples.at(i));
-        outY.append(fit.a * std::exp(fit.b * (samples.at(i) * interval)));
+        outY.append(fit.a * std::exp(fit.b * t));
+        drawn.add(t, outY.last());
     }
     // R² over the samples that were fitted.
     const int span = fit.last - fit.first + 1;
     const double r2 = rSquared(ys, fit.first, outY, span, fit.meanY, fit.first);
     const QString name = QStringLiteral("%1(%2)").arg(tr("Exponential-Curve"), source->m_Name);
-    return addFitBranch(source, outX, outY, name, exponentialEquation(fit.a, fit.b), r2);
+    return addFitBranch(source, outX, outY, name, exponentialEquation(fit.a, fit.b, drawn), r2);
 }
 
 CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, CDataBranch *xSeries,
@@ -579,13 +688,16 @@ CDataBranch *CFunctions::FunctionExponentialRegression(CDataBranch *source, CDat
     QList<double> outX = indexList(start, n);
     QList<double> outY;
     outY.reserve(n);
-    for (int i = 0; i < n; ++i)
+    DrawnCurve drawn;
+    for (int i = 0; i < n; ++i) {
         outY.append(fit.a * std::exp(fit.b * xs.at(i)));
+        drawn.add(xs.at(i), outY.last());
+    }
     // R² over the samples that were fitted, as in the time form.
     const int span = fit.last - fit.first + 1;
     const double r2 = rSquared(ys, fit.first, outY, span, fit.meanY, fit.first);
     const QString name = QStringLiteral("%1(%2)").arg(tr("Exponential-Curve"), source->m_Name);
-    return addFitBranch(source, outX, outY, name, exponentialEquation(fit.a, fit.b), r2);
+    return addFitBranch(source, outX, outY, name, exponentialEquation(fit.a, fit.b, drawn), r2);
 }
 
 // ---- Goodness of fit and coefficient shift -------------------------------------------------

@@ -4,6 +4,8 @@
 #include "app/helpers.h"
 #include "core/databranch.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -263,15 +265,34 @@ QString CFunctions::FunctionTiming(CDataBranch *g1, CDataBranch *g2, long start,
         ResultText first(tr("v1 = "), velocity, decimals);
         ResultText second(tr("v2 = "), velocity, decimals);
         PassTracker gate1(highBefore(y1, start)), gate2(highBefore(y2, start));
+        bool passed1 = false, passed2 = false;
         for (long i = start; i <= end; ++i) {
-            if (gate1.step(i, y1.at(int(i))) && !gapIn(gate1.rise - 1, i))
-                first.add(speed(gate1));
-            if (gate2.step(i, y2.at(int(i))) && !gapIn(gate2.rise - 1, i))
-                second.add(speed(gate2));
+            if (gate1.step(i, y1.at(int(i)))) {
+                passed1 = true;
+                if (!gapIn(gate1.rise - 1, i))
+                    first.add(speed(gate1));
+            }
+            if (gate2.step(i, y2.at(int(i)))) {
+                passed2 = true;
+                if (!gapIn(gate2.rise - 1, i))
+                    second.add(speed(gate2));
+            }
         }
-        // With no pass on either gate there is nothing to show but the message.
-        if (!first.text().isEmpty() || !second.text().isEmpty())
-            result = first.text() + QStringLiteral("\n") + second.text();
+        // With no pass on either gate there is nothing to show but the message. A gate without
+        // a pass is named, not shown as an empty value; one whose passes all lay in a gap is
+        // explained by the gap's line below.
+        if (!passed1 && !passed2)
+            break;
+        QStringList lines;
+        if (!first.text().isEmpty())
+            lines << first.text();
+        else if (!passed1)
+            lines << tr("The first gate saw no pass: there is no v1.");
+        if (!second.text().isEmpty())
+            lines << second.text();
+        else if (!passed2)
+            lines << tr("The second gate saw no pass: there is no v2.");
+        result = lines.join(QLatin1Char('\n'));
         break;
     }
     default: break;

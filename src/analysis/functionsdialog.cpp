@@ -341,8 +341,9 @@ void FunctionsDialog::preselectSources(int kind)
         ui->G2_Combo->setCurrentIndex(m_sources.isEmpty() ? -1 : g2);
         return;
     }
+    // Without a selected plot G1 is the first data: a time item's derivative is a column of 1s.
+    ui->G1_Combo->setCurrentIndex(firstDataSource());
     if (m_G1Key < 0 && m_G2Key < 0) {
-        ui->G1_Combo->setCurrentIndex(m_sources.isEmpty() ? -1 : 0);
         ui->G2_Combo->setCurrentIndex(m_sources.isEmpty() ? -1 : 0);
         return;
     }
@@ -355,6 +356,26 @@ void FunctionsDialog::preselectSources(int kind)
         if (source.branchKey == m_G2Key)
             ui->G2_Combo->setCurrentIndex(i);
     }
+}
+
+int FunctionsDialog::firstDataSource() const
+{
+    // Values, not a time, and on an XY graph not the X-axis series either, when there are any.
+    const CGraphWindow *graph = graphOf(m_pWindowsManager);
+    const int xKey = graph && graph->m_graphType == CGraphWindow::XYGraph ? graph->GetXAxisKey() : -1;
+    int values = -1;
+    for (int i = 0; i < m_sources.size(); ++i) {
+        const FunctionSourceInfo &source = m_sources.at(i);
+        if (isTime(source))
+            continue;
+        if (source.sourceType != Branch || xKey < 0 || source.branchKey != xKey)
+            return i;
+        if (values < 0)
+            values = i;
+    }
+    if (values >= 0)
+        return values;
+    return m_sources.isEmpty() ? -1 : 0;
 }
 
 void FunctionsDialog::functionComboChanged(int listIndex)

@@ -84,6 +84,8 @@ private:
     void CalculateBranchFunction(bool g1IsTime, bool g2IsTime, double a, double b, double c);
     bool IsStringValidDouble(const QString &text);
     void preselectSources(int kind);
+    // The list position G1 starts on when no plot is selected.
+    int firstDataSource() const;
     QString sourceLabel(const FunctionSourceInfo &source);
     void sourceNameAndUnit(const FunctionSourceInfo &source, QString &name, QString &unit);
     int currentKind() const;

@@ -1,6 +1,7 @@
 // The regressions: every model in its time and X-series form on exact data and against fits
 // worked out in exact arithmetic by tests/support/fit_reference.py, the names and equation
 // texts, the R² rules, the failure texts, and where a fit enters the data model.
+#include "fitequation.h"
 #include "functionsfixture.h"
 
 #include "testmain.h"
@@ -329,8 +330,8 @@ private slots:
             xAxis, false, xAxis, 1, 1, 0, QString(), QString(), 2);
         QVERIFY(fit);
         // ln y = ln A + B x by least squares over all 101 points, in exact arithmetic:
-        // A = 201.0768, B = 0.539100, R² = 0.97989.
-        QCOMPARE(description(fit), QStringLiteral("f(x) = 201.077e^(0.539X) ,  RI = 0.98"));
+        // A = 201.0768, B = 0.539100, R² = 0.97989; written with the digits that give the curve.
+        QCOMPARE(description(fit), QStringLiteral("f(x) = 201.07682e^(0.53909962X) ,  RI = 0.98"));
     }
 
     void polynomialXSeriesForm()
@@ -619,6 +620,101 @@ private slots:
         QVERIFY(!f.functions.QuickFunctions(CFunctions::KindExponentialRegression, gap, false, 0, -1, -1, false,
                                             xAxis, 1, 1, 0, QString(), QString(), 2));
         QCOMPARE(f.prompt.texts(), QStringList { "Exponential curve fit defined between (0 , Inf) " });
+    }
+
+    // The equation a fit writes, read from its text alone, gives the curve the fit draws to the
+    // five decimals the data is shown with (the CSV export): every polynomial order, the line,
+    // the exponential and the power curve, against time and against an X series, over a range
+    // far from 0 and with coefficients as small as 0.00312.
+    void equationGivesTheCurveDrawn_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("terms");
+        QTest::addColumn<V>("x"); // the X series' values; empty: against time
+        QTest::addColumn<V>("y");
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+
+        // A pressure logged every second for 10 min, fitted from 300 s to 595 s.
+        const V seconds = range(0, 600);
+        const V pressure = map(seconds, [](double t) {
+            return 380 + 0.05 * t + 8 * std::sin(t / 45) + 0.3 * std::sin(1.7 * t);
+        });
+        // 20 s at 10 samples/s of 0.00312 t^5 - 0.0224 t^3 + 101.3: the X^5 term alone is about
+        // 9,984 at 20 s.
+        const V tenths = range(0, 200);
+        const V steep = map(tenths, [](double s) {
+            const double t = s * 0.1;
+            return 0.00312 * std::pow(t, 5) - 0.0224 * std::pow(t, 3) + 101.3;
+        });
+        // Against a voltage from -1.53 V to 0.46 V.
+        const V volts = map(range(0, 100), [](double s) { return -1.53 + 0.0199 * s; });
+        const V read = map(range(0, 100), [](double s) {
+            const double v = -1.53 + 0.0199 * s;
+            return 201.29 * std::exp(0.5405 * v) + 0.8 * std::sin(7.3 * s);
+        });
+        const int polynomial = CFunctions::KindPolynomialRegression;
+        for (int terms = 2; terms <= 8; ++terms) {
+            auto row = [terms](const char *what) -> QTestData & {
+                return QTest::newRow(qPrintable(QStringLiteral("order %1, %2").arg(terms - 1).arg(what)));
+            };
+            row("300 s to 595 s") << polynomial << terms << V() << pressure << 1.0 << 300 << 595;
+            row("tiny coefficients") << polynomial << terms << V() << steep << 0.1 << 0 << -1;
+            row("against X") << polynomial << terms << volts << read << 1.0 << 0 << -1;
+        }
+        QTest::newRow("quadratic regression, 300 s to 595 s")
+            << int(CFunctions::KindQuadraticRegression) << 2 << V() << pressure << 1.0 << 300 << 595;
+        const QMap<int, QString> models { { CFunctions::KindLinearRegression, QStringLiteral("line") },
+            { CFunctions::KindExponentialRegression, QStringLiteral("exponential") },
+            { CFunctions::KindPowerRegression, QStringLiteral("power") } };
+        for (auto model = models.cbegin(); model != models.cend(); ++model) {
+            const int kind = model.key();
+            auto row = [&model](const char *what) -> QTestData & {
+                return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(model.value(), what)));
+            };
+            row("300 s to 595 s") << kind << 2 << V() << pressure << 1.0 << 300 << 595;
+            row("tiny coefficients") << kind << 2 << V() << steep << 0.1 << 1 << -1;
+            row("against X") << kind << 2 << (kind == CFunctions::KindPowerRegression
+                    ? map(volts, [](double v) { return v + 2; }) : volts) << read << 1.0 << 0 << -1;
+        }
+    }
+    void equationGivesTheCurveDrawn()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, terms);
+        QFETCH(V, x);
+        QFETCH(V, y);
+        QFETCH(double, interval);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        FunctionsFixture f;
+        const bool againstX = !x.isEmpty();
+        const int xAxis = againstX ? f.series(x) : -1;
+        const int g1 = f.series(y, againstX ? V() : range(0, y.size() - 1), interval);
+        CDataBranch *fit = f.functions.QuickFunctions(
+            short(kind), g1, false, start, end, xAxis, false, xAxis, 1, 1, 0, QString(), QString(), terms);
+        QVERIFY2(fit, qPrintable(f.prompt.texts().join(QLatin1Char('|'))));
+        FitEquation equation;
+        QVERIFY2(equation.read(fit->m_Description), qPrintable(fit->m_Description));
+        // Each drawn point at its abscissa: the time of its sample, or its X value.
+        const V at = FunctionsFixture::xs(fit);
+        const V drawn = FunctionsFixture::ys(fit);
+        int checked = 0;
+        for (int i = 0; i < at.size(); ++i) {
+            if (drawn.at(i) == CDataBranch::NoValue || std::isnan(drawn.at(i)))
+                continue;
+            const double u = againstX ? x.at(int(at.at(i))) : at.at(i) * interval;
+            const double written = equation.at(u);
+            QVERIFY2(std::fabs(written - drawn.at(i)) <= 0.5e-5,
+                qPrintable(QStringLiteral("%1: at %2 the equation gives %3, the curve %4")
+                               .arg(fit->m_Description)
+                               .arg(u)
+                               .arg(written, 0, 'f', 6)
+                               .arg(drawn.at(i), 0, 'f', 6)));
+            ++checked;
+        }
+        QVERIFY(checked >= 90);
     }
 
     void coefficientOfDetermination_data()

@@ -43,6 +43,8 @@ QString leftOut(const char *missing, const char *when)
 }
 
 const QString kFailure = QStringLiteral("Please verify data displayed matches selected measurement and/or method");
+const QString kNoPassAtGate1 = QStringLiteral("The first gate saw no pass: there is no v1.");
+const QString kNoPassAtGate2 = QStringLiteral("The second gate saw no pass: there is no v2.");
 
 } // namespace
 
@@ -83,7 +85,7 @@ private slots:
             << 10 << 0.01 << gate(100, { { 0, 19 } }) << gate(100, { { 50, 59 } }) << 0 << -1 << kFailure;
         QTest::newRow("21 gate 2 blocked at the start")
             << 21 << 0.01 << gate(100, { { 10, 14 } }) << gate(100, { { 0, 29 } }) << 0 << -1
-            << QStringLiteral("v1 = 0.6m/s\n");
+            << QStringLiteral("v1 = 0.6m/s\n") + kNoPassAtGate2;
         // A gate blocked at the recording's end: the pass that never ended is dropped.
         QTest::newRow("0 blocked at the end") << 0 << 0.01 << gate(100, { { 10, 14 }, { 80, 99 } }) << none
                                               << 0 << -1 << QStringLiteral("t = 0.05s");
@@ -155,7 +157,12 @@ private slots:
             << 21 << 0.01 << gate(100, {{10, 14}, {60, 69}}) << gate(100, {{30, 32}}) << 0 << -1
             << QStringLiteral("v1 = 0.6m/s,  0.3m/s\nv2 = 1m/s");
         QTest::newRow("21 only gate 2")
-            << 21 << 0.01 << gate(100, {}) << gate(100, {{30, 32}}) << 0 << -1 << QStringLiteral("\nv2 = 1m/s");
+            << 21 << 0.01 << gate(100, {}) << gate(100, {{30, 32}}) << 0 << -1
+            << kNoPassAtGate1 + QStringLiteral("\nv2 = 1m/s");
+        // A gate that saw no pass is named, not shown as an empty value.
+        QTest::newRow("21 no pass at gate 2")
+            << 21 << 0.01 << gate(100, {{10, 14}, {60, 69}}) << gate(100, {}) << 0 << -1
+            << QStringLiteral("v1 = 0.6m/s,  0.3m/s\n") + kNoPassAtGate2;
         QTest::newRow("21 no passes") << 21 << 0.01 << gate(100, {}) << gate(100, {}) << 0 << -1 << kFailure;
         QTest::newRow("0 no pass") << 0 << 0.01 << gate(100, {}) << none << 0 << -1 << kFailure;
         // A timing is measured only when every sample from the one before its first edge to its

@@ -303,7 +303,8 @@ private slots:
         QCOMPARE(expected.count(QStringLiteral("input:Temperature")), 3);
         QCOMPARE(expected.count(QStringLiteral("input:Force")), CSensorInfo::p_sensorInfo->record(38).usedMeasurements() - 1);
         QCOMPARE(labels(), expected);
-        QCOMPARE(m_dialog->ui->G1_Combo->currentIndex(), 0);
+        // G1 starts on the first series' values, G2 on the first item.
+        QCOMPARE(m_dialog->ui->G1_Combo->currentIndex(), 1);
         QCOMPARE(m_dialog->ui->G2_Combo->currentIndex(), 0);
         const FunctionSourceInfo first = m_dialog->m_sources.at(4);
         QCOMPARE(first.sourceType, int(InputTime));
@@ -494,12 +495,14 @@ private slots:
         QTest::keyClicks(m_dialog->ui->A_Edit, QStringLiteral("2"), Qt::NoModifier);
         m_dialog->ui->A_Edit->setText(QStringLiteral("2"));
         m_dialog->ui->B_Edit->setText(QStringLiteral("-3"));
-        // Without a selected plot G1 starts at Force's time.
+        // Without a selected plot G1 starts at Force's values.
+        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("2 * Force - 3"));
+        m_dialog->ui->G1_Combo->setCurrentIndex(sourceIndex(BranchTime, force));
         QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("2 * Time - 3"));
         QCOMPARE(m_dialog->ui->UnitEdit->text(), QString());
-        m_dialog->ui->G1_Combo->setCurrentIndex(sourceIndex(Branch, force));
-        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("2 * Force - 3"));
         choose(kCaptions.indexOf("Add"));
+        QCOMPARE(m_dialog->ui->G1_Combo->currentIndex(), sourceIndex(Branch, force));
+        m_dialog->ui->G1_Combo->setCurrentIndex(sourceIndex(BranchTime, force));
         m_dialog->ui->G2_Combo->setCurrentIndex(sourceIndex(Branch, mass));
         QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("Add(Time + Mass)"));
         QCOMPARE(m_dialog->ui->UnitEdit->text(), QStringLiteral("s"));
@@ -510,9 +513,54 @@ private slots:
         QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), QStringLiteral("UpperEnvelope(Force , 5)"));
     }
 
-    // With no plot selected the list starts at the first series' time: what is proposed, and
-    // what OK makes (its name and the unit shown), must read as time, and the source box must
-    // show the whole label.
+    // Without a selected plot G1 starts on the first data, not on a time item (whose derivative
+    // is a column of 1s) and not on an XY graph's X-axis series: a video track's positions, a
+    // pressure against a volume.
+    void firstDataIsProposed_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("xyGraph");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("derivative of a track") << "Derivative" << false << "Video Analysis 1: X Position"
+                                               << "d(X Position) / dt" << "m";
+        QTest::newRow("integral of a track") << "Integral" << false << "Video Analysis 1: X Position"
+                                             << "Integral(X Position)" << "m";
+        QTest::newRow("derivative against X") << "Derivative" << true << "Video Analysis 1: Y Position"
+                                              << "d(Y Position) / dx" << "m/m";
+        QTest::newRow("square against X") << "Square (X²)" << true << "Video Analysis 1: Y Position"
+                                          << "(Y Position)²" << "(m)²";
+    }
+    void firstDataIsProposed()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, xyGraph);
+        QFETCH(QString, label);
+        QFETCH(QString, name);
+        QFETCH(QString, unit);
+        dm().GetDataFolder(m_run)->m_Name = QStringLiteral("Video Analysis 1");
+        // Tracked positions count frames: no rate, one sample a step.
+        const int x = series(QStringLiteral("X Position"), QStringLiteral("m"), 20482, wave(20));
+        const int y = series(QStringLiteral("Y Position"), QStringLiteral("m"), 20482, wave(20));
+        for (int key : { x, y }) {
+            dm().GetDataBranch(key)->m_RateCode = 0;
+            dm().GetDataBranch(key)->m_Interval = 1.0;
+            plot(key);
+        }
+        if (xyGraph) {
+            graph()->m_graphType = CGraphWindow::XYGraph;
+            graph()->m_xPlot.m_key = x;
+        }
+        open();
+        choose(kCaptions.indexOf(caption));
+        QCOMPARE(m_dialog->ui->G1_Combo->currentText(), label);
+        QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), name);
+        QCOMPARE(m_dialog->ui->UnitEdit->text(), unit);
+    }
+
+    // A series' time chosen as G1: what is proposed, and what OK makes (its name and the unit
+    // shown), must read as time, and the source box must show the whole label.
     void timeSourceIsNamedAsTime_data()
     {
         QTest::addColumn<QString>("caption");
@@ -551,10 +599,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
         choose(kCaptions.indexOf(caption));
         QComboBox *g1 = m_dialog->ui->G1_Combo;
-        QCOMPARE(g1->currentIndex(), sourceIndex(BranchTime, pressure));
-        QCOMPARE(g1->currentText(), QStringLiteral("Run 1(Pressure): Time"));
-        if (pickValues)
-            g1->setCurrentIndex(sourceIndex(Branch, pressure));
+        QCOMPARE(g1->currentIndex(), sourceIndex(Branch, pressure));
+        if (!pickValues) {
+            g1->setCurrentIndex(sourceIndex(BranchTime, pressure));
+            QCOMPARE(g1->currentText(), QStringLiteral("Run 1(Pressure): Time"));
+        }
         QCOMPARE(m_dialog->ui->FunctionNameEdit->text(), name);
         QCOMPARE(m_dialog->ui->UnitEdit->text(), unit);
         // The text field of the box holds the whole label once the layout has followed the list.

@@ -457,6 +457,20 @@ private slots:
         }
     }
 
+    // A collision whose second gate saw no pass says so; no empty v2 line.
+    void collisionWithoutASecondPass()
+    {
+        const int gate1 = series(180, gate(200, { { 20, 23 } }));
+        const int gate2 = series(180, QVector<double>(200, 0.0));
+        addPlot(gate1);
+        addPlot(gate2);
+        showGraph(-1);
+        QVERIFY(open());
+        QCOMPARE(result(21, QStringLiteral("3")),
+            QStringLiteral("v1 = 0.75m/s\nThe second gate saw no pass: there is no v2."));
+        QCOMPARE(m_wizard->m_g2Key, gate2);
+    }
+
     // What is missing is said: no gate in the graph, or only one for a two-gate method; a
     // second run's gate is no second gate. Finish on step 1 times with the quantity's one-gate
     // method, and a cursor turned off leaves no range behind.

@@ -2,11 +2,13 @@
 // by python3's csv module), the header rules, the cells of late, fractional and missing series,
 // the chosen file name, and what the user is told when writing or launching fails.
 #include "filesizelimit.h"
+#include "fitequation.h"
 #include "graphfixture.h"
 #include "scriptedfiledialog.h"
 #include "standinopener.h"
 #include "testmain.h"
 
+#include "analysis/functions.h"
 #include "app/desktopopener.h"
 #include "app/helpers.h"
 #include "graph/graphexport.h"
@@ -19,6 +21,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 #include <limits>
 
@@ -195,6 +199,41 @@ private slots:
         graph->AddPlot(namedPlot(4711, QStringLiteral("Gone"), QString()));
         QCOMPARE(lines(csvOf(graph)),
             (QList<QByteArray> { "Time,'=1+1(\xCE\xBCV),Fit y=ax+b  a=2  R^2=0.99,Gone\r", "0,1000000,2,\r" }));
+    }
+
+    // A fit's equation in the header gives its column: read back from the text and evaluated at
+    // each row's time it matches the cell to the five decimals written (order 5, a coefficient
+    // of 0.00312, pressures up to 10,085 kPa).
+    void fitEquationGivesItsColumn()
+    {
+        GraphFixture f;
+        QVector<double> y;
+        for (int s = 0; s <= 200; ++s) {
+            const double t = s * 0.1;
+            y << 0.00312 * std::pow(t, 5) - 0.0224 * std::pow(t, 3) + 101.3;
+        }
+        const int pressure = f.series(5, y, 0.1);
+        CDataBranch *fit = f.host.m_functions.QuickFunctions(CFunctions::KindPolynomialRegression, pressure, false, 0,
+            -1, -1, false, -1, 1, 1, 0, QString(), QString(), 6);
+        QVERIFY(fit);
+        CGraphWindow *graph = f.graph();
+        graph->AddPlot(namedPlot(pressure, QStringLiteral("Pressure"), QStringLiteral("kPa")));
+        graph->AddPlot(namedPlot(fit->m_Key, fit->m_Name, QStringLiteral("kPa")));
+        const QList<QByteArray> rows = lines(csvOf(graph));
+        QCOMPARE(rows.size(), 202);
+        const QString title = QString::fromUtf8(rows.first().trimmed().split(',').value(2));
+        FitEquation equation;
+        QVERIFY2(equation.read(title), qPrintable(title));
+        for (int r = 1; r < rows.size(); ++r) {
+            const QList<QByteArray> cells = rows.at(r).trimmed().split(',');
+            const double t = cells.value(0).toDouble();
+            const double cell = cells.value(2).toDouble();
+            QVERIFY2(std::fabs(equation.at(t) - cell) <= 1e-5,
+                qPrintable(QStringLiteral("%1: at %2 s it gives %3, the cell holds %4")
+                               .arg(title, cells.value(0))
+                               .arg(equation.at(t), 0, 'f', 6)
+                               .arg(QString::fromUtf8(cells.value(2)))));
+        }
     }
 
     // A derived series (a derivative) keeps its result name as its description: the column is
