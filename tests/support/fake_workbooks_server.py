@@ -9,7 +9,9 @@ against the test account. Replies are scripted per path through the plain server
       queues replies; an empty queue answers {"data": {}}. A reply may also say "pad": N (the
       body followed by N blanks), "unsized": true (no Content-Length, the connection closes
       after the body), "trickle": T (the body one byte every T seconds), "gzip": true (the
-      body gzip-compressed, with Content-Encoding: gzip) and "location": L (a Location header)
+      body gzip-compressed, with Content-Encoding: gzip), "location": L (a Location header)
+      and "hold": H (the request is logged at once, the reply waits for a release of H)
+  POST /_control/release?name=<H>   the replies held under H go out
   GET  /_control/log      the recorded requests as a JSON list
   POST /_control/reset    empties the queues and the log
   POST /_control/file?name=<name>   the body is served as /files/<name> from then on
@@ -49,6 +51,14 @@ SCRIPTS = {}
 LOG = []
 ACTIVE = [0]
 FILES = {}
+HELD = {}
+# A held reply that nobody releases still ends, so that a failed test leaves no request open.
+HOLD_LIMIT = 120.0
+
+
+def held(name):
+    with LOCK:
+        return HELD.setdefault(name, threading.Event())
 
 WSSE = re.compile(
     r'UsernameToken Username="([^"]*)", PasswordDigest="([^"]*)", Nonce="([^"]*)", Created="([^"]*)"\Z')
@@ -239,11 +249,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 FILES[name] = body
             self.reply(200, "{}")
             return
+        if self.path.startswith("/_control/release?"):
+            name = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query))["name"]
+            held(name).set()
+            self.reply(200, "{}")
+            return
         if self.path == "/_control/reset":
             with LOCK:
                 SCRIPTS.clear()
                 LOG.clear()
                 FILES.clear()
+                for event in HELD.values():
+                    event.set()
+                HELD.clear()
             self.reply(200, "{}")
             return
         entry = {
@@ -260,6 +278,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             LOG.append(entry)
             queue = SCRIPTS.get(self.path, [])
             scripted = queue.pop(0) if queue else {}
+        if scripted.get("hold"):
+            held(scripted["hold"]).wait(HOLD_LIMIT)
         if scripted.get("delay"):
             time.sleep(float(scripted["delay"]))
         self.reply(int(scripted.get("status", 200)), scripted.get("body", '{"data":{}}'),

@@ -50,6 +50,11 @@ public:
         control("/_control/script", QJsonDocument(QJsonObject { { path, replies } }).toJson());
     }
     void reset() { control("/_control/reset", "{}"); }
+    // Sends the replies held under `name` (see heldReply).
+    void release(const QString &name)
+    {
+        control(QByteArray("/_control/release?name=") + QUrl::toPercentEncoding(name), "{}");
+    }
     // Served as /files/<name> until the next reset.
     void serveFile(const QString &name, const QByteArray &content)
     {
@@ -70,6 +75,14 @@ public:
     {
         return QJsonObject { { QStringLiteral("status"), status },
             { QStringLiteral("body"), QString::fromUtf8(body) }, { QStringLiteral("delay"), delay } };
+    }
+    // A reply that waits, its request already logged, until the test releases `name`: what
+    // happens meanwhile is driven by the test, not by a clock.
+    static QJsonObject heldReply(const QByteArray &body, const QString &name)
+    {
+        QJsonObject out = reply(body);
+        out.insert(QStringLiteral("hold"), name);
+        return out;
     }
     // A 200 reply sent the way `how` says: {"pad": N, "unsized": true, "trickle": seconds}.
     static QJsonObject shapedReply(const QByteArray &body, const QJsonObject &how)

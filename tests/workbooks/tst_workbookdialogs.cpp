@@ -711,6 +711,63 @@ private slots:
         QCOMPARE(QFileInfo::exists(c->workbookIconPath(w)), !taken || readOnly);
     }
 
+    // A comment typed for the creator and not sent is not dropped without a word: Escape, the
+    // window's close button and Open ask; No keeps the dialog with the comment, Yes closes it
+    // (and Open opens the workbook). With nothing typed they ask nothing.
+    void reviewUnsentCommentAsks_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<int>("answer");
+        for (const char *way : { "Escape", "close button", "Open" }) {
+            QTest::addRow("%s, no", way) << way << "Needs a photo of the setup." << int(QMessageBox::No);
+            QTest::addRow("%s, yes", way) << way << "Needs a photo of the setup." << int(QMessageBox::Yes);
+            QTest::addRow("%s, nothing typed", way) << way << "" << int(QMessageBox::No);
+        }
+    }
+    void reviewUnsentCommentAsks()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, comment);
+        QFETCH(int, answer);
+        CWorkbook *w = record("r1");
+        QPointer<CWorkbookReviewDialog> dialog = new CWorkbookReviewDialog;
+        dialog->m_pManager = m_manager.get();
+        dialog->setWorkbook(w);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->activateWindow();
+        dialog->ui->commentTextEdit->setFocus();
+        QTest::keyClicks(dialog->ui->commentTextEdit, comment);
+        m_prompt->m_answers = { QMessageBox::StandardButton(answer) };
+        if (way == "Escape") {
+            QTest::keyClick(dialog->ui->commentTextEdit, Qt::Key_Escape);
+        } else if (way == "close button") {
+            QVERIFY(dialog->windowHandle());
+            dialog->windowHandle()->close();
+        } else {
+            QTest::mouseClick(dialog->ui->openPushButton, Qt::LeftButton);
+        }
+        const bool asked = !comment.isEmpty();
+        QCOMPARE(m_prompt->texts(),
+            asked ? QStringList { "The comment for the creator was not sent. Would you like to close without "
+                                  "sending it?" }
+                  : QStringList());
+        if (asked)
+            QCOMPARE(m_prompt->m_requests.first().buttons, QMessageBox::Yes | QMessageBox::No);
+        const bool closes = !asked || answer == QMessageBox::Yes;
+        QCOMPARE(m_manager->m_pOpenedWorkbook, way == "Open" && closes ? w : nullptr);
+        if (!closes) {
+            QCoreApplication::processEvents();
+            QVERIFY(!dialog.isNull() && dialog->isVisible());
+            QCOMPARE(dialog->ui->commentTextEdit->toPlainText(), comment);
+            delete dialog;
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 30000);
+        QVERIFY(posts().isEmpty());
+    }
+
     void reviewOpenSendsNothing()
     {
         CWorkbook *w = record("r1");

@@ -1338,6 +1338,90 @@ private slots:
         QTRY_VERIFY(!m_editor);
     }
 
+    // The editor tells the upload's end, so nothing closes it while the upload runs: Try and
+    // Delete are not offered, nor Upload again, also after an edit saved meanwhile, and a close
+    // the program asks for (leaving the workspace) is refused with a word why. The server holds
+    // the upload until the test lets it answer; then the end is told, a success or a refusal,
+    // and Try and Delete are offered again, Upload after a refusal or a save made meanwhile.
+    void uploadKeepsTheEditorThatTellsItsEnd_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("Try, accepted") << "try" << true;
+        QTest::newRow("Try, refused") << "try" << false;
+        QTest::newRow("Delete, accepted") << "delete" << true;
+        QTest::newRow("an edit saved, then Try") << "save" << true;
+        QTest::newRow("leaving the workspace") << "leave" << true;
+    }
+    void uploadKeepsTheEditorThatTellsItsEnd()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, success);
+        CWorkbookEditDialog *editor = savedEditor();
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        const QString folder = m_manager->m_pCache->workbookSaveDir(editor->m_workbookId);
+        const QByteArray answer = success
+            ? QByteArray(R"({"data":{"workbook_id":"s77"},"error_code":""})")
+            : QByteArray(R"({"data":{},"error_code":"ERROR_NOT_ALLOWED","error":"not allowed"})");
+        m_server.script(m_uploadPath, { FakeWorkbooksServer::heldReply(answer, "upload") });
+        QSignalSpy uploaded(m_hub.get(), &CSorvantaSignals::WorkbookUploaded);
+        QSignalSpy opened(m_hub.get(), &CSorvantaSignals::WorkbookOpen);
+        m_prompt->reset();
+        QTest::mouseClick(editor->ui->publishButton, Qt::LeftButton);
+        QPointer<QProgressDialog> window = progress();
+        QVERIFY(window && window->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(uploads().size(), 1, 30000);
+
+        if (action == "save") {
+            QTest::keyClicks(editor->ui->titleEdit, " two");
+            QTest::mouseClick(editor->ui->saveButton, Qt::LeftButton);
+            QCOMPARE(storedTitles(), QStringList { "Free fall two" });
+        }
+        if (action == "leave") {
+            QVERIFY(!editor->close());
+            QCOMPARE(m_prompt->texts(),
+                QStringList { "The workbook is being uploaded. The editor can be closed once the upload has "
+                              "ended." });
+            QCOMPARE(m_prompt->m_requests.first().kind, CPrompt::Information);
+        } else {
+            m_prompt->m_answers = { QMessageBox::Yes };
+            QTest::mouseClick(
+                action == "delete" ? editor->ui->deleteButton : editor->ui->tryButton, Qt::LeftButton);
+            QVERIFY(m_prompt->texts().isEmpty());
+        }
+        QVERIFY(!editor->ui->tryButton->isEnabled());
+        QVERIFY(!editor->ui->deleteButton->isEnabled());
+        QVERIFY(!editor->ui->publishButton->isEnabled());
+        QVERIFY(m_editor && editor->isVisible());
+        QVERIFY(window && window->isVisible());
+        QVERIFY(opened.isEmpty());
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(uploaded.isEmpty());
+
+        m_prompt->reset();
+        m_server.release("upload");
+        QTRY_COMPARE_WITH_TIMEOUT(uploaded.size(), 1, 30000);
+        QCOMPARE(uploaded.first().first().toBool(), success);
+        QVERIFY(!progress());
+        if (success) {
+            auto *box = editor->findChild<QMessageBox *>();
+            QVERIFY(box && box->isVisible());
+            QCOMPARE(box->text(), QStringLiteral("Workbook uploaded successfully."));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(m_prompt->texts(),
+                QStringList {
+                    "The operation failed.\nThe workbooks server refused the request: not allowed" },
+                30000);
+        }
+        QVERIFY(editor->ui->tryButton->isEnabled());
+        QVERIFY(editor->ui->deleteButton->isEnabled());
+        QCOMPARE(editor->ui->publishButton->isEnabled(), !success || action == "save");
+        QTest::mouseClick(editor->ui->tryButton, Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+        QTRY_VERIFY(!m_editor);
+    }
+
     // A picture the upload sends that is not there is named before anything is sent, as an
     // icon never chosen is: a preview never chosen in a workbook opened again from the browser
     // (whose preview then names a file beside its document), or a chosen picture moved away.

@@ -14,6 +14,7 @@
 #include "ui_workbookreviewdialog.h"
 #include "ui_workbookviewdialog.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QMovie>
 #include <QPixmap>
@@ -388,7 +389,9 @@ void CWorkbookReviewDialog::on_openPushButton_clicked()
 {
     CWorkbooksManager *manager = m_pManager;
     CWorkbook *workbook = m_pWorkbook;
-    close();
+    // A reviewer who keeps the typed comment stays with it.
+    if (!close())
+        return;
     if (manager && workbook)
         manager->openWorkbook(workbook);
 }
@@ -442,6 +445,37 @@ void CWorkbookReviewDialog::onDecisionAnswered(const QString &workbookId, bool t
     if (m_decidingId.isEmpty() || workbookId != m_decidingId)
         return;
     setDeciding(false);
-    if (taken)
-        close();
+    if (!taken)
+        return;
+    m_commentSent = true;
+    close();
+}
+
+bool CWorkbookReviewDialog::mayClose()
+{
+    // A comment on its way, or taken, is not lost with the dialog; one only typed would be.
+    if (m_commentSent || !m_decidingId.isEmpty() || ui->commentTextEdit->toPlainText().isEmpty())
+        return true;
+    return CPrompt::question(this, tr("Quvarin"), unsentComment(), QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+QString CWorkbookReviewDialog::unsentComment()
+{
+    return tr("The comment for the creator was not sent. Would you like to close without sending it?");
+}
+
+void CWorkbookReviewDialog::closeEvent(QCloseEvent *event)
+{
+    if (mayClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CWorkbookReviewDialog::reject()
+{
+    // Escape ends here without a close event: it asks as the window's close button does.
+    if (mayClose())
+        QDialog::reject();
 }

@@ -103,10 +103,21 @@ public:
     CWorkbook *m_pWorkbook = nullptr;
     QString m_iconPath;
 
+    // Escape, as the window's close button: asks before a typed comment is lost.
+    void reject() override;
+    static QString unsentComment();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // Asks about a comment typed and not sent; false while the reviewer stays with it.
+    bool mayClose();
     void decide(bool approve);
     void setDeciding(bool deciding);
     void onDecisionAnswered(const QString &workbookId, bool taken);
     // The workbook whose decision waits for the server's answer; empty when none does.
     QString m_decidingId;
+    // The server took the decision with the comment.
+    bool m_commentSent = false;
 };

@@ -363,18 +363,27 @@ void CWorkbookEditDialog::loadWorkbook(CWorkbook *record)
     ui->saveButton->setEnabled(false);
     m_needsSave = false;
     m_changed = false;
-    ui->publishButton->setEnabled(true);
-    ui->tryButton->setEnabled(true);
-    ui->deleteButton->setEnabled(true);
+    m_publishable = true;
+    updateActions();
 }
 
 void CWorkbookEditDialog::setNeedsSave()
 {
     m_needsSave = true;
     m_changed = true;
+    m_publishable = false;
     ui->saveButton->setEnabled(true);
-    ui->publishButton->setEnabled(false);
-    ui->tryButton->setEnabled(false);
+    updateActions();
+}
+
+void CWorkbookEditDialog::updateActions()
+{
+    // While an upload runs the editor is what tells its end: nothing that closes the editor
+    // (Try, Delete) or starts another upload over it is offered.
+    const bool uploading = m_pProgress != nullptr;
+    ui->publishButton->setEnabled(m_publishable && !uploading);
+    ui->tryButton->setEnabled(m_pWorkbook && !m_needsSave && !uploading);
+    ui->deleteButton->setEnabled(m_pWorkbook && !uploading);
 }
 
 // --- save, try, delete, close ----------------------------------------------------------------
@@ -478,10 +487,9 @@ bool CWorkbookEditDialog::saveEdits()
     ui->saveButton->setEnabled(false);
     m_workbookId = record->m_id;
     m_pManager->addSavedWorkbook(record);
-    ui->publishButton->setEnabled(true);
-    ui->tryButton->setEnabled(true);
     m_pWorkbook = record;
-    ui->deleteButton->setEnabled(true);
+    m_publishable = true;
+    updateActions();
     m_pManager->loadSavedWorkbooks();
     // The browser under the editor shows the saved workbook now, not at its next repaint.
     if (CSorvantaSignals *hub = m_pManager->coreSignals())
@@ -496,7 +504,9 @@ void CWorkbookEditDialog::on_tryButton_clicked()
     CWorkbook *record = m_pWorkbook;
     CWorkbooksManager *manager = m_pManager;
     record->m_docFile = m_documentPath;
-    close();
+    // An editor that stays (an upload it must tell the end of) keeps the workbook out of the lab.
+    if (!close())
+        return;
     if (manager)
         manager->openWorkbook(record);
 }
@@ -536,11 +546,24 @@ bool CWorkbookEditDialog::mayClose()
 
 void CWorkbookEditDialog::closeEvent(QCloseEvent *event)
 {
-    // The editor tells the upload's end: the window manager's close waits for it, as Escape does.
-    if ((m_pProgress && event->spontaneous()) || !mayClose())
+    // The editor tells the upload's end: every close waits for it, as Escape does. The window
+    // manager's close has the Uploading box in view; a close the program asks for (leaving the
+    // workspace) says why the editor stays.
+    if (m_pProgress) {
         event->ignore();
-    else
+        if (!event->spontaneous())
+            CPrompt::information(this, productTitle(), uploadUnderWay());
+        return;
+    }
+    if (mayClose())
         event->accept();
+    else
+        event->ignore();
+}
+
+QString CWorkbookEditDialog::uploadUnderWay()
+{
+    return tr("The workbook is being uploaded. The editor can be closed once the upload has ended.");
 }
 
 void CWorkbookEditDialog::reject()
@@ -1025,6 +1048,7 @@ void CWorkbookEditDialog::dropProgress()
     m_pProgress->close();
     m_pProgress->deleteLater();
     m_pProgress = nullptr;
+    updateActions();
 }
 
 void CWorkbookEditDialog::on_publishButton_clicked()
@@ -1068,6 +1092,7 @@ void CWorkbookEditDialog::on_publishButton_clicked()
     m_pProgress->setAutoReset(false);
     m_pProgress->setStyleSheet(ProgressStyle);
     m_pProgress->show();
+    updateActions();
     if (CSorvantaSignals *hub = m_pManager->coreSignals())
         connect(hub, &CSorvantaSignals::WorkbookUploadProgress, this,
             &CWorkbookEditDialog::onWorkbookUploadProgress);
@@ -1091,7 +1116,8 @@ void CWorkbookEditDialog::on_publishButton_clicked()
         dropProgress();
         return;
     }
-    ui->publishButton->setEnabled(false);
+    // Once sent, the same saved workbook goes again only after a failure or a save.
+    m_publishable = false;
 }
 
 void CWorkbookEditDialog::onWorkbookUploadProgress(qint64 sent, qint64 total)
@@ -1108,11 +1134,12 @@ void CWorkbookEditDialog::onWorkbookUplaoded(bool success)
         m_pProgress->deleteLater();
         m_pProgress = nullptr;
     }
-    if (!success) {
-        // Nothing was published: the same saved workbook may go again.
-        ui->publishButton->setEnabled(!m_needsSave && m_pWorkbook);
+    // Nothing was published after a failure: the same saved workbook may go again.
+    if (!success)
+        m_publishable = !m_needsSave && m_pWorkbook;
+    updateActions();
+    if (!success)
         return;
-    }
     // A first publish gives the workbook the server's id and moves its saved folder: later
     // saves go there and later uploads update it.
     if (m_pWorkbook && !m_pWorkbook->m_id.isEmpty())

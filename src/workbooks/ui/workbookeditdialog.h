@@ -143,6 +143,9 @@ public:
     QProgressDialog *m_pProgress = nullptr;
     bool m_needsSave = false;
     bool m_changed = false;
+    // Upload may be offered: the workbook was loaded or saved and has not gone out since (a
+    // failed upload gives it back).
+    bool m_publishable = false;
     // Packs a folder with its sub-folders into the package; tests put a failing one in place.
     std::function<bool(const QString &package, const QString &folder)> m_compressDir;
 
@@ -150,6 +153,8 @@ public:
 
     // Escape, as the window's close button: asks about unsaved changes first.
     void reject() override;
+    // Why a close the program asks for waits while an upload runs.
+    static QString uploadUnderWay();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -172,5 +177,7 @@ private:
     bool mayClose();
     // Closes the progress window by cancelling it.
     void dropProgress();
+    // Upload, Try and Delete as the saved state and a running upload allow.
+    void updateActions();
     bool writePackage(const QString &folder, const QString &package);
 };
