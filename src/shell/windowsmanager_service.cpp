@@ -113,11 +113,11 @@ CWindowsManager::WorkAtStake CWindowsManager::workAtStake() const
 QList<QWidget *> CWindowsManager::unsavedWorkbookEditors() const
 {
     // The editor is modal, so Exit cannot be reached past it; a quit that comes meanwhile (an
-    // installer's) must still not drop its changes.
+    // installer's) must still not drop its changes, nor an upload whose end only the editor tells.
     QList<QWidget *> editors;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         const auto *editor = qobject_cast<CWorkbookEditDialog *>(window);
-        if (editor && editor->isVisible() && editor->m_needsSave)
+        if (editor && editor->isVisible() && (editor->m_needsSave || editor->m_pProgress))
             editors << window;
     }
     return editors;
@@ -129,8 +129,13 @@ QString CWindowsManager::unfinishedWorkCause() const
     const WorkAtStake stake = workAtStake();
     if (stake.research)
         return tr("A research is open: close it first.");
-    if (stake.workbookEdit)
+    if (stake.workbookEdit) {
+        for (QWidget *window : unsavedWorkbookEditors()) {
+            if (static_cast<CWorkbookEditDialog *>(window)->m_pProgress)
+                return tr("A workbook is being uploaded.");
+        }
         return tr("A workbook has changes that are not saved.");
+    }
     if (stake.videoTracking)
         return tr("Video tracking is in progress.");
     if (stake.upload)

@@ -416,6 +416,27 @@ private slots:
             editor->m_needsSave = false;
     }
 
+    // An editor whose upload runs tells that upload's end: Exit waits for it even when nothing
+    // is unsaved, and says why.
+    void workbookUploadKeepsExit()
+    {
+        QPointer<CWorkbookEditDialog> editor = new CWorkbookEditDialog(m_window.get());
+        auto release = qScopeGuard([&editor] { delete editor.data(); });
+        editor->show();
+        editor->m_pProgress = new QProgressDialog(editor);
+        m_window->m_pLandingPage->hidePage();
+        m_window->onExit();
+        QCOMPARE(m_prompt.texts(),
+            QStringList { QStringLiteral(
+                "The workbook is being uploaded. The editor can be closed once the upload has ended.") });
+        QVERIFY(!landingShown());
+        QVERIFY(editor && editor->isVisible());
+        QVERIFY(m_window->windowsManager()->quittingWouldLoseWork());
+        QCOMPARE(m_window->windowsManager()->unfinishedWorkCause(), QStringLiteral("A workbook is being uploaded."));
+        delete editor->m_pProgress;
+        editor->m_pProgress = nullptr;
+    }
+
     // The new process starts only once this one is gone, with no arguments.
     void restartLaunchesAfterExit()
     {
