@@ -21,8 +21,21 @@ namespace
 
 const QString kFileName = QStringLiteral("SV4Settings.qsf");
 const QString kOldFileName = QStringLiteral("SV4Settings.ini");
-// Written after a channel's measurement keys; a channel without it has the earlier layout.
+// Written after a channel's measurement keys. A channel without it has the earlier layout only
+// in a file this program did not write: its own files kept each sub-channel's ticks in their
+// own slots before the key was written.
 const QString kOwnSubChannelSlots = QStringLiteral("OwnSubChannelSlots");
+
+// Keys this program has written with every save, and the earlier one never did.
+bool savedByThisProgram(const QSettings &file)
+{
+    for (const char *key :
+        { "AccountSiteRoot", "PromoImageRoot", "UpdateServerRoot", "DownloadsPage", "AssistantHosts" }) {
+        if (file.contains(QLatin1String(key)))
+            return true;
+    }
+    return false;
+}
 
 QString channelGroup(int channel)
 {
@@ -220,6 +233,7 @@ bool CSettings::loadLocked()
     const auto readText = [&file](const QString &key) { return ownCopy(file.value(key).toString()); };
 
     // "Version" is read by nobody.
+    const bool ownFile = savedByThisProgram(file);
     for (int channel = 0; channel < ChannelCount; ++channel) {
         file.beginGroup(channelGroup(channel));
         m_sensorInfoIndex[channel] = file.value(QStringLiteral("SensorInfoIndex"), 0).toInt();
@@ -227,7 +241,7 @@ bool CSettings::loadLocked()
             m_measurementActive[channel][m] = file.value(measurementKey(m), false).toBool();
         // A channel with no ticks saved has no earlier layout to read either.
         m_ownSubChannelSlots[channel]
-            = file.value(kOwnSubChannelSlots, !file.contains(measurementKey(0))).toBool();
+            = file.value(kOwnSubChannelSlots, ownFile || !file.contains(measurementKey(0))).toBool();
         file.endGroup();
     }
     m_lastPort.m_value = readText(QStringLiteral("LastPort"));

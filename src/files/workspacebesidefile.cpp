@@ -3,11 +3,10 @@
 #include "app/logfile.h"
 #include "app/savefile.h"
 #include "files/workspacefile.h"
+#include "files/workspacenames.h"
 
-#include <QByteArrayMatcher>
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -526,70 +525,23 @@ bool mayStillBe(const QString &path, bool followLink, const Stamp &stamp)
     return errno != ENOENT || !QFileInfo(QFileInfo(path).absolutePath()).isDir();
 }
 
-// The bytes a workspace file holds a name in: a window's block and a run's record both write it
-// as a QString (UTF-16, big-endian), and a path ends in it.
-QByteArray nameBytes(const QString &name)
-{
-    QByteArray bytes;
-    for (const QChar c : name) {
-        bytes += char(c.unicode() >> 8);
-        bytes += char(c.unicode() & 0xff);
-    }
-    return bytes;
-}
-
-// How every workspace file the program writes begins.
-QByteArray workspaceBeginning()
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << qint16(workspacefile::TagMarker) << s_fileMarker;
-    return bytes;
-}
-
-enum class Holds { No, Yes, Unreadable };
-
-// Whether the open file holds the bytes, read from its start.
-Holds holds(int fd, const QByteArray &bytes)
-{
-    const QByteArrayMatcher matcher(bytes);
-    QByteArray block;
-    QByteArray chunk(64 * 1024, Qt::Uninitialized);
-    off_t at = 0;
-    for (;;) {
-        const ssize_t got = ::pread(fd, chunk.data(), size_t(chunk.size()), at);
-        if (got < 0)
-            return Holds::Unreadable;
-        if (got == 0)
-            return Holds::No;
-        at += got;
-        // The end of the block before: a name may lie across two reads.
-        block = block.right(bytes.size() - 1) + chunk.left(int(got));
-        if (matcher.indexIn(block) >= 0)
-            return Holds::Yes;
-    }
-}
-
-bool beginsWith(int fd, const QByteArray &bytes)
-{
-    QByteArray start(bytes.size(), Qt::Uninitialized);
-    return ::pread(fd, start.data(), size_t(start.size()), 0) == start.size() && start == bytes;
-}
-
-// Whether another workspace file in the folder names the file: one whose name ends in ".swk",
-// or one that begins as the program's workspace files do (a copy the user named otherwise),
-// holding its name. One with such a name that cannot be read may name it. The staged files of
-// this workspace file's own saves are passed over.
+// Whether another workspace file in the folder names the file: one that begins as the program's
+// workspace files do (whatever its name: a copy the user named otherwise), holding its name where
+// the workspace reader takes names from. One with a workspace file's suffix that cannot be read
+// may name it, and so may any that is not known within the bytes a look at the folder may read.
+// The staged files of this workspace file's own saves are passed over.
 bool namedByAnotherWorkspace(
     int folder, const QString &folderPath, const QString &workspaceName, const QString &name)
 {
     const QRegularExpression staged(hiddenPattern(workspaceName));
-    const QByteArray beginning = workspaceBeginning();
-    const QByteArray needle = nameBytes(name);
     const QStringList entries = QDir(folderPath).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    qint64 budget = workspacenames::FolderLimit;
+    int opened = 0;
     for (const QString &entry : entries) {
         if (entry == workspaceName || entry == name || staged.match(entry).hasMatch())
             continue;
+        if (++opened > workspacenames::FolderFiles)
+            return true;
         const bool suffix = entry.endsWith(QLatin1Char('.') + s_dataFileSuffix, Qt::CaseInsensitive);
         // As the program reads a workspace file: through a link, never waiting on a FIFO.
         const int fd = ::openat(folder, encoded(entry).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -599,11 +551,15 @@ bool namedByAnotherWorkspace(
             continue;
         }
         struct stat st;
-        bool names = false;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (suffix || beginsWith(fd, beginning)))
-            names = holds(fd, needle) != Holds::No;
+        workspacenames::Names names = workspacenames::Names::No;
+        if (::fstat(fd, &st) != 0)
+            names = suffix ? workspacenames::Names::Unknown : workspacenames::Names::No;
+        else if (budget <= 0)
+            names = workspacenames::Names::Unknown;
+        else if (S_ISREG(st.st_mode) && workspacenames::beginsAsWorkspace(fd, &budget))
+            names = workspacenames::names(fd, name, &budget);
         ::close(fd);
-        if (names)
+        if (names != workspacenames::Names::No)
             return true;
     }
     return false;

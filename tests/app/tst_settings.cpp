@@ -680,6 +680,46 @@ private slots:
     }
 
     // Defaults differ from absent keys; the channel helpers ignore channels out of range.
+    // Each sub-channel of a compound sensor keeps its ticks in its own slots; the earlier program
+    // kept them all in the first ones. A file this program saved before it wrote the marker holds
+    // its own keys, and is in the present layout: read as the earlier one, a colour unticked would
+    // come back ticked. The earlier program's file, with none of them, is in the earlier layout.
+    void subChannelLayoutIsToldByTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("general");
+        QTest::addColumn<QByteArray>("marker");
+        QTest::addColumn<bool>("ticks");
+        QTest::addColumn<bool>("ownSlots");
+        QTest::newRow("the earlier program's file") << QByteArray() << QByteArray() << true << false;
+        QTest::newRow("this program's, before the marker")
+            << QByteArray("AccountSiteRoot=https://a.example/\nAssistantHosts=\n") << QByteArray() << true
+            << true;
+        QTest::newRow("this program's, the marker saying earlier")
+            << QByteArray("DownloadsPage=https://d.example/\n") << QByteArray("OwnSubChannelSlots=false\n")
+            << true << false;
+        QTest::newRow("the earlier program's, the marker written since")
+            << QByteArray() << QByteArray("OwnSubChannelSlots=true\n") << true << true;
+        QTest::newRow("no ticks saved") << QByteArray() << QByteArray() << false << true;
+    }
+    void subChannelLayoutIsToldByTheFile()
+    {
+        QFETCH(QByteArray, general);
+        QFETCH(QByteArray, marker);
+        QFETCH(bool, ticks);
+        QFETCH(bool, ownSlots);
+        QByteArray channel = "SensorInfoIndex=228\n";
+        for (int m = 0; ticks && m < CSettings::MeasurementCount; ++m)
+            channel += "Measurement" + QByteArray::number(m)
+                + "Active=" + (m % 5 == 0 && m != 5 ? "true" : "false") + "\n";
+        QVERIFY(writeFileByHand(newFile(),
+            "[General]\nLastPort=ttyUSB0\nWeatherRateCode=3\n" + general + "[channel_2]\n" + channel
+                + marker));
+        CSettings settings;
+        QCOMPARE(bool(settings.m_ownSubChannelSlots[2]), ownSlots);
+        QCOMPARE(bool(settings.m_measurementActive[2][5]), false);
+        QCOMPARE(bool(settings.m_measurementActive[2][10]), ticks);
+    }
+
     void defaultsAndChannelHelpers()
     {
         CSettings settings;

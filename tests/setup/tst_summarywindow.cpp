@@ -532,6 +532,10 @@ private slots:
             for (int m = 0; m < CSettings::MeasurementCount; ++m)
                 file.setValue(QStringLiteral("Measurement%1Active").arg(m), m == 0);
             file.endGroup();
+            // Nor did the earlier version write any of this program's own keys.
+            for (const char *key : { "AccountSiteRoot", "PromoImageRoot", "UpdateServerRoot", "DownloadsPage",
+                     "AssistantHosts" })
+                file.remove(QLatin1String(key));
             file.sync();
             QCOMPARE(file.status(), QSettings::NoError);
         }
@@ -553,6 +557,37 @@ private slots:
         f.setupController()->restoreLabSetup();
         flush();
         QCOMPARE(layout(), afterUntick);
+    }
+
+    // Settings this program saved before it marked the layout: each colour's ticks already in its
+    // own slots. A colour the teacher unticked comes back unticked.
+    void ticksOfSubChannelsSavedBeforeTheMarker()
+    {
+        f.setUp();
+        const int port = 2;
+        const QList<int> records { 225, 226, 227, 228 };
+        for (int k = 0; k < records.size(); ++k)
+            reportActive(records.at(k), port, {})->m_SubIndex = k;
+        CSettings *settings = CSettings::m_pSettings;
+        QVERIFY(settings);
+        QVERIFY(settings->SaveSettings());
+        {
+            QSettings file(settings->settingsFile(), QSettings::IniFormat);
+            file.remove(QStringLiteral("channel_2"));
+            file.beginGroup(QStringLiteral("channel_2"));
+            file.setValue(QStringLiteral("SensorInfoIndex"), records.last());
+            // Colours 0, 2 and 3 ticked, colour 1 not.
+            for (int m = 0; m < CSettings::MeasurementCount; ++m)
+                file.setValue(QStringLiteral("Measurement%1Active").arg(m), m == 0 || m == 10 || m == 15);
+            file.endGroup();
+            file.sync();
+            QCOMPARE(file.status(), QSettings::NoError);
+            QVERIFY(file.contains(QStringLiteral("AccountSiteRoot")));
+        }
+        QVERIFY(settings->LoadSettings());
+        f.setupController()->restoreLabSetup();
+        flush();
+        QCOMPARE(layout(), QStringLiteral("S0+ - M0.0 - S1 - S2+ - M2.0 - S3+ - M3.0 -"));
     }
 
     void gearFlows()

@@ -74,6 +74,19 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What the process has read so far, in bytes, from every file it read.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 // A disk that takes nothing.
 class RefusingDevice : public QIODevice
 {
@@ -510,6 +523,72 @@ private slots:
         QCOMPARE(fileBytes(read->m_videoPath), fileBytes(second));
         if (recordLost)
             QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("lab.avi"))), fileBytes(m_video));
+    }
+
+    // A save that replaces its own copy first looks whether another workspace file in the folder
+    // names it, reading each only where names lie: two hundred workspaces of 5 MiB, or another
+    // account's sparse file of 4 GiB, cost the save a few KiB each, never their whole size. A
+    // workspace that names the copy after its samples still keeps it.
+    void ownCopyLooksAtOtherWorkspacesReadingLittle_data()
+    {
+        QTest::addColumn<QString>("others");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("two hundred large workspaces") << "large" << QStringList { "lab.avi", "lab.swk" };
+        QTest::newRow("another account's sparse file") << "sparse" << QStringList { "lab.avi", "lab.swk" };
+        QTest::newRow("a large workspace naming the copy")
+            << "naming" << QStringList { "lab-1.avi", "lab.avi", "lab.swk" };
+    }
+    void ownCopyLooksAtOtherWorkspacesReadingLittle()
+    {
+        QFETCH(QString, others);
+        QFETCH(QStringList, left);
+        QVERIFY(savedWithVideo());
+        const QString lab = m_dir->filePath(QStringLiteral("lab.swk"));
+        // lab.swk: its header, then its windows' blocks, the video window's naming lab.avi.
+        const QByteArray saved = fileBytes(lab);
+        const int header = 168;
+        QVERIFY(saved.mid(header).contains(QByteArray::fromHex("006c00610062002e006100760069")));
+        if (others == QLatin1String("sparse")) {
+            const QString zz = m_dir->filePath(QStringLiteral("zz.swk"));
+            QVERIFY(QFile(zz).open(QIODevice::WriteOnly));
+            QVERIFY(QFile(zz).resize(qint64(4) << 30));
+            if (::geteuid() == 0)
+                QVERIFY(::chown(QFile::encodeName(zz).constData(), 65534, 65534) == 0);
+        } else {
+            // Some 5 MiB of samples between the header and the windows' blocks.
+            const QString big = m_dir->filePath(QStringLiteral("s000.swk"));
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(saved.left(header));
+            CDataBranch series;
+            for (int i = 0; i < 340000; ++i)
+                series.AddSample(i, i % 97);
+            QDataStream out(&file);
+            out << qint16(12);
+            QCOMPARE(series.SaveToFile(&out), 0);
+            if (others == QLatin1String("naming"))
+                file.write(saved.mid(header));
+            QVERIFY(file.flush());
+            QVERIFY(file.size() > 5 * 1024 * 1024);
+            for (int i = 1; others == QLatin1String("large") && i < 200; ++i)
+                QVERIFY(::link(QFile::encodeName(big).constData(),
+                            QFile::encodeName(
+                                m_dir->filePath(QStringLiteral("s%1.swk").arg(i, 3, 10, QLatin1Char('0'))))
+                                .constData())
+                    == 0);
+        }
+
+        CVideoAnlysisWindow *read = openedWith(lab, otherVideo());
+        QVERIFY(read);
+        const qint64 before = bytesReadSoFar();
+        QCOMPARE(saveLab(), 0);
+        const qint64 spent = bytesReadSoFar() - before;
+        QVERIFY2(spent < 16 * 1024 * 1024, qPrintable(QString::number(spent)));
+        QCOMPARE(QDir(m_dir->path())
+                     .entryList({ QStringLiteral("lab*"), QStringLiteral(".*") }, QDir::Files | QDir::Hidden,
+                         QDir::Name),
+            left);
+        QCOMPARE(fileBytes(read->m_videoPath), fileBytes(m_videoDir.filePath(QStringLiteral("other.avi"))));
     }
 
     // In a shared folder another account makes lab.avi just as the save has put the copy lab.swk
