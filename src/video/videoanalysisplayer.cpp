@@ -1,5 +1,9 @@
 #include "video/videoanalysisplayer.h"
 
+#include "video/videoanlysiswindow.h"
+
+#include <opencv2/imgproc.hpp>
+
 #include <exception>
 
 CVideoAnalysisPlayer::CVideoAnalysisPlayer(QObject *parent)
@@ -90,4 +94,57 @@ bool CVideoAnalysisPlayer::isStopped() const
 {
     QMutexLocker lock(&m_mutex);
     return m_stopped;
+}
+
+bool CFilmFrameReader::open(const QString &path)
+{
+    m_lastFrame = -1;
+    try {
+        if (!m_capture.open(path.toUtf8().toStdString(), cv::CAP_FFMPEG))
+            return false;
+        m_frameRate = m_capture.get(cv::CAP_PROP_FPS);
+        m_frameCount = qint64(m_capture.get(cv::CAP_PROP_FRAME_COUNT));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool CFilmFrameReader::next(QImage &picture, qint64 &frame)
+{
+    try {
+        if (!m_capture.isOpened())
+            return false;
+        // The decoder passes over a frame it cannot decode: the next one's time shows the gap.
+        // Where it gives up before the film's end, reading goes on after the frame it stopped at.
+        qint64 least = m_lastFrame + 1;
+        bool read = m_capture.read(m_decoded) && !m_decoded.empty();
+        for (qint64 skipTo = least + 1; !read && skipTo < m_frameCount; ++skipTo) {
+            m_capture.set(cv::CAP_PROP_POS_FRAMES, double(skipTo));
+            read = m_capture.read(m_decoded) && !m_decoded.empty();
+            least = skipTo;
+        }
+        if (!read)
+            return false;
+        // Without a time (0 after the first frame) frames are counted.
+        qint64 number = least;
+        const double ms = m_capture.get(cv::CAP_PROP_POS_MSEC);
+        if (m_frameRate > 0 && ms > 0)
+            number = qMax(number, videotime::frameAt(static_cast<long double>(ms) * m_frameRate / 1000.0L));
+        if (m_decoded.type() == CV_8UC3)
+            cv::cvtColor(m_decoded, m_bgra, cv::COLOR_BGR2BGRA);
+        else if (m_decoded.type() == CV_8UC1)
+            cv::cvtColor(m_decoded, m_bgra, cv::COLOR_GRAY2BGRA);
+        else if (m_decoded.type() == CV_8UC4)
+            m_bgra = m_decoded;
+        else
+            return false;
+        // Blue, green, red, fourth byte in memory: a 32-bit image's own order.
+        picture = QImage(m_bgra.data, m_bgra.cols, m_bgra.rows, int(m_bgra.step), QImage::Format_RGB32).copy();
+        m_lastFrame = number;
+        frame = number;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
