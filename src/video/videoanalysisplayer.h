@@ -66,6 +66,7 @@ private:
     double m_frameRate = 0;
     qint64 m_frameCount = 0; // as the file says
     qint64 m_lastFrame = -1;
+    qint64 m_nextSkip = 0; // where reading on after a frame the decoder gave up on goes next
     cv::Mat m_decoded;
     cv::Mat m_bgra;
 };

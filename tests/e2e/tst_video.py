@@ -157,12 +157,13 @@ class VideoLesson(ProgramSession):
         sx, sy = self.on_screen(window, point, size)
         return any(like(*image.pixel(sx + dx, sy + dy)) for dx in range(-by, by + 1) for dy in range(-by, by + 1))
 
-    def track_automatically(self, window, size=SMALL):
-        """Origin on the ball, Set Object round it, Start Tracking (Auto); returns Play once the
-        tracking has started (Play disabled)."""
+    def track_automatically(self, window, size=SMALL, shown=0):
+        """Origin on the first frame's ball, Set Object round the ball of the frame `shown`, Start
+        Tracking (Auto); returns Play once the tracking has started (Play disabled)."""
         self.drag_origin(window, ball_film.centre(0), size)
         self.app.click(self.tool(window, "Set Object"))
-        self.hand_drag(self.on_screen(window, BOX[0], size), self.on_screen(window, BOX[1], size))
+        box = [(x + ball_film.STEP * shown, y) for x, y in BOX]
+        self.hand_drag(self.on_screen(window, box[0], size), self.on_screen(window, box[1], size))
         start = self.tool(window, "Start Tracking")
         wait_for(lambda: ui.enabled(start), SHORT, "Start Tracking enabled once the object is set")
         self.picture("object")
@@ -343,8 +344,12 @@ class VideoLesson(ProgramSession):
         self.check(ui.enabled(play), "Play is not offered again after the playback failed")
         self.picture("offered")
 
-        self.step(10, "origin on the ball, Set Object, Start Tracking (Auto): the film whole, from its first frame")
-        self.track_automatically(window)
+        self.step(10, "origin on the first ball, Set Object round the ball shown, Start Tracking (Auto): the film "
+                      "whole, from its first frame")
+        shown = self.shown_frame(self.picture_rect(window))
+        if shown is None:
+            raise CannotGoOn("no ball shown after the playback failed")
+        self.track_automatically(window, shown=shown)
         wait_for(lambda: ui.enabled(play), LONG, "tracking ended with the film (Play enabled)")
         said = [self.alert_text(a) for a in self.alerts()]
         self.check(not said, "boxes after the film was tracked: %s" % said)
