@@ -169,7 +169,9 @@ class VideoLesson(ProgramSession):
         self.picture("object")
         self.app.click(start)
         play = self.tool(window, "Play")
-        wait_for(lambda: not ui.enabled(play), SHORT, "tracking started (Play disabled)")
+        # A short film is tracked in a few seconds: the tracking may be over before Play is seen
+        # disabled. The rows of the table tell whether it ran.
+        in_time(wait_for, lambda: not ui.enabled(play), SHORT, "tracking started (Play disabled)")
         return play
 
     def new_table_x(self, least=1):

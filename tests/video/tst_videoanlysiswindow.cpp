@@ -512,7 +512,13 @@ private slots:
         // is the one of the last frame shown, not necessarily of the file's last frame.
         QCOMPARE(previous, run->GetSampleFromVideoFrame(w->m_recordingFrameCounter));
         QVERIFY(previous >= 3);
-        QCOMPARE(sample.at(3).first().toInt(), 1);
+        // Frames 0 to 2 map to sample 0, frames 3 to 5 to sample 1 (a frame the player hands over
+        // twice is announced twice, as the frame it is).
+        int firstMoved = 0;
+        for (const auto &args : sample)
+            if ((firstMoved = args.first().toInt()) != 0)
+                break;
+        QCOMPARE(firstMoved, 1);
 
         // Playing again starts at 0 ms; pressing Play while playing stops.
         start.clear();
