@@ -48,3 +48,25 @@ private:
     QImage m_image;
     int m_frameRate = 0;
 };
+
+// Decodes a film's frames one after another, each numbered from its own time in the film. Automatic
+// tracking reads the film through it: no playback clock drops a late frame, however long each
+// frame's work takes, and a frame the decoder cannot give leaves its number out.
+class CFilmFrameReader
+{
+public:
+    bool open(const QString &path);
+    // The next frame, upright, as a 32-bit image, and its number (0 the first); false at the end
+    // or when nothing more can be read. Numbers rise with every frame.
+    bool next(QImage &picture, qint64 &frame);
+    double frameRate() const { return m_frameRate; }
+
+private:
+    cv::VideoCapture m_capture;
+    double m_frameRate = 0;
+    qint64 m_frameCount = 0; // as the file says
+    qint64 m_lastFrame = -1;
+    qint64 m_nextSkip = 0; // where reading on after a frame the decoder gave up on goes next
+    cv::Mat m_decoded;
+    cv::Mat m_bgra;
+};

@@ -188,11 +188,16 @@ int videotime::sliderForFrame(qint64 frame, qint64 frames)
     return frames > 1 ? int(double(frame) / double(frames - 1) * 200) : 0;
 }
 
+qint64 videotime::frameAt(long double at)
+{
+    return qint64(std::floor(at + 0.25L));
+}
+
 qint64 videotime::frameStartingAt(qint64 us, qint64 frames, qint64 durationMs)
 {
     if (us < 0 || frames <= 0 || durationMs <= 0)
         return -1;
-    return qint64(std::llround(static_cast<long double>(us) * frames / (durationMs * 1000.0L)));
+    return frameAt(static_cast<long double>(us) * frames / (durationMs * 1000.0L));
 }
 
 CVideoAnlysisWindow::CVideoAnlysisWindow(QWidget *parent, Qt::WindowFlags flags)
@@ -591,10 +596,8 @@ void CVideoAnlysisWindow::updateVideoDisplay()
         DrawSourceSelection(shown);
     if (m_objectRect.right() >= m_objectRect.left() && m_objectRect.bottom() >= m_objectRect.top() && m_drag == 3)
         DrawObjectSelection(shown);
-    if (!m_objectTemplate.isNull() && m_objectSelected) {
-        QPainter painter(&shown);
-        painter.drawImage(pictureRect().topLeft(), m_objectTemplate);
-    }
+    // The object's template is not drawn: a copy of it over the film's corner hid the picture
+    // there and looked like a second object.
     m_pLabel->setPixmap(QPixmap::fromImage(shown));
 }
 
@@ -1192,28 +1195,20 @@ void CVideoAnlysisWindow::handlePresentedFrame()
 
 void CVideoAnlysisWindow::OnPlayerframeArrived(const QImage &picture, qint64 time)
 {
-    const qint64 frame = m_pSurface->m_frameCounter;
-    m_currentFrame = picture;
-    m_shownFrame = videotime::frameStartingAt(time, m_frameCount, m_duration);
-    m_awaitedFrame = -1;
     // The film set again after an error shows: a failure from here on is a new one.
     if (m_reloaded) {
         m_reloaded = false;
         m_failureHandled = false;
     }
-    // The seek to the start hands the frame on show over again before the film moves on:
-    // automatic tracking takes one point per frame, so a frame not later than the last one
-    // taken is only shown. A frame without a time is taken as new.
-    bool repeatedFrame = false;
-    if (m_trackingInProgress && m_trackingMode == 0 && m_playState != 3) {
-        repeatedFrame = time >= 0 && time <= m_lastTrackedTime;
-        if (!repeatedFrame) {
-            m_lastTrackedTime = time;
-            m_currentFrame = TrackTemplateMatch(m_currentFrame, m_objectTemplate);
-            if (m_lastMatchFound)
-                AddTrackingData();
-        }
-    }
+    // Automatic tracking reads the film itself and shows its own frames: what the player hands
+    // over meanwhile (a seek's or a reload's frame) is not the film's place in the run.
+    if (m_trackingInProgress && m_trackingMode == 0)
+        return;
+    m_currentFrame = picture;
+    m_shownFrame = videotime::frameStartingAt(time, m_frameCount, m_duration);
+    // The frame this is: its own time says, the counter when the player gave none.
+    const qint64 frame = m_shownFrame >= 0 ? m_shownFrame : m_pSurface->m_frameCounter;
+    m_awaitedFrame = -1;
     m_pictureSeen = true;
     updateVideoDisplay();
     if (m_playState == 3) {
@@ -1232,22 +1227,28 @@ void CVideoAnlysisWindow::OnPlayerframeArrived(const QImage &picture, qint64 tim
         rewindWhenLoaded();
         return;
     }
-    if (m_dataKey >= 0) {
-        m_recordingFrameCounter = int(frame);
-        CDataFolder *run = m_pDataManager ? m_pDataManager->GetDataFolder(m_dataKey) : nullptr;
-        if (run)
-            if (CSorvantaSignals *signalHub = hub())
-                signalHub->SignalVideoPlaybackSample(run->GetSampleFromVideoFrame(int(frame)));
-    }
+    announceFrame(frame);
     // In manual tracking each click steps the counter itself; the frames the step's play and
-    // pause deliver (one or more, as the player likes) must not count again.
+    // pause deliver (one or more, as the player likes) must not count again. A playing film's
+    // counter names the frame after the one shown, also past frames the player dropped.
     const bool manualTracking = m_trackingInProgress && m_trackingMode == 1;
-    if (!manualTracking && !repeatedFrame && (m_playState == 0 || m_trackingInProgress))
-        ++m_pSurface->m_frameCounter;
+    if (!manualTracking && m_playState == 0)
+        m_pSurface->m_frameCounter = frame + 1;
     m_position = qint32(qMax<qint64>(0, m_pPlayer->position()));
     m_frameStep = false;
     m_sliderSeek = false;
     m_pTimeLabel->setText(QTime(0, 0).addMSecs(int(m_position)).toString(QStringLiteral("hh:mm:ss")));
+}
+
+void CVideoAnlysisWindow::announceFrame(qint64 frame)
+{
+    if (m_dataKey < 0)
+        return;
+    m_recordingFrameCounter = int(frame);
+    CDataFolder *run = m_pDataManager ? m_pDataManager->GetDataFolder(m_dataKey) : nullptr;
+    if (run)
+        if (CSorvantaSignals *signalHub = hub())
+            signalHub->SignalVideoPlaybackSample(run->GetSampleFromVideoFrame(int(frame)));
 }
 
 void CVideoAnlysisWindow::mediaPlayerPositionChanged(qint64 ms)

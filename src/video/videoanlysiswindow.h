@@ -12,7 +12,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <QElapsedTimer>
+
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace cv
@@ -22,6 +25,7 @@ class Mat;
 
 class CDataFolder;
 class CDataManager;
+class CFilmFrameReader;
 class CVideoSurface_Player;
 class MultiAction;
 class QComboBox;
@@ -132,8 +136,11 @@ qint64 frameTime(qint64 frame, qint64 frames, qint64 durationMs);
 int sliderForPosition(qint64 ms, qint64 durationMs);
 // Slider position 0-200 of a frame; 0 when the file has one frame or none.
 int sliderForFrame(qint64 frame, qint64 frames);
-// The frame that starts at `us` microseconds (a presented frame's time), the nearest frame
-// start taken; -1 without frames or duration, or for a negative time.
+// The frame a time lies in: a position of `at` frames (from the film's start) lies in frame
+// floor(at), a quarter frame early still counting as that frame (times cut to whole ms or us).
+qint64 frameAt(long double at);
+// The frame a presented frame's time (`us` microseconds) lies in; -1 without frames or duration,
+// or for a negative time. A frame sought at its middle carries that time: it is still the frame.
 qint64 frameStartingAt(qint64 us, qint64 frames, qint64 durationMs);
 } // namespace videotime
 
@@ -260,7 +267,8 @@ public:
     // Finds the template in the frame; sets the tracked point and the axis position and
     // returns a copy of the frame. A match that cannot run leaves m_lastMatchFound false.
     QImage TrackTemplateMatch(QImage &frame, QImage &objectTemplate);
-    void AddTrackingData();
+    // Records the current point as the point of `frame` (its X value); -1: the one after the last.
+    void AddTrackingData(qint64 frame = -1);
     void AddManualTrackingPoint(QPoint point);
     QPointF PointToAxisPoint(QPointF point) const;
     bool m_lastMatchFound = false;
@@ -468,12 +476,23 @@ private:
     };
     std::optional<StoredView> m_storedView;
     void restoreStoredView();
-    // The time of the last frame automatic tracking took a point from (microseconds, -1 none).
-    qint64 m_lastTrackedTime = -1;
+    // Automatic tracking reads the film itself, frame after frame, each at its own number, at
+    // most at a quarter of its speed; the player stays where it was.
+    std::unique_ptr<CFilmFrameReader> m_trackingReader;
+    QTimer *m_pTrackingTimer = nullptr;
+    QElapsedTimer m_trackingClock;
+    qint64 m_trackedFrames = 0; // points taken by the automatic tracking
+    qint64 m_lastReadFrame = -1; // the number of the last frame it read
+    bool startAutomaticTracking();
+    void trackNextFrame();
+    // The film has been read to its end: the run ends, and frames left without a point are told.
+    void finishAutomaticTracking();
     // The frame the player showed last, read from its time; -1 when it did not say.
     qint64 m_shownFrame = -1;
     // The frame a manual tracking step asked for until the player shows it; -1 none.
     qint64 m_awaitedFrame = -1;
+    // The sync run's sample of a frame shown, for the graph and the table.
+    void announceFrame(qint64 frame);
     // The frame on show, which a step moves from.
     qint64 frameOnShow() const;
     // Seeks the frame (inside the film) and has the player show it; false when there is none.

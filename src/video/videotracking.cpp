@@ -7,11 +7,16 @@
 #include "core/databranch.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
+#include "shell/prompt.h"
 #include "shell/windowsmanager.h"
+#include "video/videoanalysisplayer.h"
 #include "video/videosurface.h"
 #include "views/historywindow.h"
 
 #include <QMediaPlayer>
+#include <QSlider>
+#include <QTime>
+#include <QTimer>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -104,26 +109,103 @@ void CVideoAnlysisWindow::OnStartTrack()
         setTrackingButtonFace(m_actions[VaStartTracking], false);
         return;
     }
-    if (!m_pPlayer || !m_pPlayer->isVideoAvailable())
+    // A film shown once is there, whatever the player's pipeline holds now.
+    if (!hasPicture())
+        return;
+    if (m_trackingMode == 0 && !startAutomaticTracking())
         return;
     m_trackingInProgress = true;
-    // A step still waiting for its frame is over: the tracking takes the player.
+    // A step still waiting for its frame is over: the tracking takes the film.
     m_frameStep = false;
-    m_pPlayer->setPosition(0);
     m_pSurface->m_frameCounter = 0;
     m_trackedPoint = QPoint(-1000, -1000);
-    m_lastTrackedTime = -1;
     setTrackingButtonFace(m_actions[VaStartTracking], true);
-    if (m_trackingMode == 0) {
-        m_pPlayer->setPlaybackRate(0.25);
-        m_pPlayer->play();
-    } else {
+    if (m_trackingMode == 1) {
+        m_pPlayer->setPosition(0);
         m_pPlayer->play();
         m_pPlayer->pause();
     }
     InitTrackingData();
     if (CSorvantaSignals *signalHub = trackingHub())
         signalHub->SignalVideoAnalysisStart(m_trackingRunKey);
+    if (m_trackingMode == 0)
+        m_pTrackingTimer->start(0);
+}
+
+bool CVideoAnlysisWindow::startAutomaticTracking()
+{
+    // The player's clock drops frames that come late, and a loaded machine is late: the film is
+    // read here instead, every frame once, each numbered from its own time.
+    auto reader = std::make_unique<CFilmFrameReader>();
+    if (m_videoPath.isEmpty() || !reader->open(m_videoPath)) {
+        CPrompt::warning(this, tr("Video Analysis"), tr("The video cannot be read for tracking."));
+        return false;
+    }
+    m_trackingReader = std::move(reader);
+    if (!m_pTrackingTimer) {
+        m_pTrackingTimer = new QTimer(this);
+        m_pTrackingTimer->setSingleShot(true);
+        connect(m_pTrackingTimer, &QTimer::timeout, this, &CVideoAnlysisWindow::trackNextFrame);
+    }
+    // What the player shows now stays as it is; it plays no part in the tracking.
+    if (m_pPlayer->state() == QMediaPlayer::PlayingState)
+        m_pPlayer->pause();
+    m_trackedFrames = 0;
+    m_lastReadFrame = -1;
+    m_trackingClock.start();
+    return true;
+}
+
+void CVideoAnlysisWindow::trackNextFrame()
+{
+    if (!m_trackingInProgress || m_trackingMode != 0 || !m_trackingReader)
+        return;
+    QImage picture;
+    qint64 frame = -1;
+    if (!m_trackingReader->next(picture, frame)) {
+        finishAutomaticTracking();
+        return;
+    }
+    m_lastReadFrame = frame;
+    m_currentFrame = TrackTemplateMatch(picture, m_objectTemplate);
+    m_shownFrame = frame;
+    m_pSurface->m_frameCounter = frame;
+    m_pictureSeen = true;
+    // The run's point of this frame, at the frame's own number; a frame that cannot be matched
+    // has none.
+    if (m_lastMatchFound) {
+        AddTrackingData(frame);
+        ++m_trackedFrames;
+    }
+    // The point's work may have ended the run (a box, a stop from elsewhere).
+    if (!m_trackingInProgress)
+        return;
+    updateVideoDisplay();
+    const double rate = m_trackingReader->frameRate() > 0 ? m_trackingReader->frameRate()
+                                                          : CVideoAnalysisPlayer::DefaultFrameRate;
+    const qint64 ms = qint64(frame * 1000.0 / rate);
+    m_position = ms;
+    m_pSlider->setValue(videotime::sliderForFrame(frame, m_frameCount));
+    m_pTimeLabel->setText(QTime(0, 0).addMSecs(int(ms)).toString(QStringLiteral("hh:mm:ss")));
+    announceFrame(frame);
+    // A quarter of the film's speed at most; a slower frame only makes the next one come later.
+    const qint64 due = qint64((frame + 1) * 4000.0 / rate);
+    m_pTrackingTimer->start(int(qBound<qint64>(0, due - m_trackingClock.elapsed(), 1000)));
+}
+
+void CVideoAnlysisWindow::finishAutomaticTracking()
+{
+    const qint64 frames = qMax(m_frameCount, m_lastReadFrame + 1);
+    const qint64 leftOut = frames - m_trackedFrames;
+    StopTracking();
+    setTrackingButtonFace(m_actions[VaStartTracking], false);
+    if (leftOut <= 0)
+        return;
+    CPrompt::warning(this, tr("Video Analysis"),
+        tr("%1 of the video's %2 frames could not be read or matched and have no point. Every other point "
+           "is at its own frame.")
+            .arg(leftOut)
+            .arg(frames));
 }
 
 void CVideoAnlysisWindow::InitTrackingData()
@@ -166,8 +248,23 @@ void CVideoAnlysisWindow::StopTracking()
 {
     m_trackingInProgress = false;
     m_awaitedFrame = -1;
-    if (m_pPlayer)
+    if (m_pTrackingTimer)
+        m_pTrackingTimer->stop();
+    m_trackingReader.reset();
+    if (m_pPlayer && m_trackingMode == 0) {
+        // The automatic tracking read the film itself: the player stays paused, the picture is
+        // the last frame tracked and the steps go on from it. Stopped, the player would drop the
+        // film it holds.
+        if (m_pPlayer->state() == QMediaPlayer::PlayingState)
+            m_pPlayer->pause();
+        m_playState = 1;
+        setPlayButton(false);
+        if (m_dataKey >= 0)
+            if (CSorvantaSignals *signalHub = trackingHub())
+                signalHub->SignalVideoPlaybackStop();
+    } else if (m_pPlayer) {
         m_pPlayer->stop();
+    }
     if (CSorvantaSignals *signalHub = trackingHub())
         signalHub->SignalVideoAnalysisStop();
 }
@@ -205,15 +302,17 @@ QImage CVideoAnlysisWindow::TrackTemplateMatch(QImage &frame, QImage &objectTemp
     return shown;
 }
 
-void CVideoAnlysisWindow::AddTrackingData()
+void CVideoAnlysisWindow::AddTrackingData(qint64 frame)
 {
+    // A point lies at its frame's number: derivatives of the track need the frames' spacing.
+    const double at = frame >= 0 ? double(frame) : m_pointCounter;
     if (m_xSeriesKey >= 0 && m_ySeriesKey >= 0 && m_pDataManager) {
         CDataBranch *x = m_pDataManager->GetDataBranch(m_xSeriesKey);
         CDataBranch *y = m_pDataManager->GetDataBranch(m_ySeriesKey);
         if (x && y) {
-            x->AddSample(m_pointCounter, m_axisPosition.x());
-            y->AddSample(m_pointCounter, m_axisPosition.y());
-            m_pointCounter += 1;
+            x->AddSample(at, m_axisPosition.x());
+            y->AddSample(at, m_axisPosition.y());
+            m_pointCounter = at + 1;
         }
     }
     if (m_trackingMode == 0)
@@ -229,10 +328,10 @@ void CVideoAnlysisWindow::AddManualTrackingPoint(QPoint point)
     // A click before the frame stepped to shows is aimed at the frame before, which has its point.
     if (m_awaitedFrame >= 0)
         return;
+    const qint64 frame = m_pSurface->m_frameCounter;
     m_trackedPoint = point;
     m_axisPosition = PointToAxisPoint(QPointF(point));
-    AddTrackingData();
-    const qint64 frame = m_pSurface->m_frameCounter;
+    AddTrackingData(frame);
     if (frame == 0) {
         m_pPlayer->play();
         m_pPlayer->pause();

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QTest>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -68,6 +69,16 @@ inline int ballFrameShown(const QImage &picture)
         return -1;
     const int centre = (left + right + 1) / 2;
     return (centre - BallStart.x + BallStep / 2) / BallStep;
+}
+
+// The frame rates films usually come at, as a test's "fps" column.
+inline void addUsualFrameRates()
+{
+    QTest::addColumn<double>("fps");
+    QTest::newRow("10 fps") << 10.0;
+    QTest::newRow("25 fps") << 25.0;
+    QTest::newRow("29.97 fps") << 30000.0 / 1001;
+    QTest::newRow("30 fps") << 30.0;
 }
 
 } // namespace quvarin::test

@@ -512,7 +512,13 @@ private slots:
         // is the one of the last frame shown, not necessarily of the file's last frame.
         QCOMPARE(previous, run->GetSampleFromVideoFrame(w->m_recordingFrameCounter));
         QVERIFY(previous >= 3);
-        QCOMPARE(sample.at(3).first().toInt(), 1);
+        // Frames 0 to 2 map to sample 0, frames 3 to 5 to sample 1 (a frame the player hands over
+        // twice is announced twice, as the frame it is).
+        int firstMoved = 0;
+        for (const auto &args : sample)
+            if ((firstMoved = args.first().toInt()) != 0)
+                break;
+        QCOMPARE(firstMoved, 1);
 
         // Playing again starts at 0 ms; pressing Play while playing stops.
         start.clear();
@@ -640,6 +646,86 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), 19, 10000);
         w->OnPrevFrame();
         QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), 18, 10000);
+    }
+
+    // One press of Next Frame shows the next frame and one of Previous Frame the one before, at
+    // the usual rates, from the opened film, after a seek and after a tracking; the graph's and
+    // table's marker follows the frame shown. A step seeks the frame's middle and the frame shown
+    // carries that time: rounded, it named the frame after, and the next step went two on.
+    void framePressesStepOneFrame_data() { quvarin::test::addUsualFrameRates(); }
+    void framePressesStepOneFrame()
+    {
+        QFETCH(double, fps);
+        const int frames = 20;
+        const QString path = m_dir.filePath(QStringLiteral("ball-press-%1.avi").arg(fps));
+        QVERIFY(quvarin::test::writeMovingBallVideo(path, frames, 640, 480, fps));
+        CVideoAnlysisWindow *w = openWindow();
+        QVERIFY(w->LoadVideoFile(path));
+        w->m_videoPath = path;
+        QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(quvarin::test::ballFrameShown(w->m_currentFrame), 0, 20000);
+        QCOMPARE(w->m_frameCount, frames);
+        // A run recorded with the film, one sample per frame: the marker is the frame's number.
+        CDataFolder *run = m_data->CreateDataFolder();
+        for (int n = 0; n < frames; ++n)
+            run->AddVideoFrameAndSampleIndex(n, n);
+        run->m_VideoPath = path;
+        w->m_dataKey = run->m_Key;
+        QSignalSpy marker(m_hub.get(), &CSorvantaSignals::VideoPlaybackSample);
+        auto shows = [w](int n) {
+            return QTest::qWaitFor([w, n] { return quvarin::test::ballFrameShown(w->m_currentFrame) == n; }, 10000);
+        };
+        auto press = [w](bool next) {
+            // Each press on the picture the one before left.
+            QTest::qWait(50);
+            if (next)
+                w->OnNextFrame();
+            else
+                w->OnPrevFrame();
+        };
+        for (int n = 1; n <= 15; ++n) {
+            press(true);
+            QVERIFY2(shows(n), qPrintable(QStringLiteral("press %1 of Next Frame shows frame %2")
+                                              .arg(n)
+                                              .arg(quvarin::test::ballFrameShown(w->m_currentFrame))));
+            QVERIFY(!marker.isEmpty());
+            QCOMPARE(marker.last().first().toInt(), n);
+        }
+        for (int n = 14; n >= 12; --n) {
+            press(false);
+            QVERIFY2(shows(n), qPrintable(QStringLiteral("Previous Frame shows frame %1, not %2")
+                                              .arg(quvarin::test::ballFrameShown(w->m_currentFrame))
+                                              .arg(n)));
+        }
+
+        // After a seek to the middle.
+        w->m_pSlider->setValue(100);
+        w->OnSliderChanged();
+        QVERIFY(shows(10));
+        press(true);
+        QVERIFY(shows(11));
+        press(true);
+        QVERIFY(shows(12));
+        press(false);
+        QVERIFY(shows(11));
+
+        // After an automatic tracking of the whole film, from its last frame.
+        const QRect box(QPoint(80 + 10 * 11 - 20, 220), QPoint(80 + 10 * 11 + 20, 260));
+        w->m_objectRect = box;
+        w->m_objectTemplate = w->m_currentFrame.convertToFormat(QImage::Format_RGB32).copy(box);
+        w->m_objectSelected = true;
+        w->OnStartTrack();
+        QVERIFY(w->m_trackingInProgress);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 60000);
+        QVERIFY(shows(frames - 1));
+        for (int n = frames - 2; n >= frames - 4; --n) {
+            press(false);
+            QVERIFY2(shows(n), qPrintable(QStringLiteral("after a tracking Previous Frame shows frame %1, not %2")
+                                              .arg(quvarin::test::ballFrameShown(w->m_currentFrame))
+                                              .arg(n)));
+        }
+        press(true);
+        QVERIFY(shows(frames - 3));
     }
 
     void timeMappingNeverDividesByZero_data()

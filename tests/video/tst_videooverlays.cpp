@@ -181,9 +181,31 @@ private slots:
         QCOMPARE(w->m_objectRect, QRect(QPoint(200, 100), QPoint(260, 150)));
         QVERIFY(w->m_objectSelected);
         QCOMPARE(w->m_objectTemplate.size(), QSize(61, 51));
-        // The template sits unscaled in the corner.
         shown = w->m_pLabel->pixmap(Qt::ReturnByValue).toImage();
         QCOMPARE(shown.pixelColor(60, 50), QColor(Qt::blue));
+    }
+
+    // Set Object cuts the object's template for the tracking; the picture still shows the film as
+    // it is: no copy of the object lies over its top-left corner.
+    void objectIsNotCopiedOverTheFilm()
+    {
+        CVideoAnlysisWindow *w = openWindow();
+        w->m_currentFrame.fill(Qt::blue);
+        QPainter(&w->m_currentFrame).fillRect(QRect(200, 100, 61, 51), Qt::red);
+        w->OnSetObject();
+        const QMargins m = w->contentsMargins();
+        const QPoint origin(m.left(), m.top());
+        QTest::mousePress(w, Qt::LeftButton, {}, origin + QPoint(200, 100));
+        dragTo(w, origin + QPoint(220, 110));
+        dragTo(w, origin + QPoint(240, 130));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, origin + QPoint(240, 130));
+        QVERIFY(w->m_objectSelected);
+        QCOMPARE(w->m_objectTemplate.pixelColor(5, 5), QColor(Qt::red));
+        w->updateVideoDisplay();
+        const QImage shown = w->m_pLabel->pixmap(Qt::ReturnByValue).toImage();
+        for (const QPoint &p : { QPoint(0, 0), QPoint(10, 10), QPoint(45, 25), QPoint(58, 48) })
+            QCOMPARE(shown.pixelColor(p), QColor(Qt::blue));
+        QCOMPARE(shown.pixelColor(230, 125), QColor(Qt::red));
     }
 
     void selectionBeyondFrameIsClipped()

@@ -62,6 +62,30 @@ QList<double> values(CDataBranch *series, bool xs)
     return out;
 }
 
+// Spoils the picture of frame `frame` of an MJPEG AVI in place: its JPEG data (the chunk of the
+// film's list that starts with the JPEG start marker) becomes zeros, its size kept.
+bool spoilPicture(const QString &path, int frame)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    int seen = 0;
+    for (int at = bytes.indexOf("00dc"); at >= 0 && at + 10 <= bytes.size(); at = bytes.indexOf("00dc", at + 4)) {
+        if (uchar(bytes[at + 8]) != 0xFF || uchar(bytes[at + 9]) != 0xD8)
+            continue;
+        if (seen++ != frame)
+            continue;
+        const quint32 size = quint32(uchar(bytes[at + 4])) | quint32(uchar(bytes[at + 5])) << 8
+            | quint32(uchar(bytes[at + 6])) << 16 | quint32(uchar(bytes[at + 7])) << 24;
+        if (at + 8 + qint64(size) > bytes.size())
+            return false;
+        bytes.replace(at + 8, int(size), QByteArray(int(size), '\0'));
+        return file.seek(0) && file.write(bytes) == bytes.size();
+    }
+    return false;
+}
+
 } // namespace
 
 // Tracking in a bare workspace with a data model and the hub; videos are written per test.
@@ -72,7 +96,8 @@ private slots:
     void initTestCase()
     {
         qputenv("QT_GSTREAMER_PLAYBIN_AUDIOSINK", "fakesink");
-        CVideoAnlysisWindow::waits = { 50, 400, 10, 20, 50 };
+        // A film opened here has loaded before the tracking starts, as the user sees it.
+        CVideoAnlysisWindow::waits = { 50, 400, 10, 20, 5000 };
         QVERIFY(m_dir.isValid());
         m_video = m_dir.filePath(QStringLiteral("square.avi"));
         QVERIFY(writeTestVideo(m_video));
@@ -339,92 +364,128 @@ private slots:
     }
 
     // A film whose every ball position is known, tracked as a teacher does it: origin on the ball,
-    // a box round it, Start Tracking. One point per frame, each from its own frame: point n lies
-    // 10 n right of the origin. Drawing a new point can be slow (the graph and the table redraw on
-    // a loaded machine); GStreamer hands a frame over inside its render call and fails the playback
-    // when that call takes longer than 300 ms, so the slow first point must not end the tracking.
+    // a box round it, Start Tracking. Every frame of the film exactly once, each point at its own
+    // frame's number (its X value): point n lies 10 n right of the origin. Handling a point can be
+    // slow (the graph and the table redraw after each one on a loaded machine, a large film takes
+    // long to match): played on the player's clock, late frames were dropped and the points kept
+    // were numbered as consecutive frames.
     void automaticTrackingOnePointPerFrame_data()
     {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("fps");
         QTest::addColumn<int>("firstPointMs");
-        QTest::newRow("as the player delivers") << 0;
-        QTest::newRow("the first point drawn slowly") << 600;
+        QTest::addColumn<int>("everyPointMs");
+        QTest::newRow("as the frames come") << 40 << QSize(640, 480) << 10.0 << 0 << 0;
+        QTest::newRow("the first point drawn slowly") << 40 << QSize(640, 480) << 10.0 << 600 << 0;
+        QTest::newRow("30 fps, every point drawn slowly") << 40 << QSize(640, 480) << 30.0 << 0 << 250;
+        QTest::newRow("29.97 fps, every point drawn slowly")
+            << 30 << QSize(640, 480) << 30000.0 / 1001 << 0 << 250;
+        QTest::newRow("1280 x 720 at 30 fps") << 43 << QSize(1280, 720) << 30.0 << 0 << 0;
     }
     void automaticTrackingOnePointPerFrame()
     {
+        QFETCH(int, frames);
+        QFETCH(QSize, size);
+        QFETCH(double, fps);
         QFETCH(int, firstPointMs);
-        CVideoAnlysisWindow *w = readyOnBall();
+        QFETCH(int, everyPointMs);
+        CVideoAnlysisWindow *w = readyOnBall(frames, size, fps);
         QVERIFY(w);
-        bool slowed = false;
+        int points = 0;
         connect(m_hub.get(), &CSorvantaSignals::LoggerNewDataArrived, w, [&] {
-            if (slowed || firstPointMs == 0)
-                return;
-            slowed = true;
-            QThread::msleep(ulong(firstPointMs));
+            QThread::msleep(ulong(points++ == 0 ? qMax(firstPointMs, everyPointMs) : everyPointMs));
         });
 
         w->OnStartTrack();
         QVERIFY(w->m_trackingInProgress);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 180000);
 
         CDataFolder *run = m_data->GetDataFolder(w->m_trackingRunKey);
         QVERIFY(run);
-        QVERIFY(ballPointsTracked(run, 40));
-        QCOMPARE(values(run->GetDataBranch(0), true).last(), 39.0);
-        QCOMPARE(w->m_trail.size(), 40);
-        QVERIFY2(m_ws.prompt->texts().isEmpty(), qPrintable(m_ws.prompt->texts().join(QLatin1Char('|'))));
+        QVERIFY(ballPointsTracked(run, frames));
+        QCOMPARE(w->m_trail.size(), frames);
+        // Nothing to tell: no frame left out, no failure.
+        QVERIFY2(warnings().isEmpty(), qPrintable(warnings().join(QLatin1Char('|'))));
+        // The last frame is on show, its ball inside the box.
+        QCOMPARE(quvarin::test::ballFrameShown(w->m_currentFrame), frames - 1);
     }
 
-    // The player fails in the middle of an automatic tracking or a playback (GStreamer's
-    // "Internal data stream error", here from a render call held past its 300 ms): what ran ends
-    // there, a tracking with the points it took, the user is told in plain words, and the film is
-    // ready again on the frame where it stopped: Play is offered, and the film plays or is
-    // tracked whole again.
+    // A frame the decoder cannot give (its picture spoiled in the file) stays a gap at its place:
+    // every other frame has its point at its own number, and the end says how many were left out.
+    void unreadableFrameStaysAGap_data()
+    {
+        QTest::addColumn<QList<int>>("spoiled");
+        QTest::newRow("one in the middle") << QList<int> { 7 };
+        QTest::newRow("the last") << QList<int> { 19 };
+    }
+    void unreadableFrameStaysAGap()
+    {
+        QFETCH(QList<int>, spoiled);
+        const int frames = 20;
+        const QString path = m_dir.filePath(QStringLiteral("ball-spoiled-%1.avi").arg(QTest::currentDataTag()));
+        QVERIFY(quvarin::test::writeMovingBallVideo(path, frames, 640, 480, 10));
+        for (int frame : spoiled)
+            QVERIFY(spoilPicture(path, frame));
+        CVideoAnlysisWindow *w = readyOnFilm(path, frames);
+        QVERIFY(w);
+
+        w->OnStartTrack();
+        QVERIFY(w->m_trackingInProgress);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 60000);
+
+        CDataFolder *run = m_data->GetDataFolder(w->m_trackingRunKey);
+        QVERIFY(run);
+        const QList<double> numbers = values(run->GetDataBranch(0), true);
+        const QList<double> xs = values(run->GetDataBranch(0), false);
+        QList<double> expected;
+        for (int n = 0; n < frames; ++n)
+            if (!spoiled.contains(n))
+                expected << n;
+        QCOMPARE(numbers, expected);
+        for (int i = 0; i < xs.size(); ++i)
+            QVERIFY2(qAbs(xs[i] - 10 * numbers[i]) <= 1,
+                qPrintable(QStringLiteral("frame %1: X %2").arg(numbers[i]).arg(xs[i])));
+        QTRY_COMPARE_WITH_TIMEOUT(warnings().size(), 1, 10000);
+        QCOMPARE(warnings().first(),
+            QStringLiteral("%1 of the video's 20 frames could not be read or matched and have no point. Every "
+                           "other point is at its own frame.")
+                .arg(frames - numbers.size()));
+    }
+
+    // The player fails in the middle of a playback (GStreamer's "Internal data stream error", here
+    // from a render call held past its 300 ms): the playback ends there, the user is told in plain
+    // words, and the film is ready again on the frame where it stopped: Play is offered, and the
+    // film plays whole again, or is tracked whole from its first frame. Tracking after the failure
+    // began where the film had stopped (the player hands the frame it shows over again as it
+    // starts) and numbered that frame 0.
     void playerFailure_data()
     {
-        QTest::addColumn<bool>("tracking");
-        QTest::addColumn<QString>("told");
-        QTest::newRow("tracking")
-            << true
-            << "The video stopped playing because of an error, so the tracking ended there. The "
-               "points tracked up to then are kept.";
-        QTest::newRow("playing") << false << "The video stopped playing because of an error.";
+        QTest::addColumn<bool>("trackAfter");
+        QTest::newRow("then played") << false;
+        QTest::newRow("then tracked") << true;
     }
     void playerFailure()
     {
-        QFETCH(bool, tracking);
-        QFETCH(QString, told);
+        QFETCH(bool, trackAfter);
         CVideoAnlysisWindow *w = readyOnBall();
         QVERIFY(w);
-        QSignalSpy stop(m_hub.get(), &CSorvantaSignals::VideoAnalysisStop);
         const QMetaObject::Connection hold
             = connect(w->m_pSurface, &CVideoSurface_Player::frameArived, w, [w] {
-                  if ((w->m_trackingInProgress || w->m_playState == 0) && w->m_pSurface->m_frameCounter >= 10
+                  if (w->m_playState == 0 && w->m_pSurface->m_frameCounter >= 10
                       && w->m_pPlayer->error() == QMediaPlayer::NoError)
                       QThread::msleep(600);
               });
-        if (tracking)
-            w->OnStartTrack();
-        else
-            w->OnPlayVideo();
-        const int key = w->m_trackingRunKey;
-        QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress && w->m_playState == 1, 120000);
+        w->OnPlayVideo();
+        QTRY_VERIFY_WITH_TIMEOUT(w->m_playState == 1, 120000);
         disconnect(hold);
-        int kept = quvarin::test::ballFrameShown(w->m_currentFrame);
-        if (tracking) {
-            QCOMPARE(stop.size(), 1);
-            CDataFolder *run = m_data->GetDataFolder(key);
-            QVERIFY(run);
-            kept = run->GetDataBranch(0)->m_X.GetSize();
-            QVERIFY(ballPointsTracked(run, kept));
-        }
+        const int kept = quvarin::test::ballFrameShown(w->m_currentFrame);
         QVERIFY2(kept >= 5 && kept < 39, qPrintable(QString::number(kept)));
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_ws.prompt->m_requests.size(), 1, 20000);
-        const CPrompt::Request box = m_ws.prompt->m_requests.first();
-        QCOMPARE(box.kind, CPrompt::Warning);
-        QCOMPARE(box.title, QStringLiteral("Video Analysis"));
-        QVERIFY2(
-            box.text.startsWith(told + QStringLiteral("\n\nThe player reported: ")), qPrintable(box.text));
+        QTRY_COMPARE_WITH_TIMEOUT(warnings().size(), 1, 20000);
+        QVERIFY2(warnings().first().startsWith(
+                     QStringLiteral("The video stopped playing because of an error.\n\nThe player reported: ")),
+            qPrintable(warnings().first()));
 
         // The film again, on the frame it stopped at (the ball 10 px a frame from x = 80).
         QTRY_VERIFY_WITH_TIMEOUT(w->m_pPlayer->isVideoAvailable(), 20000);
@@ -441,12 +502,15 @@ private slots:
         QVERIFY(w->action(VaStartTracking)->isEnabled());
         QVERIFY(!w->action(VaStartTracking)->isChecked());
 
-        if (tracking) {
+        if (trackAfter) {
+            const QImage onShow = w->m_currentFrame;
             w->OnStartTrack();
             QVERIFY(w->m_trackingInProgress);
+            // What the player hands over as the tracking starts: the frame it shows, again.
+            w->OnPlayerframeArrived(onShow, qint64(shown) * 100000);
             QTRY_VERIFY_WITH_TIMEOUT(!w->m_trackingInProgress, 120000);
             CDataFolder *again = m_data->GetDataFolder(w->m_trackingRunKey);
-            QVERIFY(again && again->m_Key != key);
+            QVERIFY(again);
             QVERIFY(ballPointsTracked(again, 40));
         } else {
             w->OnPlayVideo();
@@ -454,7 +518,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(w->m_playState, 1, 60000);
             QCOMPARE(quvarin::test::ballFrameShown(w->m_currentFrame), 39);
         }
-        QCOMPARE(m_ws.prompt->m_requests.size(), 1);
+        QCOMPARE(warnings().size(), 1);
     }
 
     // A step that asks the player for no frame (nothing before the first frame, nothing after the
@@ -668,14 +732,7 @@ private slots:
     // each step shows exactly the next frame (its ball where that frame has it), and a click on
     // that ball records the point the frame is numbered as. Sought at its start cut to whole ms,
     // a frame of a 30 fps film showed the frame before it.
-    void manualTrackingShowsEachFrame_data()
-    {
-        QTest::addColumn<double>("fps");
-        QTest::newRow("10 fps") << 10.0;
-        QTest::newRow("25 fps") << 25.0;
-        QTest::newRow("29.97 fps") << 30000.0 / 1001;
-        QTest::newRow("30 fps") << 30.0;
-    }
+    void manualTrackingShowsEachFrame_data() { quvarin::test::addUsualFrameRates(); }
     void manualTrackingShowsEachFrame()
     {
         QFETCH(double, fps);
@@ -760,19 +817,29 @@ private slots:
     }
 
 private:
-    // A window showing the first frame of the moving ball's film (40 frames at 10 per second),
-    // the origin on the ball and the box round it; null when it cannot be set up.
-    CVideoAnlysisWindow *readyOnBall()
+    // A window showing the first frame of the moving ball's film (40 frames at 10 per second
+    // unless asked otherwise), the origin on the ball and the box round it; null when it cannot
+    // be set up.
+    CVideoAnlysisWindow *readyOnBall(int frames = 40, QSize size = QSize(640, 480), double fps = 10)
     {
-        const QString path = m_dir.filePath(QStringLiteral("ball.avi"));
-        if (!QFileInfo::exists(path) && !quvarin::test::writeMovingBallVideo(path))
+        const QString path = m_dir.filePath(
+            QStringLiteral("ball-%1-%2x%3-%4.avi").arg(frames).arg(size.width()).arg(size.height()).arg(fps));
+        if (!QFileInfo::exists(path)
+            && !quvarin::test::writeMovingBallVideo(path, frames, size.width(), size.height(), fps))
             return nullptr;
+        return readyOnFilm(path, frames);
+    }
+    // The same with a ball film of `frames` frames already written.
+    CVideoAnlysisWindow *readyOnFilm(const QString &path, int frames)
+    {
         CVideoAnlysisWindow *w = openWindow();
         if (!w->LoadVideoFile(path))
             return nullptr;
         w->m_videoPath = path;
+        // Opened as the user sees it: the first frame shown, the film loaded.
         if (!QTest::qWaitFor([w] { return w->m_playState == 1 && !w->m_currentFrame.isNull(); }, 20000)
-            || w->m_frameCount != 40)
+            || !QTest::qWaitFor([w] { return w->m_pPlayer->duration() > 0; }, 20000)
+            || w->m_frameCount != frames)
             return nullptr;
         // The first frame is on show: its ball covers x = 66, the second one's does not.
         if (qRed(w->m_currentFrame.pixel(66, 240)) <= 150)
@@ -785,9 +852,23 @@ private:
         return w;
     }
 
-    // The run holds `count` points, point n 10 n right of the origin on the ball's line.
+    // The texts of the warning boxes shown, all titled "Video Analysis". (A film opened through
+    // LoadVideoFile that is still loading when its availability check comes is reported in a box
+    // of its own.)
+    QStringList warnings() const
+    {
+        QStringList texts;
+        for (const CPrompt::Request &box : m_ws.prompt->m_requests)
+            if (box.kind == CPrompt::Warning)
+                texts << (box.title == QStringLiteral("Video Analysis") ? box.text : box.title + box.text);
+        return texts;
+    }
+
+    // The run holds `count` points, point n at frame n (its X value) and 10 n right of the
+    // origin on the ball's line.
     static bool ballPointsTracked(CDataFolder *run, int count)
     {
+        const QList<double> frames = values(run->GetDataBranch(0), true);
         const QList<double> xs = values(run->GetDataBranch(0), false);
         const QList<double> ys = values(run->GetDataBranch(1), false);
         QString seen;
@@ -798,8 +879,8 @@ private:
             return false;
         }
         for (int n = 0; n < xs.size(); ++n) {
-            if (qAbs(xs[n] - 10 * n) > 1 || qAbs(ys[n]) > 1) {
-                qWarning("point %d: X %g, Y %g", n, xs[n], ys[n]);
+            if (frames[n] != n || qAbs(xs[n] - 10 * n) > 1 || qAbs(ys[n]) > 1) {
+                qWarning("point %d: frame %g, X %g, Y %g", n, frames[n], xs[n], ys[n]);
                 return false;
             }
         }
