@@ -38,7 +38,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop_session import wait_for  # noqa: E402
-from program_session import (LOGGER, LONG, SHORT, CannotGoOn, in_time, kilopascal, run_main, samples_for,  # noqa: E402
+from program_session import (LOGGER, LONG, RATE, SHORT, CannotGoOn, in_time, kilopascal, run_main, samples_for,  # noqa: E402
                              says)
 from tst_lesson import SECONDS, Lesson, same_number  # noqa: E402
 import atspi_driver as ui  # noqa: E402
@@ -590,8 +590,8 @@ class LostPackets(Lesson):
     def plug_counters(self):
         """The logger plugged again with the counting sensors, each ticked, and Lab Setup set as
         before (a logger lost takes the setup with it)."""
-        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "sensors": COUNTERS, "body_words": [COUNTS]})
         self.sim.plug(LOGGER)
+        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "sensors": COUNTERS, "body_words": [COUNTS]})
         last = [0, time.monotonic()]
 
         def settled():
@@ -604,10 +604,11 @@ class LostPackets(Lesson):
         if len(rows) != len(COUNTERS):
             raise CannotGoOn("the summary shows %d rows for the %d counters, none ticked"
                              % (len(rows), len(COUNTERS)))
-        # From the bottom up: the rows a tick adds come below its sensor.
-        for row in reversed(rows):
+        # From the bottom up: the rows a tick adds come below its sensor. A tick builds the rows
+        # anew, so each is found afresh.
+        for at in reversed(range(len(rows))):
             before = len(self.summary_rows())
-            self.app.click(row, 58, 20)
+            self.app.click(self.summary_rows()[at], 58, 20)
             wait_for(lambda: len(self.summary_rows()) > before, SHORT, "a counter's measurements after its tick")
         self.picture("counters")
         dialog = self.lab_setup(RATE, SECONDS)
