@@ -637,7 +637,8 @@ class LostPackets(Lesson):
         headers = lines[0].split(separator)
         last = lines[-1].split(separator)
         for title, per_count in TOTALS:
-            k = next((i for i, h in enumerate(headers) if h.startswith(title)), None)
+            # Titled "<run>-<series>(<unit>)".
+            k = next((i for i, h in enumerate(headers) if h.partition("-")[2].startswith(title)), None)
             if k is None:
                 self.check(False, "the CSV export has no column titled '%s...' (titles: %s)" % (title, headers))
                 continue
