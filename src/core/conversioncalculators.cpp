@@ -214,12 +214,14 @@ double CDataConversion::CalcEthanol(
 
 double CDataConversion::CalcGMCounter(int channel, long sampleNumber, double raw, int measurement)
 {
-    if (sampleNumber == 0 && !m_bLate)
-        m_GMTotals[channel] = 0;
     const int k = int(std::trunc(raw));
     const double interval = runInterval();
     switch (measurement) {
     case 0:
+        // Sample 0 starts the total with its own counts; the rates of that sample, converted
+        // after it, leave the total alone.
+        if (sampleNumber == 0 && !m_bLate)
+            m_GMTotals[channel] = 0;
         m_GMTotals[channel] += k;
         return m_GMTotals[channel];
     case 1:

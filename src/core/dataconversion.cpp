@@ -310,19 +310,34 @@ double CDataConversion::lateTotal(int channel, double raw, bool gm)
     if (m_LateGap < 0)
         return std::numeric_limits<double>::quiet_NaN();
     const GapTotals &gap = m_GapTotals[size_t(m_LateGap)];
-    // A run's first sample starts the totals: the drop counter's at 0, the counter's at its count.
+    // A run's first sample starts the totals at its own count.
     const double before = m_LatePlace == 0 ? 0.0
         : gm                               ? double(gap.gmTotals[size_t(channel)])
                                            : gap.counts[size_t(channel)];
-    double after = before;
-    if (gm)
-        after += std::trunc(raw);
-    else if (m_LatePlace != 0)
-        after += raw;
+    const double after = before + (gm ? std::trunc(raw) : raw);
     m_LateBefore[size_t(channel)] = before;
     m_LateAfter[size_t(channel)] = after;
     m_LateKind[size_t(channel)] = gm ? 2 : 1;
     return m_bLateBefore ? before : after;
+}
+
+bool CDataConversion::isRunningTotal(int catalogueIndex, int measurement)
+{
+    switch (catalogueIndex) {
+    case 33:
+    case 109:
+        return measurement == 0 || measurement == 1;
+    case 47:
+    case 152:
+    case 149:
+        return measurement == 0;
+    // The pulley's distance adds a spoke for each sample with a pulse.
+    case 110:
+    case 181:
+        return measurement == 1;
+    default:
+        return false;
+    }
 }
 
 bool CDataConversion::buildsOnEarlierSamples(
@@ -869,8 +884,9 @@ double CDataConversion::ConvertDefaultSample(ILogger *logger, int channel, int s
                 if (std::isnan(count))
                     return NoValue;
             } else {
+                // A run's total counts every count its samples report, the first's too.
                 if (sampleNumber == 0) {
-                    m_Counts[channel] = 0.0;
+                    m_Counts[channel] = raw;
                     m_CountedSamples[channel] = 0;
                 } else if (sampleNumber != m_CountedSamples[channel]) {
                     m_Counts[channel] += raw;

@@ -137,6 +137,10 @@ public:
     void setLateBefore(bool before) { m_bLateBefore = before; }
     // Whether the last conversion of a late frame gave a running total.
     bool lateRunningTotal() const { return m_bLateTotal; }
+    // Whether a measurement's series is a running total of what its samples count (drops, rain,
+    // a Geiger-Mueller counter's total, a pulley's spokes): a sample lost for good leaves its
+    // counts out of every total after it.
+    static bool isRunningTotal(int catalogueIndex, int measurement);
     // The range a measurement's readings are clamped to (infinite where it is not clamped).
     static std::pair<double, double> clampRange(const CSensorParametersInfo &record, int measurement);
     // The run left the places first … first + count - 1 as a gap: the counting sensors' totals

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/sorvantasignals.h"
 #include "core/databranch.h"
+#include "core/dataconversion.h"
 #include "core/datafolder.h"
 #include "core/datamanager.h"
 #include "core/logicmanager.h"
@@ -66,6 +67,22 @@ bool isTimingSensor(int loggerId, int catalogueIndex)
     return loggerId == 76 || loggerId == 97 || (loggerId == 74 && catalogueIndex == kPhotogateIndex);
 }
 
+// The names of a run's series that are running totals of counts, each once, in the run's order.
+QStringList runningTotals(CDataManager &data)
+{
+    QStringList names;
+    CDataFolder *run = data.GetLastDataFolder();
+    if (!run)
+        return names;
+    for (int key : run->m_BranchKeys.Snapshot()) {
+        const CDataBranch *series = data.GetDataBranch(key);
+        if (series && CDataConversion::isRunningTotal(series->m_SensorIndex, series->m_MeasurementIndex)
+            && !names.contains(series->m_Name))
+            names << series->m_Name;
+    }
+    return names;
+}
+
 // The run's end text with the samples that never came, if any: how many and when. Taken from
 // the data manager, so it is told once. A downloaded run is still in the logger: the user may
 // fetch it again.
@@ -107,6 +124,18 @@ QString withLostSamples(QString text, bool downloaded = false)
             + QLatin1Char(' ')
             + QCoreApplication::translate(
                 "CWindowsManager", "The run shows a gap there; every other sample is at its own time.");
+        // A teacher reads a total as the logger's count; the lost samples' counts are not in it.
+        const QStringList totals = runningTotals(data);
+        if (!totals.isEmpty())
+            told += QLatin1Char(' ')
+                + (places.size() == 1
+                        ? QCoreApplication::translate("CWindowsManager",
+                            "The running totals (%1) after the gap leave out the counts of the missing "
+                            "samples, which are not known.")
+                        : QCoreApplication::translate("CWindowsManager",
+                            "The running totals (%1) after the first gap leave out the counts of the "
+                            "missing samples, which are not known."))
+                      .arg(totals.join(QStringLiteral(", ")));
     }
     if (late > 0) {
         const QString when = latePlaces.join(QStringLiteral(", "));

@@ -162,7 +162,7 @@ private slots:
         QTest::newRow("after-formula byte set: offset on the result") << "valueOffset"
                                                                       << linear(100.0, 0.0879099965, 0) + 5.0;
         QTest::newRow("after the formula, type 2") << "valueGain" << 2.0 * linear(2148.0, 0.012211, 2048) + 1.0;
-        QTest::newRow("drop counter, type 3") << "dropCounter" << 0.04 * 25.0;
+        QTest::newRow("drop counter, type 3") << "dropCounter" << 0.04 * 34.0;
         QTest::newRow("CO2 corrected in the logger, type 7") << "embedded" << co2 - 272.0;
         QTest::newRow("type 7 during a calibration run") << "embeddedCalibrationRun" << co2;
         QTest::newRow("zero") << "zero" << linear(2148.0, 0.012211, 2048) - 1.0;
@@ -446,8 +446,9 @@ private slots:
         QFETCH(double, m1Factor);
         const bool two = m1Factor >= 0.0;
         struct Step { long sample; double raw; double count; };
-        const Step steps[] = {{0, 5.0, 0.0}, {1, 3.0, 3.0}, {1, 3.0, 3.0}, {2, 4.0, 7.0}, {2, 9.0, 7.0},
-                              {3, 1.0, 8.0}, {0, 2.0, 0.0}, {1, 6.0, 6.0}};
+        // Sample 0 starts the run's count with its own.
+        const Step steps[] = {{0, 5.0, 5.0}, {1, 3.0, 8.0}, {1, 3.0, 8.0}, {2, 4.0, 12.0}, {2, 9.0, 12.0},
+                              {3, 1.0, 13.0}, {0, 2.0, 2.0}, {1, 6.0, 8.0}};
         for (const Step &step : steps) {
             QVERIFY(near(formula(index, step.raw, 0, step.sample), step.count * m0Factor));
             if (two)

@@ -618,6 +618,40 @@ private slots:
         QCOMPARE(m_fx->m_lm->m_CalibrationHost.calibrationRunValue(0), 1000.0);
     }
 
+    // A run's total of a counting sensor counts every count its samples report, its first
+    // sample's too, and starts afresh with the next run: the same rule for drops, rain and a
+    // Geiger-Mueller counter.
+    void totalsCountTheFirstSample_data()
+    {
+        QTest::addColumn<int>("record");
+        QTest::addColumn<double>("perCount"); // of the total's series, the run's first
+        QTest::newRow("drop counter") << 33 << 1.0;
+        QTest::newRow("drop counter, logger's") << 109 << 1.0;
+        QTest::newRow("rain gauge") << 47 << 0.2;
+        QTest::newRow("rain gauge, logger's") << 152 << 0.2;
+        QTest::newRow("Geiger-Mueller counter") << 149 << 1.0;
+    }
+    void totalsCountTheFirstSample()
+    {
+        QFETCH(int, record);
+        QFETCH(double, perCount);
+        m_fx->addSensor(record, 0);
+        m_fx->m_logger.m_interval = 0.1;
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        m_fx->store({ 7.0 });
+        m_fx->store({ 7.0 });
+        m_fx->m_logger.m_frame.reset();
+        dm().CreateDataEntries(&m_fx->m_logger, 1);
+        for (double counts : { 3.0, 2.0, 4.0, 1.0 })
+            m_fx->store({ counts });
+        const QVector<double> totals = ys(m_fx->runSeries().at(0));
+        QCOMPARE(totals.size(), 4);
+        const double expected[] = { 3.0, 5.0, 9.0, 10.0 };
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(sameReading(totals.at(i), expected[i] * perCount),
+                qPrintable(QStringLiteral("sample %1: %2, not %3").arg(i).arg(totals.at(i)).arg(expected[i] * perCount)));
+    }
+
     // A lost sample whose late copy comes after the gap was given up: it is converted with the
     // state of its own place, never as the next sample. Every place of such a run is compared
     // with a run that lost nothing and one that never got the copy: running totals come out as
@@ -631,7 +665,8 @@ private slots:
         QTest::addColumn<bool>("exact");
         QTest::addColumn<double>("interval");
         QTest::addColumn<int>("lost");
-        const QList<double> counts { 0, 5, 5, 5, 5, 5, 5, 5 };
+        // The first sample counts too: a late copy of it adds its counts to every total after it.
+        const QList<double> counts { 4, 5, 5, 5, 5, 5, 5, 5 };
         const QList<double> readings { 2100, 2180, 2300, 2250, 2400, 2380, 2500, 2460 };
         QTest::newRow("drop counter") << QList<int> { 33 } << counts << true << 0.01 << 2;
         QTest::newRow("drop counter, logger's") << QList<int> { 109 } << counts << true << 0.01 << 2;

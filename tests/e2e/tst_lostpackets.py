@@ -18,7 +18,10 @@ simulator's own log of the packets it sent (the samples per time):
   starts and the download ends whole; a logger that counts anew mid-run and loses its new count's
   first packet: the run ends by itself, every sample at its own time, the restart and the gap
   told; the logger unplugged amid a download: the box goes, the run keeps the samples that came,
-  and the user is told how far the download came of what the logger holds.
+  and the user is told how far the download came of what the logger holds; a run of a drop counter,
+  a rain gauge and a Geiger-Mueller counter that loses three packets for good: the end tells that
+  the running totals after the gap leave out the missing samples' counts, and each total counts
+  every count that came, the first sample's too.
 
 A review picture of every step goes to <review>/lostpackets-NN-*.png.
 
@@ -35,7 +38,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop_session import wait_for  # noqa: E402
-from program_session import (LOGGER, LONG, SHORT, CannotGoOn, in_time, kilopascal, run_main, samples_for,  # noqa: E402
+from program_session import (LOGGER, LONG, RATE, SHORT, CannotGoOn, in_time, kilopascal, run_main, samples_for,  # noqa: E402
                              says)
 from tst_lesson import SECONDS, Lesson, same_number  # noqa: E402
 import atspi_driver as ui  # noqa: E402
@@ -44,6 +47,12 @@ import workspace_file  # noqa: E402
 INTERVAL = 0.1
 # A lost packet is given up after a few seconds of asking; each gap may take that long.
 GIVE_UP = 10
+# The counting sensors by the ids the logger reports, on ports no earlier sensor used, with the
+# total of each: its series' title and what one count adds to it.
+COUNTERS = [{"port": 2, "id": 75, "width": 2}, {"port": 3, "id": 42, "width": 2}, {"port": 4, "id": 85, "width": 2}]
+TOTALS = (("Drop Counter", 1.0), ("Rain", 0.2), ("Total Counts", 1.0))
+# The counts every sample of every counter reports.
+COUNTS = 2
 
 
 def time_text(seconds):
@@ -168,6 +177,8 @@ class LostPackets(Lesson):
         self.check([k + 1 for k, v in enumerate(sent) if v is None] == lost,
                    "the simulator's log has other samples missing than the lost packets %s" % lost)
         self.check_told(said, sent)
+        self.check(not says(said, r"\btotals?\b"), "the end of a run of pressures, which totals nothing, "
+                   "speaks of totals: %s" % said)
         return sent
 
     def exported(self, sent):
@@ -568,6 +579,74 @@ class LostPackets(Lesson):
         problems = self.differences(rows, sent, "the CSV export of the cut download")
         self.check(not problems, "; ".join(problems))
 
+    # ---- counting sensors ---------------------------------------------------------------------
+
+    def summary_rows(self):
+        """The setup summary's rows: a sensor's, and one under it for each measurement ticked."""
+        summary = self.work_window("Current Setup Summary")
+        table = self.app.wait("the sensor list", "table", within=summary)
+        return [c for c in ui.children(table) if ui.role(c) == "table cell" and ui.extents(c)[3] >= 30]
+
+    def plug_counters(self):
+        """The logger plugged again with the counting sensors, each ticked, and Lab Setup set as
+        before (a logger lost takes the setup with it)."""
+        self.sim.plug(LOGGER)
+        self.sim.call({"cmd": "dravion_config", "name": LOGGER, "sensors": COUNTERS, "body_words": [COUNTS]})
+        last = [0, time.monotonic()]
+
+        def settled():
+            shown = len(self.summary_rows())
+            if shown != last[0]:
+                last[:] = [shown, time.monotonic()]
+            return shown >= len(COUNTERS) and time.monotonic() - last[1] >= 3
+        wait_for(settled, LONG, "the summary's rows of the %d counters" % len(COUNTERS))
+        rows = self.summary_rows()
+        if len(rows) != len(COUNTERS):
+            raise CannotGoOn("the summary shows %d rows for the %d counters, none ticked"
+                             % (len(rows), len(COUNTERS)))
+        # From the bottom up: the rows a tick adds come below its sensor. A tick builds the rows
+        # anew, so each is found afresh.
+        for at in reversed(range(len(rows))):
+            before = len(self.summary_rows())
+            self.app.click(self.summary_rows()[at], 58, 20)
+            wait_for(lambda: len(self.summary_rows()) > before, SHORT, "a counter's measurements after its tick")
+        self.picture("counters")
+        dialog = self.lab_setup(RATE, SECONDS)
+        self.close_lab_setup(dialog)
+        wait_for(lambda: self.summary_setup() == (RATE, "%d seconds" % SECONDS), SHORT,
+                 "the summary showing %s and %d seconds (shows %s)" % (RATE, SECONDS, self.summary_setup()))
+        wait_for(lambda: ui.enabled(self.run_button()), LONG, "the run button enabled")
+
+    def counters_lose_packets(self):
+        self.step(19, "a drop counter, a rain gauge and a Geiger-Mueller counter lose three packets for good: "
+                  "the end tells that the totals after the gap leave out the missing samples' counts")
+        self.plug_counters()
+        lost = [5, 6, 7]
+        said, _ = self.lossy_run(lost)
+        self.picture("counters-ended")
+        told = says(said, r"\b3 samples\b", r"did not arrive", r"\btotals\b", r"leave out|without",
+                    r"counts of the missing samples", *[re.escape(title) for title, _ in TOTALS])
+        self.check(len(told) == 1, "the end of a run of counters that lost 3 samples did not tell once that the "
+                   "totals (%s) after the gap leave out the missing samples' counts (texts shown: %s)"
+                   % (", ".join(title for title, _ in TOTALS), said))
+        # Every count of the samples that came, the first sample's too.
+        came = samples_for(SECONDS) - len(lost)
+        path = os.path.join(self.home, "counters.csv")
+        lines = self.export_csv(self.work_window("Graph"), path)
+        separator = ";" if ";" in lines[0] else ","
+        headers = lines[0].split(separator)
+        last = lines[-1].split(separator)
+        for title, per_count in TOTALS:
+            # Titled "<run>-<series>(<unit>)".
+            k = next((i for i, h in enumerate(headers) if h.partition("-")[2].startswith(title)), None)
+            if k is None:
+                self.check(False, "the CSV export has no column titled '%s...' (titles: %s)" % (title, headers))
+                continue
+            shown = last[k].strip().replace(",", ".") if k < len(last) else ""
+            wanted = came * COUNTS * per_count
+            self.check(same_number("%.6f" % wanted, shown), "the run's last '%s' total is '%s', not the %g of "
+                       "the %d samples that came, %d counts each" % (title, shown, wanted, came, COUNTS))
+
     def go(self):
         self.start()
         self.lab()
@@ -587,6 +666,7 @@ class LostPackets(Lesson):
         self.button_during_download()
         self.restarted_count_first_lost()
         self.unplug_during_download()
+        self.counters_lose_packets()
 
 
 if __name__ == "__main__":

@@ -17,7 +17,11 @@
 
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <memory>
+#include <vector>
 
 using quvarin::test::RunControlFixture;
 
@@ -227,6 +231,94 @@ private slots:
         QCOMPARE(f.commands(), QStringLiteral("x1 s5"));
         f.hub()->SignalLoggerExperimentEnd();
         QCOMPARE(queuedKinds(upload), (QList<int> { 3, 4, 5 }));
+    }
+
+    // --- samples lost for good ------------------------------------------------------------------
+
+    // A run that lost samples for good: where one of its series totals counts (drops, rain, a
+    // Geiger-Mueller counter's total), its end tells that those totals leave out the missing
+    // samples' counts; a run whose series total nothing says nothing of totals.
+    void lostSamplesTellTheShortTotals_data()
+    {
+        QTest::addColumn<QList<int>>("records");
+        QTest::addColumn<QList<int>>("measurements"); // ticked, of every sensor; empty: all
+        QTest::addColumn<bool>("twoGaps");
+        QTest::addColumn<QString>("text");
+        const QString lost = QStringLiteral("3 samples of the run did not arrive from the logger (sample 3 to "
+                                            "sample 5). The run shows a gap there; every other sample is at "
+                                            "its own time.");
+        QTest::newRow("drop counter") << QList<int> { 109 } << QList<int>() << false
+                                      << lost + " The running totals (Drop Counter, Volume) after the gap leave "
+                                                "out the counts of the missing samples, which are not known.";
+        QTest::newRow("rain gauge") << QList<int> { 152 } << QList<int>() << false
+                                    << lost + " The running totals (Rain) after the gap leave out the counts of "
+                                              "the missing samples, which are not known.";
+        QTest::newRow("Geiger-Mueller counter")
+            << QList<int> { 149 } << QList<int>() << false
+            << lost + " The running totals (Total Counts) after the gap leave out the counts of the missing "
+                      "samples, which are not known.";
+        // The pulley adds a spoke's length to its distance for each sample with a pulse.
+        QTest::newRow("smart pulley") << QList<int> { 110 } << QList<int>() << false
+                                      << lost + " The running totals (Distance) after the gap leave out the counts "
+                                                "of the missing samples, which are not known.";
+        // Its rates are of each sample alone: nothing after the gap is short.
+        QTest::newRow("Geiger-Mueller counter's rates only") << QList<int> { 149 } << QList<int> { 1, 2 } << false
+                                                             << lost;
+        QTest::newRow("pressure") << QList<int> { 1 } << QList<int>() << false << lost;
+        QTest::newRow("pressure and the three counters, two gaps")
+            << QList<int> { 1, 109, 152, 149 } << QList<int>() << true
+            << "4 samples of the run did not arrive from the logger (sample 3 to sample 5, sample 8). The run "
+               "shows a gap there; every other sample is at its own time. The running totals (Drop Counter, "
+               "Volume, Rain, Total Counts) after the first gap leave out the counts of the missing samples, "
+               "which are not known.";
+    }
+    void lostSamplesTellTheShortTotals()
+    {
+        QFETCH(QList<int>, records);
+        QFETCH(QList<int>, measurements);
+        QFETCH(bool, twoGaps);
+        QFETCH(QString, text);
+        CSetupInfo *info = f.setup();
+        std::vector<std::unique_ptr<CSensorProperties>> sensors;
+        QList<CSensorProperties *> list;
+        for (int k = 0; k < records.size(); ++k) {
+            auto sensor = std::make_unique<CSensorProperties>();
+            sensor->m_SensorIndex = records.at(k);
+            sensor->m_Port = k;
+            sensor->m_Channel = k;
+            sensor->setDeafultMeasurements();
+            for (int j = 0; j < sensor->GetNumMeasurements(); ++j)
+                sensor->GetMeasurement(j)->m_bActive = measurements.isEmpty() || measurements.contains(j);
+            list << sensor.get();
+            sensors.push_back(std::move(sensor));
+        }
+        const auto forget = qScopeGuard([&] {
+            info->m_SelectedSensors.clear();
+            info->m_ActiveSensors.clear();
+        });
+        info->m_SelectedSensors = list;
+        info->m_ActiveSensors = list;
+        CWindowsManager &m = f.manager();
+        CDataManager *data = CDataManager::m_pDataManager;
+        FakeLogger *logger = f.m_logger.get();
+        m.OnRun();
+        f.m_logger->m_running = true;
+        data->CreateDataEntries(logger, 1);
+        QVERIFY(m.m_runInProgress);
+        std::vector<double> counts(size_t(records.size()), 2.0);
+        const auto store = [&](int frames) {
+            for (int i = 0; i < frames; ++i)
+                data->ConvertAndStore(logger, counts.data(), int(counts.size()), 0, true, false);
+        };
+        store(2);
+        data->StoreLostSamples(logger, 3);
+        store(2);
+        if (twoGaps)
+            data->StoreLostSamples(logger, 1);
+        store(2);
+        f.m_logger->m_running = false;
+        f.hub()->SignalLoggerExperimentEnd();
+        QTRY_COMPARE_WITH_TIMEOUT(f.m_prompt.texts(), QStringList { text }, 5000);
     }
 
     // --- logger found or not ---------------------------------------------------------------------
