@@ -153,8 +153,9 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
     if (grown.packets.size() > 1) {
         const qint64 serial = grown.firstSerial;
         dropOvertaken(grown, steps);
-        chain = size_t(std::find_if(m_Chains.begin(), m_Chains.end(), [serial](const Chain &k) { return !k.behind && k.firstSerial == serial; })
-            - m_Chains.begin());
+        const auto kept = std::find_if(m_Chains.begin(), m_Chains.end(),
+            [serial](const Chain &k) { return !k.behind && k.firstSerial == serial; });
+        chain = size_t(kept - m_Chains.begin());
     }
     const Chain &c = m_Chains[chain];
     const Packet &first = c.packets.front();
@@ -381,10 +382,12 @@ void CDravionPacketOrder::dropOvertaken(const Chain &chain, Steps &steps)
 {
     // A chain further ahead that began before these came is no packets the logger sent after
     // them: damaged indexes. The ones it names come again in order when they are real.
+    // `chain` may live in m_Chains, which dropping shifts.
+    const qint64 serial = chain.firstSerial;
+    const qint64 last = chain.packets.back().place;
     for (size_t i = m_Chains.size(); i-- > 0;) {
         const Chain &other = m_Chains[i];
-        if (&other != &chain && !other.behind && !other.anchored && other.firstSerial < chain.firstSerial
-            && other.packets.front().place > chain.packets.back().place)
+        if (!other.behind && !other.anchored && other.firstSerial < serial && other.packets.front().place > last)
             dropChain(i, QStringLiteral("packets before it came after it"), steps);
     }
 }
