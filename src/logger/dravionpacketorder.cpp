@@ -144,20 +144,10 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         m_Chains.push_back(Chain());
         chain = m_Chains.size() - 1;
     }
-    Chain &grown = m_Chains[chain];
-    if (grown.packets.empty())
-        grown.firstSerial = m_Serial;
-    grown.lastMs = packet.ms;
-    grown.lastSerial = m_Serial;
-    grown.packets.push_back(std::move(packet));
-    if (grown.packets.size() > 1) {
-        const qint64 serial = grown.firstSerial;
-        dropOvertaken(grown, steps);
-        const auto kept = std::find_if(m_Chains.begin(), m_Chains.end(),
-            [serial](const Chain &k) { return !k.behind && k.firstSerial == serial; });
-        chain = size_t(kept - m_Chains.begin());
-    }
-    const Chain &c = m_Chains[chain];
+    Chain &c = m_Chains[chain];
+    c.lastMs = packet.ms;
+    c.lastSerial = m_Serial;
+    c.packets.push_back(std::move(packet));
     const Packet &first = c.packets.front();
     const Packet &last = c.packets.back();
     // Two that agree and reach the last place say so without a third.
@@ -351,7 +341,7 @@ void CDravionPacketOrder::confirmChain(size_t chain, Steps &steps)
         Chain tail;
         tail.anchored = true;
         tail.lastMs = c.packets.back().ms;
-        tail.lastSerial = tail.firstSerial = m_Serial;
+        tail.lastSerial = m_Serial;
         tail.packets.push_back(c.packets.back());
         c.packets.pop_back();
         m_Chains.push_back(std::move(tail));
@@ -369,27 +359,12 @@ void CDravionPacketOrder::confirmChain(size_t chain, Steps &steps)
             continue;
         take(packet, steps);
     }
-    dropOvertaken(c, steps);
     if (!m_Download && !m_Pending.empty() && !m_Finishing) {
         if (m_GapSinceMs < 0)
             m_GapSinceMs = m_NowMs;
         ask(steps);
     }
     pruneChains(steps);
-}
-
-void CDravionPacketOrder::dropOvertaken(const Chain &chain, Steps &steps)
-{
-    // A chain further ahead that began before these came is no packets the logger sent after
-    // them: damaged indexes. The ones it names come again in order when they are real.
-    // `chain` may live in m_Chains, which dropping shifts.
-    const qint64 serial = chain.firstSerial;
-    const qint64 last = chain.packets.back().place;
-    for (size_t i = m_Chains.size(); i-- > 0;) {
-        const Chain &other = m_Chains[i];
-        if (!other.behind && !other.anchored && other.firstSerial < serial && other.packets.front().place > last)
-            dropChain(i, QStringLiteral("packets before it came after it"), steps);
-    }
 }
 
 void CDravionPacketOrder::pruneChains(Steps &steps)

@@ -13,8 +13,7 @@
 //   it. The chain is believed once kConfirmPackets of it came in rising order, or two reach
 //   the run's planned last place, and only while the gap before it is no larger than the link
 //   could have carried in the time seen; otherwise it is dropped as damaged. Its last packet,
-//   when it skips a place, waits for one more after it. A chain that others below it, begun
-//   after it, overtake is dropped: the logger sends in order, so its indexes were damaged.
+//   when it skips a place, waits for one more after it.
 // - Late (p in a gap already given up): fills its gap, unless the packets after it say it
 //   belongs to a restarted count.
 // - Behind with other samples, live: a damaged index, or the logger counting anew. A restart
@@ -121,7 +120,6 @@ private:
         bool anchored = false;
         qint64 lastMs = 0;
         qint64 lastSerial = 0; // the arrival that last extended it
-        qint64 firstSerial = 0; // the arrival that began it
     };
     struct Lost {
         qint64 end = 0;
@@ -141,7 +139,6 @@ private:
     void storeGap(qint64 end, qint64 each, Steps &steps);
     void fill(const Packet &packet, Steps &steps);
     void confirmChain(size_t chain, Steps &steps);
-    void dropOvertaken(const Chain &chain, Steps &steps);
     // Chains the count has reached or contradicted.
     void pruneChains(Steps &steps);
     // A chain nothing more came to: believed or dropped as it stands.
