@@ -262,6 +262,8 @@ public:
     // setup has no duration of its own. True when the setup took them.
     void rememberRunSetup();
     bool restoreRunSetup();
+    // Not yet taken back since the connection: the summary that does it has not been rebuilt.
+    bool runSetupToRestore() const { return m_runSetupToRestore; }
     // Back in the lab from another mode: its ticked measurements, rate and duration, and the
     // sampling mode, again in every view.
     void restoreLabSetup();

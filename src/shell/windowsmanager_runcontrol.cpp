@@ -472,6 +472,10 @@ void CWindowsManager::OnRun()
             refuseRun(readiness);
             return;
         }
+        // A click right after a connection can come before the summary has taken back the rate
+        // and duration kept for the lab: the run must not start on the defaults meanwhile.
+        if (m_pSetupWindow->runSetupToRestore())
+            m_pSetupWindow->m_pMinimalSetupWindow->updateMinimalSetupWindow();
         if (m_pCurrentVideo && m_videoLock && !m_videoRecording) {
             WaitHere(m_timings.lockStartWaitMs);
             OnVideoRecord();
