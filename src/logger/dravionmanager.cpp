@@ -117,6 +117,7 @@ void CDravionManager::SendStatusReq()
 
 void CDravionManager::SendStopReq()
 {
+    m_bStopAsked = true;
     StopReq(7);
 }
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 using namespace dravion;
@@ -1052,7 +1053,7 @@ void CDravionProtocol::DownloadDataRes(const uchar *payload, int length)
     setup.downloadSensors.clear();
     m_nPacketTimeStamp = qint32(readBe32(payload));
     host.setDownloadTimeStamp(qint64(quint32(m_nPacketTimeStamp)));
-    m_nStoredSamples = qint32(readBe32(payload + 4));
+    m_nStoredSamples = qint64(readBe32(payload + 4));
     const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(quint32(m_nPacketTimeStamp)), Qt::LocalTime);
     host.log(QStringLiteral("Download Header time stamp %1 #samples %2")
                  .arg(local.addSecs(-local.offsetFromUtc()).toString(Qt::ISODate))
@@ -1063,7 +1064,7 @@ void CDravionProtocol::DownloadDataRes(const uchar *payload, int length)
     m_nDownloadRateCode = GetUiRateCode(int(quint32(m_nRateUnit) << 24 | quint32(m_nRateCount)));
     setup.downloadRateCode = m_nDownloadRateCode;
     m_nNumberOfSamples = qint32(readBe32(payload + 12));
-    setup.downloadSampleCount = m_nStoredSamples;
+    setup.downloadSampleCount = int(std::min<qint64>(m_nStoredSamples, INT_MAX));
 
     const int announced = payload[16];
     const int fitting = std::clamp((length - kHeader) / 4, 0, announced);

@@ -105,7 +105,8 @@ public:
     qint32 m_nRateCount = 0;
     qint32 m_nDownloadRateCode = 0;
     qint32 m_nNumberOfSamples = 0;
-    qint32 m_nStoredSamples = 0;
+    // The reply's count is unsigned: every count it can hold.
+    qint64 m_nStoredSamples = 0;
     qint32 m_nPacketTimeStamp = 0;
     qint16 m_nSamplesPerPacket = 0;
     qint32 m_nPacketIndex = 0;

@@ -604,6 +604,11 @@ template <typename F> void onSetupModel(F work)
 }
 } // namespace
 
+qint64 CDravionProtocolHandler::clockMs() const
+{
+    return steadyMs();
+}
+
 void CDravionProtocolHandler::editSetup(const std::function<void(DravionSetupState &)> &edit)
 {
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
@@ -676,6 +681,8 @@ void CDravionProtocolHandler::SendCommandHandler(CommandParametersStruct &cmd, u
         DownloadDataReq();
         break;
     case LoggerCmd::Stop:
+        // The run ends with the logger's answer or here: its last packets are no longer awaited.
+        m_bStopAsked = true;
         StopReq(1);
         break;
     case LoggerCmd::TimingRun:
@@ -750,28 +757,15 @@ void CDravionProtocolHandler::PreRunReqHandler()
     if (m_bBluetoothLink)
         m_KeepAliveWorker.StopWork();
     m_nPacketIndex = 0;
-    resetLiveOrder();
     noteLivePace();
 }
 
 void CDravionProtocolHandler::resetLiveOrder()
 {
-    m_PendingPackets.clear();
-    m_GapSinceMs = -1;
-    m_GapAsks = 0;
-    m_nNextLivePacket = 1;
-    m_nCurrentIndex = 0;
+    m_bStopAsked = false;
     m_bOrderedLive = false;
-    m_bDropCurrent = false;
-    m_LiveIndexOffset = 0;
-    m_HighestLivePlace = 0;
-    m_HighestLiveMs = -1;
-    m_LiveStartMs = steadyMs();
-    m_LowestAskedPlace = LLONG_MAX;
-    m_LostPackets.clear();
-    m_FillSample = -1;
-    m_LiveSamplesTaken = 0;
-    m_LiveRestart = HeldPacket();
+    m_bOrderedDownload = false;
+    m_Order.startLive(clockMs(), m_LivePacketMs, m_bLiveTimed);
 }
 
 void CDravionProtocolHandler::noteLivePace()
@@ -783,6 +777,7 @@ void CDravionProtocolHandler::noteLivePace()
     const int sensors = h.realActiveSensorsCount();
     const double interval = h.experimentIntervalSeconds(rate == 0 ? 7 : rate, sensors);
     m_LivePacketMs = interval > 0.0 ? interval * 1000.0 * CalcPacketSize(rate, sensors) : 0.0;
+    resetLiveOrder();
 }
 
 // ------------------------------------------------------------------ acknowledgements
@@ -847,7 +842,6 @@ void CDravionProtocolHandler::RunAckHandler()
     m_bTriggerArmed = !m_bSnapshotMode && (setup.triggerType == 1 || setup.triggerType == 2);
     if (setup.rateCode != 0) {
         m_nPacketIndex = 0;
-        resetLiveOrder();
         noteLivePace();
         if (!m_bSnapshotMode && setup.triggerType != 1 && setup.triggerType != 2)
             ExperimentStartedHandler(1);
@@ -1023,10 +1017,8 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
     DravionSetupState &setup = h.setup();
     const bool snapshot = m_bSnapshotMode;
     const bool download = m_bDownloadMode;
-    m_bDropCurrent = false;
-    m_bHoldCurrent = false;
     m_bOrderedLive = false;
-    m_FillSample = -1;
+    m_bOrderedDownload = false;
 
     if (!snapshot && m_nPacketIndex == 0 && !download && m_bTriggerArmed
         && (setup.triggerType == 1 || setup.triggerType == 2)) {
@@ -1049,75 +1041,35 @@ bool CDravionProtocolHandler::DataPacketHeaderHandler(const uchar *header)
     } else {
         index = qint64(be32(header));
     }
+    const qint16 samples = qint16(quint16(header[4]) << 8 | header[5]);
 
     const bool live = !snapshot && !download;
     if (live && m_bNewFirmware && !h.weatherMode() && !setup.calibrationRun && h.activeLoggerIsRunning()) {
+        // Where its samples go is the packet order's: once they are read.
         m_bOrderedLive = true;
-        const bool held = holdLiveRestart(index);
-        const qint64 place = index + m_LiveIndexOffset;
-        m_nCurrentIndex = qint32(std::min<qint64>(place, INT_MAX));
-        if (held) {
-            m_nPacketIndex = previous;
-        } else if (place < m_nNextLivePacket && (m_FillSample = takeLostPacket(place)) >= 0) {
-            // A lost packet come after its gap was given up: its samples fill the gap.
-            h.log(QStringLiteral("Live packet %1 came late and fills its gap").arg(index));
-            m_nPacketIndex = previous;
-        } else if (place < m_nNextLivePacket || m_PendingPackets.count(m_nCurrentIndex)) {
-            // A re-sent copy of a packet already stored: read past it, store nothing.
-            m_bDropCurrent = true;
-            m_nPacketIndex = previous;
-        } else if (place > m_nNextLivePacket && !livePlaceExplained(place)) {
-            // Frames carry no checksum: held, such a packet would make a gap of every packet
-            // before it, and the real ones dropped as copies.
-            h.log(QStringLiteral("Live packet %1 dropped as damaged: %2 taken so far, %3 planned")
-                      .arg(index)
-                      .arg(m_HighestLivePlace - m_LiveIndexOffset)
-                      .arg(m_nExpectedPackets));
-            m_bDropCurrent = true;
-            m_nPacketIndex = previous;
-        } else if (place > previous + 1 && place > m_nNextLivePacket) {
-            // A gap: ask for everything from the first missing packet. This packet's bytes
-            // are read and kept until the gap is filled or given up.
-            m_nPacketIndex = m_nCurrentIndex;
-            if (m_GapSinceMs < 0)
-                m_GapSinceMs = steadyMs();
-            askForMissingPackets();
-        } else {
-            m_nPacketIndex = std::max<qint32>(previous, m_nCurrentIndex);
-        }
-        if (!held && !m_bDropCurrent && place > m_HighestLivePlace) {
-            m_HighestLivePlace = place;
-            m_HighestLiveMs = steadyMs();
-        }
+        m_CurrentIndex = index;
+        m_nPacketIndex = previous;
+        if (m_bLiveTimed)
+            m_Order.setPlannedPackets(m_nExpectedPackets);
+        if (m_pSampleStore)
+            m_pSampleStore->setTimeStamp(h.now().toSecsSinceEpoch());
     } else if (download) {
-        const qint16 samples = qint16(quint16(header[4]) << 8 | header[5]);
-        if (m_nExpectedPackets == 0 && samples <= 0) {
+        if (m_Order.expectedPackets() == 0 && samples <= 0) {
             // No count of packets can come from it: the download ends with what it has.
             h.log(QStringLiteral("Download packet without samples refused"));
             endDownload();
             return false;
         }
-        // The pace of the packets: how many a gap may have lost in the time it took.
-        m_DownloadLastMs = steadyMs();
-        if (m_DownloadFirstMs < 0)
-            m_DownloadFirstMs = m_DownloadLastMs;
-        ++m_DownloadPacketsSeen;
-        if (version > 3.0)
-            placeDownloadPacket(index, samples, previous);
-        else if (m_nExpectedPackets == 0)
-            countDownloadPackets(samples);
-    }
-
-    if (live) {
-        if (m_pSampleStore)
-            m_pSampleStore->setTimeStamp(h.now().toSecsSinceEpoch());
-    } else if (download) {
-        noteDownloadPlace();
-    }
-
-    m_nSamplesPerPacket = qint16(quint16(header[4]) << 8 | header[5]);
-    if (download)
+        m_bOrderedDownload = true;
+        // Old firmware's packets are taken in the order they come.
+        m_CurrentIndex = version > 3.0 ? index : m_Order.placed() + 1;
+        m_nPacketIndex = previous;
         m_bDownloadPacketSeen = true;
+    } else if (live && m_pSampleStore) {
+        m_pSampleStore->setTimeStamp(h.now().toSecsSinceEpoch());
+    }
+
+    m_nSamplesPerPacket = samples;
     return true;
 }
 
@@ -1129,57 +1081,94 @@ void CDravionProtocolHandler::DataPacketHandler(const uchar *samples, int length
     // Live packets after the run has ended (late re-sent copies, a stop in flight) store nothing.
     if (!download && !m_bRunning && !h.weatherMode() && !h.setup().calibrationRun)
         return;
-    // A downloaded packet that has no place in the run is read past, also when placing the one
-    // held before it ended the download.
-    if (m_bDropCurrent && !m_bOrderedLive)
-        return;
-    if (!download && m_bOrderedLive) {
-        if (m_bHoldCurrent) {
-            m_LiveRestart.packet
-                = { QByteArray(reinterpret_cast<const char *>(samples), length), m_nSamplesPerPacket };
-        } else if (m_FillSample >= 0) {
-            fillLostPacket(samples, length);
-        } else if (!m_bDropCurrent) {
-            if (m_nCurrentIndex != m_nNextLivePacket) {
-                m_PendingPackets[m_nCurrentIndex]
-                    = { QByteArray(reinterpret_cast<const char *>(samples), length), m_nSamplesPerPacket };
-            } else {
-                storeLivePacket(samples, length, m_nSamplesPerPacket);
-                ++m_nNextLivePacket;
-                storeHeldInOrder();
-                if (!m_PendingPackets.empty()) {
-                    // The packets keep coming in order: what lies ahead is not lost yet.
-                    m_GapSinceMs = steadyMs();
-                    m_GapAskedMs = m_GapSinceMs;
-                    m_GapAsks = 0;
-                }
-            }
+    if (m_bOrderedDownload || m_bOrderedLive) {
+        // A download that ended between the header and its samples takes none.
+        if (m_bOrderedDownload != download)
+            return;
+        const qint32 previous = m_nPacketIndex;
+        carryOut(m_Order.place(m_CurrentIndex,
+            QByteArray(reinterpret_cast<const char *>(samples), length), m_nSamplesPerPacket, clockMs()));
+        if (download) {
+            if (m_Order.complete() && m_bDownloadMode)
+                endWholeDownload();
+            return;
         }
-        checkLiveGap();
+        m_nPacketIndex = qint32(std::min<qint64>(std::max<qint64>({ previous + 1, m_Order.placed() }), INT_MAX));
         endLiveRunWhenComplete();
         return;
     }
 
-    if (download && m_bHoldCurrent) {
-        m_HeldDownload.packet
-            = { QByteArray(reinterpret_cast<const char *>(samples), length), m_nSamplesPerPacket };
-        return;
-    }
-    if (download && m_FillSample >= 0) {
-        fillLostPacket(samples, length);
-        return;
-    }
     ConvertLoggerDataSample(samples, length, false);
     if (!download) {
         if (m_bBluetoothLink && m_UiRateCode != 0)
             KeepAliveDataRecStamp();
         if (!h.weatherMode() && m_nPacketIndex == m_nExpectedPackets && h.setup().rateCode != 0)
             ExperimentEndedHandler();
-        return;
     }
-    m_DownloadPlacedMs = m_DownloadLastMs;
-    if (m_nPacketIndex == m_nExpectedPackets)
-        endWholeDownload();
+}
+
+void CDravionProtocolHandler::carryOut(const CDravionPacketOrder::Steps &steps)
+{
+    using Step = CDravionPacketOrder::Step;
+    IDravionHost &h = *host();
+    const bool download = m_Order.download();
+    for (const Step &step : steps) {
+        switch (step.kind) {
+        case Step::Note:
+            h.log(step.note);
+            break;
+        case Step::Store:
+            if (download) {
+                m_nPacketIndex = qint32(std::min<qint64>(step.place, INT_MAX));
+                m_nExpectedPackets = qint32(std::min<qint64>(m_Order.expectedPackets(), INT_MAX));
+                noteDownloadPlace();
+            }
+            storePacketBytes({ step.bytes, step.samplesPerPacket });
+            if (!download && m_bBluetoothLink && m_UiRateCode != 0)
+                KeepAliveDataRecStamp();
+            break;
+        case Step::Fill:
+            if (m_pSampleStore)
+                m_pSampleStore->beginGapFill(int(std::min<qint64>(step.sample, INT_MAX)));
+            storePacketBytes({ step.bytes, step.samplesPerPacket });
+            if (m_pSampleStore)
+                m_pSampleStore->endGapFill();
+            break;
+        case Step::Gap:
+            // The samples that never came are a gap in their places: later ones keep their own
+            // time, and the run's end tells the gap.
+            if (m_pSampleStore)
+                m_pSampleStore->storeLostSamples(m_pLogger, int(std::min<qint64>(step.samples, INT_MAX / 2)));
+            break;
+        case Step::Ask: {
+            // The logger is asked by its own count.
+            const quint32 first = quint32(step.index);
+            h.setup().onlinePacketNumber = first;
+            onSetupModel([first](CSetupInfo *model) { model->m_OnlinePacketNumber = int(first); });
+            requestMissingPackets();
+            break;
+        }
+        case Step::Restart:
+            h.guiModallessMsg(QCoreApplication::translate("CDravionProtocolHandler", "Quvarin"),
+                QCoreApplication::translate("CDravionProtocolHandler",
+                    "The logger started counting its data anew during the run. The samples it sent after that "
+                    "are kept and follow the ones before, in the order they came."),
+                true, false);
+            break;
+        case Step::Short:
+            h.log(QStringLiteral("Download ended after packet %1 of %2: no more came")
+                      .arg(m_Order.placed())
+                      .arg(m_Order.expectedPackets()));
+            h.guiModallessMsg(QCoreApplication::translate("CDravionProtocolHandler", "Quvarin"),
+                QCoreApplication::translate("CDravionProtocolHandler",
+                    "The logger announced %1 samples for this run, but nothing came after sample %2. The "
+                    "download ended there; the samples that came are kept.")
+                    .arg(m_nStoredSamples)
+                    .arg(step.samples),
+                true, false);
+            break;
+        }
+    }
 }
 
 void CDravionProtocolHandler::publishDebugText()
@@ -1189,217 +1178,26 @@ void CDravionProtocolHandler::publishDebugText()
     onSetupModel([note](CSetupInfo *model) { model->m_DebugText = note; });
 }
 
-void CDravionProtocolHandler::askForMissingPackets()
-{
-    // The logger is asked by its own count.
-    const quint32 first = quint32(m_nNextLivePacket - m_LiveIndexOffset);
-    host()->setup().onlinePacketNumber = first;
-    onSetupModel([first](CSetupInfo *model) { model->m_OnlinePacketNumber = int(first); });
-    m_GapAskedMs = steadyMs();
-    ++m_GapAsks;
-    m_LowestAskedPlace = std::min<qint64>(m_LowestAskedPlace, m_nNextLivePacket);
-    requestMissingPackets();
-}
-
-bool CDravionProtocolHandler::livePlaceExplained(qint64 place) const
-{
-    if (m_bLiveTimed && m_nExpectedPackets > 0 && place > m_nExpectedPackets)
-        return false;
-    const qint64 reference = std::max<qint64>(m_HighestLivePlace, m_nNextLivePacket - 1);
-    if (place <= reference + 1 || m_LivePacketMs <= 0.0)
-        return true;
-    const qint64 since = steadyMs() - (m_HighestLiveMs < 0 ? m_LiveStartMs : m_HighestLiveMs);
-    const double due = double(since + kLiveLatencyMs) / m_LivePacketMs;
-    return double(place - reference) <= due + kLiveAheadPackets;
-}
-
-bool CDravionProtocolHandler::liveCountRestarted(qint64 index, qint64 place) const
-{
-    // A copy comes only when a request asked from its place. The first few of a new count may
-    // be lost: its first packet to come may be a 2 or 3 as well as its 1.
-    return index >= 1 && index <= 1 + kLiveAheadPackets && place < m_nNextLivePacket
-        && place < m_LowestAskedPlace;
-}
-
-bool CDravionProtocolHandler::liveRestartConfirmed(qint64 held, qint64 index) const
-{
-    // A few of the new count may be lost after the packet held; a packet the count before can
-    // place (the next one, or one ahead of it) says it never restarted.
-    const qint64 place = index + m_LiveIndexOffset;
-    return index > held && index <= held + kLiveAheadPackets && place < m_nNextLivePacket
-        && place < m_LowestAskedPlace;
-}
-
-bool CDravionProtocolHandler::holdLiveRestart(qint64 index)
-{
-    if (m_LiveRestart.active) {
-        if (index == m_LiveRestart.index) {
-            // Another copy of the packet held: read past it.
-            m_bDropCurrent = true;
-            return true;
-        }
-        const HeldPacket held = std::exchange(m_LiveRestart, HeldPacket());
-        if (liveRestartConfirmed(held.index, index) && !held.packet.bytes.isEmpty()) {
-            restartLiveCount();
-            const qint64 place = held.index + m_LiveIndexOffset;
-            if (place == m_nNextLivePacket) {
-                storeLivePacket(reinterpret_cast<const uchar *>(held.packet.bytes.constData()),
-                    held.packet.bytes.size(), held.packet.samplesPerPacket);
-                ++m_nNextLivePacket;
-            } else {
-                // The new count's first packets were lost: a gap, asked for as any other.
-                m_PendingPackets[qint32(place)] = held.packet;
-                m_GapSinceMs = steadyMs();
-                askForMissingPackets();
-            }
-            m_HighestLivePlace = place;
-            m_HighestLiveMs = steadyMs();
-        } else {
-            // The link repeated a packet, or damaged another's index to a small one.
-            host()->log(QStringLiteral("Live packet %1 after packet %2 dropped as a copy")
-                            .arg(held.index)
-                            .arg(m_nNextLivePacket - 1 - m_LiveIndexOffset));
-        }
-    }
-    if (!liveCountRestarted(index, index + m_LiveIndexOffset))
-        return false;
-    // A lone copy of an early packet would make every later packet of the run look damaged: the
-    // count restarts only once the packet after it follows it.
-    m_LiveRestart = { true, index, steadyMs(), {} };
-    m_bHoldCurrent = true;
-    return true;
-}
-
-void CDravionProtocolHandler::restartLiveCount()
-{
-    IDravionHost &h = *host();
-    h.log(QStringLiteral("Live packet count restarted after packet %1").arg(m_nNextLivePacket - 1));
-    // A gap open now closes as it is: the new count cannot fill it.
-    storeHeldPackets();
-    m_LiveIndexOffset = m_nNextLivePacket - 1;
-    m_HighestLivePlace = m_nNextLivePacket - 1;
-    m_HighestLiveMs = steadyMs();
-    m_LowestAskedPlace = LLONG_MAX;
-    h.guiModallessMsg(QCoreApplication::translate("CDravionProtocolHandler", "Quvarin"),
-        QCoreApplication::translate("CDravionProtocolHandler",
-            "The logger started counting its data anew during the run. The samples it sent after that "
-            "are kept and follow the ones before, in the order they came."),
-        true, false);
-}
-
-void CDravionProtocolHandler::storeHeldInOrder()
-{
-    // Packets that waited behind the gap follow in order.
-    for (auto it = m_PendingPackets.find(m_nNextLivePacket); it != m_PendingPackets.end();
-         it = m_PendingPackets.find(m_nNextLivePacket)) {
-        const PendingPacket packet = it->second;
-        m_PendingPackets.erase(it);
-        storeLivePacket(reinterpret_cast<const uchar *>(packet.bytes.constData()), packet.bytes.size(),
-                        packet.samplesPerPacket);
-        ++m_nNextLivePacket;
-    }
-}
-
-void CDravionProtocolHandler::giveUpGap()
-{
-    const auto first = m_PendingPackets.begin();
-    const qint32 missing = first->first - m_nNextLivePacket;
-    host()->log(QStringLiteral("Live packets %1 to %2 lost, %3 held packets stored")
-                    .arg(m_nNextLivePacket)
-                    .arg(first->first - 1)
-                    .arg(m_PendingPackets.size()));
-    // The samples that never came are stored as a gap in their place: later ones keep their
-    // own time, and the run's end tells the gap.
-    const qint64 each = std::max<qint16>(first->second.samplesPerPacket, 0);
-    const qint64 skipped = qint64(missing) * each;
-    noteLostPackets(m_nNextLivePacket, first->first, m_LiveSamplesTaken, each);
-    m_LiveSamplesTaken += skipped;
-    if (m_pSampleStore && m_pLogger)
-        m_pSampleStore->storeLostSamples(m_pLogger, int(std::min<qint64>(skipped, INT_MAX / 2)));
-    m_nNextLivePacket = first->first;
-    storeHeldInOrder();
-    m_GapSinceMs = -1;
-    m_GapAsks = 0;
-}
-
-void CDravionProtocolHandler::noteLostPackets(qint64 first, qint64 end, qint64 firstSample, qint64 samples)
-{
-    if (end > first && samples > 0)
-        m_LostPackets[first] = { end, firstSample, samples };
-}
-
-qint64 CDravionProtocolHandler::takeLostPacket(qint64 place)
-{
-    auto it = m_LostPackets.upper_bound(place);
-    if (it == m_LostPackets.begin())
-        return -1;
-    --it;
-    const qint64 first = it->first;
-    const LostPackets lost = it->second;
-    if (place >= lost.end)
-        return -1;
-    m_LostPackets.erase(it);
-    if (place > first)
-        m_LostPackets[first] = { place, lost.firstSample, lost.samples };
-    if (place + 1 < lost.end)
-        m_LostPackets[place + 1] = { lost.end, lost.firstSample + (place + 1 - first) * lost.samples, lost.samples };
-    return lost.firstSample + (place - first) * lost.samples;
-}
-
-void CDravionProtocolHandler::fillLostPacket(const uchar *samples, int length)
-{
-    if (m_pSampleStore)
-        m_pSampleStore->beginGapFill(int(std::min<qint64>(m_FillSample, INT_MAX)));
-    ConvertLoggerDataSample(samples, length, false);
-    if (m_pSampleStore)
-        m_pSampleStore->endGapFill();
-    m_FillSample = -1;
-}
-
-void CDravionProtocolHandler::checkLiveGap()
-{
-    if (m_PendingPackets.empty()) {
-        m_GapSinceMs = -1;
-        m_GapAsks = 0;
-        return;
-    }
-    const qint64 now = steadyMs();
-    if (m_GapSinceMs < 0)
-        m_GapSinceMs = now;
-    // A lossy link may lose the re-sent packets too: asked a few times, then given up, so that
-    // neither the held packets nor the wait grow without end.
-    if (int(m_PendingPackets.size()) >= kMaxHeldPackets || now - m_GapSinceMs >= kGapGiveUpMs) {
-        giveUpGap();
-        if (!m_PendingPackets.empty()) {
-            // Another gap behind the first.
-            m_GapSinceMs = now;
-            askForMissingPackets();
-        }
-        return;
-    }
-    if (m_GapAsks < kGapAsks && now - m_GapAskedMs >= kGapAskIntervalMs)
-        askForMissingPackets();
-}
-
 void CDravionProtocolHandler::storeHeldPackets()
 {
-    while (!m_PendingPackets.empty())
-        giveUpGap();
+    if (!m_Order.download())
+        carryOut(m_Order.finish(clockMs()));
 }
 
 void CDravionProtocolHandler::endLiveRunWhenComplete()
 {
     IDravionHost &h = *host();
-    if (m_bRunning && !h.weatherMode() && h.setup().rateCode != 0 && m_nNextLivePacket - 1 >= m_nExpectedPackets)
+    if (m_bRunning && !h.weatherMode() && h.setup().rateCode != 0 && m_Order.complete())
         ExperimentEndedHandler();
 }
 
 void CDravionProtocolHandler::onLiveGapTimer()
 {
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
-    if (m_PendingPackets.empty() || !m_bRunning)
+    if (!m_bRunning || m_bStopAsked || m_bDownloadMode || m_Order.download()
+        || (!m_Order.waiting() && m_Order.placed() == 0))
         return;
-    checkLiveGap();
+    carryOut(m_Order.tick(clockMs()));
     endLiveRunWhenComplete();
 }
 
@@ -1410,15 +1208,6 @@ void CDravionProtocolHandler::storePacketBytes(const PendingPacket &packet)
     ConvertLoggerDataSample(
         reinterpret_cast<const uchar *>(packet.bytes.constData()), packet.bytes.size(), false);
     m_nSamplesPerPacket = current;
-}
-
-void CDravionProtocolHandler::storeLivePacket(const uchar *samples, int length, qint16 samplesPerPacket)
-{
-    storePacketBytes(
-        { QByteArray::fromRawData(reinterpret_cast<const char *>(samples), length), samplesPerPacket });
-    m_LiveSamplesTaken += std::max<qint16>(samplesPerPacket, 0);
-    if (m_bBluetoothLink && m_UiRateCode != 0)
-        KeepAliveDataRecStamp();
 }
 
 bool CDravionProtocolHandler::sampleChannel(const DravionSensorPtr &sensor) const
@@ -1577,105 +1366,14 @@ void CDravionProtocolHandler::DownloadAckHandler()
     m_bEndedByHost = false;
     m_nPacketIndex = 0;
     m_nExpectedPackets = 0;
-    m_nDownloadPacketSamples = 0;
-    m_LostPackets.clear();
-    m_HeldDownload = HeldPacket();
-    m_DownloadStartMs = steadyMs();
-    m_DownloadFirstMs = -1;
-    m_DownloadLastMs = -1;
-    m_DownloadPlacedMs = -1;
-    m_DownloadPacketsSeen = 0;
+    const DravionSetupState &setup = h.setup();
+    const QVector<int> widths = channelWidths(setup.downloadSensors, setup.downloadSensorCount, true);
+    m_Order.startDownload(clockMs(), m_nStoredSamples, std::accumulate(widths.cbegin(), widths.cend(), 0));
     ExperimentStartedHandler(m_bLoggerRecordedRun ? 4 : 2);
     if (CSorvantaSignals *s = hub())
         s->SignalLoggerDownloadStarted();
     m_bDownloadPacketSeen = true;
     m_DownloadMonitorWorker.StartWork(m_isBLE ? 10000 : 2000);
-}
-
-void CDravionProtocolHandler::countDownloadPackets(qint16 samplesPerPacket)
-{
-    m_nDownloadPacketSamples = samplesPerPacket;
-    // The last packet may carry fewer samples: it counts as a packet all the same.
-    m_nExpectedPackets = m_nStoredSamples / samplesPerPacket + (m_nStoredSamples % samplesPerPacket ? 1 : 0);
-}
-
-void CDravionProtocolHandler::placeDownloadPacket(qint64 index, qint16 samplesPerPacket, qint32 previous)
-{
-    IDravionHost &h = *host();
-    m_nPacketIndex = previous;
-    qint64 next = qint64(previous) + 1;
-    // Frames carry no checksum: a packet ahead of the next one was held until this one said
-    // whether its index is right. Copies and late packets behind the next one say nothing.
-    if (m_HeldDownload.active && index >= next) {
-        if (index == m_HeldDownload.index) {
-            m_bDropCurrent = true;
-            return;
-        }
-        if (index > m_HeldDownload.index) {
-            storeHeldDownload();
-        } else {
-            h.log(QStringLiteral("Download packet %1 dropped as damaged: packet %2 came after it")
-                      .arg(m_HeldDownload.index)
-                      .arg(index));
-            m_HeldDownload = HeldPacket();
-        }
-        if (downloadComplete() || !m_bDownloadMode) {
-            // The packet held was the run's last one: this one has no place.
-            m_bDropCurrent = true;
-            return;
-        }
-        next = qint64(m_nPacketIndex) + 1;
-    }
-    if (index == next) {
-        // Counted at packet 1: all but the last carry the same number of samples.
-        if (m_nExpectedPackets == 0)
-            countDownloadPackets(samplesPerPacket);
-        m_nPacketIndex = qint32(index);
-        return;
-    }
-    if (index < next && m_nExpectedPackets > 0 && (m_FillSample = takeLostPacket(index)) >= 0) {
-        // A lost packet come late: its samples fill their gap.
-        h.log(QStringLiteral("Download packet %1 came late and fills its gap").arg(index));
-        return;
-    }
-    if (index < next || (m_nExpectedPackets > 0 && index > m_nExpectedPackets)) {
-        // A copy of a packet already placed, or an index the stored run's length cannot
-        // explain (damaged on the link): read past it, the download goes on.
-        h.log(QStringLiteral("Bad Index got %1 , expected %2").arg(index).arg(next));
-        m_bDropCurrent = true;
-        return;
-    }
-    // Ahead of the next one: packets lost on the link, or a damaged index. Also a first packet
-    // past packet 1, whose samples may be the short last ones and so cannot count the run.
-    m_HeldDownload = { true, index, m_DownloadLastMs, { QByteArray(), samplesPerPacket } };
-    m_bHoldCurrent = true;
-}
-
-void CDravionProtocolHandler::storeHeldDownload()
-{
-    IDravionHost &h = *host();
-    const HeldPacket held = std::exchange(m_HeldDownload, HeldPacket());
-    // A packet with another after it is not the last: it carries a whole packet's samples.
-    if (m_nExpectedPackets == 0 && held.packet.samplesPerPacket > 0)
-        countDownloadPackets(held.packet.samplesPerPacket);
-    if (held.packet.bytes.isEmpty() || m_nExpectedPackets == 0 || held.index > m_nExpectedPackets) {
-        h.log(QStringLiteral("Bad Index got %1 , expected %2").arg(held.index).arg(m_nPacketIndex + 1));
-        return;
-    }
-    const qint64 next = qint64(m_nPacketIndex) + 1;
-    if (held.index > next) {
-        // Packets lost on the link: their samples are a gap in their places, so every later
-        // sample keeps its own time, and the run's end tells the gap.
-        h.log(QStringLiteral("Download packets %1 to %2 lost").arg(next).arg(held.index - 1));
-        noteLostPackets(next, held.index, (next - 1) * m_nDownloadPacketSamples, m_nDownloadPacketSamples);
-        storeDownloadGap((held.index - next) * m_nDownloadPacketSamples);
-    }
-    m_nPacketIndex = qint32(held.index);
-    m_DownloadPlacedMs = held.arrivedMs;
-    noteDownloadPlace();
-    storePacketBytes(held.packet);
-    if (downloadComplete())
-        endWholeDownload();
 }
 
 void CDravionProtocolHandler::endWholeDownload()
@@ -1685,56 +1383,6 @@ void CDravionProtocolHandler::endWholeDownload()
     publishDebugText();
     h.log(QStringLiteral("Download OK"));
     endDownload();
-}
-
-void CDravionProtocolHandler::settleHeldDownload()
-{
-    IDravionHost &h = *host();
-    HeldPacket &held = m_HeldDownload;
-    const qint64 samples = held.packet.samplesPerPacket;
-    if (m_nExpectedPackets == 0 && samples > 0) {
-        // The one packet that came, numbered past 1, counts the run: as its short last packet
-        // where the stored count allows (fewer packets lost than if it were a whole one).
-        qint64 whole = samples;
-        const qint64 before = held.index - 1;
-        const qint64 rest = qint64(m_nStoredSamples) - samples;
-        if (before > 0 && rest > 0 && rest % before == 0 && rest / before >= samples
-            && rest / before <= SHRT_MAX)
-            whole = rest / before;
-        countDownloadPackets(qint16(whole));
-    }
-    const qint64 lost = held.index - m_nPacketIndex - 1;
-    const qint64 since = m_DownloadPlacedMs >= 0 ? m_DownloadPlacedMs : m_DownloadStartMs;
-    const bool last = held.index == m_nExpectedPackets
-        && samples == qint64(m_nStoredSamples) - (held.index - 1) * m_nDownloadPacketSamples;
-    if (held.index > m_nExpectedPackets
-        || !(last || downloadLossExplained(lost, held.arrivedMs - since, samples))) {
-        h.log(QStringLiteral("Download packet %1 dropped as damaged: nothing came after it").arg(held.index));
-        held = HeldPacket();
-        return;
-    }
-    storeHeldDownload();
-}
-
-double CDravionProtocolHandler::downloadPacketMs(qint64 samples) const
-{
-    const DravionSetupState &setup = host()->setup();
-    const QVector<int> widths = channelWidths(setup.downloadSensors, setup.downloadSensorCount, true);
-    const qint64 sampleBytes
-        = std::max<qint64>(std::accumulate(widths.cbegin(), widths.cend(), qint64(0)), 1);
-    // The frame's sync, length and opcode and the six header bytes come with every packet.
-    const double bytes = 10.0 + double(std::max<qint64>(samples, 1)) * double(sampleBytes);
-    double pace = bytes * 1000.0 / kLinkBytesPerSecond;
-    if (m_DownloadPacketsSeen > 1)
-        pace = std::max(
-            pace, double(m_DownloadLastMs - m_DownloadFirstMs) / double(m_DownloadPacketsSeen - 1));
-    return pace;
-}
-
-bool CDravionProtocolHandler::downloadLossExplained(qint64 packets, qint64 elapsedMs, qint64 samples) const
-{
-    return packets
-        <= kDownloadAheadPackets + qint64(double(std::max<qint64>(elapsedMs, 0)) / downloadPacketMs(samples));
 }
 
 void CDravionProtocolHandler::noteDownloadPlace()
@@ -1752,29 +1400,20 @@ void CDravionProtocolHandler::noteDownloadPlace()
         s->SignalLoggerDownloadProgress(double(progress));
 }
 
-void CDravionProtocolHandler::storeDownloadGap(qint64 samples)
-{
-    if (samples > 0 && m_pSampleStore && m_pLogger)
-        m_pSampleStore->storeLostSamples(m_pLogger, int(std::min<qint64>(samples, INT_MAX / 2)));
-}
-
 void CDravionProtocolHandler::endDownload(bool loggerLost)
 {
     std::lock_guard<std::recursive_mutex> lock(m_StateMutex);
     if (!m_bDownloadMode)
         return;
     IDravionHost &h = *host();
-    if (m_HeldDownload.active) {
-        settleHeldDownload();
-        // Placing it may have ended the download.
-        if (!m_bDownloadMode)
-            return;
-    }
+    // Held packets placed where the rules allow; packets lost at the end a gap, or told. With the
+    // logger lost the rest of the run is still in it: nothing of it is a gap.
+    carryOut(m_Order.finish(clockMs(), !loggerLost));
     if (loggerLost) {
         h.log(QStringLiteral("Download ended after packet %1 of %2: the logger was lost")
-                  .arg(m_nPacketIndex)
-                  .arg(m_nExpectedPackets));
-    } else if (m_nExpectedPackets == 0) {
+                  .arg(m_Order.placed())
+                  .arg(m_Order.expectedPackets()));
+    } else if (m_Order.expectedPackets() == 0) {
         // Not one packet came: the run holds nothing, which must not pass for a download.
         h.log(QStringLiteral("Download ended: no packet came"));
         h.guiModallessMsg(QCoreApplication::translate("CDravionProtocolHandler", "Quvarin"),
@@ -1782,31 +1421,6 @@ void CDravionProtocolHandler::endDownload(bool loggerLost)
                 "The logger announced %1 samples for this run, but none of them came, so the download ended.")
                 .arg(m_nStoredSamples),
             true, false);
-    } else if (m_nPacketIndex < m_nExpectedPackets && m_nDownloadPacketSamples > 0) {
-        // Packets lost at the end are a gap up to the stored run's length, told with the others,
-        // as many as the time since the last packet could have carried; a count no link explains
-        // (damaged, or the logger stopped sending) is told instead and stores no gap.
-        const qint64 missing = qint64(m_nExpectedPackets) - m_nPacketIndex;
-        const qint64 last = m_DownloadLastMs >= 0 ? m_DownloadLastMs : m_DownloadStartMs;
-        if (downloadLossExplained(missing, steadyMs() - last, m_nDownloadPacketSamples)) {
-            h.log(QStringLiteral("Download packets %1 to %2 lost")
-                      .arg(m_nPacketIndex + 1)
-                      .arg(m_nExpectedPackets));
-            storeDownloadGap(qint64(m_nStoredSamples) - qint64(m_nPacketIndex) * m_nDownloadPacketSamples);
-        } else {
-            const qint64 came
-                = std::min<qint64>(qint64(m_nPacketIndex) * m_nDownloadPacketSamples, m_nStoredSamples);
-            h.log(QStringLiteral("Download ended after packet %1 of %2: no more came")
-                      .arg(m_nPacketIndex)
-                      .arg(m_nExpectedPackets));
-            h.guiModallessMsg(QCoreApplication::translate("CDravionProtocolHandler", "Quvarin"),
-                QCoreApplication::translate("CDravionProtocolHandler",
-                    "The logger announced %1 samples for this run, but nothing came after sample %2. The "
-                    "download ended there; the samples that came are kept.")
-                    .arg(m_nStoredSamples)
-                    .arg(came),
-                true, false);
-        }
     }
     m_bDownloadMode = false;
     DownloadFinshed();
@@ -1871,12 +1485,12 @@ void CDravionProtocolHandler::onDownloadMonitor()
 
 void CDravionProtocolHandler::KeepAliveDataRecStamp()
 {
-    m_nKeepAliveStamp = steadyMs();
+    m_nKeepAliveStamp = clockMs();
 }
 
 void CDravionProtocolHandler::KeepAliveStatusRecStamp()
 {
-    m_nKeepAliveStamp = steadyMs();
+    m_nKeepAliveStamp = clockMs();
 }
 
 void CDravionProtocolHandler::KeepAliveProc(void *handler)

@@ -5,6 +5,7 @@
 
 #include "app/threadworker.h"
 #include "logger/commandparameters.h"
+#include "logger/dravionpacketorder.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -13,7 +14,6 @@
 
 #include <array>
 #include <climits>
-#include <map>
 
 class CLogicManager;
 class ILogger;
@@ -28,6 +28,8 @@ public:
 
     // Changes the protocol's setup under the handler's state lock.
     void editSetup(const std::function<void(DravionSetupState &)> &edit);
+    // The steady clock in ms that paces packets and gaps; a test drives its own.
+    virtual qint64 clockMs() const;
     // Wakes every WaitHere sleeper (the manager is exiting).
     void wakeSleepers();
 
@@ -80,23 +82,11 @@ public:
     // Whether the samples after this six-byte header are taken.
     virtual bool DataPacketHeaderHandler(const uchar *header);
     virtual void DataPacketHandler(const uchar *samples, int length);
-    // A lost live packet is asked for again every kGapAskIntervalMs, kGapAsks times in all;
-    // after kGapGiveUpMs, or with kMaxHeldPackets held behind it, it is given up and the held
-    // packets are stored.
-    static constexpr int kGapAskIntervalMs = 1000;
-    static constexpr int kGapAsks = 3;
-    static constexpr int kGapGiveUpMs = 4000;
-    static constexpr int kMaxHeldPackets = 512;
-    // A live packet ahead of the last one taken may be ahead by what the run's pace allows in
-    // the time since that one came, with this much lateness of the link and these packets more;
-    // farther ahead (or past the run's planned end) its index is damaged.
-    static constexpr int kLiveLatencyMs = 1000;
-    static constexpr int kLiveAheadPackets = 8;
-    // A download's packets lost in a row: as many as the link could have carried in the time they
-    // took, at the pace of the packets seen (never faster than the link's bytes allow), and
-    // these packets more.
-    static constexpr int kDownloadAheadPackets = 8;
-    static constexpr int kLinkBytesPerSecond = 11520; // 115200 baud, 8N1
+    // Where a packet's samples go by its index: the packet order's rules.
+    static constexpr int kGapAskIntervalMs = CDravionPacketOrder::kGapAskIntervalMs;
+    static constexpr int kGapAsks = CDravionPacketOrder::kGapAsks;
+    static constexpr int kGapGiveUpMs = CDravionPacketOrder::kGapGiveUpMs;
+    static constexpr int kMaxHeldPackets = CDravionPacketOrder::kMaxHeldPackets;
     // The process thread's idle tick: the gap's schedule runs on while no packet comes.
     void onLiveGapTimer();
     virtual void SnapShotHandler(const uchar *samples, int length);
@@ -135,6 +125,8 @@ public:
     std::atomic<bool> m_bRunning { false };
     // Set by a run ended here until the next run or connection begins.
     std::atomic<bool> m_bEndedByHost { false };
+    // Stop went out for the live run: its gaps and last packets are settled at its end.
+    std::atomic<bool> m_bStopAsked { false };
     // Set when the program reports the logger lost, until its next hello: no run opens.
     std::atomic<bool> m_bGivenUp { false };
     std::atomic<bool> m_bPortOpen { false };
@@ -210,117 +202,35 @@ private:
     void endDownload(bool loggerLost = false);
     // Every packet came: the download's note goes and it ends.
     void endWholeDownload();
-    void countDownloadPackets(qint16 samplesPerPacket);
-    // Places a downloaded packet by its index: after a gap, a copy or a damaged index. A packet
-    // past the next one is held until the packet after it confirms its index.
-    void placeDownloadPacket(qint64 index, qint16 samplesPerPacket, qint32 previous);
-    void storeDownloadGap(qint64 samples);
     // Time stamp and progress of the downloaded packet at `m_nPacketIndex`.
     void noteDownloadPlace();
-    // The held packet, its index confirmed: the packets before it a gap, then its samples.
-    void storeHeldDownload();
-    // At the download's end, the held packet nothing confirmed: placed where the stored run's
-    // count and the time it took explain it, else dropped.
-    void settleHeldDownload();
-    // Whether `packets` lost in a row fit in `elapsedMs` of a download of packets of `samples`.
-    bool downloadLossExplained(qint64 packets, qint64 elapsedMs, qint64 samples) const;
-    // The time a download packet of `samples` takes: the pace of those seen, or the link's.
-    double downloadPacketMs(qint64 samples) const;
-    bool downloadComplete() const { return m_nExpectedPackets > 0 && m_nPacketIndex >= m_nExpectedPackets; }
-    // Samples of every downloaded packet but the last.
-    qint16 m_nDownloadPacketSamples = 0;
-    // The download's clock: its start, its first and latest packet, the last one placed.
-    qint64 m_DownloadStartMs = 0;
-    qint64 m_DownloadFirstMs = -1;
-    qint64 m_DownloadLastMs = -1;
-    qint64 m_DownloadPlacedMs = -1;
-    qint64 m_DownloadPacketsSeen = 0;
+    // A new live order at the run's pace.
     void resetLiveOrder();
-    // The packet period of the run about to start, from the setup.
+    // The packet period of the run about to start, from the setup; the order starts anew.
     void noteLivePace();
-    void storeLivePacket(const uchar *samples, int length, qint16 samplesPerPacket);
     // The download note is the setup model's debug text.
     void publishDebugText();
-    void askForMissingPackets();
-    void storeHeldInOrder();
-    // Stores the held packets up to the next gap, the missing ones left out.
-    void giveUpGap();
-    void checkLiveGap();
-    // Whether the run's pace and planned end can explain a packet at `place`, past the next one.
-    bool livePlaceExplained(qint64 place) const;
-    // A packet numbered 1 (or a little more) behind the count that is no copy asked for: the
-    // logger may count the run anew from here.
-    bool liveCountRestarted(qint64 index, qint64 place) const;
-    // The packet after such a one, numbered `held`, follows it where the count before has no
-    // place for it.
-    bool liveRestartConfirmed(qint64 held, qint64 index) const;
-    // Deals with a held packet and holds a new one; true when the current packet is held or
-    // dropped.
-    bool holdLiveRestart(qint64 index);
-    void restartLiveCount();
-    // The run's end: every held packet stored, gaps left as gaps.
+    // Does what the packet order answered: stores, fills, gaps, requests and notes.
+    void carryOut(const CDravionPacketOrder::Steps &steps);
+    // The run's end: every held packet placed or dropped, gaps left as gaps.
     void storeHeldPackets();
     void endLiveRunWhenComplete();
-    // Packets `first` up to `end` given up, their samples a gap from `firstSample` on.
-    void noteLostPackets(qint64 first, qint64 end, qint64 firstSample, qint64 samples);
-    // The first gap place of lost packet `place`, which is lost no more; -1 when it is not lost.
-    qint64 takeLostPacket(qint64 place);
-    // Stores the current packet into its gap.
-    void fillLostPacket(const uchar *samples, int length);
 
-    // Live runs of loggers that re-send lost packets: packets are stored by index, each once
-    // and in order; those past a gap wait here until the gap is filled.
     struct PendingPacket {
         QByteArray bytes;
         qint16 samplesPerPacket = 0;
     };
-    std::map<qint32, PendingPacket> m_PendingPackets;
-    // A packet whose index waits for the next packet's word: one that may restart the live
-    // count, a download packet ahead of the next one.
-    struct HeldPacket {
-        bool active = false;
-        qint64 index = 0;
-        qint64 arrivedMs = 0;
-        PendingPacket packet;
-    };
-    HeldPacket m_LiveRestart;
-    HeldPacket m_HeldDownload;
-    // The current packet's bytes go to the held packet.
-    bool m_bHoldCurrent = false;
     void storePacketBytes(const PendingPacket &packet);
-    qint32 m_nNextLivePacket = 1;
-    qint32 m_nCurrentIndex = 0;
+    CDravionPacketOrder m_Order;
+    // The index of the packet whose samples come next, and whether the order places them.
+    qint64 m_CurrentIndex = 0;
     bool m_bOrderedLive = false;
-    bool m_bDropCurrent = false;
+    bool m_bOrderedDownload = false;
     // Set by a triggered run's start answer: its first packet opens the run, and no other does.
     bool m_bTriggerArmed = false;
-    // Added to the logger's packet numbers once its count restarted mid-run.
-    qint64 m_LiveIndexOffset = 0;
-    // The farthest place taken (stored or held), when it came, and the run's start.
-    qint64 m_HighestLivePlace = 0;
-    qint64 m_HighestLiveMs = -1;
-    qint64 m_LiveStartMs = 0;
-    // The run's packet period in ms (0: unknown), whether it has a planned end, and the first
-    // place any request asked for.
+    // The run's packet period in ms (0: unknown) and whether it has a planned end.
     double m_LivePacketMs = 0.0;
-    bool m_bLiveTimed = false; // a run of a planned length
-    qint64 m_LowestAskedPlace = LLONG_MAX;
-    // The first gap's clock (steady ms, -1 without a gap) and its requests.
-    qint64 m_GapSinceMs = -1;
-    qint64 m_GapAskedMs = 0;
-    int m_GapAsks = 0;
-    // The lost packets of the run or download, as ranges by their first place: a lost one that
-    // comes late fills its gap.
-    struct LostPackets {
-        qint64 end = 0;
-        qint64 firstSample = 0;
-        qint64 samples = 0; // a packet
-    };
-    std::map<qint64, LostPackets> m_LostPackets;
-    // The gap place the current packet fills, -1 when it fills none.
-    qint64 m_FillSample = -1;
-    // Samples a live run's stored packets and gaps took: the next one's place.
-    qint64 m_LiveSamplesTaken = 0;
+    bool m_bLiveTimed = false;
     bool sampleChannel(const DravionSensorPtr &sensor) const;
 
     std::mutex m_RxMutex;

@@ -3,6 +3,7 @@
 
 #include "testmain.h"
 
+#include "dravionplacingstore.h"
 #include "simdravionhost.h"
 
 #include "app/sorvantasignals.h"
@@ -206,6 +207,71 @@ private slots:
         if (packets == 20)
             QCOMPARE(progress.at(6).at(0).toDouble(), 35.0);
         QVERIFY(m_host->logLines.contains(QStringLiteral("Download OK")));
+    }
+
+    // Download packets whose indexes were damaged far or near ahead, two in a row, so that the
+    // second seems to confirm the first: no gap larger than the link could have carried in the
+    // time seen is stored, the damaged packets' samples are shown nowhere, and every packet that
+    // came in sequence keeps its place. Packets come 5 ms apart; the logger sends packets 1 to
+    // `sent`, two of them (`first` and the next) numbered from `wrong` on.
+    void downloadJumpAheadNeedsAgreement_data()
+    {
+        QTest::addColumn<qint64>("claimed");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("wrong");
+        QTest::newRow("16,000,000 after packet 2") << qint64(2000000000) << 40 << 3 << 16000000;
+        QTest::newRow("1000 after packet 2") << qint64(2000) << 40 << 3 << 1000;
+        QTest::newRow("11 and 12 numbered 15 and 16") << qint64(40) << 40 << 11 << 15;
+    }
+    void downloadJumpAheadNeedsAgreement()
+    {
+        QFETCH(qint64, claimed);
+        QFETCH(int, sent);
+        QFETCH(int, first);
+        QFETCH(int, wrong);
+        useSensor(Temperature);
+        m_host->setup().downloadSensors = m_host->setup().sensors;
+        m_host->setup().downloadSensorCount = 1;
+        ClockedHandler handler(m_host.get());
+        PlacingStore store;
+        handler.m_pSampleStore = &store;
+        handler.m_VersionBytes = { 5, 50, 1, 2, 2, 1 };
+        handler.m_nStoredSamples = claimed;
+        handler.DownloadAckHandler();
+        for (int packet = 1; packet <= sent; ++packet) {
+            handler.now += 5;
+            const bool damaged = packet == first || packet == first + 1;
+            feedPacket(handler, quint32(damaged ? wrong + packet - first : packet), { quint16(packet) });
+        }
+        // The logger sends nothing more: the download monitor ends the download.
+        handler.now += 4000;
+        handler.onDownloadMonitor();
+        handler.onDownloadMonitor();
+        QVERIFY(!handler.m_bDownloadMode);
+
+        QVector<double> expected;
+        for (int packet = 1; packet <= sent; ++packet)
+            expected << (packet == first || packet == first + 1 ? std::nan("") : double(packet));
+        if (claimed == sent) {
+            QCOMPARE(store.series.size(), expected.size());
+        } else {
+            // The stored count nothing came to explain is told; it stores no gap.
+            QVERIFY(store.series.size() >= sent);
+            store.series.resize(sent);
+        }
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(std::isnan(store.series.at(i)) == std::isnan(expected.at(i))
+                         && (std::isnan(expected.at(i)) || store.series.at(i) == expected.at(i)),
+                qPrintable(QStringLiteral("place %1 holds %2, %3 expected")
+                               .arg(i + 1)
+                               .arg(store.series.at(i))
+                               .arg(expected.at(i))));
+        int lost = 0;
+        for (int count : store.lost)
+            lost += count;
+        QCOMPARE(lost, 2);
+        QCOMPARE(store.fillPastEnd, 0);
     }
 
     void downloadWithoutSamplesRefused()

@@ -60,6 +60,17 @@ QString differs(const QVector<double> &actual, const QVector<double> &expected)
     return QString();
 }
 
+// Packet i's readings are its word 200 + 10 i, inside the sensor's range, so each reading says
+// which packet it came from.
+const QJsonArray kIndexWords { 200, 10 };
+double packetReading(int index)
+{
+    const int word = 200 + 10 * index;
+    QByteArray body;
+    body.append(char(word >> 8)).append(char(word & 0xFF));
+    return kiloPascal(body);
+}
+
 QJsonObject wrongIndex(int after, int index)
 {
     return { { "ignore_resend", true }, { "bad_index", QJsonObject { { "after", after }, { "index", index } } } };
@@ -224,6 +235,75 @@ private slots:
 
         compareRunWithoutExtra(after, index);
         QVERIFY(told.isEmpty());
+    }
+
+    // The link delivers late copies of earlier packets (their own samples in them): each is
+    // read past as a copy, the count goes on, every sample keeps its own place, nothing is told
+    // and the run ends by itself at its planned end.
+    void lateCopiesAreReadPast_data()
+    {
+        QTest::addColumn<QJsonArray>("copies");
+        const auto copy = [](int after, const QJsonArray &indexes) {
+            return QJsonObject { { "after", after }, { "indexes", indexes } };
+        };
+        QTest::newRow("packets 1 and 2 after 20") << QJsonArray { copy(20, { 1, 2 }) };
+        QTest::newRow("packets 1 and 3 after 20") << QJsonArray { copy(20, { 1, 3 }) };
+        QTest::newRow("packets 2 and 3 after 20") << QJsonArray { copy(20, { 2, 3 }) };
+        QTest::newRow("packets 5 and 6 after 20") << QJsonArray { copy(20, { 5, 6 }) };
+        QJsonArray rounds;
+        for (int round = 1; round <= 12; ++round)
+            rounds << copy(10 * round, { 2, 3, 4, 5, 6 });
+        QTest::newRow("packets 2 to 6, twelve times over") << rounds;
+    }
+    void lateCopiesAreReadPast()
+    {
+        QFETCH(QJsonArray, copies);
+        const int packets = 200;
+        QVERIFY(prepare(7, packets, 10, { { "copies", copies }, { "ignore_resend", true } }));
+        QVERIFY(m_f->config({ { "index_words", kIndexWords } }));
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        QSignalSpy told(m_f->hub(), &CSorvantaSignals::GuiModallessMsg);
+        m_f->controller()->UserStartedRun();
+        QVERIFY(ended.wait(packets * 10 + 20000) || !ended.isEmpty());
+        QTest::qWait(300);
+        QCOMPARE(ended.size(), 1);
+        QVector<double> expected;
+        for (int index = 1; index <= packets; ++index)
+            expected << packetReading(index);
+        const QString difference = differs(m_f->lastRunValues(), expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
+        QVERIFY(told.isEmpty());
+    }
+
+    // Live packet 41 leaves numbered a few packets ahead, its own samples in it; the packets
+    // after it come as usual, and 41 again when the program asks for it. Every sample is the
+    // one sent for its place (none shown at another's), with no gap, and the run ends by itself.
+    void damagedIndexAheadKeepsTheRealPacket_data()
+    {
+        QTest::addColumn<int>("ahead");
+        QTest::newRow("2 ahead") << 2;
+        QTest::newRow("3 ahead") << 3;
+        QTest::newRow("4 ahead") << 4;
+        QTest::newRow("8 ahead") << 8;
+        QTest::newRow("16 ahead") << 16;
+    }
+    void damagedIndexAheadKeepsTheRealPacket()
+    {
+        QFETCH(int, ahead);
+        const int packets = 80;
+        QVERIFY(prepare(7, packets, 20, { { "live_bad_index", QJsonObject { { "after", 40 }, { "index", 41 + ahead } } } }));
+        QVERIFY(m_f->config({ { "index_words", kIndexWords } }));
+        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+        m_f->controller()->UserStartedRun();
+        QVERIFY(ended.wait(packets * 20 + 20000) || !ended.isEmpty());
+        QCOMPARE(ended.size(), 1);
+        QVector<double> expected;
+        for (int index = 1; index <= packets; ++index)
+            expected << packetReading(index);
+        const QString difference = differs(m_f->lastRunValues(), expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
     }
 
     // The logger counts its packets anew halfway: the user is told, and the packets it sends

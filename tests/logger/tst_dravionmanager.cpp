@@ -834,6 +834,37 @@ private slots:
         QVERIFY(!m_f->manager()->m_bDownloadMode);
     }
 
+    // A download reply's sample count is an unsigned 32-bit number: a count of 2^31 or more
+    // that the logger's 50 samples cannot explain is handled as a smaller one, the samples
+    // kept and the end told, never dropped without a word.
+    void downloadCountAbove31Bits_data()
+    {
+        QTest::addColumn<qint64>("claimed");
+        QTest::newRow("2,000,000,000") << qint64(2000000000);
+        QTest::newRow("2^31") << qint64(2147483648LL);
+        QTest::newRow("4,294,967,040") << qint64(4294967040LL);
+    }
+    void downloadCountAbove31Bits()
+    {
+        QFETCH(qint64, claimed);
+        connected({ { "stored", 50 }, { "spp", 1 } });
+        QVERIFY(m_f->fault({ { "download_count", claimed } }));
+        QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        QSignalSpy told(m_f->hub(), &CSorvantaSignals::GuiModallessMsg);
+        const int runs = m_f->runCount();
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::Download);
+        QVERIFY(finished.wait(15000) || !finished.isEmpty());
+        QCOMPARE(m_f->runCount(), runs + 1);
+        COMPARE_READINGS(m_f->lastRunValues(), expectedValues(50, 1));
+        QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().at(1).toString(),
+            QStringLiteral("The logger announced %1 samples for this run, but nothing came after sample 50. The "
+                           "download ended there; the samples that came are kept.")
+                .arg(claimed));
+        QCOMPARE(finished.size(), 1);
+    }
+
     void stalledDownloadEndsOnce()
     {
         connected({ { "stored", 30 }, { "spp", 10 } });

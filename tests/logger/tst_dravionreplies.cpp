@@ -439,7 +439,7 @@ void TestDravionReplies::downloadNothingStored()
     h.m_nPacketIndex = 9;
     parse(h, &CDravionProtocol::DownloadDataRes, QByteArray::fromHex("ff"));
     QCOMPARE(host.setup().downloadNote, QStringLiteral("DF ND"));
-    QCOMPARE(h.m_nStoredSamples, 0);
+    QCOMPARE(h.m_nStoredSamples, qint64(0));
     QCOMPARE(h.m_nPacketIndex, 0);
     QVERIFY(!host.calls.join(' ').contains(QStringLiteral("Download Failed")));
 }
@@ -454,7 +454,7 @@ void TestDravionReplies::downloadHeaderAndSensors()
         downloadPayload(1234, QByteArray::fromHex("0001 7b85 0704 8000 01b5 8000"), 3));
     const DravionSetupState &setup = host.setup();
     QCOMPARE(h.m_nPacketTimeStamp, 1700000000);
-    QCOMPARE(h.m_nStoredSamples, 1234);
+    QCOMPARE(h.m_nStoredSamples, qint64(1234));
     QCOMPARE(h.m_nDownloadRateCode, 6);
     QCOMPARE(setup.downloadRateCode, 6);
     QCOMPARE(h.m_nNumberOfSamples, 100);
@@ -509,7 +509,7 @@ void TestDravionReplies::downloadFailures()
     QCOMPARE(host.calls.filter(QStringLiteral("Download Failed")),
         QStringList { QStringLiteral("GuiModallessMsg(Quvarin,%1,ok,-)").arg(message) });
     // The data path goes on as for any download.
-    QCOMPARE(h.m_nStoredSamples, int(stored));
+    QCOMPARE(h.m_nStoredSamples, qint64(stored));
     QCOMPARE(host.setup().downloadSensors.size(), 1);
 }
 
@@ -538,7 +538,7 @@ void TestDravionReplies::downloadPastItsPayload()
     // A header cut short changes nothing but the stored count.
     host.setup().downloadSensors.clear();
     parse(h, &CDravionProtocol::DownloadDataRes, QByteArray::fromHex("6553f10000"));
-    QCOMPARE(h.m_nStoredSamples, 0);
+    QCOMPARE(h.m_nStoredSamples, qint64(0));
     QVERIFY(host.setup().downloadSensors.isEmpty());
 }
 

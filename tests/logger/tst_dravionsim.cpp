@@ -264,7 +264,7 @@ void TestDravionSim::downloadReplies()
     h.DownloadDataReq();
     QVERIFY(waitFor(host, h, QStringLiteral("DataPacketHandler(2)")));
     QVERIFY(waitFor(host, h, QStringLiteral("DataPacketHandler(4)"), 2));
-    QCOMPARE(h.m_nStoredSamples, 5);
+    QCOMPARE(h.m_nStoredSamples, qint64(5));
     QCOMPARE(host.calls.filter(QStringLiteral("DataPacketHeaderHandler")).last(),
         QStringLiteral("DataPacketHeaderHandler(000000030001)"));
     h.ClosePort();

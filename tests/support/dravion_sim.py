@@ -29,10 +29,16 @@ Dravion logger does (3D B7 L op payload). Extra JSON-line requests:
                   bad_index ({"after": N, "index": M}: after live packet N one more packet
                   leaves, numbered M, as one whose index was garbled on the way; null: none),
                   restart_after (N: after live packet N the logger counts anew, the rest of
-                  the run's packets numbered from 1; 0: never),
-                  download_bad_index ({"after": N, "index": M}: download packet N + 1 leaves
-                  numbered M, its own samples in it, as one whose index was garbled on the way;
-                  null: none), download_count (N: the download reply claims N samples, as one
+                  the run's packets numbered from 1, each with its own new samples; 0: never),
+                  live_bad_index ({"after": N, "index": M}: live packet N + 1 leaves numbered
+                  M, its own samples in it, as one whose index was garbled on the way; sent
+                  again when asked for, it is numbered right; null: none),
+                  copies (list of {"after": N, "indexes": [...]}: after live packet N the link
+                  delivers copies of those earlier packets, their own samples in them),
+                  download_bad_index ({"after": N, "index": M, "count": K}: download packets
+                  N + 1 to N + K (K default 1) leave numbered M to M + K - 1, their own samples
+                  in them, as ones whose indexes were garbled on the way; null: none),
+                  download_count (N: the download reply claims N samples, as one
                   whose count was garbled, while the stored run is sent as it is; null: none).
                   -> {"ok"}
   dravion_state   name. -> {"ok", "calibration": [...], "image_size", "image_crc",
@@ -50,7 +56,8 @@ entry gives the plain sample of the sensor on its port, its bytes the packet's i
 word is 0x0FFF (blocked) for those samples and 0 for every other one, in every packet of a run.
 "empty_download" is the download reply (hex) when nothing is stored. "body_words", when
 not empty, fills every packet's samples with these 16-bit words in turn instead of the
-index pattern.
+index pattern; "index_words" ([base, step]), when set, makes every 16-bit word of packet i
+base + step * i, so each packet's readings say which packet they came from.
 """
 
 import json
@@ -90,7 +97,7 @@ class Logger:
         "rate_unit": 0, "rate_count": 1, "samples": 100, "battery": 87,
         "sensors": [{"port": 1, "id": 1, "gain": 0x80, "offset": 0, "width": 2}],
         "spp": 1, "packets": 0, "stored": 0, "download_fail": None, "empty_download": "ff", "timestamp": 1700000000,
-        "timing_events": [], "body_words": [],
+        "timing_events": [], "body_words": [], "index_words": None,
     }
 
     def __init__(self):
@@ -103,7 +110,8 @@ class Logger:
                        "drop": [], "download_drop": [], "stall_ms": 0,
                        "ignore_run": False, "ignore_resend": False,
                        "ignore_range": 0, "burst": False, "bad_index": None, "restart_after": 0,
-                       "download_bad_index": None, "download_count": None}
+                       "download_bad_index": None, "download_count": None,
+                       "live_bad_index": None, "copies": []}
         self.calibration = []
         self.image = bytearray()
         self.image_crc = 0
@@ -112,6 +120,9 @@ class Logger:
         self.boot_result = None
         self.running = False
         self.stream = None
+        # Run and Stop end what the logger was sending of a run: its packets and any it was
+        # sending again.
+        self.run_generation = 0
         self.entries = []  # (port, code) of the last run or snapshot request
         self.lock = threading.Lock()
 
@@ -292,7 +303,11 @@ class DravionSim(pty_link.Peer):
             return reply(0x09, header) + gates
         widths = sum(s.get("width", 2) for s in lg.cfg["sensors"])
         words = lg.cfg["body_words"]
-        if words:
+        ramp = lg.cfg["index_words"]
+        if ramp:
+            word = (int(ramp[0]) + int(ramp[1]) * index) & 0xFFFF
+            body = word.to_bytes(2, "big") * (spp * widths // 2)
+        elif words:
             body = b"".join((int(words[k % len(words)]) & 0xFFFF).to_bytes(2, "big")
                             for k in range(spp * widths // 2))
         else:
@@ -310,12 +325,15 @@ class DravionSim(pty_link.Peer):
         lg.sent.append({"t": int(time.clock_gettime(time.CLOCK_MONOTONIC) * 1000), "index": index,
                         "live": live, "body": packet[10:].hex()})
 
-    def stream_packets(self, port, lg, first, count, samples, live):
+    def stream_packets(self, port, lg, first, count, samples, live, of_run=True):
         """Packets `first`..`count`, the last one carrying the remainder of `samples`."""
+        generation = lg.run_generation
 
         def run():
             for index in range(first, count + 1):
                 if live and not lg.running:
+                    return
+                if of_run and generation != lg.run_generation:
                     return
                 if lg.faults["stall_ms"]:
                     time.sleep(lg.faults["stall_ms"] / 1000.0)
@@ -326,16 +344,22 @@ class DravionSim(pty_link.Peer):
                 n = self.packet_samples(lg, index, count, samples)
                 restart = int(lg.faults["restart_after"]) if live else 0
                 number = index - restart if 0 < restart < index else index
-                garbled = None if live else lg.faults["download_bad_index"]
-                if garbled and index == int(garbled["after"]) + 1:
-                    wrong = int(garbled["index"]) & 0xFFFFFF
-                    self.send_packet(port, lg, self.packet(lg, wrong, n, index), wrong, live)
-                    continue
-                self.send_packet(port, lg, self.packet(lg, number, n), number, live)
+                garbled = lg.faults["live_bad_index"] if live else lg.faults["download_bad_index"]
+                if garbled:
+                    start = int(garbled["after"]) + 1
+                    if start <= index < start + int(garbled.get("count", 1)):
+                        wrong = (int(garbled["index"]) + index - start) & 0xFFFFFF
+                        self.send_packet(port, lg, self.packet(lg, wrong, n, index), wrong, live)
+                        continue
+                self.send_packet(port, lg, self.packet(lg, number, n, index), number, live)
                 bad = lg.faults["bad_index"] if live else None
                 if bad and index == int(bad["after"]):
                     wrong = int(bad["index"]) & 0xFFFFFF
                     self.send_packet(port, lg, self.packet(lg, wrong, n), wrong, live)
+                for copies in (lg.faults["copies"] if live else []):
+                    if index == int(copies["after"]):
+                        for old in copies["indexes"]:
+                            self.send_packet(port, lg, self.packet(lg, int(old), n), int(old), live)
             if live:
                 lg.running = False
         threading.Thread(target=run, daemon=True).start()
@@ -349,6 +373,7 @@ class DravionSim(pty_link.Peer):
         elif op == 0x01 and lg.faults["ignore_run"]:
             pass
         elif op == 0x01:
+            lg.run_generation += 1
             lg.entries = self.request_entries(frame)
             self.send(port, lg, reply(0x01))
             samples = int.from_bytes(frame[9:12], "big")
@@ -363,6 +388,7 @@ class DravionSim(pty_link.Peer):
             elif count:
                 self.stream_packets(port, lg, 1, count, samples, True)
         elif op == 0x02:
+            lg.run_generation += 1
             lg.running = False
             self.send(port, lg, reply(0x02))
         elif op == 0x12:
@@ -371,7 +397,7 @@ class DravionSim(pty_link.Peer):
             stored = int(c["stored"])
             if payload[0] != 0xFF and c["download_fail"] is None and stored:
                 spp = int(c["spp"])
-                self.stream_packets(port, lg, 1, (stored + spp - 1) // spp, stored, False)
+                self.stream_packets(port, lg, 1, (stored + spp - 1) // spp, stored, False, of_run=False)
         elif op == 0xE3:
             self.send(port, lg, reply(0xE3, self.download_payload(lg)))
         elif op == 0xE2:

@@ -1,0 +1,674 @@
+#include "logger/dravionpacketorder.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace
+{
+// Chains waiting at once; more are a link gone wild, and the oldest goes.
+constexpr size_t kMaxChains = 16;
+// A chain of late packets longer than this is no new count's start.
+constexpr size_t kMaxBehindChain = 64;
+} // namespace
+
+void CDravionPacketOrder::startLive(qint64 nowMs, double packetMs, bool timed)
+{
+    *this = CDravionPacketOrder();
+    m_PacketMs = packetMs;
+    m_Timed = timed;
+    m_StartMs = m_HeadMs = m_NowMs = nowMs;
+}
+
+void CDravionPacketOrder::startDownload(qint64 nowMs, qint64 claimedSamples, int sampleBytes)
+{
+    *this = CDravionPacketOrder();
+    m_Download = true;
+    m_Claimed = claimedSamples;
+    m_SampleBytes = std::max(sampleBytes, 1);
+    m_StartMs = m_HeadMs = m_NowMs = nowMs;
+}
+
+quint64 CDravionPacketOrder::hashOf(const QByteArray &bytes, qint16 samples)
+{
+    // FNV-1a; never 0, which marks a gap.
+    quint64 hash = 1469598103934665603ULL ^ quint64(quint16(samples));
+    for (const char byte : bytes) {
+        hash ^= quint8(byte);
+        hash *= 1099511628211ULL;
+    }
+    return hash | 1;
+}
+
+quint64 CDravionPacketOrder::storedHash(qint64 place) const
+{
+    return place >= 1 && place <= qint64(m_Stored.size()) ? m_Stored[size_t(place - 1)] : 0;
+}
+
+bool CDravionPacketOrder::isLost(qint64 place) const
+{
+    auto it = m_Lost.upper_bound(place);
+    if (it == m_Lost.begin())
+        return false;
+    --it;
+    return place < it->second.end;
+}
+
+void CDravionPacketOrder::note(Steps &steps, const QString &text)
+{
+    Step step;
+    step.note = text;
+    steps.append(step);
+}
+
+CDravionPacketOrder::Steps CDravionPacketOrder::place(
+    qint64 index, const QByteArray &bytes, qint16 samplesPerPacket, qint64 nowMs)
+{
+    Steps steps;
+    m_NowMs = nowMs;
+    ++m_Serial;
+    if (m_Download) {
+        m_LastMs = nowMs;
+        if (m_FirstMs < 0)
+            m_FirstMs = nowMs;
+        ++m_Seen;
+    }
+    Packet packet { index, index + m_Offset, bytes, samplesPerPacket, nowMs, hashOf(bytes, samplesPerPacket) };
+    // Every packet carries at least one sample: a download's index past its count is damaged.
+    if (packet.place < 1 || pastEnd(packet.place) || (m_Download && packet.place > m_Claimed)) {
+        if (m_Download)
+            note(steps, QStringLiteral("Bad Index got %1 , expected %2").arg(index).arg(m_Next));
+        else
+            note(steps, QStringLiteral("Live packet %1 dropped as damaged: %2 taken so far, %3 planned")
+                            .arg(index)
+                            .arg(m_Head - m_Offset)
+                            .arg(m_Planned));
+    } else if (packet.place < m_Next) {
+        placeBehind(std::move(packet), steps);
+    } else {
+        placeAhead(std::move(packet), steps);
+    }
+    if (!m_Download)
+        checkGaps(nowMs, steps);
+    return steps;
+}
+
+void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
+{
+    auto waiting = m_Pending.find(packet.place);
+    if (waiting != m_Pending.end()) {
+        if (waiting->second.hash != packet.hash) {
+            // The one taken in sequence stays; the place is noted as doubted.
+            ++m_Doubted;
+            note(steps, QStringLiteral("Live packet %1 dropped as doubted: another took its place").arg(packet.index));
+        }
+        return;
+    }
+    if (packet.place <= m_Head + 1 && (packet.place == m_Next || !m_Download)) {
+        take(packet, steps);
+        pruneChains(steps);
+        return;
+    }
+    // Ahead of everything taken: a gap, or a damaged index. It waits for the packets after it.
+    size_t chain = m_Chains.size();
+    for (size_t i = 0; i < m_Chains.size(); ++i) {
+        const Chain &c = m_Chains[i];
+        if (c.behind)
+            continue;
+        for (const Packet &p : c.packets)
+            if (p.place == packet.place && p.hash == packet.hash)
+                return; // a copy of one waiting
+        // The chain it follows most closely; of two as close, the one that grew last.
+        const qint64 last = c.packets.back().place;
+        if (packet.place > last && packet.place <= last + kChainStep
+            && (chain == m_Chains.size() || last > m_Chains[chain].packets.back().place
+                || (last == m_Chains[chain].packets.back().place && c.lastSerial > m_Chains[chain].lastSerial)))
+            chain = i;
+    }
+    if (chain == m_Chains.size()) {
+        // Alone, the gap before it must already be one the link could have left.
+        if (!gapExplained(packet.place - m_Head - 1, m_HeadMs, packet.ms, packet.samples)) {
+            note(steps, m_Download ? QStringLiteral("Download packet %1 dropped as damaged: %2 placed so far")
+                                         .arg(packet.index)
+                                         .arg(m_Next - 1)
+                                   : QStringLiteral("Live packet %1 dropped as damaged: %2 taken so far, %3 planned")
+                                         .arg(packet.index)
+                                         .arg(m_Head - m_Offset)
+                                         .arg(m_Planned));
+            return;
+        }
+        if (m_Chains.size() >= kMaxChains) {
+            const auto oldest = std::min_element(m_Chains.begin(), m_Chains.end(),
+                [](const Chain &a, const Chain &b) { return a.lastMs < b.lastMs; });
+            dropChain(size_t(oldest - m_Chains.begin()), QStringLiteral("too many waiting"), steps);
+        }
+        m_Chains.push_back(Chain());
+        chain = m_Chains.size() - 1;
+    }
+    Chain &grown = m_Chains[chain];
+    if (grown.packets.empty())
+        grown.firstSerial = m_Serial;
+    grown.lastMs = packet.ms;
+    grown.lastSerial = m_Serial;
+    grown.packets.push_back(std::move(packet));
+    if (grown.packets.size() > 1) {
+        const qint64 serial = grown.firstSerial;
+        dropOvertaken(grown, steps);
+        const auto kept = std::find_if(m_Chains.begin(), m_Chains.end(),
+            [serial](const Chain &k) { return !k.behind && k.firstSerial == serial; });
+        chain = size_t(kept - m_Chains.begin());
+    }
+    const Chain &c = m_Chains[chain];
+    const Packet &first = c.packets.front();
+    const Packet &last = c.packets.back();
+    // Two that agree and reach the last place say so without a third.
+    const bool atEnd = m_Planned > 0 && (m_Timed || m_Download) && last.place == m_Planned && c.packets.size() > 1;
+    if (int(c.packets.size()) < (c.anchored ? 2 : kConfirmPackets) && !atEnd)
+        return;
+    if (gapExplained(first.place - m_Head - 1, m_HeadMs, last.ms, first.samples))
+        confirmChain(chain, steps);
+    else if (int(c.packets.size()) >= kConfirmPackets)
+        dropChain(chain, QStringLiteral("the gap before it is more than the link could carry"), steps);
+}
+
+void CDravionPacketOrder::placeBehind(Packet packet, Steps &steps)
+{
+    const quint64 stored = storedHash(packet.place);
+    const bool lost = stored == 0 && isLost(packet.place);
+    // The chain of late packets it follows, if any.
+    size_t chain = m_Chains.size();
+    for (size_t i = 0; i < m_Chains.size(); ++i) {
+        const Chain &c = m_Chains[i];
+        const qint64 last = c.packets.back().place;
+        if (c.behind && packet.place > last && packet.place <= last + kChainStep
+            && (chain == m_Chains.size() || c.lastSerial > m_Chains[chain].lastSerial))
+            chain = i;
+    }
+    if (stored == packet.hash) {
+        // A copy. After late packets it says they were sent again in order: they fill their gaps.
+        if (chain < m_Chains.size() && !m_Chains[chain].conflicts)
+            settleBehind(chain, steps);
+        return;
+    }
+    if (m_Download) {
+        // A download's logger never counts anew: a late packet fills its gap, any other is read
+        // past.
+        if (lost) {
+            fill(packet, steps);
+        } else {
+            note(steps, QStringLiteral("Bad Index got %1 , expected %2").arg(packet.index).arg(m_Next));
+        }
+        return;
+    }
+    if (!lost && stored == 0)
+        return;
+    if (chain == m_Chains.size()) {
+        if (m_Chains.size() >= kMaxChains) {
+            const auto oldest = std::min_element(m_Chains.begin(), m_Chains.end(),
+                [](const Chain &a, const Chain &b) { return a.lastMs < b.lastMs; });
+            dropChain(size_t(oldest - m_Chains.begin()), QStringLiteral("too many waiting"), steps);
+        }
+        Chain c;
+        c.behind = true;
+        m_Chains.push_back(c);
+        chain = m_Chains.size() - 1;
+    }
+    Chain &c = m_Chains[chain];
+    c.lastMs = packet.ms;
+    c.lastSerial = m_Serial;
+    c.conflicts = c.conflicts || !lost;
+    c.packets.push_back(std::move(packet));
+    if (c.conflicts && int(c.packets.size()) >= kConfirmPackets
+        && c.packets.front().index <= kRestartFirstIndex) {
+        Chain start = std::move(c);
+        m_Chains.erase(m_Chains.begin() + qptrdiff(chain));
+        restart(std::move(start), steps);
+    } else if (c.packets.size() >= kMaxBehindChain) {
+        settleBehind(chain, steps);
+    }
+}
+
+void CDravionPacketOrder::take(const Packet &packet, Steps &steps)
+{
+    // The count goes on: late packets waiting behind it are no new count.
+    for (size_t i = m_Chains.size(); i-- > 0;)
+        if (m_Chains[i].behind)
+            settleBehind(i, steps);
+    if (packet.place > m_Head) {
+        m_Head = packet.place;
+        m_HeadMs = packet.ms;
+    }
+    m_TailSinceMs = -1;
+    if (packet.place != m_Next) {
+        if (m_Download) {
+            storeGap(packet.place, m_WholeSamples, steps);
+        } else {
+            m_Pending[packet.place] = packet;
+            return;
+        }
+    }
+    store(packet, steps);
+    storeInOrder(steps);
+    if (!m_Pending.empty()) {
+        // The packets keep coming in order: what lies ahead is not lost yet.
+        m_GapSinceMs = m_NowMs;
+        m_GapAskedMs = m_NowMs;
+        m_GapAsks = 0;
+    }
+}
+
+void CDravionPacketOrder::store(const Packet &packet, Steps &steps)
+{
+    if (m_Download && m_Planned == 0 && packet.place == 1)
+        countDownload(packet.samples);
+    m_Stored.resize(size_t(packet.place), 0);
+    m_Stored[size_t(packet.place - 1)] = packet.hash;
+    Step step;
+    step.kind = Step::Store;
+    step.place = packet.place;
+    step.index = packet.index;
+    step.bytes = packet.bytes;
+    step.samplesPerPacket = packet.samples;
+    steps.append(step);
+    m_SamplesTaken += std::max<qint16>(packet.samples, 0);
+    m_Next = packet.place + 1;
+}
+
+void CDravionPacketOrder::storeInOrder(Steps &steps)
+{
+    for (auto it = m_Pending.find(m_Next); it != m_Pending.end(); it = m_Pending.find(m_Next)) {
+        const Packet packet = std::move(it->second);
+        m_Pending.erase(it);
+        store(packet, steps);
+    }
+}
+
+void CDravionPacketOrder::storeGap(qint64 end, qint64 each, Steps &steps)
+{
+    if (end <= m_Next)
+        return;
+    note(steps, m_Download ? QStringLiteral("Download packets %1 to %2 lost").arg(m_Next).arg(end - 1)
+                           : QStringLiteral("Live packets %1 to %2 lost, %3 held packets stored")
+                                 .arg(m_Next - m_Offset)
+                                 .arg(end - 1 - m_Offset)
+                                 .arg(m_Pending.size()));
+    const qint64 samples = (end - m_Next) * std::max<qint64>(each, 0);
+    if (samples > 0) {
+        m_Lost[m_Next] = { end, m_SamplesTaken, each };
+        Step step;
+        step.kind = Step::Gap;
+        step.place = m_Next;
+        step.samples = samples;
+        steps.append(step);
+    }
+    m_SamplesTaken += samples;
+    m_Stored.resize(size_t(end - 1), 0);
+    m_Next = end;
+}
+
+void CDravionPacketOrder::fill(const Packet &packet, Steps &steps)
+{
+    auto it = m_Lost.upper_bound(packet.place);
+    if (it == m_Lost.begin())
+        return;
+    --it;
+    const qint64 first = it->first;
+    const Lost lost = it->second;
+    if (packet.place >= lost.end)
+        return;
+    m_Lost.erase(it);
+    if (packet.place > first)
+        m_Lost[first] = { packet.place, lost.firstSample, lost.samples };
+    if (packet.place + 1 < lost.end)
+        m_Lost[packet.place + 1]
+            = { lost.end, lost.firstSample + (packet.place + 1 - first) * lost.samples, lost.samples };
+    m_Stored[size_t(packet.place - 1)] = packet.hash;
+    note(steps, QStringLiteral("%1 packet %2 came late and fills its gap")
+                    .arg(m_Download ? QStringLiteral("Download") : QStringLiteral("Live"))
+                    .arg(packet.index));
+    Step step;
+    step.kind = Step::Fill;
+    step.place = packet.place;
+    step.index = packet.index;
+    step.sample = lost.firstSample + (packet.place - first) * lost.samples;
+    step.bytes = packet.bytes;
+    step.samplesPerPacket = packet.samples;
+    steps.append(step);
+}
+
+void CDravionPacketOrder::confirmChain(size_t chain, Steps &steps)
+{
+    Chain c = std::move(m_Chains[chain]);
+    m_Chains.erase(m_Chains.begin() + qptrdiff(chain));
+    // A packet with another after it is not the last: it carries a whole packet's samples.
+    if (m_Download && m_Planned == 0 && c.packets.size() > 1)
+        countDownload(c.packets.front().samples);
+    if (m_Download && m_Planned == 0) {
+        note(steps, QStringLiteral("Bad Index got %1 , expected %2").arg(c.packets.front().index).arg(m_Next));
+        return;
+    }
+    if (c.packets.size() > 1 && c.packets.back().place > c.packets[c.packets.size() - 2].place + 1) {
+        // The last one skips a place: it waits for one after it to agree.
+        Chain tail;
+        tail.anchored = true;
+        tail.lastMs = c.packets.back().ms;
+        tail.lastSerial = tail.firstSerial = m_Serial;
+        tail.packets.push_back(c.packets.back());
+        c.packets.pop_back();
+        m_Chains.push_back(std::move(tail));
+    }
+    for (const Packet &packet : c.packets) {
+        if (pastEnd(packet.place)) {
+            note(steps, QStringLiteral("Bad Index got %1 , expected %2").arg(packet.index).arg(m_Next));
+            continue;
+        }
+        if (packet.place < m_Next) {
+            continue;
+        }
+        auto waiting = m_Pending.find(packet.place);
+        if (waiting != m_Pending.end())
+            continue;
+        take(packet, steps);
+    }
+    dropOvertaken(c, steps);
+    if (!m_Download && !m_Pending.empty() && !m_Finishing) {
+        if (m_GapSinceMs < 0)
+            m_GapSinceMs = m_NowMs;
+        ask(steps);
+    }
+    pruneChains(steps);
+}
+
+void CDravionPacketOrder::dropOvertaken(const Chain &chain, Steps &steps)
+{
+    // A chain further ahead that began before these came is no packets the logger sent after
+    // them: damaged indexes. The ones it names come again in order when they are real.
+    // `chain` may live in m_Chains, which dropping shifts.
+    const qint64 serial = chain.firstSerial;
+    const qint64 last = chain.packets.back().place;
+    for (size_t i = m_Chains.size(); i-- > 0;) {
+        const Chain &other = m_Chains[i];
+        if (!other.behind && !other.anchored && other.firstSerial < serial && other.packets.front().place > last)
+            dropChain(i, QStringLiteral("packets before it came after it"), steps);
+    }
+}
+
+void CDravionPacketOrder::pruneChains(Steps &steps)
+{
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (size_t i = 0; i < m_Chains.size() && !changed; ++i) {
+            Chain &c = m_Chains[i];
+            if (c.behind)
+                continue;
+            bool rival = false;
+            std::vector<Packet> rest;
+            for (const Packet &p : c.packets) {
+                // A place the count has passed: the same samples there make a copy; other ones,
+                // or a gap given up, make the chain doubted.
+                auto waiting = m_Pending.find(p.place);
+                const bool taken = p.place < m_Next || waiting != m_Pending.end();
+                const quint64 there = p.place < m_Next ? storedHash(p.place)
+                                                       : (waiting != m_Pending.end() ? waiting->second.hash : 0);
+                if (!taken)
+                    rest.push_back(p);
+                else if (there != p.hash)
+                    rival = true;
+            }
+            if (rival) {
+                ++m_Doubted;
+                dropChain(i, QStringLiteral("another took its place"), steps);
+                changed = true;
+                continue;
+            }
+            if (rest.size() != c.packets.size()) {
+                c.packets = std::move(rest);
+                changed = true;
+            }
+            if (c.packets.empty()) {
+                m_Chains.erase(m_Chains.begin() + qptrdiff(i));
+                changed = true;
+                continue;
+            }
+        }
+    }
+}
+
+void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
+{
+    const Chain &c = m_Chains[chain];
+    const Packet &first = c.packets.front();
+    const Packet &last = c.packets.back();
+    if (m_Download && m_Planned == 0 && first.samples > 0) {
+        // The one packet that came, numbered past 1: its short last packet where the stored
+        // count allows (fewer packets lost than if it were a whole one).
+        qint64 whole = first.samples;
+        const qint64 before = first.place - 1;
+        const qint64 rest = m_Claimed - first.samples;
+        if (c.packets.size() == 1 && before > 0 && rest > 0 && rest % before == 0 && rest / before >= first.samples
+            && rest / before <= SHRT_MAX)
+            whole = rest / before;
+        countDownload(whole);
+    }
+    // Another chain as long or longer that puts other samples at one of its places makes it
+    // doubted: a value never shows at another's place.
+    for (size_t i = 0; i < m_Chains.size(); ++i) {
+        if (i == chain || m_Chains[i].behind || m_Chains[i].packets.size() < c.packets.size())
+            continue;
+        for (const Packet &p : c.packets)
+            for (const Packet &q : m_Chains[i].packets)
+                if (p.place == q.place && p.hash != q.hash) {
+                    ++m_Doubted;
+                    dropChain(chain, QStringLiteral("another claims its place"), steps);
+                    return;
+                }
+    }
+    // Nothing more comes: packets that agree with each other, or the one that is the last
+    // place with the last packet's samples, over a gap the link could have left.
+    const bool lastPlace = m_Planned > 0 && last.place == m_Planned
+        && (!m_Download || last.samples == m_Claimed - (last.place - 1) * m_WholeSamples);
+    if ((lastPlace || c.anchored || c.packets.size() > 1) && !pastEnd(last.place)
+        && gapExplained(first.place - m_Head - 1, m_HeadMs, last.ms, first.samples))
+        confirmChain(chain, steps);
+    else
+        dropChain(chain, QStringLiteral("nothing came after it"), steps);
+}
+
+void CDravionPacketOrder::dropChain(size_t chain, const QString &why, Steps &steps)
+{
+    const Chain c = std::move(m_Chains[chain]);
+    m_Chains.erase(m_Chains.begin() + qptrdiff(chain));
+    for (const Packet &p : c.packets)
+        note(steps, m_Download ? QStringLiteral("Download packet %1 dropped as damaged: %2").arg(p.index).arg(why)
+                               : QStringLiteral("Live packet %1 dropped: %2").arg(p.index).arg(why));
+}
+
+void CDravionPacketOrder::settleBehind(size_t chain, Steps &steps)
+{
+    const Chain c = std::move(m_Chains[chain]);
+    m_Chains.erase(m_Chains.begin() + qptrdiff(chain));
+    for (const Packet &p : c.packets) {
+        if (!c.conflicts && storedHash(p.place) == 0 && isLost(p.place)) {
+            fill(p, steps);
+        } else if (storedHash(p.place) != p.hash) {
+            ++m_Doubted;
+            note(steps, QStringLiteral("Live packet %1 after packet %2 dropped as a copy")
+                            .arg(p.index)
+                            .arg(m_Next - 1 - m_Offset));
+        }
+    }
+}
+
+void CDravionPacketOrder::restart(Chain chain, Steps &steps)
+{
+    note(steps, QStringLiteral("Live packet count restarted after packet %1").arg(m_Next - 1));
+    // A gap open now closes as it is: the new count cannot fill it.
+    while (!m_Pending.empty())
+        giveUpGap(steps);
+    while (!m_Chains.empty())
+        dropChain(0, QStringLiteral("the count restarted"), steps);
+    m_Offset = m_Next - 1;
+    m_Head = m_Next - 1;
+    m_HeadMs = chain.packets.front().ms;
+    m_GapSinceMs = -1;
+    m_GapAsks = 0;
+    m_TailSinceMs = -1;
+    Step step;
+    step.kind = Step::Restart;
+    step.place = m_Next;
+    steps.append(step);
+    for (Packet &packet : chain.packets) {
+        packet.place = packet.index + m_Offset;
+        placeAhead(std::move(packet), steps);
+    }
+}
+
+void CDravionPacketOrder::giveUpGap(Steps &steps)
+{
+    const auto first = m_Pending.begin();
+    storeGap(first->first, first->second.samples, steps);
+    storeInOrder(steps);
+    m_GapSinceMs = -1;
+    m_GapAsks = 0;
+}
+
+void CDravionPacketOrder::ask(Steps &steps)
+{
+    Step step;
+    step.kind = Step::Ask;
+    step.place = m_Next;
+    step.index = m_Next - m_Offset;
+    steps.append(step);
+    m_GapAskedMs = m_NowMs;
+    ++m_GapAsks;
+}
+
+void CDravionPacketOrder::checkGaps(qint64 nowMs, Steps &steps)
+{
+    m_NowMs = nowMs;
+    if (!m_Pending.empty()) {
+        if (m_GapSinceMs < 0)
+            m_GapSinceMs = nowMs;
+        // A lossy link may lose the re-sent packets too: asked a few times, then given up, so that
+        // neither the held packets nor the wait grow without end.
+        if (int(m_Pending.size()) >= kMaxHeldPackets || nowMs - m_GapSinceMs >= kGapGiveUpMs) {
+            giveUpGap(steps);
+            if (!m_Pending.empty()) {
+                // Another gap behind the first.
+                m_GapSinceMs = nowMs;
+                ask(steps);
+            }
+        } else if (m_GapAsks < kGapAsks && nowMs - m_GapAskedMs >= kGapAskIntervalMs) {
+            ask(steps);
+        }
+        return;
+    }
+    // A timed run whose last packets stay away past their time: asked for, then given up.
+    // Counted from the first packet: a triggered run waits for its trigger.
+    if (!m_Timed || m_Planned <= 0 || m_Head == 0 || m_Next > m_Planned || m_PacketMs <= 0.0)
+        return;
+    const double due = double(m_HeadMs) + double(m_Planned - m_Head) * m_PacketMs + kLiveLatencyMs;
+    if (double(nowMs) < due)
+        return;
+    if (m_TailSinceMs < 0) {
+        m_TailSinceMs = nowMs;
+        m_GapAsks = 0;
+        ask(steps);
+    } else if (nowMs - m_TailSinceMs >= kGapGiveUpMs && m_Planned - m_Head <= kLiveAheadPackets) {
+        // Only a few: a logger that sent none of its last many packets has stopped, and the
+        // run's silence watch ends that run and says so.
+        const qint64 each = m_Next > 1 ? m_SamplesTaken / (m_Next - 1) : 1;
+        storeGap(m_Planned + 1, std::max<qint64>(each, 1), steps);
+        m_TailSinceMs = -1;
+    } else if (m_GapAsks < kGapAsks && nowMs - m_GapAskedMs >= kGapAskIntervalMs) {
+        ask(steps);
+    }
+}
+
+CDravionPacketOrder::Steps CDravionPacketOrder::tick(qint64 nowMs)
+{
+    Steps steps;
+    m_NowMs = nowMs;
+    for (size_t i = m_Chains.size(); i-- > 0;) {
+        const Chain &c = m_Chains[i];
+        if (c.behind && nowMs - c.lastMs >= kGapAskIntervalMs)
+            settleBehind(i, steps);
+        else if (!c.behind && nowMs - c.lastMs >= kGapGiveUpMs)
+            settleAhead(i, steps);
+    }
+    if (!m_Download)
+        checkGaps(nowMs, steps);
+    return steps;
+}
+
+CDravionPacketOrder::Steps CDravionPacketOrder::finish(qint64 nowMs, bool tail)
+{
+    Steps steps;
+    m_NowMs = nowMs;
+    for (size_t i = m_Chains.size(); i-- > 0;)
+        if (m_Chains[i].behind)
+            settleBehind(i, steps);
+    // Chains nothing confirmed: in place order, each believed only where it reaches the last
+    // place (a download's short last packet says so) over a gap the link could have left.
+    m_Finishing = true;
+    while (!m_Chains.empty()) {
+        std::sort(m_Chains.begin(), m_Chains.end(),
+            [](const Chain &a, const Chain &b) { return a.packets.front().place < b.packets.front().place; });
+        settleAhead(0, steps);
+    }
+    m_Finishing = false;
+    while (!m_Pending.empty())
+        giveUpGap(steps);
+    if (tail && m_Download && m_Planned > 0 && m_Next <= m_Planned && m_WholeSamples > 0) {
+        // Packets lost at the end are a gap up to the stored count, as many as the time since the
+        // last packet could have carried; a count no link explains is told instead.
+        const qint64 missing = m_Planned - m_Next + 1;
+        const qint64 since = m_LastMs >= 0 ? m_LastMs : m_StartMs;
+        if (gapExplained(missing, since, nowMs, m_WholeSamples)) {
+            note(steps, QStringLiteral("Download packets %1 to %2 lost").arg(m_Next).arg(m_Planned));
+            Step step;
+            step.kind = Step::Gap;
+            step.place = m_Next;
+            step.samples = m_Claimed - m_SamplesTaken;
+            steps.append(step);
+            m_SamplesTaken = m_Claimed;
+            m_Next = m_Planned + 1;
+        } else {
+            Step step;
+            step.kind = Step::Short;
+            step.samples = std::min(m_SamplesTaken, m_Claimed);
+            steps.append(step);
+        }
+    }
+    return steps;
+}
+
+double CDravionPacketOrder::packetMs(qint64 samples) const
+{
+    // The frame's sync, length and opcode and the six header bytes come with every packet.
+    const double bytes = 10.0 + double(std::max<qint64>(samples, 1)) * double(m_SampleBytes);
+    double pace = bytes * 1000.0 / kLinkBytesPerSecond;
+    if (m_Download && m_Seen > 1)
+        pace = std::max(pace, double(m_LastMs - m_FirstMs) / double(m_Seen - 1));
+    else if (!m_Download && m_PacketMs > 0.0)
+        pace = m_PacketMs;
+    return pace;
+}
+
+bool CDravionPacketOrder::gapExplained(qint64 packets, qint64 sinceMs, qint64 untilMs, qint64 samples) const
+{
+    if (packets <= 0)
+        return true;
+    const qint64 elapsed = std::max<qint64>(untilMs - sinceMs, 0) + (m_Download ? 0 : kLiveLatencyMs);
+    const qint64 ahead = m_Download ? kDownloadAheadPackets : kLiveAheadPackets;
+    return double(packets) <= double(ahead) + double(elapsed) / packetMs(samples);
+}
+
+void CDravionPacketOrder::countDownload(qint64 samplesPerPacket)
+{
+    if (samplesPerPacket <= 0)
+        return;
+    m_WholeSamples = samplesPerPacket;
+    // The last packet may carry fewer samples: it counts as a packet all the same.
+    m_Planned = m_Claimed / samplesPerPacket + (m_Claimed % samplesPerPacket ? 1 : 0);
+}

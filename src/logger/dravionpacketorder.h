@@ -1,0 +1,195 @@
+#pragma once
+// Where a Dravion data packet goes, by its index: the rules for live runs and downloads in one
+// place, free of the port and the windows. Frames carry no checksum and the program asks for
+// lost packets again, so a link delivers copies, late packets and damaged indexes; the
+// handler hands every packet here and carries out the steps that come back.
+//
+// The rules, for a packet at place p (its index, plus the shift of a restarted count):
+// - In sequence (p is the next place, or the one after the farthest taken): taken.
+// - A copy (p already holds the same samples, or waits with them): read past.
+// - Two packets for one place with different samples: the one taken in sequence stays, the
+//   other is dropped and its place noted as doubted. A value never shows at another's place.
+// - Ahead (p past the one after the farthest taken): held in a chain with the packets after
+//   it. The chain is believed once kConfirmPackets of it came in rising order, or two reach
+//   the run's planned last place, and only while the gap before it is no larger than the link
+//   could have carried in the time seen; otherwise it is dropped as damaged. Its last packet,
+//   when it skips a place, waits for one more after it. A chain that others below it, begun
+//   after it, overtake is dropped: the logger sends in order, so its indexes were damaged.
+// - Late (p in a gap already given up): fills its gap, unless the packets after it say it
+//   belongs to a restarted count.
+// - Behind with other samples, live: a damaged index, or the logger counting anew. A restart
+//   is believed once kConfirmPackets of the new count came, starting near 1, while nothing
+//   continued the old count; else the packets are dropped.
+// - Live gaps are asked for again every kGapAskIntervalMs, kGapAsks times, and given up after
+//   kGapGiveUpMs or with kMaxHeldPackets held: the lost samples are a gap in their places. A
+//   timed run whose last few packets (kLiveAheadPackets at most) stay away past their time
+//   gives them up the same way; more are a logger that stopped, which the run's watch tells.
+// - Download gaps are stored at once (nothing is asked for); at the end the packets missing up
+//   to the stored count are a gap only when the link could have lost them in the time seen.
+// - A packet past a timed run's or a download's last place is damaged.
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <climits>
+#include <map>
+#include <vector>
+
+class CDravionPacketOrder
+{
+public:
+    static constexpr int kGapAskIntervalMs = 1000;
+    static constexpr int kGapAsks = 3;
+    static constexpr int kGapGiveUpMs = 4000;
+    static constexpr int kMaxHeldPackets = 512;
+    // Packets of a chain in rising order that make it believed.
+    static constexpr int kConfirmPackets = 3;
+    // The farthest step between two packets of one chain (packets lost between them).
+    static constexpr int kChainStep = 8;
+    // A live gap may be as long as the run's pace allows in the time seen, with this much
+    // lateness of the link, and these packets more.
+    static constexpr int kLiveLatencyMs = 1000;
+    static constexpr int kLiveAheadPackets = 8;
+    // A download's: as many as its pace (never faster than the link's bytes allow) carries.
+    static constexpr int kDownloadAheadPackets = 8;
+    static constexpr int kLinkBytesPerSecond = 11520; // 115200 baud, 8N1
+    // A new count's first packet that came: at most this many of its first ones lost.
+    static constexpr int kRestartFirstIndex = 1 + kLiveAheadPackets;
+
+    struct Step {
+        enum Kind {
+            Store, // the packet's samples follow the last ones stored
+            Fill, // the packet's samples fill its gap from sample `sample`
+            Gap, // `samples` samples never came, in their places after the last ones stored
+            Ask, // ask the logger again for its packets from `index`
+            Restart, // the logger counts anew; tell the user
+            Short, // the download's stored count was not explained: it ends with `samples`
+            Note // a line for the log
+        };
+        Kind kind = Note;
+        qint64 place = 0;
+        qint64 index = 0;
+        qint64 sample = 0;
+        qint64 samples = 0;
+        QByteArray bytes;
+        qint16 samplesPerPacket = 0;
+        QString note;
+    };
+    using Steps = QVector<Step>;
+
+    // A live run: its packet period (0: unknown) and, for a timed run, its planned packets.
+    void startLive(qint64 nowMs, double packetMs, bool timed);
+    // A download of `claimedSamples` (the reply's count), `sampleBytes` bytes per sample.
+    void startDownload(qint64 nowMs, qint64 claimedSamples, int sampleBytes);
+    // The run request's packet count, known once it went out.
+    void setPlannedPackets(qint64 packets) { m_Planned = packets; }
+
+    Steps place(qint64 index, const QByteArray &bytes, qint16 samplesPerPacket, qint64 nowMs);
+    // The clock without packets: asks again, gives gaps up, settles what waited long enough.
+    Steps tick(qint64 nowMs);
+    // The run or download ends: held packets placed where the rules allow, gaps stored. Without
+    // `tail` a download's missing last packets are no gap (the logger still holds them).
+    Steps finish(qint64 nowMs, bool tail = true);
+
+    bool download() const { return m_Download; }
+    // Packets placed in order (stored or a gap): the next place less one.
+    qint64 placed() const { return m_Next - 1; }
+    // The packets the run or download will deliver; 0 while unknown.
+    qint64 expectedPackets() const { return m_Planned; }
+    bool complete() const { return m_Planned > 0 && m_Next > m_Planned; }
+    bool waiting() const { return !m_Pending.empty() || !m_Chains.empty() || m_TailSinceMs >= 0; }
+    // Places whose packets were doubted (two different ones claimed them), for the log.
+    qint64 doubted() const { return m_Doubted; }
+    // Samples placed in order (stored or gap).
+    qint64 samplesPlaced() const { return m_SamplesTaken; }
+
+private:
+    struct Packet {
+        qint64 index = 0;
+        qint64 place = 0;
+        QByteArray bytes;
+        qint16 samples = 0;
+        qint64 ms = 0;
+        quint64 hash = 0;
+    };
+    struct Chain {
+        std::vector<Packet> packets;
+        bool behind = false; // behind the next place: late packets or a new count
+        bool conflicts = false; // a packet of it differs from the one stored at its place
+        // The last packet of a chain believed, a step past the one before it: the packet before
+        // agrees with it, the one after it must too.
+        bool anchored = false;
+        qint64 lastMs = 0;
+        qint64 lastSerial = 0; // the arrival that last extended it
+        qint64 firstSerial = 0; // the arrival that began it
+    };
+    struct Lost {
+        qint64 end = 0;
+        qint64 firstSample = 0;
+        qint64 samples = 0; // a packet's
+    };
+
+    static quint64 hashOf(const QByteArray &bytes, qint16 samples);
+    quint64 storedHash(qint64 place) const;
+    bool isLost(qint64 place) const;
+
+    void placeAhead(Packet packet, Steps &steps);
+    void placeBehind(Packet packet, Steps &steps);
+    void take(const Packet &packet, Steps &steps);
+    void store(const Packet &packet, Steps &steps);
+    void storeInOrder(Steps &steps);
+    void storeGap(qint64 end, qint64 each, Steps &steps);
+    void fill(const Packet &packet, Steps &steps);
+    void confirmChain(size_t chain, Steps &steps);
+    void dropOvertaken(const Chain &chain, Steps &steps);
+    // Chains the count has reached or contradicted.
+    void pruneChains(Steps &steps);
+    // A chain nothing more came to: believed or dropped as it stands.
+    void settleAhead(size_t chain, Steps &steps);
+    void dropChain(size_t chain, const QString &why, Steps &steps);
+    void settleBehind(size_t chain, Steps &steps);
+    void dropConflicting(const Packet &packet, Steps &steps);
+    void restart(Chain chain, Steps &steps);
+    void giveUpGap(Steps &steps);
+    void ask(Steps &steps);
+    void checkGaps(qint64 nowMs, Steps &steps);
+    bool gapExplained(qint64 packets, qint64 sinceMs, qint64 untilMs, qint64 samples) const;
+    double packetMs(qint64 samples) const;
+    void countDownload(qint64 samplesPerPacket);
+    bool pastEnd(qint64 place) const { return m_Planned > 0 && place > m_Planned && (m_Download || m_Timed); }
+    static void note(Steps &steps, const QString &text);
+
+    bool m_Download = false;
+    bool m_Timed = false;
+    double m_PacketMs = 0.0; // live pace
+    int m_SampleBytes = 2;
+    qint64 m_Claimed = 0;
+    qint64 m_Planned = 0;
+    qint64 m_WholeSamples = 0; // a download's samples in every packet but the last
+    qint64 m_StartMs = 0;
+    qint64 m_NowMs = 0;
+    qint64 m_Serial = 0; // arrivals counted
+    bool m_Finishing = false; // nothing is asked for at the end
+
+    qint64 m_Next = 1;
+    qint64 m_SamplesTaken = 0;
+    // The farthest place taken (stored or waiting) and when it came.
+    qint64 m_Head = 0;
+    qint64 m_HeadMs = 0;
+    // Samples of each place stored, 0 for a gap, by place from 1.
+    std::vector<quint64> m_Stored;
+    std::map<qint64, Lost> m_Lost;
+    std::map<qint64, Packet> m_Pending;
+    std::vector<Chain> m_Chains;
+    qint64 m_Offset = 0; // added to the logger's index once its count restarted
+    qint64 m_GapSinceMs = -1;
+    qint64 m_GapAskedMs = 0;
+    int m_GapAsks = 0;
+    qint64 m_TailSinceMs = -1;
+    qint64 m_Doubted = 0;
+    // A download's pace: its first and latest packet, and the packets seen.
+    qint64 m_FirstMs = -1;
+    qint64 m_LastMs = -1;
+    qint64 m_Seen = 0;
+};
