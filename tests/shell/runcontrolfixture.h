@@ -70,6 +70,9 @@ public:
             m_sensor->setDeafultMeasurements();
             m_sensor->activateSensor();
             info->m_SelectedSensors = { m_sensor.get() };
+            // The summary has settled since the connection, as once the logger reported its
+            // sensors: the setup's own duration stays and nothing is left to take back.
+            manager().m_pSetupWindow->restoreRunSetup();
             // The action updater enables the button once a logger is there.
             m_window->m_pRunButton->setEnabled(true);
         }
