@@ -457,9 +457,10 @@ class Lesson(ProgramSession):
         self.check(ended, "a run whose last sample never arrives has not ended %d s after its planned "
                    "end" % LOST_DATA_GRACE)
         if ended:
-            self.check(says(said, r"\b(data|samples?)\b", r"stop|end|lost|missing|never|incomplete"),
-                       "the run that lost its last sample ended without a message that the logger stopped "
-                       "sending data (texts shown: %s)" % said)
+            # The run asks for the missing sample and then ends itself with it as a told gap.
+            self.check(says(said, r"\b(data|samples?)\b", r"stop|end|lost|missing|never|incomplete|not arrive"),
+                       "the run that lost its last sample ended without a message that a sample is missing "
+                       "(texts shown: %s)" % said)
         if not ended:
             self.press_run()
             self.wait_run_state("Run", LONG)

@@ -287,7 +287,9 @@ private slots:
         QFETCH(bool, unplugged);
         const int stored = 60;
         QVERIFY(sim({ { "cmd", "dravion_config" }, { "stored", stored }, { "spp", 1 } }));
-        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "stall_ms", 40 } }));
+        // Slow enough that the download is still going when the test has seen its first samples,
+        // also on a busy machine.
+        QVERIFY(sim({ { "cmd", "dravion_fault" }, { "stall_ms", 100 } }));
         QProgressDialog *dialog = manager().m_pDownloadProgress;
         QSignalSpy finished(hub(), &CSorvantaSignals::LoggerDownloadFinshed);
         const int runs = runCount();
