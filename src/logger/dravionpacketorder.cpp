@@ -117,6 +117,8 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         for (const Packet &p : c.packets)
             if (p.place == packet.place && p.hash == packet.hash)
                 return; // a copy of one waiting
+        if (c.overtaken)
+            continue;
         // The chain it follows most closely; of two as close, the one that grew last.
         const qint64 last = c.packets.back().place;
         if (packet.place > last && packet.place <= last + kChainStep
@@ -158,15 +160,24 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         chain = size_t(kept - m_Chains.begin());
     }
     const Chain &c = m_Chains[chain];
+    if (c.overtaken)
+        return;
     const Packet &first = c.packets.front();
     const Packet &last = c.packets.back();
-    // Two that agree and reach the last place say so without a third.
-    const bool atEnd = m_Planned > 0 && (m_Timed || m_Download) && last.place == m_Planned && c.packets.size() > 1;
-    if (int(c.packets.size()) < (c.anchored ? 2 : kConfirmPackets) && !atEnd)
+    // Its last kConfirmPackets for places in a row confirm it: two damaged in a row after a
+    // skip look like two real packets after a loss, a third does not come with them. Two in a
+    // row that reach the last place say so without a third.
+    const size_t n = c.packets.size();
+    bool inRow = n >= size_t(kConfirmPackets);
+    for (size_t k = n - std::min(n, size_t(kConfirmPackets)) + 1; inRow && k < n; ++k)
+        inRow = c.packets[k].place == c.packets[k - 1].place + 1;
+    const bool atEnd = m_Planned > 0 && (m_Timed || m_Download) && last.place == m_Planned && n > 1
+        && c.packets[n - 2].place + 1 == last.place;
+    if (!inRow && !atEnd)
         return;
     if (gapExplained(first.place - m_Head - 1, m_HeadMs, last.ms, first.samples))
         confirmChain(chain, steps);
-    else if (int(c.packets.size()) >= kConfirmPackets)
+    else if (inRow)
         dropChain(chain, QStringLiteral("the gap before it is more than the link could carry"), steps);
 }
 
@@ -346,16 +357,6 @@ void CDravionPacketOrder::confirmChain(size_t chain, Steps &steps)
         note(steps, QStringLiteral("Bad Index got %1 , expected %2").arg(c.packets.front().index).arg(m_Next));
         return;
     }
-    if (c.packets.size() > 1 && c.packets.back().place > c.packets[c.packets.size() - 2].place + 1) {
-        // The last one skips a place: it waits for one after it to agree.
-        Chain tail;
-        tail.anchored = true;
-        tail.lastMs = c.packets.back().ms;
-        tail.lastSerial = tail.firstSerial = m_Serial;
-        tail.packets.push_back(c.packets.back());
-        c.packets.pop_back();
-        m_Chains.push_back(std::move(tail));
-    }
     for (const Packet &packet : c.packets) {
         if (pastEnd(packet.place)) {
             note(steps, QStringLiteral("Bad Index got %1 , expected %2").arg(packet.index).arg(m_Next));
@@ -380,15 +381,24 @@ void CDravionPacketOrder::confirmChain(size_t chain, Steps &steps)
 
 void CDravionPacketOrder::dropOvertaken(const Chain &chain, Steps &steps)
 {
-    // A chain further ahead that began before these came is no packets the logger sent after
-    // them: damaged indexes. The ones it names come again in order when they are real.
-    // `chain` may live in m_Chains, which dropping shifts.
-    const qint64 serial = chain.firstSerial;
+    // A chain further ahead that began before the latest of these came is no packets the
+    // logger sent after them: damaged indexes. The ones it names come again in order when they
+    // are real. `chain` may live in m_Chains, which dropping shifts.
+    const qint64 first = chain.firstSerial;
+    const qint64 serial = chain.lastSerial;
     const qint64 last = chain.packets.back().place;
     for (size_t i = m_Chains.size(); i-- > 0;) {
         const Chain &other = m_Chains[i];
-        if (!other.behind && !other.anchored && other.firstSerial < serial && other.packets.front().place > last)
+        if (other.behind || other.overtaken || other.firstSerial == first || other.firstSerial >= serial
+            || other.packets.front().place <= last)
+            continue;
+        if (m_Download) {
+            // Or packets the link delayed: it is never believed by itself, but fills its places
+            // should the count give them up as lost.
+            m_Chains[i].overtaken = true;
+        } else {
             dropChain(i, QStringLiteral("packets before it came after it"), steps);
+        }
     }
 }
 
@@ -403,7 +413,12 @@ void CDravionPacketOrder::pruneChains(Steps &steps)
                 continue;
             bool rival = false;
             std::vector<Packet> rest;
+            std::vector<Packet> dropped;
             for (const Packet &p : c.packets) {
+                if (rival) {
+                    dropped.push_back(p);
+                    continue;
+                }
                 // A place the count has passed: the same samples there make a copy; other ones,
                 // or a gap given up, make the chain doubted.
                 auto waiting = m_Pending.find(p.place);
@@ -412,12 +427,23 @@ void CDravionPacketOrder::pruneChains(Steps &steps)
                                                        : (waiting != m_Pending.end() ? waiting->second.hash : 0);
                 if (!taken)
                     rest.push_back(p);
+                else if (m_Download && there == 0 && p.place < m_Next && isLost(p.place))
+                    fill(p, steps); // the place was given up as lost when the chain before it was believed
                 else if (there != p.hash)
-                    rival = true;
+                    rival = true, dropped.push_back(p);
             }
             if (rival) {
+                // Its packets from the one that differs on: the ones before it still stand.
                 ++m_Doubted;
-                dropChain(i, QStringLiteral("another took its place"), steps);
+                for (const Packet &p : dropped)
+                    note(steps, m_Download
+                            ? QStringLiteral("Download packet %1 dropped as damaged: another took its place").arg(p.index)
+                            : QStringLiteral("Live packet %1 dropped: another took its place").arg(p.index));
+                if (rest.empty()) {
+                    m_Chains.erase(m_Chains.begin() + qptrdiff(i));
+                } else {
+                    c.packets = std::move(rest);
+                }
                 changed = true;
                 continue;
             }
@@ -437,18 +463,21 @@ void CDravionPacketOrder::pruneChains(Steps &steps)
 void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
 {
     const Chain &c = m_Chains[chain];
+    if (c.overtaken) {
+        dropChain(chain, QStringLiteral("packets before it came after it"), steps);
+        return;
+    }
     const Packet &first = c.packets.front();
     const Packet &last = c.packets.back();
-    if (m_Download && m_Planned == 0 && first.samples > 0) {
-        // The one packet that came, numbered past 1: its short last packet where the stored
-        // count allows (fewer packets lost than if it were a whole one).
-        qint64 whole = first.samples;
-        const qint64 before = first.place - 1;
-        const qint64 rest = m_Claimed - first.samples;
-        if (c.packets.size() == 1 && before > 0 && rest > 0 && rest % before == 0 && rest / before >= first.samples
-            && rest / before <= SHRT_MAX)
-            whole = rest / before;
-        countDownload(whole);
+    if (m_Download && m_Planned == 0) {
+        // One packet numbered past 1 and nothing else: a whole packet of a download cut short,
+        // or the short last one of a download complete but for its first packets. Its samples
+        // would go at different places in each, and nothing tells which.
+        if (c.packets.size() < 2) {
+            dropChain(chain, QStringLiteral("no packet around it says where its samples go"), steps);
+            return;
+        }
+        countDownload(first.samples);
     }
     // Another chain as long or longer that puts other samples at one of its places makes it
     // doubted: a value never shows at another's place.
@@ -467,7 +496,7 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
     // place with the last packet's samples, over a gap the link could have left.
     const bool lastPlace = m_Planned > 0 && last.place == m_Planned
         && (!m_Download || last.samples == m_Claimed - (last.place - 1) * m_WholeSamples);
-    if ((lastPlace || c.anchored || c.packets.size() > 1) && !pastEnd(last.place)
+    if ((lastPlace || c.packets.size() > 1) && !pastEnd(last.place)
         && gapExplained(first.place - m_Head - 1, m_HeadMs, last.ms, first.samples))
         confirmChain(chain, steps);
     else
@@ -551,13 +580,20 @@ void CDravionPacketOrder::checkGaps(qint64 nowMs, Steps &steps)
             m_GapSinceMs = nowMs;
         // A lossy link may lose the re-sent packets too: asked a few times, then given up, so that
         // neither the held packets nor the wait grow without end.
-        if (int(m_Pending.size()) >= kMaxHeldPackets || nowMs - m_GapSinceMs >= kGapGiveUpMs) {
+        bool gaveUp = false;
+        while (!m_Pending.empty()
+            && (int(m_Pending.size()) >= kMaxHeldPackets || nowMs - m_GapSinceMs >= kGapGiveUpMs)) {
+            const qint64 since = m_GapSinceMs;
             giveUpGap(steps);
-            if (!m_Pending.empty()) {
-                // Another gap behind the first.
-                m_GapSinceMs = nowMs;
+            gaveUp = true;
+            // Another gap behind the first: the requests for the first asked for it too from the
+            // time it showed, so its wait began then.
+            if (!m_Pending.empty())
+                m_GapSinceMs = std::max(since, m_Pending.begin()->second.ms);
+        }
+        if (gaveUp) {
+            if (!m_Pending.empty())
                 ask(steps);
-            }
         } else if (m_GapAsks < kGapAsks && nowMs - m_GapAskedMs >= kGapAskIntervalMs) {
             ask(steps);
         }
@@ -590,6 +626,9 @@ CDravionPacketOrder::Steps CDravionPacketOrder::tick(qint64 nowMs)
     Steps steps;
     m_NowMs = nowMs;
     for (size_t i = m_Chains.size(); i-- > 0;) {
+        // Settling one may take or drop others.
+        if (i >= m_Chains.size())
+            continue;
         const Chain &c = m_Chains[i];
         if (c.behind && nowMs - c.lastMs >= kGapAskIntervalMs)
             settleBehind(i, steps);
@@ -639,6 +678,12 @@ CDravionPacketOrder::Steps CDravionPacketOrder::finish(qint64 nowMs, bool tail)
             step.samples = std::min(m_SamplesTaken, m_Claimed);
             steps.append(step);
         }
+    } else if (tail && m_Download && m_Planned > 0 && m_Next > m_Planned && m_SamplesTaken < m_Claimed) {
+        // Every packet came, and the last one held fewer samples than the count said.
+        Step step;
+        step.kind = Step::Short;
+        step.samples = m_SamplesTaken;
+        steps.append(step);
     }
     return steps;
 }

@@ -10,22 +10,28 @@
 // - Two packets for one place with different samples: the one taken in sequence stays, the
 //   other is dropped and its place noted as doubted. A value never shows at another's place.
 // - Ahead (p past the one after the farthest taken): held in a chain with the packets after
-//   it. The chain is believed once kConfirmPackets of it came in rising order, or two reach
-//   the run's planned last place, and only while the gap before it is no larger than the link
-//   could have carried in the time seen; otherwise it is dropped as damaged. Its last packet,
-//   when it skips a place, waits for one more after it. A chain that others below it, begun
-//   after it, overtake is dropped: the logger sends in order, so its indexes were damaged.
+//   it. The chain is believed once its last kConfirmPackets came in rising order for places in
+//   a row, or two in a row reach the run's planned last place, and only while the gap before
+//   it is no larger than the link could have carried in the time seen; otherwise it is dropped
+//   as damaged. A chain that packets below it, sent after it began, overtake is dropped: the
+//   logger sends in order, so its indexes were damaged (a download's waits instead, to fill
+//   places given up as lost: its link may delay packets). Where a believed chain meets another
+//   at a place with other samples, the other's packets from there on are dropped as doubted.
+// - A download's packet numbered past 1 with nothing around it is no place: it may be the
+//   short last one or a whole one, and its samples would go at other places in each.
 // - Late (p in a gap already given up): fills its gap, unless the packets after it say it
 //   belongs to a restarted count.
 // - Behind with other samples, live: a damaged index, or the logger counting anew. A restart
 //   is believed once kConfirmPackets of the new count came, starting near 1, while nothing
 //   continued the old count; else the packets are dropped.
 // - Live gaps are asked for again every kGapAskIntervalMs, kGapAsks times, and given up after
-//   kGapGiveUpMs or with kMaxHeldPackets held: the lost samples are a gap in their places. A
+//   kGapGiveUpMs (counted for each from the time it showed, as the requests for the gaps before
+//   it asked for it too) or with kMaxHeldPackets held: the lost samples are a gap in their places. A
 //   timed run whose last few packets (kLiveAheadPackets at most) stay away past their time
 //   gives them up the same way; more are a logger that stopped, which the run's watch tells.
 // - Download gaps are stored at once (nothing is asked for); at the end the packets missing up
-//   to the stored count are a gap only when the link could have lost them in the time seen.
+//   to the stored count are a gap only when the link could have lost them in the time seen. A
+//   download that kept fewer samples than its count says so.
 // - A packet past a timed run's or a download's last place is damaged.
 
 #include <QByteArray>
@@ -101,6 +107,8 @@ public:
     bool waiting() const { return !m_Pending.empty() || !m_Chains.empty() || m_TailSinceMs >= 0; }
     // Places whose packets were doubted (two different ones claimed them), for the log.
     qint64 doubted() const { return m_Doubted; }
+    // A download's packets that came, placed or not.
+    qint64 seen() const { return m_Seen; }
     // Samples placed in order (stored or gap).
     qint64 samplesPlaced() const { return m_SamplesTaken; }
 
@@ -117,9 +125,7 @@ private:
         std::vector<Packet> packets;
         bool behind = false; // behind the next place: late packets or a new count
         bool conflicts = false; // a packet of it differs from the one stored at its place
-        // The last packet of a chain believed, a step past the one before it: the packet before
-        // agrees with it, the one after it must too.
-        bool anchored = false;
+        bool overtaken = false; // a download's chain that packets before it, sent after it, passed
         qint64 lastMs = 0;
         qint64 lastSerial = 0; // the arrival that last extended it
         qint64 firstSerial = 0; // the arrival that began it

@@ -1415,11 +1415,17 @@ void CDravionProtocolHandler::endDownload(bool loggerLost)
                   .arg(m_Order.expectedPackets()));
     } else if (m_Order.expectedPackets() == 0) {
         // Not one packet came: the run holds nothing, which must not pass for a download.
-        h.log(QStringLiteral("Download ended: no packet came"));
+        // Not one packet came, or none whose place could be known.
+        h.log(QStringLiteral("Download ended: no packet came whose place is known, %1 came").arg(m_Order.seen()));
         h.guiModallessMsg(QCoreApplication::translate("CDravionProtocolHandler", "Quvarin"),
-            QCoreApplication::translate("CDravionProtocolHandler",
-                "The logger announced %1 samples for this run, but none of them came, so the download ended.")
-                .arg(m_nStoredSamples),
+            m_Order.seen() == 0
+                ? QCoreApplication::translate("CDravionProtocolHandler",
+                    "The logger announced %1 samples for this run, but none of them came, so the download ended.")
+                      .arg(m_nStoredSamples)
+                : QCoreApplication::translate("CDravionProtocolHandler",
+                    "The logger announced %1 samples for this run, but the first packets of the download did not "
+                    "come and what came does not say where its samples belong, so the download ended without them.")
+                      .arg(m_nStoredSamples),
             true, false);
     }
     m_bDownloadMode = false;

@@ -408,8 +408,6 @@ class LostPackets(Lesson):
                   "its own time, the gap told, the progress box closed")
         for spp, lost in ((1, [5]), (1, [5, 6]), (4, [3]), (4, [3, 4])):
             self.lossy_download(spp, lost)
-        # Only the short last packet comes: its samples still go at their own time.
-        self.lossy_download(4, [1], stored=6)
 
     # ---- a download the user tries to stop -------------------------------------------------
 

@@ -678,8 +678,7 @@ private slots:
     // Download packets lost on the link for good: every sample that came is at its own place,
     // the lost ones are a gap up to the stored run's length, the gaps are kept for the end to
     // tell, and the download ends once. A manual live setup (whose own runs store no gap)
-    // changes nothing of the download. The packet that comes first places the run's samples by
-    // its index also when it is the short last one.
+    // changes nothing of the download.
     void downloadLostPacketsLeaveGaps_data()
     {
         QTest::addColumn<int>("samples");
@@ -691,8 +690,6 @@ private slots:
         QTest::newRow("one packet, four samples each") << 50 << 4 << QList<int> { 3 } << false;
         QTest::newRow("first and apart, four samples each") << 50 << 4 << QList<int> { 1, 5, 6, 9 } << false;
         QTest::newRow("the last, partial packet") << 50 << 4 << QList<int> { 13 } << false;
-        QTest::newRow("only the short last packet comes") << 6 << 4 << QList<int> { 1 } << false;
-        QTest::newRow("only the whole last packet comes") << 8 << 4 << QList<int> { 1 } << false;
         QTest::newRow("two packets, live setup manual") << 50 << 1 << QList<int> { 5, 6 } << true;
         QTest::newRow("one packet, four samples each, live setup manual")
             << 50 << 4 << QList<int> { 3 } << true;
@@ -806,6 +803,36 @@ private slots:
         QVERIFY(finished.wait(10000) || !finished.isEmpty());
         compareRunWithGaps(samples, spp, { damaged });
         QCOMPARE(finished.size(), 1);
+    }
+
+    // A download of which one packet comes, numbered 2: the short last packet of a run whose
+    // first packet was lost, or a whole one of a download cut short. Its samples would go at
+    // other places in each, so none is stored, and the end says why.
+    void downloadOfOneLatePacketIsTold_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::newRow("a short last packet") << 6;
+        QTest::newRow("a whole last packet") << 8;
+    }
+    void downloadOfOneLatePacketIsTold()
+    {
+        QFETCH(int, samples);
+        connected({ { "stored", samples }, { "spp", 4 } });
+        QVERIFY(m_f->fault({ { "download_drop", QJsonArray { 1 } } }));
+        QSignalSpy finished(m_f->hub(), &CSorvantaSignals::LoggerDownloadFinshed);
+        QSignalSpy told(m_f->hub(), &CSorvantaSignals::GuiModallessMsg);
+        m_f->manager()->ExecuteDravionCmd(LoggerCmd::Download);
+        QVERIFY(finished.wait(15000) || !finished.isEmpty());
+        for (double value : m_f->lastRunValues())
+            QVERIFY(std::isnan(value));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().at(1).toString(),
+            QStringLiteral("The logger announced %1 samples for this run, but the first packets of the download did "
+                           "not come and what came does not say where its samples belong, so the download ended "
+                           "without them.")
+                .arg(samples));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!m_f->manager()->m_bDownloadMode);
     }
 
     // A download reply whose sample count is damaged to millions, and the logger then sends its

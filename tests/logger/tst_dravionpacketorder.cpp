@@ -465,6 +465,21 @@ private slots:
         QTest::newRow("silent before the end, no packet") << quint32(20261399) << true;
         QTest::newRow("silent before the end, two a packet") << quint32(20261861) << true;
         QTest::newRow("silent before the end, a long run") << quint32(20261997) << true;
+        // Two damaged in a row after a skip, believed as two packets after a loss.
+        QTest::newRow("download, damaged pair after a loss") << quint32(20261269) << true;
+        QTest::newRow("manual run, damaged pair after a loss") << quint32(20261988) << true;
+        QTest::newRow("timed run, damaged index after a loss") << quint32(20262143) << true;
+        // Many gaps while the logger ignores requests: each given up from the time it showed.
+        QTest::newRow("timed run, gaps given up in turn") << quint32(20261928) << false;
+        // A download of which only packet 2 came before the link stalled.
+        QTest::newRow("download, one packet numbered 2") << quint32(20264404) << false;
+        // A download whose link delays packets: delayed ones fill the places they were passed at.
+        QTest::newRow("download, delayed packets amid a chain") << quint32(20263340) << false;
+        QTest::newRow("download, delayed packets overtaken") << quint32(20272415) << false;
+        // A download whose last packet holds fewer samples than the reply's count.
+        QTest::newRow("download, count one above its samples") << quint32(20272122) << false;
+        // Settling one chain took others with it.
+        QTest::newRow("chains settled together") << quint32(20278153) << false;
     }
     void fixedStreams()
     {
@@ -561,8 +576,8 @@ private slots:
         QTest::addColumn<bool>("all");
         QTest::addColumn<quint32>("base");
         QTest::addColumn<int>("streams");
-        QTest::newRow("late packets") << false << quint32(20261930) << 500;
-        QTest::newRow("every fault") << true << quint32(20261216) << 1000;
+        QTest::newRow("late packets") << false << quint32(20261216) << 4000;
+        QTest::newRow("every fault") << true << quint32(20261216) << 2000;
     }
     void randomStreams()
     {
@@ -587,7 +602,8 @@ private slots:
 private:
     static QVector<quint32> openSeeds()
     {
-        return { 20261269, 20261312, 20261739, 20261741, 20261800, 20261988, 20262136, 20262143 };
+        return { 20261312, 20261428, 20261739, 20261741, 20261800, 20262136, 20262279, 20262290, 20262636, 20263017,
+            20263049, 20263076 };
     }
 };
 
