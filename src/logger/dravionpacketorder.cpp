@@ -436,9 +436,7 @@ void CDravionPacketOrder::pruneChains(Steps &steps)
                 // Its packets from the one that differs on: the ones before it still stand.
                 ++m_Doubted;
                 for (const Packet &p : dropped)
-                    note(steps, m_Download
-                            ? QStringLiteral("Download packet %1 dropped as damaged: another took its place").arg(p.index)
-                            : QStringLiteral("Live packet %1 dropped: another took its place").arg(p.index));
+                    noteDropped(p, QStringLiteral("another took its place"), steps);
                 if (rest.empty()) {
                     m_Chains.erase(m_Chains.begin() + qptrdiff(i));
                 } else {
@@ -508,8 +506,13 @@ void CDravionPacketOrder::dropChain(size_t chain, const QString &why, Steps &ste
     const Chain c = std::move(m_Chains[chain]);
     m_Chains.erase(m_Chains.begin() + qptrdiff(chain));
     for (const Packet &p : c.packets)
-        note(steps, m_Download ? QStringLiteral("Download packet %1 dropped as damaged: %2").arg(p.index).arg(why)
-                               : QStringLiteral("Live packet %1 dropped: %2").arg(p.index).arg(why));
+        noteDropped(p, why, steps);
+}
+
+void CDravionPacketOrder::noteDropped(const Packet &packet, const QString &why, Steps &steps) const
+{
+    note(steps, m_Download ? QStringLiteral("Download packet %1 dropped as damaged: %2").arg(packet.index).arg(why)
+                           : QStringLiteral("Live packet %1 dropped: %2").arg(packet.index).arg(why));
 }
 
 void CDravionPacketOrder::settleBehind(size_t chain, Steps &steps)

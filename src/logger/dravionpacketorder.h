@@ -154,6 +154,7 @@ private:
     // A chain nothing more came to: believed or dropped as it stands.
     void settleAhead(size_t chain, Steps &steps);
     void dropChain(size_t chain, const QString &why, Steps &steps);
+    void noteDropped(const Packet &packet, const QString &why, Steps &steps) const;
     void settleBehind(size_t chain, Steps &steps);
     void dropConflicting(const Packet &packet, Steps &steps);
     void restart(Chain chain, Steps &steps);

@@ -71,6 +71,15 @@ double packetReading(int index)
     return kiloPascal(body);
 }
 
+// The first difference of the run's readings from packets 1 to `packets`, each at its place.
+QString differsFromWholeRun(const QVector<double> &actual, int packets)
+{
+    QVector<double> expected;
+    for (int index = 1; index <= packets; ++index)
+        expected << packetReading(index);
+    return differs(actual, expected);
+}
+
 QJsonObject wrongIndex(int after, int index)
 {
     return { { "ignore_resend", true }, { "bad_index", QJsonObject { { "after", after }, { "index", index } } } };
@@ -267,10 +276,7 @@ private slots:
         QVERIFY(ended.wait(packets * 10 + 20000) || !ended.isEmpty());
         QTest::qWait(300);
         QCOMPARE(ended.size(), 1);
-        QVector<double> expected;
-        for (int index = 1; index <= packets; ++index)
-            expected << packetReading(index);
-        const QString difference = differs(m_f->lastRunValues(), expected);
+        const QString difference = differsFromWholeRun(m_f->lastRunValues(), packets);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
         QVERIFY(told.isEmpty());
@@ -298,10 +304,7 @@ private slots:
         m_f->controller()->UserStartedRun();
         QVERIFY(ended.wait(packets * 20 + 20000) || !ended.isEmpty());
         QCOMPARE(ended.size(), 1);
-        QVector<double> expected;
-        for (int index = 1; index <= packets; ++index)
-            expected << packetReading(index);
-        const QString difference = differs(m_f->lastRunValues(), expected);
+        const QString difference = differsFromWholeRun(m_f->lastRunValues(), packets);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
     }
