@@ -16,7 +16,7 @@ void CDravionPacketOrder::startLive(qint64 nowMs, double packetMs, bool timed)
     *this = CDravionPacketOrder();
     m_PacketMs = packetMs;
     m_Timed = timed;
-    m_StartMs = m_HeadMs = m_NowMs = nowMs;
+    m_StartMs = m_HeadMs = m_HeadSentMs = m_NowMs = nowMs;
 }
 
 void CDravionPacketOrder::startDownload(qint64 nowMs, qint64 claimedSamples, int sampleBytes)
@@ -25,7 +25,7 @@ void CDravionPacketOrder::startDownload(qint64 nowMs, qint64 claimedSamples, int
     m_Download = true;
     m_Claimed = claimedSamples;
     m_SampleBytes = std::max(sampleBytes, 1);
-    m_StartMs = m_HeadMs = m_NowMs = nowMs;
+    m_StartMs = m_HeadMs = m_HeadSentMs = m_NowMs = nowMs;
 }
 
 quint64 CDravionPacketOrder::hashOf(const QByteArray &bytes, qint16 samples)
@@ -128,7 +128,7 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
     }
     if (chain == m_Chains.size()) {
         // Alone, the gap before it must already be one the link could have left.
-        if (!gapExplained(packet.place - m_Head - 1, m_HeadMs, packet.ms, packet.samples)) {
+        if (!gapExplained(packet.place - m_Head - 1, m_HeadSentMs, packet.ms, packet.samples)) {
             note(steps, m_Download ? QStringLiteral("Download packet %1 dropped as damaged: %2 placed so far")
                                          .arg(packet.index)
                                          .arg(m_Next - 1)
@@ -146,6 +146,8 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         m_Chains.push_back(Chain());
         chain = m_Chains.size() - 1;
     }
+    // Believed or not, a packet the link could have carried says how far the logger got.
+    m_Heard = std::max(m_Heard, packet.place);
     Chain &grown = m_Chains[chain];
     if (grown.packets.empty())
         grown.firstSerial = m_Serial;
@@ -165,19 +167,17 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
     const Packet &first = c.packets.front();
     const Packet &last = c.packets.back();
     // Its last kConfirmPackets for places in a row confirm it: two damaged in a row after a
-    // skip look like two real packets after a loss, a third does not come with them. Two in a
-    // row that reach the last place say so without a third.
+    // skip look like two real packets after a loss (even where they reach the last place), a
+    // third does not come with them.
     const size_t n = c.packets.size();
     bool inRow = n >= size_t(kConfirmPackets);
     for (size_t k = n - std::min(n, size_t(kConfirmPackets)) + 1; inRow && k < n; ++k)
         inRow = c.packets[k].place == c.packets[k - 1].place + 1;
-    const bool atEnd = m_Planned > 0 && (m_Timed || m_Download) && last.place == m_Planned && n > 1
-        && c.packets[n - 2].place + 1 == last.place;
-    if (!inRow && !atEnd)
+    if (!inRow)
         return;
-    if (gapExplained(first.place - m_Head - 1, m_HeadMs, last.ms, first.samples))
+    if (gapExplained(first.place - m_Head - 1, m_HeadSentMs, last.ms, first.samples))
         confirmChain(chain, steps);
-    else if (inRow)
+    else
         dropChain(chain, QStringLiteral("the gap before it is more than the link could carry"), steps);
 }
 
@@ -190,7 +190,10 @@ void CDravionPacketOrder::placeBehind(Packet packet, Steps &steps)
     for (size_t i = 0; i < m_Chains.size(); ++i) {
         const Chain &c = m_Chains[i];
         const qint64 last = c.packets.back().place;
-        if (c.behind && packet.place > last && packet.place <= last + kChainStep
+        // A new count's start goes on at the logger's pace, whatever the link lost meanwhile.
+        const bool follows = packet.place <= last + kChainStep
+            || (newCount(c) && gapExplained(packet.place - last - 1, c.lastMs, packet.ms, packet.samples));
+        if (c.behind && packet.place > last && follows
             && (chain == m_Chains.size() || c.lastSerial > m_Chains[chain].lastSerial))
             chain = i;
     }
@@ -220,6 +223,7 @@ void CDravionPacketOrder::placeBehind(Packet packet, Steps &steps)
         }
         Chain c;
         c.behind = true;
+        c.firstSerial = m_Serial;
         m_Chains.push_back(c);
         chain = m_Chains.size() - 1;
     }
@@ -238,6 +242,17 @@ void CDravionPacketOrder::placeBehind(Packet packet, Steps &steps)
     }
 }
 
+bool CDravionPacketOrder::newCount(const Chain &chain) const
+{
+    if (!chain.behind || !chain.conflicts || chain.packets.front().index > kRestartFirstIndex)
+        return false;
+    // The old count stopped: nothing of it came since (taking one settles this chain).
+    for (const Chain &c : m_Chains)
+        if (!c.behind && c.lastSerial > chain.firstSerial)
+            return false;
+    return true;
+}
+
 void CDravionPacketOrder::take(const Packet &packet, Steps &steps)
 {
     // The count goes on: late packets waiting behind it are no new count.
@@ -245,8 +260,13 @@ void CDravionPacketOrder::take(const Packet &packet, Steps &steps)
         if (m_Chains[i].behind)
             settleBehind(i, steps);
     if (packet.place > m_Head) {
-        m_Head = packet.place;
+        // When the logger sent it, as far as its pace tells: a packet that came late does not
+        // make the gap after it look younger.
+        m_HeadSentMs = !m_Download && m_PacketMs > 0.0 && m_Head > 0
+            ? std::min(packet.ms, m_HeadSentMs + qint64(double(packet.place - m_Head) * m_PacketMs))
+            : packet.ms;
         m_HeadMs = packet.ms;
+        m_Head = packet.place;
     }
     m_TailSinceMs = -1;
     if (packet.place != m_Next) {
@@ -363,12 +383,29 @@ void CDravionPacketOrder::confirmChain(size_t chain, Steps &steps)
             continue;
         }
         if (packet.place < m_Next) {
+            // Given up as lost while it waited: it fills its place as a late packet does.
+            if (storedHash(packet.place) == 0 && isLost(packet.place))
+                fill(packet, steps);
             continue;
         }
         auto waiting = m_Pending.find(packet.place);
         if (waiting != m_Pending.end())
             continue;
+        if (dropRivals(c, packet, steps)) {
+            // Two chains hold other samples for it and neither came in sequence: the place
+            // stays open for the packet asked for again, or a gap.
+            ++m_Doubted;
+            noteDropped(packet, QStringLiteral("another claims its place"), steps);
+            continue;
+        }
         take(packet, steps);
+    }
+    for (size_t i = m_Chains.size(); i-- > 0;) {
+        auto &packets = m_Chains[i].packets;
+        packets.erase(std::remove_if(packets.begin(), packets.end(), [](const Packet &p) { return p.doubted; }),
+            packets.end());
+        if (packets.empty())
+            m_Chains.erase(m_Chains.begin() + qptrdiff(i));
     }
     dropOvertaken(c, steps);
     if (!m_Download && !m_Pending.empty() && !m_Finishing) {
@@ -377,6 +414,50 @@ void CDravionPacketOrder::confirmChain(size_t chain, Steps &steps)
         ask(steps);
     }
     pruneChains(steps);
+}
+
+size_t CDravionPacketOrder::runThrough(const Chain &chain, qint64 place)
+{
+    const auto &packets = chain.packets;
+    size_t k = 0;
+    while (k < packets.size() && packets[k].place != place)
+        ++k;
+    if (k == packets.size())
+        return 0;
+    size_t first = k, last = k;
+    while (first > 0 && packets[first - 1].place + 1 == packets[first].place)
+        --first;
+    while (last + 1 < packets.size() && packets[last].place + 1 == packets[last + 1].place)
+        ++last;
+    return last - first + 1;
+}
+
+bool CDravionPacketOrder::dropRivals(const Chain &chain, const Packet &packet, Steps &steps)
+{
+    // The one amid the longer run of places in a row stays; of two alike, neither.
+    const size_t mine = runThrough(chain, packet.place);
+    bool keep = true;
+    for (size_t i = m_Chains.size(); i-- > 0;) {
+        Chain &c = m_Chains[i];
+        if (c.behind)
+            continue;
+        const auto rival = std::find_if(c.packets.begin(), c.packets.end(),
+            [&packet](const Packet &p) { return p.place == packet.place && p.hash != packet.hash; });
+        if (rival == c.packets.end())
+            continue;
+        const size_t theirs = runThrough(c, packet.place);
+        if (theirs > mine) {
+            keep = false;
+            continue;
+        }
+        if (theirs == mine)
+            keep = false;
+        // Dropped once the chain is settled: until then it still counts in its run.
+        if (!rival->doubted)
+            noteDropped(*rival, QStringLiteral("another claims its place"), steps);
+        rival->doubted = true;
+    }
+    return !keep;
 }
 
 void CDravionPacketOrder::dropOvertaken(const Chain &chain, Steps &steps)
@@ -427,8 +508,10 @@ void CDravionPacketOrder::pruneChains(Steps &steps)
                                                        : (waiting != m_Pending.end() ? waiting->second.hash : 0);
                 if (!taken)
                     rest.push_back(p);
-                else if (m_Download && there == 0 && p.place < m_Next && isLost(p.place))
-                    fill(p, steps); // the place was given up as lost when the chain before it was believed
+                else if (there == p.hash && p.place == m_Next - 1)
+                    c.anchored = true; // the count reached it with the same samples: it was real
+                else if (there == 0 && p.place < m_Next && isLost(p.place))
+                    fill(p, steps); // the place was given up as lost while it waited: a late packet
                 else if (there != p.hash)
                     rival = true, dropped.push_back(p);
             }
@@ -490,12 +573,21 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
                     return;
                 }
     }
+    // Two in a row after a gap may be two damaged in a row: a live run asks for the gap once
+    // more, and the packets that come in order settle it.
+    if (!m_Download && !m_Finishing && !c.asked && c.packets.size() < size_t(kConfirmPackets)
+        && first.place > m_Next && !(m_Timed && m_Planned - last.place <= kLiveAheadPackets)) {
+        m_Chains[chain].asked = true;
+        m_Chains[chain].lastMs = m_NowMs;
+        ask(steps);
+        return;
+    }
     // Nothing more comes: packets that agree with each other, or the one that is the last
     // place with the last packet's samples, over a gap the link could have left.
     const bool lastPlace = m_Planned > 0 && last.place == m_Planned
         && (!m_Download || last.samples == m_Claimed - (last.place - 1) * m_WholeSamples);
-    if ((lastPlace || c.packets.size() > 1) && !pastEnd(last.place)
-        && gapExplained(first.place - m_Head - 1, m_HeadMs, last.ms, first.samples))
+    if ((lastPlace || c.packets.size() > 1 || (c.anchored && first.place == m_Next)) && !pastEnd(last.place)
+        && gapExplained(first.place - m_Head - 1, m_HeadSentMs, last.ms, first.samples))
         confirmChain(chain, steps);
     else
         dropChain(chain, QStringLiteral("nothing came after it"), steps);
@@ -540,8 +632,8 @@ void CDravionPacketOrder::restart(Chain chain, Steps &steps)
     while (!m_Chains.empty())
         dropChain(0, QStringLiteral("the count restarted"), steps);
     m_Offset = m_Next - 1;
-    m_Head = m_Next - 1;
-    m_HeadMs = chain.packets.front().ms;
+    m_Head = m_Heard = m_Next - 1;
+    m_HeadMs = m_HeadSentMs = chain.packets.front().ms;
     m_GapSinceMs = -1;
     m_GapAsks = 0;
     m_TailSinceMs = -1;
@@ -553,6 +645,21 @@ void CDravionPacketOrder::restart(Chain chain, Steps &steps)
         packet.place = packet.index + m_Offset;
         placeAhead(std::move(packet), steps);
     }
+}
+
+bool CDravionPacketOrder::restartStopped(Steps &steps)
+{
+    // Two or more packets of a new count that nothing of the old one followed: the logger
+    // counted anew, and the link lost what came after them.
+    for (size_t i = 0; i < m_Chains.size(); ++i) {
+        if (newCount(m_Chains[i]) && m_Chains[i].packets.size() > 1) {
+            Chain start = std::move(m_Chains[i]);
+            m_Chains.erase(m_Chains.begin() + qptrdiff(i));
+            restart(std::move(start), steps);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CDravionPacketOrder::giveUpGap(Steps &steps)
@@ -604,16 +711,19 @@ void CDravionPacketOrder::checkGaps(qint64 nowMs, Steps &steps)
     }
     // A timed run whose last packets stay away past their time: asked for, then given up.
     // Counted from the first packet: a triggered run waits for its trigger.
-    if (!m_Timed || m_Planned <= 0 || m_Head == 0 || m_Next > m_Planned || m_PacketMs <= 0.0)
+    const qint64 heard = std::max(m_Head, m_Heard);
+    if (!m_Timed || m_Planned <= 0 || heard == 0 || m_Next > m_Planned || m_PacketMs <= 0.0)
         return;
     const double due = double(m_HeadMs) + double(m_Planned - m_Head) * m_PacketMs + kLiveLatencyMs;
     if (double(nowMs) < due)
+        return;
+    if (restartStopped(steps))
         return;
     if (m_TailSinceMs < 0) {
         m_TailSinceMs = nowMs;
         m_GapAsks = 0;
         ask(steps);
-    } else if (nowMs - m_TailSinceMs >= kGapGiveUpMs && m_Planned - m_Head <= kLiveAheadPackets) {
+    } else if (nowMs - m_TailSinceMs >= kGapGiveUpMs && m_Planned - heard <= kLiveAheadPackets) {
         // Only a few: a logger that sent none of its last many packets has stopped, and the
         // run's silence watch ends that run and says so.
         const qint64 each = m_Next > 1 ? m_SamplesTaken / (m_Next - 1) : 1;
@@ -633,7 +743,9 @@ CDravionPacketOrder::Steps CDravionPacketOrder::tick(qint64 nowMs)
         if (i >= m_Chains.size())
             continue;
         const Chain &c = m_Chains[i];
-        if (c.behind && nowMs - c.lastMs >= kGapAskIntervalMs)
+        // A new count's start waits while the old count stays stopped: the link may have lost
+        // the packets after it.
+        if (c.behind && nowMs - c.lastMs >= kGapAskIntervalMs && !newCount(c))
             settleBehind(i, steps);
         else if (!c.behind && nowMs - c.lastMs >= kGapGiveUpMs)
             settleAhead(i, steps);
@@ -647,12 +759,13 @@ CDravionPacketOrder::Steps CDravionPacketOrder::finish(qint64 nowMs, bool tail)
 {
     Steps steps;
     m_NowMs = nowMs;
+    m_Finishing = true; // nothing is asked for at the end
+    restartStopped(steps);
     for (size_t i = m_Chains.size(); i-- > 0;)
         if (m_Chains[i].behind)
             settleBehind(i, steps);
     // Chains nothing confirmed: in place order, each believed only where it reaches the last
     // place (a download's short last packet says so) over a gap the link could have left.
-    m_Finishing = true;
     while (!m_Chains.empty()) {
         std::sort(m_Chains.begin(), m_Chains.end(),
             [](const Chain &a, const Chain &b) { return a.packets.front().place < b.packets.front().place; });

@@ -11,24 +11,33 @@
 //   other is dropped and its place noted as doubted. A value never shows at another's place.
 // - Ahead (p past the one after the farthest taken): held in a chain with the packets after
 //   it. The chain is believed once its last kConfirmPackets came in rising order for places in
-//   a row, or two in a row reach the run's planned last place, and only while the gap before
-//   it is no larger than the link could have carried in the time seen; otherwise it is dropped
-//   as damaged. A chain that packets below it, sent after it began, overtake is dropped: the
-//   logger sends in order, so its indexes were damaged (a download's waits instead, to fill
-//   places given up as lost: its link may delay packets). Where a believed chain meets another
-//   at a place with other samples, the other's packets from there on are dropped as doubted.
+//   a row, and only while the gap before it is no larger than the link could have carried
+//   since the packet before the gap was sent; otherwise it is dropped as damaged. Where two
+//   chains hold other samples for one place, the packet amid the longer run of places in a
+//   row stays; of two alike, neither, and the place stays open for the packet asked for again.
+//   A chain that packets below it, sent after it began, overtake is dropped: the logger sends
+//   in order, so its indexes were damaged (a download's waits instead, to fill places given up
+//   as lost: its link may delay packets).
+// - A chain nothing more came to is settled after kGapGiveUpMs: two or more in a row are
+//   believed, but a live run first asks once more for the gap before two (they may be two
+//   damaged in a row, which the packets asked for contradict); one is believed only at the
+//   run's last place, or where the count reached the packet before it with the same samples.
+//   Its packets at places given up as lost meanwhile fill them, as late packets do.
 // - A download's packet numbered past 1 with nothing around it is no place: it may be the
 //   short last one or a whole one, and its samples would go at other places in each.
 // - Late (p in a gap already given up): fills its gap, unless the packets after it say it
 //   belongs to a restarted count.
 // - Behind with other samples, live: a damaged index, or the logger counting anew. A restart
 //   is believed once kConfirmPackets of the new count came, starting near 1, while nothing
-//   continued the old count; else the packets are dropped.
+//   continued the old count; such a start waits while the old count stays stopped, follows
+//   on at the logger's pace over what the link lost, and two of it are believed when the old
+//   count's time is up or the run ends. Else the packets are dropped.
 // - Live gaps are asked for again every kGapAskIntervalMs, kGapAsks times, and given up after
 //   kGapGiveUpMs (counted for each from the time it showed, as the requests for the gaps before
 //   it asked for it too) or with kMaxHeldPackets held: the lost samples are a gap in their places. A
-//   timed run whose last few packets (kLiveAheadPackets at most) stay away past their time
-//   gives them up the same way; more are a logger that stopped, which the run's watch tells.
+//   timed run whose last few packets (kLiveAheadPackets at most, after the farthest packet
+//   heard, believed or not) stay away past their time gives them up the same way; more are a
+//   logger that stopped, which the run's watch tells.
 // - Download gaps are stored at once (nothing is asked for); at the end the packets missing up
 //   to the stored count are a gap only when the link could have lost them in the time seen. A
 //   download that kept fewer samples than its count says so.
@@ -120,12 +129,15 @@ private:
         qint16 samples = 0;
         qint64 ms = 0;
         quint64 hash = 0;
+        bool doubted = false; // another claims its place with other samples
     };
     struct Chain {
         std::vector<Packet> packets;
         bool behind = false; // behind the next place: late packets or a new count
         bool conflicts = false; // a packet of it differs from the one stored at its place
         bool overtaken = false; // a download's chain that packets before it, sent after it, passed
+        bool anchored = false; // the count reached its packet before the first, with its samples
+        bool asked = false; // the gap before it was asked for once more before it is settled
         qint64 lastMs = 0;
         qint64 lastSerial = 0; // the arrival that last extended it
         qint64 firstSerial = 0; // the arrival that began it
@@ -149,6 +161,11 @@ private:
     void fill(const Packet &packet, Steps &steps);
     void confirmChain(size_t chain, Steps &steps);
     void dropOvertaken(const Chain &chain, Steps &steps);
+    // Settles the packets of waiting chains that hold other samples for the place of a packet
+    // of `chain`; whether the packet itself gives way.
+    bool dropRivals(const Chain &chain, const Packet &packet, Steps &steps);
+    // Packets for places in a row in the chain around `place`.
+    static size_t runThrough(const Chain &chain, qint64 place);
     // Chains the count has reached or contradicted.
     void pruneChains(Steps &steps);
     // A chain nothing more came to: believed or dropped as it stands.
@@ -156,8 +173,12 @@ private:
     void dropChain(size_t chain, const QString &why, Steps &steps);
     void noteDropped(const Packet &packet, const QString &why, Steps &steps) const;
     void settleBehind(size_t chain, Steps &steps);
+    // Late packets with other samples from near 1 on: the start of a new count, perhaps.
+    bool newCount(const Chain &chain) const;
     void dropConflicting(const Packet &packet, Steps &steps);
     void restart(Chain chain, Steps &steps);
+    // Believes a new count's start that waits while the old count stopped; whether one did.
+    bool restartStopped(Steps &steps);
     void giveUpGap(Steps &steps);
     void ask(Steps &steps);
     void checkGaps(qint64 nowMs, Steps &steps);
@@ -184,6 +205,9 @@ private:
     // The farthest place taken (stored or waiting) and when it came.
     qint64 m_Head = 0;
     qint64 m_HeadMs = 0;
+    qint64 m_HeadSentMs = 0; // when the logger sent it, at the latest
+    // The farthest place of a packet the link could have carried, believed or not.
+    qint64 m_Heard = 0;
     // Samples of each place stored, 0 for a gap, by place from 1.
     std::vector<quint64> m_Stored;
     std::map<qint64, Lost> m_Lost;

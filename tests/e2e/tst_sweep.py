@@ -126,9 +126,11 @@ class Sweep(ProgramSession):
             return True
 
     def not_a_box(self, window):
-        """Toasts, the assistant's button and the landing page come and go by themselves."""
-        return ui.role(window) in ("label", "push button") or (ui.role(window) == "dialog"
-                                                                and ui.name(window) == "Quvarin")
+        """Toasts, the assistant's button and the landing page come and go by themselves; the
+        main window is never a box, even when a slow bus left it out of the list before."""
+        role = ui.role(window)
+        return role in ("label", "push button") or (role == "dialog" and ui.name(window) == "Quvarin") \
+            or (role == "frame" and any(ui.role(c) == "menu bar" for c in ui.children(window)))
 
     def describe(self, window):
         texts = [ui.name(l) for l in self.app.find_all("label", within=window) if ui.name(l)]

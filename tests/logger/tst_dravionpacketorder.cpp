@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
 
 using namespace simdravion;
 
@@ -93,6 +94,15 @@ public:
     bool nearRestart(int packet) const
     {
         return restartAfter && packet >= restartAfter - 45 && packet <= restartAfter + 4;
+    }
+
+    // The packet of the run that index `wrong` names in the count of packet `own`; 0 for none.
+    int targetOf(int own, qint64 wrong) const
+    {
+        const bool renewed = restartAfter && own > restartAfter;
+        const qint64 packet = wrong + (renewed ? restartAfter : 0);
+        const int limit = restartAfter && !renewed ? restartAfter : packets;
+        return wrong >= 1 && packet <= limit ? int(packet) : 0;
     }
 
     // What each packet's first sending meets on the link.
@@ -172,15 +182,6 @@ private:
         }
     }
 
-    // The packet of the run that index `wrong` names in the count of packet `own`; 0 for none.
-    int targetOf(int own, qint64 wrong) const
-    {
-        const bool renewed = restartAfter && own > restartAfter;
-        const qint64 packet = wrong + (renewed ? restartAfter : 0);
-        const int limit = restartAfter && !renewed ? restartAfter : packets;
-        return wrong >= 1 && packet <= limit ? int(packet) : 0;
-    }
-
     std::mt19937 m_rng;
 };
 
@@ -241,6 +242,7 @@ public:
                     m_silentUntil = g + m_stream.pick(10, 80);
             }
             if (g <= m_silentUntil && !m_stream.nearRestart(g)) {
+                m_silenced.insert(g);
                 m_sent = g;
                 answerAsks();
                 continue;
@@ -390,6 +392,10 @@ private:
 
     void deliver(const Transfer &t)
     {
+        // A damaged index at the place of a packet lost in a silence cannot be told from that
+        // packet coming late: the link loses it too.
+        if (t.damaged && m_silenced.count(m_stream.targetOf(t.packet, t.index)))
+            return;
         if (m_arrived.size() < 80)
             m_arrived << QStringLiteral("%1%2").arg(t.index).arg(t.damaged ? QStringLiteral("'") : QString());
         const bool going = m_stream.kind() == Kind::Download ? m_handler->m_bDownloadMode : m_handler->m_bRunning;
@@ -440,6 +446,7 @@ private:
     bool m_watchStopped = false;
     bool m_lastDamaged = false;
     qint64 m_monitorMs = 0;
+    std::set<int> m_silenced;
     QVector<int> m_inSequence;
     QVector<qint64> m_damaged;
     QStringList m_arrived;
@@ -480,6 +487,29 @@ private slots:
         QTest::newRow("download, count one above its samples") << quint32(20272122) << false;
         // Settling one chain took others with it.
         QTest::newRow("chains settled together") << quint32(20278153) << false;
+        // Two chains hold other samples for one place: the one amid the longer run stays, of
+        // two alike neither; a damaged pair is not believed for reaching the last place.
+        QTest::newRow("damaged pair beside a chain") << quint32(20261428) << true;
+        QTest::newRow("damaged pair at the last places") << quint32(20264720) << true;
+        QTest::newRow("two chains at one place") << quint32(20263253) << true;
+        // Two in a row after a gap: the gap is asked for once more before they are believed.
+        QTest::newRow("damaged pair waiting through a silence") << quint32(20266699) << true;
+        // A chain's places given up as lost while it waited are filled by it.
+        QTest::newRow("chain's places given up meanwhile") << quint32(20262460) << true;
+        // The count reached the packet before a lone one with the same samples.
+        QTest::newRow("last packet after its predecessor came again") << quint32(20270635) << true;
+        // A late copy at the head made the gap after it look younger than it was.
+        QTest::newRow("late copy before a long gap") << quint32(20262279) << true;
+        // A lone packet near a timed run's end says the logger got there: the run ends itself.
+        QTest::newRow("lone packet near the end") << quint32(20263399) << true;
+        // A new count whose first packets came and then the link went silent.
+        QTest::newRow("new count, silent after two packets") << quint32(20263017) << true;
+        QTest::newRow("new count, silent after two, watch") << quint32(20261312) << true;
+        QTest::newRow("new count, two packets then the stop") << quint32(20264164) << true;
+        QTest::newRow("new count goes on after a silence") << quint32(20262290) << true;
+        QTest::newRow("new count after a long silence") << quint32(20262136) << true;
+        // Two damaged near 1 while the old count goes on ahead are no new count.
+        QTest::newRow("damaged pair near 1, count going on") << quint32(20265454) << true;
     }
     void fixedStreams()
     {
@@ -555,22 +585,6 @@ private slots:
             QCOMPARE(handler.asks.first(), quint32(packets - missing + 1));
     }
 
-    // Streams with every fault whose rule is still open: each must keep failing until it is
-    // fixed (and then becomes a fixed case above).
-    void openStreams_data()
-    {
-        QTest::addColumn<quint32>("seed");
-        for (const quint32 seed : openSeeds())
-            QTest::newRow(qPrintable(QString::number(seed))) << seed;
-    }
-    void openStreams()
-    {
-        QFETCH(quint32, seed);
-        Runner runner(seed);
-        const QString failure = runner.run();
-        QVERIFY(!failure.isEmpty());
-    }
-
     void randomStreams_data()
     {
         QTest::addColumn<bool>("all");
@@ -585,25 +599,14 @@ private slots:
         QFETCH(quint32, base);
         QFETCH(int, streams);
         QStringList failures;
-        int run = 0;
         for (int i = 0; i < streams; ++i) {
-            if (all && openSeeds().contains(base + quint32(i)))
-                continue;
             Runner runner(base + quint32(i), all);
-            ++run;
             const QString failure = runner.run();
             if (!failure.isEmpty())
                 failures << runner.describe() + QStringLiteral(": ") + failure.section(QLatin1Char('\n'), 0, 0);
         }
-        qInfo("%d random packet streams", run);
+        qInfo("%d random packet streams", streams);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-    }
-
-private:
-    static QVector<quint32> openSeeds()
-    {
-        return { 20261312, 20261428, 20261739, 20261741, 20261800, 20262136, 20262279, 20262290, 20262636, 20263017,
-            20263049, 20263076 };
     }
 };
 
