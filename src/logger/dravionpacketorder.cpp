@@ -244,7 +244,14 @@ void CDravionPacketOrder::placeBehind(Packet packet, Steps &steps)
 
 bool CDravionPacketOrder::newCount(const Chain &chain) const
 {
-    if (!chain.behind || !chain.conflicts || chain.packets.front().index > kRestartFirstIndex)
+    if (!chain.behind || chain.packets.front().index > kRestartFirstIndex)
+        return false;
+    // Late packets for places given up come as answers, at the link's speed; a count going on
+    // over them comes at the logger's pace.
+    const size_t n = chain.packets.size();
+    if (!chain.conflicts
+        && (!m_Timed || m_PacketMs <= 0.0 || n < size_t(kConfirmPackets)
+            || double(chain.packets.back().ms - chain.packets.front().ms) < double(n - 1) * m_PacketMs / 2))
         return false;
     // The old count stopped: nothing of it came since (taking one settles this chain).
     for (const Chain &c : m_Chains)
@@ -547,6 +554,19 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
     if (c.overtaken) {
         dropChain(chain, QStringLiteral("packets before it came after it"), steps);
         return;
+    }
+    // Packets after the chain's last two in a row, with nothing after them, are a skip nothing
+    // confirms (a damaged index looks the same), unless it reaches the last place.
+    {
+        auto &packets = m_Chains[chain].packets;
+        size_t k = packets.size();
+        while (k > 1 && packets[k - 1].place != packets[k - 2].place + 1)
+            --k;
+        if (k > 1 && k < packets.size() && !(m_Planned > 0 && packets.back().place == m_Planned)) {
+            for (size_t j = k; j < packets.size(); ++j)
+                noteDropped(packets[j], QStringLiteral("nothing came after it"), steps);
+            packets.resize(k);
+        }
     }
     const Packet &first = c.packets.front();
     const Packet &last = c.packets.back();

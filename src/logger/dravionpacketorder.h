@@ -19,10 +19,11 @@
 //   in order, so its indexes were damaged (a download's waits instead, to fill places given up
 //   as lost: its link may delay packets).
 // - A chain nothing more came to is settled after kGapGiveUpMs: two or more in a row are
-//   believed, but a live run first asks once more for the gap before two (they may be two
-//   damaged in a row, which the packets asked for contradict); one is believed only at the
-//   run's last place, or where the count reached the packet before it with the same samples.
-//   Its packets at places given up as lost meanwhile fill them, as late packets do.
+//   believed (packets after its last two in a row are dropped, unless at the run's last place),
+//   but a live run first asks once more for the gap before two (they may be two damaged in a
+//   row, which the packets asked for contradict); one is believed only at the run's last place,
+//   or where the count reached the packet before it with the same samples. Its packets at
+//   places given up as lost meanwhile fill them, as late packets do.
 // - A download's packet numbered past 1 with nothing around it is no place: it may be the
 //   short last one or a whole one, and its samples would go at other places in each.
 // - Late (p in a gap already given up): fills its gap, unless the packets after it say it
@@ -31,7 +32,9 @@
 //   is believed once kConfirmPackets of the new count came, starting near 1, while nothing
 //   continued the old count; such a start waits while the old count stays stopped, follows
 //   on at the logger's pace over what the link lost, and two of it are believed when the old
-//   count's time is up or the run ends. Else the packets are dropped.
+//   count's time is up or the run ends. Else the packets are dropped. In a timed run, late
+//   packets for places given up that come at the logger's pace (answers come at the link's)
+//   from near 1 on are such a start too.
 // - Live gaps are asked for again every kGapAskIntervalMs, kGapAsks times, and given up after
 //   kGapGiveUpMs (counted for each from the time it showed, as the requests for the gaps before
 //   it asked for it too) or with kMaxHeldPackets held: the lost samples are a gap in their places. A

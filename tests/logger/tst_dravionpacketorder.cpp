@@ -510,6 +510,11 @@ private slots:
         QTest::newRow("new count after a long silence") << quint32(20262136) << true;
         // Two damaged near 1 while the old count goes on ahead are no new count.
         QTest::newRow("damaged pair near 1, count going on") << quint32(20265454) << true;
+        // A damaged index after a skip at a chain's end, with nothing after it.
+        QTest::newRow("skip after the last two in a row") << quint32(20268926) << true;
+        // A new count over the places the old count lost at its start, at the logger's pace.
+        QTest::newRow("new count over lost first places") << quint32(20413954) << true;
+        QTest::newRow("new count over lost first places, watch") << quint32(20266396) << true;
     }
     void fixedStreams()
     {
