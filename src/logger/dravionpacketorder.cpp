@@ -138,11 +138,7 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
                                          .arg(m_Planned));
             return;
         }
-        if (m_Chains.size() >= kMaxChains) {
-            const auto oldest = std::min_element(m_Chains.begin(), m_Chains.end(),
-                [](const Chain &a, const Chain &b) { return a.lastMs < b.lastMs; });
-            dropChain(size_t(oldest - m_Chains.begin()), QStringLiteral("too many waiting"), steps);
-        }
+        makeRoom(steps);
         m_Chains.push_back(Chain());
         chain = m_Chains.size() - 1;
     }
@@ -216,11 +212,7 @@ void CDravionPacketOrder::placeBehind(Packet packet, Steps &steps)
     if (!lost && stored == 0)
         return;
     if (chain == m_Chains.size()) {
-        if (m_Chains.size() >= kMaxChains) {
-            const auto oldest = std::min_element(m_Chains.begin(), m_Chains.end(),
-                [](const Chain &a, const Chain &b) { return a.lastMs < b.lastMs; });
-            dropChain(size_t(oldest - m_Chains.begin()), QStringLiteral("too many waiting"), steps);
-        }
+        makeRoom(steps);
         Chain c;
         c.behind = true;
         c.firstSerial = m_Serial;
@@ -611,6 +603,16 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
         confirmChain(chain, steps);
     else
         dropChain(chain, QStringLiteral("nothing came after it"), steps);
+}
+
+void CDravionPacketOrder::makeRoom(Steps &steps)
+{
+    // More chains waiting at once are a link gone wild: the oldest goes.
+    if (m_Chains.size() < kMaxChains)
+        return;
+    const auto oldest = std::min_element(m_Chains.begin(), m_Chains.end(),
+        [](const Chain &a, const Chain &b) { return a.lastMs < b.lastMs; });
+    dropChain(size_t(oldest - m_Chains.begin()), QStringLiteral("too many waiting"), steps);
 }
 
 void CDravionPacketOrder::dropChain(size_t chain, const QString &why, Steps &steps)

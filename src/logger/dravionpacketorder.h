@@ -174,11 +174,12 @@ private:
     // A chain nothing more came to: believed or dropped as it stands.
     void settleAhead(size_t chain, Steps &steps);
     void dropChain(size_t chain, const QString &why, Steps &steps);
+    // Before a new chain: drops the oldest when too many wait.
+    void makeRoom(Steps &steps);
     void noteDropped(const Packet &packet, const QString &why, Steps &steps) const;
     void settleBehind(size_t chain, Steps &steps);
     // Late packets with other samples from near 1 on: the start of a new count, perhaps.
     bool newCount(const Chain &chain) const;
-    void dropConflicting(const Packet &packet, Steps &steps);
     void restart(Chain chain, Steps &steps);
     // Believes a new count's start that waits while the old count stopped; whether one did.
     bool restartStopped(Steps &steps);
