@@ -72,21 +72,27 @@ CDravionPacketOrder::Steps CDravionPacketOrder::place(
             m_FirstMs = nowMs;
         ++m_Seen;
     }
-    Packet packet { index, index + m_Offset, bytes, samplesPerPacket, nowMs, hashOf(bytes, samplesPerPacket) };
+    Packet packet { index, index + m_Offset, bytes, samplesPerPacket, nowMs,
+        hashOf(bytes, samplesPerPacket) };
+    const qint64 place = packet.place;
+    const quint64 hash = packet.hash;
     // Every packet carries at least one sample: a download's index past its count is damaged.
     if (packet.place < 1 || pastEnd(packet.place) || (m_Download && packet.place > m_Claimed)) {
         if (m_Download)
             note(steps, QStringLiteral("Bad Index got %1 , expected %2").arg(index).arg(m_Next));
         else
-            note(steps, QStringLiteral("Live packet %1 dropped as damaged: %2 taken so far, %3 planned")
-                            .arg(index)
-                            .arg(m_Head - m_Offset)
-                            .arg(m_Planned));
+            note(steps,
+                QStringLiteral("Live packet %1 dropped as damaged: %2 taken so far, %3 planned")
+                    .arg(index)
+                    .arg(m_Head - m_Offset)
+                    .arg(m_Planned));
     } else if (packet.place < m_Next) {
         placeBehind(std::move(packet), steps);
     } else {
         placeAhead(std::move(packet), steps);
     }
+    m_PreviousPlace = place;
+    m_PreviousHash = hash;
     if (!m_Download)
         checkGaps(nowMs, steps);
     return steps;
@@ -99,7 +105,9 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         if (waiting->second.hash != packet.hash) {
             // The one taken in sequence stays; the place is noted as doubted.
             ++m_Doubted;
-            note(steps, QStringLiteral("Live packet %1 dropped as doubted: another took its place").arg(packet.index));
+            note(steps,
+                QStringLiteral("Live packet %1 dropped as doubted: another took its place")
+                    .arg(packet.index));
         }
         return;
     }
@@ -110,32 +118,47 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
     }
     // Ahead of everything taken: a gap, or a damaged index. It waits for the packets after it.
     size_t chain = m_Chains.size();
+    bool between = false;
     for (size_t i = 0; i < m_Chains.size(); ++i) {
         const Chain &c = m_Chains[i];
         if (c.behind)
             continue;
-        for (const Packet &p : c.packets)
+        bool follows = false, claimed = false;
+        for (const Packet &p : c.packets) {
             if (p.place == packet.place && p.hash == packet.hash)
                 return; // a copy of one waiting
-        if (c.overtaken)
+            claimed = claimed || p.place == packet.place;
+            follows = follows
+                || (p.place + 1 == packet.place && p.hash == m_PreviousHash && m_PreviousPlace == p.place);
+        }
+        if (c.overtaken || between)
             continue;
-        // The chain it follows most closely; of two as close, the one that grew last.
         const qint64 last = c.packets.back().place;
+        // Right after a copy of one of its packets, at a place it skipped: the packets were sent
+        // again in order, and it goes in between.
+        if (follows && !claimed && packet.place < last) {
+            chain = i;
+            between = true;
+            continue;
+        }
+        // The chain it follows most closely; of two as close, the one that grew last.
         if (packet.place > last && packet.place <= last + kChainStep
             && (chain == m_Chains.size() || last > m_Chains[chain].packets.back().place
-                || (last == m_Chains[chain].packets.back().place && c.lastSerial > m_Chains[chain].lastSerial)))
+                || (last == m_Chains[chain].packets.back().place
+                    && c.lastSerial > m_Chains[chain].lastSerial)))
             chain = i;
     }
     if (chain == m_Chains.size()) {
         // Alone, the gap before it must already be one the link could have left.
         if (!gapExplained(packet.place - m_Head - 1, m_HeadSentMs, packet.ms, packet.samples)) {
-            note(steps, m_Download ? QStringLiteral("Download packet %1 dropped as damaged: %2 placed so far")
-                                         .arg(packet.index)
-                                         .arg(m_Next - 1)
-                                   : QStringLiteral("Live packet %1 dropped as damaged: %2 taken so far, %3 planned")
-                                         .arg(packet.index)
-                                         .arg(m_Head - m_Offset)
-                                         .arg(m_Planned));
+            note(steps,
+                m_Download ? QStringLiteral("Download packet %1 dropped as damaged: %2 placed so far")
+                                 .arg(packet.index)
+                                 .arg(m_Next - 1)
+                           : QStringLiteral("Live packet %1 dropped as damaged: %2 taken so far, %3 planned")
+                                 .arg(packet.index)
+                                 .arg(m_Head - m_Offset)
+                                 .arg(m_Planned));
             return;
         }
         makeRoom(steps);
@@ -149,7 +172,9 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         grown.firstSerial = m_Serial;
     grown.lastMs = packet.ms;
     grown.lastSerial = m_Serial;
-    grown.packets.push_back(std::move(packet));
+    const auto at = std::find_if(grown.packets.begin(), grown.packets.end(),
+        [&packet](const Packet &p) { return p.place > packet.place; });
+    grown.packets.insert(at, std::move(packet));
     if (grown.packets.size() > 1) {
         const qint64 serial = grown.firstSerial;
         dropOvertaken(grown, steps);
@@ -181,16 +206,24 @@ void CDravionPacketOrder::placeBehind(Packet packet, Steps &steps)
 {
     const quint64 stored = storedHash(packet.place);
     const bool lost = stored == 0 && isLost(packet.place);
-    // The chain of late packets it follows, if any.
+    // The chain of late packets it follows most closely, if any; of two as close, the one that
+    // grew last.
     size_t chain = m_Chains.size();
     for (size_t i = 0; i < m_Chains.size(); ++i) {
         const Chain &c = m_Chains[i];
+        if (!c.behind)
+            continue;
+        for (const Packet &p : c.packets)
+            if (p.place == packet.place && p.hash == packet.hash)
+                return; // a copy of one waiting
         const qint64 last = c.packets.back().place;
         // A new count's start goes on at the logger's pace, whatever the link lost meanwhile.
         const bool follows = packet.place <= last + kChainStep
             || (newCount(c) && gapExplained(packet.place - last - 1, c.lastMs, packet.ms, packet.samples));
-        if (c.behind && packet.place > last && follows
-            && (chain == m_Chains.size() || c.lastSerial > m_Chains[chain].lastSerial))
+        const qint64 closest = chain < m_Chains.size() ? m_Chains[chain].packets.back().place : 0;
+        if (packet.place > last && follows
+            && (chain == m_Chains.size() || last > closest
+                || (last == closest && c.lastSerial > m_Chains[chain].lastSerial)))
             chain = i;
     }
     if (stored == packet.hash) {
@@ -224,8 +257,7 @@ void CDravionPacketOrder::placeBehind(Packet packet, Steps &steps)
     c.lastSerial = m_Serial;
     c.conflicts = c.conflicts || !lost;
     c.packets.push_back(std::move(packet));
-    if (c.conflicts && int(c.packets.size()) >= kConfirmPackets
-        && c.packets.front().index <= kRestartFirstIndex) {
+    if (c.conflicts && int(c.packets.size()) >= kConfirmPackets && newCount(c)) {
         Chain start = std::move(c);
         m_Chains.erase(m_Chains.begin() + qptrdiff(chain));
         restart(std::move(start), steps);
@@ -283,6 +315,10 @@ void CDravionPacketOrder::take(const Packet &packet, Steps &steps)
         m_GapSinceMs = m_NowMs;
         m_GapAskedMs = m_NowMs;
         m_GapAsks = 0;
+    } else {
+        // Every gap closed: the next one's wait begins when it shows.
+        m_GapSinceMs = -1;
+        m_GapAsks = 0;
     }
 }
 
@@ -316,11 +352,12 @@ void CDravionPacketOrder::storeGap(qint64 end, qint64 each, Steps &steps)
 {
     if (end <= m_Next)
         return;
-    note(steps, m_Download ? QStringLiteral("Download packets %1 to %2 lost").arg(m_Next).arg(end - 1)
-                           : QStringLiteral("Live packets %1 to %2 lost, %3 held packets stored")
-                                 .arg(m_Next - m_Offset)
-                                 .arg(end - 1 - m_Offset)
-                                 .arg(m_Pending.size()));
+    note(steps,
+        m_Download ? QStringLiteral("Download packets %1 to %2 lost").arg(m_Next).arg(end - 1)
+                   : QStringLiteral("Live packets %1 to %2 lost, %3 held packets stored")
+                         .arg(m_Next - m_Offset)
+                         .arg(end - 1 - m_Offset)
+                         .arg(m_Pending.size()));
     const qint64 samples = (end - m_Next) * std::max<qint64>(each, 0);
     if (samples > 0) {
         m_Lost[m_Next] = { end, m_SamplesTaken, each };
@@ -352,9 +389,10 @@ void CDravionPacketOrder::fill(const Packet &packet, Steps &steps)
         m_Lost[packet.place + 1]
             = { lost.end, lost.firstSample + (packet.place + 1 - first) * lost.samples, lost.samples };
     m_Stored[size_t(packet.place - 1)] = packet.hash;
-    note(steps, QStringLiteral("%1 packet %2 came late and fills its gap")
-                    .arg(m_Download ? QStringLiteral("Download") : QStringLiteral("Live"))
-                    .arg(packet.index));
+    note(steps,
+        QStringLiteral("%1 packet %2 came late and fills its gap")
+            .arg(m_Download ? QStringLiteral("Download") : QStringLiteral("Live"))
+            .arg(packet.index));
     Step step;
     step.kind = Step::Fill;
     step.place = packet.place;
@@ -373,10 +411,13 @@ void CDravionPacketOrder::confirmChain(size_t chain, Steps &steps)
     if (m_Download && m_Planned == 0 && c.packets.size() > 1)
         countDownload(c.packets.front().samples);
     if (m_Download && m_Planned == 0) {
-        note(steps, QStringLiteral("Bad Index got %1 , expected %2").arg(c.packets.front().index).arg(m_Next));
+        note(
+            steps, QStringLiteral("Bad Index got %1 , expected %2").arg(c.packets.front().index).arg(m_Next));
         return;
     }
     for (const Packet &packet : c.packets) {
+        if (packet.doubted)
+            continue; // dropped already: another claimed its place as well
         if (pastEnd(packet.place)) {
             note(steps, QStringLiteral("Bad Index got %1 , expected %2").arg(packet.index).arg(m_Next));
             continue;
@@ -401,7 +442,8 @@ void CDravionPacketOrder::confirmChain(size_t chain, Steps &steps)
     }
     for (size_t i = m_Chains.size(); i-- > 0;) {
         auto &packets = m_Chains[i].packets;
-        packets.erase(std::remove_if(packets.begin(), packets.end(), [](const Packet &p) { return p.doubted; }),
+        packets.erase(
+            std::remove_if(packets.begin(), packets.end(), [](const Packet &p) { return p.doubted; }),
             packets.end());
         if (packets.empty())
             m_Chains.erase(m_Chains.begin() + qptrdiff(i));
@@ -503,12 +545,13 @@ void CDravionPacketOrder::pruneChains(Steps &steps)
                 // or a gap given up, make the chain doubted.
                 auto waiting = m_Pending.find(p.place);
                 const bool taken = p.place < m_Next || waiting != m_Pending.end();
-                const quint64 there = p.place < m_Next ? storedHash(p.place)
-                                                       : (waiting != m_Pending.end() ? waiting->second.hash : 0);
+                const quint64 there = p.place < m_Next
+                    ? storedHash(p.place)
+                    : (waiting != m_Pending.end() ? waiting->second.hash : 0);
                 if (!taken)
                     rest.push_back(p);
                 else if (there == p.hash && p.place == m_Next - 1)
-                    c.anchored = true; // the count reached it with the same samples: it was real
+                    c.anchor = p.place; // the count reached it with the same samples: it was real
                 else if (there == 0 && p.place < m_Next && isLost(p.place))
                     fill(p, steps); // the place was given up as lost while it waited: a late packet
                 else if (there != p.hash)
@@ -554,7 +597,7 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
         size_t k = packets.size();
         while (k > 1 && packets[k - 1].place != packets[k - 2].place + 1)
             --k;
-        if (k > 1 && k < packets.size() && !(m_Planned > 0 && packets.back().place == m_Planned)) {
+        if (k < packets.size() && !(m_Planned > 0 && packets.back().place == m_Planned)) {
             for (size_t j = k; j < packets.size(); ++j)
                 noteDropped(packets[j], QStringLiteral("nothing came after it"), steps);
             packets.resize(k);
@@ -572,23 +615,40 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
         }
         countDownload(first.samples);
     }
-    // Another chain as long or longer that puts other samples at one of its places makes it
-    // doubted: a value never shows at another's place.
+    // Another chain that puts other samples at one of its places: the packet amid the longer
+    // run of places in a row stays; of two alike, neither. A value never shows at another's
+    // place.
     for (size_t i = 0; i < m_Chains.size(); ++i) {
-        if (i == chain || m_Chains[i].behind || m_Chains[i].packets.size() < c.packets.size())
+        if (i == chain || m_Chains[i].behind)
             continue;
-        for (const Packet &p : c.packets)
-            for (const Packet &q : m_Chains[i].packets)
-                if (p.place == q.place && p.hash != q.hash) {
+        for (Packet &p : m_Chains[chain].packets)
+            for (Packet &q : m_Chains[i].packets) {
+                if (p.place != q.place || p.hash == q.hash || p.doubted || q.doubted)
+                    continue;
+                const size_t mine = runThrough(m_Chains[chain], p.place);
+                const size_t theirs = runThrough(m_Chains[i], q.place);
+                if (theirs > mine) {
                     ++m_Doubted;
                     dropChain(chain, QStringLiteral("another claims its place"), steps);
                     return;
                 }
+                if (theirs == mine) {
+                    ++m_Doubted;
+                    noteDropped(p, QStringLiteral("another claims its place"), steps);
+                    noteDropped(q, QStringLiteral("another claims its place"), steps);
+                    p.doubted = q.doubted = true;
+                }
+            }
     }
-    // Two in a row after a gap may be two damaged in a row: a live run asks for the gap once
-    // more, and the packets that come in order settle it.
-    if (!m_Download && !m_Finishing && !c.asked && c.packets.size() < size_t(kConfirmPackets)
-        && first.place > m_Next && !(m_Timed && m_Planned - last.place <= kLiveAheadPackets)) {
+    // Two in a row after a gap (or after a skip in the chain) may be two damaged in a row: a
+    // live run asks for the gap once more, and the packets that come in order settle it.
+    size_t run = 1;
+    while (run < c.packets.size()
+        && c.packets[c.packets.size() - run].place == c.packets[c.packets.size() - run - 1].place + 1)
+        ++run;
+    if (!m_Download && !m_Finishing && !c.asked && run < size_t(kConfirmPackets)
+        && c.packets[c.packets.size() - run].place > m_Next
+        && !(m_Timed && m_Planned - last.place <= kLiveAheadPackets)) {
         m_Chains[chain].asked = true;
         m_Chains[chain].lastMs = m_NowMs;
         ask(steps);
@@ -598,7 +658,9 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
     // place with the last packet's samples, over a gap the link could have left.
     const bool lastPlace = m_Planned > 0 && last.place == m_Planned
         && (!m_Download || last.samples == m_Claimed - (last.place - 1) * m_WholeSamples);
-    if ((lastPlace || c.packets.size() > 1 || (c.anchored && first.place == m_Next)) && !pastEnd(last.place)
+    if ((lastPlace || c.packets.size() > 1
+            || (c.anchor > 0 && first.place == c.anchor + 1 && first.place == m_Next))
+        && !pastEnd(last.place)
         && gapExplained(first.place - m_Head - 1, m_HeadSentMs, last.ms, first.samples))
         confirmChain(chain, steps);
     else
@@ -610,8 +672,8 @@ void CDravionPacketOrder::makeRoom(Steps &steps)
     // More chains waiting at once are a link gone wild: the oldest goes.
     if (m_Chains.size() < kMaxChains)
         return;
-    const auto oldest = std::min_element(m_Chains.begin(), m_Chains.end(),
-        [](const Chain &a, const Chain &b) { return a.lastMs < b.lastMs; });
+    const auto oldest = std::min_element(
+        m_Chains.begin(), m_Chains.end(), [](const Chain &a, const Chain &b) { return a.lastMs < b.lastMs; });
     dropChain(size_t(oldest - m_Chains.begin()), QStringLiteral("too many waiting"), steps);
 }
 
@@ -625,8 +687,9 @@ void CDravionPacketOrder::dropChain(size_t chain, const QString &why, Steps &ste
 
 void CDravionPacketOrder::noteDropped(const Packet &packet, const QString &why, Steps &steps) const
 {
-    note(steps, m_Download ? QStringLiteral("Download packet %1 dropped as damaged: %2").arg(packet.index).arg(why)
-                           : QStringLiteral("Live packet %1 dropped: %2").arg(packet.index).arg(why));
+    note(steps,
+        m_Download ? QStringLiteral("Download packet %1 dropped as damaged: %2").arg(packet.index).arg(why)
+                   : QStringLiteral("Live packet %1 dropped: %2").arg(packet.index).arg(why));
 }
 
 void CDravionPacketOrder::settleBehind(size_t chain, Steps &steps)
@@ -638,9 +701,10 @@ void CDravionPacketOrder::settleBehind(size_t chain, Steps &steps)
             fill(p, steps);
         } else if (storedHash(p.place) != p.hash) {
             ++m_Doubted;
-            note(steps, QStringLiteral("Live packet %1 after packet %2 dropped as a copy")
-                            .arg(p.index)
-                            .arg(m_Next - 1 - m_Offset));
+            note(steps,
+                QStringLiteral("Live packet %1 after packet %2 dropped as a copy")
+                    .arg(p.index)
+                    .arg(m_Next - 1 - m_Offset));
         }
     }
 }
@@ -739,13 +803,17 @@ void CDravionPacketOrder::checkGaps(qint64 nowMs, Steps &steps)
     const double due = double(m_HeadMs) + double(m_Planned - m_Head) * m_PacketMs + kLiveLatencyMs;
     if (double(nowMs) < due)
         return;
-    if (restartStopped(steps))
-        return;
     if (m_TailSinceMs < 0) {
         m_TailSinceMs = nowMs;
         m_GapAsks = 0;
         ask(steps);
-    } else if (nowMs - m_TailSinceMs >= kGapGiveUpMs && m_Planned - heard <= kLiveAheadPackets) {
+        return;
+    }
+    // The old count's next packets were asked for and none came: a new count's start that
+    // waited is believed (a damaged pair near 1 is not, once the old count answers).
+    if (nowMs - m_TailSinceMs >= kGapAskIntervalMs && restartStopped(steps))
+        return;
+    if (nowMs - m_TailSinceMs >= kGapGiveUpMs && m_Planned - heard <= kLiveAheadPackets) {
         // Only a few: a logger that sent none of its last many packets has stopped, and the
         // run's silence watch ends that run and says so.
         const qint64 each = m_Next > 1 ? m_SamplesTaken / (m_Next - 1) : 1;

@@ -17,13 +17,15 @@
 //   row stays; of two alike, neither, and the place stays open for the packet asked for again.
 //   A chain that packets below it, sent after it began, overtake is dropped: the logger sends
 //   in order, so its indexes were damaged (a download's waits instead, to fill places given up
-//   as lost: its link may delay packets).
+//   as lost: its link may delay packets). A packet right after a copy of a waiting one, at a
+//   place its chain skipped, goes in between: the packets were sent again in order.
 // - A chain nothing more came to is settled after kGapGiveUpMs: two or more in a row are
-//   believed (packets after its last two in a row are dropped, unless at the run's last place),
-//   but a live run first asks once more for the gap before two (they may be two damaged in a
+//   believed (packets after its last two in a row, or after its first where none are, are
+//   dropped, unless at the run's last place), but a live run first asks once more for the gap
+//   when fewer than kConfirmPackets in a row follow a gap or a skip (they may be damaged in a
 //   row, which the packets asked for contradict); one is believed only at the run's last place,
-//   or where the count reached the packet before it with the same samples. Its packets at
-//   places given up as lost meanwhile fill them, as late packets do.
+//   or right after the packet the count reached with the same samples. Its packets at places
+//   given up as lost meanwhile fill them, as late packets do.
 // - A download's packet numbered past 1 with nothing around it is no place: it may be the
 //   short last one or a whole one, and its samples would go at other places in each.
 // - Late (p in a gap already given up): fills its gap, unless the packets after it say it
@@ -32,7 +34,8 @@
 //   is believed once kConfirmPackets of the new count came, starting near 1, while nothing
 //   continued the old count; such a start waits while the old count stays stopped, follows
 //   on at the logger's pace over what the link lost, and two of it are believed when the old
-//   count's time is up or the run ends. Else the packets are dropped. In a timed run, late
+//   count's time is up and its next packets, asked for, did not come, or when the run ends.
+//   Else the packets are dropped. In a timed run, late
 //   packets for places given up that come at the logger's pace (answers come at the link's)
 //   from near 1 on are such a start too.
 // - Live gaps are asked for again every kGapAskIntervalMs, kGapAsks times, and given up after
@@ -139,7 +142,7 @@ private:
         bool behind = false; // behind the next place: late packets or a new count
         bool conflicts = false; // a packet of it differs from the one stored at its place
         bool overtaken = false; // a download's chain that packets before it, sent after it, passed
-        bool anchored = false; // the count reached its packet before the first, with its samples
+        qint64 anchor = 0; // a place of it the count reached with its samples: it was real
         bool asked = false; // the gap before it was asked for once more before it is settled
         qint64 lastMs = 0;
         qint64 lastSerial = 0; // the arrival that last extended it
@@ -202,6 +205,9 @@ private:
     qint64 m_StartMs = 0;
     qint64 m_NowMs = 0;
     qint64 m_Serial = 0; // arrivals counted
+    // The packet that came last, placed or not.
+    qint64 m_PreviousPlace = 0;
+    quint64 m_PreviousHash = 0;
     bool m_Finishing = false; // nothing is asked for at the end
 
     qint64 m_Next = 1;

@@ -3,8 +3,8 @@
 // repeats, delays and damages packets (near and far, two in a row), whose logger restarts its
 // count, claims any stored count and falls silent. For every stream: each sample stored is the
 // one the logger sent for that place, or a gap; every packet that came undamaged after its
-// predecessor is stored; a gap is never larger than the link could have carried in the time
-// seen; a timed run and a download end by themselves (a run whose logger stopped sending, by
+// predecessor is stored (a gap, told, where a damaged index claimed its place first, ahead of
+// the count); a gap is never larger than the link could have carried in the time seen; a timed run and a download end by themselves (a run whose logger stopped sending, by
 // the run's silence watch); what was dropped is logged and a count not explained is told. A
 // failing stream prints its seed; fixed cases keep such seeds.
 
@@ -211,6 +211,7 @@ public:
         handler.m_VersionBytes = { 5, 50, 1, 2, 2, 1 };
         handler.m_bNewFirmware = true;
         m_handler = &handler;
+        m_store = &store;
         m_restartTold = [&host] {
             return !host.calls.filter(QStringLiteral("started counting its data anew")).isEmpty();
         };
@@ -282,10 +283,11 @@ public:
                          : m_stream.kind() == Kind::Timed ? !handler.m_bRunning : quiet >= 6000)
                 break;
         }
-        // A timed run whose last many packets never came is a logger that stopped: the run's
-        // silence watch stops it (a few lost at the end the run gives up by itself).
+        // A timed run whose last many packets never came is a logger that stopped, and one of
+        // which none came may wait for its trigger: the run's silence watch stops it (a few lost
+        // at the end the run gives up by itself).
         m_watchStopped = m_stream.kind() == Kind::Timed && handler.m_bRunning
-            && m_stream.packets - m_highest > CDravionPacketOrder::kLiveAheadPackets;
+            && (m_highest == 0 || m_stream.packets - m_highest > CDravionPacketOrder::kLiveAheadPackets);
         if (m_stream.kind() == Kind::Manual || m_watchStopped)
             handler.StopAckHandler();
         const qint64 elapsed = handler.now - start;
@@ -399,10 +401,16 @@ private:
         if (m_arrived.size() < 80)
             m_arrived << QStringLiteral("%1%2").arg(t.index).arg(t.damaged ? QStringLiteral("'") : QString());
         const bool going = m_stream.kind() == Kind::Download ? m_handler->m_bDownloadMode : m_handler->m_bRunning;
-        if (t.damaged && going)
+        if (t.damaged && going) {
             m_damaged << t.index;
-        else if (t.packet == m_last + 1 && !m_lastDamaged && m_stream.indexOf(t.packet) == t.index && going)
-            m_inSequence << t.packet; // while the run or download goes on
+            m_claimed.insert(m_stream.targetOf(t.packet, t.index));
+        } else if (t.packet == m_last + 1 && !m_lastDamaged && m_stream.indexOf(t.packet) == t.index && going
+            && !(m_claimed.count(t.packet) && m_store->series.size() < (t.packet - 1) * m_stream.spp)) {
+            // While the run or download goes on. A packet whose place a damaged index claimed
+            // first, ahead of the count, may be a gap instead: of two that claim one place,
+            // neither after the count, no rule can tell the real one.
+            m_inSequence << t.packet;
+        }
         m_last = t.packet;
         m_lastDamaged = t.damaged;
         if (!t.damaged)
@@ -438,6 +446,7 @@ private:
     quint32 m_seed;
     Stream m_stream;
     ClockedHandler *m_handler = nullptr;
+    const PlacingStore *m_store = nullptr;
     int m_answered = 0;
     int m_sent = 0;
     int m_silentUntil = 0;
@@ -447,6 +456,7 @@ private:
     bool m_lastDamaged = false;
     qint64 m_monitorMs = 0;
     std::set<int> m_silenced;
+    std::set<int> m_claimed; // packets whose place a damaged index claimed
     QVector<int> m_inSequence;
     QVector<qint64> m_damaged;
     QStringList m_arrived;
@@ -515,6 +525,29 @@ private slots:
         // A new count over the places the old count lost at its start, at the logger's pace.
         QTest::newRow("new count over lost first places") << quint32(20413954) << true;
         QTest::newRow("new count over lost first places, watch") << quint32(20266396) << true;
+        // A damaged pair near 1 before a silence: the old count is asked for before it is taken
+        // for a new count, and answers.
+        QTest::newRow("damaged pair near 1 before a silence") << quint32(20268346) << true;
+        // Late packets near 1, not in a row, while the count goes on ahead: no new count.
+        QTest::newRow("damaged near 1, count going on ahead") << quint32(20273862) << true;
+        // A new count over places lost at the start, a copy of one of its packets amid it.
+        QTest::newRow("new count with a copy amid it") << quint32(20266196) << true;
+        // Two pairs for two places of a download, neither after the count: a gap, told.
+        QTest::newRow("download, two pairs for two places") << quint32(20264856) << true;
+        // A timed run of which nothing came waits for its trigger: the silence watch ends it.
+        QTest::newRow("timed run, nothing heard") << quint32(20273327) << true;
+        // A lone packet and a longer chain with other samples for one place, settled in turn.
+        QTest::newRow("lone packet against a chain") << quint32(20263841) << true;
+        // The count reached a packet of a chain, but not the one right before its next.
+        QTest::newRow("reached packet not the one before") << quint32(20400342) << true;
+        // A chain with no two in a row at the stop.
+        QTest::newRow("skips only, at the stop") << quint32(20266234) << true;
+        // A gap that showed after an earlier one closed waits its own time.
+        QTest::newRow("gap after a closed one") << quint32(20280753) << true;
+        // A damaged pair after a skip inside a chain: the gap is asked for once more.
+        QTest::newRow("damaged pair after a skip in a chain") << quint32(20276294) << true;
+        // A packet sent again between a chain's packets, after a copy of the one before it.
+        QTest::newRow("packet asked again between a chain's") << quint32(20416119) << true;
     }
     void fixedStreams()
     {
