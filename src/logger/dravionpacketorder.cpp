@@ -72,8 +72,8 @@ CDravionPacketOrder::Steps CDravionPacketOrder::place(
             m_FirstMs = nowMs;
         ++m_Seen;
     }
-    Packet packet { index, index + m_Offset, bytes, samplesPerPacket, nowMs,
-        hashOf(bytes, samplesPerPacket) };
+    Packet packet { index, index + m_Offset, bytes, samplesPerPacket, nowMs, hashOf(bytes, samplesPerPacket),
+        m_Serial };
     const qint64 place = packet.place;
     const quint64 hash = packet.hash;
     // Every packet carries at least one sample: a download's index past its count is damaged.
@@ -244,6 +244,16 @@ void CDravionPacketOrder::placeBehind(Packet packet, Steps &steps)
     }
     if (!lost && stored == 0)
         return;
+    // At a place a chain of late packets skipped: it goes in between (it came late itself).
+    for (size_t i = 0; i < m_Chains.size(); ++i) {
+        const auto &packets = m_Chains[i].packets;
+        if (m_Chains[i].behind && packet.place > packets.front().place && packet.place < packets.back().place
+            && std::none_of(packets.begin(), packets.end(),
+                [&packet](const Packet &p) { return p.place == packet.place; })) {
+            chain = i;
+            break;
+        }
+    }
     if (chain == m_Chains.size()) {
         makeRoom(steps);
         Chain c;
@@ -256,7 +266,9 @@ void CDravionPacketOrder::placeBehind(Packet packet, Steps &steps)
     c.lastMs = packet.ms;
     c.lastSerial = m_Serial;
     c.conflicts = c.conflicts || !lost;
-    c.packets.push_back(std::move(packet));
+    const auto at = std::find_if(
+        c.packets.begin(), c.packets.end(), [&packet](const Packet &p) { return p.place > packet.place; });
+    c.packets.insert(at, std::move(packet));
     if (c.conflicts && int(c.packets.size()) >= kConfirmPackets && newCount(c)) {
         Chain start = std::move(c);
         m_Chains.erase(m_Chains.begin() + qptrdiff(chain));
@@ -503,15 +515,16 @@ bool CDravionPacketOrder::dropRivals(const Chain &chain, const Packet &packet, S
 
 void CDravionPacketOrder::dropOvertaken(const Chain &chain, Steps &steps)
 {
-    // A chain further ahead that began before the latest of these came is no packets the
-    // logger sent after them: damaged indexes. The ones it names come again in order when they
-    // are real. `chain` may live in m_Chains, which dropping shifts.
+    // A chain further ahead that began before two of these came is no packets the logger sent
+    // after them: damaged indexes (one may be a late copy). The ones it names come again in
+    // order when they are real. `chain` may live in m_Chains, which dropping shifts.
     const qint64 first = chain.firstSerial;
-    const qint64 serial = chain.lastSerial;
     const qint64 last = chain.packets.back().place;
     for (size_t i = m_Chains.size(); i-- > 0;) {
         const Chain &other = m_Chains[i];
-        if (other.behind || other.overtaken || other.firstSerial == first || other.firstSerial >= serial
+        const auto after = std::count_if(chain.packets.begin(), chain.packets.end(),
+            [&other](const Packet &p) { return p.serial > other.firstSerial; });
+        if (other.behind || other.overtaken || other.firstSerial == first || after < 2
             || other.packets.front().place <= last)
             continue;
         if (m_Download) {

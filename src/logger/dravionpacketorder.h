@@ -15,9 +15,9 @@
 //   since the packet before the gap was sent; otherwise it is dropped as damaged. Where two
 //   chains hold other samples for one place, the packet amid the longer run of places in a
 //   row stays; of two alike, neither, and the place stays open for the packet asked for again.
-//   A chain that packets below it, sent after it began, overtake is dropped: the logger sends
-//   in order, so its indexes were damaged (a download's waits instead, to fill places given up
-//   as lost: its link may delay packets). A packet right after a copy of a waiting one, at a
+//   A chain that two packets below it, sent after it began, overtake is dropped: the logger
+//   sends in order, so its indexes were damaged (one may be a late copy; a download's waits
+//   instead, to fill places given up as lost: its link may delay packets). A packet right after a copy of a waiting one, at a
 //   place its chain skipped, goes in between: the packets were sent again in order.
 // - A chain nothing more came to is settled after kGapGiveUpMs: two or more in a row are
 //   believed (packets after its last two in a row, or after its first where none are, are
@@ -35,7 +35,8 @@
 //   continued the old count; such a start waits while the old count stays stopped, follows
 //   on at the logger's pace over what the link lost, and two of it are believed when the old
 //   count's time is up and its next packets, asked for, did not come, or when the run ends.
-//   Else the packets are dropped. In a timed run, late
+//   A late packet at a place such a start skipped goes in between. Else the packets are
+//   dropped. In a timed run, late
 //   packets for places given up that come at the logger's pace (answers come at the link's)
 //   from near 1 on are such a start too.
 // - Live gaps are asked for again every kGapAskIntervalMs, kGapAsks times, and given up after
@@ -135,6 +136,7 @@ private:
         qint16 samples = 0;
         qint64 ms = 0;
         quint64 hash = 0;
+        qint64 serial = 0; // the arrival it came as
         bool doubted = false; // another claims its place with other samples
     };
     struct Chain {

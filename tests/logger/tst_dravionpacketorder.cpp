@@ -3,8 +3,8 @@
 // repeats, delays and damages packets (near and far, two in a row), whose logger restarts its
 // count, claims any stored count and falls silent. For every stream: each sample stored is the
 // one the logger sent for that place, or a gap; every packet that came undamaged after its
-// predecessor is stored (a gap, told, where a damaged index claimed its place first, ahead of
-// the count); a gap is never larger than the link could have carried in the time seen; a timed run and a download end by themselves (a run whose logger stopped sending, by
+// predecessor is stored (or a gap, told, where it came ahead of the count and a damaged index
+// claimed its place before it was placed); a gap is never larger than the link could have carried in the time seen; a timed run and a download end by themselves (a run whose logger stopped sending, by
 // the run's silence watch); what was dropped is logged and a count not explained is told. A
 // failing stream prints its seed; fixed cases keep such seeds.
 
@@ -317,8 +317,13 @@ public:
         }
         if (store.filledGap || store.fillPastEnd)
             return QStringLiteral("a late packet filled a place that was no gap");
-        // Every packet that came undamaged right after its predecessor is stored.
+        // Every packet that came undamaged right after its predecessor is stored. One that came
+        // ahead of the count, whose place a damaged index claimed before it was placed, may be a
+        // gap instead: of two that claim one place, neither after the count, no rule can tell the
+        // real one.
         for (int g : m_inSequence) {
+            if (m_ahead.count(g) && m_claimed.count(g))
+                continue;
             const int first = (g - 1) * m_stream.spp;
             for (int j = 0; j < m_stream.samplesOf(g); ++j)
                 if (first + j >= store.series.size() || std::isnan(store.series.at(first + j)))
@@ -403,13 +408,15 @@ private:
         const bool going = m_stream.kind() == Kind::Download ? m_handler->m_bDownloadMode : m_handler->m_bRunning;
         if (t.damaged && going) {
             m_damaged << t.index;
-            m_claimed.insert(m_stream.targetOf(t.packet, t.index));
-        } else if (t.packet == m_last + 1 && !m_lastDamaged && m_stream.indexOf(t.packet) == t.index && going
-            && !(m_claimed.count(t.packet) && m_store->series.size() < (t.packet - 1) * m_stream.spp)) {
-            // While the run or download goes on. A packet whose place a damaged index claimed
-            // first, ahead of the count, may be a gap instead: of two that claim one place,
-            // neither after the count, no rule can tell the real one.
+            // A place not yet placed.
+            const int target = m_stream.targetOf(t.packet, t.index);
+            if (m_store->series.size() < target * m_stream.spp)
+                m_claimed.insert(target);
+        } else if (t.packet == m_last + 1 && !m_lastDamaged && m_stream.indexOf(t.packet) == t.index && going) {
+            // While the run or download goes on.
             m_inSequence << t.packet;
+            if (m_store->series.size() < (t.packet - 1) * m_stream.spp)
+                m_ahead.insert(t.packet);
         }
         m_last = t.packet;
         m_lastDamaged = t.damaged;
@@ -456,7 +463,8 @@ private:
     bool m_lastDamaged = false;
     qint64 m_monitorMs = 0;
     std::set<int> m_silenced;
-    std::set<int> m_claimed; // packets whose place a damaged index claimed
+    std::set<int> m_claimed; // packets whose place a damaged index claimed before it was placed
+    std::set<int> m_ahead; // packets that came in sequence ahead of the count
     QVector<int> m_inSequence;
     QVector<qint64> m_damaged;
     QStringList m_arrived;
@@ -548,6 +556,14 @@ private slots:
         QTest::newRow("damaged pair after a skip in a chain") << quint32(20276294) << true;
         // A packet sent again between a chain's packets, after a copy of the one before it.
         QTest::newRow("packet asked again between a chain's") << quint32(20416119) << true;
+        // A late copy completed a chain: one packet says nothing of the chain ahead.
+        QTest::newRow("late copy completes a chain") << quint32(20276077) << true;
+        QTest::newRow("late copy completes a chain, two a packet") << quint32(20412655) << true;
+        // A new count over places lost at the start, one of it late, between its others.
+        QTest::newRow("new count, a late one between") << quint32(20413780) << true;
+        QTest::newRow("new count near the end, a late one between") << quint32(20401430) << true;
+        // Two pairs for two places of a download, the real one first: a gap, told.
+        QTest::newRow("download, real pair before a damaged one") << quint32(20411980) << true;
     }
     void fixedStreams()
     {
