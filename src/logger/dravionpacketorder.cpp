@@ -9,6 +9,14 @@ namespace
 constexpr size_t kMaxChains = 16;
 // A chain of late packets longer than this is no new count's start.
 constexpr size_t kMaxBehindChain = 64;
+
+// A chain's packets stay in place order: one sent again may go between two that came before it.
+template <class Packet> void insertByPlace(std::vector<Packet> &packets, Packet packet)
+{
+    const auto at = std::find_if(
+        packets.begin(), packets.end(), [&packet](const Packet &p) { return p.place > packet.place; });
+    packets.insert(at, std::move(packet));
+}
 } // namespace
 
 void CDravionPacketOrder::startLive(qint64 nowMs, double packetMs, bool timed)
@@ -172,9 +180,7 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         grown.firstSerial = m_Serial;
     grown.lastMs = packet.ms;
     grown.lastSerial = m_Serial;
-    const auto at = std::find_if(grown.packets.begin(), grown.packets.end(),
-        [&packet](const Packet &p) { return p.place > packet.place; });
-    grown.packets.insert(at, std::move(packet));
+    insertByPlace(grown.packets, std::move(packet));
     if (grown.packets.size() > 1) {
         const qint64 serial = grown.firstSerial;
         dropOvertaken(grown, steps);
@@ -266,9 +272,7 @@ void CDravionPacketOrder::placeBehind(Packet packet, Steps &steps)
     c.lastMs = packet.ms;
     c.lastSerial = m_Serial;
     c.conflicts = c.conflicts || !lost;
-    const auto at = std::find_if(
-        c.packets.begin(), c.packets.end(), [&packet](const Packet &p) { return p.place > packet.place; });
-    c.packets.insert(at, std::move(packet));
+    insertByPlace(c.packets, std::move(packet));
     if (c.conflicts && int(c.packets.size()) >= kConfirmPackets && newCount(c)) {
         Chain start = std::move(c);
         m_Chains.erase(m_Chains.begin() + qptrdiff(chain));
