@@ -122,11 +122,14 @@ int CDataFolder::GetSampleFromVideoFrame(int position)
         return 0;
     // The list may have been refilled without a playback reset.
     const int k = std::clamp(m_VideoSearchPos, 0, n - 1);
-    for (int i = k + 1; i < n; ++i) {
-        if (m_VideoFrameSamples.at(i).first <= position) {
-            m_VideoSearchPos = i;
-            return m_VideoFrameSamples.at(i).second;
-        }
+    // The pair of the frame itself: playback that dropped frames moves on by more than one pair,
+    // and a sample a pair behind would show beside the frame.
+    int i = k;
+    while (i + 1 < n && m_VideoFrameSamples.at(i + 1).first <= position)
+        ++i;
+    if (i > k) {
+        m_VideoSearchPos = i;
+        return m_VideoFrameSamples.at(i).second;
     }
     if (position > m_VideoFrameSamples.last().first)
         return m_VideoFrameSamples.last().second;

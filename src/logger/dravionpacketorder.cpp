@@ -61,6 +61,17 @@ bool CDravionPacketOrder::isLost(qint64 place) const
     return place < it->second.end;
 }
 
+bool CDravionPacketOrder::cameAfterPrevious(qint64 place) const
+{
+    if (m_PreviousPlace + 1 != place)
+        return false;
+    if (place == 1)
+        return true;
+    const auto waiting = m_Pending.find(place - 1);
+    const quint64 there = waiting != m_Pending.end() ? waiting->second.hash : storedHash(place - 1);
+    return there != 0 && there == m_PreviousHash;
+}
+
 void CDravionPacketOrder::note(Steps &steps, const QString &text)
 {
     Step step;
@@ -110,6 +121,15 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
 {
     auto waiting = m_Pending.find(packet.place);
     if (waiting != m_Pending.end()) {
+        if (waiting->second.hash != packet.hash && waiting->second.alone && packet.place > 1
+            && cameAfterPrevious(packet.place)) {
+            // It came right after the packet before it; the one waiting came with no packet
+            // beside it, carried by the run after it: the one in sequence takes the place.
+            ++m_Doubted;
+            noteDropped(waiting->second, QStringLiteral("another came in sequence"), steps);
+            waiting->second = packet;
+            return;
+        }
         if (waiting->second.hash != packet.hash) {
             // The one taken in sequence stays; the place is noted as doubted.
             ++m_Doubted;
@@ -120,6 +140,26 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         return;
     }
     if (packet.place <= m_Head + 1 && (packet.place == m_Next || !m_Download)) {
+        // A waiting packet follows the one the count reached with the same samples, or stands
+        // amid a run of places in a row while this one did not come right after the packet
+        // before it: neither is believed, and the place is left for the one asked for again.
+        const bool followed = cameAfterPrevious(packet.place);
+        for (size_t i = 0; i < m_Chains.size(); ++i) {
+            Chain &c = m_Chains[i];
+            Packet *rival = rivalIn(c, packet);
+            if (!rival)
+                continue;
+            const bool anchored = c.anchor + 1 == packet.place && rival == &c.packets.front();
+            if (!anchored && (followed || runThrough(c, packet.place) < 2))
+                continue;
+            ++m_Doubted;
+            noteDropped(packet, QStringLiteral("another claims its place"), steps);
+            noteDropped(*rival, QStringLiteral("another claims its place"), steps);
+            c.packets.erase(c.packets.begin() + (rival - c.packets.data()));
+            if (c.packets.empty())
+                m_Chains.erase(m_Chains.begin() + qptrdiff(i));
+            return;
+        }
         take(packet, steps);
         pruneChains(steps);
         return;
@@ -128,13 +168,18 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
     size_t chain = m_Chains.size();
     bool between = false;
     for (size_t i = 0; i < m_Chains.size(); ++i) {
-        const Chain &c = m_Chains[i];
+        Chain &c = m_Chains[i];
         if (c.behind)
             continue;
         bool follows = false, claimed = false;
-        for (const Packet &p : c.packets) {
-            if (p.place == packet.place && p.hash == packet.hash)
-                return; // a copy of one waiting
+        for (Packet &p : c.packets) {
+            if (p.place == packet.place && p.hash == packet.hash) {
+                p.heard = true; // a copy of one waiting: heard twice alike, it is no damaged index
+                p.heardMs = packet.ms;
+                if (&p == &c.packets.front() && m_PreviousPlace + 1 == p.place)
+                    joinPrevious(i);
+                return;
+            }
             claimed = claimed || p.place == packet.place;
             follows = follows
                 || (p.place + 1 == packet.place && p.hash == m_PreviousHash && m_PreviousPlace == p.place);
@@ -149,8 +194,14 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
             between = true;
             continue;
         }
-        // The chain it follows most closely; of two as close, the one that grew last.
-        if (packet.place > last && packet.place <= last + kChainStep
+        // The chain it follows most closely; of two as close, the one that grew last. A live
+        // chain whose last packet came longer ago than the logger's pace and the link's lateness
+        // allow was sent at another time: a damaged index, which the packets after it would
+        // seem to confirm.
+        const bool timely = m_Download || m_PacketMs <= 0.0
+            || double(packet.ms - std::max(c.packets.back().ms, c.packets.back().heardMs))
+                <= double(packet.place - last) * m_PacketMs + kLiveLatencyMs;
+        if (timely && packet.place > last && packet.place <= last + kChainStep
             && (chain == m_Chains.size() || last > m_Chains[chain].packets.back().place
                 || (last == m_Chains[chain].packets.back().place
                     && c.lastSerial > m_Chains[chain].lastSerial)))
@@ -206,6 +257,24 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         confirmChain(chain, steps);
     else
         dropChain(chain, QStringLiteral("the gap before it is more than the link could carry"), steps);
+}
+
+void CDravionPacketOrder::joinPrevious(size_t chain)
+{
+    // The packet before it came just now, alone at the end of another chain: the two were sent
+    // again in order, so the chains are one.
+    for (size_t k = 0; k < m_Chains.size(); ++k) {
+        const Chain &other = m_Chains[k];
+        if (k == chain || other.behind || other.overtaken || other.packets.back().place != m_PreviousPlace
+            || other.packets.back().hash != m_PreviousHash)
+            continue;
+        Chain &into = m_Chains[chain];
+        for (const Packet &p : other.packets)
+            insertByPlace(into.packets, p);
+        into.firstSerial = std::min(into.firstSerial, other.firstSerial);
+        m_Chains.erase(m_Chains.begin() + qptrdiff(k));
+        return;
+    }
 }
 
 void CDravionPacketOrder::placeBehind(Packet packet, Steps &steps)
@@ -290,7 +359,7 @@ bool CDravionPacketOrder::newCount(const Chain &chain) const
     // over them comes at the logger's pace.
     const size_t n = chain.packets.size();
     if (!chain.conflicts
-        && (!m_Timed || m_PacketMs <= 0.0 || n < size_t(kConfirmPackets)
+        && (m_PacketMs <= 0.0 || n < size_t(kConfirmPackets)
             || double(chain.packets.back().ms - chain.packets.front().ms) < double(n - 1) * m_PacketMs / 2))
         return false;
     // The old count stopped: nothing of it came since (taking one settles this chain).
@@ -431,9 +500,12 @@ void CDravionPacketOrder::confirmChain(size_t chain, Steps &steps)
             steps, QStringLiteral("Bad Index got %1 , expected %2").arg(c.packets.front().index).arg(m_Next));
         return;
     }
-    for (const Packet &packet : c.packets) {
+    for (size_t k = 0; k < c.packets.size(); ++k) {
+        Packet &packet = c.packets[k];
         if (packet.doubted)
             continue; // dropped already: another claimed its place as well
+        packet.alone = (k == 0 || c.packets[k - 1].place + 1 != packet.place)
+            && (k + 1 == c.packets.size() || c.packets[k + 1].place != packet.place + 1);
         if (pastEnd(packet.place)) {
             note(steps, QStringLiteral("Bad Index got %1 , expected %2").arg(packet.index).arg(m_Next));
             continue;
@@ -489,25 +561,32 @@ size_t CDravionPacketOrder::runThrough(const Chain &chain, qint64 place)
     return last - first + 1;
 }
 
+CDravionPacketOrder::Packet *CDravionPacketOrder::rivalIn(Chain &chain, const Packet &packet)
+{
+    if (chain.behind)
+        return nullptr;
+    const auto rival = std::find_if(chain.packets.begin(), chain.packets.end(),
+        [&packet](const Packet &p) { return p.place == packet.place && p.hash != packet.hash; });
+    return rival == chain.packets.end() ? nullptr : &*rival;
+}
+
 bool CDravionPacketOrder::dropRivals(const Chain &chain, const Packet &packet, Steps &steps)
 {
-    // The one amid the longer run of places in a row stays; of two alike, neither.
+    // The one heard twice alike stays, else the one amid the longer run of places in a row; of
+    // two alike, neither.
     const size_t mine = runThrough(chain, packet.place);
     bool keep = true;
     for (size_t i = m_Chains.size(); i-- > 0;) {
         Chain &c = m_Chains[i];
-        if (c.behind)
-            continue;
-        const auto rival = std::find_if(c.packets.begin(), c.packets.end(),
-            [&packet](const Packet &p) { return p.place == packet.place && p.hash != packet.hash; });
-        if (rival == c.packets.end())
+        Packet *rival = rivalIn(c, packet);
+        if (!rival)
             continue;
         const size_t theirs = runThrough(c, packet.place);
-        if (theirs > mine) {
+        if (rival->heard != packet.heard ? rival->heard : theirs > mine) {
             keep = false;
             continue;
         }
-        if (theirs == mine)
+        if (theirs == mine && rival->heard == packet.heard)
             keep = false;
         // Dropped once the chain is settled: until then it still counts in its run.
         if (!rival->doubted)
@@ -644,12 +723,12 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
                     continue;
                 const size_t mine = runThrough(m_Chains[chain], p.place);
                 const size_t theirs = runThrough(m_Chains[i], q.place);
-                if (theirs > mine) {
+                if (p.heard != q.heard ? q.heard : theirs > mine) {
                     ++m_Doubted;
                     dropChain(chain, QStringLiteral("another claims its place"), steps);
                     return;
                 }
-                if (theirs == mine) {
+                if (theirs == mine && p.heard == q.heard) {
                     ++m_Doubted;
                     noteDropped(p, QStringLiteral("another claims its place"), steps);
                     noteDropped(q, QStringLiteral("another claims its place"), steps);

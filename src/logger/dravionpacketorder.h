@@ -12,13 +12,23 @@
 // - Ahead (p past the one after the farthest taken): held in a chain with the packets after
 //   it. The chain is believed once its last kConfirmPackets came in rising order for places in
 //   a row, and only while the gap before it is no larger than the link could have carried
-//   since the packet before the gap was sent; otherwise it is dropped as damaged. Where two
-//   chains hold other samples for one place, the packet amid the longer run of places in a
-//   row stays; of two alike, neither, and the place stays open for the packet asked for again.
+//   since the packet before the gap was sent; otherwise it is dropped as damaged. A live packet
+//   follows a chain only while the chain's last one came within the logger's pace and the
+//   link's lateness: one that came long before is no packet sent with it. Where two chains
+//   hold other samples for one place, the packet heard twice alike stays (a damaged index is
+//   not damaged alike twice), else the one amid the longer run of places in a row; of two
+//   alike, neither, and the place stays open for the packet asked for again.
 //   A chain that two packets below it, sent after it began, overtake is dropped: the logger
 //   sends in order, so its indexes were damaged (one may be a late copy; a download's waits
-//   instead, to fill places given up as lost: its link may delay packets). A packet right after a copy of a waiting one, at a
-//   place its chain skipped, goes in between: the packets were sent again in order.
+//   instead, to fill places given up as lost: its link may delay packets). A packet right
+//   after a copy of a waiting one, at a place its chain skipped, goes in between, and a copy
+//   of a chain's first packet right after the packet before it joins the two chains: the
+//   packets were sent again in order.
+// - A believed packet with none beside it waits for its place; one that comes right after the
+//   packet before it takes the place from it. One that comes at the next place where a
+//   waiting one follows the packet the count reached with its samples, or stands amid a run
+//   of places in a row while it did not come right after the packet before it: neither is
+//   believed, and the place is asked for again.
 // - A chain nothing more came to is settled after kGapGiveUpMs: two or more in a row are
 //   believed (packets after its last two in a row, or after its first where none are, are
 //   dropped, unless at the run's last place), but a live run first asks once more for the gap
@@ -36,9 +46,8 @@
 //   on at the logger's pace over what the link lost, and two of it are believed when the old
 //   count's time is up and its next packets, asked for, did not come, or when the run ends.
 //   A late packet at a place such a start skipped goes in between. Else the packets are
-//   dropped. In a timed run, late
-//   packets for places given up that come at the logger's pace (answers come at the link's)
-//   from near 1 on are such a start too.
+//   dropped. Late packets for places given up that come at the logger's pace (answers come
+//   at the link's) from near 1 on are such a start too.
 // - Live gaps are asked for again every kGapAskIntervalMs, kGapAsks times, and given up after
 //   kGapGiveUpMs (counted for each from the time it showed, as the requests for the gaps before
 //   it asked for it too) or with kMaxHeldPackets held: the lost samples are a gap in their places. A
@@ -138,6 +147,9 @@ private:
         quint64 hash = 0;
         qint64 serial = 0; // the arrival it came as
         bool doubted = false; // another claims its place with other samples
+        bool heard = false; // came again alike: a damaged index is not damaged alike twice
+        qint64 heardMs = 0; // when it came again last
+        bool alone = false; // believed with its chain, though none beside it came
     };
     struct Chain {
         std::vector<Packet> packets;
@@ -159,8 +171,12 @@ private:
     static quint64 hashOf(const QByteArray &bytes, qint16 samples);
     quint64 storedHash(qint64 place) const;
     bool isLost(qint64 place) const;
+    // The packet that came last was the one taken or waiting for the place before `place`.
+    bool cameAfterPrevious(qint64 place) const;
 
     void placeAhead(Packet packet, Steps &steps);
+    // A copy of the first packet of `chain` came right after the packet before it.
+    void joinPrevious(size_t chain);
     void placeBehind(Packet packet, Steps &steps);
     void take(const Packet &packet, Steps &steps);
     void store(const Packet &packet, Steps &steps);
@@ -172,6 +188,8 @@ private:
     // Settles the packets of waiting chains that hold other samples for the place of a packet
     // of `chain`; whether the packet itself gives way.
     bool dropRivals(const Chain &chain, const Packet &packet, Steps &steps);
+    // The packet of an ahead `chain` with other samples for the place of `packet`, if any.
+    static Packet *rivalIn(Chain &chain, const Packet &packet);
     // Packets for places in a row in the chain around `place`.
     static size_t runThrough(const Chain &chain, qint64 place);
     // Chains the count has reached or contradicted.

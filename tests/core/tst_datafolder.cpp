@@ -40,7 +40,8 @@ class TestDataFolder : public QObject
 {
     Q_OBJECT
 private slots:
-    // The lookup moves forward at most one pair per call and falls back as described.
+    // The lookup answers the pair of the frame asked for, also after frames were skipped, and
+    // falls back as described.
     void videoLookup()
     {
         CDataFolder run;
@@ -55,8 +56,12 @@ private slots:
         run.InitVideoPlayback();
         QCOMPARE(run.GetSampleFromVideoFrame(5), 0);
         run.InitVideoPlayback();
-        QCOMPARE(run.GetSampleFromVideoFrame(100), 5);
         QCOMPARE(run.GetSampleFromVideoFrame(100), 9);
+        QCOMPARE(run.GetSampleFromVideoFrame(100), 9);
+        // Playback that dropped frames: frame 31 right after frame 12 is still sample 9's.
+        run.InitVideoPlayback();
+        QCOMPARE(run.GetSampleFromVideoFrame(12), 0);
+        QCOMPARE(run.GetSampleFromVideoFrame(31), 9);
         // Refilled without a reset: the old search position must not read past the list.
         run.ClearVideoFrameAndSampleList();
         run.AddVideoFrameAndSampleIndex(10, 3);

@@ -564,6 +564,24 @@ private slots:
         QTest::newRow("new count near the end, a late one between") << quint32(20401430) << true;
         // Two pairs for two places of a download, the real one first: a gap, told.
         QTest::newRow("download, real pair before a damaged one") << quint32(20411980) << true;
+        // A packet heard twice alike against a damaged one for its place with a longer run.
+        QTest::newRow("copy outweighs a damaged run") << quint32(20402870) << true;
+        // A damaged index came in sequence where a waiting packet follows the one the count
+        // reached with its samples: neither is believed, the one asked for again is.
+        QTest::newRow("damaged at the count, real one waiting") << quint32(20409739) << true;
+        // Packets asked for again came in order, one in a chain of its own: the chains are one.
+        QTest::newRow("answers join a waiting one") << quint32(20403380) << true;
+        // A damaged index carried by the run after it, and the real one asked for again.
+        QTest::newRow("lone one in a run, real one in sequence") << quint32(20407774) << true;
+        QTest::newRow("lone one in a run, restart") << quint32(20412684) << true;
+        // A damaged index long before the packets that would confirm it.
+        QTest::newRow("damaged index before a long silence") << quint32(20407587) << true;
+        // The last packets asked for again, one lost: a copy says the chain is fresh.
+        QTest::newRow("answer after a copy of the last") << quint32(20280190) << true;
+        // A manual run counting anew over places lost at its start.
+        QTest::newRow("manual run, new count over lost start") << quint32(20408509) << true;
+        // A damaged pair at the count's next place while the real pair waits after a skip.
+        QTest::newRow("damaged pair at the count, real pair waiting") << quint32(20616840) << true;
     }
     void fixedStreams()
     {
