@@ -95,6 +95,7 @@ CDravionPacketOrder::Steps CDravionPacketOrder::place(
         m_Serial };
     const qint64 place = packet.place;
     const quint64 hash = packet.hash;
+    dropSqueezed(packet, steps);
     // Every packet carries at least one sample: a download's index past its count is damaged.
     if (packet.place < 1 || pastEnd(packet.place) || (m_Download && packet.place > m_Claimed)) {
         if (m_Download)
@@ -110,11 +111,41 @@ CDravionPacketOrder::Steps CDravionPacketOrder::place(
     } else {
         placeAhead(std::move(packet), steps);
     }
+    m_EarlierPlace = m_PreviousPlace;
+    m_EarlierHash = m_PreviousHash;
     m_PreviousPlace = place;
     m_PreviousHash = hash;
+    // The packet after the one that reached a lone believed packet came: it had its chance.
+    if (m_AloneHeld == m_Next && m_AloneHeldSerial < m_Serial)
+        storeInOrder(steps);
     if (!m_Download)
         checkGaps(nowMs, steps);
     return steps;
+}
+
+void CDravionPacketOrder::dropSqueezed(const Packet &packet, Steps &steps)
+{
+    const qint64 skipped = packet.place - 1;
+    if (m_EarlierPlace + 1 != skipped || m_PreviousPlace <= packet.place || skipped < 2)
+        return;
+    if (m_Pending.count(skipped) || storedHash(skipped) != 0)
+        return;
+    const auto earlier = m_Pending.find(m_EarlierPlace);
+    const quint64 there = earlier != m_Pending.end() ? earlier->second.hash : storedHash(m_EarlierPlace);
+    if (there == 0 || there != m_EarlierHash)
+        return;
+    for (size_t i = 0; i < m_Chains.size(); ++i) {
+        const Chain &c = m_Chains[i];
+        if (c.behind || c.packets.size() != 1 || c.firstSerial != m_Serial - 1)
+            continue;
+        // It came between the packets around the one place skipped: it was that one's.
+        dropChain(i,
+            QStringLiteral("it came between packets %1 and %2")
+                .arg(m_EarlierPlace - m_Offset)
+                .arg(packet.index),
+            steps);
+        return;
+    }
 }
 
 void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
@@ -427,6 +458,13 @@ void CDravionPacketOrder::store(const Packet &packet, Steps &steps)
 void CDravionPacketOrder::storeInOrder(Steps &steps)
 {
     for (auto it = m_Pending.find(m_Next); it != m_Pending.end(); it = m_Pending.find(m_Next)) {
+        if (it->second.alone && !m_Finishing && m_AloneHeld != m_Next) {
+            // A lone believed packet waits one arrival more once the count reaches it: the
+            // packet in sequence, sent right after the one before it, may come next.
+            m_AloneHeld = m_Next;
+            m_AloneHeldSerial = m_Serial;
+            return;
+        }
         const Packet packet = std::move(it->second);
         m_Pending.erase(it);
         store(packet, steps);

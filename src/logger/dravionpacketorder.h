@@ -23,12 +23,13 @@
 //   instead, to fill places given up as lost: its link may delay packets). A packet right
 //   after a copy of a waiting one, at a place its chain skipped, goes in between, and a copy
 //   of a chain's first packet right after the packet before it joins the two chains: the
-//   packets were sent again in order.
-// - A believed packet with none beside it waits for its place; one that comes right after the
-//   packet before it takes the place from it. One that comes at the next place where a
-//   waiting one follows the packet the count reached with its samples, or stands amid a run
-//   of places in a row while it did not come right after the packet before it: neither is
-//   believed, and the place is asked for again.
+//   packets were sent again in order. A lone packet ahead that came between the packets for
+//   the places around one that nothing filled was that place's, its index damaged: dropped.
+// - A believed packet with none beside it waits for its place, and one arrival more once the
+//   count reaches it; one that comes right after the packet before it takes the place from it.
+//   One that comes at the next place where a waiting one follows the packet the count reached
+//   with its samples, or stands amid a run of places in a row while it did not come right
+//   after the packet before it: neither is believed, and the place is asked for again.
 // - A chain nothing more came to is settled after kGapGiveUpMs: two or more in a row are
 //   believed (packets after its last two in a row, or after its first where none are, are
 //   dropped, unless at the run's last place), but a live run first asks once more for the gap
@@ -174,6 +175,8 @@ private:
     // The packet that came last was the one taken or waiting for the place before `place`.
     bool cameAfterPrevious(qint64 place) const;
 
+    // A lone packet ahead that came between the packets around one place is that one's.
+    void dropSqueezed(const Packet &packet, Steps &steps);
     void placeAhead(Packet packet, Steps &steps);
     // A copy of the first packet of `chain` came right after the packet before it.
     void joinPrevious(size_t chain);
@@ -228,7 +231,13 @@ private:
     // The packet that came last, placed or not.
     qint64 m_PreviousPlace = 0;
     quint64 m_PreviousHash = 0;
+    // The packet that came before it.
+    qint64 m_EarlierPlace = 0;
+    quint64 m_EarlierHash = 0;
     bool m_Finishing = false; // nothing is asked for at the end
+    // A lone believed packet the count reached, held for the arrival after it.
+    qint64 m_AloneHeld = 0;
+    qint64 m_AloneHeldSerial = 0;
 
     qint64 m_Next = 1;
     qint64 m_SamplesTaken = 0;

@@ -79,6 +79,9 @@ class Sweep(ProgramSession):
         self.raised = False
         self.saved = None
         self.page_seen_at = 0
+        # The last command done, to answer a box it raises late: (label, state, answers, the
+        # top-level windows before it and those it raised in time).
+        self.last_command = None
 
     def close(self):
         super().close()
@@ -87,6 +90,9 @@ class Sweep(ProgramSession):
     # ---- steps and the program's life ------------------------------------------------------
 
     def next_step(self, title):
+        # The step before may have ended with a command whose box is still on its way.
+        self.late_boxes(3)
+        self.last_command = None
         self.number += 1
         self.step(self.number, title)
 
@@ -130,6 +136,7 @@ class Sweep(ProgramSession):
         main window is never a box, even when a slow bus left it out of the list before."""
         role = ui.role(window)
         return role in ("label", "push button") or (role == "dialog" and ui.name(window) == "Quvarin") \
+            or (role == "frame" and ui.name(window).startswith("Quvarin")) \
             or (role == "frame" and any(ui.role(c) == "menu bar" for c in ui.children(window)))
 
     def describe(self, window):
@@ -176,10 +183,25 @@ class Sweep(ProgramSession):
     def command(self, label, act, state, answers=SAFE_ANSWERS):
         """Does one command, then answers each box it raised; checks that the program lives,
         that no message contradicts the state and that the menu bar can be reached."""
+        self.late_boxes()
         before = self.top_windows()
         act()
+        said, done, handled = self.answer_boxes(before, BOX_WAIT, answers)
+        print("  %s: %s" % (label, "; ".join(done) or "no box"), flush=True)
+        if not self.alive():
+            self.check(False, "the program ended after %s: %s" % (label, self.death()))
+            raise CannotGoOn("the program ended")
+        for wrong in self.contradictions(said, state):
+            self.check(False, "%s said %s" % (label, wrong))
+        self.close_menus()
+        self.raised = bool(handled)
+        self.last_command = (label, state, answers, before + handled)
+        return said
+
+    def answer_boxes(self, before, wait, answers):
+        """Answers the boxes that open among the top-level windows not in `before`; (their
+        texts, how each was left, the windows handled)."""
         said, done, handled = [], [], []
-        wait = BOX_WAIT
         # A box answered may be followed by another window (a wizard after its warning).
         for _ in range(4):
             raised = [w for w in self.new_windows(before + handled, wait) if w not in handled]
@@ -199,15 +221,23 @@ class Sweep(ProgramSession):
                     continue  # closed together with the one before it
             handled += raised
             wait = 1.5
-        print("  %s: %s" % (label, "; ".join(done) or "no box"), flush=True)
-        if not self.alive():
-            self.check(False, "the program ended after %s: %s" % (label, self.death()))
-            raise CannotGoOn("the program ended")
+        return said, done, handled
+
+    def late_boxes(self, wait=0.2):
+        """A loaded machine may raise a command's box after the sweep stopped waiting for it; a
+        modal one would then take the next click. It is answered as the command's own, before
+        the sweep clicks anything else in the step."""
+        if self.last_command is None or not self.alive():
+            return
+        label, state, answers, known = self.last_command
+        said, done, handled = self.answer_boxes(known, wait, answers)
+        if not handled:
+            return
+        self.last_command = (label, state, answers, known + handled)
+        print("  %s (its box came late): %s" % (label, "; ".join(done)), flush=True)
         for wrong in self.contradictions(said, state):
             self.check(False, "%s said %s" % (label, wrong))
         self.close_menus()
-        self.raised = bool(handled)
-        return said
 
     def open_popups(self):
         """The menus of the menu bar that are open, submenus included."""
@@ -236,6 +266,7 @@ class Sweep(ProgramSession):
         """Whether a click on the menu bar's first menu opens it; closes it again. A picture
         shows the screen when it does not."""
         # Twice: a window that was closing may have taken the first click.
+        self.late_boxes()
         over = self.window_over_menu_bar()
         if (over is None or over[1].startswith("Quvarin")) and (self._menu_opens() or self._menu_opens()):
             return True
@@ -330,6 +361,7 @@ class Sweep(ProgramSession):
 
     def sweep_tool_bars(self, state):
         for tab in ("Basic Tools", "Work Space", "Analysis"):
+            self.late_boxes()
             self.app.click(self.app.wait("the %s tab" % tab, "page tab", tab))
             bar = self.app.wait("the %s tool bar" % tab, "tool bar", tab)
             buttons = [(ui.name(b).replace("&", ""), b) for b in ui.children(bar)
@@ -344,6 +376,7 @@ class Sweep(ProgramSession):
                 for _ in range(2 if name in TOGGLES else 1):
                     self.command(label, lambda: self.app.click(button), state)
                     # A window that opened may cover the tool tabs: bring the tab back.
+                    self.late_boxes()
                     self.app.click(self.app.wait("the %s tab" % tab, "page tab", tab))
                 self.check(not self.raised or self.menu_bar_reachable(), "after %s the menu bar cannot be reached (windows top "
                            "first: %s)" % (label, self.covering()))
@@ -351,6 +384,7 @@ class Sweep(ProgramSession):
     def sweep_top_bar(self, state):
         """The buttons beside the run button (lock, experiment mode, connection): they have no
         names on the bus, so they are found by their place in the band of the run button."""
+        self.late_boxes()
         run = self.run_button()
         top = ui.extents(run)[1] + ui.extents(run)[3]
         main = self.main_window()
@@ -376,6 +410,12 @@ class Sweep(ProgramSession):
         """File > Exit, answering No to saving: the landing page."""
         self.command("File > Exit", lambda: self.app.menu("File", "Exit"), self.state(),
                      answers=("No",) + SAFE_ANSWERS)
+        # A box asking to save may come late; what opens once the page shows is the mode's own
+        # (the Workbooks dialog), no late box.
+        deadline = time.monotonic() + LONG
+        while not in_time(self.landing_page, 1) and time.monotonic() < deadline:
+            self.late_boxes()
+        self.last_command = None
         page = self.landing_page()
         wait_for(lambda: ui.showing(page), LONG, "the landing page after File > Exit")
         return page
@@ -675,7 +715,7 @@ class Sweep(ProgramSession):
     def windows_left_the_run(self, what):
         """The graph's tools that a run holds off and the summary's tick box take a click once
         the run is over; each is left as it was."""
-        graph = self.work_window("Graph")
+        graph = self.front_work_window("Graph")
         for tool in ("Pan", "Cursor"):
             button = self.app.wait("the graph's %s button" % tool, "check box", tool, within=graph)
             if not self.check(ui.enabled(button), "after %s the graph's %s stays disabled, as during a run"
@@ -690,6 +730,7 @@ class Sweep(ProgramSession):
                 self.app.click(button)
                 in_time(wait_for, lambda: ui.checked(button) == was, SHORT, "the graph's %s back" % tool)
         self.picture("tools-after-run")
+        self.front_work_window("Current Setup Summary")
         ticked = self.sensor_ticked()
         self.app.click(self.sensor_row(), 58, 20)
         changed = in_time(wait_for, lambda: self.sensor_ticked() != ticked, SHORT, "the sensor's tick box")
@@ -698,6 +739,17 @@ class Sweep(ProgramSession):
         if changed:
             self.app.click(self.sensor_row(), 58, 20)
             in_time(wait_for, lambda: self.sensor_ticked() == ticked, SHORT, "the sensor's tick back")
+
+    def front_work_window(self, title):
+        """A work window titled `title`, brought to the front as a click on its title bar does:
+        the workspace may hold several (the tool-bar sweep opens new ones), each partly covered.
+        The workspace lists its windows bottom to top."""
+        window = self.work_window(title)
+        mine = [w for w in ui.children(window.parent) if ui.name(w) == title and ui.showing(w)]
+        window = mine[-1] if mine else window
+        self.app.press(window)
+        in_time(wait_for, lambda: ui.children(window.parent)[-1] == window, SHORT, "the %s window in front" % title)
+        return window
 
     def entry_enabled(self, *path):
         """Whether a menu entry is enabled; the menu is opened to read it and closed again."""

@@ -582,6 +582,11 @@ private slots:
         QTest::newRow("manual run, new count over lost start") << quint32(20408509) << true;
         // A damaged pair at the count's next place while the real pair waits after a skip.
         QTest::newRow("damaged pair at the count, real pair waiting") << quint32(20616840) << true;
+        // A lone damaged index reached by the packets asked for; the real one came right after.
+        QTest::newRow("lone one reached, real one next") << quint32(20606625) << true;
+        // A damaged index far ahead, come between the packets around its own place.
+        QTest::newRow("damaged one between its neighbours") << quint32(20613373) << true;
+        QTest::newRow("damaged one between its neighbours, manual run") << quint32(20816759) << true;
     }
     void fixedStreams()
     {
