@@ -61,15 +61,18 @@ bool CDravionPacketOrder::isLost(qint64 place) const
     return place < it->second.end;
 }
 
+bool CDravionPacketOrder::heldAlike(qint64 place, quint64 hash) const
+{
+    const auto waiting = m_Pending.find(place);
+    const quint64 there = waiting != m_Pending.end() ? waiting->second.hash : storedHash(place);
+    return there != 0 && there == hash;
+}
+
 bool CDravionPacketOrder::cameAfterPrevious(qint64 place) const
 {
     if (m_PreviousPlace + 1 != place)
         return false;
-    if (place == 1)
-        return true;
-    const auto waiting = m_Pending.find(place - 1);
-    const quint64 there = waiting != m_Pending.end() ? waiting->second.hash : storedHash(place - 1);
-    return there != 0 && there == m_PreviousHash;
+    return place == 1 || heldAlike(place - 1, m_PreviousHash);
 }
 
 void CDravionPacketOrder::note(Steps &steps, const QString &text)
@@ -130,9 +133,7 @@ void CDravionPacketOrder::dropSqueezed(const Packet &packet, Steps &steps)
         return;
     if (m_Pending.count(skipped) || storedHash(skipped) != 0)
         return;
-    const auto earlier = m_Pending.find(m_EarlierPlace);
-    const quint64 there = earlier != m_Pending.end() ? earlier->second.hash : storedHash(m_EarlierPlace);
-    if (there == 0 || there != m_EarlierHash)
+    if (!heldAlike(m_EarlierPlace, m_EarlierHash))
         return;
     for (size_t i = 0; i < m_Chains.size(); ++i) {
         const Chain &c = m_Chains[i];

@@ -172,6 +172,8 @@ private:
     static quint64 hashOf(const QByteArray &bytes, qint16 samples);
     quint64 storedHash(qint64 place) const;
     bool isLost(qint64 place) const;
+    // The packet taken or waiting for `place` has these samples.
+    bool heldAlike(qint64 place, quint64 hash) const;
     // The packet that came last was the one taken or waiting for the place before `place`.
     bool cameAfterPrevious(qint64 place) const;
 
