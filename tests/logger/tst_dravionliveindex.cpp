@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace simdravion;
@@ -85,6 +86,29 @@ QJsonObject wrongIndex(int after, int index)
     return { { "ignore_resend", true }, { "bad_index", QJsonObject { { "after", after }, { "index", index } } } };
 }
 
+// The longest time the simulated logger sent nothing live before the run's Stop reached it, or
+// before now when none did, in ms.
+qint64 longestSilence(ManagerFixture &f)
+{
+    const QJsonObject log = f.sim({ { "cmd", "dravion_log" } });
+    qint64 end = qint64(log.value("now").toDouble());
+    for (const QJsonValue &frame : log.value("frames").toArray())
+        if (frame.toObject().value("op").toInt() == 0x02)
+            end = std::min(end, qint64(frame.toObject().value("t").toDouble()));
+    qint64 longest = 0;
+    qint64 last = -1;
+    for (const QJsonValue &packet : log.value("sent").toArray()) {
+        const QJsonObject p = packet.toObject();
+        const qint64 t = qint64(p.value("t").toDouble());
+        if (!p.value("live").toBool() || t > end)
+            continue;
+        if (last >= 0)
+            longest = std::max(longest, t - last);
+        last = t;
+    }
+    return last >= 0 ? std::max(longest, end - last) : 0;
+}
+
 QString logText()
 {
     QFile log(configFolder() + QStringLiteral("/log_file.txt"));
@@ -131,9 +155,49 @@ class TestDravionLiveIndex : public QObject
         QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
     }
 
+    // The spies of the latest run: started, ended, and the boxes that told the user something.
+    std::unique_ptr<QSignalSpy> m_Started;
+    std::unique_ptr<QSignalSpy> m_Ended;
+    std::unique_ptr<QSignalSpy> m_Told;
+    int m_RunsBefore = 0;
+
+    // Sets up with `setUp`, starts a run and waits up to `waitMs` for its end. A machine that
+    // holds the simulator still for longer than a lost packet is waited for makes the run
+    // rightly give packets up as a gap; such a run says nothing of what a case checks and is
+    // run again (twice at most), on a fresh fixture. A gap without that silence still fails.
+    bool runUntilEnded(const std::function<bool()> &setUp, int waitMs)
+    {
+        for (int attempt = 1;; ++attempt) {
+            if (!setUp())
+                return false;
+            m_Started = std::make_unique<QSignalSpy>(m_f->hub(), &CSorvantaSignals::LoggerStartedRun);
+            m_Ended = std::make_unique<QSignalSpy>(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
+            m_Told = std::make_unique<QSignalSpy>(m_f->hub(), &CSorvantaSignals::GuiModallessMsg);
+            m_RunsBefore = m_f->runCount();
+            m_f->controller()->UserStartedRun();
+            if (!m_Ended->wait(waitMs) && m_Ended->isEmpty())
+                return false;
+            const qint64 silence = longestSilence(*m_f);
+            if (attempt == 3 || silence < CDravionProtocolHandler::kGapGiveUpMs)
+                return true;
+            qWarning("The simulated logger sent nothing for %lld ms during the run; run again", silence);
+            m_Started.reset();
+            m_Ended.reset();
+            m_Told.reset();
+            m_f.reset();
+            m_f = std::make_unique<ManagerFixture>();
+        }
+    }
+
 private slots:
     void init() { m_f = std::make_unique<ManagerFixture>(); }
-    void cleanup() { m_f.reset(); }
+    void cleanup()
+    {
+        m_Started.reset();
+        m_Ended.reset();
+        m_Told.reset();
+        m_f.reset();
+    }
 
     // One extra packet with a wrong index after packet `after`. Every real packet keeps its
     // place, nothing is told missing, and a timed run ends by itself at its planned end; the
@@ -161,11 +225,9 @@ private slots:
         QFETCH(bool, damaged);
         // The real packets up to the wrong one's place, or to the end, outlast a gap's give-up.
         QVERIFY((std::min(index, packets) - after) * stallMs > CDravionProtocolHandler::kGapGiveUpMs + 1000);
-        QVERIFY(prepare(7, packets, stallMs, wrongIndex(after, index)));
-        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
-        m_f->controller()->UserStartedRun();
-        QVERIFY(ended.wait(packets * stallMs + 20000) || !ended.isEmpty());
-        QCOMPARE(ended.size(), 1);
+        QVERIFY(runUntilEnded([&] { return prepare(7, packets, stallMs, wrongIndex(after, index)); },
+            packets * stallMs + 20000));
+        QCOMPARE(m_Ended->size(), 1);
         // Ended at its planned end, not early.
         QCOMPARE(m_f->lastRunValues().size(), packets);
 
@@ -225,25 +287,25 @@ private slots:
         QFETCH(int, index);
         QFETCH(int, trigger);
         const int packets = 200;
-        QVERIFY(prepare(7, packets, 20, wrongIndex(after, index)));
-        m_f->setupModel()->m_TriggerType = trigger;
-        m_f->setupModel()->m_TriggerChannel = 0;
-        QSignalSpy started(m_f->hub(), &CSorvantaSignals::LoggerStartedRun);
-        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
-        QSignalSpy told(m_f->hub(), &CSorvantaSignals::GuiModallessMsg);
-        const int runs = m_f->runCount();
-        m_f->controller()->UserStartedRun();
-        QVERIFY(ended.wait(packets * 20 + 20000) || !ended.isEmpty());
+        QVERIFY(runUntilEnded(
+            [&] {
+                if (!prepare(7, packets, 20, wrongIndex(after, index)))
+                    return false;
+                m_f->setupModel()->m_TriggerType = trigger;
+                m_f->setupModel()->m_TriggerChannel = 0;
+                return true;
+            },
+            packets * 20 + 20000));
         // The copy after the last packet has come and gone.
         QVERIFY(waitUntil([&] { return sentLive(*m_f).size() == packets + 1; }, 10000));
         QTest::qWait(500);
-        QCOMPARE(ended.size(), 1);
-        QCOMPARE(started.size(), 1);
-        QCOMPARE(m_f->runCount(), runs + 1);
+        QCOMPARE(m_Ended->size(), 1);
+        QCOMPARE(m_Started->size(), 1);
+        QCOMPARE(m_f->runCount(), m_RunsBefore + 1);
         QVERIFY(!m_f->manager()->IsRunning());
 
         compareRunWithoutExtra(after, index);
-        QVERIFY(told.isEmpty());
+        QVERIFY(m_Told->isEmpty());
     }
 
     // The link delivers late copies of earlier packets (their own samples in them): each is
@@ -268,18 +330,18 @@ private slots:
     {
         QFETCH(QJsonArray, copies);
         const int packets = 200;
-        QVERIFY(prepare(7, packets, 10, { { "copies", copies }, { "ignore_resend", true } }));
-        QVERIFY(m_f->config({ { "index_words", kIndexWords } }));
-        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
-        QSignalSpy told(m_f->hub(), &CSorvantaSignals::GuiModallessMsg);
-        m_f->controller()->UserStartedRun();
-        QVERIFY(ended.wait(packets * 10 + 20000) || !ended.isEmpty());
+        QVERIFY(runUntilEnded(
+            [&] {
+                return prepare(7, packets, 10, { { "copies", copies }, { "ignore_resend", true } })
+                    && m_f->config({ { "index_words", kIndexWords } });
+            },
+            packets * 10 + 20000));
         QTest::qWait(300);
-        QCOMPARE(ended.size(), 1);
+        QCOMPARE(m_Ended->size(), 1);
         const QString difference = differsFromWholeRun(m_f->lastRunValues(), packets);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
-        QVERIFY(told.isEmpty());
+        QVERIFY(m_Told->isEmpty());
     }
 
     // Live packet 41 leaves numbered a few packets ahead, its own samples in it; the packets
@@ -298,12 +360,14 @@ private slots:
     {
         QFETCH(int, ahead);
         const int packets = 80;
-        QVERIFY(prepare(7, packets, 20, { { "live_bad_index", QJsonObject { { "after", 40 }, { "index", 41 + ahead } } } }));
-        QVERIFY(m_f->config({ { "index_words", kIndexWords } }));
-        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
-        m_f->controller()->UserStartedRun();
-        QVERIFY(ended.wait(packets * 20 + 20000) || !ended.isEmpty());
-        QCOMPARE(ended.size(), 1);
+        const QJsonObject garbled { { "after", 40 }, { "index", 41 + ahead } };
+        QVERIFY(runUntilEnded(
+            [&] {
+                return prepare(7, packets, 20, { { "live_bad_index", garbled } })
+                    && m_f->config({ { "index_words", kIndexWords } });
+            },
+            packets * 20 + 20000));
+        QCOMPARE(m_Ended->size(), 1);
         const QString difference = differsFromWholeRun(m_f->lastRunValues(), packets);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY(m_f->controller()->m_DataManager.takeRunGaps().empty());
@@ -325,12 +389,9 @@ private slots:
     {
         QFETCH(QJsonArray, lost);
         const int packets = 60;
-        QVERIFY(prepare(
-            7, packets, 20, { { "restart_after", 30 }, { "drop", lost }, { "ignore_resend", true } }));
-        QSignalSpy ended(m_f->hub(), &CSorvantaSignals::LoggerExperimentEnd);
-        QSignalSpy told(m_f->hub(), &CSorvantaSignals::GuiModallessMsg);
-        m_f->controller()->UserStartedRun();
-        QVERIFY(ended.wait(20000) || !ended.isEmpty());
+        QVERIFY(runUntilEnded(
+            [&] { return prepare(7, packets, 20, { { "restart_after", 30 }, { "drop", lost }, { "ignore_resend", true } }); },
+            20000));
 
         const QVector<QPair<int, double>> sent = sentLive(*m_f);
         QCOMPARE(sent.size(), packets - lost.size());
@@ -354,8 +415,8 @@ private slots:
             QCOMPARE(gaps.front().first, lost.first().toInt() - 1);
             QCOMPARE(gaps.front().count, lost.size());
         }
-        QCOMPARE(told.size(), 1);
-        QCOMPARE(told.first().at(1).toString(),
+        QCOMPARE(m_Told->size(), 1);
+        QCOMPARE(m_Told->first().at(1).toString(),
             QStringLiteral("The logger started counting its data anew during the run. The samples it sent after "
                            "that are kept and follow the ones before, in the order they came."));
     }

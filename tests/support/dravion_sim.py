@@ -10,8 +10,8 @@ Dravion logger does (3D B7 L op payload). Extra JSON-line requests:
   dravion_config  name, any of the fields of Logger.DEFAULTS below. -> {"ok"}
   dravion_log     name, clear=false. Every host frame as received, and every data packet
                   sent: -> {"ok", "frames": [{"t": ms, "op": int, "hex": str}], "skipped": [...],
-                  "sent": [{"t": ms, "index": int, "live": bool, "body": hex}]}
-                  t is CLOCK_MONOTONIC in milliseconds; "skipped" lists unknown opcodes
+                  "sent": [{"t": ms, "index": int, "live": bool, "body": hex}], "now": ms}
+                  t and now are CLOCK_MONOTONIC in milliseconds; "skipped" lists unknown opcodes
                   and noise the simulator passed over; "body" holds the packet's samples.
   dravion_emit    name, event="shutdown"|"button"|"run_ended"|"timing"|"raw"|"packet",
                   value (button byte; packet: the index of a live packet sent again),
@@ -476,7 +476,8 @@ class DravionSim(pty_link.Peer):
         if cmd == "dravion_log":
             lg = self.logger(self.port(req))
             with lg.lock:
-                out = {"frames": list(lg.frames), "skipped": list(lg.skipped), "sent": list(lg.sent)}
+                out = {"frames": list(lg.frames), "skipped": list(lg.skipped), "sent": list(lg.sent),
+                       "now": int(time.clock_gettime(time.CLOCK_MONOTONIC) * 1000)}
                 if req.get("clear", False):
                     lg.frames, lg.skipped, lg.sent = [], [], []
             return out
