@@ -68,6 +68,14 @@ bool CDravionPacketOrder::heldAlike(qint64 place, quint64 hash) const
     return there != 0 && there == hash;
 }
 
+bool CDravionPacketOrder::sentRightAfter(const Packet &packet) const
+{
+    // The packet it came right after still holds its place, and nothing filled the one after.
+    const qint64 before = packet.soonAfter;
+    return before >= 0 && (before == 0 || heldAlike(before, packet.soonAfterHash))
+        && !m_Pending.count(before + 1) && storedHash(before + 1) == 0;
+}
+
 bool CDravionPacketOrder::cameAfterPrevious(qint64 place) const
 {
     if (m_PreviousPlace + 1 != place)
@@ -117,6 +125,7 @@ CDravionPacketOrder::Steps CDravionPacketOrder::place(
     m_EarlierPlace = m_PreviousPlace;
     m_EarlierHash = m_PreviousHash;
     m_PreviousPlace = place;
+    m_PreviousMs = nowMs;
     m_PreviousHash = hash;
     // The packet after the one that reached a lone believed packet came: it had its chance.
     if (m_AloneHeld == m_Next && m_AloneHeldSerial < m_Serial)
@@ -255,6 +264,14 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         makeRoom(steps);
         m_Chains.push_back(Chain());
         chain = m_Chains.size() - 1;
+        if (!m_Download && m_PacketMs > 0.0 && m_PreviousPlace == m_Head
+            && packet.place > m_PreviousPlace + 2) {
+            const qint64 since = m_PreviousPlace > 0 ? m_PreviousMs : m_StartMs;
+            if (double(packet.ms - since) <= 2 * m_PacketMs) {
+                packet.soonAfter = m_PreviousPlace;
+                packet.soonAfterHash = m_PreviousHash;
+            }
+        }
     }
     // Believed or not, a packet the link could have carried says how far the logger got.
     m_Heard = std::max(m_Heard, packet.place);
@@ -276,13 +293,15 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         return;
     const Packet &first = c.packets.front();
     const Packet &last = c.packets.back();
-    // Its last kConfirmPackets for places in a row confirm it: two damaged in a row after a
-    // skip look like two real packets after a loss (even where they reach the last place), a
-    // third does not come with them.
+    // Its last kConfirmPackets for places in a row, come in that order, confirm it: two
+    // damaged in a row after a skip look like two real packets after a loss (even where they
+    // reach the last place), a third does not come with them. Packets sent again that filled
+    // the places skipped before them confirm nothing after them.
     const size_t n = c.packets.size();
     bool inRow = n >= size_t(kConfirmPackets);
     for (size_t k = n - std::min(n, size_t(kConfirmPackets)) + 1; inRow && k < n; ++k)
-        inRow = c.packets[k].place == c.packets[k - 1].place + 1;
+        inRow = c.packets[k].place == c.packets[k - 1].place + 1
+            && c.packets[k].serial > c.packets[k - 1].serial;
     if (!inRow)
         return;
     if (gapExplained(first.place - m_Head - 1, m_HeadSentMs, last.ms, first.samples))
@@ -671,6 +690,8 @@ void CDravionPacketOrder::pruneChains(Steps &steps)
             bool rival = false;
             std::vector<Packet> rest;
             std::vector<Packet> dropped;
+            std::vector<Packet> followers;
+            const Packet *real = nullptr;
             for (const Packet &p : c.packets) {
                 if (rival) {
                     dropped.push_back(p);
@@ -683,10 +704,26 @@ void CDravionPacketOrder::pruneChains(Steps &steps)
                 const quint64 there = p.place < m_Next
                     ? storedHash(p.place)
                     : (waiting != m_Pending.end() ? waiting->second.hash : 0);
+                if (!taken && real && p.place == real->place + 1 && p.serial == real->serial + 1) {
+                    // It came right after one that a copy taken since proved real, for the place
+                    // after it: it came in sequence.
+                    followers.push_back(p);
+                    real = &p;
+                    continue;
+                }
+                real = taken && there == p.hash && waiting != m_Pending.end() ? &p : nullptr;
                 if (!taken)
                     rest.push_back(p);
                 else if (there == p.hash && p.place == m_Next - 1)
                     c.anchor = p.place; // the count reached it with the same samples: it was real
+                else if (there == 0 && p.place < m_Next && isLost(p.place) && c.packets.size() == 1
+                    && !p.heard && sentRightAfter(p))
+                    // Alone, and sent right after the packet before its gap: that gap's first packet
+                    // with a damaged index.
+                    noteDropped(p,
+                        QStringLiteral("it came right after packet %1, before its gap")
+                            .arg(p.soonAfter - m_Offset),
+                        steps);
                 else if (there == 0 && p.place < m_Next && isLost(p.place))
                     fill(p, steps); // the place was given up as lost while it waited: a late packet
                 else if (there != p.hash)
@@ -702,6 +739,8 @@ void CDravionPacketOrder::pruneChains(Steps &steps)
                 } else {
                     c.packets = std::move(rest);
                 }
+                for (const Packet &p : followers)
+                    take(p, steps);
                 changed = true;
                 continue;
             }
@@ -712,8 +751,9 @@ void CDravionPacketOrder::pruneChains(Steps &steps)
             if (c.packets.empty()) {
                 m_Chains.erase(m_Chains.begin() + qptrdiff(i));
                 changed = true;
-                continue;
             }
+            for (const Packet &p : followers)
+                take(p, steps);
         }
     }
 }
@@ -793,6 +833,14 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
     // place with the last packet's samples, over a gap the link could have left.
     const bool lastPlace = m_Planned > 0 && last.place == m_Planned
         && (!m_Download || last.samples == m_Claimed - (last.place - 1) * m_WholeSamples);
+    // Two that began right after the packet before their gap, whose first place nothing filled:
+    // that gap's first two, their indexes damaged alike.
+    if (c.packets.size() == 2 && !first.heard && !last.heard && sentRightAfter(first)) {
+        dropChain(chain,
+            QStringLiteral("it came right after packet %1, before its gap").arg(first.soonAfter - m_Offset),
+            steps);
+        return;
+    }
     if ((lastPlace || c.packets.size() > 1
             || (c.anchor > 0 && first.place == c.anchor + 1 && first.place == m_Next))
         && !pastEnd(last.place)

@@ -25,6 +25,12 @@
 //   of a chain's first packet right after the packet before it joins the two chains: the
 //   packets were sent again in order. A lone packet ahead that came between the packets for
 //   the places around one that nothing filled was that place's, its index damaged: dropped.
+//   Places in a row confirm a chain only where they came in that order: answers that filled
+//   the places it skipped confirm none of it after them. A chain's packet whose copy was
+//   taken since is real, and the ones that came right after it for the places after it are
+//   taken with it. A live packet past a gap that came within two packets' time right after
+//   the farthest taken (or the run's start) was sent as that one's next: alone, or with one
+//   more after it and nothing else, it is dropped once settled, and fills no place given up.
 // - A believed packet with none beside it waits for its place, and one arrival more once the
 //   count reaches it; one that comes right after the packet before it takes the place from it.
 //   One that comes at the next place where a waiting one follows the packet the count reached
@@ -151,6 +157,11 @@ private:
         bool heard = false; // came again alike: a damaged index is not damaged alike twice
         qint64 heardMs = 0; // when it came again last
         bool alone = false; // believed with its chain, though none beside it came
+        // It came past a gap within two packets' time right after the one at this place (0: the
+        // run's start): sent as that one's next, its index damaged, unless packets after it say
+        // otherwise. -1: not so.
+        qint64 soonAfter = -1;
+        quint64 soonAfterHash = 0;
     };
     struct Chain {
         std::vector<Packet> packets;
@@ -174,6 +185,7 @@ private:
     bool isLost(qint64 place) const;
     // The packet taken or waiting for `place` has these samples.
     bool heldAlike(qint64 place, quint64 hash) const;
+    bool sentRightAfter(const Packet &packet) const;
     // The packet that came last was the one taken or waiting for the place before `place`.
     bool cameAfterPrevious(qint64 place) const;
 
@@ -233,6 +245,7 @@ private:
     // The packet that came last, placed or not.
     qint64 m_PreviousPlace = 0;
     quint64 m_PreviousHash = 0;
+    qint64 m_PreviousMs = -1;
     // The packet that came before it.
     qint64 m_EarlierPlace = 0;
     quint64 m_EarlierHash = 0;

@@ -296,6 +296,16 @@ public:
         return failure.isEmpty() ? failure : failure + trace(store, host);
     }
 
+    // Every sample of packet `g` is stored (and, as checked first, at its own place).
+    bool storedWhole(const PlacingStore &store, int g) const
+    {
+        const int first = (g - 1) * m_stream.spp;
+        for (int j = 0; j < m_stream.samplesOf(g); ++j)
+            if (first + j >= store.series.size() || std::isnan(store.series.at(first + j)))
+                return false;
+        return true;
+    }
+
     QString verify(const ClockedHandler &handler, const Host &host, const PlacingStore &store, qint64 elapsed) const
     {
         const bool download = m_stream.kind() == Kind::Download;
@@ -324,10 +334,8 @@ public:
         for (int g : m_inSequence) {
             if (m_ahead.count(g) && m_claimed.count(g))
                 continue;
-            const int first = (g - 1) * m_stream.spp;
-            for (int j = 0; j < m_stream.samplesOf(g); ++j)
-                if (first + j >= store.series.size() || std::isnan(store.series.at(first + j)))
-                    return QStringLiteral("packet %1 came in sequence and is not stored").arg(g);
+            if (!storedWhole(store, g))
+                return QStringLiteral("packet %1 came in sequence and is not stored").arg(g);
         }
         // The gap stored is bounded by what the link could have carried in the time seen.
         const qint64 linkPackets = elapsed * CDravionPacketOrder::kLinkBytesPerSecond / 1000 / 12;
@@ -342,7 +350,11 @@ public:
             return QStringLiteral("%1 samples stored for a run of %2").arg(store.series.size()).arg(m_stream.totalSamples());
         // What was doubted is logged: every damaged packet's index in a line that drops it.
         const QString log = host.logLines.join(QLatin1Char('\n'));
-        for (qint64 index : m_damaged) {
+        for (const auto &[index, packet] : m_damaged) {
+            // Its samples at its own place, where no whole copy of it put them: it was not
+            // dropped (taken for a new count's start, that is told).
+            if (!m_whole.count(packet) && storedWhole(store, packet))
+                continue;
             const QRegularExpression dropped(
                 QStringLiteral("(packet %1 (dropped|after)|Bad Index got %1 ,)").arg(index));
             if (!log.contains(dropped))
@@ -406,8 +418,10 @@ private:
         if (m_arrived.size() < 80)
             m_arrived << QStringLiteral("%1%2").arg(t.index).arg(t.damaged ? QStringLiteral("'") : QString());
         const bool going = m_stream.kind() == Kind::Download ? m_handler->m_bDownloadMode : m_handler->m_bRunning;
+        if (!t.damaged && going)
+            m_whole.insert(t.packet);
         if (t.damaged && going) {
-            m_damaged << t.index;
+            m_damaged << qMakePair(t.index, t.packet);
             // A place not yet placed.
             const int target = m_stream.targetOf(t.packet, t.index);
             if (m_store->series.size() < target * m_stream.spp)
@@ -466,7 +480,8 @@ private:
     std::set<int> m_claimed; // packets whose place a damaged index claimed before it was placed
     std::set<int> m_ahead; // packets that came in sequence ahead of the count
     QVector<int> m_inSequence;
-    QVector<qint64> m_damaged;
+    QVector<QPair<qint64, int>> m_damaged; // (index it came with, packet)
+    std::set<int> m_whole; // packets that came undamaged while the run or download went on
     QStringList m_arrived;
 };
 } // namespace
@@ -587,6 +602,19 @@ private slots:
         // A damaged index far ahead, come between the packets around its own place.
         QTest::newRow("damaged one between its neighbours") << quint32(20613373) << true;
         QTest::newRow("damaged one between its neighbours, manual run") << quint32(20816759) << true;
+        // A damaged pair taken for a new count put its samples at their own places.
+        QTest::newRow("damaged pair read as a new count, in place") << quint32(20605654) << true;
+        // A late copy proved a waiting packet real; the one that came right after it follows it.
+        QTest::newRow("copy proves one, the next follows") << quint32(20815317) << true;
+        // Answers filled the places a chain skipped: they confirm none of the chain after them.
+        QTest::newRow("answers fill a damaged pair's skips") << quint32(20616921) << true;
+        // A damaged index sent right after the packet before its gap, then a silence: alone, it
+        // fills no place once the gap is given up, nor as the run's first packet.
+        QTest::newRow("lone one right after the packet before its gap") << quint32(20819184) << true;
+        QTest::newRow("lone one as the run's first packet") << quint32(20617648) << true;
+        // A damaged pair sent right after the packet before its gap, then a silence.
+        QTest::newRow("pair right after the packet before its gap") << quint32(20600648) << true;
+        QTest::newRow("pair right after the packet before its gap, small gap") << quint32(20410761) << true;
     }
     void fixedStreams()
     {
