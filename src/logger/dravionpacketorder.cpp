@@ -106,6 +106,10 @@ CDravionPacketOrder::Steps CDravionPacketOrder::place(
         m_Serial };
     const qint64 place = packet.place;
     const quint64 hash = packet.hash;
+    // A copy, or after a packet for a higher place: it came late, no measure of the logger's
+    // time. A copy right after the packet itself keeps that one's time.
+    const bool again = m_PreviousPlace == place && m_PreviousHash == hash;
+    const bool overtaken = again ? m_PreviousOvertaken : m_PreviousPlace > place || heldAlike(place, hash);
     dropSqueezed(packet, steps);
     // Every packet carries at least one sample: a download's index past its count is damaged.
     if (packet.place < 1 || pastEnd(packet.place) || (m_Download && packet.place > m_Claimed)) {
@@ -125,7 +129,9 @@ CDravionPacketOrder::Steps CDravionPacketOrder::place(
     m_EarlierPlace = m_PreviousPlace;
     m_EarlierHash = m_PreviousHash;
     m_PreviousPlace = place;
-    m_PreviousMs = nowMs;
+    if (!again)
+        m_PreviousMs = nowMs;
+    m_PreviousOvertaken = overtaken;
     m_PreviousHash = hash;
     // The packet after the one that reached a lone believed packet came: it had its chance.
     if (m_AloneHeld == m_Next && m_AloneHeldSerial < m_Serial)
@@ -264,13 +270,16 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         makeRoom(steps);
         m_Chains.push_back(Chain());
         chain = m_Chains.size() - 1;
-        if (!m_Download && m_PacketMs > 0.0 && m_PreviousPlace == m_Head
-            && packet.place > m_PreviousPlace + 2) {
-            const qint64 since = m_PreviousPlace > 0 ? m_PreviousMs : m_StartMs;
-            if (double(packet.ms - since) <= 2 * m_PacketMs) {
-                packet.soonAfter = m_PreviousPlace;
-                packet.soonAfterHash = m_PreviousHash;
-            }
+    }
+    // Past a skip, right after the farthest taken or the chain's last packet: the time since
+    // says whether the logger could have sent the packets skipped.
+    const qint64 before = m_Chains[chain].packets.empty() ? m_Head : m_Chains[chain].packets.back().place;
+    if (!m_Download && m_PacketMs > 0.0 && m_PreviousPlace == before && !m_PreviousOvertaken
+        && packet.place > m_PreviousPlace + 2) {
+        const qint64 since = m_PreviousPlace > 0 ? m_PreviousMs : m_StartMs;
+        if (double(packet.ms - since) <= 2 * m_PacketMs) {
+            packet.soonAfter = m_PreviousPlace;
+            packet.soonAfterHash = m_PreviousHash;
         }
     }
     // Believed or not, a packet the link could have carried says how far the logger got.
@@ -840,6 +849,24 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
             QStringLiteral("it came right after packet %1, before its gap").arg(first.soonAfter - m_Offset),
             steps);
         return;
+    }
+    if (c.packets.size() > 2) {
+        // The same for the chain's last two, right after the packet before them in it.
+        auto &packets = m_Chains[chain].packets;
+        const size_t n = packets.size();
+        const Packet &pair = packets[n - 2];
+        if (packets[n - 1].place == pair.place + 1 && packets[n - 3].place < pair.place - 2 && !pair.heard
+            && !packets[n - 1].heard && pair.soonAfter == packets[n - 3].place
+            && pair.soonAfterHash == packets[n - 3].hash) {
+            for (size_t j = n - 2; j < n; ++j)
+                noteDropped(packets[j],
+                    QStringLiteral("it came right after packet %1, before its gap")
+                        .arg(pair.soonAfter - m_Offset),
+                    steps);
+            packets.resize(n - 2);
+            settleAhead(chain, steps);
+            return;
+        }
     }
     if ((lastPlace || c.packets.size() > 1
             || (c.anchor > 0 && first.place == c.anchor + 1 && first.place == m_Next))

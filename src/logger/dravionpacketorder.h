@@ -29,8 +29,10 @@
 //   the places it skipped confirm none of it after them. A chain's packet whose copy was
 //   taken since is real, and the ones that came right after it for the places after it are
 //   taken with it. A live packet past a gap that came within two packets' time right after
-//   the farthest taken (or the run's start) was sent as that one's next: alone, or with one
-//   more after it and nothing else, it is dropped once settled, and fills no place given up.
+//   the farthest taken or its chain's last (or the run's start) was sent as that one's next:
+//   alone, or with one more after it and nothing else, it is dropped once settled, and fills
+//   no place given up. The time counts from that one's first arrival; one that came right
+//   after a packet for a higher place, or as an older copy, measures nothing.
 // - A believed packet with none beside it waits for its place, and one arrival more once the
 //   count reaches it; one that comes right after the packet before it takes the place from it.
 //   One that comes at the next place where a waiting one follows the packet the count reached
@@ -246,6 +248,7 @@ private:
     qint64 m_PreviousPlace = 0;
     quint64 m_PreviousHash = 0;
     qint64 m_PreviousMs = -1;
+    bool m_PreviousOvertaken = false; // it came right after one for a higher place
     // The packet that came before it.
     qint64 m_EarlierPlace = 0;
     quint64 m_EarlierHash = 0;

@@ -615,6 +615,12 @@ private slots:
         // A damaged pair sent right after the packet before its gap, then a silence.
         QTest::newRow("pair right after the packet before its gap") << quint32(20600648) << true;
         QTest::newRow("pair right after the packet before its gap, small gap") << quint32(20410761) << true;
+        QTest::newRow("pair right after a chain's packet, before its gap") << quint32(21202811) << true;
+        // The time since the packet before the gap counts from its first arrival: a copy right
+        // after it changes nothing, a packet that came late says nothing of the logger's time.
+        QTest::newRow("damaged pair after a copy of the one before its gap") << quint32(23005835) << true;
+        QTest::newRow("real pair after a copy of the one before its gap") << quint32(22414951) << true;
+        QTest::newRow("real pair after a late one") << quint32(20804367) << false;
     }
     void fixedStreams()
     {
