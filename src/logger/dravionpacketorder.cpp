@@ -1007,7 +1007,12 @@ void CDravionPacketOrder::checkGaps(qint64 nowMs, Steps &steps)
     }
     // A timed run whose last packets stay away past their time: asked for, then given up.
     // Counted from the first packet: a triggered run waits for its trigger.
-    const qint64 heard = std::max(m_Head, m_Heard);
+    qint64 heard = std::max(m_Head, m_Heard);
+    // A new count's start that waits says how far the logger may have got: a few lost at the
+    // end then, no logger that stopped.
+    for (const Chain &c : m_Chains)
+        if (c.behind && c.conflicts && c.packets.front().index <= kRestartFirstIndex)
+            heard = std::max(heard, m_Next - 1 + c.packets.back().index);
     if (!m_Timed || m_Planned <= 0 || heard == 0 || m_Next > m_Planned || m_PacketMs <= 0.0)
         return;
     const double due = double(m_HeadMs) + double(m_Planned - m_Head) * m_PacketMs + kLiveLatencyMs;

@@ -61,8 +61,9 @@
 //   kGapGiveUpMs (counted for each from the time it showed, as the requests for the gaps before
 //   it asked for it too) or with kMaxHeldPackets held: the lost samples are a gap in their places. A
 //   timed run whose last few packets (kLiveAheadPackets at most, after the farthest packet
-//   heard, believed or not) stay away past their time gives them up the same way; more are a
-//   logger that stopped, which the run's watch tells.
+//   heard, believed or not, or as far as a new count's start that waits reaches) stay away
+//   past their time gives them up the same way; more are a logger that stopped, which the
+//   run's watch tells.
 // - Download gaps are stored at once (nothing is asked for); at the end the packets missing up
 //   to the stored count are a gap only when the link could have lost them in the time seen. A
 //   download that kept fewer samples than its count says so.

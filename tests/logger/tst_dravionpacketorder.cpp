@@ -621,6 +621,10 @@ private slots:
         QTest::newRow("damaged pair after a copy of the one before its gap") << quint32(23005835) << true;
         QTest::newRow("real pair after a copy of the one before its gap") << quint32(22414951) << true;
         QTest::newRow("real pair after a late one") << quint32(20804367) << false;
+        // A new count's start came alone at the end, then nothing: a few lost at the end, the
+        // run ends by itself.
+        QTest::newRow("new count's start alone at the end") << quint32(22219080) << true;
+        QTest::newRow("new count's start alone at the end, after a silence") << quint32(20613214) << true;
     }
     void fixedStreams()
     {
