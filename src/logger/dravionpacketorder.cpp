@@ -70,10 +70,18 @@ bool CDravionPacketOrder::heldAlike(qint64 place, quint64 hash) const
 
 bool CDravionPacketOrder::sentRightAfter(const Packet &packet) const
 {
-    // The packet it came right after still holds its place, and nothing filled the one after.
+    // The packet it came right after still holds its place, and nothing filled the one after
+    // but a packet with its samples, sent again.
     const qint64 before = packet.soonAfter;
+    const auto next = m_Pending.find(before + 1);
+    const quint64 there = next != m_Pending.end() ? next->second.hash : storedHash(before + 1);
     return before >= 0 && (before == 0 || heldAlike(before, packet.soonAfterHash))
-        && !m_Pending.count(before + 1) && storedHash(before + 1) == 0;
+        && (there == 0 || there == packet.hash);
+}
+
+QString CDravionPacketOrder::sentRightAfterWhy(const Packet &packet) const
+{
+    return QStringLiteral("it came right after packet %1, before its gap").arg(packet.soonAfter - m_Offset);
 }
 
 bool CDravionPacketOrder::cameAfterPrevious(qint64 place) const
@@ -123,6 +131,9 @@ CDravionPacketOrder::Steps CDravionPacketOrder::place(
                     .arg(m_Planned));
     } else if (packet.place < m_Next) {
         placeBehind(std::move(packet), steps);
+    } else if (newCountGoesOn(packet, steps)) {
+        packet.place = packet.index + m_Offset;
+        placeAhead(std::move(packet), steps);
     } else {
         placeAhead(std::move(packet), steps);
     }
@@ -571,6 +582,14 @@ void CDravionPacketOrder::confirmChain(size_t chain, Steps &steps)
         Packet &packet = c.packets[k];
         if (packet.doubted)
             continue; // dropped already: another claimed its place as well
+        if (!packet.heard && sentRightAfter(packet)
+            && (k + 1 == c.packets.size() || c.packets[k + 1].place != packet.place + 1
+                || c.packets[k + 1].serial != packet.serial + 1)) {
+            // Sent right after the packet before its gap, and no packet right after it: that
+            // gap's first, its index damaged. The ones after it came in their own order.
+            noteDropped(packet, sentRightAfterWhy(packet), steps);
+            continue;
+        }
         packet.alone = (k == 0 || c.packets[k - 1].place + 1 != packet.place)
             && (k + 1 == c.packets.size() || c.packets[k + 1].place != packet.place + 1);
         if (pastEnd(packet.place)) {
@@ -729,10 +748,7 @@ void CDravionPacketOrder::pruneChains(Steps &steps)
                     && !p.heard && sentRightAfter(p))
                     // Alone, and sent right after the packet before its gap: that gap's first packet
                     // with a damaged index.
-                    noteDropped(p,
-                        QStringLiteral("it came right after packet %1, before its gap")
-                            .arg(p.soonAfter - m_Offset),
-                        steps);
+                    noteDropped(p, sentRightAfterWhy(p), steps);
                 else if (there == 0 && p.place < m_Next && isLost(p.place))
                     fill(p, steps); // the place was given up as lost while it waited: a late packet
                 else if (there != p.hash)
@@ -845,9 +861,7 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
     // Two that began right after the packet before their gap, whose first place nothing filled:
     // that gap's first two, their indexes damaged alike.
     if (c.packets.size() == 2 && !first.heard && !last.heard && sentRightAfter(first)) {
-        dropChain(chain,
-            QStringLiteral("it came right after packet %1, before its gap").arg(first.soonAfter - m_Offset),
-            steps);
+        dropChain(chain, sentRightAfterWhy(first), steps);
         return;
     }
     if (c.packets.size() > 2) {
@@ -859,10 +873,7 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
             && !packets[n - 1].heard && pair.soonAfter == packets[n - 3].place
             && pair.soonAfterHash == packets[n - 3].hash) {
             for (size_t j = n - 2; j < n; ++j)
-                noteDropped(packets[j],
-                    QStringLiteral("it came right after packet %1, before its gap")
-                        .arg(pair.soonAfter - m_Offset),
-                    steps);
+                noteDropped(packets[j], sentRightAfterWhy(pair), steps);
             packets.resize(n - 2);
             settleAhead(chain, steps);
             return;
@@ -941,6 +952,30 @@ void CDravionPacketOrder::restart(Chain chain, Steps &steps)
         packet.place = packet.index + m_Offset;
         placeAhead(std::move(packet), steps);
     }
+}
+
+bool CDravionPacketOrder::newCountGoesOn(const Packet &packet, Steps &steps)
+{
+    // A packet ahead that the old count would have sent long before it came, while a new
+    // count's start waits that it follows at the logger's pace: that count went on over a
+    // silence of the link.
+    if (m_Download || m_PacketMs <= 0.0 || packet.place <= m_Head + 1)
+        return false;
+    const double due = double(m_HeadMs) + double(packet.place - m_Head) * m_PacketMs + 2.0 * kLiveLatencyMs;
+    if (double(packet.ms) <= due)
+        return false;
+    for (size_t i = 0; i < m_Chains.size(); ++i) {
+        const Chain &c = m_Chains[i];
+        const Packet &last = c.packets.back();
+        if (!c.conflicts || !newCount(c) || packet.index <= last.index
+            || !gapExplained(packet.index - last.index - 1, c.lastMs, packet.ms, packet.samples))
+            continue;
+        Chain start = std::move(m_Chains[i]);
+        m_Chains.erase(m_Chains.begin() + qptrdiff(i));
+        restart(std::move(start), steps);
+        return true;
+    }
+    return false;
 }
 
 bool CDravionPacketOrder::restartStopped(Steps &steps)

@@ -31,8 +31,10 @@
 //   taken with it. A live packet past a gap that came within two packets' time right after
 //   the farthest taken or its chain's last (or the run's start) was sent as that one's next:
 //   alone, or with one more after it and nothing else, it is dropped once settled, and fills
-//   no place given up. The time counts from that one's first arrival; one that came right
-//   after a packet for a higher place, or as an older copy, measures nothing.
+//   no place given up; in a chain believed, it is dropped unless the next came right after
+//   it. So while the place after that one holds nothing, or the same samples sent again. The
+//   time counts from that one's first arrival; one that came right after a packet for a
+//   higher place, or as an older copy, measures nothing.
 // - A believed packet with none beside it waits for its place, and one arrival more once the
 //   count reaches it; one that comes right after the packet before it takes the place from it.
 //   One that comes at the next place where a waiting one follows the packet the count reached
@@ -53,7 +55,9 @@
 //   is believed once kConfirmPackets of the new count came, starting near 1, while nothing
 //   continued the old count; such a start waits while the old count stays stopped, follows
 //   on at the logger's pace over what the link lost, and two of it are believed when the old
-//   count's time is up and its next packets, asked for, did not come, or when the run ends.
+//   count's time is up and its next packets, asked for, did not come, when a packet ahead
+//   comes long after the old count would have sent it and follows the start at the logger's
+//   pace, or when the run ends.
 //   A late packet at a place such a start skipped goes in between. Else the packets are
 //   dropped. Late packets for places given up that come at the logger's pace (answers come
 //   at the link's) from near 1 on are such a start too.
@@ -189,6 +193,7 @@ private:
     // The packet taken or waiting for `place` has these samples.
     bool heldAlike(qint64 place, quint64 hash) const;
     bool sentRightAfter(const Packet &packet) const;
+    QString sentRightAfterWhy(const Packet &packet) const;
     // The packet that came last was the one taken or waiting for the place before `place`.
     bool cameAfterPrevious(qint64 place) const;
 
@@ -226,6 +231,8 @@ private:
     void restart(Chain chain, Steps &steps);
     // Believes a new count's start that waits while the old count stopped; whether one did.
     bool restartStopped(Steps &steps);
+    // Believes a waiting new count's start that `packet` goes on from; whether it did.
+    bool newCountGoesOn(const Packet &packet, Steps &steps);
     void giveUpGap(Steps &steps);
     void ask(Steps &steps);
     void checkGaps(qint64 nowMs, Steps &steps);

@@ -625,6 +625,21 @@ private slots:
         // run ends by itself.
         QTest::newRow("new count's start alone at the end") << quint32(22219080) << true;
         QTest::newRow("new count's start alone at the end, after a silence") << quint32(20613214) << true;
+        // A new count's start, then a silence: the packets after it, far too late for the old
+        // count, go on from the start.
+        QTest::newRow("new count goes on over a silence") << quint32(20607123) << true;
+        QTest::newRow("new count goes on over a silence, short") << quint32(22600283) << true;
+        // A damaged index sent right after the packet before its gap, joined by the real packets
+        // after that gap: the chain is believed without it.
+        QTest::newRow("lone one right after, in a chain") << quint32(22409235) << true;
+        QTest::newRow("lone one right after, in a chain, further") << quint32(22609339) << true;
+        QTest::newRow("lone one right after, in a chain, manual run") << quint32(21001745) << true;
+        // The same, where the packet it carries came again since, asked for: its samples at the
+        // place after the one it came after say so too.
+        QTest::newRow("lone one right after, its own one since") << quint32(22209672) << true;
+        QTest::newRow("lone one right after the first, its own one since") << quint32(23204066) << true;
+        QTest::newRow("pair right after, their own ones since") << quint32(21204254) << true;
+        QTest::newRow("lone one right after, its own one since, manual run") << quint32(22803711) << true;
     }
     void fixedStreams()
     {
