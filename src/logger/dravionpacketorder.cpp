@@ -61,6 +61,16 @@ bool CDravionPacketOrder::isLost(qint64 place) const
     return place < it->second.end;
 }
 
+bool CDravionPacketOrder::lostLongAgo(qint64 place) const
+{
+    auto it = m_Lost.upper_bound(place);
+    if (it == m_Lost.begin())
+        return false;
+    --it;
+    // Requests are for the next place on: none asked for it since it was given up.
+    return place < it->second.end && m_NowMs - it->second.ms > kGapAskIntervalMs + kLiveLatencyMs;
+}
+
 bool CDravionPacketOrder::heldAlike(qint64 place, quint64 hash) const
 {
     const auto waiting = m_Pending.find(place);
@@ -284,7 +294,13 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
     }
     // Past a skip, right after the farthest taken or the chain's last packet: the time since
     // says whether the logger could have sent the packets skipped.
-    const qint64 before = m_Chains[chain].packets.empty() ? m_Head : m_Chains[chain].packets.back().place;
+    qint64 before = m_Chains[chain].packets.empty() ? m_Head : m_Chains[chain].packets.back().place;
+    // A chain of its own, begun right after another chain's last: that one's next as well.
+    if (m_Chains[chain].packets.empty())
+        for (const Chain &c : m_Chains)
+            if (!c.behind && !c.packets.empty() && c.packets.back().place == m_PreviousPlace
+                && c.packets.back().hash == m_PreviousHash)
+                before = m_PreviousPlace;
     if (!m_Download && m_PacketMs > 0.0 && m_PreviousPlace == before && !m_PreviousOvertaken
         && packet.place > m_PreviousPlace + 2) {
         const qint64 since = m_PreviousPlace > 0 ? m_PreviousMs : m_StartMs;
@@ -411,7 +427,8 @@ void CDravionPacketOrder::placeBehind(Packet packet, Steps &steps)
     Chain &c = m_Chains[chain];
     c.lastMs = packet.ms;
     c.lastSerial = m_Serial;
-    c.conflicts = c.conflicts || !lost;
+    // A place given up long ago that nothing asked for since: no late packet comes so late.
+    c.conflicts = c.conflicts || !lost || lostLongAgo(packet.place);
     insertByPlace(c.packets, std::move(packet));
     if (c.conflicts && int(c.packets.size()) >= kConfirmPackets && newCount(c)) {
         Chain start = std::move(c);
@@ -523,7 +540,7 @@ void CDravionPacketOrder::storeGap(qint64 end, qint64 each, Steps &steps)
                          .arg(m_Pending.size()));
     const qint64 samples = (end - m_Next) * std::max<qint64>(each, 0);
     if (samples > 0) {
-        m_Lost[m_Next] = { end, m_SamplesTaken, each };
+        m_Lost[m_Next] = { end, m_SamplesTaken, each, m_NowMs };
         Step step;
         step.kind = Step::Gap;
         step.place = m_Next;
@@ -547,10 +564,10 @@ void CDravionPacketOrder::fill(const Packet &packet, Steps &steps)
         return;
     m_Lost.erase(it);
     if (packet.place > first)
-        m_Lost[first] = { packet.place, lost.firstSample, lost.samples };
+        m_Lost[first] = { packet.place, lost.firstSample, lost.samples, lost.ms };
     if (packet.place + 1 < lost.end)
-        m_Lost[packet.place + 1]
-            = { lost.end, lost.firstSample + (packet.place + 1 - first) * lost.samples, lost.samples };
+        m_Lost[packet.place + 1] = { lost.end, lost.firstSample + (packet.place + 1 - first) * lost.samples,
+            lost.samples, lost.ms };
     m_Stored[size_t(packet.place - 1)] = packet.hash;
     note(steps,
         QStringLiteral("%1 packet %2 came late and fills its gap")

@@ -29,7 +29,8 @@
 //   the places it skipped confirm none of it after them. A chain's packet whose copy was
 //   taken since is real, and the ones that came right after it for the places after it are
 //   taken with it. A live packet past a gap that came within two packets' time right after
-//   the farthest taken or its chain's last (or the run's start) was sent as that one's next:
+//   the farthest taken, its chain's last or another chain's (or the run's start) was sent as
+//   that one's next:
 //   alone, or with one more after it and nothing else, it is dropped once settled, and fills
 //   no place given up; in a chain believed, it is dropped unless the next came right after
 //   it. So while the place after that one holds nothing, or the same samples sent again. The
@@ -50,7 +51,8 @@
 // - A download's packet numbered past 1 with nothing around it is no place: it may be the
 //   short last one or a whole one, and its samples would go at other places in each.
 // - Late (p in a gap already given up): fills its gap, unless the packets after it say it
-//   belongs to a restarted count.
+//   belongs to a restarted count. One that comes longer after its gap was given up than an
+//   answer takes is no late packet (nothing asked for it since): it counts as other samples.
 // - Behind with other samples, live: a damaged index, or the logger counting anew. A restart
 //   is believed once kConfirmPackets of the new count came, starting near 1, while nothing
 //   continued the old count; such a start waits while the old count stays stopped, follows
@@ -185,11 +187,14 @@ private:
         qint64 end = 0;
         qint64 firstSample = 0;
         qint64 samples = 0; // a packet's
+        qint64 ms = 0; // given up then
     };
 
     static quint64 hashOf(const QByteArray &bytes, qint16 samples);
     quint64 storedHash(qint64 place) const;
     bool isLost(qint64 place) const;
+    // Lost, and given up longer ago than an answer takes.
+    bool lostLongAgo(qint64 place) const;
     // The packet taken or waiting for `place` has these samples.
     bool heldAlike(qint64 place, quint64 hash) const;
     bool sentRightAfter(const Packet &packet) const;

@@ -219,9 +219,10 @@ public:
         const bool download = m_stream.kind() == Kind::Download;
         if (download) {
             handler.m_nStoredSamples = m_stream.claimed;
+            // The monitor's passes run on the test's clock instead: its thread, started, would
+            // take a pass of its own whenever the machine lets it.
+            handler.m_DownloadMonitorWorker.InitProc(nullptr, nullptr);
             handler.DownloadAckHandler();
-            // The monitor's passes run on the test's clock instead.
-            handler.m_DownloadMonitorWorker.StopWork();
         } else {
             handler.m_nSamplesPerPacket = qint16(m_stream.spp);
             handler.m_nExpectedPackets = m_stream.kind() == Kind::Timed ? m_stream.packets : 0;
@@ -640,6 +641,13 @@ private slots:
         QTest::newRow("lone one right after the first, its own one since") << quint32(23204066) << true;
         QTest::newRow("pair right after, their own ones since") << quint32(21204254) << true;
         QTest::newRow("lone one right after, its own one since, manual run") << quint32(22803711) << true;
+        // A damaged index, or two, right after a chain's last packet, in a chain of their own.
+        QTest::newRow("pair right after a chain's last") << quint32(23009844) << true;
+        QTest::newRow("right after a chain's last, two a packet") << quint32(21609329) << true;
+        QTest::newRow("pair right after a chain's last, more after") << quint32(22203509) << true;
+        // A new count's first packets at places given up long before: no answer comes so late.
+        QTest::newRow("new count over places given up long before") << quint32(22804491) << true;
+        QTest::newRow("new count over places given up long before, more") << quint32(23406713) << true;
     }
     void fixedStreams()
     {
