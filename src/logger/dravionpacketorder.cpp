@@ -115,6 +115,11 @@ CDravionPacketOrder::Steps CDravionPacketOrder::place(
     m_NowMs = nowMs;
     ++m_Serial;
     if (m_Download) {
+        // The quickest step between packets in a row is the most the logger's pace can be.
+        if (index + m_Offset == m_PreviousPlace + 1 && m_PreviousPlace > 0) {
+            m_RowStepMs = m_RowSteps ? std::min(m_RowStepMs, nowMs - m_PreviousMs) : nowMs - m_PreviousMs;
+            ++m_RowSteps;
+        }
         m_LastMs = nowMs;
         if (m_FirstMs < 0)
             m_FirstMs = nowMs;
@@ -149,6 +154,7 @@ CDravionPacketOrder::Steps CDravionPacketOrder::place(
     }
     m_EarlierPlace = m_PreviousPlace;
     m_EarlierHash = m_PreviousHash;
+    m_EarlierMs = m_PreviousMs;
     m_PreviousPlace = place;
     if (!again)
         m_PreviousMs = nowMs;
@@ -303,7 +309,12 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
                 before = m_PreviousPlace;
     if (!m_Download && m_PacketMs > 0.0 && m_PreviousPlace == before && !m_PreviousOvertaken
         && packet.place > m_PreviousPlace + 2) {
-        const qint64 since = m_PreviousPlace > 0 ? m_PreviousMs : m_StartMs;
+        qint64 since = m_PreviousPlace > 0 ? m_PreviousMs : m_StartMs;
+        // The packet before came longer after its own predecessor than the pace allows: it was
+        // late, sent a packet's time after that one.
+        if (m_EarlierPlace + 1 == m_PreviousPlace && heldAlike(m_EarlierPlace, m_EarlierHash)
+            && double(m_PreviousMs - m_EarlierMs) > 2 * m_PacketMs)
+            since = m_EarlierMs + qint64(m_PacketMs);
         if (double(packet.ms - since) <= 2 * m_PacketMs) {
             packet.soonAfter = m_PreviousPlace;
             packet.soonAfterHash = m_PreviousHash;
@@ -469,6 +480,17 @@ void CDravionPacketOrder::take(const Packet &packet, Steps &steps)
         m_HeadSentMs = !m_Download && m_PacketMs > 0.0 && m_Head > 0
             ? std::min(packet.ms, m_HeadSentMs + qint64(double(packet.place - m_Head) * m_PacketMs))
             : packet.ms;
+        // A download's packet that came late after the one before it was sent a step after that
+        // one, unless the link fell silent longer than a few packets' time: a stall loses nothing.
+        if (m_Download && m_RowSteps >= kDownloadRowSteps && packet.place == m_Head + 1 && m_Head > 0
+            && (m_PreviousPlace != m_Head || packet.ms - m_HeadMs <= kDownloadAheadPackets * m_RowStepMs))
+            m_HeadSentMs = std::min(packet.ms, m_HeadMs + m_RowStepMs);
+        // It was sent before the packets for places after it that came before it.
+        if (m_Download)
+            for (const Chain &c : m_Chains)
+                for (const Packet &p : c.packets)
+                    if (!c.behind && p.place > packet.place)
+                        m_HeadSentMs = std::min(m_HeadSentMs, p.ms);
         m_HeadMs = packet.ms;
         m_Head = packet.place;
     }
@@ -713,6 +735,8 @@ void CDravionPacketOrder::dropOvertaken(const Chain &chain, Steps &steps)
         if (other.behind || other.overtaken || other.firstSerial == first || after < 2
             || other.packets.front().place <= last)
             continue;
+        if (!m_Download && cameTogether(chain, other.firstSerial))
+            continue;
         if (m_Download) {
             // Or packets the link delayed: it is never believed by itself, but fills its places
             // should the count give them up as lost.
@@ -723,14 +747,31 @@ void CDravionPacketOrder::dropOvertaken(const Chain &chain, Steps &steps)
     }
 }
 
+bool CDravionPacketOrder::cameTogether(const Chain &chain, qint64 sinceSerial) const
+{
+    // The logger sends one packet a pace: two that came closer than half of it were held by the
+    // link and let go at once, late packets whose places the chain ahead rightly skipped.
+    qint64 previousMs = -1;
+    for (const Packet &p : chain.packets) {
+        if (p.serial <= sinceSerial)
+            continue;
+        if (previousMs >= 0 && double(qAbs(p.ms - previousMs)) < m_PacketMs / 2)
+            return true;
+        previousMs = p.ms;
+    }
+    return false;
+}
+
 void CDravionPacketOrder::pruneChains(Steps &steps)
 {
     bool changed = true;
     while (changed) {
         changed = false;
-        for (size_t i = 0; i < m_Chains.size() && !changed; ++i) {
+        // Chains overtaken come last: where one not overtaken claims a place given up, it fills it.
+        for (size_t k = 0; k < 2 * m_Chains.size() && !changed; ++k) {
+            const size_t i = k % m_Chains.size();
             Chain &c = m_Chains[i];
-            if (c.behind)
+            if (c.behind || c.overtaken != (k >= m_Chains.size()))
                 continue;
             bool rival = false;
             std::vector<Packet> rest;
@@ -1166,7 +1207,9 @@ double CDravionPacketOrder::packetMs(qint64 samples) const
     // The frame's sync, length and opcode and the six header bytes come with every packet.
     const double bytes = 10.0 + double(std::max<qint64>(samples, 1)) * double(m_SampleBytes);
     double pace = bytes * 1000.0 / kLinkBytesPerSecond;
-    if (m_Download && m_Seen > 1)
+    if (m_Download && m_RowSteps >= kDownloadRowSteps)
+        pace = std::max(pace, double(m_RowStepMs));
+    else if (m_Download && m_Seen > 1)
         pace = std::max(pace, double(m_LastMs - m_FirstMs) / double(m_Seen - 1));
     else if (!m_Download && m_PacketMs > 0.0)
         pace = m_PacketMs;
@@ -1178,7 +1221,9 @@ bool CDravionPacketOrder::gapExplained(qint64 packets, qint64 sinceMs, qint64 un
     if (packets <= 0)
         return true;
     const qint64 elapsed = std::max<qint64>(untilMs - sinceMs, 0) + (m_Download ? 0 : kLiveLatencyMs);
-    const qint64 ahead = m_Download ? kDownloadAheadPackets : kLiveAheadPackets;
+    // Once a download has shown its pace between packets in a row, only a few more.
+    const qint64 ahead = !m_Download ? kLiveAheadPackets
+        : m_RowSteps >= kDownloadRowSteps ? kDownloadPacedAheadPackets : kDownloadAheadPackets;
     return double(packets) <= double(ahead) + double(elapsed) / packetMs(samples);
 }
 

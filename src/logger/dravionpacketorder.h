@@ -100,6 +100,9 @@ public:
     static constexpr int kLiveAheadPackets = 8;
     // A download's: as many as its pace (never faster than the link's bytes allow) carries.
     static constexpr int kDownloadAheadPackets = 8;
+    // Past this many steps between packets in a row, the quickest is its pace, and these more.
+    static constexpr int kDownloadRowSteps = 4;
+    static constexpr int kDownloadPacedAheadPackets = 1;
     static constexpr int kLinkBytesPerSecond = 11520; // 115200 baud, 8N1
     // A new count's first packet that came: at most this many of its first ones lost.
     static constexpr int kRestartFirstIndex = 1 + kLiveAheadPackets;
@@ -214,6 +217,7 @@ private:
     void storeGap(qint64 end, qint64 each, Steps &steps);
     void fill(const Packet &packet, Steps &steps);
     void confirmChain(size_t chain, Steps &steps);
+    bool cameTogether(const Chain &chain, qint64 sinceSerial) const;
     void dropOvertaken(const Chain &chain, Steps &steps);
     // Settles the packets of waiting chains that hold other samples for the place of a packet
     // of `chain`; whether the packet itself gives way.
@@ -265,6 +269,9 @@ private:
     // The packet that came before it.
     qint64 m_EarlierPlace = 0;
     quint64 m_EarlierHash = 0;
+    qint64 m_RowStepMs = 0;
+    int m_RowSteps = 0;
+    qint64 m_EarlierMs = -1;
     bool m_Finishing = false; // nothing is asked for at the end
     // A lone believed packet the count reached, held for the arrival after it.
     qint64 m_AloneHeld = 0;

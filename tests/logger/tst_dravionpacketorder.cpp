@@ -648,6 +648,21 @@ private slots:
         // A new count's first packets at places given up long before: no answer comes so late.
         QTest::newRow("new count over places given up long before") << quint32(22804491) << true;
         QTest::newRow("new count over places given up long before, more") << quint32(23406713) << true;
+        // The packet before a gap came late: the time after it counts from when the logger sent it.
+        QTest::newRow("live, late packet before a gap") << quint32(26803561) << false;
+        // Late packets the link let go at once do not make the chain ahead of them damaged.
+        QTest::newRow("live, late packets together behind a chain") << quint32(27000141) << false;
+        // A download's chain overtaken by late packets gives way to one that came in sequence.
+        QTest::newRow("download, overtaken chain and one in sequence") << quint32(26802180) << true;
+        // A download's gap is bounded by its quickest step between packets in a row.
+        QTest::newRow("download, damaged pair before the link fails") << quint32(26804075) << true;
+        QTest::newRow("download, damaged pair before the link fails, later") << quint32(24006366) << true;
+        QTest::newRow("download, damaged pair after a stall") << quint32(28209310) << true;
+        QTest::newRow("download, late packet before a gap") << quint32(23401064) << false;
+        QTest::newRow("download, late packet before a gap, answers between") << quint32(20602369) << false;
+        QTest::newRow("download, late packet after packets past it") << quint32(21403532) << true;
+        QTest::newRow("download, damaged pair, late packets") << quint32(22003857) << true;
+        QTest::newRow("download, damaged one, late packets") << quint32(22405899) << true;
     }
     void fixedStreams()
     {
