@@ -1202,13 +1202,24 @@ CDravionPacketOrder::Steps CDravionPacketOrder::finish(qint64 nowMs, bool tail)
     return steps;
 }
 
-double CDravionPacketOrder::packetMs(qint64 samples) const
+double CDravionPacketOrder::linkPacketMs(qint64 samples) const
 {
     // The frame's sync, length and opcode and the six header bytes come with every packet.
     const double bytes = 10.0 + double(std::max<qint64>(samples, 1)) * double(m_SampleBytes);
-    double pace = bytes * 1000.0 / kLinkBytesPerSecond;
-    if (m_Download && m_RowSteps >= kDownloadRowSteps)
-        pace = std::max(pace, double(m_RowStepMs));
+    return bytes * 1000.0 / kLinkBytesPerSecond;
+}
+
+bool CDravionPacketOrder::pacedDownload(qint64 samples) const
+{
+    // A link quicker than the logger's serial line (a pseudo-terminal) says nothing of its pace.
+    return m_Download && m_RowSteps >= kDownloadRowSteps && double(m_RowStepMs) > linkPacketMs(samples);
+}
+
+double CDravionPacketOrder::packetMs(qint64 samples) const
+{
+    double pace = linkPacketMs(samples);
+    if (pacedDownload(samples))
+        pace = double(m_RowStepMs);
     else if (m_Download && m_Seen > 1)
         pace = std::max(pace, double(m_LastMs - m_FirstMs) / double(m_Seen - 1));
     else if (!m_Download && m_PacketMs > 0.0)
@@ -1223,7 +1234,7 @@ bool CDravionPacketOrder::gapExplained(qint64 packets, qint64 sinceMs, qint64 un
     const qint64 elapsed = std::max<qint64>(untilMs - sinceMs, 0) + (m_Download ? 0 : kLiveLatencyMs);
     // Once a download has shown its pace between packets in a row, only a few more.
     const qint64 ahead = !m_Download ? kLiveAheadPackets
-        : m_RowSteps >= kDownloadRowSteps ? kDownloadPacedAheadPackets : kDownloadAheadPackets;
+        : pacedDownload(samples) ? kDownloadPacedAheadPackets : kDownloadAheadPackets;
     return double(packets) <= double(ahead) + double(elapsed) / packetMs(samples);
 }
 

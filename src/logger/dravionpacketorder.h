@@ -246,6 +246,8 @@ private:
     void ask(Steps &steps);
     void checkGaps(qint64 nowMs, Steps &steps);
     bool gapExplained(qint64 packets, qint64 sinceMs, qint64 untilMs, qint64 samples) const;
+    double linkPacketMs(qint64 samples) const;
+    bool pacedDownload(qint64 samples) const;
     double packetMs(qint64 samples) const;
     void countDownload(qint64 samplesPerPacket);
     bool pastEnd(qint64 place) const { return m_Planned > 0 && place > m_Planned && (m_Download || m_Timed); }
