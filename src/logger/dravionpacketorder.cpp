@@ -809,6 +809,10 @@ void CDravionPacketOrder::pruneChains(Steps &steps)
                     noteDropped(p, sentRightAfterWhy(p), steps);
                 else if (there == 0 && p.place < m_Next && isLost(p.place))
                     fill(p, steps); // the place was given up as lost while it waited: a late packet
+                else if (there != p.hash && &p == &c.packets.front() && c.packets.size() > 2)
+                    // Its first came at another's place; the ones after it came in order by
+                    // themselves and still stand.
+                    ++m_Doubted, noteDropped(p, QStringLiteral("another took its place"), steps);
                 else if (there != p.hash)
                     rival = true, dropped.push_back(p);
             }
@@ -887,6 +891,15 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
                 const size_t theirs = runThrough(m_Chains[i], q.place);
                 if (p.heard != q.heard ? q.heard : theirs > mine) {
                     ++m_Doubted;
+                    auto &packets = m_Chains[chain].packets;
+                    if (&p == &packets.front() && packets.size() > 2) {
+                        // Its first came at another's place; the ones after it came in order by
+                        // themselves and still stand.
+                        noteDropped(p, QStringLiteral("another claims its place"), steps);
+                        packets.erase(packets.begin());
+                        settleAhead(chain, steps);
+                        return;
+                    }
                     dropChain(chain, QStringLiteral("another claims its place"), steps);
                     return;
                 }

@@ -663,6 +663,10 @@ private slots:
         QTest::newRow("download, late packet after packets past it") << quint32(21403532) << true;
         QTest::newRow("download, damaged pair, late packets") << quint32(22003857) << true;
         QTest::newRow("download, damaged one, late packets") << quint32(22405899) << true;
+        // A chain whose first came at another's place: the ones after it came in order.
+        QTest::newRow("damaged first of a chain, the rest in order") << quint32(25001243) << true;
+        QTest::newRow("damaged first of a chain, restart") << quint32(27401584) << true;
+        QTest::newRow("damaged first of a chain, manual run") << quint32(22002416) << true;
     }
     void fixedStreams()
     {
