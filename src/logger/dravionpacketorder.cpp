@@ -135,7 +135,8 @@ CDravionPacketOrder::Steps CDravionPacketOrder::place(
     const bool overtaken = again ? m_PreviousOvertaken : m_PreviousPlace > place || heldAlike(place, hash);
     dropSqueezed(packet, steps);
     // Every packet carries at least one sample: a download's index past its count is damaged.
-    if (packet.place < 1 || pastEnd(packet.place) || (m_Download && packet.place > m_Claimed)) {
+    const bool impossible = packet.place < 1 || pastEnd(packet.place) || (m_Download && packet.place > m_Claimed);
+    if (impossible) {
         if (m_Download)
             note(steps, QStringLiteral("Bad Index got %1 , expected %2").arg(index).arg(m_Next));
         else
@@ -152,14 +153,17 @@ CDravionPacketOrder::Steps CDravionPacketOrder::place(
     } else {
         placeAhead(std::move(packet), steps);
     }
-    m_EarlierPlace = m_PreviousPlace;
-    m_EarlierHash = m_PreviousHash;
-    m_EarlierMs = m_PreviousMs;
-    m_PreviousPlace = place;
-    if (!again)
-        m_PreviousMs = nowMs;
-    m_PreviousOvertaken = overtaken;
-    m_PreviousHash = hash;
+    // An index no packet of the run can have says nothing of the order packets came in.
+    if (!impossible) {
+        m_EarlierPlace = m_PreviousPlace;
+        m_EarlierHash = m_PreviousHash;
+        m_EarlierMs = m_PreviousMs;
+        m_PreviousPlace = place;
+        if (!again)
+            m_PreviousMs = nowMs;
+        m_PreviousOvertaken = overtaken;
+        m_PreviousHash = hash;
+    }
     // The packet after the one that reached a lone believed packet came: it had its chance.
     if (m_AloneHeld == m_Next && m_AloneHeldSerial < m_Serial)
         storeInOrder(steps);

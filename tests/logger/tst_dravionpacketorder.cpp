@@ -667,6 +667,9 @@ private slots:
         QTest::newRow("damaged first of a chain, the rest in order") << quint32(25001243) << true;
         QTest::newRow("damaged first of a chain, restart") << quint32(27401584) << true;
         QTest::newRow("damaged first of a chain, manual run") << quint32(22002416) << true;
+        // An index no packet of the run can have says nothing of the order they came in.
+        QTest::newRow("far damaged index before the one after the start") << quint32(27006653) << true;
+        QTest::newRow("far damaged index before a gap's packet") << quint32(23202495) << true;
     }
     void fixedStreams()
     {
