@@ -271,9 +271,10 @@ private:
     // The packet that came before it.
     qint64 m_EarlierPlace = 0;
     quint64 m_EarlierHash = 0;
+    qint64 m_EarlierMs = -1;
+    // A download's quickest step between packets in a row, and how many such steps came.
     qint64 m_RowStepMs = 0;
     int m_RowSteps = 0;
-    qint64 m_EarlierMs = -1;
     bool m_Finishing = false; // nothing is asked for at the end
     // A lone believed packet the count reached, held for the arrival after it.
     qint64 m_AloneHeld = 0;
