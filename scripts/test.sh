@@ -26,4 +26,9 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUVARIN_SANITIZE="$sani
       -DQUVARIN_BUILD_TESTS=ON -DQUVARIN_BUILD_BENCH="$bench" -DQUVARIN_WERROR=ON
 cmake --build "$dir" -j "$build_jobs" "${targets[@]}"
 cd "$dir"
-ctest --output-on-failure -j "$test_jobs" --timeout 600 "${ctest_args[@]}"
+status=0
+ctest --output-on-failure -j "$test_jobs" --timeout 600 "${ctest_args[@]}" || status=$?
+if [ "$status" -ne 0 ]; then
+  python3 ../../scripts/failure-digest.py
+fi
+exit "$status"
