@@ -465,10 +465,10 @@ bool CDravionPacketOrder::newCount(const Chain &chain) const
         && (m_PacketMs <= 0.0 || n < size_t(kConfirmPackets)
             || double(chain.packets.back().ms - chain.packets.front().ms) < double(n - 1) * m_PacketMs / 2))
         return false;
-    // A new count's packet n is sent n packets' time after the old count's last at the
+    // A new count's packet n is sent n packets' time after the old count's farthest at the
     // earliest: a start that came sooner is a damaged index (a packet's time spared for lateness).
     const Packet &first = chain.packets.front();
-    if (m_PacketMs > 0.0 && double(first.ms) < double(m_HeadSentMs) + double(first.index - 1) * m_PacketMs)
+    if (m_PacketMs > 0.0 && double(first.ms) < double(m_HeadMs) + double(first.index - 1) * m_PacketMs)
         return false;
     // The old count stopped: nothing of it came since (taking one settles this chain).
     for (const Chain &c : m_Chains)

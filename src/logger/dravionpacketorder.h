@@ -55,7 +55,7 @@
 //   answer takes is no late packet (nothing asked for it since): it counts as other samples.
 // - Behind with other samples, live: a damaged index, or the logger counting anew. A restart
 //   is believed once kConfirmPackets of the new count came, starting near 1 and no sooner
-//   after the old count's last than the logger could have sent them, while nothing
+//   after the old count's farthest packet than the logger could have sent them, while nothing
 //   continued the old count; such a start waits while the old count stays stopped, follows
 //   on at the logger's pace over what the link lost, and two of it are believed when the old
 //   count's time is up and its next packets, asked for, did not come, when a packet ahead

@@ -670,14 +670,16 @@ private slots:
         // An index no packet of the run can have says nothing of the order they came in.
         QTest::newRow("far damaged index before the one after the start") << quint32(27006653) << true;
         QTest::newRow("far damaged index before a gap's packet") << quint32(23202495) << true;
-        // Damaged indexes behind the count that came sooner after its last packet than a new
-        // count could have reached them: no restart.
+        // Damaged indexes behind the count that came sooner after its farthest packet than a
+        // new count could have reached them: no restart.
         QTest::newRow("behind, too soon for a new count") << quint32(30007814) << true;
         QTest::newRow("behind, too soon for a new count, manual run") << quint32(30003869) << true;
         QTest::newRow("lone one behind, too soon for a new count") << quint32(30037781) << true;
         QTest::newRow("pair behind, too soon for a new count") << quint32(28033204) << true;
         QTest::newRow("behind, too soon for a new count, three a packet") << quint32(23013328) << true;
         QTest::newRow("behind, too soon for a new count, after a restart") << quint32(26009176) << true;
+        QTest::newRow("pair behind, too soon after a packet ahead") << quint32(28045068) << true;
+        QTest::newRow("behind, too soon after a packet ahead") << quint32(23017627) << true;
     }
     void fixedStreams()
     {
