@@ -319,7 +319,12 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         if (m_EarlierPlace + 1 == m_PreviousPlace && heldAlike(m_EarlierPlace, m_EarlierHash)
             && double(m_PreviousMs - m_EarlierMs) > 2 * m_PacketMs)
             since = m_EarlierMs + qint64(m_PacketMs);
-        if (double(packet.ms - since) <= 2 * m_PacketMs) {
+        // Answers come at the link's pace, and a packet lost among them takes no time: one that
+        // came as quickly after the packet before as that one after its own came with them.
+        const bool burst = m_EarlierPlace + 1 == m_PreviousPlace && heldAlike(m_EarlierPlace, m_EarlierHash)
+            && double(m_PreviousMs - m_EarlierMs) < m_PacketMs / 2
+            && double(packet.ms - m_PreviousMs) < m_PacketMs / 2;
+        if (!burst && double(packet.ms - since) <= 2 * m_PacketMs) {
             packet.soonAfter = m_PreviousPlace;
             packet.soonAfterHash = m_PreviousHash;
         }

@@ -680,6 +680,8 @@ private slots:
         QTest::newRow("behind, too soon for a new count, after a restart") << quint32(26009176) << true;
         QTest::newRow("pair behind, too soon after a packet ahead") << quint32(28045068) << true;
         QTest::newRow("behind, too soon after a packet ahead") << quint32(23017627) << true;
+        // Answers come at the link's pace: two lost among them leave no time between the others.
+        QTest::newRow("answers with two lost among them, after a restart") << quint32(30050613) << true;
     }
     void fixedStreams()
     {
