@@ -471,9 +471,13 @@ bool CDravionPacketOrder::newCount(const Chain &chain) const
             || double(chain.packets.back().ms - chain.packets.front().ms) < double(n - 1) * m_PacketMs / 2))
         return false;
     // A new count's packet n is sent n packets' time after the old count's farthest at the
-    // earliest: a start that came sooner is a damaged index (a packet's time spared for lateness).
+    // earliest (a packet's time spared for lateness). A start that came sooner is damaged
+    // indexes, or a new count whose lost first packets took no time (a stalled computer's
+    // port drops what it cannot hold): it waits for more of the count, which the old one's
+    // next packets, coming meanwhile, contradict.
     const Packet &first = chain.packets.front();
-    if (m_PacketMs > 0.0 && double(first.ms) < double(m_HeadMs) + double(first.index - 1) * m_PacketMs)
+    if (m_PacketMs > 0.0 && double(first.ms) < double(m_HeadMs) + double(first.index - 1) * m_PacketMs
+        && n < size_t(kConfirmPackets + kSoonRestartPackets))
         return false;
     // The old count stopped: nothing of it came since (taking one settles this chain).
     for (const Chain &c : m_Chains)

@@ -55,13 +55,13 @@
 //   belongs to a restarted count. One that comes longer after its gap was given up than an
 //   answer takes is no late packet (nothing asked for it since): it counts as other samples.
 // - Behind with other samples, live: a damaged index, or the logger counting anew. A restart
-//   is believed once kConfirmPackets of the new count came, starting near 1 and no sooner
-//   after the old count's farthest packet than the logger could have sent them, while nothing
-//   continued the old count; such a start waits while the old count stays stopped, follows
-//   on at the logger's pace over what the link lost, and two of it are believed when the old
-//   count's time is up and its next packets, asked for, did not come, when a packet ahead
-//   comes long after the old count would have sent it and follows the start at the logger's
-//   pace, or when the run ends.
+//   is believed once kConfirmPackets of the new count came (kSoonRestartPackets more where
+//   they came sooner after the old count's farthest packet than the logger could have sent
+//   them), starting near 1, while nothing continued the old count; such a start waits while
+//   the old count stays stopped, follows on at the logger's pace over what the link lost,
+//   and two of it are believed when the old count's time is up and its next packets, asked
+//   for, did not come, when a packet ahead comes long after the old count would have sent it
+//   and follows the start at the logger's pace, or when the run ends.
 //   A late packet at a place such a start skipped goes in between. Else the packets are
 //   dropped. Late packets for places given up that come at the logger's pace (answers come
 //   at the link's) from near 1 on are such a start too.
@@ -108,6 +108,8 @@ public:
     static constexpr int kLinkBytesPerSecond = 11520; // 115200 baud, 8N1
     // A new count's first packet that came: at most this many of its first ones lost.
     static constexpr int kRestartFirstIndex = 1 + kLiveAheadPackets;
+    // More of a new count that came sooner after the old one than the logger could send it.
+    static constexpr int kSoonRestartPackets = 2;
 
     struct Step {
         enum Kind {
