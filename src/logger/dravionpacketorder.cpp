@@ -316,13 +316,13 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         qint64 since = m_PreviousPlace > 0 ? m_PreviousMs : m_StartMs;
         // The packet before came longer after its own predecessor than the pace allows: it was
         // late, sent a packet's time after that one.
-        if (m_EarlierPlace + 1 == m_PreviousPlace && heldAlike(m_EarlierPlace, m_EarlierHash)
-            && double(m_PreviousMs - m_EarlierMs) > 2 * m_PacketMs)
+        const bool previousInRow
+            = m_EarlierPlace + 1 == m_PreviousPlace && heldAlike(m_EarlierPlace, m_EarlierHash);
+        if (previousInRow && double(m_PreviousMs - m_EarlierMs) > 2 * m_PacketMs)
             since = m_EarlierMs + qint64(m_PacketMs);
         // Answers come at the link's pace, and a packet lost among them takes no time: one that
         // came as quickly after the packet before as that one after its own came with them.
-        const bool burst = m_EarlierPlace + 1 == m_PreviousPlace && heldAlike(m_EarlierPlace, m_EarlierHash)
-            && double(m_PreviousMs - m_EarlierMs) < m_PacketMs / 2
+        const bool burst = previousInRow && double(m_PreviousMs - m_EarlierMs) < m_PacketMs / 2
             && double(packet.ms - m_PreviousMs) < m_PacketMs / 2;
         if (!burst && double(packet.ms - since) <= 2 * m_PacketMs) {
             packet.soonAfter = m_PreviousPlace;
