@@ -494,8 +494,9 @@ void CDravionPacketOrder::take(const Packet &packet, Steps &steps)
             settleBehind(i, steps);
     if (packet.place > m_Head) {
         // When the logger sent it, as far as its pace tells: a packet that came late does not
-        // make the gap after it look younger.
-        m_HeadSentMs = !m_Download && m_PacketMs > 0.0 && m_Head > 0
+        // make the gap after it look younger. Nor does a first one that came after a packet for
+        // a higher place (asked for again): it was sent before that one.
+        m_HeadSentMs = !m_Download && m_PacketMs > 0.0 && (m_Head > 0 || m_PreviousPlace > packet.place)
             ? std::min(packet.ms, m_HeadSentMs + qint64(double(packet.place - m_Head) * m_PacketMs))
             : packet.ms;
         // A download's packet that came late after the one before it was sent a step after that
@@ -1262,9 +1263,9 @@ bool CDravionPacketOrder::gapExplained(qint64 packets, qint64 sinceMs, qint64 un
 {
     if (packets <= 0)
         return true;
-    const qint64 elapsed = std::max<qint64>(untilMs - sinceMs, 0) + (m_Download ? 0 : kLiveLatencyMs);
+    const qint64 elapsed = std::max<qint64>(untilMs - sinceMs, 0) + (m_Download ? 0 : kLiveGapLatenessMs);
     // Once a download has shown its pace between packets in a row, only a few more.
-    const qint64 ahead = !m_Download ? kLiveAheadPackets
+    const qint64 ahead = !m_Download ? kLiveGapPackets
         : pacedDownload(samples) ? kDownloadPacedAheadPackets : kDownloadAheadPackets;
     return double(packets) <= double(ahead) + double(elapsed) / packetMs(samples);
 }

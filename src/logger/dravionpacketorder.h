@@ -96,10 +96,16 @@ public:
     static constexpr int kConfirmPackets = 3;
     // The farthest step between two packets of one chain (packets lost between them).
     static constexpr int kChainStep = 8;
-    // A live gap may be as long as the run's pace allows in the time seen, with this much
-    // lateness of the link, and these packets more.
+    // How late the link may bring a packet, and the packets that may stay away at a timed
+    // run's end.
     static constexpr int kLiveLatencyMs = 1000;
     static constexpr int kLiveAheadPackets = 8;
+    // A live gap may be as long as the run's pace allows in the time seen since the packet
+    // before it was sent at the latest, with this much more time (a packet's lateness varies
+    // by less) and these packets more: a packet that came before the logger could send it has
+    // a damaged index.
+    static constexpr int kLiveGapLatenessMs = 400;
+    static constexpr int kLiveGapPackets = 3;
     // A download's: as many as its pace (never faster than the link's bytes allow) carries.
     static constexpr int kDownloadAheadPackets = 8;
     // Past this many steps between packets in a row, the quickest is its pace, and these more.

@@ -214,7 +214,9 @@ private slots:
         QTest::newRow("timed, far ahead") << 150 << 40 << 10 << 1000000 << true;
         // Close enough ahead to be held: the packets before it keep coming, slower than its
         // give-up time, and fill their places.
-        QTest::newRow("timed, a few packets ahead") << 30 << 300 << 5 << 22 << false;
+        QTest::newRow("timed, a few packets ahead") << 30 << 400 << 5 << 18 << false;
+        // Further ahead than the logger could have sent since the packet before it.
+        QTest::newRow("timed, ahead sooner than sent") << 30 << 300 << 5 << 22 << true;
     }
     void wrongIndexLeavesTheRunWhole()
     {

@@ -682,6 +682,18 @@ private slots:
         QTest::newRow("behind, too soon after a packet ahead") << quint32(23017627) << true;
         // Answers come at the link's pace: two lost among them leave no time between the others.
         QTest::newRow("answers with two lost among them, after a restart") << quint32(30050613) << true;
+        // A damaged index a few more ahead than the time since the packet before its gap allows,
+        // within the old second of lateness: it came before the logger could send it.
+        QTest::newRow("ahead sooner than sent, three a packet") << quint32(20034384) << true;
+        QTest::newRow("ahead sooner than sent") << quint32(30026347) << true;
+        QTest::newRow("ahead sooner than sent, before a silence") << quint32(26028905) << true;
+        QTest::newRow("ahead sooner than sent, after a restart") << quint32(28017471) << true;
+        QTest::newRow("ahead sooner than sent, manual run") << quint32(28021738) << true;
+        // The run's first packet, asked for again, came after packets ahead: it was sent before
+        // them, and the gap after it is timed from then.
+        QTest::newRow("first packet asked for again, manual run") << quint32(20038179) << true;
+        QTest::newRow("first packet asked for again, timed run") << quint32(24007885) << true;
+        QTest::newRow("first packet asked for again, long silence") << quint32(27022740) << true;
     }
     void fixedStreams()
     {
