@@ -642,9 +642,11 @@ void CDravionPacketOrder::confirmChain(size_t chain, Steps &steps)
             continue; // dropped already: another claimed its place as well
         if (!packet.heard && sentRightAfter(packet)
             && (k + 1 == c.packets.size() || c.packets[k + 1].place != packet.place + 1
-                || c.packets[k + 1].serial != packet.serial + 1)) {
-            // Sent right after the packet before its gap, and no packet right after it: that
-            // gap's first, its index damaged. The ones after it came in their own order.
+                || c.packets[k + 1].serial != packet.serial + 1
+                || double(c.packets[k + 1].ms - packet.ms) > 2 * m_PacketMs)) {
+            // Sent right after the packet before its gap, and no packet right after it (in order
+            // and in time): that gap's first, its index damaged. The ones after it came in their
+            // own order.
             noteDropped(packet, sentRightAfterWhy(packet), steps);
             continue;
         }

@@ -33,10 +33,10 @@
 //   that one's next:
 //   alone, or with one more after it and nothing else, it is dropped once settled, and fills
 //   no place given up; in a chain believed, it is dropped unless the next came right after
-//   it. So while the place after that one holds nothing, or the same samples sent again. The
-//   time counts from that one's first arrival; one that came right after a packet for a
-//   higher place, or as an older copy, measures nothing, nor do answers that came at the
-//   link's pace (a packet lost among them takes no time).
+//   it, within two packets' time. So while the place after that one holds nothing, or the
+//   same samples sent again. The time counts from that one's first arrival; one that came
+//   right after a packet for a higher place, or as an older copy, measures nothing, nor do
+//   answers that came at the link's pace (a packet lost among them takes no time).
 // - A believed packet with none beside it waits for its place, and one arrival more once the
 //   count reaches it; one that comes right after the packet before it takes the place from it.
 //   One that comes at the next place where a waiting one follows the packet the count reached

@@ -694,6 +694,10 @@ private slots:
         QTest::newRow("first packet asked for again, manual run") << quint32(20038179) << true;
         QTest::newRow("first packet asked for again, timed run") << quint32(24007885) << true;
         QTest::newRow("first packet asked for again, long silence") << quint32(27022740) << true;
+        // A damaged index right after the packet before its gap, then the packets after its
+        // place: they came in order, but long after it, not right after.
+        QTest::newRow("lone one right after, a silence before the next") << quint32(34065197) << true;
+        QTest::newRow("lone one right after, the next three packets later") << quint32(30044686) << true;
     }
     void fixedStreams()
     {
