@@ -146,10 +146,16 @@ class TestRivIvirProgram : public QObject
     {
         p.setup->m_RateCode = rateCode;
         p.setup->m_NumberOfSamples = 3000;
+        const int runs = p.lm->m_DataManager.GetNumDataFolders();
         p.lm->UserStartedRun();
-        const bool ok = QTest::qWaitFor(
-            [&] { return p.adapter()->IsRunning() && (rateCode == 0 || p.stored() >= 5); }, 20000);
-        return ok;
+        // The adapter counts as running just before its run exists (the run's notice asks for
+        // it): a manual run is waited for until it is there.
+        return QTest::qWaitFor(
+            [&] {
+                return p.adapter()->IsRunning() && p.lm->m_DataManager.GetNumDataFolders() > runs
+                    && (rateCode == 0 || p.stored() >= 5);
+            },
+            20000);
     }
 
 private slots:
