@@ -950,6 +950,14 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
     // place with the last packet's samples, over a gap the link could have left.
     const bool lastPlace = m_Planned > 0 && last.place == m_Planned
         && (!m_Download || last.samples == m_Claimed - (last.place - 1) * m_WholeSamples);
+    // A download's two that did not even come one right after the other (the count went on
+    // between them, or copies came) confirm nothing: two damaged in a row look the same, and
+    // the link gives no second chance to tell them apart.
+    if (m_Download && c.packets.size() == 2 && !first.heard && !last.heard && !lastPlace
+        && last.serial > first.serial + 1) {
+        dropChain(chain, QStringLiteral("others came between them"), steps);
+        return;
+    }
     // Two that began right after the packet before their gap, whose first place nothing filled:
     // that gap's first two, their indexes damaged alike.
     if (c.packets.size() == 2 && !first.heard && !last.heard && sentRightAfter(first)) {
@@ -971,10 +979,12 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
             return;
         }
     }
+    // The gap before the chain is timed to its first packet's arrival: the ones after it took
+    // their own time to come.
     if ((lastPlace || c.packets.size() > 1
             || (c.anchor > 0 && first.place == c.anchor + 1 && first.place == m_Next))
         && !pastEnd(last.place)
-        && gapExplained(first.place - m_Head - 1, m_HeadSentMs, last.ms, first.samples))
+        && gapExplained(first.place - m_Head - 1, m_HeadSentMs, first.ms, first.samples))
         confirmChain(chain, steps);
     else
         dropChain(chain, QStringLiteral("nothing came after it"), steps);
@@ -1268,7 +1278,7 @@ bool CDravionPacketOrder::gapExplained(qint64 packets, qint64 sinceMs, qint64 un
     const qint64 elapsed = std::max<qint64>(untilMs - sinceMs, 0) + (m_Download ? 0 : kLiveGapLatenessMs);
     // Once a download has shown its pace between packets in a row, only a few more.
     const qint64 ahead = !m_Download ? kLiveGapPackets
-        : pacedDownload(samples) ? kDownloadPacedAheadPackets : kDownloadAheadPackets;
+        : pacedDownload(samples) ? kDownloadPacedAheadPackets : kDownloadGapPackets;
     return double(packets) <= double(ahead) + double(elapsed) / packetMs(samples);
 }
 

@@ -48,7 +48,8 @@
 //   when fewer than kConfirmPackets in a row follow a gap or a skip (they may be damaged in a
 //   row, which the packets asked for contradict); one is believed only at the run's last place,
 //   or right after the packet the count reached with the same samples. Its packets at places
-//   given up as lost meanwhile fill them, as late packets do.
+//   given up as lost meanwhile fill them, as late packets do. A download's two that did not
+//   come one right after the other are dropped (it asks nothing again to tell them apart).
 // - A download's packet numbered past 1 with nothing around it is no place: it may be the
 //   short last one or a whole one, and its samples would go at other places in each.
 // - Late (p in a gap already given up): fills its gap, unless the packets after it say it
@@ -106,7 +107,12 @@ public:
     // a damaged index.
     static constexpr int kLiveGapLatenessMs = 400;
     static constexpr int kLiveGapPackets = 3;
-    // A download's: as many as its pace (never faster than the link's bytes allow) carries.
+    // A download's: as many as its pace (never faster than the link's bytes allow) carries,
+    // and these more while its pace has not shown (a damaged pair right after its first
+    // packets must not pass as a loss).
+    static constexpr int kDownloadGapPackets = 5;
+    // A download's next packet that came later than this many of its quickest steps came after
+    // a stall, not at its pace.
     static constexpr int kDownloadAheadPackets = 8;
     // Past this many steps between packets in a row, the quickest is its pace, and these more.
     static constexpr int kDownloadRowSteps = 4;

@@ -698,6 +698,20 @@ private slots:
         // place: they came in order, but long after it, not right after.
         QTest::newRow("lone one right after, a silence before the next") << quint32(34065197) << true;
         QTest::newRow("lone one right after, the next three packets later") << quint32(30044686) << true;
+        // A download's damaged pair right after its first packets, before its pace showed: more
+        // ahead than the link could have lost in one packet's time.
+        QTest::newRow("download pair ahead at its start") << quint32(22029366) << true;
+        QTest::newRow("download pair ahead at its start, then its places") << quint32(25035147) << true;
+        QTest::newRow("download pair ahead after two") << quint32(26016970) << true;
+        QTest::newRow("download pair ahead first of all") << quint32(32031818) << true;
+        QTest::newRow("download pair ahead, a late one after it") << quint32(36028085) << true;
+        QTest::newRow("download pair ahead, three a packet") << quint32(36145270) << true;
+        // A download's pair ahead with packets in order between them, then a stall.
+        QTest::newRow("download pair ahead with others between, stalled") << quint32(21000006) << true;
+        // A download's pair ahead: the gap before it is timed to the first one's arrival, not the
+        // second's, whose own pace lent the gap time it never had.
+        QTest::newRow("download pair ahead timed to its first") << quint32(26033792) << true;
+        QTest::newRow("download pair ahead timed to its first, after a loss") << quint32(30051930) << true;
     }
     void fixedStreams()
     {
