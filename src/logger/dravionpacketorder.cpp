@@ -716,10 +716,20 @@ CDravionPacketOrder::Packet *CDravionPacketOrder::rivalIn(Chain &chain, const Pa
     return rival == chain.packets.end() ? nullptr : &*rival;
 }
 
+bool CDravionPacketOrder::echoes(const Chain &chain, const Packet &packet) const
+{
+    // The samples the packet beside it carries: that one sent again, its index damaged.
+    for (const Packet &p : chain.packets)
+        if (p.hash == packet.hash && qAbs(p.place - packet.place) == 1)
+            return true;
+    return heldAlike(packet.place - 1, packet.hash) || heldAlike(packet.place + 1, packet.hash);
+}
+
 bool CDravionPacketOrder::dropRivals(const Chain &chain, const Packet &packet, Steps &steps)
 {
-    // The one heard twice alike stays, else the one amid the longer run of places in a row; of
-    // two alike, neither.
+    // The one with the samples of a packet beside it is that one, its index damaged; else the
+    // one heard twice alike stays, else the one amid the longer run of places in a row; of two
+    // alike, neither.
     const size_t mine = runThrough(chain, packet.place);
     bool keep = true;
     for (size_t i = m_Chains.size(); i-- > 0;) {
@@ -728,11 +738,13 @@ bool CDravionPacketOrder::dropRivals(const Chain &chain, const Packet &packet, S
         if (!rival)
             continue;
         const size_t theirs = runThrough(c, packet.place);
-        if (rival->heard != packet.heard ? rival->heard : theirs > mine) {
+        const bool myEcho = echoes(chain, packet);
+        const bool theirEcho = echoes(c, *rival);
+        if (myEcho != theirEcho ? myEcho : rival->heard != packet.heard ? rival->heard : theirs > mine) {
             keep = false;
             continue;
         }
-        if (theirs == mine && rival->heard == packet.heard)
+        if (theirs == mine && rival->heard == packet.heard && myEcho == theirEcho)
             keep = false;
         // Dropped once the chain is settled: until then it still counts in its run.
         if (!rival->doubted)
@@ -794,6 +806,21 @@ void CDravionPacketOrder::pruneChains(Steps &steps)
             Chain &c = m_Chains[i];
             if (c.behind || c.overtaken != (k >= m_Chains.size()))
                 continue;
+            if (c.packets.size() == 2) {
+                const Packet &a = c.packets.front();
+                const Packet &b = c.packets.back();
+                if (b.place == a.place + 1 && !a.heard && !b.heard && a.place < m_Next && isLost(a.place)
+                    && storedHash(a.place) == 0 && storedHash(b.place) == 0 && sentRightAfter(a)) {
+                    // The pair came right after the packet before its gap: that gap's first two,
+                    // damaged alike; they fill no place given up.
+                    const QString why = sentRightAfterWhy(a);
+                    noteDropped(a, why, steps);
+                    noteDropped(b, why, steps);
+                    m_Chains.erase(m_Chains.begin() + qptrdiff(i));
+                    changed = true;
+                    continue;
+                }
+            }
             bool rival = false;
             std::vector<Packet> rest;
             std::vector<Packet> dropped;
@@ -874,11 +901,12 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
         return;
     }
     // Packets after the chain's last two in a row, with nothing after them, are a skip nothing
-    // confirms (a damaged index looks the same), unless it reaches the last place.
+    // confirms (a damaged index looks the same), unless it reaches the last place or came
+    // twice alike.
     {
         auto &packets = m_Chains[chain].packets;
         size_t k = packets.size();
-        while (k > 1 && packets[k - 1].place != packets[k - 2].place + 1)
+        while (k > 1 && packets[k - 1].place != packets[k - 2].place + 1 && !packets[k - 1].heard)
             --k;
         if (k < packets.size() && !(m_Planned > 0 && packets.back().place == m_Planned)) {
             for (size_t j = k; j < packets.size(); ++j)
@@ -898,9 +926,8 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
         }
         countDownload(first.samples);
     }
-    // Another chain that puts other samples at one of its places: the packet amid the longer
-    // run of places in a row stays; of two alike, neither. A value never shows at another's
-    // place.
+    // Another chain that puts other samples at one of its places: as in dropRivals. A value
+    // never shows at another's place.
     for (size_t i = 0; i < m_Chains.size(); ++i) {
         if (i == chain || m_Chains[i].behind)
             continue;
@@ -910,7 +937,9 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
                     continue;
                 const size_t mine = runThrough(m_Chains[chain], p.place);
                 const size_t theirs = runThrough(m_Chains[i], q.place);
-                if (p.heard != q.heard ? q.heard : theirs > mine) {
+                const bool myEcho = echoes(m_Chains[chain], p);
+                const bool theirEcho = echoes(m_Chains[i], q);
+                if (myEcho != theirEcho ? myEcho : p.heard != q.heard ? q.heard : theirs > mine) {
                     ++m_Doubted;
                     auto &packets = m_Chains[chain].packets;
                     if (&p == &packets.front() && packets.size() > 2) {
@@ -921,10 +950,23 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
                         settleAhead(chain, steps);
                         return;
                     }
-                    dropChain(chain, QStringLiteral("another claims its place"), steps);
+                    // Its packets heard twice alike are no damaged indexes: they stay.
+                    std::vector<Packet> kept;
+                    for (const Packet &r : packets) {
+                        if (r.heard && &r != &p)
+                            kept.push_back(r);
+                        else
+                            noteDropped(r, QStringLiteral("another claims its place"), steps);
+                    }
+                    if (kept.empty()) {
+                        m_Chains.erase(m_Chains.begin() + qptrdiff(chain));
+                        return;
+                    }
+                    packets = std::move(kept);
+                    settleAhead(chain, steps);
                     return;
                 }
-                if (theirs == mine && p.heard == q.heard) {
+                if (theirs == mine && p.heard == q.heard && myEcho == theirEcho) {
                     ++m_Doubted;
                     noteDropped(p, QStringLiteral("another claims its place"), steps);
                     noteDropped(q, QStringLiteral("another claims its place"), steps);
@@ -971,7 +1013,7 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
         const Packet &pair = packets[n - 2];
         if (packets[n - 1].place == pair.place + 1 && packets[n - 3].place < pair.place - 2 && !pair.heard
             && !packets[n - 1].heard && pair.soonAfter == packets[n - 3].place
-            && pair.soonAfterHash == packets[n - 3].hash) {
+            && pair.soonAfterHash == packets[n - 3].hash && !packets[n - 3].doubted) {
             for (size_t j = n - 2; j < n; ++j)
                 noteDropped(packets[j], sentRightAfterWhy(pair), steps);
             packets.resize(n - 2);
@@ -982,7 +1024,8 @@ void CDravionPacketOrder::settleAhead(size_t chain, Steps &steps)
     // The gap before the chain is timed to its first packet's arrival: the ones after it took
     // their own time to come.
     if ((lastPlace || c.packets.size() > 1
-            || (c.anchor > 0 && first.place == c.anchor + 1 && first.place == m_Next))
+            || (c.anchor > 0 && first.place == c.anchor + 1 && first.place == m_Next)
+            || (first.heard && first.place == m_Next))
         && !pastEnd(last.place)
         && gapExplained(first.place - m_Head - 1, m_HeadSentMs, first.ms, first.samples))
         confirmChain(chain, steps);

@@ -15,9 +15,11 @@
 //   since the packet before the gap was sent; otherwise it is dropped as damaged. A live packet
 //   follows a chain only while the chain's last one came within the logger's pace and the
 //   link's lateness: one that came long before is no packet sent with it. Where two chains
-//   hold other samples for one place, the packet heard twice alike stays (a damaged index is
-//   not damaged alike twice), else the one amid the longer run of places in a row; of two
-//   alike, neither, and the place stays open for the packet asked for again.
+//   hold other samples for one place, the one with the samples of the packet for the place
+//   beside it is that packet sent again with its index damaged; else the packet heard twice
+//   alike stays (a damaged index is not damaged alike twice), else the one amid the longer
+//   run of places in a row; of two alike, neither, and the place stays open for the packet
+//   asked for again. A chain that gives way keeps its packets heard twice alike.
 //   A chain that two packets below it, sent after it began, overtake is dropped: the logger
 //   sends in order, so its indexes were damaged (one may be a late copy; a download's waits
 //   instead, to fill places given up as lost: its link may delay packets). A packet right
@@ -31,8 +33,8 @@
 //   taken with it. A live packet past a gap that came within two packets' time right after
 //   the farthest taken, its chain's last or another chain's (or the run's start) was sent as
 //   that one's next:
-//   alone, or with one more after it and nothing else, it is dropped once settled, and fills
-//   no place given up; in a chain believed, it is dropped unless the next came right after
+//   alone, or with one more after it and nothing else, it is dropped once settled, and neither
+//   fills a place given up; in a chain believed, it is dropped unless the next came right after
 //   it, within two packets' time. So while the place after that one holds nothing, or the
 //   same samples sent again. The time counts from that one's first arrival; one that came
 //   right after a packet for a higher place, or as an older copy, measures nothing, nor do
@@ -47,7 +49,10 @@
 //   dropped, unless at the run's last place), but a live run first asks once more for the gap
 //   when fewer than kConfirmPackets in a row follow a gap or a skip (they may be damaged in a
 //   row, which the packets asked for contradict); one is believed only at the run's last place,
-//   or right after the packet the count reached with the same samples. Its packets at places
+//   right after the packet the count reached with the same samples, or at the next place when
+//   it came twice alike. A packet heard twice alike stays in its chain past a skip. The chain's
+//   last two right after the packet before them in it are dropped as its next two, damaged,
+//   unless another packet claims that one's place. Its packets at places
 //   given up as lost meanwhile fill them, as late packets do. A download's two that did not
 //   come one right after the other are dropped (it asks nothing again to tell them apart).
 // - A download's packet numbered past 1 with nothing around it is no place: it may be the
@@ -238,6 +243,8 @@ private:
     // Settles the packets of waiting chains that hold other samples for the place of a packet
     // of `chain`; whether the packet itself gives way.
     bool dropRivals(const Chain &chain, const Packet &packet, Steps &steps);
+    // It carries the samples of the packet for the place beside it, in `chain` or held.
+    bool echoes(const Chain &chain, const Packet &packet) const;
     // The packet of an ahead `chain` with other samples for the place of `packet`, if any.
     static Packet *rivalIn(Chain &chain, const Packet &packet);
     // Packets for places in a row in the chain around `place`.

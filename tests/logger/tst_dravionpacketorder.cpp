@@ -712,6 +712,21 @@ private slots:
         // second's, whose own pace lent the gap time it never had.
         QTest::newRow("download pair ahead timed to its first") << quint32(26033792) << true;
         QTest::newRow("download pair ahead timed to its first, after a loss") << quint32(30051930) << true;
+        // A packet that came twice alike is no damaged index: it stays in its chain past a skip,
+        // is believed alone at the next place, and stays when its chain gives way to another.
+        QTest::newRow("heard twice alike past a skip") << quint32(36101851) << true;
+        QTest::newRow("heard twice alike in a chain that gives way") << quint32(36316683) << true;
+        // A chain's packet that another claims the place of says nothing of when the next was sent.
+        QTest::newRow("last two after a doubted packet") << quint32(36230254) << true;
+        // A pair right after the packet before its gap fills no place given up meanwhile.
+        QTest::newRow("pair at the run's start, gap given up") << quint32(36168091) << true;
+        QTest::newRow("pair right after, gap given up") << quint32(36084341) << true;
+        QTest::newRow("pair right after, gap given up, manual run") << quint32(28007076) << true;
+        // Of two for one place, the one with the samples of the packet beside it is that one.
+        QTest::newRow("damaged index with its neighbour's samples") << quint32(36012717) << true;
+        QTest::newRow("damaged index with its neighbour's samples, then a new count") << quint32(36313970) << true;
+        QTest::newRow("download, damaged index with its neighbour's samples") << quint32(36013145) << true;
+        QTest::newRow("damaged index with its neighbour's samples, timed run") << quint32(24006322) << true;
     }
     void fixedStreams()
     {
