@@ -770,13 +770,34 @@ void CDravionPacketOrder::dropOvertaken(const Chain &chain, Steps &steps)
             continue;
         if (!m_Download && cameTogether(chain, other.firstSerial))
             continue;
-        if (m_Download) {
+        // A live chain of two or more whose first came no sooner than its place's time after the
+        // farthest taken: damaged ones come at their own packets' time, before it, so these are
+        // more likely in their places with the ones before them held up by the link.
+        const Packet &front = m_Chains[i].packets.front();
+        const bool onTime = !m_Download && m_PacketMs > 0.0 && m_Chains[i].packets.size() > 1
+            && front.place > m_Head
+            && double(front.ms) >= double(m_HeadMs) + (double(front.place - m_Head) - 0.5) * m_PacketMs;
+        if (m_Download || onTime) {
             // Or packets the link delayed: it is never believed by itself, but fills its places
             // should the count give them up as lost.
             m_Chains[i].overtaken = true;
         } else {
             dropChain(i, QStringLiteral("packets before it came after it"), steps);
         }
+    }
+}
+
+void CDravionPacketOrder::fillOvertaken(size_t chain, Steps &steps)
+{
+    // A live chain overtaken waits until the count passes it: its packets fill the places given
+    // up as lost, and nothing else.
+    const Chain c = std::move(m_Chains[chain]);
+    m_Chains.erase(m_Chains.begin() + qptrdiff(chain));
+    for (const Packet &p : c.packets) {
+        if (p.place < m_Next && storedHash(p.place) == 0 && isLost(p.place))
+            fill(p, steps);
+        else
+            noteDropped(p, QStringLiteral("packets before it came after it"), steps);
     }
 }
 
@@ -1232,7 +1253,9 @@ CDravionPacketOrder::Steps CDravionPacketOrder::tick(qint64 nowMs)
         // the packets after it.
         if (c.behind && nowMs - c.lastMs >= kGapAskIntervalMs && !newCount(c))
             settleBehind(i, steps);
-        else if (!c.behind && nowMs - c.lastMs >= kGapGiveUpMs)
+        else if (!c.behind && !m_Download && c.overtaken && c.packets.front().place < m_Next)
+            fillOvertaken(i, steps);
+        else if (!c.behind && nowMs - c.lastMs >= kGapGiveUpMs && (m_Download || !c.overtaken))
             settleAhead(i, steps);
     }
     if (!m_Download)

@@ -22,7 +22,8 @@
 //   asked for again. A chain that gives way keeps its packets heard twice alike.
 //   A chain that two packets below it, sent after it began, overtake is dropped: the logger
 //   sends in order, so its indexes were damaged (one may be a late copy; a download's waits
-//   instead, to fill places given up as lost: its link may delay packets). A packet right
+//   instead, to fill places given up as lost: its link may delay packets; so does a live one of
+//   two or more whose first came no sooner than its place's time). A packet right
 //   after a copy of a waiting one, at a place its chain skipped, goes in between, and a copy
 //   of a chain's first packet right after the packet before it joins the two chains: the
 //   packets were sent again in order. A lone packet ahead that came between the packets for
@@ -240,6 +241,7 @@ private:
     void confirmChain(size_t chain, Steps &steps);
     bool cameTogether(const Chain &chain, qint64 sinceSerial) const;
     void dropOvertaken(const Chain &chain, Steps &steps);
+    void fillOvertaken(size_t chain, Steps &steps);
     // Settles the packets of waiting chains that hold other samples for the place of a packet
     // of `chain`; whether the packet itself gives way.
     bool dropRivals(const Chain &chain, const Packet &packet, Steps &steps);

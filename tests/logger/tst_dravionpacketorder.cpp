@@ -727,6 +727,13 @@ private slots:
         QTest::newRow("damaged index with its neighbour's samples, then a new count") << quint32(36313970) << true;
         QTest::newRow("download, damaged index with its neighbour's samples") << quint32(36013145) << true;
         QTest::newRow("damaged index with its neighbour's samples, timed run") << quint32(24006322) << true;
+        // Two in a row that came in their own time while the link held up the ones before them:
+        // overtaken, they still fill their places once those are given up.
+        QTest::newRow("pair held up behind, late packets") << quint32(38126527) << false;
+        QTest::newRow("pair held up behind, late packets, later") << quint32(25011922) << false;
+        QTest::newRow("pair held up behind, late packets, manual run") << quint32(28068497) << false;
+        QTest::newRow("pair held up behind") << quint32(24025775) << true;
+        QTest::newRow("pair held up behind, timed run") << quint32(26035835) << true;
     }
     void fixedStreams()
     {
