@@ -221,14 +221,18 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         // A waiting packet follows the one the count reached with the same samples, or stands
         // amid a run of places in a row while this one did not come right after the packet
         // before it: neither is believed, and the place is left for the one asked for again.
+        // Nor where this one came within two packets' time after the farthest taken, which came
+        // last: it was sent as that one's next, its index damaged, not asked for again.
         const bool followed = cameAfterPrevious(packet.place);
+        const bool asNext = !followed && !m_Download && m_PacketMs > 0.0 && m_PreviousPlace == m_Head
+            && m_PreviousMs >= 0 && !m_PreviousOvertaken && double(packet.ms - m_PreviousMs) <= 2 * m_PacketMs;
         for (size_t i = 0; i < m_Chains.size(); ++i) {
             Chain &c = m_Chains[i];
             Packet *rival = rivalIn(c, packet);
             if (!rival)
                 continue;
             const bool anchored = c.anchor + 1 == packet.place && rival == &c.packets.front();
-            if (!anchored && (followed || runThrough(c, packet.place) < 2))
+            if (!anchored && !asNext && (followed || runThrough(c, packet.place) < 2))
                 continue;
             ++m_Doubted;
             noteDropped(packet, QStringLiteral("another claims its place"), steps);

@@ -44,7 +44,8 @@
 //   count reaches it; one that comes right after the packet before it takes the place from it.
 //   One that comes at the next place where a waiting one follows the packet the count reached
 //   with its samples, or stands amid a run of places in a row while it did not come right
-//   after the packet before it: neither is believed, and the place is asked for again.
+//   after the packet before it, or came within two packets' time after the farthest taken
+//   (sent as that one's next): neither is believed, and the place is asked for again.
 // - A chain nothing more came to is settled after kGapGiveUpMs: two or more in a row are
 //   believed (packets after its last two in a row, or after its first where none are, are
 //   dropped, unless at the run's last place), but a live run first asks once more for the gap

@@ -734,6 +734,13 @@ private slots:
         QTest::newRow("pair held up behind, late packets, manual run") << quint32(28068497) << false;
         QTest::newRow("pair held up behind") << quint32(24025775) << true;
         QTest::newRow("pair held up behind, timed run") << quint32(26035835) << true;
+        // A packet for a held place that came right after the farthest taken, within two
+        // packets' time, was sent as that one's next: it takes no place from a waiting one.
+        QTest::newRow("held place claimed at the next's time") << quint32(38089545) << true;
+        QTest::newRow("held place claimed at the next's time, short run") << quint32(26011008) << true;
+        QTest::newRow("held place claimed at the next's time, mid run") << quint32(30018177) << true;
+        QTest::newRow("held place claimed at the next's time, at the start") << quint32(36164758) << true;
+        QTest::newRow("held place claimed at the next's time, late in the run") << quint32(32059645) << true;
     }
     void fixedStreams()
     {
