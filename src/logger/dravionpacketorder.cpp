@@ -315,20 +315,39 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
             if (!c.behind && !c.packets.empty() && c.packets.back().place == m_PreviousPlace
                 && c.packets.back().hash == m_PreviousHash)
                 before = m_PreviousPlace;
-    if (!m_Download && m_PacketMs > 0.0 && m_PreviousPlace == before && !m_PreviousOvertaken
+    // A download's pace shows once its packets came in a row: its quickest step.
+    const double pace = !m_Download ? m_PacketMs : pacedDownload(packet.samples) ? double(m_RowStepMs) : 0.0;
+    if (pace > 0.0 && m_PreviousPlace == before && !m_PreviousOvertaken
         && packet.place > m_PreviousPlace + 2) {
-        qint64 since = m_PreviousPlace > 0 ? m_PreviousMs : m_StartMs;
-        // The packet before came longer after its own predecessor than the pace allows: it was
-        // late, sent a packet's time after that one.
-        const bool previousInRow
-            = m_EarlierPlace + 1 == m_PreviousPlace && heldAlike(m_EarlierPlace, m_EarlierHash);
-        if (previousInRow && double(m_PreviousMs - m_EarlierMs) > 2 * m_PacketMs)
-            since = m_EarlierMs + qint64(m_PacketMs);
-        // Answers come at the link's pace, and a packet lost among them takes no time: one that
-        // came as quickly after the packet before as that one after its own came with them.
-        const bool burst = previousInRow && double(m_PreviousMs - m_EarlierMs) < m_PacketMs / 2
-            && double(packet.ms - m_PreviousMs) < m_PacketMs / 2;
-        if (!burst && double(packet.ms - since) <= 2 * m_PacketMs) {
+        bool soon = false;
+        if (m_Download) {
+            // Nothing is asked for again, and a packet's lateness is not known: only one that came
+            // within two steps after a packet that came a step after the one for the place before
+            // it, held or waiting, was sent as that one's next.
+            bool earlierHeld = heldAlike(m_EarlierPlace, m_EarlierHash);
+            for (const Chain &c : m_Chains)
+                for (const Packet &p : c.packets)
+                    earlierHeld
+                        = earlierHeld || (!c.behind && p.place == m_EarlierPlace && p.hash == m_EarlierHash);
+            soon = m_EarlierPlace + 1 == m_PreviousPlace && earlierHeld
+                && double(m_PreviousMs - m_EarlierMs) <= 1.5 * pace
+                && double(packet.ms - m_PreviousMs) <= 2 * pace;
+        } else {
+            qint64 since = m_PreviousPlace > 0 ? m_PreviousMs : m_StartMs;
+            // The packet before came longer after its own predecessor than the pace allows: it
+            // was late, sent a packet's time after that one.
+            const bool previousInRow
+                = m_EarlierPlace + 1 == m_PreviousPlace && heldAlike(m_EarlierPlace, m_EarlierHash);
+            if (previousInRow && double(m_PreviousMs - m_EarlierMs) > 2 * pace)
+                since = m_EarlierMs + qint64(pace);
+            // Answers come at the link's pace, and a packet lost among them takes no time: one
+            // that came as quickly after the packet before as that one after its own came with
+            // them.
+            const bool burst = previousInRow && double(m_PreviousMs - m_EarlierMs) < pace / 2
+                && double(packet.ms - m_PreviousMs) < pace / 2;
+            soon = !burst && double(packet.ms - since) <= 2 * pace;
+        }
+        if (soon) {
             packet.soonAfter = m_PreviousPlace;
             packet.soonAfterHash = m_PreviousHash;
         }

@@ -39,7 +39,10 @@
 //   it, within two packets' time. So while the place after that one holds nothing, or the
 //   same samples sent again. The time counts from that one's first arrival; one that came
 //   right after a packet for a higher place, or as an older copy, measures nothing, nor do
-//   answers that came at the link's pace (a packet lost among them takes no time).
+//   answers that came at the link's pace (a packet lost among them takes no time). A
+//   download's is the same once its pace shows (its quickest step between packets in a row),
+//   only where it came within two steps after a packet that came a step after the one for the
+//   place before it; in a chain believed it is dropped unless the next came with it at once.
 // - A believed packet with none beside it waits for its place, and one arrival more once the
 //   count reaches it; one that comes right after the packet before it takes the place from it.
 //   One that comes at the next place where a waiting one follows the packet the count reached

@@ -741,6 +741,20 @@ private slots:
         QTest::newRow("held place claimed at the next's time, mid run") << quint32(30018177) << true;
         QTest::newRow("held place claimed at the next's time, at the start") << quint32(36164758) << true;
         QTest::newRow("held place claimed at the next's time, late in the run") << quint32(32059645) << true;
+        // A download's pair ahead that came within two steps after a packet that came at its
+        // pace: that one's next two, their indexes damaged alike.
+        QTest::newRow("download pair right after, a stall after it") << quint32(40036633) << true;
+        QTest::newRow("download pair right after, one lost before it") << quint32(40022433) << true;
+        QTest::newRow("download pair right after a packet that waited") << quint32(40027245) << true;
+        QTest::newRow("download pair right after, its next after it") << quint32(40034005) << true;
+        QTest::newRow("download pair right after, late in the download") << quint32(40172009) << true;
+        QTest::newRow("download pair right after, mid download") << quint32(36310036) << true;
+        QTest::newRow("download pair right after, short download") << quint32(28042585) << true;
+        QTest::newRow("download pair right after, two a packet") << quint32(25011501) << true;
+        QTest::newRow("download pair right after, three a packet") << quint32(36178301) << true;
+        QTest::newRow("download pair right after, four a packet") << quint32(36187061) << true;
+        QTest::newRow("download pair right after, claimed 2^31 and more") << quint32(28006219) << true;
+        QTest::newRow("download pair right after, claimed near 2^32") << quint32(40151853) << true;
     }
     void fixedStreams()
     {
