@@ -134,8 +134,16 @@ CDravionPacketOrder::Steps CDravionPacketOrder::place(
     const bool again = m_PreviousPlace == place && m_PreviousHash == hash;
     const bool overtaken = again ? m_PreviousOvertaken : m_PreviousPlace > place || heldAlike(place, hash);
     dropSqueezed(packet, steps);
-    // Every packet carries at least one sample: a download's index past its count is damaged.
-    const bool impossible = packet.place < 1 || pastEnd(packet.place) || (m_Download && packet.place > m_Claimed);
+    // A packet the count takes, right after the one taken for the place before it, which came
+    // in its turn, at the logger's pace (no answer or copy, which come after packets for higher
+    // places and with others at the link's): it came no later than a link delays a packet.
+    if (!m_Download && m_PacketMs > 0.0 && place >= m_Next && place <= m_Head + 1 && m_PreviousPlace + 1 == place
+        && heldAlike(m_PreviousPlace, m_PreviousHash) && !m_PreviousOvertaken && !m_Pending.count(place)
+        && m_PreviousMs >= 0 && double(nowMs - m_PreviousMs) >= m_PacketMs / 2)
+        dropTooSoon(place, nowMs, steps);
+    // The logger counts from 1, and every packet carries at least one sample: an index 0, or a
+    // download's index past its count, is damaged.
+    const bool impossible = index < 1 || packet.place < 1 || pastEnd(packet.place) || (m_Download && packet.place > m_Claimed);
     if (impossible) {
         if (m_Download)
             note(steps, QStringLiteral("Bad Index got %1 , expected %2").arg(index).arg(m_Next));
@@ -387,6 +395,56 @@ void CDravionPacketOrder::placeAhead(Packet packet, Steps &steps)
         confirmChain(chain, steps);
     else
         dropChain(chain, QStringLiteral("the gap before it is more than the link could carry"), steps);
+}
+
+void CDravionPacketOrder::dropTooSoon(qint64 place, qint64 ms, Steps &steps)
+{
+    // The logger sends in order at its pace: a packet for a place after this one that came
+    // before the logger could have sent it, this one being late by the most a link delays a
+    // packet, has a damaged index. A packet heard twice alike is no damaged index.
+    const auto early = [this, place, ms](const Packet &p) {
+        return !p.heard && p.place > place
+            && double(p.ms) < double(ms - kLiveLatencyMs) + double(p.place - place) * m_PacketMs;
+    };
+    const QString why = QStringLiteral("it came before the logger could send it, by packet %1").arg(place - m_Offset);
+    bool dropped = false;
+    for (auto it = m_Pending.begin(); it != m_Pending.end();) {
+        if (!early(it->second)) {
+            ++it;
+            continue;
+        }
+        ++m_Doubted;
+        noteDropped(it->second, why, steps);
+        it = m_Pending.erase(it);
+        dropped = true;
+    }
+    for (size_t i = m_Chains.size(); i-- > 0;) {
+        auto &packets = m_Chains[i].packets;
+        if (m_Chains[i].behind)
+            continue;
+        for (auto it = packets.begin(); it != packets.end();) {
+            if (early(*it)) {
+                noteDropped(*it, why, steps);
+                it = packets.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (packets.empty())
+            m_Chains.erase(m_Chains.begin() + qptrdiff(i));
+    }
+    if (!dropped)
+        return;
+    // The farthest taken is what waits still, or the one before this, which came in its time.
+    if (m_Pending.empty()) {
+        m_Head = m_Next - 1;
+        m_HeadMs = m_HeadSentMs = m_PreviousMs;
+        m_GapSinceMs = -1;
+        m_GapAsks = 0;
+    } else if (m_Pending.rbegin()->first < m_Head) {
+        m_Head = m_Pending.rbegin()->first;
+        m_HeadMs = m_HeadSentMs = m_Pending.rbegin()->second.ms;
+    }
 }
 
 void CDravionPacketOrder::joinPrevious(size_t chain)

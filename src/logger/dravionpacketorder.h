@@ -62,6 +62,12 @@
 //   come one right after the other are dropped (it asks nothing again to tell them apart).
 // - A download's packet numbered past 1 with nothing around it is no place: it may be the
 //   short last one or a whole one, and its samples would go at other places in each.
+// - A live packet the count takes right after the one taken for the place before it, which came
+//   in its turn, at the logger's pace (no answer or copy: those come after packets for higher
+//   places, and together at the link's pace), came no later than the link delays a packet
+//   (kLiveLatencyMs). A waiting packet for a later place that came sooner than the logger could
+//   have sent it after that one, at its pace, has a damaged index: it is dropped, and its place
+//   waits for its own packet (one heard twice alike stays).
 // - Late (p in a gap already given up): fills its gap, unless the packets after it say it
 //   belongs to a restarted count. One that comes longer after its gap was given up than an
 //   answer takes is no late packet (nothing asked for it since): it counts as other samples.
@@ -86,7 +92,8 @@
 // - Download gaps are stored at once (nothing is asked for); at the end the packets missing up
 //   to the stored count are a gap only when the link could have lost them in the time seen. A
 //   download that kept fewer samples than its count says so.
-// - A packet past a timed run's or a download's last place is damaged.
+// - A packet past a timed run's or a download's last place is damaged, as is an index 0: the
+//   logger counts from 1.
 
 #include <QByteArray>
 #include <QString>
@@ -236,6 +243,9 @@ private:
     void placeAhead(Packet packet, Steps &steps);
     // A copy of the first packet of `chain` came right after the packet before it.
     void joinPrevious(size_t chain);
+    // Drops waiting packets for places after `place` that came before the logger could send
+    // them, by the packet for `place` that came in its time at `ms`.
+    void dropTooSoon(qint64 place, qint64 ms, Steps &steps);
     void placeBehind(Packet packet, Steps &steps);
     void take(const Packet &packet, Steps &steps);
     void store(const Packet &packet, Steps &steps);

@@ -755,6 +755,20 @@ private slots:
         QTest::newRow("download pair right after, four a packet") << quint32(36187061) << true;
         QTest::newRow("download pair right after, claimed 2^31 and more") << quint32(28006219) << true;
         QTest::newRow("download pair right after, claimed near 2^32") << quint32(40151853) << true;
+        // A waiting packet that came before the logger could have sent it, by a packet for a
+        // place before it that came in its turn at the logger's pace: its index was damaged.
+        QTest::newRow("came before its time, three ahead believed") << quint32(42089068) << true;
+        QTest::newRow("came before its time, manual run") << quint32(42124485) << true;
+        QTest::newRow("came before its time, answers between") << quint32(42247755) << true;
+        QTest::newRow("came before its time, three a packet") << quint32(40046446) << true;
+        QTest::newRow("came before its time, late in a manual run") << quint32(40284901) << true;
+        QTest::newRow("came before its time, short timed run") << quint32(32052250) << true;
+        QTest::newRow("came before its time, long manual run") << quint32(36240257) << true;
+        QTest::newRow("came before its time, four a packet") << quint32(36313864) << true;
+        QTest::newRow("came before its time, long timed run") << quint32(38136388) << true;
+        QTest::newRow("came before its time, two a packet") << quint32(38262651) << true;
+        // A damaged index 0 after a restarted count: no place of the new count, and the run ends.
+        QTest::newRow("index 0 after a restart") << quint32(44208840) << true;
     }
     void fixedStreams()
     {
